@@ -1,0 +1,12 @@
+# Every third-party dependency is found once, here, so that areas only link targets.
+set(CMAKE_AUTOMOC OFF)
+find_package(Threads REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Sql Network Test)
+find_package(Protobuf REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread system filesystem regex date_time)
+find_package(OpenSSL REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZMQ REQUIRED IMPORTED_TARGET libzmq)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Install what is missing, build, start what the client needs and launch it.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT="$(pwd)"
+
+./scripts/install-deps
+
+BUILD_DIR="${QUOREL_BUILD_DIR:-$ROOT/build/release}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorel-ccache}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUOREL_BUILD_TESTS=OFF -DQUOREL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+
+./scripts/db.sh start
+
+CLIENT="$BUILD_DIR/gui/app/quorel-client"
+if [ ! -x "$CLIENT" ]; then
+  echo "run.sh: the client program is not built yet; the libraries, the simulated" >&2
+  echo "recorder ($BUILD_DIR/simulator/quorel-recorder-sim) and the database are ready." >&2
+  exit 1
+fi
+exec "$CLIENT" "$@"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The client's local PostgreSQL 15: a cluster of the project's own, listening on
+# localhost:9797 only. PostgreSQL refuses to run as root, so everything that
+# touches the cluster runs as the "postgres" user on a folder that user owns.
+#
+#   scripts/db.sh start     create the cluster on first use, start it if it is not running
+#   scripts/db.sh stop      stop it
+#   scripts/db.sh status    exit 0 when it answers
+#   scripts/db.sh psql ...  psql as the superuser over the local socket
+set -euo pipefail
+
+PGBIN="${QUOREL_PGBIN:-/usr/lib/postgresql/15/bin}"
+PGROOT="${QUOREL_PGROOT:-/var/tmp/quorel-pg}"
+PGDATA="$PGROOT/data"
+PGSOCK="$PGROOT/run"
+PGLOG="$PGROOT/server.log"
+PGPORT="${QUOREL_DB_PORT:-9797}"
+# The superuser's password is a setting: the client reads it from its settings
+# file, and this default is the value that file starts with.
+PGPASSWORD_VALUE="${QUOREL_DB_PASSWORD:-5e2a7b91d04f6c38a9e1b7d25f0c4e86}"
+
+as_postgres() {
+  if [ "$(id -un)" = "postgres" ]; then "$@"; else runuser -u postgres -- "$@"; fi
+}
+
+is_running() {
+  as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1
+}
+
+init_cluster() {
+  mkdir -p "$PGROOT"
+  chown postgres:postgres "$PGROOT"
+  chmod 700 "$PGROOT"
+  as_postgres mkdir -p "$PGSOCK"
+  if [ -f "$PGDATA/PG_VERSION" ]; then
+    return 0
+  fi
+  local pwfile
+  pwfile="$(as_postgres mktemp "$PGROOT/pw.XXXXXX")"
+  printf '%s\n' "$PGPASSWORD_VALUE" | as_postgres tee "$pwfile" >/dev/null
+  as_postgres "$PGBIN/initdb" -D "$PGDATA" -U postgres --encoding=UTF8 --locale=C.UTF-8 \
+    --auth-local=peer --auth-host=scram-sha-256 --pwfile="$pwfile" >/dev/null
+  as_postgres rm -f "$pwfile"
+}
+
+start() {
+  init_cluster
+  as_postgres mkdir -p "$PGSOCK"
+  if is_running; then
+    return 0
+  fi
+  as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PGLOG" -w -t 60 \
+    -o "-p $PGPORT -k $PGSOCK -c listen_addresses=localhost" start >/dev/null
+  echo "db: PostgreSQL running on localhost:$PGPORT (data in $PGDATA)"
+}
+
+stop() {
+  if is_running; then
+    as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" -w -m fast stop >/dev/null
+  fi
+}
+
+run_psql() {
+  as_postgres psql -h "$PGSOCK" -p "$PGPORT" -U postgres -v ON_ERROR_STOP=1 -X -q "$@"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop ;;
+  status) is_running ;;
+  psql) shift; run_psql "$@" ;;
+  *) echo "usage: $0 start|stop|status|psql [args]" >&2; exit 2 ;;
+esac

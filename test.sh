@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Install what is missing, build (with AddressSanitizer and UBSan), start the
+# services the tests need and run every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT="$(pwd)"
+
+./scripts/install-deps
+
+BUILD_DIR="${QUOREL_TEST_BUILD_DIR:-$ROOT/build/test}"
+JOBS="${QUOREL_JOBS:-$(nproc)}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorel-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DQUOREL_SANITIZE=ON \
+  -DQUOREL_BUILD_TESTS=ON \
+  -DQUOREL_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+./scripts/db.sh start
+
+cd "$BUILD_DIR"
+ctest --output-on-failure --timeout 600 -j "$JOBS" "$@"
