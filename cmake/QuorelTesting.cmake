@@ -18,6 +18,7 @@ function(quorel_add_test)
     "QUOREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "QUOREL_BINARY_DIR=${PROJECT_BINARY_DIR}"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES
