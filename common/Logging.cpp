@@ -1,0 +1,179 @@
+#include "Logging.h"
+
+#include "FileSystem.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cxxabi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The holder is a function-local static so that it exists before any static initialiser
+// of any unit can log, and it is never destroyed: the logger lives until the process ends.
+struct LoggerHolder
+{
+    std::atomic<Logger*> logger{nullptr};
+};
+
+LoggerHolder& Holder()
+{
+    static LoggerHolder* holder = new LoggerHolder;
+    return *holder;
+}
+
+// Lines written before a logger exists go to standard error, one whole line at a time.
+std::mutex& FallbackMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+constexpr int CONSOLE_ALWAYS_LEVELS = LOG_WARN | LOG_ERROR | LOG_FATAL;
+
+std::string BuildLine(int level, const std::string& className, const std::string& text)
+{
+    std::string line = boost::posix_time::to_iso_string(boost::posix_time::microsec_clock::local_time());
+    line += " [";
+    line += GetLevelName(level);
+    line += "] ";
+    line += className;
+    line += ": ";
+    line += text;
+    line += '\n';
+    return line;
+}
+
+void WriteStderr(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+Logger::Logger(const std::string& path, int levelMask, bool console)
+    : m_stream(new std::ofstream),
+      m_levelMask(levelMask),
+      m_console(console),
+      m_size(0),
+      m_path(path),
+      m_consoleLevelMask(levelMask)
+{
+    m_stream->open(path, std::ios::out | std::ios::app);
+    m_size = FileSystem::Instance().GetSize(path);
+}
+
+Logger::~Logger() = default;
+
+void Logger::SetFacilityClasses(const std::set<std::string>& classes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_facilityClasses = classes;
+}
+
+void Logger::Write(int level, const std::string& className, const std::string& text)
+{
+    if ((level & m_levelMask) == 0)
+        return;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string line = BuildLine(level, className, text);
+
+    if (m_stream && m_stream->is_open()) {
+        m_stream->write(line.data(), static_cast<std::streamsize>(line.size()));
+        m_stream->flush();
+        m_size += line.size();
+        if (m_size > MAX_FILE_SIZE)
+            RollOver();
+    }
+
+    if (m_console && (level & m_consoleLevelMask) != 0 &&
+        ((level & CONSOLE_ALWAYS_LEVELS) != 0 || m_facilityClasses.count(className) == 0))
+        WriteStderr(line);
+}
+
+// Called with m_mutex held.
+void Logger::RollOver()
+{
+    m_stream.reset();
+    const std::string backup = m_path + ".bak";
+    FileSystem& fs = FileSystem::Instance();
+    fs.Delete(backup);
+    m_stream.reset(new std::ofstream);
+    if (fs.Move(m_path, backup)) {
+        m_stream->open(m_path, std::ios::out | std::ios::trunc);
+    } else {
+        // The log could not be moved aside: truncating it now would lose it. Keep appending
+        // to it and try again once another threshold's worth has been written.
+        m_stream->open(m_path, std::ios::out | std::ios::app);
+    }
+    m_size = 0;
+}
+
+void Logger::Deliver(int level, const std::string& className, const std::string& text)
+{
+    if (Logger* logger = GetLogger()) {
+        logger->Write(level, className, text);
+        return;
+    }
+    const std::string line = BuildLine(level, className, text);
+    std::lock_guard<std::mutex> lock(FallbackMutex());
+    WriteStderr(line);
+}
+
+std::string Logger::Format(const char* format)
+{
+    return format ? std::string(format) : std::string();
+}
+
+Logger* GetLogger()
+{
+    return Holder().logger;
+}
+
+void SetLogger(std::unique_ptr<Logger> logger)
+{
+    delete Holder().logger.exchange(logger.release());
+}
+
+const char* GetLevelName(int level)
+{
+    switch (level) {
+    case LOG_DEBUG:
+        return "DEBUG";
+    case LOG_INFO:
+        return "INFO";
+    case LOG_WARN:
+        return "WARN";
+    case LOG_ERROR:
+        return "ERROR";
+    case LOG_FATAL:
+        return "FATAL";
+    default:
+        return "?";
+    }
+}
+
+std::string GetClassName(const char* typeName)
+{
+    if (!typeName)
+        return std::string();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : typeName;
+    std::free(demangled);
+    const std::string::size_type angle = name.find('<');
+    if (angle != std::string::npos)
+        name.erase(angle);
+    return name;
+}
+
+void FailAssertion(const char* detail)
+{
+    Logger::Log(LOG_FATAL, "Assertion failed", detail);
+    std::abort();
+}

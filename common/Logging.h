@@ -1,0 +1,132 @@
+#pragma once
+
+// The process-wide leveled log and its front-ends.
+//
+//   Logger::Log(LOG_INFO, "MAIN", "started %s on port %d", name, port);
+//   Logger::Log(LOG_WARN, LOG_CLASS, "lost %u frames", count);   // inside a member function
+//   LOG_ASSERT(index < size);
+//
+// Logger::Log may be called from any thread and from any library, also before the
+// application has created the logger: until then the line goes to standard error.
+
+#include <boost/format.hpp>
+#include <boost/noncopyable.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+enum LogLevel
+{
+    LOG_DEBUG = 1,
+    LOG_INFO = 2,
+    LOG_WARN = 4,
+    LOG_ERROR = 8,
+    LOG_FATAL = 16,
+};
+
+// Every level bit set.
+constexpr int LOG_ALL_LEVELS = LOG_DEBUG | LOG_INFO | LOG_WARN | LOG_ERROR | LOG_FATAL;
+
+class Logger : private boost::noncopyable
+{
+public:
+    // A file that cannot be opened is no error: the logger then writes to the console only.
+    Logger(const std::string& path, int levelMask, bool console);
+    ~Logger();
+
+    // Writes one whole line; lines of concurrent callers never interleave.
+    void Write(int level, const std::string& className, const std::string& text);
+
+    // Class fields whose DEBUG and INFO lines stay off the console (they still reach the file).
+    void SetFacilityClasses(const std::set<std::string>& classes);
+
+    // Formats a printf-style message (Boost.Format) and writes it through the process-wide
+    // logger. Without arguments the format is written as it stands. A format that does not
+    // fit its arguments gives one ERROR line under "Logger" that quotes the format.
+    template <typename... Args>
+    static void Log(int level, const std::string& className, const char* format, Args&&... args);
+
+    // Roll-over threshold in characters; the file rolls over once its count exceeds it.
+    static constexpr std::uint64_t MAX_FILE_SIZE = 104857600;
+
+private:
+    static void Deliver(int level, const std::string& className, const std::string& text);
+    static std::string Format(const char* format);
+    template <typename... Args>
+    static std::string Format(const char* format, Args&&... args);
+
+    void RollOver();
+
+    std::mutex m_mutex;
+    std::unique_ptr<std::ofstream> m_stream;
+    int m_levelMask;
+    std::set<std::string> m_facilityClasses;
+    bool m_console;
+    std::uint64_t m_size;
+    std::string m_path;
+    int m_consoleLevelMask;
+};
+
+// The process-wide logger, or null while the application has not created one.
+Logger* GetLogger();
+
+// Installs a new process-wide logger (destroying the previous one); null removes it.
+// Replace only while no other thread logs.
+void SetLogger(std::unique_ptr<Logger> logger);
+
+// The level name written into a line, "?" for a value that is not exactly one level bit.
+const char* GetLevelName(int level);
+
+// The class field for a run-time type name: demangled and cut before any template
+// arguments ("ns::Foo<int>" gives "ns::Foo").
+std::string GetClassName(const char* typeName);
+
+// Writes the FATAL line of a failed internal check and ends the process with abort().
+[[noreturn]] void FailAssertion(const char* detail);
+
+// Class field of the object whose member function is running.
+#define LOG_CLASS (::GetClassName(typeid(*this).name()))
+
+#define LOG_ASSERT_STRINGIFY2(x) #x
+#define LOG_ASSERT_STRINGIFY(x) LOG_ASSERT_STRINGIFY2(x)
+
+// The internal check: a false condition writes "Assertion failed: <condition>, file <f>,
+// line <n>" at FATAL and aborts. LOG_ASSERT_MSG appends ": " and a fixed explanation.
+#define LOG_ASSERT(condition)                                                                     \
+    do {                                                                                          \
+        if (!(condition))                                                                         \
+            ::FailAssertion(#condition ", file " __FILE__ ", line " LOG_ASSERT_STRINGIFY(__LINE__)); \
+    } while (false)
+
+#define LOG_ASSERT_MSG(condition, explanation)                                                    \
+    do {                                                                                          \
+        if (!(condition))                                                                         \
+            ::FailAssertion(#condition ", file " __FILE__ ", line " LOG_ASSERT_STRINGIFY(__LINE__) \
+                            ": " explanation);                                                    \
+    } while (false)
+
+template <typename... Args>
+std::string Logger::Format(const char* format, Args&&... args)
+{
+    boost::format formatter(format);
+    (void)std::initializer_list<int>{((void)(formatter % std::forward<Args>(args)), 0)...};
+    return formatter.str();
+}
+
+template <typename... Args>
+void Logger::Log(int level, const std::string& className, const char* format, Args&&... args)
+{
+    try {
+        Deliver(level, className, Format(format, std::forward<Args>(args)...));
+    } catch (const std::exception& e) {
+        Deliver(LOG_ERROR, "Logger",
+                std::string("Exception: ") + e.what() + " (" + (format ? format : "") + ")");
+    }
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+// A queue with one named worker thread. Producers push from any thread; the worker hands
+// every item, in push order, to the handler given at construction. The worker takes the
+// queued items in whole batches, so producers never wait for a handler.
+//
+//   MessageQueue<boost::function0<void>> events(
+//       [](boost::function0<void> f) { f(); }, "client event queue");
+//   events.Push([] { ... });
+//   events.StopAndJoin();
+
+#include "Logging.h"
+#include "System.h"
+
+#include <boost/noncopyable.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+template <typename T>
+class MessageQueue : private boost::noncopyable
+{
+public:
+    typedef std::function<void(T)> Handler;
+
+    // maxLength 0 means unbounded; beyond the bound, pushed items are dropped without notice.
+    // countPosts makes every Push (accepted or dropped) count in GetPostCount().
+    // Throws boost::thread_resource_error when the worker cannot be started.
+    MessageQueue(Handler handler, const std::string& name, unsigned int maxLength = 0, bool countPosts = false);
+
+    // Stops without draining (if not yet stopped) and waits for the worker; the items still
+    // queued are destroyed unhandled. Called from the worker itself (a handler destroying
+    // its own queue), it does not wait, and the worker hands over no further item.
+    virtual ~MessageQueue();
+
+    // Appends the item, or drops it when the queue is stopped or full. Any thread, the
+    // worker included.
+    void Push(T item);
+
+    // Marks the queue stopped and wakes the worker; does not wait. With drain the worker
+    // first handles every item queued before the stop. A later call overwrites drain.
+    void Stop(bool drain);
+
+    // Stops without draining (if not yet stopped) and waits for the worker to end; on the
+    // worker itself it only stops.
+    void StopAndJoin();
+
+    unsigned int GetPostCount() const { return m_state->postCount.load(); }
+    unsigned int GetMaxQueueLength() const { return m_state->maxQueueLength.load(); }
+
+private:
+    // Everything the worker touches lives here, shared with the worker, so that a handler
+    // may destroy its own queue without the worker reading freed memory afterwards.
+    struct State
+    {
+        State(Handler h, const std::string& n, unsigned int max, bool count)
+            : maxLength(max), countPosts(count), name(n), handler(std::move(h))
+        {
+        }
+
+        const unsigned int maxLength;
+        const bool countPosts;
+        std::mutex lengthMutex;
+        std::mutex queueMutex;
+        const std::string name;
+        bool stopped = false;
+        bool drain = false;
+        bool abandoned = false;  // the owner is gone; hand over nothing more (worker thread only)
+        Handler handler;
+        unsigned int queueLength = 0;
+        std::deque<T> items;
+        std::condition_variable condition;
+        std::atomic<unsigned int> postCount{0};
+        std::atomic<unsigned int> maxQueueLength{0};
+    };
+
+    static void Run(std::shared_ptr<State> state, std::string name);
+    bool OnWorkerThread() const { return boost::this_thread::get_id() == m_thread.get_id(); }
+
+    std::shared_ptr<State> m_state;
+    boost::thread m_thread;
+};
+
+template <typename T>
+MessageQueue<T>::MessageQueue(Handler handler, const std::string& name, unsigned int maxLength, bool countPosts)
+    : m_state(std::make_shared<State>(std::move(handler), name, maxLength, countPosts)),
+      m_thread(&MessageQueue<T>::Run, m_state, name)
+{
+}
+
+template <typename T>
+MessageQueue<T>::~MessageQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->queueMutex);
+        if (!m_state->stopped) {
+            m_state->stopped = true;
+            m_state->drain = false;
+        }
+        if (OnWorkerThread())
+            m_state->abandoned = true;
+    }
+    m_state->condition.notify_all();
+    if (OnWorkerThread())
+        m_thread.detach();
+    else if (m_thread.joinable())
+        m_thread.join();
+}
+
+template <typename T>
+void MessageQueue<T>::Push(T item)
+{
+    State& s = *m_state;
+    if (s.countPosts)
+        ++s.postCount;
+    {
+        std::lock_guard<std::mutex> queueLock(s.queueMutex);
+        std::lock_guard<std::mutex> lengthLock(s.lengthMutex);
+        if (s.stopped)
+            return;
+        if (s.maxLength != 0 && s.queueLength >= s.maxLength)
+            return;
+        ++s.queueLength;
+        if (s.queueLength > s.maxQueueLength.load(std::memory_order_relaxed))
+            s.maxQueueLength.store(s.queueLength);
+        s.items.push_back(std::move(item));
+    }
+    s.condition.notify_one();
+}
+
+template <typename T>
+void MessageQueue<T>::Stop(bool drain)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->queueMutex);
+        m_state->stopped = true;
+        m_state->drain = drain;
+    }
+    m_state->condition.notify_all();
+}
+
+template <typename T>
+void MessageQueue<T>::StopAndJoin()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->queueMutex);
+        if (!m_state->stopped) {
+            m_state->stopped = true;
+            m_state->drain = false;
+        }
+    }
+    m_state->condition.notify_all();
+    if (!OnWorkerThread() && m_thread.joinable())
+        m_thread.join();
+}
+
+template <typename T>
+void MessageQueue<T>::Run(std::shared_ptr<State> state, std::string name)
+{
+    System::SetThreadName(name);
+    State& s = *state;
+    for (;;) {
+        std::deque<T> batch;
+        {
+            std::unique_lock<std::mutex> lock(s.queueMutex);
+            s.condition.wait(lock, [&s] { return !s.items.empty() || s.stopped; });
+            if (s.stopped && (s.items.empty() || !s.drain || s.abandoned))
+                return;
+            batch.swap(s.items);
+        }
+        for (T& item : batch) {
+            {
+                std::lock_guard<std::mutex> lock(s.lengthMutex);
+                LOG_ASSERT(s.queueLength > 0);
+                --s.queueLength;
+            }
+            // Only this thread sets abandoned (from a handler that destroyed the queue).
+            if (s.abandoned)
+                return;
+            try {
+                s.handler(std::move(item));
+            } catch (const std::exception& e) {
+                Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed: %s", s.name, e.what());
+            } catch (...) {
+                Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed with an unknown exception", s.name);
+            }
+        }
+    }
+}

@@ -1,0 +1,347 @@
+#include "Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <boost/regex.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const char* const TIME_STAMP = R"(\d{8}T\d{6}(?:\.\d{6})?)";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+class LoggingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / fs::unique_path("quorel-log-%%%%-%%%%-%%%%");
+        fs::create_directories(m_dir);
+        m_path = m_dir / "client.log";
+    }
+
+    void TearDown() override
+    {
+        SetLogger(nullptr);
+        boost::system::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    Logger* Install(int mask, bool console = false)
+    {
+        SetLogger(std::unique_ptr<Logger>(new Logger(m_path.string(), mask, console)));
+        return GetLogger();
+    }
+
+    std::string Log() const { return ReadFile(m_path); }
+
+    fs::path m_dir;
+    fs::path m_path;
+};
+
+TEST_F(LoggingTest, LineHasTimeLevelClassAndMessage)
+{
+    Install(LOG_ALL_LEVELS);
+    Logger::Log(LOG_INFO, "MAIN", "started %s on port %d", std::string("client"), 9797);
+    Logger::Log(LOG_WARN, "Logger", "%s has %u of %i", "queue", 3u, -4);
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_TRUE(boost::regex_match(lines[0], boost::regex(std::string("^") + TIME_STAMP +
+                                                     R"( \[INFO\] MAIN: started client on port 9797$)")))
+        << lines[0];
+    EXPECT_TRUE(boost::regex_match(lines[1], boost::regex(std::string("^") + TIME_STAMP +
+                                                     R"( \[WARN\] Logger: queue has 3 of -4$)")))
+        << lines[1];
+    EXPECT_EQ('\n', Log().back());
+}
+
+TEST_F(LoggingTest, LevelMaskSelectsLevels)
+{
+    struct Case
+    {
+        int mask;
+        int level;
+        bool written;
+    };
+    const Case cases[] = {
+        {LOG_ALL_LEVELS, LOG_DEBUG, true}, {LOG_ALL_LEVELS, LOG_FATAL, true},
+        {LOG_WARN | LOG_ERROR, LOG_INFO, false}, {LOG_WARN | LOG_ERROR, LOG_ERROR, true},
+        {0, LOG_FATAL, false}, {LOG_DEBUG, LOG_INFO, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_path);
+        Install(c.mask, true);
+        ::testing::internal::CaptureStderr();
+        Logger::Log(c.level, "MASK", "line");
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        SetLogger(nullptr);
+        const std::string name = std::string("[") + GetLevelName(c.level) + "] MASK: line";
+        EXPECT_EQ(c.written, Log().find(name) != std::string::npos) << c.mask << "/" << c.level;
+        EXPECT_EQ(c.written, console.find(name) != std::string::npos) << c.mask << "/" << c.level;
+    }
+}
+
+TEST_F(LoggingTest, LevelNames)
+{
+    const std::pair<int, const char*> names[] = {{LOG_DEBUG, "DEBUG"}, {LOG_INFO, "INFO"}, {LOG_WARN, "WARN"},
+                                                 {LOG_ERROR, "ERROR"}, {LOG_FATAL, "FATAL"}, {3, "?"},
+                                                 {0, "?"},         {32, "?"}};
+    for (const auto& n : names)
+        EXPECT_STREQ(n.second, GetLevelName(n.first)) << n.first;
+}
+
+TEST_F(LoggingTest, FacilityClassesStayOffTheConsoleBelowWarn)
+{
+    struct Case
+    {
+        bool console;
+        int level;
+        const char* className;
+        bool onConsole;
+    };
+    const Case cases[] = {
+        {true, LOG_DEBUG, "Quiet", false}, {true, LOG_INFO, "Quiet", false}, {true, LOG_WARN, "Quiet", true},
+        {true, LOG_ERROR, "Quiet", true},  {true, LOG_INFO, "Loud", true},   {false, LOG_ERROR, "Loud", false},
+        {false, LOG_FATAL, "Quiet", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_path);
+        Install(LOG_ALL_LEVELS, c.console)->SetFacilityClasses({"Quiet", "Other"});
+        ::testing::internal::CaptureStderr();
+        Logger::Log(c.level, c.className, "text");
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        SetLogger(nullptr);
+        const std::string tail = std::string(c.className) + ": text";
+        EXPECT_NE(std::string::npos, Log().find(tail)) << "file always gets the line";
+        EXPECT_EQ(c.onConsole, console.find(tail) != std::string::npos)
+            << c.console << " " << c.level << " " << c.className;
+    }
+}
+
+TEST_F(LoggingTest, FormatFailuresAreLoggedUnderLogger)
+{
+    struct Case
+    {
+        std::function<void()> call;
+        const char* format;
+    };
+    const Case cases[] = {
+        {[] { Logger::Log(LOG_INFO, "X", "%s and %s", "one"); }, "%s and %s"},
+        {[] { Logger::Log(LOG_INFO, "X", "only %s", "one", 2); }, "only %s"},
+        {[] { Logger::Log(LOG_INFO, "X", "bad %", 1); }, "bad %"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_path);
+        Install(LOG_ALL_LEVELS);
+        c.call();
+        SetLogger(nullptr);
+        const std::vector<std::string> lines = Lines(Log());
+        ASSERT_EQ(1u, lines.size()) << c.format;
+        const std::string expectedTail = std::string(" (") + c.format + ")";
+        EXPECT_NE(std::string::npos, lines[0].find("[ERROR] Logger: Exception: ")) << lines[0];
+        EXPECT_EQ(expectedTail, lines[0].substr(lines[0].size() - expectedTail.size())) << lines[0];
+        EXPECT_EQ(std::string::npos, lines[0].find("[INFO]")) << lines[0];
+    }
+}
+
+TEST_F(LoggingTest, TextWithoutArgumentsIsWrittenUnchanged)
+{
+    Install(LOG_ALL_LEVELS);
+    Logger::Log(LOG_INFO, "X", "100%% sure, 5% off, %s");
+    EXPECT_NE(std::string::npos, Log().find("] X: 100%% sure, 5% off, %s\n"));
+}
+
+TEST_F(LoggingTest, ExistingFileIsAppendedTo)
+{
+    {
+        std::ofstream(m_path.string()) << "earlier line\n";
+    }
+    Install(LOG_ALL_LEVELS);
+    Logger::Log(LOG_INFO, "X", "later");
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("earlier line", lines[0]);
+}
+
+// A sparse file just short of the threshold stands in for 100 MiB of earlier lines.
+class LogRollOverTest : public LoggingTest
+{
+protected:
+    // Line written by Write(LOG_INFO, "R", text) with a time stamp that has a fraction.
+    static std::uint64_t LineLength(const std::string& text) { return 22 + 8 + 3 + text.size() + 1; }
+
+    void PresizeLog(std::uint64_t size)
+    {
+        {
+            std::ofstream(m_path.string()) << "FIRST\n";
+        }
+        ASSERT_EQ(0, ::truncate(m_path.c_str(), static_cast<off_t>(size)));
+    }
+};
+
+TEST_F(LogRollOverTest, RollsOverOnlyOnceTheCountPassesTheThreshold)
+{
+    const fs::path backup = m_path.string() + ".bak";
+    {
+        std::ofstream(backup.string()) << "an older backup\n";
+    }
+    const std::string text = "reaches the threshold";
+    PresizeLog(Logger::MAX_FILE_SIZE - LineLength(text));
+    Logger* logger = Install(LOG_ALL_LEVELS);
+
+    logger->Write(LOG_INFO, "R", text);
+    EXPECT_EQ(Logger::MAX_FILE_SIZE, fs::file_size(m_path)) << "exactly at the threshold: no roll-over";
+    EXPECT_EQ("an older backup\n", ReadFile(backup));
+
+    logger->Write(LOG_INFO, "R", "passes it");
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(0u, fs::file_size(m_path)) << "the new file starts empty";
+    const std::uint64_t backupSize = fs::file_size(backup);
+    EXPECT_GT(backupSize, Logger::MAX_FILE_SIZE);
+    std::ifstream old(backup.string(), std::ios::binary);
+    std::string first;
+    std::getline(old, first);
+    EXPECT_EQ("FIRST", first) << "the old content moved to the backup";
+
+    logger->Write(LOG_INFO, "R", "after");
+    EXPECT_EQ(1u, Lines(Log()).size());
+    EXPECT_EQ(backupSize, fs::file_size(backup));
+}
+
+TEST_F(LogRollOverTest, FailedRenameKeepsAppendingToTheCurrentFile)
+{
+    // A directory with content in the backup's place can be neither deleted nor replaced.
+    const fs::path backup = m_path.string() + ".bak";
+    fs::create_directories(backup / "blocker");
+    PresizeLog(Logger::MAX_FILE_SIZE - 10);
+    Logger* logger = Install(LOG_ALL_LEVELS);
+
+    logger->Write(LOG_INFO, "R", "passes the threshold");
+    logger->Write(LOG_INFO, "R", "still here");
+
+    EXPECT_TRUE(fs::is_directory(backup));
+    const std::uint64_t size = fs::file_size(m_path);
+    EXPECT_EQ(Logger::MAX_FILE_SIZE - 10 + LineLength("passes the threshold") + LineLength("still here"), size)
+        << "nothing truncated, both lines appended";
+    std::ifstream current(m_path.string(), std::ios::binary);
+    std::string first;
+    std::getline(current, first);
+    EXPECT_EQ("FIRST", first);
+    current.seekg(static_cast<std::streamoff>(Logger::MAX_FILE_SIZE - 10));
+    const std::string tail((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, tail.find("R: passes the threshold\n"));
+    EXPECT_NE(std::string::npos, tail.find("R: still here\n"));
+}
+
+TEST_F(LoggingTest, ConcurrentLinesNeverMix)
+{
+    Install(LOG_ALL_LEVELS);
+    const int threads = 4;
+    const int perThread = 300;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                Logger::Log(LOG_DEBUG, "T", "thread %d line %d %s", t, i, std::string(40, char('a' + t)));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(std::size_t(threads * perThread), lines.size());
+    const boost::regex whole(std::string("^") + TIME_STAMP + R"( \[DEBUG\] T: thread (\d) line \d+ ([a-d]{40})$)");
+    for (const std::string& line : lines) {
+        boost::smatch match;
+        ASSERT_TRUE(boost::regex_match(line, match, whole)) << line;
+        EXPECT_EQ(std::string(40, char('a' + std::stoi(match[1].str()))), match[2].str()) << line;
+    }
+}
+
+TEST_F(LoggingTest, WithoutLoggerLinesGoToStandardError)
+{
+    SetLogger(nullptr);
+    ::testing::internal::CaptureStderr();
+    Logger::Log(LOG_DEBUG, "EARLY", "value %d", 7);
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boost::regex_match(console, boost::regex(std::string("^") + TIME_STAMP + R"( \[DEBUG\] EARLY: value 7\n$)")))
+        << console;
+}
+
+TEST_F(LoggingTest, UnopenableFileLeavesAConsoleOnlyLogger)
+{
+    SetLogger(std::unique_ptr<Logger>(new Logger((m_dir / "missing" / "x.log").string(), LOG_ALL_LEVELS, true)));
+    ::testing::internal::CaptureStderr();
+    Logger::Log(LOG_INFO, "X", "still shown");
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("X: still shown"));
+    EXPECT_FALSE(fs::exists(m_dir / "missing"));
+}
+
+}  // namespace
+
+namespace quorel_test {
+template <typename T>
+struct Box
+{
+    virtual ~Box() = default;
+    std::string Name() const { return LOG_CLASS; }
+};
+struct Plain
+{
+    virtual ~Plain() = default;
+    std::string Name() const { return LOG_CLASS; }
+};
+class Derived : public Plain
+{
+};
+}  // namespace quorel_test
+
+TEST(ClassNameTest, DemangledAndCutBeforeTemplateArguments)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {GetClassName(typeid(quorel_test::Box<int>).name()), "quorel_test::Box"},
+        {GetClassName(typeid(quorel_test::Plain).name()), "quorel_test::Plain"},
+        {quorel_test::Box<std::vector<int>>().Name(), "quorel_test::Box"},
+        {GetClassName("MAIN"), "MAIN"},
+        {GetClassName(""), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, c.first);
+    const quorel_test::Derived derived;
+    const quorel_test::Plain& base = derived;
+    EXPECT_EQ("quorel_test::Derived", base.Name()) << "the dynamic type names the line";
+}
+
+TEST(LogAssertDeathTest, FailedCheckWritesFatalLineAndAborts)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const int value = 1;
+    EXPECT_DEATH(LOG_ASSERT(value == 2),
+                 R"(\[FATAL\] Assertion failed: value == 2, file .*LoggingTest\.cpp, line [0-9]+)");
+    EXPECT_DEATH(LOG_ASSERT_MSG(value < 0, "negative expected"),
+                 R"(\[FATAL\] Assertion failed: value < 0, file .*LoggingTest\.cpp, line [0-9]+: negative expected)");
+    LOG_ASSERT(value == 1);
+}

@@ -1,0 +1,8 @@
+# Tests of the common library.
+quorel_add_test(NAME test_common_logging
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LoggingTest.cpp
+  LIBS common Boost::filesystem)
+
+quorel_add_test(NAME test_common_message_queue
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageQueueTest.cpp
+  LIBS common)
