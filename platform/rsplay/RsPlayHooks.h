@@ -1,0 +1,98 @@
+#pragma once
+// C++ side door of the player library for widgets and tests. Windows here are
+// not native: a widget reads the latest picture drawn for its window and paints
+// it; tests read a player's state back and drive its clock.
+
+#include "RSPlay.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rsplay {
+
+// A rectangle framed by a draw callback, in draw-context coordinates.
+struct FramedRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    uint32_t rgb = 0;  // 0x00RRGGBB
+};
+
+struct OsdLine {
+    QRect box;          // picture pixels
+    uint32_t rgb = 0;   // 0x00RRGGBB
+    std::string font;
+    std::string text;
+};
+
+// The latest picture drawn into one window.
+struct Surface {
+    QImage picture;                  // the part of the picture shown (view area applied)
+    QRect drawn;                     // where it goes in the window, window pixels
+    std::vector<FramedRect> frames;  // framed by the draw callback; offset by drawn.topLeft()
+    std::vector<OsdLine> osd;        // on-screen text over the picture
+    uint64_t timeUs = 0;
+    uint64_t serial = 0;             // counts the pictures drawn into the window
+};
+
+// The window's latest surface; false before anything was drawn into it.
+bool GetWindowSurface(RsWindow window, Surface& out);
+// The window's size in pixels, which the drawn area is fitted into; until it
+// is given, a window is as large as the picture.
+void SetWindowSize(RsWindow window, int width, int height);
+
+struct PlayerState {
+    int type = 0;
+    int mode = RSPLAY_MODE_NORMAL;
+    int modeParam = 0;
+    bool started = false;
+    bool soundOpen = false;
+    int volume = 0;
+    bool cushionOn = false;
+    int cushionMs = 0;
+    int viewArea[4] = {0, 0, 0, 0};  // left, right, top, bottom margins
+    int actualProportion = 0;
+    std::map<RsWindow, bool> hardwareStretch;
+    std::vector<RsWindow> windows;   // in the order they were added
+    std::map<RsWindow, uint64_t> drawCounts;  // draw callbacks run per window
+    uint64_t shownPictures = 0;
+    uint64_t shownTimeUs = 0;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int queued = 0;
+    std::map<int, RsPlayOsdString> osd;
+    int fishMode = RSPLAY_FISH_MODE_NONE;
+    bool fishControlled = false;
+    RsPlayFishControl fishControl{};
+    uint64_t messagesRaised = 0;
+    // The render thread has acted on every change and every clock step so far
+    // and waits with nothing due (with the manual clock: nothing due until
+    // the clock moves again).
+    bool settled = false;
+};
+
+// False for an unknown player.
+bool GetPlayerState(RSPlayHandle player, PlayerState& out);
+int LivePlayerCount();
+bool IsLibraryInitialised();
+
+// Waits until pred holds for the player's state or the time-out passes;
+// returns whether it held.
+bool WaitForState(RSPlayHandle player, const std::function<bool(const PlayerState&)>& pred,
+                  std::chrono::milliseconds timeout);
+
+// Pacing and shortage reports follow a clock. With the manual clock it stands
+// still until AdvanceClock moves it, so tests can step the players.
+void UseManualClock(bool manual);
+void AdvanceClock(std::chrono::microseconds step);
+int64_t ClockNowUs();
+
+}  // namespace rsplay

@@ -1,0 +1,618 @@
+#include "RsPlayer.h"
+
+#include "RsFrameFormat.h"
+#include "RsPlayChanges.h"
+#include "RsPlayClock.h"
+#include "RsWindowSurfaces.h"
+
+#include <QImageReader>
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace rsplay {
+
+RsPlayer::RsPlayer(int type)
+    : m_type(type)
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+RsPlayer::~RsPlayer()
+{
+    Shutdown();
+}
+
+void RsPlayer::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
+        m_thread.join();
+    }
+}
+
+bool RsPlayer::IsRenderThread() const
+{
+    return std::this_thread::get_id() == m_thread.get_id();
+}
+
+void RsPlayer::Wake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Changed();
+}
+
+void RsPlayer::Changed()
+{
+    ++m_changes;
+    m_cv.notify_all();
+}
+
+bool RsPlayer::IsMovingMode(int mode)
+{
+    return mode == RSPLAY_MODE_NORMAL || (mode >= RSPLAY_MODE_SLOW2 && mode <= RSPLAY_MODE_SLOW16) ||
+           (mode >= RSPLAY_MODE_FAST2 && mode <= RSPLAY_MODE_FAST32);
+}
+
+void RsPlayer::Speed(int mode, int64_t& num, int64_t& den)
+{
+    num = 1;
+    den = 1;
+    if (mode >= RSPLAY_MODE_SLOW2 && mode <= RSPLAY_MODE_SLOW16) {
+        den = int64_t(1) << (mode - RSPLAY_MODE_SLOW2 + 1);
+    } else if (mode >= RSPLAY_MODE_FAST2 && mode <= RSPLAY_MODE_FAST32) {
+        num = int64_t(1) << (mode - RSPLAY_MODE_FAST2 + 1);
+    }
+}
+
+void RsPlayer::Reanchor()
+{
+    // Pacing goes on from the picture on screen, at the new speed, from now.
+    if (m_shownTimeUs != 0) {
+        m_anchored = true;
+        m_anchorClockUs = RsPlayClock::NowUs();
+        m_anchorMediaUs = m_shownTimeUs;
+    } else {
+        m_anchored = false;
+    }
+}
+
+uint32_t RsPlayer::Start()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_started) {
+            m_started = true;
+            Reanchor();
+        }
+        Changed();
+    }
+    m_cv.notify_all();
+    RsPlayChanges::Instance().Notify();
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_started = false;
+        m_anchored = false;
+        Changed();
+    }
+    m_cv.notify_all();
+    RsPlayChanges::Instance().Notify();
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetMessageCallback(RSPlayMessageCallback callback, void* user)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_message = callback;
+    m_messageUser = callback != nullptr ? user : nullptr;
+    Changed();
+    if (!IsRenderThread()) {
+        m_cv.wait(lock, [this] { return !m_inMessage; });
+    }
+    return RSPLAY_OK;
+}
+
+std::vector<RsPlayer::Window>::iterator RsPlayer::FindWindow(RsWindow window)
+{
+    return std::find_if(m_windows.begin(), m_windows.end(),
+                        [window](const Window& w) { return w.id == window; });
+}
+
+std::vector<RsPlayer::Window>::const_iterator RsPlayer::FindWindow(RsWindow window) const
+{
+    return std::find_if(m_windows.begin(), m_windows.end(),
+                        [window](const Window& w) { return w.id == window; });
+}
+
+uint32_t RsPlayer::AddWindow(RsWindow window)
+{
+    if (window == 0) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (FindWindow(window) == m_windows.end()) {
+            Window w;
+            w.id = window;
+            m_windows.push_back(w);
+        }
+        Changed();
+    }
+    RsPlayChanges::Instance().Notify();
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::DelWindow(RsWindow window)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto it = FindWindow(window);
+        if (it == m_windows.end()) {
+            return RSPLAY_E_INVALIDARG;
+        }
+        m_windows.erase(it);
+        Changed();
+        if (!IsRenderThread()) {
+            m_cv.wait(lock, [this, window] { return m_inDraw != window; });
+        }
+    }
+    RsPlayChanges::Instance().Notify();
+    return RSPLAY_OK;
+}
+
+RsWindow RsPlayer::PrimaryWindow() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_windows.empty() ? 0 : m_windows.front().id;
+}
+
+uint32_t RsPlayer::SetDrawCallback(RSPlayDrawCallback callback, void* user, RsWindow window)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = FindWindow(window);
+    if (it == m_windows.end()) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    it->draw = callback;
+    it->user = callback != nullptr ? user : nullptr;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetHardwareStretch(int on, RsWindow window)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = FindWindow(window);
+    if (it == m_windows.end()) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    it->hardwareStretch = on != 0;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetActualProportion(int keep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_actualProportion = keep != 0 ? 1 : 0;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetViewArea(int left, int right, int top, int bottom)
+{
+    if (left < 0 || right < 0 || top < 0 || bottom < 0) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_viewArea[0] = left;
+    m_viewArea[1] = right;
+    m_viewArea[2] = top;
+    m_viewArea[3] = bottom;
+    return RSPLAY_OK;
+}
+
+void RsPlayer::PictureSize(int& width, int& height) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    width = m_picture.width();
+    height = m_picture.height();
+}
+
+uint32_t RsPlayer::Input(const uint8_t* frame, uint32_t length)
+{
+    rsframe::FrameHeader header;
+    if (!rsframe::ReadHeader(frame, length, header)) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    if (!rsframe::IsPicture(header.kind)) {
+        return RSPLAY_OK;  // sound and extra data: taken, not played
+    }
+    if (header.coding != rsframe::kCodingJpeg || header.payloadLength == 0) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.size() >= size_t(kMaxQueuedFrames) ||
+            m_queuedBytes + header.payloadLength > kMaxQueuedBytes) {
+            return RSPLAY_E_BUFFER_FULL;
+        }
+    }
+    // Copy outside the lock; the render thread only ever holds it briefly.
+    QueuedFrame queued;
+    queued.jpeg = QByteArray(reinterpret_cast<const char*>(frame + rsframe::kHeaderSize),
+                             int(header.payloadLength));
+    queued.timeUs = header.timeUs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.size() >= size_t(kMaxQueuedFrames) ||
+            m_queuedBytes + header.payloadLength > kMaxQueuedBytes) {
+            return RSPLAY_E_BUFFER_FULL;
+        }
+        m_queuedBytes += header.payloadLength;
+        m_queue.push_back(std::move(queued));
+        Changed();
+    }
+    m_cv.notify_all();
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetCushion(int on, int milliseconds)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cushionOn = on != 0;
+        m_cushionMs = std::max(0, milliseconds);
+        Changed();
+    }
+    m_cv.notify_all();
+    return RSPLAY_OK;
+}
+
+int RsPlayer::Queued() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_queue.size());
+}
+
+uint32_t RsPlayer::ClearQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.clear();
+        m_queuedBytes = 0;
+        m_anchored = false;
+        Changed();
+    }
+    m_cv.notify_all();
+    RsPlayChanges::Instance().Notify();
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetMode(int mode, int param)
+{
+    if (!(mode == RSPLAY_MODE_STOP || mode == RSPLAY_MODE_PAUSE || mode == RSPLAY_MODE_SINGLE_FRAME ||
+          IsMovingMode(mode))) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mode = mode;
+        m_modeParam = param;
+        if (mode == RSPLAY_MODE_SINGLE_FRAME) {
+            ++m_singleSteps;
+        } else {
+            m_singleSteps = 0;
+        }
+        Reanchor();
+        Changed();
+    }
+    m_cv.notify_all();
+    RsPlayChanges::Instance().Notify();
+    return RSPLAY_OK;
+}
+
+int RsPlayer::Mode() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mode;
+}
+
+uint64_t RsPlayer::ShownTimeUs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_shownTimeUs;
+}
+
+uint32_t RsPlayer::Capture(const char* path) const
+{
+    if (path == nullptr || *path == '\0') {
+        return RSPLAY_E_INVALIDARG;
+    }
+    QImage picture;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        picture = m_picture;
+    }
+    if (picture.isNull()) {
+        return RSPLAY_E_FAIL;
+    }
+    return picture.save(QString::fromLocal8Bit(path), "BMP") ? RSPLAY_OK : RSPLAY_E_FAIL;
+}
+
+uint32_t RsPlayer::SetSound(bool open)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_soundOpen = open;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetVolume(int volume)
+{
+    if (volume < 0 || volume > 100) {
+        return RSPLAY_E_INVALIDARG;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_volume = volume;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetOsd(int line, const RsPlayOsdString& osd)
+{
+    RsPlayOsdString copy = osd;
+    copy.font[sizeof(copy.font) - 1] = '\0';
+    copy.text[sizeof(copy.text) - 1] = '\0';
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_osd[line] = copy;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::RemoveOsd(int line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_osd.erase(line);
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetFishMode(int mode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fishMode = mode;
+    return RSPLAY_OK;
+}
+
+uint32_t RsPlayer::SetFishControl(const RsPlayFishControl& control)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fishControl = control;
+    m_fishControlled = true;
+    return RSPLAY_OK;
+}
+
+void RsPlayer::GetState(PlayerState& out) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out = PlayerState();
+    out.type = m_type;
+    out.mode = m_mode;
+    out.modeParam = m_modeParam;
+    out.started = m_started;
+    out.soundOpen = m_soundOpen;
+    out.volume = m_volume;
+    out.cushionOn = m_cushionOn;
+    out.cushionMs = m_cushionMs;
+    std::copy(std::begin(m_viewArea), std::end(m_viewArea), out.viewArea);
+    out.actualProportion = m_actualProportion;
+    for (const Window& w : m_windows) {
+        out.windows.push_back(w.id);
+        out.drawCounts[w.id] = w.drawCount;
+        out.hardwareStretch[w.id] = w.hardwareStretch;
+    }
+    out.shownPictures = m_shownPictures;
+    out.shownTimeUs = m_shownTimeUs;
+    out.pictureWidth = m_picture.width();
+    out.pictureHeight = m_picture.height();
+    out.queued = int(m_queue.size());
+    out.osd = m_osd;
+    out.fishMode = m_fishMode;
+    out.fishControlled = m_fishControlled;
+    out.fishControl = m_fishControl;
+    out.messagesRaised = m_messagesRaised;
+    out.settled = m_idleChange == m_changes;
+}
+
+int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
+{
+    shortage = false;
+    int64_t wait = -1;
+    if (m_type == RSPLAY_TYPE_PLAYBACK && m_started && IsMovingMode(m_mode) &&
+        m_message != nullptr && int(m_queue.size()) < kLowWaterFrames) {
+        if (now >= m_nextShortageUs) {
+            shortage = true;
+            return 0;
+        }
+        wait = m_nextShortageUs - now;
+    }
+    if (!m_started || m_queue.empty()) {
+        return wait;
+    }
+    if (m_mode == RSPLAY_MODE_SINGLE_FRAME) {
+        if (m_singleSteps == 0) {
+            return wait;
+        }
+        --m_singleSteps;
+    } else if (!IsMovingMode(m_mode)) {
+        return wait;  // paused or stopped: the picture stays
+    } else {
+        const QueuedFrame& next = m_queue.front();
+        bool catchUp = m_type == RSPLAY_TYPE_LIVE && m_cushionOn && m_cushionMs > 0 &&
+                       m_queue.back().timeUs > next.timeUs &&
+                       m_queue.back().timeUs - next.timeUs > uint64_t(m_cushionMs) * 1000u;
+        if (!m_anchored || catchUp || next.timeUs < m_anchorMediaUs) {
+            m_anchored = true;
+            m_anchorClockUs = now;
+            m_anchorMediaUs = next.timeUs;
+        }
+        int64_t num = 1;
+        int64_t den = 1;
+        Speed(m_mode, num, den);
+        int64_t due = m_anchorClockUs + int64_t(next.timeUs - m_anchorMediaUs) * den / num;
+        if (due - now > kMaxWaitUs) {
+            m_anchorClockUs = now;
+            m_anchorMediaUs = next.timeUs;
+            due = now;
+        }
+        if (due > now) {
+            int64_t left = due - now;
+            return wait < 0 ? left : std::min(wait, left);
+        }
+    }
+    frame = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_queuedBytes -= size_t(frame.jpeg.size());
+    return 0;
+}
+
+void RsPlayer::RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now)
+{
+    m_nextShortageUs = now + kShortageRepeatUs;
+    RSPlayMessageCallback callback = m_message;
+    void* user = m_messageUser;
+    m_inMessage = true;
+    ++m_messagesRaised;
+    lock.unlock();
+    callback(RSPLAY_MSG_DATA_NOT_ENOUGH, user);
+    lock.lock();
+    m_inMessage = false;
+    m_cv.notify_all();
+}
+
+namespace {
+
+QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keepProportion)
+{
+    if (!keepProportion || picture.isEmpty()) {
+        return QRect(0, 0, windowWidth, windowHeight);
+    }
+    QSize fitted = picture.scaled(windowWidth, windowHeight, Qt::KeepAspectRatio);
+    return QRect((windowWidth - fitted.width()) / 2, (windowHeight - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
+}
+
+}  // namespace
+
+void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
+{
+    lock.unlock();
+    QImage picture;
+    picture.loadFromData(frame.jpeg, "JPG");
+    lock.lock();
+    if (picture.isNull()) {
+        return;  // a picture that does not decode is skipped
+    }
+    m_picture = picture;
+    m_shownTimeUs = frame.timeUs;
+    ++m_shownPictures;
+
+    std::vector<OsdLine> osd;
+    for (const auto& entry : m_osd) {
+        const RsPlayOsdString& o = entry.second;
+        OsdLine line;
+        line.box = QRect(QPoint(o.left, o.top), QPoint(o.right - 1, o.bottom - 1));
+        line.rgb = (uint32_t(o.rgb[0]) << 16) | (uint32_t(o.rgb[1]) << 8) | o.rgb[2];
+        line.font = o.font;
+        line.text = o.text;
+        osd.push_back(std::move(line));
+    }
+    QRect area = picture.rect();
+    const int* margins = m_viewArea;
+    QRect zoomed(margins[0], margins[2], picture.width() - margins[0] - margins[1],
+                 picture.height() - margins[2] - margins[3]);
+    QImage primaryPicture = picture;
+    if (zoomed != area && zoomed.width() > 0 && zoomed.height() > 0) {
+        primaryPicture = picture.copy(zoomed);
+    }
+    const bool keep = m_actualProportion != 0;
+    std::vector<RsWindow> windows;
+    for (const Window& w : m_windows) {
+        windows.push_back(w.id);
+    }
+    const RsWindow primary = windows.empty() ? 0 : windows.front();
+
+    for (RsWindow id : windows) {
+        auto it = FindWindow(id);
+        if (it == m_windows.end()) {
+            continue;  // removed while an earlier window was drawn
+        }
+        Surface surface;
+        surface.picture = id == primary ? primaryPicture : picture;
+        surface.timeUs = frame.timeUs;
+        surface.osd = osd;
+        int ww = 0;
+        int wh = 0;
+        if (!RsWindowSurfaces::Instance().GetSize(id, ww, wh)) {
+            ww = surface.picture.width();
+            wh = surface.picture.height();
+        }
+        surface.drawn = FitInto(surface.picture.size(), ww, wh, keep);
+        ++it->drawCount;
+        RSPlayDrawCallback draw = it->draw;
+        void* user = it->user;
+        if (draw != nullptr) {
+            m_inDraw = id;
+            lock.unlock();
+            RsDrawContext dc;
+            draw(&dc, surface.drawn.width(), surface.drawn.height(), user, surface.picture.width(),
+                 surface.picture.height());
+            surface.frames = std::move(dc.frames);
+            lock.lock();
+        }
+        // Published under the lock so that nothing reaches a window after its removal.
+        if (FindWindow(id) != m_windows.end()) {
+            RsWindowSurfaces::Instance().Publish(id, std::move(surface));
+        }
+        if (m_inDraw != 0) {
+            m_inDraw = 0;
+            m_cv.notify_all();
+        }
+    }
+}
+
+void RsPlayer::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_quit) {
+        const int64_t now = RsPlayClock::NowUs();
+        QueuedFrame frame;
+        bool shortage = false;
+        const int64_t wait = NextStep(now, frame, shortage);
+        if (shortage) {
+            RaiseShortage(lock, now);
+            RsPlayChanges::Instance().Notify();
+            continue;
+        }
+        if (wait == 0) {
+            Show(lock, std::move(frame));
+            RsPlayChanges::Instance().Notify();
+            continue;
+        }
+        m_idleChange = m_changes;
+        RsPlayChanges::Instance().Notify();
+        if (RsPlayClock::IsManual()) {
+            m_cv.wait(lock);  // the clock moves only by AdvanceClock, which wakes us
+        } else if (wait < 0) {
+            m_cv.wait(lock);
+        } else {
+            m_cv.wait_for(lock, std::chrono::microseconds(wait));
+        }
+    }
+}
+
+}  // namespace rsplay

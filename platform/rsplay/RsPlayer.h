@@ -1,0 +1,149 @@
+#pragma once
+// One player: a frame queue, the shown picture, the output windows and a
+// render thread that paces, decodes and draws.
+
+#include "RSPlay.h"
+#include "RsPlayHooks.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct RsDrawContext {
+    std::vector<rsplay::FramedRect> frames;
+};
+
+namespace rsplay {
+
+class RsPlayer {
+public:
+    // Queue bounds: input beyond either is refused, never waited for.
+    static constexpr int kMaxQueuedFrames = 256;
+    static constexpr size_t kMaxQueuedBytes = 16u << 20;
+    // A started playback player with fewer pictures queued reports a shortage,
+    // again every kShortageRepeatUs while it lasts.
+    static constexpr int kLowWaterFrames = 8;
+    static constexpr int64_t kShortageRepeatUs = 500000;
+    // A picture due further ahead than this (a jump in picture times) is shown at once.
+    static constexpr int64_t kMaxWaitUs = 5000000;
+
+    explicit RsPlayer(int type);
+    ~RsPlayer();
+    RsPlayer(const RsPlayer&) = delete;
+    RsPlayer& operator=(const RsPlayer&) = delete;
+
+    // Ends the render thread after the callback in flight; no callback runs after it.
+    void Shutdown();
+    bool IsRenderThread() const;
+    // The clock moved.
+    void Wake();
+
+    uint32_t Start();
+    uint32_t Stop();
+    uint32_t SetMessageCallback(RSPlayMessageCallback callback, void* user);
+    uint32_t AddWindow(RsWindow window);
+    uint32_t DelWindow(RsWindow window);
+    RsWindow PrimaryWindow() const;
+    uint32_t SetDrawCallback(RSPlayDrawCallback callback, void* user, RsWindow window);
+    uint32_t SetHardwareStretch(int on, RsWindow window);
+    uint32_t SetActualProportion(int keep);
+    uint32_t SetViewArea(int left, int right, int top, int bottom);
+    void PictureSize(int& width, int& height) const;
+    uint32_t Input(const uint8_t* frame, uint32_t length);
+    uint32_t SetCushion(int on, int milliseconds);
+    int Queued() const;
+    uint32_t ClearQueue();
+    uint32_t SetMode(int mode, int param);
+    int Mode() const;
+    uint64_t ShownTimeUs() const;
+    uint32_t Capture(const char* path) const;
+    uint32_t SetSound(bool open);
+    uint32_t SetVolume(int volume);
+    uint32_t SetOsd(int line, const RsPlayOsdString& osd);
+    uint32_t RemoveOsd(int line);
+    uint32_t SetFishMode(int mode);
+    uint32_t SetFishControl(const RsPlayFishControl& control);
+    void GetState(PlayerState& out) const;
+
+private:
+    struct QueuedFrame {
+        QByteArray jpeg;
+        uint64_t timeUs = 0;
+    };
+    struct Window {
+        RsWindow id = 0;
+        RSPlayDrawCallback draw = nullptr;
+        void* user = nullptr;
+        bool hardwareStretch = false;
+        uint64_t drawCount = 0;
+    };
+
+    void Run();
+    // With the lock held: how long to wait before the next step (-1: until woken),
+    // or 0 with `frame` filled when a picture is to be shown now.
+    int64_t NextStep(int64_t now, QueuedFrame& frame, bool& shortage);
+    void Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame);
+    void RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now);
+    void Reanchor();
+    void Changed();  // with the lock held: wakes the render thread to act on it
+    std::vector<Window>::iterator FindWindow(RsWindow window);
+    std::vector<Window>::const_iterator FindWindow(RsWindow window) const;
+    static bool IsMovingMode(int mode);
+    static void Speed(int mode, int64_t& num, int64_t& den);
+
+    const int m_type;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::thread m_thread;
+    bool m_quit = false;
+
+    bool m_started = false;
+    int m_mode = RSPLAY_MODE_NORMAL;
+    int m_modeParam = 0;
+    int m_singleSteps = 0;
+    bool m_soundOpen = false;
+    int m_volume = 0;
+    bool m_cushionOn = false;
+    int m_cushionMs = 0;
+    int m_viewArea[4] = {0, 0, 0, 0};
+    int m_actualProportion = 0;
+
+    std::deque<QueuedFrame> m_queue;
+    size_t m_queuedBytes = 0;
+
+    bool m_anchored = false;
+    int64_t m_anchorClockUs = 0;
+    uint64_t m_anchorMediaUs = 0;
+    int64_t m_nextShortageUs = 0;
+    // Every change that may let the render thread act moves m_changes; the
+    // thread notes the value it went idle at.
+    uint64_t m_changes = 0;
+    uint64_t m_idleChange = ~uint64_t(0);
+
+    QImage m_picture;  // full decoded picture last shown
+    uint64_t m_shownTimeUs = 0;
+    uint64_t m_shownPictures = 0;
+
+    std::vector<Window> m_windows;  // in the order added
+    std::map<int, RsPlayOsdString> m_osd;
+    int m_fishMode = RSPLAY_FISH_MODE_NONE;
+    bool m_fishControlled = false;
+    RsPlayFishControl m_fishControl{};
+
+    RSPlayMessageCallback m_message = nullptr;
+    void* m_messageUser = nullptr;
+    uint64_t m_messagesRaised = 0;
+
+    // The callback that runs right now on the render thread, if any.
+    bool m_inMessage = false;
+    RsWindow m_inDraw = 0;
+};
+
+}  // namespace rsplay

@@ -1,0 +1,58 @@
+#include "RsWindowSurfaces.h"
+
+namespace rsplay {
+
+RsWindowSurfaces& RsWindowSurfaces::Instance()
+{
+    static RsWindowSurfaces instance;
+    return instance;
+}
+
+void RsWindowSurfaces::Publish(RsWindow window, Surface surface)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Surface& slot = m_surfaces[window];
+    surface.serial = slot.serial + 1;
+    slot = std::move(surface);
+}
+
+bool RsWindowSurfaces::Get(RsWindow window, Surface& out) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_surfaces.find(window);
+    if (it == m_surfaces.end()) {
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+void RsWindowSurfaces::SetSize(RsWindow window, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (width > 0 && height > 0) {
+        m_sizes[window] = {width, height};
+    } else {
+        m_sizes.erase(window);
+    }
+}
+
+bool RsWindowSurfaces::GetSize(RsWindow window, int& width, int& height) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_sizes.find(window);
+    if (it == m_sizes.end()) {
+        return false;
+    }
+    width = it->second.first;
+    height = it->second.second;
+    return true;
+}
+
+void RsWindowSurfaces::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_surfaces.clear();
+}
+
+}  // namespace rsplay

@@ -1,0 +1,70 @@
+#pragma once
+// Builds frames as the network side delivers them: the frame header, then a
+// JPEG picture made with QImage (or a short opaque block for sound).
+
+#include "RsFrameFormat.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace rstest {
+
+// A picture whose left half is `left` and right half is `right`.
+inline QByteArray MakeJpeg(int width, int height, QColor left = Qt::red, QColor right = Qt::blue,
+                           int quality = 90)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(right);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
+            image.setPixelColor(x, y, left);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", quality);
+    return bytes;
+}
+
+struct FrameSpec {
+    uint8_t kind = rsframe::kKindKey;
+    uint32_t sequence = 0;
+    uint64_t timeUs = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t fps = 25;
+    uint8_t coding = rsframe::kCodingJpeg;
+};
+
+inline std::vector<uint8_t> MakeFrame(const FrameSpec& spec, const QByteArray& payload)
+{
+    rsframe::FrameHeader header;
+    header.kind = spec.kind;
+    header.coding = spec.coding;
+    header.sequence = spec.sequence;
+    header.timeUs = spec.timeUs;
+    header.width = spec.width;
+    header.height = spec.height;
+    header.fps = spec.fps;
+    std::vector<uint8_t> frame(rsframe::kHeaderSize + size_t(payload.size()));
+    rsframe::WriteFrame(header, reinterpret_cast<const uint8_t*>(payload.constData()),
+                        uint32_t(payload.size()), frame.data());
+    return frame;
+}
+
+inline std::vector<uint8_t> MakeAudioFrame(uint32_t sequence, uint64_t timeUs)
+{
+    FrameSpec spec;
+    spec.kind = rsframe::kKindAudio;
+    spec.sequence = sequence;
+    spec.timeUs = timeUs;
+    return MakeFrame(spec, QByteArray(160, '\x55'));
+}
+
+}  // namespace rstest
