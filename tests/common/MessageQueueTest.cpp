@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
 #include <boost/function.hpp>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -71,6 +77,231 @@ TEST(MessageQueueTest, FunctionObjectQueue)
     ASSERT_TRUE(sink.WaitFor(2));
     events.StopAndJoin();
     EXPECT_EQ((std::vector<int>{1, 2}), sink.Items());
+}
+
+
+// A handler that records each item as it starts and holds negative items until released,
+// so that a test knows exactly where the worker stands.
+class Worker
+{
+public:
+    void Handle(int item)
+    {
+        m_sink.Add(item);
+        if (item >= 0)
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_released.count(item) != 0; });
+    }
+
+    void Release(int item)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released.insert(item);
+        m_changed.notify_all();
+    }
+
+    bool WaitFor(std::size_t count) { return m_sink.WaitFor(count); }
+    std::vector<int> Items() { return m_sink.Items(); }
+
+private:
+    Sink m_sink;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<int> m_released;
+};
+
+class MessageQueueFlowTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<MessageQueue<int>> MakeQueue(unsigned int maxLength = 0, bool countPosts = false)
+    {
+        return std::unique_ptr<MessageQueue<int>>(
+            new MessageQueue<int>([this](int item) { m_worker.Handle(item); }, "flow", maxLength, countPosts));
+    }
+
+    Worker m_worker;
+};
+
+TEST_F(MessageQueueFlowTest, LengthLimitCountsTheBatchInHand)
+{
+    auto queue = MakeQueue(3);
+    queue->Push(-1);
+    ASSERT_TRUE(m_worker.WaitFor(1));  // -1 handed over, nothing pending
+    queue->Push(-2);
+    queue->Push(2);
+    queue->Push(3);
+    queue->Push(4);  // three pending: dropped
+    m_worker.Release(-1);
+    ASSERT_TRUE(m_worker.WaitFor(2));  // batch {-2, 2, 3} in hand, -2 handed over
+    queue->Push(5);                    // 2 and 3 still pending: one place left
+    queue->Push(6);                    // dropped
+    m_worker.Release(-2);
+    ASSERT_TRUE(m_worker.WaitFor(5));
+    queue->StopAndJoin();
+    EXPECT_EQ((std::vector<int>{-1, -2, 2, 3, 5}), m_worker.Items());
+    EXPECT_EQ(3u, queue->GetMaxQueueLength());
+}
+
+TEST_F(MessageQueueFlowTest, StopWithoutDrainFinishesTheBatchInHandOnly)
+{
+    auto queue = MakeQueue(0, true);
+    queue->Push(-1);
+    ASSERT_TRUE(m_worker.WaitFor(1));
+    for (int item : {-2, 2, 3, 4, 5})
+        queue->Push(item);
+    m_worker.Release(-1);
+    ASSERT_TRUE(m_worker.WaitFor(2));  // the batch of five is in hand
+    queue->Push(6);
+    queue->Push(7);
+    queue->Stop(false);
+    queue->Push(8);
+    m_worker.Release(-2);
+    queue->StopAndJoin();
+    EXPECT_EQ((std::vector<int>{-1, -2, 2, 3, 4, 5}), m_worker.Items());
+    EXPECT_EQ(9u, queue->GetPostCount()) << "dropped pushes are counted too";
+}
+
+TEST_F(MessageQueueFlowTest, StopWithDrainHandlesEverythingPushedBefore)
+{
+    auto queue = MakeQueue();
+    queue->Push(-1);
+    ASSERT_TRUE(m_worker.WaitFor(1));
+    queue->Push(1);
+    queue->Push(2);
+    queue->Stop(true);
+    queue->Push(3);
+    m_worker.Release(-1);
+    queue->StopAndJoin();  // already stopped: keeps the drain
+    EXPECT_EQ((std::vector<int>{-1, 1, 2}), m_worker.Items());
+    EXPECT_EQ(0u, queue->GetPostCount()) << "posts are counted only when asked";
+}
+
+TEST_F(MessageQueueFlowTest, ItemsPushedByTheHandlerComeAfterTheBatch)
+{
+    std::unique_ptr<MessageQueue<int>> queue;
+    Sink sink;
+    queue.reset(new MessageQueue<int>(
+        [&](int item) {
+            m_worker.Handle(item);
+            if (item == 1)
+                queue->Push(10);
+            if (item == 10)
+                queue->Push(20);
+        },
+        "repost"));
+    queue->Push(-1);
+    ASSERT_TRUE(m_worker.WaitFor(1));
+    queue->Push(1);
+    queue->Push(2);
+    m_worker.Release(-1);
+    ASSERT_TRUE(m_worker.WaitFor(5));
+    queue.reset();
+    EXPECT_EQ((std::vector<int>{-1, 1, 2, 10, 20}), m_worker.Items());
+}
+
+TEST(MessageQueueTest, ThrowingHandlerIsLoggedAndTheWorkerGoesOn)
+{
+    namespace fs = boost::filesystem;
+    const fs::path log = fs::temp_directory_path() / fs::unique_path("quorel-mq-%%%%-%%%%.log");
+    SetLogger(std::unique_ptr<Logger>(new Logger(log.string(), LOG_ALL_LEVELS, false)));
+    Sink sink;
+    {
+        MessageQueue<int> queue(
+            [&](int item) {
+                sink.Add(item);
+                if (item == 2)
+                    throw std::runtime_error("bad item two");
+                if (item == 3)
+                    throw 3;
+            },
+            "throwing");
+        for (int i = 1; i <= 4; ++i)
+            queue.Push(i);
+        ASSERT_TRUE(sink.WaitFor(4));
+    }
+    SetLogger(nullptr);
+    std::ifstream in(log.string());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(log);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), sink.Items());
+    EXPECT_NE(std::string::npos, text.find("[ERROR] MessageQueue: throwing: handler failed: bad item two\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("[ERROR] MessageQueue: throwing: handler failed with an unknown exception"))
+        << text;
+}
+
+TEST(MessageQueueTest, DestructionDropsQueuedItemsAndDoesNotWait)
+{
+    auto token = std::make_shared<int>(0);
+    Worker worker;
+    {
+        MessageQueue<std::shared_ptr<int>> idle([](std::shared_ptr<int>) {}, "idle");
+        // An idle worker waits on an empty queue; destruction must still return.
+    }
+    {
+        MessageQueue<std::shared_ptr<int>> queue([&](std::shared_ptr<int> item) { worker.Handle(*item); }, "busy");
+        queue.Push(std::make_shared<int>(-1));
+        ASSERT_TRUE(worker.WaitFor(1));
+        queue.Push(token);
+        queue.Push(token);
+        EXPECT_EQ(3, token.use_count());
+        queue.Stop(false);
+        worker.Release(-1);
+    }
+    EXPECT_EQ(1, token.use_count()) << "queued items are destroyed, not leaked";
+    EXPECT_EQ(std::vector<int>{-1}, worker.Items());
+}
+
+TEST(MessageQueueTest, HandlerMayStopOrDestroyItsOwnQueue)
+{
+    Sink sink;
+    {
+        std::unique_ptr<MessageQueue<int>> queue;
+        queue.reset(new MessageQueue<int>(
+            [&](int item) {
+                if (item == 1)
+                    queue->StopAndJoin();  // must not join itself
+                sink.Add(item);
+            },
+            "stops itself"));
+        queue->Push(1);
+        ASSERT_TRUE(sink.WaitFor(1));
+    }
+
+    std::mutex mutex;
+    std::condition_variable destroyed;
+    bool gone = false;
+    MessageQueue<int>* selfDestroying = nullptr;
+    selfDestroying = new MessageQueue<int>(
+        [&](int item) {
+            if (item == 1) {
+                delete selfDestroying;  // on the worker thread
+                std::lock_guard<std::mutex> lock(mutex);
+                gone = true;
+                destroyed.notify_all();
+            }
+            sink.Add(item);
+        },
+        "destroys itself");
+    selfDestroying->Push(1);
+    selfDestroying->Push(2);
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(destroyed.wait_for(lock, TIMEOUT, [&] { return gone; }));
+    ASSERT_TRUE(sink.WaitFor(2));
+    EXPECT_EQ((std::vector<int>{1, 1}), sink.Items()) << "nothing is handed over once the queue is gone";
+}
+
+TEST(MessageQueueTest, WorkerNamesItsThreadAlsoWithAnEmptyName)
+{
+    for (const std::string name : {"a rather long worker thread name", ""}) {
+        std::uint32_t id = 0;
+        {
+            MessageQueue<int> queue([&](int) { id = System::GetCurrentThreadId(); }, name);
+            queue.Push(0);
+            queue.Stop(true);
+        }
+        EXPECT_EQ(name, System::GetThreadName(id));
+    }
 }
 
 }  // namespace

@@ -5,4 +5,12 @@ quorel_add_test(NAME test_common_logging
 
 quorel_add_test(NAME test_common_message_queue
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageQueueTest.cpp
-  LIBS common)
+  LIBS common Boost::filesystem)
+
+quorel_add_test(NAME test_common_system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemTest.cpp
+  LIBS common Boost::filesystem)
+
+quorel_add_test(NAME test_common_uri_files
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UriTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FileSystemTest.cpp
+  LIBS common Boost::filesystem)
