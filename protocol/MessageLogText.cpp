@@ -8,6 +8,8 @@
 #include <cctype>
 #include <charconv>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace rpc {
 namespace {
