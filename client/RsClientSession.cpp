@@ -1,0 +1,375 @@
+#include "RsClientSession.h"
+
+#include "Logging.h"
+#include "System.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+const char* const kClass = "RsClientSession";
+
+// Minimum sizes of the alarm payloads: the fixed fields the client reads.
+constexpr int32_t kAlarmDataSize = 8;          // channel mask, state
+constexpr int32_t kChannelStatusSize = 36;     // masks up to the live-unavailable mask at 32
+constexpr int32_t kChannelInfoHeaderSize = 8;  // entry size, then entries from byte 8
+constexpr int32_t kChannelInfoEntryMinSize = 48;  // flags word at 44
+
+uint32_t ConnectionTypeForP2pId(const std::string& p2pId)
+{
+    std::string id = p2pId;
+    for (char& c : id) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (id.compare(0, 2, "SN") == 0) {
+        return RSNET_CONNECTION_P2P_SN;
+    }
+    if (id.compare(0, 3, "CHA") == 0) {
+        return RSNET_CONNECTION_P2P_CHA;
+    }
+    if (id.compare(0, 3, "RSV") == 0) {
+        return RSNET_CONNECTION_P2P_RSV;
+    }
+    return RSNET_CONNECTION_P2P;
+}
+
+}  // namespace
+
+const char* const RsClientSession::P2P_RELAY_SERVER = "relay.p2p.quorel";
+
+RsClientSession::RsClientSession(const ServerConnectionInfoEx& info, bool sessionFlag,
+                                 RsClientSessionListener* listener)
+    : m_info(info)
+    , m_endpoint(info.GetEndpoint())
+    , m_listener(listener)
+    , m_context(new RsClientContext())
+    , m_connection(0)
+    , m_stopping(false)
+    , m_login(info.login)
+{
+    std::memset(m_deviceConfig, 0, sizeof m_deviceConfig);
+    std::memset(&m_params, 0, sizeof m_params);
+    m_params.user = this;
+    m_params.sessionFlag = sessionFlag ? 1 : 0;
+    m_params.alarmCallback = &RsClientSession::AlarmCallback;
+    m_params.alarmFlag = 1;
+    m_params.connectionCallback = &RsClientSession::ConnectionCallback;
+    m_params.login = m_info.login.c_str();
+    m_params.password = m_info.password.c_str();
+
+    if (m_info.connectionMethod == CONNECTION_METHOD_P2PID) {
+        m_params.address = m_info.p2pId.c_str();
+        m_params.port = static_cast<uint32_t>(m_info.port);
+        m_params.connectionType = ConnectionTypeForP2pId(m_info.p2pId);
+        if (m_params.connectionType == RSNET_CONNECTION_P2P_SN) {
+            m_params.port = 0;
+            m_params.relayServer = P2P_RELAY_SERVER;
+        }
+    } else {
+        m_params.connectionType = RSNET_CONNECTION_IP;
+        m_params.address = m_info.address.c_str();
+        m_params.port = static_cast<uint32_t>(m_info.port);
+    }
+}
+
+RsClientSession::~RsClientSession()
+{
+    m_stopping = true;
+    Logger::Log(LOG_INFO, kClass, "[%s] ~RsClientSession: %s", boost::this_thread::get_id(), m_endpoint);
+
+    // The channels and devices go with the session context. It is taken out under
+    // the mutex, so no reader sees it half-gone, and torn down after the mutex is free.
+    RsClientContext::SessionContextPtr sessionContext;
+    {
+        boost::lock_guard<boost::timed_mutex> lock(m_context->mutex);
+        sessionContext.swap(m_context->sessionContext);
+    }
+    sessionContext.reset();
+
+    Logger::Log(LOG_INFO, kClass, "~RsClientSession: STOPPING CONNECTION");
+    if (m_connection != 0) {
+        RSNetConnectionStop(&m_connection);
+    }
+    m_connection = 0;
+
+    Logger::Log(LOG_INFO, kClass, "~RsClientSession: RESETING CONTEXT");
+    m_context.reset();
+    Logger::Log(LOG_INFO, kClass, "~RsClientSession [FINISHED]");
+}
+
+RSNetConnHandle RsClientSession::Connect()
+{
+    LOG_ASSERT(!m_connection);
+    m_connection = RSNetConnectionStartEx(&m_params);
+    return m_connection;
+}
+
+bool RsClientSession::IsRemote() const
+{
+    return System::ClassifyAddress(m_endpoint) == ADDRESS_OTHER;
+}
+
+RsClientContext::SessionContextPtr RsClientSession::GetSessionContext() const
+{
+    boost::lock_guard<boost::timed_mutex> lock(m_context->mutex);
+    return m_context->sessionContext;
+}
+
+int RsClientSession::GetDeviceType() const
+{
+    const RsClientContext::SessionContextPtr sessionContext = GetSessionContext();
+    if (!sessionContext) {
+        Logger::Log(LOG_WARN, kClass, "%s: device type asked while not logged in", m_endpoint);
+        return DEV_UNKNOWN;
+    }
+    return DecodeDeviceType(sessionContext->deviceInfo);
+}
+
+uint8_t RsClientSession::GetDeviceInfoFlag() const
+{
+    const RsClientContext::SessionContextPtr sessionContext = GetSessionContext();
+    if (!sessionContext) {
+        Logger::Log(LOG_WARN, kClass, "%s: device information asked while not logged in", m_endpoint);
+        return 0;
+    }
+    return sessionContext->deviceInfo[282];
+}
+
+void RsClientSession::StoreDeviceConfig(const void* record)
+{
+    if (record != nullptr) {
+        std::memcpy(m_deviceConfig, record, sizeof m_deviceConfig);
+    }
+}
+
+void RsClientSession::LockContext()
+{
+    m_context->LockContext(m_endpoint);
+}
+
+int RsClientSession::PtzControl(int channel, int command, unsigned speed, bool start)
+{
+    if (speed > PTZ_MAX_SPEED) {
+        Logger::Log(LOG_ERROR, kClass, "%s: PTZ speed %d out of range %d-%d, command %d refused", m_endpoint, speed,
+                    PTZ_MIN_SPEED, PTZ_MAX_SPEED, command);
+        return 0;
+    }
+    PtzCommandRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.words[0] = static_cast<uint32_t>(channel);
+    record.words[1] = start ? 0 : 1;
+    record.words[2] = speed;
+    return RSNetPTZControl(m_connection, static_cast<uint32_t>(command), &record);
+}
+
+int RsClientSession::PtzCruise(int channel, unsigned cruiseIndex, bool start)
+{
+    if (cruiseIndex > PTZ_MAX_CRUISE) {
+        Logger::Log(LOG_ERROR, kClass, "%s: PTZ cruise %d out of range %d-%d, refused", m_endpoint, cruiseIndex,
+                    PTZ_MIN_CRUISE, PTZ_MAX_CRUISE);
+        return 0;
+    }
+    PtzCommandRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.words[0] = static_cast<uint32_t>(channel);
+    record.words[1] = start ? 0 : 1;
+    record.words[2] = cruiseIndex;
+    return RSNetPTZControl(m_connection, PTZ_COMMAND_CRUISE, &record);
+}
+
+int RsClientSession::PtzPreset(int channel, int command, unsigned presetIndex)
+{
+    if (presetIndex < PTZ_MIN_PRESET || presetIndex > PTZ_MAX_PRESET) {
+        Logger::Log(LOG_ERROR, kClass, "%s: PTZ preset %d out of range %d-%d, command %d refused", m_endpoint,
+                    presetIndex, PTZ_MIN_PRESET, PTZ_MAX_PRESET, command);
+        return 0;
+    }
+    PtzCommandRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.words[0] = static_cast<uint32_t>(channel);
+    record.words[1] = presetIndex;
+    return RSNetPTZControl(m_connection, static_cast<uint32_t>(command), &record);
+}
+
+int RsClientSession::DecodeDeviceType(uint32_t /*word0*/, uint32_t word1)
+{
+    const int type = static_cast<int>((word1 >> 8) & 0xF);
+    if (type > DEV_HDVR) {
+        Logger::Log(LOG_WARN, kClass, "Unknown device type %d", type);
+        return DEV_UNKNOWN;
+    }
+    return type;
+}
+
+int RsClientSession::DecodeDeviceType(const void* deviceInfo)
+{
+    uint32_t words[2];
+    std::memcpy(words, deviceInfo, sizeof words);
+    return DecodeDeviceType(words[0], words[1]);
+}
+
+boost::shared_ptr<RsClientSession> RsClientSession::Self()
+{
+    return weak_from_this().lock();
+}
+
+void RsClientSession::ConnectionCallback(uint32_t code, void* user)
+{
+    if (code >= RSNetMsgPreviewWaitLogin && code <= RSNetMsgPreviewMaxPrevNumErr) {
+        // Preview status codes carry the preview's own user data, not a session.
+        Logger::Log(LOG_INFO, kClass, "Preview status %d", code);
+        return;
+    }
+    LOG_ASSERT(user);
+    static_cast<RsClientSession*>(user)->OnConnectionCode(code);
+}
+
+void RsClientSession::OnConnectionCode(uint32_t code)
+{
+    struct Entry {
+        uint32_t code;
+        const char* text;
+        int level;
+        void (RsClientSessionListener::*calls[3])(SessionPtr);
+    };
+    typedef RsClientSessionListener L;
+    static const Entry table[] = {
+        {RSNetMsgConnectStart, "%s: RSNetMsgConnectStart", LOG_INFO, {}},
+        {RSNetMsgConnectSuccess, "%s: RSNetMsgConnectSuccess", LOG_INFO, {&L::OnConnected}},
+        {RSNetMsgConnectFail, "%s: RSNetMsgConnectFail", LOG_INFO, {&L::OnLogout, &L::OnDisconnected}},
+        {RSNetMsgConnectClosed, "%s: RSNetMsgConnectClosed", LOG_WARN,
+         {&L::OnConnectClosed, &L::OnLogout, &L::OnDisconnected}},
+        {RSNetMsgLoginRequest, "%s: RSNetMsgLoginRequest", LOG_INFO, {}},
+        {RSNetMsgLoginSuccess, "%s: RSNetMsgLoginSuccess", LOG_INFO, {&L::OnLogin}},
+        {RSNetMsgLoginUserLogined, "%s: RSNetMsgLoginUserLogined", LOG_INFO, {}},
+        {RSNetMsgLoginNoUserName, "%s: RSNetMsgLoginNoUserName", LOG_WARN, {}},
+        {RSNetMsgLoginPasswordError, "%s: RSNetMsgLoginPasswordError", LOG_ERROR, {&L::OnLoginPasswordError}},
+        {RSNetMsgLoginFail, "%s: RSNetMsgLoginFail", LOG_ERROR, {&L::OnLoginFail, &L::OnLogout}},
+        {RSNetMsgLoginNoRight, "%s: RSNetMsgLoginNoRight", LOG_WARN, {&L::OnLoginNoRight, &L::OnLogout}},
+        {RSNetMsgIpFilter, "%s: RSNetMsgIpFilter", LOG_WARN, {}},
+        {RSNetMsgOverMaxUser, "%s: RSNetMsgOverMaxUser", LOG_WARN, {&L::OnOverMaxUser, &L::OnLogout}},
+        {RSNetMsgNotSupportLoginType, "%s: RSNetMsgNotSupportLoginType", LOG_WARN, {}},
+    };
+    for (const Entry& entry : table) {
+        if (entry.code != code) {
+            continue;
+        }
+        Logger::Log(entry.level, kClass, entry.text, m_endpoint);
+        if (m_stopping) {
+            return;
+        }
+        const SessionPtr self = Self();
+        if (!self) {
+            return;
+        }
+        for (auto call : entry.calls) {
+            if (call) {
+                (m_listener->*call)(self);
+            }
+        }
+        return;
+    }
+    if (code == RSNetMsgRecordPlayOpenStream) {
+        Logger::Log(LOG_INFO, kClass, "RSNetMsgRecordPlayOpenStream");
+        return;
+    }
+    if (code >= RSNetMsgRecordPlayClosed && code <= RSNetMsgRecordPlayOpenStreamFail) {
+        return;  // record play reports through its own status callback
+    }
+    Logger::Log(LOG_WARN, kClass, "Unknown RsNet message: %s", code);
+}
+
+void RsClientSession::AlarmCallback(uint32_t type, const void* data, int32_t length, void* user)
+{
+    LOG_ASSERT(user);
+    static_cast<RsClientSession*>(user)->OnAlarm(static_cast<uint16_t>(type & 0xFFFF),
+                                                 static_cast<const uint8_t*>(data), length);
+}
+
+void RsClientSession::OnAlarm(uint16_t type, const uint8_t* data, int32_t length)
+{
+    switch (type) {
+    case RSNetAlarmPir:
+    case RSNetAlarmMotion:
+    case RSNetAlarmIO:
+    case RSNetAlarmIntelIpcPea:
+    case RSNetAlarmIpcOSC:
+    case RSNetAlarmIntelIpcPeaArea:
+    case RSNetAlarmIntManage: {
+        if (data == nullptr || length < kAlarmDataSize) {
+            Logger::Log(LOG_WARN, kClass, "%s: Alarm message %d too short (%d bytes), ignored", m_endpoint, type,
+                        length);
+            return;
+        }
+        if (m_stopping) {
+            return;
+        }
+        if (const SessionPtr self = Self()) {
+            m_listener->OnMotion(self, data, length);
+        }
+        return;
+    }
+    case RSNetAlarmChannelStatus: {
+        if (data == nullptr || length < kChannelStatusSize) {
+            Logger::Log(LOG_WARN, kClass, "%s: Channel status message too short (%d bytes), ignored", m_endpoint,
+                        length);
+            return;
+        }
+        if (m_stopping) {
+            return;
+        }
+        if (const SessionPtr self = Self()) {
+            m_listener->OnChannelsStatus(self, data, length);
+        }
+        return;
+    }
+    case RSNetAlarmChannelInfo:
+        OnChannelInfoList(data, length);
+        return;
+    case 188:
+    case 189:
+    case 190:
+    case 194:
+    case 207:
+    case 211:
+    case 212:
+    case 214:
+    case 252:
+        return;
+    default:
+        Logger::Log(LOG_WARN, kClass, "%s: Unknown alarm message: %s", m_endpoint, type);
+        return;
+    }
+}
+
+void RsClientSession::OnChannelInfoList(const uint8_t* data, int32_t length)
+{
+    if (data == nullptr || length < kChannelInfoHeaderSize) {
+        Logger::Log(LOG_WARN, kClass, "%s: Channel information message too short (%d bytes), ignored", m_endpoint,
+                    length);
+        return;
+    }
+    int32_t entrySize = 0;
+    std::memcpy(&entrySize, data, sizeof entrySize);
+    if (entrySize < kChannelInfoEntryMinSize) {
+        Logger::Log(LOG_WARN, kClass, "%s: Channel information entry size %d too small, ignored", m_endpoint,
+                    entrySize);
+        return;
+    }
+    // Only whole entries after the header are read.
+    const int32_t count = (length - kChannelInfoHeaderSize) / entrySize;
+    const uint8_t* entry = data + kChannelInfoHeaderSize;
+    for (int32_t index = 0; index < count; ++index, entry += entrySize) {
+        if (m_stopping) {
+            return;
+        }
+        const SessionPtr self = Self();
+        if (!self) {
+            return;
+        }
+        m_listener->OnChannelInfo(self, index, entry, entrySize);
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// One network-library connection to one recorder. It turns the library's
+// connection codes and alarm messages, which arrive on the library's threads,
+// into listener calls, owns the server's context, carries the PTZ commands and
+// stops the connection when it goes. It never reconnects by itself: connection
+// and login states live in the context and are kept by the listener.
+
+#include "RSNet.h"
+#include "RsClientContext.h"
+#include "RsClientSessionListener.h"
+#include "ServerInfo.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class RsClientSession : public boost::enable_shared_from_this<RsClientSession>
+{
+public:
+    typedef boost::shared_ptr<RsClientSession> SessionPtr;
+
+    static constexpr std::size_t kDeviceConfigSize = 80;
+
+    // PTZ value ranges; values outside them are refused.
+    static constexpr unsigned PTZ_MIN_SPEED = 0;
+    static constexpr unsigned PTZ_MAX_SPEED = 100;
+    static constexpr unsigned PTZ_MIN_CRUISE = 0;
+    static constexpr unsigned PTZ_MAX_CRUISE = 63;
+    static constexpr unsigned PTZ_MIN_PRESET = 1;
+    static constexpr unsigned PTZ_MAX_PRESET = 255;
+    static constexpr uint32_t PTZ_COMMAND_CRUISE = 51;
+
+    // Keeps its own copy of info: the texts the library was given stay alive for
+    // the whole connection. Does not connect.
+    RsClientSession(const ServerConnectionInfoEx& info, bool sessionFlag, RsClientSessionListener* listener);
+    virtual ~RsClientSession();
+    RsClientSession(const RsClientSession&) = delete;
+    RsClientSession& operator=(const RsClientSession&) = delete;
+
+    // Starts the connection; the session must already be held by a shared pointer.
+    // Returns the handle, 0 when the library could not start it.
+    RSNetConnHandle Connect();
+
+    std::string GetEndpoint() const { return m_endpoint; }
+    RSNetConnHandle GetConnection() const { return m_connection; }
+    boost::shared_ptr<RsClientContext> GetContext() const { return m_context; }
+    std::string GetLogin() const { return m_login; }
+    bool IsStopping() const { return m_stopping; }
+    // The recorder is neither loopback nor on a private network.
+    bool IsRemote() const;
+    // The session context while the server is logged in, else empty.
+    RsClientContext::SessionContextPtr GetSessionContext() const;
+    // DEV_UNKNOWN (with a WARN) when not logged in or the type is out of range.
+    int GetDeviceType() const;
+    // Byte 282 of the device information; 0 when not logged in.
+    uint8_t GetDeviceInfoFlag() const;
+    const uint8_t* GetDeviceConfig() const { return m_deviceConfig; }
+    void StoreDeviceConfig(const void* record);
+    void LockContext();
+
+    // PTZ commands; each answers the library's result, 0 when refused.
+    int PtzControl(int channel, int command, unsigned speed, bool start);
+    int PtzCruise(int channel, unsigned cruiseIndex, bool start);
+    int PtzPreset(int channel, int command, unsigned presetIndex);
+
+    // The record given to the library at the start of the connection.
+    const ConnectionStartRecord& GetStartRecord() const { return m_params; }
+
+    // Bits 8-11 of the second word of the device information; DEV_UNKNOWN (with a
+    // WARN) for a value above DEV_HDVR, which only a faulty recorder reports.
+    static int DecodeDeviceType(uint32_t word0, uint32_t word1);
+    static int DecodeDeviceType(const void* deviceInfo);
+
+    // Host name of the library's peer-to-peer relay server, for ids beginning "SN".
+    static const char* const P2P_RELAY_SERVER;
+
+    static void ConnectionCallback(uint32_t code, void* user);
+    static void AlarmCallback(uint32_t type, const void* data, int32_t length, void* user);
+
+private:
+    void OnConnectionCode(uint32_t code);
+    void OnAlarm(uint16_t type, const uint8_t* data, int32_t length);
+    void OnChannelInfoList(const uint8_t* data, int32_t length);
+    // The listener may be told only while a shared reference can still be formed.
+    boost::shared_ptr<RsClientSession> Self();
+
+    const ServerConnectionInfoEx m_info;
+    const std::string m_endpoint;
+    RsClientSessionListener* const m_listener;
+    boost::shared_ptr<RsClientContext> m_context;
+    ConnectionStartRecord m_params;
+    RSNetConnHandle m_connection;
+    std::atomic<bool> m_stopping;
+    const std::string m_login;
+    uint8_t m_deviceConfig[kDeviceConfigSize];
+};
