@@ -11,7 +11,7 @@
 namespace {
 
 // The first three bytes of the MAC addresses of the maker's devices.
-const char* const kVendorMacPrefix = "5C-F2-07";
+const char* const kVendorMacPrefix = "00-23-63";
 
 // Namespace of the server ids derived from MAC texts.
 const boost::uuids::uuid& ServerIdNamespace()
