@@ -68,17 +68,20 @@ private:
 
         const unsigned int maxLength;
         const bool countPosts;
-        std::mutex lengthMutex;
         std::mutex queueMutex;
         const std::string name;
         bool stopped = false;
         bool drain = false;
         bool abandoned = false;  // the owner is gone; hand over nothing more (worker thread only)
         Handler handler;
-        unsigned int queueLength = 0;
+        // Pushed and not yet handed to the handler, the batch in hand included. Changed by
+        // producers under queueMutex and by the worker alone; an atomic, so the worker needs
+        // no lock per item. A producer that reads it just before the worker decrements it
+        // acts as if it had pushed just before that hand-over.
+        alignas(64) std::atomic<unsigned int> queueLength{0};
         std::deque<T> items;
         std::condition_variable condition;
-        std::atomic<unsigned int> postCount{0};
+        alignas(64) std::atomic<unsigned int> postCount{0};
         std::atomic<unsigned int> maxQueueLength{0};
     };
 
@@ -121,19 +124,22 @@ void MessageQueue<T>::Push(T item)
     State& s = *m_state;
     if (s.countPosts)
         ++s.postCount;
+    bool wake = false;
     {
-        std::lock_guard<std::mutex> queueLock(s.queueMutex);
-        std::lock_guard<std::mutex> lengthLock(s.lengthMutex);
+        std::lock_guard<std::mutex> lock(s.queueMutex);
         if (s.stopped)
             return;
-        if (s.maxLength != 0 && s.queueLength >= s.maxLength)
+        if (s.maxLength != 0 && s.queueLength.load() >= s.maxLength)
             return;
-        ++s.queueLength;
-        if (s.queueLength > s.maxQueueLength.load(std::memory_order_relaxed))
-            s.maxQueueLength.store(s.queueLength);
+        const unsigned int length = ++s.queueLength;
+        if (length > s.maxQueueLength.load(std::memory_order_relaxed))
+            s.maxQueueLength.store(length);
+        // The worker waits only on an empty queue, so only the first item needs to wake it.
+        wake = s.items.empty();
         s.items.push_back(std::move(item));
     }
-    s.condition.notify_one();
+    if (wake)
+        s.condition.notify_one();
 }
 
 template <typename T>
@@ -177,11 +183,8 @@ void MessageQueue<T>::Run(std::shared_ptr<State> state, std::string name)
             batch.swap(s.items);
         }
         for (T& item : batch) {
-            {
-                std::lock_guard<std::mutex> lock(s.lengthMutex);
-                LOG_ASSERT(s.queueLength > 0);
-                --s.queueLength;
-            }
+            const unsigned int pending = s.queueLength--;
+            LOG_ASSERT(pending > 0);
             // Only this thread sets abandoned (from a handler that destroyed the queue).
             if (s.abandoned)
                 return;
