@@ -199,56 +199,87 @@ TEST(SystemProcessTest, OwnProcessAndUser)
     EXPECT_EQ(2u, System::SetDebugPrivilege(2));
 }
 
-// Run as a second copy of this program by CountsASecondCopyOnce: waits until the
-// first copy closes its end of the pipe.
-TEST(SystemProcessTest, SecondCopyWaitsForTheFirst)
+// The counting runs in copies of this program under a name of their own, so that other
+// runs of this test on the same machine cannot change the counts.
+// QUOREL_COPY_ROLE=wait: waits until the first copy closes its end of the pipe.
+// QUOREL_COPY_ROLE=count: checks that the processes counted settle at QUOREL_EXPECTED_COUNT.
+TEST(SystemProcessTest, CopyRole)
 {
-    if (!std::getenv("QUOREL_SECOND_COPY"))
-        GTEST_SKIP() << "only run as the second copy";
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    const char* role = std::getenv("QUOREL_COPY_ROLE");
+    if (!role)
+        GTEST_SKIP() << "only run as a copy";
+    if (std::string(role) == "wait") {
+        char byte;
+        while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+        return;
     }
+    const int expected = std::atoi(std::getenv("QUOREL_EXPECTED_COUNT"));
+    const std::string user = System::GetUserName();
+    EXPECT_TRUE(Eventually([&] { return System::GetProcessCount(user) == expected; }))
+        << System::GetProcessCount(user) << " instead of " << expected;
+    EXPECT_EQ(0, System::GetProcessCount(user + "-someone-else"));
+    EXPECT_EQ(expected > 0, System::IsProcessRunning());
 }
 
-TEST(SystemProcessTest, CountsASecondCopyOnce)
+pid_t SpawnCopy(const std::string& exe, const std::string& role, int expected, int stdinFd)
 {
-    if (std::getenv("QUOREL_SECOND_COPY"))
-        GTEST_SKIP();
-    const std::string user = System::GetUserName();
-    EXPECT_EQ(0, System::GetProcessCount(user)) << "the calling process never counts";
-
-    int pipe[2];
-    ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
         environment.push_back(*e);
-    environment.push_back("QUOREL_SECOND_COPY=1");
+    environment.push_back("QUOREL_COPY_ROLE=" + role);
+    environment.push_back("QUOREL_EXPECTED_COUNT=" + std::to_string(expected));
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
-    const std::string exe = System::GetModulePath();
-    std::string filter = "--gtest_filter=SystemProcessTest.SecondCopyWaitsForTheFirst";
+    std::string filter = "--gtest_filter=SystemProcessTest.CopyRole";
     char* argv[] = {const_cast<char*>(exe.c_str()), &filter[0], nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data());
+    pid_t child = -1;
+    if (::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        child = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[0]);
-    ASSERT_EQ(0, spawned);
+    return child;
+}
 
-    EXPECT_TRUE(Eventually([&] { return System::GetProcessCount(user) == 1; }));
-    EXPECT_EQ(0, System::GetProcessCount(user + "-someone-else"));
-    EXPECT_TRUE(System::IsProcessRunning());
-
-    ::close(pipe[1]);
+int ExitCode(pid_t child)
+{
     int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(0, System::GetProcessCount(user));
-    EXPECT_FALSE(System::IsProcessRunning());
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(SystemProcessTest, CountsASecondCopyOnceAndNeverItself)
+{
+    if (std::getenv("QUOREL_COPY_ROLE"))
+        GTEST_SKIP();
+    const fs::path dir = fs::temp_directory_path() / fs::unique_path("quorel-copy-%%%%-%%%%");
+    fs::create_directories(dir);
+    const std::string exe = (dir / fs::unique_path("counted-%%%%%%%%")).string();
+    fs::copy_file(System::GetModulePath(), exe);
+
+    const pid_t alone = SpawnCopy(exe, "count", 0, -1);
+    ASSERT_GT(alone, 0);
+    EXPECT_EQ(0, ExitCode(alone)) << "a copy running alone counts nothing";
+
+    int pipe[2];
+    ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
+    const pid_t waiter = SpawnCopy(exe, "wait", 0, pipe[0]);
+    ::close(pipe[0]);
+    ASSERT_GT(waiter, 0);
+    const pid_t counter = SpawnCopy(exe, "count", 1, -1);
+    EXPECT_GT(counter, 0);
+    if (counter > 0) {
+        EXPECT_EQ(0, ExitCode(counter)) << "the second copy counts the waiting one once";
+    }
+    ::close(pipe[1]);
+    EXPECT_EQ(0, ExitCode(waiter));
+    fs::remove_all(dir);
 }
 
 TEST(SystemProcessTest, RunCommandUsesNoShell)
