@@ -509,13 +509,11 @@ typedef struct RSNetTiming {
 } RSNetTiming;
 void RSNetSetTiming(const RSNetTiming* timing);
 
-/* Loopback UDP ports RSNetSearchDev probes: [first, first + count). Default
- * 37000, 16 ports. */
-void RSNetSetSearchPorts(uint16_t first, uint16_t count);
+/* The loopback UDP ports that RSNetSearchDev (and the look-up of a P2P id)
+ * probes; nothing is ever sent to another address. Default: 37000 to 37015.
+ * A count of 0 restores the default. */
+void RSNetSetSearchPorts(const uint16_t* ports, uint32_t count);
 
-/* The file in which simulated recorders announce their P2P ids (one line
- * "id port"); default $XDG_RUNTIME_DIR or /tmp, "quorel-p2p-directory". */
-void RSNetSetP2PDirectory(const char* path);
 
 #ifdef __cplusplus
 }  /* extern "C" */

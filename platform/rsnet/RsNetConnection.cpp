@@ -1,0 +1,913 @@
+#include "RsNetConnection.h"
+
+#include "RsNetSearch.h"
+#include "RsNetSocket.h"
+#include "RsNetWire.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+using namespace rsnetwire;
+
+namespace {
+
+// Frames waiting for delivery beyond this are dropped (the sequence gap shows
+// the loss) so that a callback that cannot keep up does not eat all memory.
+constexpr size_t kMaxQueuedFrames = 4096;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+}  // namespace
+
+RsNetConnection::RsNetConnection(RSNetConnHandle handle, RsNetConnectionSettings settings)
+    : m_handle(handle), m_settings(std::move(settings))
+{
+}
+
+RsNetConnection::~RsNetConnection()
+{
+    // Stop() hands the threads out; they end before the last reference goes.
+    if (m_reader.joinable()) {
+        m_reader.detach();
+    }
+    if (m_delivery.joinable()) {
+        m_delivery.detach();
+    }
+}
+
+uint64_t RsNetConnection::Key(EventKind kind, uint32_t id)
+{
+    uint64_t group = 0;
+    switch (kind) {
+    case EVENT_CONNECTION:
+    case EVENT_ALARM:
+        group = 1;
+        break;
+    case EVENT_PREVIEW_STATUS:
+    case EVENT_PREVIEW_FRAME:
+        group = 2;
+        break;
+    case EVENT_PLAY_STATUS:
+    case EVENT_PLAY_FRAME:
+        group = 3;
+        break;
+    case EVENT_DOWNLOAD_PICTURE:
+    case EVENT_DOWNLOAD_END:
+        group = 4;
+        break;
+    }
+    return (group << 32) | id;
+}
+
+void RsNetConnection::Start()
+{
+    auto self = shared_from_this();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delivery = std::thread([self] { self->DeliveryLoop(); });
+    m_deliveryThreadId = m_delivery.get_id();
+    m_reader = std::thread([self] { self->ReaderLoop(); });
+}
+
+void RsNetConnection::Stop(std::vector<std::thread>& threads)
+{
+    std::shared_ptr<RsNetSocket> socket;
+    std::map<uint32_t, Download> downloads;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stopped.store(true);
+        socket = m_socket;
+        for (auto& r : m_replies) {
+            r.second->done = true;
+        }
+        m_queue.clear();
+        m_queuedFrames = 0;
+        m_queueCv.notify_all();
+        m_waitCv.notify_all();
+        m_replyCv.notify_all();
+        if (std::this_thread::get_id() != m_deliveryThreadId) {
+            m_deliveredCv.wait(lock, [this] { return !m_delivering; });
+        }
+        downloads.swap(m_downloads);
+        m_previews.clear();
+        m_plays.clear();
+    }
+    if (socket) {
+        socket->Shutdown();
+    }
+    for (auto& d : downloads) {
+        if (d.second.writer) {
+            d.second.writer->Discard();
+        }
+    }
+    if (m_reader.joinable()) {
+        threads.push_back(std::move(m_reader));
+    }
+    if (m_delivery.joinable()) {
+        threads.push_back(std::move(m_delivery));
+    }
+}
+
+void RsNetConnection::WaitUntilNotDelivering(uint64_t key, std::unique_lock<std::mutex>& lock)
+{
+    if (std::this_thread::get_id() == m_deliveryThreadId) {
+        return;
+    }
+    m_deliveredCv.wait(lock, [&] { return !(m_delivering && m_deliveringKey == key); });
+}
+
+// ------------------------------------------------------------------ reader
+
+bool RsNetConnection::Connect(int& fd)
+{
+    uint16_t port = m_settings.port;
+    if (m_settings.connectionType == RSNET_CONNECTION_IP) {
+        if (!RsNetSocket::IsLoopbackAddress(m_settings.address)) {
+            return false;
+        }
+    } else {
+        // A P2P id names a recorder that announces it; only loopback is asked.
+        port = 0;
+        const std::string wanted = Upper(m_settings.address);
+        for (const auto& device : RsNetSearch::Run(m_settings.searchPorts, m_settings.searchWindowMs, &m_stopped)) {
+            if (!wanted.empty() && Upper(device.p2pId) == wanted) {
+                port = device.port;
+                break;
+            }
+        }
+    }
+    fd = RsNetSocket::ConnectLoopback(port, m_settings.timeoutMs, &m_stopped);
+    return fd >= 0;
+}
+
+void RsNetConnection::ReaderLoop()
+{
+    while (!m_stopped.load()) {
+        PostCode(EVENT_CONNECTION, 0, RSNetMsgConnectStart);
+        int fd = -1;
+        bool refused = false;
+        if (!Connect(fd)) {
+            if (m_stopped.load()) {
+                break;
+            }
+            PostCode(EVENT_CONNECTION, 0, RSNetMsgConnectFail);
+        } else {
+            auto socket = std::make_shared<RsNetSocket>(fd);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_socket = socket;
+                if (m_stopped.load()) {
+                    socket->Shutdown();
+                }
+            }
+            PostCode(EVENT_CONNECTION, 0, RSNetMsgConnectSuccess);
+            PostCode(EVENT_CONNECTION, 0, RSNetMsgLoginRequest);
+            Writer login(MSG_LOGIN);
+            login.Text(m_settings.login).Text(m_settings.password);
+            socket->Send(login.Finish());
+            uint16_t type = 0;
+            std::vector<uint8_t> body;
+            while (socket->Receive(type, body)) {
+                if (type == MSG_LOGIN_RESULT) {
+                    Reader r(body.data(), body.size());
+                    const uint32_t code = r.U32();
+                    std::vector<uint8_t> info = r.Block();
+                    if (code == RSNetMsgLoginSuccess && !r.Failed()) {
+                        OnLoggedIn(info);
+                    } else {
+                        PostCode(EVENT_CONNECTION, 0, code ? code : static_cast<uint32_t>(RSNetMsgLoginFail));
+                        refused = true;
+                        break;
+                    }
+                } else {
+                    HandleMessage(type, body);
+                }
+            }
+            socket->Shutdown();
+            OnConnectionLost();
+            if (m_stopped.load()) {
+                break;
+            }
+            if (!refused) {
+                PostCode(EVENT_CONNECTION, 0, RSNetMsgConnectClosed);
+            }
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waitCv.wait_for(lock, std::chrono::milliseconds(m_settings.reconnectIntervalMs),
+                          [this] { return m_stopped.load(); });
+    }
+}
+
+void RsNetConnection::OnLoggedIn(const std::vector<uint8_t>& deviceInfo)
+{
+    std::vector<std::vector<uint8_t>> opens;
+    std::shared_ptr<RsNetSocket> socket;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loggedIn = true;
+        m_deviceInfo = deviceInfo;
+        m_deviceInfo.resize(RSNET_DEVICE_INFO_SIZE, 0);
+        socket = m_socket;
+    }
+    PostCode(EVENT_CONNECTION, 0, RSNetMsgLoginSuccess);
+    // Previews asked for before the login open now.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& p : m_previews) {
+        if (p.second.opened) {
+            continue;
+        }
+        const uint32_t request = NextRequestId();
+        m_previewOpens[request] = p.first;
+        Writer w(MSG_PREVIEW_START);
+        w.U32(request).U32(p.first).I32(p.second.record.channel).U8(p.second.record.streamType);
+        opens.push_back(w.Finish());
+        Event e{EVENT_PREVIEW_STATUS};
+        e.id = p.first;
+        e.code = RSNetMsgPreviewOpening;
+        m_queue.push_back(std::move(e));
+    }
+    m_queueCv.notify_all();
+    for (auto& m : opens) {
+        socket->Send(m);
+    }
+}
+
+void RsNetConnection::OnConnectionLost()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loggedIn = false;
+    m_socket.reset();
+    for (auto& r : m_replies) {
+        r.second->done = true;
+    }
+    m_replies.clear();
+    m_previewOpens.clear();
+    m_replyCv.notify_all();
+    for (auto& p : m_previews) {
+        p.second.opened = false;
+    }
+    // The recorder forgot the record plays and downloads with the connection.
+    for (auto& p : m_plays) {
+        Event e{EVENT_PLAY_STATUS};
+        e.id = p.first;
+        e.code = RSNetMsgRecordPlayClosed;
+        m_queue.push_back(std::move(e));
+    }
+    for (auto& d : m_downloads) {
+        Event e{EVENT_DOWNLOAD_END};
+        e.id = d.first;
+        e.code = RSNetMsgDownloadFailed;
+        m_queue.push_back(std::move(e));
+    }
+    m_queueCv.notify_all();
+}
+
+void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& body)
+{
+    Reader r(body.data(), body.size());
+    switch (type) {
+    case MSG_REPLY: {
+        const uint32_t request = r.U32();
+        const bool ok = r.U32() != 0;
+        std::vector<uint8_t> result = r.Block();
+        const uint32_t entrySize = r.U32();
+        std::vector<uint8_t> entries = r.Block();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto open = m_previewOpens.find(request);
+        if (open != m_previewOpens.end()) {
+            if (!ok) {
+                Event e{EVENT_PREVIEW_STATUS};
+                e.id = open->second;
+                e.code = RSNetMsgPreviewMaxPrevNumErr;
+                m_queue.push_back(std::move(e));
+                m_queueCv.notify_all();
+            }
+            m_previewOpens.erase(open);
+            return;
+        }
+        auto it = m_replies.find(request);
+        if (it != m_replies.end()) {
+            Reply* reply = it->second;
+            reply->ok = ok && !r.Failed();
+            reply->result = std::move(result);
+            reply->entrySize = entrySize;
+            reply->entries = std::move(entries);
+            reply->done = true;
+            m_replies.erase(it);
+            m_replyCv.notify_all();
+        }
+        return;
+    }
+    case MSG_ALARM: {
+        Event e{EVENT_ALARM};
+        e.code = r.U32();
+        e.data = r.Block();
+        if (!r.Failed()) {
+            Post(std::move(e));
+        }
+        return;
+    }
+    case MSG_PREVIEW_STATUS:
+    case MSG_PLAY_STATUS: {
+        Event e{type == MSG_PREVIEW_STATUS ? EVENT_PREVIEW_STATUS : EVENT_PLAY_STATUS};
+        e.id = r.U32();
+        e.code = r.U32();
+        if (type == MSG_PREVIEW_STATUS && e.code == RSNetMsgPreviewOpenSuccess) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_previews.find(e.id);
+            if (it != m_previews.end()) {
+                it->second.opened = true;
+            }
+        }
+        if (!r.Failed()) {
+            Post(std::move(e));
+        }
+        return;
+    }
+    case MSG_PREVIEW_FRAME:
+    case MSG_PLAY_FRAME: {
+        Event e{type == MSG_PREVIEW_FRAME ? EVENT_PREVIEW_FRAME : EVENT_PLAY_FRAME};
+        e.id = r.U32();
+        e.data = r.Block();
+        if (!r.Failed()) {
+            Post(std::move(e));
+        }
+        return;
+    }
+    case MSG_DOWNLOAD_PICTURE: {
+        Event e{EVENT_DOWNLOAD_PICTURE};
+        e.id = r.U32();
+        e.value = r.I32();
+        e.width = r.U16();
+        e.height = r.U16();
+        e.fps = r.U32();
+        e.data = r.Block();
+        if (!r.Failed()) {
+            Post(std::move(e));
+        }
+        return;
+    }
+    case MSG_DOWNLOAD_END: {
+        Event e{EVENT_DOWNLOAD_END};
+        e.id = r.U32();
+        e.code = r.U32();
+        if (!r.Failed()) {
+            Post(std::move(e));
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ------------------------------------------------------------------ delivery
+
+void RsNetConnection::PostCode(EventKind kind, uint32_t id, uint32_t code)
+{
+    Event e{kind};
+    e.id = id;
+    e.code = code;
+    Post(std::move(e));
+}
+
+void RsNetConnection::Post(Event event)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped.load()) {
+        return;
+    }
+    const bool frame = event.kind == EVENT_PREVIEW_FRAME;
+    if (frame) {
+        if (m_queuedFrames >= kMaxQueuedFrames) {
+            return;
+        }
+        ++m_queuedFrames;
+    }
+    m_queue.push_back(std::move(event));
+    m_queueCv.notify_all();
+}
+
+void RsNetConnection::DeliveryLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_queueCv.wait(lock, [this] { return m_stopped.load() || !m_queue.empty(); });
+        if (m_stopped.load()) {
+            return;
+        }
+        Event event = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (event.kind == EVENT_PREVIEW_FRAME && m_queuedFrames > 0) {
+            --m_queuedFrames;
+        }
+        Deliver(event, lock);
+    }
+}
+
+// Called with the lock held; releases it around the callback.
+void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
+{
+    const uint64_t key = Key(event.kind, event.id);
+    auto begin = [&] {
+        m_delivering = true;
+        m_deliveringKey = key;
+        lock.unlock();
+    };
+    auto end = [&] {
+        lock.lock();
+        m_delivering = false;
+        m_deliveringKey = 0;
+        m_deliveredCv.notify_all();
+    };
+
+    switch (event.kind) {
+    case EVENT_CONNECTION: {
+        RSNetConnectionCallback cb = m_settings.connectionCallback;
+        if (cb == nullptr) {
+            return;
+        }
+        begin();
+        cb(event.code, m_settings.user);
+        end();
+        return;
+    }
+    case EVENT_ALARM: {
+        RSNetAlarmCallback cb = m_settings.alarmCallback;
+        if (cb == nullptr) {
+            return;
+        }
+        begin();
+        cb(event.code, event.data.data(), static_cast<int32_t>(event.data.size()), m_settings.user);
+        end();
+        return;
+    }
+    case EVENT_PREVIEW_STATUS:
+    case EVENT_PREVIEW_FRAME: {
+        auto it = m_previews.find(event.id);
+        if (it == m_previews.end()) {
+            return;
+        }
+        const RSNetPreviewRecord record = it->second.record;
+        if (event.kind == EVENT_PREVIEW_STATUS) {
+            RSNetConnectionCallback cb = m_settings.connectionCallback;
+            if (cb == nullptr) {
+                return;
+            }
+            begin();
+            cb(event.code, record.user);
+            end();
+        } else if (record.dataCallback != nullptr) {
+            begin();
+            record.dataCallback(event.data.data(), static_cast<uint32_t>(event.data.size()), record.user);
+            end();
+        }
+        return;
+    }
+    case EVENT_PLAY_STATUS:
+    case EVENT_PLAY_FRAME: {
+        auto it = m_plays.find(event.id);
+        if (it == m_plays.end()) {
+            return;
+        }
+        const RSNetRecordPlayParam param = it->second.param;
+        if (event.kind == EVENT_PLAY_STATUS) {
+            if (param.statusCallback != nullptr) {
+                begin();
+                param.statusCallback(event.code, param.UserParam);
+                end();
+            }
+        } else if (param.dataCallback != nullptr) {
+            begin();
+            param.dataCallback(event.data.data(), static_cast<uint32_t>(event.data.size()), param.UserParam);
+            end();
+        }
+        return;
+    }
+    case EVENT_DOWNLOAD_PICTURE: {
+        auto it = m_downloads.find(event.id);
+        if (it == m_downloads.end()) {
+            return;
+        }
+        Download& download = it->second;
+        std::shared_ptr<RsNetAviWriter> writer = download.writer;
+        const RSNetDownloadCallback cb = download.record.callback;
+        void* user = download.record.user;
+        const bool progress = event.value != download.lastPercent;
+        download.lastPercent = event.value;
+        begin();
+        const bool stored = writer && writer->AddPicture(event.data.data(), static_cast<uint32_t>(event.data.size()),
+                                                         event.width, event.height, event.fps);
+        if (stored && progress && cb != nullptr) {
+            cb(RSNetMsgDownloadProgress, event.value, user);
+        }
+        end();
+        if (!stored) {
+            // The file cannot take more: tell the recorder to stop sending and
+            // report the store failure in place of the rest.
+            Event failed{EVENT_DOWNLOAD_END};
+            failed.id = event.id;
+            failed.code = RSNetMsgDownloadStoreFailed;
+            m_queue.push_front(std::move(failed));
+            Writer w(MSG_DOWNLOAD_STOP);
+            w.U32(event.id);
+            if (m_socket) {
+                auto socket = m_socket;
+                lock.unlock();
+                socket->Send(w.Finish());
+                lock.lock();
+            }
+        }
+        return;
+    }
+    case EVENT_DOWNLOAD_END: {
+        auto it = m_downloads.find(event.id);
+        if (it == m_downloads.end()) {
+            return;
+        }
+        const Download download = it->second;
+        begin();
+        uint32_t code = event.code;
+        if (download.writer) {
+            if (code == RSNetMsgDownloadRecordComplete) {
+                if (!download.writer->Close()) {
+                    code = RSNetMsgDownloadStoreFailed;
+                    std::remove(download.record.pathText);
+                }
+            } else {
+                download.writer->Discard();
+            }
+        }
+        if (download.record.callback != nullptr) {
+            if (code == RSNetMsgDownloadRecordComplete) {
+                download.record.callback(RSNetMsgDownloadRecordComplete, 0, download.record.user);
+                download.record.callback(RSNetMsgDownloadFinished, 0, download.record.user);
+            } else {
+                download.record.callback(code, 0, download.record.user);
+            }
+        }
+        end();
+        m_downloads.erase(event.id);
+        return;
+    }
+    }
+}
+
+// ------------------------------------------------------------------ requests
+
+uint32_t RsNetConnection::NextRequestId()
+{
+    if (++m_requestCounter == 0) {
+        ++m_requestCounter;
+    }
+    return m_requestCounter;
+}
+
+bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply)
+{
+    std::shared_ptr<RsNetSocket> socket;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_loggedIn || !m_socket || m_stopped.load()) {
+            return false;
+        }
+        socket = m_socket;
+        m_replies[requestId] = &reply;
+    }
+    const bool sent = socket->Send(message);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (sent) {
+        m_replyCv.wait_for(lock, std::chrono::milliseconds(m_settings.timeoutMs), [&] { return reply.done; });
+    }
+    m_replies.erase(requestId);
+    return reply.done && reply.ok;
+}
+
+bool RsNetConnection::SendIfLoggedIn(std::vector<uint8_t>& message)
+{
+    std::shared_ptr<RsNetSocket> socket;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_loggedIn || !m_socket || m_stopped.load()) {
+            return false;
+        }
+        socket = m_socket;
+    }
+    return socket->Send(message);
+}
+
+bool RsNetConnection::GetDevInfo(void* buffer, uint32_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_loggedIn || buffer == nullptr || size == 0) {
+        return false;
+    }
+    std::memset(buffer, 0, size);
+    std::memcpy(buffer, m_deviceInfo.data(), std::min<size_t>(size, m_deviceInfo.size()));
+    return true;
+}
+
+bool RsNetConnection::QueryParam(const RSNetParamRequest& request)
+{
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = NextRequestId();
+    }
+    Writer w(MSG_QUERY_PARAM);
+    w.U32(id).U32(request.kind);
+    Reply reply;
+    if (!Request(w.Finish(), id, reply)) {
+        return false;
+    }
+    // Answers run on the caller's thread, all before the call returns.
+    if (request.resultCallback != nullptr && !reply.result.empty()) {
+        request.resultCallback(reply.result.data(), request.user);
+    }
+    if (request.entryCallback != nullptr && reply.entrySize != 0) {
+        for (size_t off = 0; off + reply.entrySize <= reply.entries.size(); off += reply.entrySize) {
+            request.entryCallback(reply.entries.data() + off, request.user);
+        }
+    }
+    return true;
+}
+
+bool RsNetConnection::SetParam(const RSNetSetParamRecord& record)
+{
+    if (record.data == nullptr) {
+        return false;
+    }
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = NextRequestId();
+    }
+    const uint32_t kind = record.kind ? record.kind : static_cast<uint32_t>(RSNET_PARAM_DEVICE_CONFIG);
+    Writer w(MSG_SET_PARAM);
+    w.U32(id).U32(kind).Bytes(record.data, sizeof(RSNetDeviceConfig));
+    Reply reply;
+    return Request(w.Finish(), id, reply);
+}
+
+bool RsNetConnection::SimpleCmd(uint32_t mainCode, uint32_t subCode)
+{
+    Writer w(MSG_SIMPLE_CMD);
+    w.U32(mainCode).U32(subCode);
+    return SendIfLoggedIn(w.Finish());
+}
+
+bool RsNetConnection::Ptz(uint32_t command, const PtzCommandRecord& record)
+{
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = NextRequestId();
+    }
+    Writer w(MSG_PTZ);
+    w.U32(id).U32(command);
+    for (uint32_t word : record.words) {
+        w.U32(word);
+    }
+    Reply reply;
+    return Request(w.Finish(), id, reply);
+}
+
+bool RsNetConnection::QueryRecords(const RSNetRecordQuery& query)
+{
+    if (query.kind != RSNET_QUERY_DAY_RECORDS && query.kind != RSNET_QUERY_MONTH_DAYS) {
+        return false;
+    }
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = NextRequestId();
+    }
+    Writer w(MSG_QUERY_RECORDS);
+    w.U32(id).U32(query.kind).U32(query.channel).Raw(&query.begin, 8).Raw(&query.end, 8);
+    Reply reply;
+    if (!Request(w.Finish(), id, reply)) {
+        return false;
+    }
+    const size_t size = query.kind == RSNET_QUERY_DAY_RECORDS ? sizeof(RSNetRecordItem) : sizeof(RSNetDayRecord);
+    if (reply.entrySize != size) {
+        return reply.entries.empty();
+    }
+    for (size_t off = 0; off + size <= reply.entries.size(); off += size) {
+        if (query.kind == RSNET_QUERY_DAY_RECORDS) {
+            if (query.recordCallback != nullptr) {
+                query.recordCallback(reply.entries.data() + off, query.user);
+            }
+        } else if (query.dayCallback != nullptr) {
+            query.dayCallback(reply.entries.data() + off, query.user);
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ previews
+
+bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record)
+{
+    uint32_t request = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.load()) {
+            return false;
+        }
+        m_previews[id] = Preview{record, false};
+        Event e{EVENT_PREVIEW_STATUS};
+        e.id = id;
+        if (!m_loggedIn) {
+            // Opened by the login that comes.
+            e.code = RSNetMsgPreviewWaitLogin;
+            m_queue.push_back(std::move(e));
+            m_queueCv.notify_all();
+            return true;
+        }
+        e.code = RSNetMsgPreviewOpening;
+        m_queue.push_back(std::move(e));
+        m_queueCv.notify_all();
+        request = NextRequestId();
+    }
+    Writer w(MSG_PREVIEW_START);
+    w.U32(request).U32(id).I32(record.channel).U8(record.streamType);
+    Reply reply;
+    if (Request(w.Finish(), request, reply)) {
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_previews.erase(id);
+    WaitUntilNotDelivering(Key(EVENT_PREVIEW_STATUS, id), lock);
+    return false;
+}
+
+void RsNetConnection::StopPreview(uint32_t id)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_previews.erase(id) == 0) {
+            return;
+        }
+        WaitUntilNotDelivering(Key(EVENT_PREVIEW_STATUS, id), lock);
+    }
+    Writer w(MSG_PREVIEW_STOP);
+    w.U32(id);
+    SendIfLoggedIn(w.Finish());
+}
+
+// ------------------------------------------------------------------ record play
+
+bool RsNetConnection::StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param)
+{
+    uint32_t request = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.load() || !m_loggedIn) {
+            return false;
+        }
+        m_plays[id] = Play{param};
+        Event e{EVENT_PLAY_STATUS};
+        e.id = id;
+        e.code = RSNetMsgRecordPlayOpenStream;
+        m_queue.push_back(std::move(e));
+        m_queueCv.notify_all();
+        request = NextRequestId();
+    }
+    Writer w(MSG_PLAY_START);
+    w.U32(request).U32(id).I32(param.channel).Raw(&param.begin, 8).Raw(&param.end, 8).U8(param.streamType);
+    Reply reply;
+    if (Request(w.Finish(), request, reply)) {
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_plays.erase(id);
+    WaitUntilNotDelivering(Key(EVENT_PLAY_STATUS, id), lock);
+    return false;
+}
+
+void RsNetConnection::StopRecordPlay(uint32_t id)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_plays.erase(id) == 0) {
+            return;
+        }
+        WaitUntilNotDelivering(Key(EVENT_PLAY_STATUS, id), lock);
+    }
+    Writer w(MSG_PLAY_STOP);
+    w.U32(id);
+    SendIfLoggedIn(w.Finish());
+}
+
+bool RsNetConnection::RequestRecordData(uint32_t id)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_plays.count(id) == 0) {
+            return false;
+        }
+    }
+    Writer w(MSG_PLAY_MORE);
+    w.U32(id);
+    return SendIfLoggedIn(w.Finish());
+}
+
+bool RsNetConnection::ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, const RSNetDateTime& end)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_plays.count(id) == 0) {
+            return false;
+        }
+    }
+    Writer w(MSG_PLAY_REPOS);
+    w.U32(id).Raw(&begin, 8).Raw(&end, 8);
+    return SendIfLoggedIn(w.Finish());
+}
+
+// ------------------------------------------------------------------ downloads
+
+bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& record)
+{
+    if (record.record == nullptr || record.path == nullptr) {
+        return false;
+    }
+    Download download;
+    download.record = record;
+    download.item = *record.record;
+    // The caller's texts and record need not outlive the call.
+    std::strncpy(download.record.pathText, record.path, sizeof(download.record.pathText) - 1);
+    download.record.pathText[sizeof(download.record.pathText) - 1] = 0;
+    download.record.path = download.record.pathText;
+    download.record.record = nullptr;
+    download.writer = std::make_shared<RsNetAviWriter>();
+    const bool opened = download.writer->Open(download.record.pathText);
+    uint32_t request = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.load() || !m_loggedIn) {
+            download.writer->Discard();
+            return false;
+        }
+        if (!opened) {
+            download.writer.reset();
+            m_downloads[id] = download;
+            Event e{EVENT_DOWNLOAD_END};
+            e.id = id;
+            e.code = RSNetMsgDownloadStoreFailed;
+            m_queue.push_back(std::move(e));
+            m_queueCv.notify_all();
+            return true;
+        }
+        m_downloads[id] = download;
+        request = NextRequestId();
+    }
+    Writer w(MSG_DOWNLOAD_START);
+    w.U32(request).U32(id).I32(record.channel).Raw(&download.item, sizeof(download.item));
+    Reply reply;
+    if (Request(w.Finish(), request, reply)) {
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = m_downloads.find(id);
+    if (it != m_downloads.end()) {
+        auto writer = it->second.writer;
+        m_downloads.erase(it);
+        WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
+        lock.unlock();
+        if (writer) {
+            writer->Discard();
+        }
+    }
+    return false;
+}
+
+void RsNetConnection::StopDownload(uint32_t id)
+{
+    std::shared_ptr<RsNetAviWriter> writer;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto it = m_downloads.find(id);
+        if (it == m_downloads.end()) {
+            return;
+        }
+        writer = it->second.writer;
+        m_downloads.erase(it);
+        WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
+    }
+    // A cancelled download leaves no half-written file behind.
+    if (writer) {
+        writer->Discard();
+    }
+    Writer w(MSG_DOWNLOAD_STOP);
+    w.U32(id);
+    SendIfLoggedIn(w.Finish());
+}

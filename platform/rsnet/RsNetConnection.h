@@ -1,0 +1,150 @@
+#pragma once
+// One connection of the library to one recorder: a reader thread that
+// connects, logs in, reconnects and reads the recorder's messages, and a
+// delivery thread that calls the caller's callbacks in order. No lock of ours
+// is held while a callback runs; a stop waits for a callback of its target that
+// is running on another thread, and never for one on its own thread.
+
+#include "RSNet.h"
+#include "RsNetAviWriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RsNetSocket;
+
+struct RsNetConnectionSettings {
+    std::string address;
+    uint16_t port = 0;
+    std::string login;
+    std::string password;
+    void* user = nullptr;
+    RSNetAlarmCallback alarmCallback = nullptr;
+    RSNetConnectionCallback connectionCallback = nullptr;
+    uint32_t connectionType = 0;
+    int reconnectIntervalMs = 3000;
+    int timeoutMs = 5000;
+    int searchWindowMs = 500;
+    std::vector<uint16_t> searchPorts;
+};
+
+class RsNetConnection : public std::enable_shared_from_this<RsNetConnection> {
+public:
+    RsNetConnection(RSNetConnHandle handle, RsNetConnectionSettings settings);
+    ~RsNetConnection();
+
+    void Start();
+    // After return no callback of this connection runs or will run. The
+    // threads are handed out for joining later (one of them may be the caller).
+    void Stop(std::vector<std::thread>& threads);
+
+    bool GetDevInfo(void* buffer, uint32_t size);
+    bool QueryParam(const RSNetParamRequest& request);
+    bool SetParam(const RSNetSetParamRecord& record);
+    bool SimpleCmd(uint32_t mainCode, uint32_t subCode);
+    bool Ptz(uint32_t command, const PtzCommandRecord& record);
+    bool QueryRecords(const RSNetRecordQuery& query);
+
+    bool StartPreview(uint32_t id, const RSNetPreviewRecord& record);
+    void StopPreview(uint32_t id);
+    bool StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param);
+    void StopRecordPlay(uint32_t id);
+    bool RequestRecordData(uint32_t id);
+    bool ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, const RSNetDateTime& end);
+    bool StartDownload(uint32_t id, const RSNetDownloadRecord& record);
+    void StopDownload(uint32_t id);
+
+private:
+    enum EventKind {
+        EVENT_CONNECTION,
+        EVENT_ALARM,
+        EVENT_PREVIEW_STATUS,
+        EVENT_PREVIEW_FRAME,
+        EVENT_PLAY_STATUS,
+        EVENT_PLAY_FRAME,
+        EVENT_DOWNLOAD_PICTURE,
+        EVENT_DOWNLOAD_END,
+    };
+    struct Event {
+        explicit Event(EventKind k) : kind(k) {}
+        EventKind kind;
+        uint32_t id = 0;
+        uint32_t code = 0;
+        int32_t value = 0;
+        uint16_t width = 0;
+        uint16_t height = 0;
+        uint32_t fps = 0;
+        std::vector<uint8_t> data;
+    };
+    struct Reply {
+        bool done = false;
+        bool ok = false;
+        std::vector<uint8_t> result;
+        uint32_t entrySize = 0;
+        std::vector<uint8_t> entries;
+    };
+    struct Preview {
+        RSNetPreviewRecord record;
+        bool opened = false;
+    };
+    struct Play {
+        RSNetRecordPlayParam param;
+    };
+    struct Download {
+        RSNetDownloadRecord record;
+        RSNetRecordItem item;
+        std::shared_ptr<RsNetAviWriter> writer;
+        int32_t lastPercent = -1;
+    };
+
+    void ReaderLoop();
+    void DeliveryLoop();
+    bool Connect(int& fd);
+    void HandleMessage(uint16_t type, const std::vector<uint8_t>& body);
+    void OnLoggedIn(const std::vector<uint8_t>& deviceInfo);
+    void OnConnectionLost();
+    void Post(Event event);
+    void PostCode(EventKind kind, uint32_t id, uint32_t code);
+    void Deliver(Event& event, std::unique_lock<std::mutex>& lock);
+    // Sends a request and waits for its answer; false when not logged in, on
+    // refusal, on time-out or when the connection goes.
+    bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply);
+    bool SendIfLoggedIn(std::vector<uint8_t>& message);
+    uint32_t NextRequestId();
+    void WaitUntilNotDelivering(uint64_t key, std::unique_lock<std::mutex>& lock);
+    static uint64_t Key(EventKind kind, uint32_t id);
+
+    const RSNetConnHandle m_handle;
+    const RsNetConnectionSettings m_settings;
+
+    std::mutex m_mutex;
+    std::condition_variable m_queueCv;     // queue, stop
+    std::condition_variable m_deliveredCv; // end of a callback
+    std::condition_variable m_replyCv;     // answers
+    std::condition_variable m_waitCv;      // reconnect pause
+    std::atomic<bool> m_stopped{false};
+    std::shared_ptr<RsNetSocket> m_socket;
+    bool m_loggedIn = false;
+    std::vector<uint8_t> m_deviceInfo;
+    std::deque<Event> m_queue;
+    size_t m_queuedFrames = 0;
+    bool m_delivering = false;
+    uint64_t m_deliveringKey = 0;
+    std::thread::id m_deliveryThreadId;
+    std::map<uint32_t, Reply*> m_replies;
+    std::map<uint32_t, uint32_t> m_previewOpens;  // request -> preview opened after login
+    uint32_t m_requestCounter = 0;
+    std::map<uint32_t, Preview> m_previews;
+    std::map<uint32_t, Play> m_plays;
+    std::map<uint32_t, Download> m_downloads;
+    std::thread m_reader;
+    std::thread m_delivery;
+};

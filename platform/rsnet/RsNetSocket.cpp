@@ -1,0 +1,155 @@
+#include "RsNetSocket.h"
+
+#include "RsNetWire.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+RsNetSocket::RsNetSocket(int fd) : m_fd(fd), m_buffer(256 * 1024) {}
+
+RsNetSocket::~RsNetSocket()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool RsNetSocket::IsLoopbackAddress(const std::string& address)
+{
+    return address == "127.0.0.1" || address == "localhost";
+}
+
+int RsNetSocket::ConnectLoopback(uint16_t port, int timeoutMs, const std::atomic<bool>* cancel)
+{
+    if (port == 0) {
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    if (rc != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    if (rc != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (cancel != nullptr && cancel->load()) {
+                ::close(fd);
+                return -1;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            rc = ::poll(&p, 1, 50);
+            if (rc > 0) {
+                int err = 0;
+                socklen_t len = sizeof(err);
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                if (err != 0) {
+                    ::close(fd);
+                    return -1;
+                }
+                break;
+            }
+            if ((rc < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                return -1;
+            }
+        }
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return fd;
+}
+
+bool RsNetSocket::Send(const std::vector<uint8_t>& message)
+{
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    size_t sent = 0;
+    while (sent < message.size()) {
+        if (m_shutdown.load()) {
+            return false;
+        }
+        const ssize_t n = ::send(m_fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool RsNetSocket::Fill(size_t need)
+{
+    while (m_end - m_begin < need) {
+        if (m_begin > 0) {
+            std::copy(m_buffer.begin() + m_begin, m_buffer.begin() + m_end, m_buffer.begin());
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        if (m_buffer.size() < need) {
+            m_buffer.resize(need);
+        }
+        const ssize_t n = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
+        if (n == 0) {
+            return false;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        m_end += static_cast<size_t>(n);
+        if (m_shutdown.load()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body)
+{
+    if (m_shutdown.load() || !Fill(4)) {
+        return false;
+    }
+    uint32_t length = 0;
+    std::memcpy(&length, m_buffer.data() + m_begin, 4);
+    if (length < 4 || length > rsnetwire::kMaxMessage) {
+        return false;
+    }
+    if (!Fill(4 + length)) {
+        return false;
+    }
+    std::memcpy(&type, m_buffer.data() + m_begin + 4, 2);
+    body.assign(m_buffer.begin() + m_begin + 8, m_buffer.begin() + m_begin + 4 + length);
+    m_begin += 4 + length;
+    if (m_begin == m_end) {
+        m_begin = m_end = 0;
+    }
+    return true;
+}
+
+void RsNetSocket::Shutdown()
+{
+    m_shutdown.store(true);
+    if (m_fd >= 0) {
+        ::shutdown(m_fd, SHUT_RDWR);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A TCP connection on loopback carrying length-prefixed messages (RsNetWire.h).
+// Sending is serialised by the socket; receiving is meant for one reader thread.
+// Shutdown() wakes a reader or sender that is blocked, from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RsNetSocket {
+public:
+    explicit RsNetSocket(int fd);
+    ~RsNetSocket();
+    RsNetSocket(const RsNetSocket&) = delete;
+    RsNetSocket& operator=(const RsNetSocket&) = delete;
+
+    // Connects to 127.0.0.1:port; gives up after timeoutMs or as soon as
+    // *cancel turns true. Returns the descriptor or -1.
+    static int ConnectLoopback(uint16_t port, int timeoutMs, const std::atomic<bool>* cancel);
+    // True only for the texts that name the loopback address we may reach.
+    static bool IsLoopbackAddress(const std::string& address);
+
+    bool Send(const std::vector<uint8_t>& message);
+    // The next message: type and the bytes after the type word. False when the
+    // peer closed, on an error, on a malformed length, or after Shutdown().
+    bool Receive(uint16_t& type, std::vector<uint8_t>& body);
+    void Shutdown();
+    bool IsShutdown() const { return m_shutdown.load(); }
+
+private:
+    bool Fill(size_t need);
+
+    int m_fd;
+    std::atomic<bool> m_shutdown{false};
+    std::mutex m_sendMutex;
+    std::vector<uint8_t> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+};

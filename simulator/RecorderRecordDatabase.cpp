@@ -1,0 +1,79 @@
+#include "RecorderRecordDatabase.h"
+
+#include <algorithm>
+
+namespace recsim {
+
+RecorderRecordDatabase::RecorderRecordDatabase(int days, std::vector<bool> recordingChannels)
+    : m_days(std::max(0, days)), m_recording(std::move(recordingChannels))
+{
+}
+
+bool RecorderRecordDatabase::HourRecord(int channel, int64_t hourStart, int64_t now, RecordSpan& out) const
+{
+    if (channel < 0 || channel >= static_cast<int>(m_recording.size()) || !m_recording[channel]) {
+        return false;
+    }
+    const int64_t firstDay = DayStart(now) - static_cast<int64_t>(m_days - 1) * 86400;
+    if (m_days == 0 || hourStart < firstDay || hourStart > now) {
+        return false;
+    }
+    const int64_t hour = (hourStart / 3600) % 24;
+    const int64_t day = hourStart / 86400;
+    if ((hour + day + channel) % 11 == 10) {
+        return false;  // a gap in the recording
+    }
+    out.begin = hourStart;
+    out.end = std::min(hourStart + 3599, now);
+    if ((hour + channel) % 7 == 3) {
+        out.type = 2;
+    } else if ((hour + channel) % 5 == 0) {
+        out.type = 4;
+    } else {
+        out.type = 1;
+    }
+    return true;
+}
+
+std::vector<RecordSpan> RecorderRecordDatabase::RecordsOfDay(int channel, int64_t dayStart, int64_t now) const
+{
+    std::vector<RecordSpan> out;
+    dayStart = DayStart(dayStart);
+    for (int h = 0; h < 24; ++h) {
+        RecordSpan span;
+        if (HourRecord(channel, dayStart + h * 3600, now, span)) {
+            out.push_back(span);
+        }
+    }
+    return out;
+}
+
+bool RecorderRecordDatabase::NextRecord(int channel, int64_t from, int64_t until, int64_t now, RecordSpan& out) const
+{
+    for (int64_t hour = from - (((from % 3600) + 3600) % 3600); hour <= until && hour <= now; hour += 3600) {
+        RecordSpan span;
+        if (HourRecord(channel, hour, now, span) && span.end >= from) {
+            out = span;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecorderRecordDatabase::DayHasRecords(uint32_t channelMask, int64_t dayStart, int64_t now) const
+{
+    for (int ch = 0; ch < 32; ++ch) {
+        if ((channelMask & (1u << ch)) && !RecordsOfDay(ch, dayStart, now).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecorderRecordDatabase::Covers(int channel, int64_t begin, int64_t end, int64_t now) const
+{
+    RecordSpan span;
+    return begin <= end && NextRecord(channel, begin, end, now, span) && span.begin <= end;
+}
+
+}  // namespace recsim

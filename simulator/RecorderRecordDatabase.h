@@ -1,0 +1,40 @@
+#pragma once
+// The records of a simulated recorder, derived from the clock rather than
+// stored: for each recording channel, one record per hour over the last days
+// up to now: mostly continuous recording, some hours of motion or alarm
+// recording, and now and then an hour without any record.
+// Times are the recorder's wall-clock seconds since 1970, read as UTC.
+
+#include <cstdint>
+#include <vector>
+
+namespace recsim {
+
+struct RecordSpan {
+    int64_t begin = 0;  // first second
+    int64_t end = 0;    // last second, included
+    uint32_t type = 1;  // 1 normal, 2 alarm, 4 motion
+};
+
+class RecorderRecordDatabase {
+public:
+    // now: the recorder's clock at the time of the question.
+    RecorderRecordDatabase(int days, std::vector<bool> recordingChannels);
+
+    std::vector<RecordSpan> RecordsOfDay(int channel, int64_t dayStart, int64_t now) const;
+    // The first record that ends at or after `from` and begins no later than `until`.
+    bool NextRecord(int channel, int64_t from, int64_t until, int64_t now, RecordSpan& out) const;
+    // Whether any channel of the mask has a record on that day.
+    bool DayHasRecords(uint32_t channelMask, int64_t dayStart, int64_t now) const;
+    bool Covers(int channel, int64_t begin, int64_t end, int64_t now) const;
+
+    static int64_t DayStart(int64_t t) { return t - (((t % 86400) + 86400) % 86400); }
+
+private:
+    bool HourRecord(int channel, int64_t hourStart, int64_t now, RecordSpan& out) const;
+
+    int m_days;
+    std::vector<bool> m_recording;
+};
+
+}  // namespace recsim

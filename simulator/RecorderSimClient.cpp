@@ -1,0 +1,627 @@
+#include "RecorderSimClient.h"
+
+#include "RecorderSimulator.h"
+
+#include "RsFrameFormat.h"
+#include "RsNetSocket.h"
+#include "RsNetWire.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+using namespace rsnetwire;
+
+namespace recsim {
+
+namespace {
+
+int64_t FromSdkTime(const RSNetDateTime& t)
+{
+    std::tm tm{};
+    tm.tm_year = (t.year <= 99 ? t.year + 2000 : t.year) - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    return static_cast<int64_t>(timegm(&tm));
+}
+
+RSNetDateTime ToSdkTime(int64_t seconds)
+{
+    const std::time_t tt = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    RSNetDateTime t{};
+    t.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    t.month = static_cast<uint8_t>(tm.tm_mon + 1);
+    t.day = static_cast<uint8_t>(tm.tm_mday);
+    t.hour = static_cast<uint8_t>(tm.tm_hour);
+    t.minute = static_cast<uint8_t>(tm.tm_min);
+    t.second = static_cast<uint8_t>(tm.tm_sec);
+    return t;
+}
+
+constexpr uint32_t kPlayFramesPerRound = 10;
+constexpr uint32_t kDownloadPicturesPerRound = 2;
+
+}  // namespace
+
+RecorderSimClient::RecorderSimClient(RecorderSimulator& simulator, int fd)
+    : m_sim(simulator), m_socket(std::make_shared<RsNetSocket>(fd))
+{
+}
+
+RecorderSimClient::~RecorderSimClient()
+{
+    Shutdown();
+    Join();
+}
+
+void RecorderSimClient::Start()
+{
+    m_reader = std::thread([this] { ReadLoop(); });
+    m_sender = std::thread([this] { SendLoop(); });
+}
+
+void RecorderSimClient::Shutdown()
+{
+    m_closing.store(true);
+    m_socket->Shutdown();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed = true;
+        m_cv.notify_all();
+}
+
+void RecorderSimClient::Join()
+{
+    if (m_reader.joinable()) {
+        m_reader.join();
+    }
+    if (m_sender.joinable()) {
+        m_sender.join();
+    }
+}
+
+bool RecorderSimClient::Send(std::vector<uint8_t>& message)
+{
+    if (!m_socket->Send(message)) {
+        Shutdown();
+        return false;
+    }
+    return true;
+}
+
+void RecorderSimClient::SendAlarm(uint32_t type, const std::vector<uint8_t>& data)
+{
+    if (!m_loggedIn.load() || m_sim.GetFaults().stall) {
+        return;
+    }
+    Writer w(MSG_ALARM);
+    w.U32(type).Bytes(data.data(), data.size());
+    Send(w.Finish());
+}
+
+void RecorderSimClient::Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result, uint32_t entrySize,
+                              const std::vector<uint8_t>& entries)
+{
+    Writer w(MSG_REPLY);
+    w.U32(request).U32(ok ? 1 : 0).Bytes(result.data(), result.size()).U32(entrySize).Bytes(entries.data(),
+                                                                                             entries.size());
+    Send(w.Finish());
+}
+
+void RecorderSimClient::ReadLoop()
+{
+    uint16_t type = 0;
+    std::vector<uint8_t> body;
+    while (m_socket->Receive(type, body)) {
+        if (m_sim.GetFaults().stall) {
+            continue;  // a stalled recorder reads and forgets
+        }
+        Handle(type, body);
+    }
+    Shutdown();
+    if (m_loggedIn.exchange(false)) {
+        m_sim.Logout();
+    }
+    m_finished.store(true);
+}
+
+void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
+{
+    Reader r(body.data(), body.size());
+    const auto configPtr = m_sim.ConfigSnapshot();
+    const Config& config = *configPtr;
+    const Faults faults = m_sim.GetFaults();
+    const int channels = static_cast<int>(config.channels.size());
+
+    if (type == MSG_LOGIN) {
+        const std::string login = r.Text();
+        const std::string password = r.Text();
+        Account account;
+        const uint32_t code = m_loggedIn.load() ? static_cast<uint32_t>(RSNetMsgLoginUserLogined) : m_sim.Login(login, password, account);
+        Writer w(MSG_LOGIN_RESULT);
+        w.U32(code);
+        if (code == RSNetMsgLoginSuccess) {
+            m_loggedIn.store(true);
+            const RSNetDeviceInfo info = m_sim.DeviceInfo();
+            w.Bytes(&info, sizeof(info));
+            Send(w.Finish());
+        } else {
+            w.Bytes(nullptr, 0);
+            Send(w.Finish());
+            if (!m_loggedIn.load()) {
+                Shutdown();  // a refused login ends the connection
+            }
+        }
+        return;
+    }
+    if (!m_loggedIn.load()) {
+        const uint32_t request = r.U32();
+        if (type != MSG_SIMPLE_CMD && type != MSG_PREVIEW_STOP && type != MSG_PLAY_MORE && type != MSG_PLAY_STOP
+            && type != MSG_PLAY_REPOS && type != MSG_DOWNLOAD_STOP) {
+            Reply(request, false);
+        }
+        return;
+    }
+
+    switch (type) {
+    case MSG_QUERY_PARAM: {
+        const uint32_t request = r.U32();
+        const uint32_t kind = r.U32();
+        std::vector<uint8_t> result;
+        std::vector<uint8_t> entries;
+        uint32_t entrySize = 0;
+        if (kind == RSNET_PARAM_502) {
+            RSNetParam502 p{};
+            p.structSize = sizeof(p);
+            result.assign(reinterpret_cast<uint8_t*>(&p), reinterpret_cast<uint8_t*>(&p) + sizeof(p));
+        } else if (kind == RSNET_PARAM_USER_RIGHTS) {
+            RSNetUserRightsResult head{};
+            head.structSize = sizeof(head);
+            head.entryCount = static_cast<uint32_t>(config.accounts.size());
+            result.assign(reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof(head));
+            entrySize = sizeof(RSNetUserRightsEntry);
+            for (const Account& a : config.accounts) {
+                RSNetUserRightsEntry e{};
+                std::strncpy(e.userName, a.name.c_str(), sizeof(e.userName) - 1);
+                e.liveChannels = a.liveChannels;
+                e.playbackChannels = a.playbackChannels;
+                e.exportChannels = a.exportChannels;
+                e.ptzChannels = a.ptzChannels;
+                e.liveRight = a.liveRight;
+                e.playbackRight = a.playbackRight;
+                e.exportRight = a.exportRight;
+                e.ptzRight = a.ptzRight;
+                const auto* p = reinterpret_cast<const uint8_t*>(&e);
+                entries.insert(entries.end(), p, p + sizeof(e));
+            }
+        } else if (kind == RSNET_PARAM_GENERAL_INFO) {
+            RSNetGeneralInfo g{};
+            g.StructSize = sizeof(g);
+            g.now = ToSdkTime(m_sim.Now());
+            result.assign(reinterpret_cast<uint8_t*>(&g), reinterpret_cast<uint8_t*>(&g) + sizeof(g));
+        } else if (kind == RSNET_PARAM_DEVICE_CONFIG && config.supportsDeviceConfig) {
+            result = m_sim.DeviceConfig();
+        } else {
+            Reply(request, false);
+            return;
+        }
+        Reply(request, true, result, entrySize, entries);
+        return;
+    }
+    case MSG_SET_PARAM: {
+        const uint32_t request = r.U32();
+        const uint32_t kind = r.U32();
+        std::vector<uint8_t> data = r.Block();
+        const bool ok = kind == RSNET_PARAM_DEVICE_CONFIG && config.supportsDeviceConfig
+            && data.size() == sizeof(RSNetDeviceConfig) && !r.Failed();
+        if (ok) {
+            m_sim.StoreDeviceConfig(data);
+        }
+        Reply(request, ok);
+        return;
+    }
+    case MSG_SIMPLE_CMD: {
+        const uint32_t mainCode = r.U32();
+        const uint32_t sub = r.U32();
+        if (mainCode != RSNET_CMD_MAIN_STATUS) {
+            return;
+        }
+        if (sub == RSNET_CMD_SUB_CHANNEL_STATUS) {
+            SendAlarm(RSNetAlarmChannelStatus, m_sim.ChannelStatusMessage());
+        } else if (sub == RSNET_CMD_SUB_CHANNEL_INFO) {
+            SendAlarm(RSNetAlarmChannelInfo, m_sim.ChannelInfoMessage());
+        }
+        return;  // 612 and 613 are taken without an answer
+    }
+    case MSG_PTZ: {
+        const uint32_t request = r.U32();
+        PtzEntry entry;
+        entry.command = r.U32();
+        for (uint32_t& w : entry.words) {
+            w = r.U32();
+        }
+        const bool ok = !r.Failed() && static_cast<int>(entry.words[0]) < channels;
+        if (ok) {
+            m_sim.AddPtz(entry);
+        }
+        Reply(request, ok);
+        return;
+    }
+    case MSG_PREVIEW_START: {
+        const uint32_t request = r.U32();
+        const uint32_t id = r.U32();
+        const int channel = r.I32();
+        const int stream = r.U8();
+        bool ok = !r.Failed() && !faults.refusePreview && channel >= 0 && channel < channels && stream <= 2;
+        if (ok) {
+            const Channel& c = config.channels[channel];
+            ok = c.liveAvailable && (stream == 0 || (stream == 1 && c.subStream) || (stream == 2 && c.mobileStream));
+        }
+        Reply(request, ok);
+        if (!ok) {
+            return;
+        }
+        Writer w(MSG_PREVIEW_STATUS);
+        w.U32(id).U32(RSNetMsgPreviewOpenSuccess);
+        Send(w.Finish());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Live live;
+        live.channel = channel;
+        live.stream = stream;
+        live.due = std::chrono::steady_clock::now();
+        m_live[id] = live;
+        m_changed = true;
+        m_cv.notify_all();
+        return;
+    }
+    case MSG_PREVIEW_STOP: {
+        const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_live.erase(id);
+        return;
+    }
+    case MSG_QUERY_RECORDS: {
+        const uint32_t request = r.U32();
+        const uint32_t kind = r.U32();
+        const uint32_t channel = r.U32();
+        RSNetDateTime begin{};
+        RSNetDateTime end{};
+        r.Raw(&begin, 8);
+        r.Raw(&end, 8);
+        if (r.Failed() || begin.month < 1 || begin.month > 12 || end.month < 1 || end.month > 12) {
+            Reply(request, false);
+            return;
+        }
+        const int64_t now = m_sim.Now();
+        std::vector<uint8_t> entries;
+        if (kind == RSNET_QUERY_DAY_RECORDS) {
+            if (static_cast<int>(channel) >= channels) {
+                Reply(request, false);
+                return;
+            }
+            const int64_t from = FromSdkTime(begin);
+            const int64_t to = FromSdkTime(end);
+            uint32_t n = 0;
+            for (int64_t day = RecorderRecordDatabase::DayStart(from); day <= to; day += 86400) {
+                for (const RecordSpan& span : m_sim.Records().RecordsOfDay(static_cast<int>(channel), day, now)) {
+                    if (span.end < from || span.begin > to) {
+                        continue;
+                    }
+                    RSNetRecordItem item{};
+                    item.id = (channel << 24) ^ static_cast<uint32_t>(span.begin / 3600);
+                    item.begin = ToSdkTime(span.begin);
+                    item.end = ToSdkTime(span.end);
+                    item.type = span.type;
+                    item.reserved = ++n;
+                    const auto* p = reinterpret_cast<const uint8_t*>(&item);
+                    entries.insert(entries.end(), p, p + sizeof(item));
+                }
+            }
+            Reply(request, true, {}, sizeof(RSNetRecordItem), entries);
+        } else if (kind == RSNET_QUERY_MONTH_DAYS) {
+            const int64_t from = RecorderRecordDatabase::DayStart(FromSdkTime(begin));
+            const int64_t to = FromSdkTime(end);
+            for (int64_t day = from; day <= to; day += 86400) {
+                uint32_t mask = 0;
+                for (int ch = 0; ch < std::min(channels, 32); ++ch) {
+                    if ((channel & (1u << ch)) && m_sim.Records().DayHasRecords(1u << ch, day, now)) {
+                        mask |= 1u << ch;
+                    }
+                }
+                if (mask == 0) {
+                    continue;
+                }
+                const RSNetDateTime t = ToSdkTime(day);
+                RSNetDayRecord record{};
+                record.channelMask = mask;
+                record.year = t.year;
+                record.month = t.month;
+                record.day = t.day;
+                const auto* p = reinterpret_cast<const uint8_t*>(&record);
+                entries.insert(entries.end(), p, p + sizeof(record));
+            }
+            Reply(request, true, {}, sizeof(RSNetDayRecord), entries);
+        } else {
+            Reply(request, false);
+        }
+        return;
+    }
+    case MSG_PLAY_START: {
+        const uint32_t request = r.U32();
+        const uint32_t id = r.U32();
+        const int channel = r.I32();
+        RSNetDateTime begin{};
+        RSNetDateTime end{};
+        r.Raw(&begin, 8);
+        r.Raw(&end, 8);
+        const int stream = r.U8();
+        const bool ok = !r.Failed() && !faults.refuseRecordPlay && channel >= 0 && channel < channels && stream <= 2
+            && begin.month >= 1 && begin.month <= 12 && end.month >= 1 && end.month <= 12;
+        Reply(request, ok);
+        if (!ok) {
+            return;
+        }
+        Writer w(MSG_PLAY_STATUS);
+        w.U32(id).U32(RSNetMsgRecordPlayOpenStreamSuccess);
+        Send(w.Finish());
+        Play play;
+        play.channel = channel;
+        play.stream = stream;
+        play.timeUs = FromSdkTime(begin) * 1000000;
+        play.endSecond = FromSdkTime(end);
+        play.credit = config.playBurstFrames;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_plays[id] = play;
+        m_changed = true;
+        m_cv.notify_all();
+        return;
+    }
+    case MSG_PLAY_MORE: {
+        const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_plays.find(id);
+        if (it != m_plays.end()) {
+            it->second.credit += config.playBurstFrames;
+            m_changed = true;
+        m_cv.notify_all();
+        }
+        return;
+    }
+    case MSG_PLAY_REPOS: {
+        const uint32_t id = r.U32();
+        RSNetDateTime begin{};
+        RSNetDateTime end{};
+        r.Raw(&begin, 8);
+        r.Raw(&end, 8);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_plays.find(id);
+        if (it != m_plays.end() && !r.Failed() && begin.month >= 1 && begin.month <= 12) {
+            it->second.timeUs = FromSdkTime(begin) * 1000000;
+            it->second.endSecond = FromSdkTime(end);
+            it->second.inSpan = false;
+            it->second.finished = false;
+            it->second.frameIndex = 0;
+            it->second.credit = config.playBurstFrames;
+            m_changed = true;
+        m_cv.notify_all();
+        }
+        return;
+    }
+    case MSG_PLAY_STOP: {
+        const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_plays.erase(id);
+        return;
+    }
+    case MSG_DOWNLOAD_START: {
+        const uint32_t request = r.U32();
+        const uint32_t id = r.U32();
+        const int channel = r.I32();
+        RSNetRecordItem item{};
+        r.Raw(&item, sizeof(item));
+        const bool ok = !r.Failed() && !faults.refuseDownload && channel >= 0 && channel < channels;
+        Reply(request, ok);
+        if (!ok) {
+            return;
+        }
+        Download d;
+        d.channel = channel;
+        const bool valid = item.begin.month >= 1 && item.begin.month <= 12 && item.end.month >= 1 && item.end.month <= 12;
+        d.begin = valid ? FromSdkTime(item.begin) : 0;
+        d.end = valid ? FromSdkTime(item.end) : -1;
+        d.next = d.begin;
+        d.failCode = faults.downloadFailCode;
+        if (!valid || !m_sim.Records().Covers(channel, d.begin, d.end, m_sim.Now())) {
+            Writer w(MSG_DOWNLOAD_END);
+            w.U32(id).U32(RSNetMsgDownloadNoFile);
+            Send(w.Finish());
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_downloads[id] = d;
+        m_changed = true;
+        m_cv.notify_all();
+        return;
+    }
+    case MSG_DOWNLOAD_STOP: {
+        const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_downloads.erase(id);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+std::vector<uint8_t> RecorderSimClient::Frame(const Config& config, int channel, int stream, uint8_t kind,
+                                              uint32_t sequence, int64_t timeUs)
+{
+    const StreamSettings& s = config.channels[channel].streams[stream];
+    rsframe::FrameHeader h;
+    h.kind = kind;
+    h.sequence = sequence;
+    h.timeUs = static_cast<uint64_t>(timeUs);
+    h.fps = s.fps;
+    std::vector<uint8_t> out;
+    if (kind == rsframe::kKindAudio) {
+        static const uint8_t silence[320] = {};
+        out.resize(rsframe::kHeaderSize + sizeof(silence));
+        rsframe::WriteFrame(h, silence, sizeof(silence), out.data());
+        return out;
+    }
+    h.width = s.width;
+    h.height = s.height;
+    const int64_t second = timeUs >= 0 ? timeUs / 1000000 : (timeUs - 999999) / 1000000;
+    Jpeg jpeg = m_sim.Picture(channel, config.channels[channel].name, s.width, s.height, second);
+    out.resize(rsframe::kHeaderSize + jpeg->size());
+    rsframe::WriteFrame(h, jpeg->data(), static_cast<uint32_t>(jpeg->size()), out.data());
+    return out;
+}
+
+void RecorderSimClient::Seek(Play& play, int64_t now)
+{
+    const int64_t second = play.timeUs / 1000000;
+    RecordSpan span;
+    if (!m_sim.Records().NextRecord(play.channel, second, play.endSecond, now, span)) {
+        play.finished = true;
+        return;
+    }
+    if (span.begin > second) {
+        play.timeUs = span.begin * 1000000;
+    }
+    play.span = span;
+    play.inSpan = true;
+}
+
+void RecorderSimClient::SendLoop()
+{
+    std::vector<std::vector<uint8_t>> out;
+    std::vector<uint32_t> noData;
+    while (!m_closing.load()) {
+        const auto configPtr = m_sim.ConfigSnapshot();
+        const Config& config = *configPtr;
+        const bool stalled = m_sim.GetFaults().stall;
+        auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        bool busy = false;
+        out.clear();
+        noData.clear();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const auto now = std::chrono::steady_clock::now();
+            if (!stalled) {
+                const int64_t clockUs = m_sim.NowUs();
+                for (auto& entry : m_live) {
+                    Live& live = entry.second;
+                    const Channel& c = config.channels[live.channel];
+                    const StreamSettings& s = c.streams[live.stream];
+                    const auto period = std::chrono::microseconds(1000000 / std::max<int>(1, s.fps));
+                    if (now - live.due > std::chrono::seconds(1)) {
+                        live.due = now;  // fell far behind: skip rather than burst
+                    }
+                    while (live.due <= now) {
+                        const uint8_t kind = live.frameIndex % std::max<uint32_t>(1, s.gop) == 0 ? rsframe::kKindKey
+                                                                                                  : rsframe::kKindPicture;
+                        ++live.frameIndex;
+                        Writer w(MSG_PREVIEW_FRAME);
+                        w.U32(entry.first);
+                        std::vector<uint8_t> frame = Frame(config, live.channel, live.stream, kind, live.sequence++, clockUs);
+                        w.Bytes(frame.data(), frame.size());
+                        out.push_back(std::move(w.Finish()));
+                        if (c.audio) {
+                            Writer a(MSG_PREVIEW_FRAME);
+                            std::vector<uint8_t> audio =
+                                Frame(config, live.channel, live.stream, rsframe::kKindAudio, live.sequence++, clockUs);
+                            a.U32(entry.first).Bytes(audio.data(), audio.size());
+                            out.push_back(std::move(a.Finish()));
+                        }
+                        if (c.sequenceGapEvery != 0 && live.frameIndex % c.sequenceGapEvery == 0) {
+                            ++live.sequence;  // a lost frame, as the client should notice
+                        }
+                        live.due += period;
+                    }
+                    wake = std::min(wake, live.due);
+                }
+                const int64_t recorderNow = m_sim.Now();
+                for (auto& entry : m_plays) {
+                    Play& play = entry.second;
+                    const StreamSettings& s = config.channels[play.channel].streams[play.stream];
+                    for (uint32_t n = 0; n < kPlayFramesPerRound && play.credit > 0 && !play.finished; ++n) {
+                        if (!play.inSpan || play.timeUs / 1000000 > play.span.end) {
+                            if (play.inSpan) {
+                                play.timeUs = std::max(play.timeUs, (play.span.end + 1) * 1000000);
+                            }
+                            play.inSpan = false;
+                            Seek(play, recorderNow);
+                            if (play.finished) {
+                                noData.push_back(entry.first);
+                                break;
+                            }
+                        }
+                        const uint8_t kind = play.frameIndex % std::max<uint32_t>(1, s.gop) == 0 ? rsframe::kKindKey
+                                                                                                 : rsframe::kKindPicture;
+                        ++play.frameIndex;
+                        Writer w(MSG_PLAY_FRAME);
+                        w.U32(entry.first);
+                        std::vector<uint8_t> frame = Frame(config, play.channel, play.stream, kind, play.sequence++, play.timeUs);
+                        w.Bytes(frame.data(), frame.size());
+                        out.push_back(std::move(w.Finish()));
+                        play.timeUs += 1000000 / std::max<int>(1, s.fps);
+                        --play.credit;
+                    }
+                    busy = busy || (play.credit > 0 && !play.finished);
+                }
+                for (auto it = m_downloads.begin(); it != m_downloads.end();) {
+                    Download& d = it->second;
+                    const StreamSettings& s = config.channels[d.channel].streams[STREAM_INDEX_MAIN];
+                    const int64_t length = d.end - d.begin + 1;
+                    bool done = false;
+                    for (uint32_t n = 0; n < kDownloadPicturesPerRound && !done; ++n) {
+                        const int64_t step = std::max<uint32_t>(1, config.downloadStepSeconds);
+                        Jpeg jpeg = m_sim.Picture(d.channel, config.channels[d.channel].name, s.width, s.height, d.next);
+                        const int32_t percent = static_cast<int32_t>((d.next - d.begin + step) * 100 / length);
+                        Writer w(MSG_DOWNLOAD_PICTURE);
+                        w.U32(it->first).I32(std::min(100, percent)).U16(s.width).U16(s.height);
+                        w.U32(std::max<uint32_t>(1, 1 / std::max<int64_t>(1, step)));
+                        w.Bytes(jpeg->data(), jpeg->size());
+                        out.push_back(std::move(w.Finish()));
+                        d.next += step;
+                        if (d.failCode != 0 || d.next > d.end) {
+                            Writer e(MSG_DOWNLOAD_END);
+                            e.U32(it->first).U32(d.failCode != 0 ? d.failCode : static_cast<uint32_t>(RSNetMsgDownloadRecordComplete));
+                            out.push_back(std::move(e.Finish()));
+                            done = true;
+                        }
+                    }
+                    it = done ? m_downloads.erase(it) : std::next(it);
+                }
+                busy = busy || !m_downloads.empty();
+            }
+        }
+        uint64_t bytes = 0;
+        for (auto& m : out) {
+            bytes += m.size();
+            if (!Send(m)) {
+                break;
+            }
+        }
+        for (uint32_t id : noData) {
+            Writer w(MSG_PLAY_STATUS);
+            w.U32(id).U32(RSNetMsgRecordPlayNoData);
+            Send(w.Finish());
+        }
+        m_sim.CountSent(out.size(), bytes);
+        if (busy) {
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_until(lock, wake, [this] { return m_closing.load() || m_changed; });
+        m_changed = false;
+    }
+}
+
+}  // namespace recsim

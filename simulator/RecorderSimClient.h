@@ -1,0 +1,93 @@
+#pragma once
+// One connection to a simulated recorder: a reader thread that answers the
+// requests, and a sender thread that paces the live streams and sends record
+// play frames and download pictures.
+
+#include "RecorderRecordDatabase.h"
+#include "RecorderSimConfig.h"
+
+#include "RSNet.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RsNetSocket;
+
+namespace recsim {
+
+class RecorderSimulator;
+
+class RecorderSimClient : public std::enable_shared_from_this<RecorderSimClient> {
+public:
+    RecorderSimClient(RecorderSimulator& simulator, int fd);
+    ~RecorderSimClient();
+
+    void Start();
+    void Shutdown();  // closes the connection; the threads end by themselves
+    void Join();
+    bool Finished() const { return m_finished.load(); }
+    bool LoggedIn() const { return m_loggedIn.load(); }
+    void SendAlarm(uint32_t type, const std::vector<uint8_t>& data);
+
+private:
+    struct Live {
+        int channel = 0;
+        int stream = 0;
+        uint32_t frameIndex = 0;
+        uint32_t sequence = 0;
+        std::chrono::steady_clock::time_point due;
+    };
+    struct Play {
+        int channel = 0;
+        int stream = 0;
+        int64_t timeUs = 0;     // next frame's picture time
+        int64_t endSecond = 0;  // last second asked for
+        RecordSpan span;
+        bool inSpan = false;
+        uint32_t credit = 0;
+        uint32_t frameIndex = 0;
+        uint32_t sequence = 0;
+        bool finished = false;
+    };
+    struct Download {
+        int channel = 0;
+        int64_t begin = 0;
+        int64_t end = 0;
+        int64_t next = 0;
+        uint32_t failCode = 0;
+    };
+
+    void ReadLoop();
+    void SendLoop();
+    void Handle(uint16_t type, const std::vector<uint8_t>& body);
+    void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
+               const std::vector<uint8_t>& entries = {});
+    bool Send(std::vector<uint8_t>& message);
+    std::vector<uint8_t> Frame(const Config& config, int channel, int stream, uint8_t kind, uint32_t sequence,
+                               int64_t timeUs);
+    // Positions a record play on the first recorded second at or after its time.
+    void Seek(Play& play, int64_t now);
+
+    RecorderSimulator& m_sim;
+    std::shared_ptr<RsNetSocket> m_socket;
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_closing{false};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_changed = false;  // a stream, play or download was added or given more credit
+    std::map<uint32_t, Live> m_live;
+    std::map<uint32_t, Play> m_plays;
+    std::map<uint32_t, Download> m_downloads;
+    std::thread m_reader;
+    std::thread m_sender;
+};
+
+}  // namespace recsim

@@ -1,0 +1,102 @@
+#pragma once
+// What a simulated recorder is: identity, accounts, channels, streams, clock,
+// records and the faults it can be told to show. Plain data, set up by a test
+// or by the program's options before the simulator starts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace recsim {
+
+// The vendor prefix that every MAC address of the maker's recorders begins with.
+constexpr const char* kVendorMacPrefix = "00-23-63";
+
+enum LoginOutcome {
+    LOGIN_OUTCOME_SUCCESS,
+    LOGIN_OUTCOME_WRONG_PASSWORD,  // also what a wrong password gives
+    LOGIN_OUTCOME_NO_RIGHT,
+    LOGIN_OUTCOME_MAX_USERS,
+    LOGIN_OUTCOME_FAIL,
+};
+
+struct Account {
+    std::string name;
+    std::string password;
+    LoginOutcome outcome = LOGIN_OUTCOME_SUCCESS;
+    bool liveRight = true;
+    bool playbackRight = true;
+    bool exportRight = true;
+    bool ptzRight = true;
+    uint32_t liveChannels = 0xFFFFFFFFu;
+    uint32_t playbackChannels = 0xFFFFFFFFu;
+    uint32_t exportChannels = 0xFFFFFFFFu;
+    uint32_t ptzChannels = 0xFFFFFFFFu;
+};
+
+struct StreamSettings {
+    uint16_t width = 704;
+    uint16_t height = 576;
+    uint8_t fps = 25;
+    uint32_t gop = 25;  // frames from one key picture to the next
+};
+
+enum StreamIndex { STREAM_INDEX_MAIN = 0, STREAM_INDEX_SUB = 1, STREAM_INDEX_MOBILE = 2 };
+
+struct Channel {
+    std::string name;
+    bool audio = false;
+    bool subStream = true;
+    bool mobileStream = false;
+    bool fisheye = false;
+    bool active = true;
+    bool liveAvailable = true;
+    bool recording = true;         // has records in the database
+    uint8_t recordState = 1;       // as reported in the channel status: 0 none, 1 normal, 3 motion, 4 alarm
+    bool motion = false;           // motion bit of the channel status
+    uint32_t sequenceGapEvery = 0; // skip one sequence number after this many frames (0 = never)
+    StreamSettings streams[3] = {{704, 576, 25, 25}, {352, 288, 25, 25}, {176, 144, 10, 10}};
+};
+
+struct Config {
+    uint16_t port = 0;            // TCP port on 127.0.0.1; 0 = any free port
+    int discoveryPort = -1;       // UDP search port on 127.0.0.1; -1 = none, 0 = any free port
+    std::string name = "Quorel Simulated NVR";
+    std::string deviceText = "QSIM";
+    std::string model = "N9000";
+    std::string mac = std::string(kVendorMacPrefix) + "-5A-00-01";
+    std::string p2pId;            // empty: not reachable by P2P id
+    uint8_t deviceType = 3;       // 0 DVR, 1 MVR, 2 INTEL, 3 NVR, 4 IPC, 6 HDVR
+    uint8_t extraFlags = 0;       // device info byte 230
+    uint8_t deviceFlags = 0;      // device info byte 232
+    uint8_t speedControlKind = 1; // device info byte 282
+    bool supportsDeviceConfig = true;
+    std::vector<Account> accounts;
+    std::vector<Channel> channels;
+    int64_t clockOffsetSeconds = 0;  // the recorder's clock = UTC now + this
+    int recordDays = 7;              // days with records, today included
+    uint32_t maxUsers = 0;           // simultaneous logins; 0 = no limit
+    uint32_t alarmIntervalMs = 0;    // scheduled motion alarms; 0 = none
+    uint32_t playBurstFrames = 50;   // record-play frames at start and per data request
+    uint32_t downloadStepSeconds = 1;  // record seconds per downloaded picture
+    int jpegQuality = 60;
+
+    // A recorder with `channels` channels named "Camera 01", ... and one account.
+    static Config Make(int channels, const std::string& login, const std::string& password);
+};
+
+struct Faults {
+    bool refuseConnections = false;  // the port stops listening
+    bool refusePreview = false;
+    bool refuseRecordPlay = false;
+    bool refuseDownload = false;
+    uint32_t downloadFailCode = 0;   // 292, 293 or 294: downloads end with this code
+    bool stall = false;              // connections stay open but nothing is answered or sent
+};
+
+struct PtzEntry {
+    uint32_t command = 0;
+    uint32_t words[11] = {};
+};
+
+}  // namespace recsim

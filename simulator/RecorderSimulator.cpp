@@ -1,0 +1,543 @@
+#include "RecorderSimulator.h"
+
+#include "RecorderSimClient.h"
+
+#include "RsNetWire.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace recsim {
+
+namespace {
+
+std::vector<bool> RecordingChannels(const Config& config)
+{
+    std::vector<bool> recording;
+    for (const Channel& c : config.channels) {
+        recording.push_back(c.recording);
+    }
+    return recording;
+}
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsMotionLike(uint32_t type)
+{
+    switch (type & 0xFFFFu) {
+    case RSNetAlarmPir:
+    case RSNetAlarmMotion:
+    case RSNetAlarmIO:
+    case RSNetAlarmIntelIpcPea:
+    case RSNetAlarmIpcOSC:
+    case RSNetAlarmIntelIpcPeaArea:
+    case RSNetAlarmIntManage:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <size_t N>
+void CopyText(char (&out)[N], const std::string& text)
+{
+    std::strncpy(out, text.c_str(), N - 1);
+    out[N - 1] = 0;
+}
+
+}  // namespace
+
+Config Config::Make(int channels, const std::string& login, const std::string& password)
+{
+    Config config;
+    for (int i = 0; i < channels; ++i) {
+        Channel c;
+        c.name = std::string("Camera ") + (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+        config.channels.push_back(c);
+    }
+    Account account;
+    account.name = login;
+    account.password = password;
+    config.accounts.push_back(account);
+    return config;
+}
+
+RecorderSimulator::RecorderSimulator(Config config)
+    : m_config(std::move(config)),
+      m_records(m_config.recordDays, RecordingChannels(m_config)),
+      m_pictures(m_config.jpegQuality, std::max<size_t>(256, 8 * m_config.channels.size()))
+{
+    RSNetDeviceConfig dc{};
+    dc.structSize = sizeof(dc);
+    m_deviceConfig.assign(reinterpret_cast<uint8_t*>(&dc), reinterpret_cast<uint8_t*>(&dc) + sizeof(dc));
+    UpdateSnapshotLocked();
+}
+
+RecorderSimulator::~RecorderSimulator() { Stop(); }
+
+void RecorderSimulator::UpdateSnapshotLocked() { m_snapshot = std::make_shared<const Config>(m_config); }
+
+std::shared_ptr<const Config> RecorderSimulator::ConfigSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_snapshot;
+}
+
+Config RecorderSimulator::GetConfig() const { return *ConfigSnapshot(); }
+
+bool RecorderSimulator::OpenListener()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(m_port.load() != 0 ? m_port.load() : m_config.port);
+    socklen_t len = sizeof(addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 64) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_port.store(ntohs(addr.sin_port));
+    m_listenFd = fd;
+    return true;
+}
+
+void RecorderSimulator::CloseListener()
+{
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+    }
+}
+
+bool RecorderSimulator::Start()
+{
+    if (m_running.load()) {
+        return true;
+    }
+    if (!OpenListener()) {
+        return false;
+    }
+    if (m_config.discoveryPort >= 0) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(m_config.discoveryPort));
+        socklen_t len = sizeof(addr);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            CloseListener();
+            return false;
+        }
+        m_udpFd = fd;
+        m_discoveryPort.store(ntohs(addr.sin_port));
+    }
+    m_nextAlarmMs = SteadyMs() + m_config.alarmIntervalMs;
+    m_running.store(true);
+    m_serveThread = std::thread([this] { ServeLoop(); });
+    return true;
+}
+
+void RecorderSimulator::Stop()
+{
+    if (!m_running.exchange(false)) {
+        return;
+    }
+    if (m_serveThread.joinable()) {
+        m_serveThread.join();
+    }
+    CloseListener();
+    if (m_udpFd >= 0) {
+        ::close(m_udpFd);
+        m_udpFd = -1;
+    }
+    ReapClients(true);
+}
+
+void RecorderSimulator::ServeLoop()
+{
+    while (m_running.load()) {
+        bool refuse;
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            refuse = m_faults.refuseConnections;
+            generation = m_faultGeneration;
+        }
+        if (refuse && m_listenFd >= 0) {
+            CloseListener();  // connecting now fails at once, as with a recorder that is off
+        } else if (!refuse && m_listenFd < 0) {
+            OpenListener();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_appliedGeneration = generation;
+            m_faultCv.notify_all();
+        }
+        pollfd fds[2];
+        int n = 0;
+        if (m_listenFd >= 0) {
+            fds[n++] = {m_listenFd, POLLIN, 0};
+        }
+        if (m_udpFd >= 0) {
+            fds[n++] = {m_udpFd, POLLIN, 0};
+        }
+        const int rc = ::poll(fds, n, 20);
+        if (rc > 0) {
+            for (int i = 0; i < n; ++i) {
+                if (!(fds[i].revents & POLLIN)) {
+                    continue;
+                }
+                if (fds[i].fd == m_udpFd) {
+                    AnswerSearch();
+                    continue;
+                }
+                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) {
+                    continue;
+                }
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof(one));
+                auto client = std::make_shared<RecorderSimClient>(*this, fd);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_clients.push_back(client);
+                }
+                client->Start();
+            }
+        }
+        ScheduledAlarms();
+        ReapClients(false);
+    }
+}
+
+void RecorderSimulator::AnswerSearch()
+{
+    uint8_t buffer[64];
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof(from);
+    const ssize_t n = ::recvfrom(m_udpFd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    // Only probes from this machine are answered.
+    if (n != static_cast<ssize_t>(rsnetwire::kSearchMagicSize) || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK)
+        || std::memcmp(buffer, rsnetwire::kSearchMagic, rsnetwire::kSearchMagicSize) != 0) {
+        return;
+    }
+    std::vector<uint8_t> answer(rsnetwire::kSearchMagic, rsnetwire::kSearchMagic + rsnetwire::kSearchMagicSize);
+    const RSNetFoundDevice device = FoundDevice();
+    const auto* p = reinterpret_cast<const uint8_t*>(&device);
+    answer.insert(answer.end(), p, p + sizeof(device));
+    ::sendto(m_udpFd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+}
+
+void RecorderSimulator::ScheduledAlarms()
+{
+    uint32_t interval;
+    size_t channels;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        interval = m_config.alarmIntervalMs;
+        channels = m_config.channels.size();
+    }
+    if (interval == 0 || channels == 0 || SteadyMs() < m_nextAlarmMs) {
+        return;
+    }
+    m_nextAlarmMs = SteadyMs() + interval;
+    // Motion goes on for one channel after another, and off again a step later.
+    const uint32_t channel = (m_alarmStep / 2) % std::min<size_t>(channels, 32);
+    const bool on = m_alarmStep % 2 == 0;
+    ++m_alarmStep;
+    RaiseAlarm(RSNetAlarmMotion, 1u << channel, on);
+}
+
+void RecorderSimulator::ReapClients(bool all)
+{
+    std::vector<std::shared_ptr<RecorderSimClient>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_clients.begin(); it != m_clients.end();) {
+            if (all || (*it)->Finished()) {
+                done.push_back(*it);
+                it = m_clients.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : done) {
+        c->Shutdown();
+    }
+    for (auto& c : done) {
+        c->Join();
+    }
+}
+
+void RecorderSimulator::SetFaults(const Faults& faults)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_faults = faults;
+    const uint64_t generation = ++m_faultGeneration;
+    // The port opens or closes on the serving thread; wait until it did, so
+    // that a caller can rely on the fault from now on.
+    if (m_running.load()) {
+        m_faultCv.wait_for(lock, std::chrono::seconds(5), [&] { return m_appliedGeneration >= generation; });
+    }
+}
+
+Faults RecorderSimulator::GetFaults() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_faults;
+}
+
+void RecorderSimulator::SetLoginOutcome(const std::string& account, LoginOutcome outcome)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Account& a : m_config.accounts) {
+        if (a.name == account) {
+            a.outcome = outcome;
+        }
+    }
+    UpdateSnapshotLocked();
+}
+
+void RecorderSimulator::DropConnections()
+{
+    std::vector<std::shared_ptr<RecorderSimClient>> clients;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        clients = m_clients;
+    }
+    for (auto& c : clients) {
+        c->Shutdown();
+    }
+}
+
+void RecorderSimulator::RaiseAlarm(uint32_t type, uint32_t channelMask, bool on)
+{
+    std::vector<std::shared_ptr<RecorderSimClient>> clients;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (IsMotionLike(type)) {
+            for (size_t ch = 0; ch < m_config.channels.size() && ch < 32; ++ch) {
+                if (channelMask & (1u << ch)) {
+                    m_config.channels[ch].motion = on;
+                }
+            }
+            UpdateSnapshotLocked();
+        }
+        clients = m_clients;
+    }
+    RSNetAlarmData data{channelMask, on ? 1u : 0u};
+    const auto* p = reinterpret_cast<const uint8_t*>(&data);
+    const std::vector<uint8_t> bytes(p, p + sizeof(data));
+    for (auto& c : clients) {
+        c->SendAlarm(type, bytes);
+    }
+}
+
+void RecorderSimulator::SetChannelRecordState(int channel, uint8_t state, bool motion)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (channel >= 0 && channel < static_cast<int>(m_config.channels.size())) {
+        m_config.channels[channel].recordState = state;
+        m_config.channels[channel].motion = motion;
+        UpdateSnapshotLocked();
+    }
+}
+
+std::vector<PtzEntry> RecorderSimulator::PtzLog() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ptzLog;
+}
+
+size_t RecorderSimulator::LoggedInCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loggedIn;
+}
+
+size_t RecorderSimulator::ConnectionCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t n = 0;
+    for (const auto& c : m_clients) {
+        n += c->Finished() ? 0 : 1;
+    }
+    return n;
+}
+
+std::vector<uint8_t> RecorderSimulator::DeviceConfig() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deviceConfig;
+}
+
+int64_t RecorderSimulator::NowUs() const
+{
+    const int64_t utcUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return utcUs + m_config.clockOffsetSeconds * 1000000;
+}
+
+int64_t RecorderSimulator::Now() const
+{
+    const int64_t us = NowUs();
+    return us >= 0 ? us / 1000000 : (us - 999999) / 1000000;
+}
+
+RSNetDeviceInfo RecorderSimulator::DeviceInfo() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    RSNetDeviceInfo info{};
+    info.typeWord = static_cast<uint32_t>(m_config.deviceType & 0x0F) << 8;
+    CopyText(info.deviceText, m_config.deviceText);
+    CopyText(info.model, m_config.model);
+    CopyText(info.mac, m_config.mac);
+    info.channelCount = static_cast<uint8_t>(std::min<size_t>(m_config.channels.size(), 255));
+    info.extraFlags = m_config.extraFlags;
+    info.deviceFlags = m_config.deviceFlags;
+    info.speedControlKind = m_config.speedControlKind;
+    info.supportsDeviceConfig = m_config.supportsDeviceConfig ? 1 : 0;
+    return info;
+}
+
+RSNetFoundDevice RecorderSimulator::FoundDevice() const
+{
+    RSNetFoundDevice device{};
+    CopyText(device.ip, "127.0.0.1");
+    device.port = m_port.load();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CopyText(device.name, m_config.name);
+    CopyText(device.mac, m_config.mac);
+    CopyText(device.p2pId, m_config.p2pId);
+    return device;
+}
+
+uint32_t RecorderSimulator::Login(const std::string& name, const std::string& password, Account& account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Account& a : m_config.accounts) {
+        if (a.name != name) {
+            continue;
+        }
+        switch (a.outcome) {
+        case LOGIN_OUTCOME_WRONG_PASSWORD:
+            return RSNetMsgLoginPasswordError;
+        case LOGIN_OUTCOME_NO_RIGHT:
+            return RSNetMsgLoginNoRight;
+        case LOGIN_OUTCOME_MAX_USERS:
+            return RSNetMsgOverMaxUser;
+        case LOGIN_OUTCOME_FAIL:
+            return RSNetMsgLoginFail;
+        case LOGIN_OUTCOME_SUCCESS:
+            break;
+        }
+        if (a.password != password) {
+            return RSNetMsgLoginPasswordError;
+        }
+        if (m_config.maxUsers != 0 && m_loggedIn >= m_config.maxUsers) {
+            return RSNetMsgOverMaxUser;
+        }
+        ++m_loggedIn;
+        account = a;
+        return RSNetMsgLoginSuccess;
+    }
+    return RSNetMsgLoginFail;
+}
+
+void RecorderSimulator::Logout()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_loggedIn > 0) {
+        --m_loggedIn;
+    }
+}
+
+Jpeg RecorderSimulator::Picture(int channel, const std::string& name, uint16_t width, uint16_t height, int64_t second)
+{
+    return m_pictures.Picture(channel, name, width, height, second);
+}
+
+std::vector<uint8_t> RecorderSimulator::ChannelStatusMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    RSNetChannelStatus status{};
+    status.structSize = sizeof(status);
+    status.channelCount = static_cast<uint32_t>(m_config.channels.size());
+    for (size_t ch = 0; ch < m_config.channels.size() && ch < 64; ++ch) {
+        const Channel& c = m_config.channels[ch];
+        if (ch < 32) {
+            status.playbackMask |= c.recording ? (1u << ch) : 0u;
+            status.motionMask |= c.motion ? (1u << ch) : 0u;
+            status.liveUnavailableMask |= c.liveAvailable ? 0u : (1u << ch);
+        }
+        status.recordState[ch] = c.recordState;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(&status);
+    return std::vector<uint8_t>(p, p + sizeof(status));
+}
+
+std::vector<uint8_t> RecorderSimulator::ChannelInfoMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    RSNetChannelInfoHeader head{};
+    head.entrySize = sizeof(RSNetChannelInfoEntry);
+    head.entryCount = static_cast<uint32_t>(m_config.channels.size());
+    std::vector<uint8_t> out(reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof(head));
+    for (size_t ch = 0; ch < m_config.channels.size(); ++ch) {
+        const Channel& c = m_config.channels[ch];
+        RSNetChannelInfoEntry e{};
+        e.channel = static_cast<uint32_t>(ch);
+        CopyText(e.name, c.name);
+        e.state = c.active ? 2 : 0;
+        e.liveUnavailable = c.liveAvailable ? 0 : 1;
+        e.flags = (c.audio ? RSNET_CHANNEL_FLAG_AUDIO : 0u) | (c.subStream ? RSNET_CHANNEL_FLAG_SUB : 0u)
+            | (c.mobileStream ? RSNET_CHANNEL_FLAG_MOBILE : 0u) | (c.fisheye ? RSNET_CHANNEL_FLAG_FISHEYE : 0u);
+        const auto* p = reinterpret_cast<const uint8_t*>(&e);
+        out.insert(out.end(), p, p + sizeof(e));
+    }
+    return out;
+}
+
+void RecorderSimulator::AddPtz(const PtzEntry& entry)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ptzLog.push_back(entry);
+}
+
+void RecorderSimulator::StoreDeviceConfig(const std::vector<uint8_t>& data)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_deviceConfig = data;
+}
+
+void RecorderSimulator::CountSent(uint64_t frames, uint64_t bytes)
+{
+    m_framesSent.fetch_add(frames);
+    m_bytesSent.fetch_add(bytes);
+}
+
+}  // namespace recsim

@@ -1,0 +1,117 @@
+#pragma once
+// A simulated recorder on loopback. A test starts one in its own process:
+//
+//   recsim::RecorderSimulator sim(recsim::Config::Make(4, "admin", "secret"));
+//   ASSERT_TRUE(sim.Start());                // 127.0.0.1, a free port
+//   connect to sim.Port() (endpoint text sim.Endpoint(), "tcp://127.0.0.1:<port>")
+//   sim.SetFaults(...); sim.RaiseAlarm(191, 0x1, true); sim.DropConnections();
+//
+// It serves any number of connections, each with its own threads, and stops
+// (closing every connection) in Stop() or its destructor.
+
+#include "RecorderPictureSource.h"
+#include "RecorderRecordDatabase.h"
+#include "RecorderSimConfig.h"
+
+#include "RSNet.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace recsim {
+
+class RecorderSimClient;
+
+class RecorderSimulator {
+public:
+    explicit RecorderSimulator(Config config);
+    ~RecorderSimulator();
+    RecorderSimulator(const RecorderSimulator&) = delete;
+    RecorderSimulator& operator=(const RecorderSimulator&) = delete;
+
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return m_port.load(); }
+    uint16_t DiscoveryPort() const { return m_discoveryPort.load(); }
+    std::string Endpoint() const { return "tcp://127.0.0.1:" + std::to_string(Port()); }
+
+    // Faults take effect at once; refusing connections closes the port until
+    // the fault is cleared (existing connections stay).
+    void SetFaults(const Faults& faults);
+    Faults GetFaults() const;
+    void SetLoginOutcome(const std::string& account, LoginOutcome outcome);
+    void DropConnections();
+    // Sends an alarm message (data: channel mask, state) to every logged-in
+    // connection; motion-like alarms also set the channels' motion bits.
+    void RaiseAlarm(uint32_t type, uint32_t channelMask, bool on);
+    void SetChannelRecordState(int channel, uint8_t state, bool motion);
+
+    // What happened, for tests and the program's report.
+    std::vector<PtzEntry> PtzLog() const;
+    size_t LoggedInCount() const;
+    size_t ConnectionCount() const;
+    uint64_t FramesSent() const { return m_framesSent.load(); }
+    uint64_t BytesSent() const { return m_bytesSent.load(); }
+    std::vector<uint8_t> DeviceConfig() const;
+
+    // The recorder's clock (UTC now plus the configured offset), in seconds and microseconds.
+    int64_t Now() const;
+    int64_t NowUs() const;
+    const RecorderRecordDatabase& Records() const { return m_records; }
+    RSNetDeviceInfo DeviceInfo() const;
+    RSNetFoundDevice FoundDevice() const;
+    Config GetConfig() const;
+
+private:
+    friend class RecorderSimClient;
+
+    void ServeLoop();
+    bool OpenListener();
+    void CloseListener();
+    void AnswerSearch();
+    void ScheduledAlarms();
+    void ReapClients(bool all);
+    // Login decision: a connection code (101 on success).
+    uint32_t Login(const std::string& name, const std::string& password, Account& account);
+    void Logout();
+    Jpeg Picture(int channel, const std::string& name, uint16_t width, uint16_t height, int64_t second);
+    std::vector<uint8_t> ChannelStatusMessage() const;
+    std::vector<uint8_t> ChannelInfoMessage() const;
+    void AddPtz(const PtzEntry& entry);
+    void StoreDeviceConfig(const std::vector<uint8_t>& data);
+    void CountSent(uint64_t frames, uint64_t bytes);
+    std::shared_ptr<const Config> ConfigSnapshot() const;
+    void UpdateSnapshotLocked();
+
+    mutable std::mutex m_mutex;
+    Config m_config;
+    std::shared_ptr<const Config> m_snapshot;  // what the connections read, replaced on change
+    Faults m_faults;
+    RecorderRecordDatabase m_records;
+    RecorderPictureSource m_pictures;
+    std::vector<uint8_t> m_deviceConfig;
+    std::vector<PtzEntry> m_ptzLog;
+    size_t m_loggedIn = 0;
+    std::vector<std::shared_ptr<RecorderSimClient>> m_clients;
+    int m_listenFd = -1;
+    int m_udpFd = -1;
+    std::atomic<uint16_t> m_port{0};
+    std::atomic<uint16_t> m_discoveryPort{0};
+    std::atomic<bool> m_running{false};
+    std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<uint64_t> m_bytesSent{0};
+    std::thread m_serveThread;
+    std::condition_variable m_faultCv;
+    uint64_t m_faultGeneration = 0;
+    uint64_t m_appliedGeneration = 0;
+    int64_t m_nextAlarmMs = 0;
+    uint32_t m_alarmStep = 0;
+};
+
+}  // namespace recsim

@@ -1,0 +1,202 @@
+// quorel-recorder-sim: a simulated recorder on 127.0.0.1 for trying the client
+// on this machine. Runs until interrupted.
+
+#include "RecorderSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+bool ParseOutcome(const QString& text, recsim::LoginOutcome& out)
+{
+    static const struct {
+        const char* name;
+        recsim::LoginOutcome outcome;
+    } outcomes[] = {
+        {"success", recsim::LOGIN_OUTCOME_SUCCESS},       {"wrong-password", recsim::LOGIN_OUTCOME_WRONG_PASSWORD},
+        {"no-right", recsim::LOGIN_OUTCOME_NO_RIGHT},     {"max-users", recsim::LOGIN_OUTCOME_MAX_USERS},
+        {"fail", recsim::LOGIN_OUTCOME_FAIL},
+    };
+    for (const auto& o : outcomes) {
+        if (text == QLatin1String(o.name)) {
+            out = o.outcome;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseSize(const QString& text, recsim::StreamSettings& s)
+{
+    const QStringList parts = text.split('x');
+    bool okW = false;
+    bool okH = false;
+    const int w = parts.value(0).toInt(&okW);
+    const int h = parts.value(1).toInt(&okH);
+    if (parts.size() != 2 || !okW || !okH || w < 16 || h < 16 || w > 4096 || h > 4096) {
+        return false;
+    }
+    s.width = static_cast<uint16_t>(w);
+    s.height = static_cast<uint16_t>(h);
+    return true;
+}
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "quorel-recorder-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("quorel-recorder-sim");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "A simulated recorder for the Quorel client. It listens on 127.0.0.1 only; the client reaches it as\n"
+        "address 127.0.0.1 and the port below (endpoint tcp://127.0.0.1:<port>), or by its P2P id.");
+    parser.addHelpOption();
+    const QCommandLineOption port("port", "TCP port on 127.0.0.1 (default 9100; 0 = any free port).", "port", "9100");
+    const QCommandLineOption discovery("discovery-port",
+                                       "UDP port on 127.0.0.1 answering device searches (default 37000; -1 = none).",
+                                       "port", "37000");
+    const QCommandLineOption channels("channels", "Number of channels, 1 to 64 (default 4).", "n", "4");
+    const QCommandLineOption account("account",
+                                     "An account NAME:PASSWORD[:OUTCOME]; OUTCOME is success, wrong-password, no-right, "
+                                     "max-users or fail. May be repeated. Default: admin with an empty password.",
+                                     "spec");
+    const QCommandLineOption name("name", "Device name shown by device searches.", "text", "Quorel Simulated NVR");
+    const QCommandLineOption model("model", "Model name in the device information (default N9000).", "text", "N9000");
+    const QCommandLineOption mac("mac", "MAC address; must begin with the vendor prefix 00-23-63 for the client to log in.",
+                                 "text", "00-23-63-5A-00-01");
+    const QCommandLineOption type("device-type", "Device type: 0 DVR, 1 MVR, 2 INTEL, 3 NVR, 4 IPC, 6 HDVR (default 3).",
+                                  "n", "3");
+    const QCommandLineOption p2p("p2p-id", "P2P id the recorder answers to (default none).", "id");
+    const QCommandLineOption clock("clock-offset", "Recorder clock minus UTC, in seconds (default 0).", "s", "0");
+    const QCommandLineOption size("size", "Main stream picture size WxH (default 704x576).", "WxH", "704x576");
+    const QCommandLineOption fps("fps", "Main stream frames per second, 1 to 60 (default 25).", "n", "25");
+    const QCommandLineOption gop("gop", "Frames from one key picture to the next (default 25).", "n", "25");
+    const QCommandLineOption audio("audio", "Channels carry audio frames.");
+    const QCommandLineOption mobile("mobile", "Channels offer a mobile stream.");
+    const QCommandLineOption fisheye("fisheye", "Channels are fisheye cameras.");
+    const QCommandLineOption gaps("sequence-gap", "Skip one frame sequence number every N frames (default 0 = never).",
+                                  "n", "0");
+    const QCommandLineOption days("record-days", "Days with records, today included (default 7).", "n", "7");
+    const QCommandLineOption maxUsers("max-users", "Simultaneous logins allowed (default 0 = no limit).", "n", "0");
+    const QCommandLineOption alarms("alarm-interval", "Raise a motion alarm every this many ms (default 0 = never).",
+                                    "ms", "0");
+    parser.addOptions({port, discovery, channels, account, name, model, mac, type, p2p, clock, size, fps, gop, audio,
+                       mobile, fisheye, gaps, days, maxUsers, alarms});
+    parser.process(app);
+
+    bool ok = false;
+    const int channelCount = parser.value(channels).toInt(&ok);
+    if (!ok || channelCount < 1 || channelCount > 64) {
+        return Fail("--channels must be 1 to 64");
+    }
+    recsim::Config config = recsim::Config::Make(channelCount, "admin", "");
+    if (parser.isSet(account)) {
+        config.accounts.clear();
+        for (const QString& spec : parser.values(account)) {
+            const QStringList parts = spec.split(':');
+            recsim::Account a;
+            a.name = parts.value(0).toStdString();
+            a.password = parts.value(1).toStdString();
+            if (a.name.empty() || parts.size() < 2 || parts.size() > 3
+                || (parts.size() == 3 && !ParseOutcome(parts[2], a.outcome))) {
+                return Fail("bad --account " + spec);
+            }
+            config.accounts.push_back(a);
+        }
+    }
+    const int portValue = parser.value(port).toInt(&ok);
+    if (!ok || portValue < 0 || portValue > 65535) {
+        return Fail("bad --port");
+    }
+    config.port = static_cast<uint16_t>(portValue);
+    config.discoveryPort = parser.value(discovery).toInt(&ok);
+    if (!ok || config.discoveryPort < -1 || config.discoveryPort > 65535) {
+        return Fail("bad --discovery-port");
+    }
+    config.name = parser.value(name).toStdString();
+    config.model = parser.value(model).toStdString();
+    config.mac = parser.value(mac).toStdString();
+    const int typeValue = parser.value(type).toInt(&ok);
+    if (!ok || typeValue < 0 || typeValue > 6) {
+        return Fail("bad --device-type");
+    }
+    config.deviceType = static_cast<uint8_t>(typeValue);
+    config.p2pId = parser.value(p2p).toStdString();
+    config.clockOffsetSeconds = parser.value(clock).toLongLong(&ok);
+    if (!ok) {
+        return Fail("bad --clock-offset");
+    }
+    config.recordDays = parser.value(days).toInt(&ok);
+    if (!ok || config.recordDays < 0 || config.recordDays > 400) {
+        return Fail("bad --record-days");
+    }
+    config.maxUsers = parser.value(maxUsers).toUInt(&ok);
+    if (!ok) {
+        return Fail("bad --max-users");
+    }
+    config.alarmIntervalMs = parser.value(alarms).toUInt(&ok);
+    if (!ok) {
+        return Fail("bad --alarm-interval");
+    }
+    recsim::StreamSettings main;
+    if (!ParseSize(parser.value(size), main)) {
+        return Fail("bad --size");
+    }
+    const int fpsValue = parser.value(fps).toInt(&ok);
+    if (!ok || fpsValue < 1 || fpsValue > 60) {
+        return Fail("bad --fps");
+    }
+    main.fps = static_cast<uint8_t>(fpsValue);
+    main.gop = parser.value(gop).toUInt(&ok);
+    if (!ok || main.gop == 0) {
+        return Fail("bad --gop");
+    }
+    const uint32_t gapValue = parser.value(gaps).toUInt(&ok);
+    if (!ok) {
+        return Fail("bad --sequence-gap");
+    }
+    for (recsim::Channel& c : config.channels) {
+        c.streams[recsim::STREAM_INDEX_MAIN] = main;
+        c.audio = parser.isSet(audio);
+        c.mobileStream = parser.isSet(mobile);
+        c.fisheye = parser.isSet(fisheye);
+        c.sequenceGapEvery = gapValue;
+    }
+
+    recsim::RecorderSimulator simulator(config);
+    if (!simulator.Start()) {
+        return Fail("cannot listen on 127.0.0.1 port " + QString::number(portValue));
+    }
+    std::printf("quorel-recorder-sim: %d channels at %s", channelCount, simulator.Endpoint().c_str());
+    if (config.discoveryPort >= 0) {
+        std::printf(", device search on UDP 127.0.0.1:%u", simulator.DiscoveryPort());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    simulator.Stop();
+    return 0;
+}

@@ -1,0 +1,4 @@
+# Contract tests of the recorder network library against a simulated recorder.
+quorel_add_test(NAME test_rsnet_connection
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RsNetConnectionTest.cpp
+  LIBS rsnet recorder_sim)
