@@ -551,7 +551,7 @@ void RecorderSimClient::SendLoop()
                     Play& play = entry.second;
                     const StreamSettings& s = config.channels[play.channel].streams[play.stream];
                     for (uint32_t n = 0; n < kPlayFramesPerRound && play.credit > 0 && !play.finished; ++n) {
-                        if (!play.inSpan || play.timeUs / 1000000 > play.span.end) {
+                        if (!play.inSpan || play.timeUs / 1000000 > std::min(play.span.end, play.endSecond)) {
                             if (play.inSpan) {
                                 play.timeUs = std::max(play.timeUs, (play.span.end + 1) * 1000000);
                             }

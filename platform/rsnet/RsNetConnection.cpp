@@ -211,32 +211,40 @@ void RsNetConnection::OnLoggedIn(const std::vector<uint8_t>& deviceInfo)
     std::vector<std::vector<uint8_t>> opens;
     std::shared_ptr<RsNetSocket> socket;
     {
+        // One step: previews asked for from now on open by themselves, those
+        // asked for before the login open here, each exactly once.
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.load()) {
+            return;
+        }
         m_loggedIn = true;
         m_deviceInfo = deviceInfo;
         m_deviceInfo.resize(RSNET_DEVICE_INFO_SIZE, 0);
         socket = m_socket;
-    }
-    PostCode(EVENT_CONNECTION, 0, RSNetMsgLoginSuccess);
-    // Previews asked for before the login open now.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& p : m_previews) {
-        if (p.second.opened) {
-            continue;
+        Event success(EVENT_CONNECTION);
+        success.code = RSNetMsgLoginSuccess;
+        m_queue.push_back(std::move(success));
+        for (auto& p : m_previews) {
+            if (p.second.opened) {
+                continue;
+            }
+            p.second.opened = true;
+            const uint32_t request = NextRequestId();
+            m_previewOpens[request] = p.first;
+            Writer w(MSG_PREVIEW_START);
+            w.U32(request).U32(p.first).I32(p.second.record.channel).U8(p.second.record.streamType);
+            opens.push_back(w.Finish());
+            Event e(EVENT_PREVIEW_STATUS);
+            e.id = p.first;
+            e.code = RSNetMsgPreviewOpening;
+            m_queue.push_back(std::move(e));
         }
-        const uint32_t request = NextRequestId();
-        m_previewOpens[request] = p.first;
-        Writer w(MSG_PREVIEW_START);
-        w.U32(request).U32(p.first).I32(p.second.record.channel).U8(p.second.record.streamType);
-        opens.push_back(w.Finish());
-        Event e{EVENT_PREVIEW_STATUS};
-        e.id = p.first;
-        e.code = RSNetMsgPreviewOpening;
-        m_queue.push_back(std::move(e));
+        m_queueCv.notify_all();
     }
-    m_queueCv.notify_all();
     for (auto& m : opens) {
-        socket->Send(m);
+        if (socket) {
+            socket->Send(m);
+        }
     }
 }
 
@@ -735,6 +743,7 @@ bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record
         e.code = RSNetMsgPreviewOpening;
         m_queue.push_back(std::move(e));
         m_queueCv.notify_all();
+        m_previews[id].opened = true;
         request = NextRequestId();
     }
     Writer w(MSG_PREVIEW_START);

@@ -1,0 +1,579 @@
+// Live previews, record queries, record play and downloads of the recorder
+// network library against a simulated recorder in this process.
+
+#include "RsNetTestSupport.h"
+
+#include "RsFrameFormat.h"
+#include "RecorderRecordDatabase.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+using namespace rsnettest;
+
+namespace {
+
+class RsNetMediaTest : public RsNetTest {
+protected:
+    recsim::RecorderSimulator m_sim{recsim::Config::Make(4, "admin", "secret")};
+    Session m_session;
+    RSNetConnHandle m_handle = 0;
+
+    void SetUp() override
+    {
+        RsNetTest::SetUp();
+        ASSERT_TRUE(m_sim.Start());
+        m_handle = Login(m_session, m_sim);
+    }
+    void TearDown() override
+    {
+        RSNetConnectionStop(&m_handle);
+        RsNetTest::TearDown();
+    }
+
+    RSNetPreviewHandle StartPreview(Session::Preview& preview, int channel, uint8_t stream)
+    {
+        preview.session = &m_session;
+        RSNetPreviewRecord record{};
+        record.channel = channel;
+        record.streamType = stream;
+        record.one = 1;
+        record.dataCallback = &Session::OnPreviewData;
+        record.user = &preview;
+        return RSNetStartPreview(m_handle, &record);
+    }
+    size_t Frames(Session::Preview& p)
+    {
+        return m_session.log.Read<size_t>([&] { return p.frames.size(); });
+    }
+    // A recorded second of yesterday, on channel 0.
+    recsim::RecordSpan YesterdaysRecord()
+    {
+        const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim.Now()) - 86400;
+        const auto records = m_sim.Records().RecordsOfDay(0, yesterday, m_sim.Now());
+        EXPECT_FALSE(records.empty());
+        return records.empty() ? recsim::RecordSpan{} : records.front();
+    }
+};
+
+TEST_F(RsNetMediaTest, PreviewOpensThenDeliversFramesWithValidHeaders)
+{
+    Session::Preview main;
+    Session::Preview sub;
+    RSNetPreviewHandle mainHandle = StartPreview(main, 1, 0);
+    RSNetPreviewHandle subHandle = StartPreview(sub, 2, 1);
+    ASSERT_NE(mainHandle, 0u);
+    ASSERT_NE(subHandle, 0u);
+    ASSERT_TRUE(m_session.log.WaitFor([&] { return main.frames.size() >= 30 && sub.frames.size() >= 5; }));
+
+    const auto codes = m_session.log.Read<std::vector<uint32_t>>([&] { return main.codes; });
+    EXPECT_EQ(codes, (std::vector<uint32_t>{RSNetMsgPreviewOpening, RSNetMsgPreviewOpenSuccess}));
+    const auto frames = m_session.log.Read<std::vector<std::vector<uint8_t>>>([&] { return main.frames; });
+    uint32_t sequence = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        rsframe::FrameHeader h;
+        ASSERT_TRUE(rsframe::ReadHeader(frames[i].data(), frames[i].size(), h));
+        EXPECT_EQ(h.kind, i % 25 == 0 ? rsframe::kKindKey : rsframe::kKindPicture);
+        EXPECT_EQ(h.width, 704);
+        EXPECT_EQ(h.height, 576);
+        EXPECT_EQ(h.fps, 25);
+        if (i > 0) {
+            EXPECT_EQ(h.sequence, sequence + 1);
+        }
+        sequence = h.sequence;
+        EXPECT_NEAR(static_cast<double>(h.timeUs) / 1e6, static_cast<double>(m_sim.Now()), 5.0);
+    }
+    // The picture is a JPEG of the stream's size.
+    rsframe::FrameHeader h;
+    rsframe::ReadHeader(frames[0].data(), frames[0].size(), h);
+    QImage picture = QImage::fromData(frames[0].data() + rsframe::kHeaderSize, static_cast<int>(h.payloadLength), "JPEG");
+    EXPECT_EQ(picture.size(), QSize(704, 576));
+    rsframe::FrameHeader subHeader;
+    ASSERT_TRUE(rsframe::ReadHeader(sub.frames[0].data(), sub.frames[0].size(), subHeader));
+    EXPECT_EQ(subHeader.width, 352);
+
+    // After the stop returns, nothing more for that preview, while the other goes on.
+    RSNetStopPreview(m_handle, &mainHandle);
+    m_session.log.Add([&] { main.stopped = true; });
+    const size_t subFrames = Frames(sub);
+    ASSERT_TRUE(m_session.log.WaitFor([&] { return sub.frames.size() >= subFrames + 10; }));
+    EXPECT_EQ(m_session.log.Read<int>([&] { return main.afterStop; }), 0);
+    RSNetStopPreview(m_handle, &subHandle);
+}
+
+TEST_F(RsNetMediaTest, PreviewRefusalsAndWaitingForLogin)
+{
+    Session::Preview p;
+    EXPECT_EQ(StartPreview(p, 7, 0), 0u);  // no such channel
+    EXPECT_EQ(StartPreview(p, 0, 2), 0u);  // no mobile stream on this channel
+    recsim::Faults faults;
+    faults.refusePreview = true;
+    m_sim.SetFaults(faults);
+    EXPECT_EQ(StartPreview(p, 0, 0), 0u);
+    m_sim.SetFaults(recsim::Faults{});
+
+    // Asked for while the connection is down: waits, then opens after the login.
+    faults = recsim::Faults{};
+    faults.refuseConnections = true;
+    m_sim.SetFaults(faults);
+    m_sim.DropConnections();
+    ASSERT_TRUE(m_session.WaitForCode(RSNetMsgConnectClosed));
+    Session::Preview waiting;
+    RSNetPreviewHandle handle = StartPreview(waiting, 0, 0);
+    ASSERT_NE(handle, 0u);
+    m_sim.SetFaults(recsim::Faults{});
+    ASSERT_TRUE(m_session.log.WaitFor([&] { return waiting.frames.size() >= 3; }));
+    EXPECT_EQ(m_session.log.Read<std::vector<uint32_t>>([&] { return waiting.codes; }),
+              (std::vector<uint32_t>{RSNetMsgPreviewWaitLogin, RSNetMsgPreviewOpening, RSNetMsgPreviewOpenSuccess}));
+    RSNetStopPreview(m_handle, &handle);
+}
+
+// A preview stopped from inside its own data callback. Its status codes come
+// through the session's callback, which reads the user data as a preview.
+struct SelfStopping : Session::Preview {
+    RSNetConnHandle connection = 0;
+    RSNetPreviewHandle handle = 0;
+    std::atomic<int> calls{0};
+};
+int64_t StopInData(const uint8_t*, uint32_t, void* user)
+{
+    auto* s = static_cast<SelfStopping*>(static_cast<Session::Preview*>(user));
+    if (++s->calls == 3) {
+        RSNetStopPreview(s->connection, &s->handle);
+    }
+    return 0;
+}
+
+TEST_F(RsNetMediaTest, PreviewStoppedFromItsOwnCallback)
+{
+    SelfStopping self;
+    self.connection = m_handle;
+    RSNetPreviewRecord record{};
+    record.channel = 0;
+    record.one = 1;
+    record.dataCallback = &StopInData;
+    self.session = &m_session;
+    record.user = static_cast<Session::Preview*>(&self);
+    self.handle = RSNetStartPreview(m_handle, &record);
+    ASSERT_NE(self.handle, 0u);
+    Session::Preview witness;
+    RSNetPreviewHandle w = StartPreview(witness, 1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return self.calls.load() >= 3; }));
+    ASSERT_TRUE(m_session.log.WaitFor([&] { return witness.frames.size() >= 25; }));
+    EXPECT_EQ(self.calls.load(), 3);
+    RSNetStopPreview(m_handle, &w);
+}
+
+struct DayAnswers {
+    std::vector<RSNetRecordItem> items;
+    std::vector<RSNetDayRecord> days;
+    std::thread::id thread;
+};
+void OnRecord(const void* item, void* user)
+{
+    auto* a = static_cast<DayAnswers*>(user);
+    RSNetRecordItem r;
+    std::memcpy(&r, item, sizeof(r));
+    a->items.push_back(r);
+    a->thread = std::this_thread::get_id();
+}
+void OnDay(const void* day, void* user)
+{
+    auto* a = static_cast<DayAnswers*>(user);
+    RSNetDayRecord d;
+    std::memcpy(&d, day, sizeof(d));
+    a->days.push_back(d);
+    a->thread = std::this_thread::get_id();
+}
+
+TEST_F(RsNetMediaTest, RecordQueriesByDayAndByMonthAnswerBeforeReturning)
+{
+    const int64_t now = m_sim.Now();
+    const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(now) - 86400;
+    RSNetRecordQuery query{};
+    query.kind = RSNET_QUERY_DAY_RECORDS;
+    query.channel = 2;
+    query.begin = SdkTime(yesterday);
+    query.end = SdkTime(yesterday + 86399);
+    query.typeFilter = -1;
+    query.recordCallback = &OnRecord;
+    DayAnswers day;
+    query.user = &day;
+    ASSERT_NE(RSNetQueryRecordEx(m_handle, &query), 0);
+    EXPECT_EQ(day.thread, std::this_thread::get_id());
+    const auto expected = m_sim.Records().RecordsOfDay(2, yesterday, now);
+    ASSERT_EQ(day.items.size(), expected.size());
+    ASSERT_GE(expected.size(), 20u);  // an hour a record, a few gaps
+    std::set<uint32_t> types;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Seconds(day.items[i].begin), expected[i].begin);
+        EXPECT_EQ(Seconds(day.items[i].end), expected[i].end);
+        EXPECT_EQ(day.items[i].type, expected[i].type);
+        types.insert(day.items[i].type);
+    }
+    EXPECT_EQ(types, (std::set<uint32_t>{RSNET_RECORD_NORMAL, RSNET_RECORD_ALARM, RSNET_RECORD_MOTION}));
+
+    // Months: days with records of the channels in the mask, and only those.
+    const RSNetDateTime today = SdkTime(now);
+    RSNetRecordQuery month{};
+    month.kind = RSNET_QUERY_MONTH_DAYS;
+    month.channel = 0x3;
+    month.begin = today;
+    month.begin.day = 1;
+    month.begin.hour = month.begin.minute = month.begin.second = 0;
+    month.end = today;
+    month.end.day = 28;  // enough for the check below whatever the month
+    month.end.hour = 23;
+    month.end.minute = month.end.second = 59;
+    month.dayCallback = &OnDay;
+    DayAnswers days;
+    month.user = &days;
+    ASSERT_NE(RSNetQueryRecordEx(m_handle, &month), 0);
+    EXPECT_EQ(days.thread, std::this_thread::get_id());
+    std::set<int> reported;
+    for (const auto& d : days.days) {
+        EXPECT_EQ(d.year, today.year);
+        EXPECT_EQ(d.month, today.month);
+        reported.insert(d.day);
+    }
+    const int lastDay = std::min<int>(today.day, 28);
+    for (int d = std::max(1, today.day - 6); d <= lastDay; ++d) {
+        EXPECT_TRUE(reported.count(d)) << "day " << d;
+    }
+    EXPECT_FALSE(reported.count(today.day - 8 > 0 ? today.day - 8 : 99));
+
+    recsim::Config quiet = recsim::Config::Make(1, "admin", "secret");
+    quiet.channels[0].recording = false;
+    recsim::RecorderSimulator none(quiet);
+    ASSERT_TRUE(none.Start());
+    Session s;
+    RSNetConnHandle h = Login(s, none);
+    DayAnswers empty;
+    month.user = &empty;
+    month.channel = 0x1;
+    ASSERT_NE(RSNetQueryRecordEx(h, &month), 0);
+    EXPECT_TRUE(empty.days.empty());
+    RSNetConnectionStop(&h);
+}
+
+struct PlayLog {
+    CallbackLog log;
+    std::vector<uint32_t> codes;
+    std::vector<rsframe::FrameHeader> frames;
+    bool stopped = false;
+    int afterStop = 0;
+    RSNetRecordPlayHandle handle = 0;
+    int stopAfter = 0;  // stop from inside the data callback after this many frames
+};
+void OnPlayStatus(uint32_t code, void* user)
+{
+    auto* p = static_cast<PlayLog*>(user);
+    p->log.Add([&] {
+        p->afterStop += p->stopped ? 1 : 0;
+        p->codes.push_back(code);
+    });
+}
+int32_t OnPlayData(const uint8_t* frame, uint32_t length, void* user)
+{
+    auto* p = static_cast<PlayLog*>(user);
+    rsframe::FrameHeader h;
+    const bool ok = rsframe::ReadHeader(frame, length, h);
+    bool stopNow = false;
+    p->log.Add([&] {
+        p->afterStop += p->stopped ? 1 : 0;
+        if (ok) {
+            p->frames.push_back(h);
+        }
+        stopNow = p->stopAfter != 0 && static_cast<int>(p->frames.size()) == p->stopAfter;
+    });
+    if (stopNow) {
+        RSNetStopRecordPlay(&p->handle);
+        p->log.Add([&] { p->stopped = true; });
+    }
+    return 1;
+}
+
+TEST_F(RsNetMediaTest, RecordPlayStartsAtTheSecondAndSendsMoreOnEachRequest)
+{
+    const recsim::RecordSpan span = YesterdaysRecord();
+    const int64_t start = span.begin + 600;
+    RSNetRecordPlayParam param{};
+    param.channel = 0;
+    param.minusOne = -1;
+    param.begin = SdkTime(start);
+    param.end = param.begin;
+    param.end.hour = 23;
+    param.end.minute = 59;
+    param.end.second = 59;
+    param.dataCallback = &OnPlayData;
+    param.statusCallback = &OnPlayStatus;
+    PlayLog play;
+    param.UserParam = &play;
+    play.handle = RSNetStartRecordPlayEx(m_handle, &param);
+    ASSERT_NE(play.handle, 0u);
+    ASSERT_TRUE(play.log.WaitFor([&] { return play.frames.size() == 50; }));
+    EXPECT_EQ(play.log.Read<std::vector<uint32_t>>([&] { return play.codes; }),
+              (std::vector<uint32_t>{RSNetMsgRecordPlayOpenStream, RSNetMsgRecordPlayOpenStreamSuccess}));
+    const auto first = play.log.Read<rsframe::FrameHeader>([&] { return play.frames[0]; });
+    EXPECT_EQ(first.timeUs, static_cast<uint64_t>(start) * 1000000u);
+    EXPECT_EQ(first.kind, rsframe::kKindKey);
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_NE(RSNetReqRecordData(play.handle), 0);
+        ASSERT_TRUE(play.log.WaitFor([&] { return play.frames.size() == 50u + 50u * round; }));
+    }
+    const auto frames = play.log.Read<std::vector<rsframe::FrameHeader>>([&] { return play.frames; });
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].timeUs - frames[i - 1].timeUs, 40000u);
+        EXPECT_EQ(frames[i].sequence, frames[i - 1].sequence + 1);
+    }
+    RSNetStopRecordPlay(&play.handle);
+    play.log.Add([&] { play.stopped = true; });
+    EXPECT_EQ(RSNetReqRecordData(play.handle), 0);
+
+    // Stopped from inside its own data callback; and refused.
+    PlayLog selfStop;
+    selfStop.stopAfter = 10;
+    param.UserParam = &selfStop;
+    selfStop.handle = RSNetStartRecordPlayEx(m_handle, &param);
+    ASSERT_NE(selfStop.handle, 0u);
+    ASSERT_TRUE(selfStop.log.WaitFor([&] { return selfStop.stopped; }));
+    recsim::Faults faults;
+    faults.refuseRecordPlay = true;
+    m_sim.SetFaults(faults);
+    PlayLog refused;
+    param.UserParam = &refused;
+    EXPECT_EQ(RSNetStartRecordPlayEx(m_handle, &param), 0u);
+    m_sim.SetFaults(recsim::Faults{});
+
+    // A witness play runs through a burst; the stopped ones stay silent.
+    PlayLog witness;
+    param.UserParam = &witness;
+    witness.handle = RSNetStartRecordPlayEx(m_handle, &param);
+    ASSERT_TRUE(witness.log.WaitFor([&] { return witness.frames.size() == 50; }));
+    RSNetStopRecordPlay(&witness.handle);
+    EXPECT_EQ(play.log.Read<int>([&] { return play.afterStop; }), 0);
+    EXPECT_EQ(selfStop.log.Read<int>([&] { return selfStop.afterStop; }), 0);
+    EXPECT_EQ(selfStop.log.Read<size_t>([&] { return selfStop.frames.size(); }), 10u);
+    EXPECT_TRUE(refused.codes.empty() || refused.codes == std::vector<uint32_t>{RSNetMsgRecordPlayOpenStream});
+}
+
+TEST_F(RsNetMediaTest, RecordPlayReportsNoDataAfterTheLastRecord)
+{
+    // Starting in the last minute of the recorded time: a few frames, then 301.
+    const int64_t now = m_sim.Now();
+    RSNetRecordPlayParam param{};
+    param.channel = 0;
+    param.minusOne = -1;
+    param.begin = SdkTime(now - 1);
+    param.end = SdkTime(now - 1);  // one second asked for
+    param.dataCallback = &OnPlayData;
+    param.statusCallback = &OnPlayStatus;
+    PlayLog play;
+    param.UserParam = &play;
+    // The current hour may be a gap; then there is nothing at all, which must also end in 301.
+    play.handle = RSNetStartRecordPlayEx(m_handle, &param);
+    ASSERT_NE(play.handle, 0u);
+    ASSERT_TRUE(play.log.WaitFor([&] {
+        return std::find(play.codes.begin(), play.codes.end(), RSNetMsgRecordPlayNoData) != play.codes.end();
+    }));
+    EXPECT_LE(play.log.Read<size_t>([&] { return play.frames.size(); }), 25u);
+    RSNetStopRecordPlay(&play.handle);
+}
+
+struct DownloadLog {
+    CallbackLog log;
+    std::vector<std::pair<uint32_t, int32_t>> codes;
+    bool Ended() const
+    {
+        for (const auto& c : codes) {
+            if (c.first >= 290 && c.first <= 294 && c.first != 291) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+void OnDownload(uint32_t code, int32_t value, void* user)
+{
+    auto* d = static_cast<DownloadLog*>(user);
+    d->log.Add([&] { d->codes.emplace_back(code, value); });
+}
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RsNetDownloadTest : public RsNetMediaTest {
+protected:
+    std::string m_path;
+    void SetUp() override
+    {
+        RsNetMediaTest::SetUp();
+        m_path = "/tmp/quorel-rsnet-download-" + std::to_string(::getpid()) + ".avi";
+    }
+    void TearDown() override
+    {
+        std::remove(m_path.c_str());
+        RsNetMediaTest::TearDown();
+    }
+    RSNetDownloadHandle Start(DownloadLog& log, const RSNetRecordItem& item, const std::string& path)
+    {
+        RSNetDownloadRecord record{};
+        record.channel = 0;
+        record.record = &item;
+        std::strncpy(record.pathText, path.c_str(), sizeof(record.pathText) - 1);
+        record.path = record.pathText;
+        record.callback = &OnDownload;
+        record.user = &log;
+        record.two = 2;
+        return RSNetStartDownloadRecord(m_handle, &record);
+    }
+    RSNetRecordItem TenSeconds()
+    {
+        const recsim::RecordSpan span = YesterdaysRecord();
+        RSNetRecordItem item{};
+        item.begin = SdkTime(span.begin + 100);
+        item.end = SdkTime(span.begin + 109);
+        item.type = span.type;
+        return item;
+    }
+};
+
+TEST_F(RsNetDownloadTest, WritesAPlayableMotionJpegAviWithProgressThenCompleteThenFinished)
+{
+    DownloadLog log;
+    RSNetDownloadHandle handle = Start(log, TenSeconds(), m_path);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(log.log.WaitFor([&] { return log.Ended(); }));
+    const auto codes = log.log.Read<std::vector<std::pair<uint32_t, int32_t>>>([&] { return log.codes; });
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes[codes.size() - 2].first, static_cast<uint32_t>(RSNetMsgDownloadRecordComplete));
+    EXPECT_EQ(codes.back().first, static_cast<uint32_t>(RSNetMsgDownloadFinished));
+    int32_t last = 0;
+    for (size_t i = 0; i + 2 < codes.size(); ++i) {
+        EXPECT_EQ(codes[i].first, static_cast<uint32_t>(RSNetMsgDownloadProgress));
+        EXPECT_GT(codes[i].second, last);
+        last = codes[i].second;
+    }
+    EXPECT_EQ(last, 100);
+    RSNetStopDownloadRecord(&handle);  // after the end: harmless
+
+    const std::vector<uint8_t> avi = ReadFile(m_path);
+    ASSERT_GT(avi.size(), 224u);
+    EXPECT_EQ(std::string(avi.begin(), avi.begin() + 4), "RIFF");
+    EXPECT_EQ(Word(avi, 4), avi.size() - 8);
+    EXPECT_EQ(std::string(avi.begin() + 8, avi.begin() + 12), "AVI ");
+    EXPECT_EQ(std::string(avi.begin() + 108, avi.begin() + 112), "vids");
+    EXPECT_EQ(std::string(avi.begin() + 112, avi.begin() + 116), "MJPG");
+    EXPECT_EQ(Word(avi, 48), 10u);  // frames in the main header
+    EXPECT_EQ(Word(avi, 64), 704u);
+    EXPECT_EQ(Word(avi, 68), 576u);
+    // Walk the index: ten key pictures, each a JPEG at the offset it names.
+    const uint32_t moviSize = Word(avi, 216);
+    const size_t idx = 220 + moviSize;
+    ASSERT_LT(idx + 8, avi.size());
+    ASSERT_EQ(std::string(avi.begin() + idx, avi.begin() + idx + 4), "idx1");
+    ASSERT_EQ(Word(avi, idx + 4), 160u);
+    for (int i = 0; i < 10; ++i) {
+        const size_t entry = idx + 8 + 16 * i;
+        EXPECT_EQ(std::string(avi.begin() + entry, avi.begin() + entry + 4), "00dc");
+        const size_t chunk = 220 + Word(avi, entry + 8);
+        const uint32_t size = Word(avi, entry + 12);
+        ASSERT_LE(chunk + 8 + size, avi.size());
+        EXPECT_EQ(std::string(avi.begin() + chunk, avi.begin() + chunk + 4), "00dc");
+        EXPECT_EQ(Word(avi, chunk + 4), size);
+        EXPECT_EQ(avi[chunk + 8], 0xFF);
+        EXPECT_EQ(avi[chunk + 9], 0xD8);
+        if (i == 9) {
+            QImage picture = QImage::fromData(avi.data() + chunk + 8, static_cast<int>(size), "JPEG");
+            EXPECT_EQ(picture.size(), QSize(704, 576));
+        }
+    }
+}
+
+TEST_F(RsNetDownloadTest, FailuresEndWithTheirCodeAndLeaveNoFile)
+{
+    struct Case {
+        const char* what;
+        uint32_t failCode;  // injected by the recorder
+        bool outsideRecords;
+        bool unwritablePath;
+        uint32_t code;
+    } cases[] = {
+        {"no such record", 0, true, false, RSNetMsgDownloadNoFile},
+        {"recorder reports missing file", RSNetMsgDownloadNoFile, false, false, RSNetMsgDownloadNoFile},
+        {"download failed", RSNetMsgDownloadFailed, false, false, RSNetMsgDownloadFailed},
+        {"recorder reports store failure", RSNetMsgDownloadStoreFailed, false, false, RSNetMsgDownloadStoreFailed},
+        {"file cannot be written", 0, false, true, RSNetMsgDownloadStoreFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recsim::Faults faults;
+        faults.downloadFailCode = c.failCode;
+        m_sim.SetFaults(faults);
+        RSNetRecordItem item = TenSeconds();
+        if (c.outsideRecords) {
+            item.begin = SdkTime(m_sim.Now() - 40 * 86400);
+            item.end = SdkTime(m_sim.Now() - 40 * 86400 + 10);
+        }
+        const std::string path = c.unwritablePath ? "/nonexistent-dir/x.avi" : m_path;
+        DownloadLog log;
+        RSNetDownloadHandle handle = Start(log, item, path);
+        ASSERT_NE(handle, 0u);
+        ASSERT_TRUE(log.log.WaitFor([&] { return log.Ended(); }));
+        const auto codes = log.log.Read<std::vector<std::pair<uint32_t, int32_t>>>([&] { return log.codes; });
+        EXPECT_EQ(codes.back().first, c.code);
+        for (const auto& code : codes) {
+            EXPECT_NE(code.first, static_cast<uint32_t>(RSNetMsgDownloadRecordComplete));
+            EXPECT_NE(code.first, static_cast<uint32_t>(RSNetMsgDownloadFinished));
+        }
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+        RSNetStopDownloadRecord(&handle);
+    }
+    recsim::Faults faults;
+    faults.refuseDownload = true;
+    m_sim.SetFaults(faults);
+    DownloadLog refused;
+    EXPECT_EQ(Start(refused, TenSeconds(), m_path), 0u);
+    EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
+}
+
+TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
+{
+    const recsim::RecordSpan span = YesterdaysRecord();
+    RSNetRecordItem item{};
+    item.begin = SdkTime(span.begin);
+    item.end = SdkTime(span.end);  // an hour: far longer than this test
+    DownloadLog log;
+    RSNetDownloadHandle handle = Start(log, item, m_path);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(log.log.WaitFor([&] { return !log.codes.empty(); }));
+    RSNetStopDownloadRecord(&handle);
+    const size_t seen = log.log.Read<size_t>([&] { return log.codes.size(); });
+    // A second, short download runs to its end meanwhile.
+    DownloadLog witness;
+    const std::string other = m_path + ".2";
+    RSNetDownloadHandle w = Start(witness, TenSeconds(), other);
+    ASSERT_TRUE(witness.log.WaitFor([&] { return witness.Ended(); }));
+    RSNetStopDownloadRecord(&w);
+    std::remove(other.c_str());
+    EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen);
+    EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
+}
+
+}  // namespace
