@@ -19,6 +19,16 @@ using namespace rsnettest;
 
 namespace {
 
+// The size of a JPEG picture. Decoded on a thread of its own: Qt keeps data for
+// each thread it adopts until that thread ends, and the main thread ends only
+// after the leak check.
+QSize JpegSize(const uint8_t* data, size_t size)
+{
+    QSize result;
+    std::thread([&] { result = QImage::fromData(data, static_cast<int>(size), "JPEG").size(); }).join();
+    return result;
+}
+
 class RsNetMediaTest : public RsNetTest {
 protected:
     recsim::RecorderSimulator m_sim{recsim::Config::Make(4, "admin", "secret")};
@@ -92,8 +102,7 @@ TEST_F(RsNetMediaTest, PreviewOpensThenDeliversFramesWithValidHeaders)
     // The picture is a JPEG of the stream's size.
     rsframe::FrameHeader h;
     rsframe::ReadHeader(frames[0].data(), frames[0].size(), h);
-    QImage picture = QImage::fromData(frames[0].data() + rsframe::kHeaderSize, static_cast<int>(h.payloadLength), "JPEG");
-    EXPECT_EQ(picture.size(), QSize(704, 576));
+    EXPECT_EQ(JpegSize(frames[0].data() + rsframe::kHeaderSize, h.payloadLength), QSize(704, 576));
     rsframe::FrameHeader subHeader;
     ASSERT_TRUE(rsframe::ReadHeader(sub.frames[0].data(), sub.frames[0].size(), subHeader));
     EXPECT_EQ(subHeader.width, 352);
@@ -500,8 +509,7 @@ TEST_F(RsNetDownloadTest, WritesAPlayableMotionJpegAviWithProgressThenCompleteTh
         EXPECT_EQ(avi[chunk + 8], 0xFF);
         EXPECT_EQ(avi[chunk + 9], 0xD8);
         if (i == 9) {
-            QImage picture = QImage::fromData(avi.data() + chunk + 8, static_cast<int>(size), "JPEG");
-            EXPECT_EQ(picture.size(), QSize(704, 576));
+            EXPECT_EQ(JpegSize(avi.data() + chunk + 8, size), QSize(704, 576));
         }
     }
 }
