@@ -7,6 +7,11 @@
 #   scripts/db.sh stop      stop it
 #   scripts/db.sh status    exit 0 when it answers
 #   scripts/db.sh psql ...  psql as the superuser over the local socket
+#   scripts/db.sh setup TOOL  start, create database "quorel_db" when missing, apply the
+#                           schema when its tables are missing, create the "admin"
+#                           account when missing and write the connection settings;
+#                           TOOL is the built quorel-dbtool. The admin password comes
+#                           from QUOREL_ADMIN_PASSWORD, or is generated and printed once.
 set -euo pipefail
 
 PGBIN="${QUOREL_PGBIN:-/usr/lib/postgresql/15/bin}"
@@ -64,10 +69,58 @@ run_psql() {
   as_postgres psql -h "$PGSOCK" -p "$PGPORT" -U postgres -v ON_ERROR_STOP=1 -X -q "$@"
 }
 
+DBNAME="${QUOREL_DB_NAME:-quorel_db}"
+SCHEMA="$(cd "$(dirname "$0")/.." && pwd)/resources/database/schema.sql"
+
+setup() {
+  local tool="${1:-${QUOREL_DBTOOL:-}}"
+  if [ -z "$tool" ] || [ ! -x "$tool" ]; then
+    echo "db: setup needs the built quorel-dbtool (scripts/db.sh setup <path>)" >&2
+    exit 2
+  fi
+  if ! [[ "$DBNAME" =~ ^[a-z_][a-z0-9_]*$ ]]; then
+    echo "db: the database name must be lowercase letters, digits and _" >&2
+    exit 2
+  fi
+  start
+  if [ "$(run_psql -d postgres -tA -c "SELECT 1 FROM pg_database WHERE datname = '$DBNAME'")" != "1" ]; then
+    run_psql -d postgres -c "CREATE DATABASE \"$DBNAME\" ENCODING 'UTF8'"
+    echo "db: created database $DBNAME"
+  fi
+  if [ -z "$(run_psql -d "$DBNAME" -tA -c "SELECT to_regclass('public.\"Users\"')")" ]; then
+    run_psql -d "$DBNAME" < "$SCHEMA"
+    echo "db: schema applied"
+  fi
+  if [ "$(run_psql -d "$DBNAME" -tA -c "SELECT count(*) FROM public.\"Users\" WHERE username = 'admin'")" = "0" ]; then
+    local password="${QUOREL_ADMIN_PASSWORD:-}" generated=0 hash
+    if [ -z "$password" ]; then
+      password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)"
+      generated=1
+    fi
+    hash="$(printf '%s\n' "$password" | "$tool" hash-password)"
+    run_psql -d "$DBNAME" -v hash="$hash" <<'SQL'
+BEGIN;
+INSERT INTO public."Users" (id, username, password, email) VALUES (DEFAULT, 'admin', :'hash', '');
+INSERT INTO public."UserRights" VALUES (DEFAULT, (SELECT id FROM public."Users" WHERE username = 'admin'),
+  true, true, true, true, true, true, true, true, true, true);
+COMMIT;
+SQL
+    if [ "$generated" = "1" ]; then
+      echo "db: created the account \"admin\" with the password: $password"
+      echo "db: this password is shown only now; log in as \"admin\" with it and change it."
+    else
+      echo "db: created the account \"admin\" with the password from QUOREL_ADMIN_PASSWORD"
+    fi
+  fi
+  QUOREL_DB_PORT="$PGPORT" QUOREL_DB_PASSWORD="$PGPASSWORD_VALUE" "$tool" write-settings >/dev/null
+  echo "db: log in as \"admin\" (database $DBNAME on localhost:$PGPORT)"
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
   status) is_running ;;
   psql) shift; run_psql "$@" ;;
-  *) echo "usage: $0 start|stop|status|psql [args]" >&2; exit 2 ;;
+  setup) shift; setup "$@" ;;
+  *) echo "usage: $0 start|stop|status|psql [args]|setup TOOL" >&2; exit 2 ;;
 esac

@@ -1,0 +1,1552 @@
+#include "DatabaseManager.h"
+
+#include "CameraLayout.h"
+#include "Logging.h"
+#include "SecretCipher.h"
+#include "UserSession.h"
+#include "ViewInfo.h"
+
+#include "Conversions.h"
+#include "ServerInfo.h"
+#include "Types.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace {
+
+const char kClass[] = "DatabaseManager";
+
+DatabaseManager::ErrorReporter& errorReporter()
+{
+    static DatabaseManager::ErrorReporter r;
+    return r;
+}
+
+QSqlDatabase db()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+// Several rows in one step: commit when every step succeeded, else roll back.
+class Transaction
+{
+public:
+    Transaction() { db().transaction(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            db().rollback();
+        }
+    }
+    bool commit()
+    {
+        m_done = true;
+        return db().commit();
+    }
+    bool rollback()
+    {
+        m_done = true;
+        db().rollback();
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
+// The first line of the server's message: the summary without any detail
+// lines, which may quote the values of the statement.
+QString errorSummary(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) {
+        text = error.driverText().trimmed();
+    }
+    const int nl = text.indexOf(QLatin1Char('\n'));
+    return nl >= 0 ? text.left(nl).trimmed() : text;
+}
+
+// Text columns hold empty texts, never NULL.
+QString text(const QString& value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QString uuidText(const QUuid& uuid)
+{
+    return uuid.toString(); // the 38-character form with braces
+}
+
+} // namespace
+
+DatabaseManager::DatabaseManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool DatabaseManager::open()
+{
+    return open(ConfigFile::loadDatabaseSettings());
+}
+
+bool DatabaseManager::open(const DatabaseSettings& settings)
+{
+    QSqlDatabase database = QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))
+        ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    database.setHostName(settings.host);
+    database.setPort(settings.port);
+    database.setDatabaseName(settings.name);
+    database.setUserName(settings.user);
+    database.setPassword(settings.password);
+    if (database.open()) {
+        return true;
+    }
+    const QString message = QCoreApplication::translate("QObject", "Can't open database:")
+        + errorSummary(database.lastError())
+        + QCoreApplication::translate("QObject", "\nDrivers: ") + QSqlDatabase::drivers().join(QStringLiteral("; "))
+        + QCoreApplication::translate("QObject", "\nLibPaths: ")
+        + QCoreApplication::libraryPaths().join(QStringLiteral("; "));
+    Logger::Log(LOG_ERROR, kClass, "%s", message.toStdString());
+    if (errorReporter()) {
+        errorReporter()(QCoreApplication::translate("QObject", "Application will be closed."), message);
+    }
+    return false;
+}
+
+void DatabaseManager::close()
+{
+    const QString name = QLatin1String(QSqlDatabase::defaultConnection);
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase database = QSqlDatabase::database(name, false);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+void DatabaseManager::setErrorReporter(ErrorReporter reporter)
+{
+    errorReporter() = std::move(reporter);
+}
+
+void DatabaseManager::reportError(const QString& text)
+{
+    if (errorReporter()) {
+        errorReporter()(tr("Quorel Database Error"), text);
+    }
+}
+
+bool DatabaseManager::execQuery(QSqlQuery& query, const QString& statement, bool prepareFirst)
+{
+    if (prepareFirst) {
+        query.prepare(statement);
+    }
+    if (query.exec()) {
+        return true;
+    }
+    // The statement text holds placeholders only; its values are never shown or logged.
+    const QString summary = errorSummary(query.lastError());
+    const QString shown = QString::fromUtf8("Невозможно выполнить запрос из базы: ") + summary
+        + QStringLiteral(" [") + query.lastQuery() + QStringLiteral("]");
+    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", summary.toStdString(),
+                query.lastQuery().toStdString());
+    reportError(shown);
+    return false;
+}
+
+bool DatabaseManager::prepare(QSqlQuery& query, const QString& statement)
+{
+    if (query.prepare(statement)) {
+        return true;
+    }
+    const QString summary = errorSummary(query.lastError());
+    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", summary.toStdString(), statement.toStdString());
+    reportError(QString::fromUtf8("Невозможно выполнить запрос из базы: ") + summary + QStringLiteral(" [")
+                + statement + QStringLiteral("]"));
+    return false;
+}
+
+bool DatabaseManager::exec(QSqlQuery& query)
+{
+    return execQuery(query, query.lastQuery(), false);
+}
+
+int DatabaseManager::firstId(QSqlQuery& query)
+{
+    if (query.next()) {
+        return query.value(0).toInt();
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- users
+
+bool DatabaseManager::addUser(const UserRecord& user, int language)
+{
+    Transaction tx;
+    int addedUserId = -1;
+    if (!insertUser(user, addedUserId) || addedUserId == -1) {
+        if (addedUserId == -1) {
+            Logger::Log(LOG_ERROR, kClass, "addUser: the user row was not written");
+        }
+        return tx.rollback();
+    }
+    const bool ok = insertUserRights(addedUserId) && copyAdminDevices(addedUserId)
+        && insertDefaultSettings(addedUserId, language) && createLayoutTemplates(addedUserId);
+    if (!ok) {
+        return tx.rollback();
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::insertUser(const UserRecord& user, int& newId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Users\" (id, username, password, email ) "
+                                   "VALUES (DEFAULT, ?, ?, ? ) RETURNING id"))) {
+        return false;
+    }
+    q.bindValue(0, text(user.username));
+    q.bindValue(1, text(user.password));
+    q.bindValue(2, text(user.email));
+    if (!exec(q)) {
+        return false;
+    }
+    if (q.next()) {
+        newId = q.value(0).toInt();
+    }
+    return true;
+}
+
+bool DatabaseManager::deleteUsers(const QStringList& names)
+{
+    Transaction tx;
+    for (const QString& name : names) {
+        QSqlQuery q;
+        if (!prepare(q, QStringLiteral("DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name"))) {
+            return tx.rollback();
+        }
+        q.bindValue(QStringLiteral(":name"), text(name));
+        if (!exec(q)) {
+            return tx.rollback();
+        }
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::updateUser(const UserRecord& user)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Users\" as u SET (username, password, email) = "
+                                   "(:name, :password, :email) WHERE u.\"id\"= :id"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":name"), text(user.username));
+    q.bindValue(QStringLiteral(":password"), text(user.password));
+    q.bindValue(QStringLiteral(":email"), text(user.email));
+    q.bindValue(QStringLiteral(":id"), user.id);
+    return exec(q);
+}
+
+bool DatabaseManager::updatePassword(int userId, const QString& storedForm)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Users\" as u SET password = :password WHERE u.\"id\"= :id"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":password"), text(storedForm));
+    q.bindValue(QStringLiteral(":id"), userId);
+    return exec(q);
+}
+
+QList<int> DatabaseManager::userIds()
+{
+    QList<int> ids;
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT u.\"id\" FROM public.\"Users\" as u ORDER BY u.\"id\" ASC")) || !exec(q)) {
+        return ids;
+    }
+    while (q.next()) {
+        ids.append(q.value(0).toInt());
+    }
+    return ids;
+}
+
+QStringList DatabaseManager::userNames()
+{
+    QStringList names;
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT u.\"username\" FROM public.\"Users\" as u ORDER BY u.\"id\" ASC"))
+        || !exec(q)) {
+        return names;
+    }
+    while (q.next()) {
+        names.append(q.value(0).toString());
+    }
+    return names;
+}
+
+bool DatabaseManager::findUser(const QString& name, bool autologinOnly, UserRecord& user)
+{
+    QSqlQuery q;
+    const QString sql = autologinOnly
+        ? QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"username\"= :name AND u.\"autologin\" = true")
+        : QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"username\"= :name");
+    if (!prepare(q, sql)) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":name"), text(name));
+    if (!exec(q) || !q.next()) {
+        return false;
+    }
+    user.id = q.value(0).toInt();
+    user.username = q.value(1).toString();
+    user.password = q.value(2).toString();
+    user.email = q.value(3).toString();
+    user.autologin = q.value(4).toBool();
+    user.currentViewIndex = q.value(5).toInt();
+    return true;
+}
+
+bool DatabaseManager::userIdByName(const QString& name, int& id)
+{
+    UserRecord u;
+    if (!findUser(name, false, u)) {
+        return false;
+    }
+    id = u.id;
+    return true;
+}
+
+bool DatabaseManager::userPassword(const QString& name, QString& password)
+{
+    UserRecord u;
+    if (!findUser(name, false, u)) {
+        return false;
+    }
+    password = u.password;
+    return true;
+}
+
+bool DatabaseManager::userEmail(const QString& name, QString& email)
+{
+    UserRecord u;
+    if (!findUser(name, false, u)) {
+        return false;
+    }
+    email = u.email;
+    return true;
+}
+
+bool DatabaseManager::loadUserInfo(int userId, UserRecord& user)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"id\"= :id"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":id"), userId);
+    if (!exec(q) || !q.next()) {
+        return false;
+    }
+    user.id = q.value(0).toInt();
+    user.username = q.value(1).toString();
+    user.password = q.value(2).toString();
+    user.email = q.value(3).toString();
+    user.autologin = q.value(4).toBool();
+    user.currentViewIndex = q.value(5).toInt();
+    return true;
+}
+
+int DatabaseManager::adminUserId()
+{
+    int id = -1;
+    userIdByName(QStringLiteral("admin"), id);
+    return id;
+}
+
+bool DatabaseManager::autologinUserName(QString& name)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"autologin\"= true "
+                                   "ORDER BY u.\"id\" ASC"))
+        || !exec(q) || !q.next()) {
+        return false;
+    }
+    name = q.value(1).toString();
+    return true;
+}
+
+bool DatabaseManager::setAutologin(const QString& name)
+{
+    Transaction tx;
+    QSqlQuery clear;
+    if (!prepare(clear, QStringLiteral("UPDATE public.\"Users\" as u SET autologin = false ")) || !exec(clear)) {
+        return tx.rollback();
+    }
+    if (name.isEmpty()) {
+        return tx.commit();
+    }
+    QSqlQuery set;
+    if (!prepare(set, QStringLiteral("UPDATE public.\"Users\" as u SET autologin = true WHERE u.\"username\"= :name"))) {
+        return tx.rollback();
+    }
+    set.bindValue(QStringLiteral(":name"), text(name));
+    if (!exec(set)) {
+        return tx.rollback();
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::setCurrentViewIndex(int userId, int index)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Users\" as u SET \"currentViewIndex\" = :index "
+                                   "WHERE u.\"id\"= :userid "))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":index"), index);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    return exec(q);
+}
+
+// ---------------------------------------------------------------- rights
+
+bool DatabaseManager::insertUserRights(int userId)
+{
+    UserRightsRecord r;
+    r.playback = true;
+    r.exportRight = true;
+    r.userSetup = false;
+    r.tabs = true;
+    r.guiSetup = true;
+    r.clientSetup = true;
+    r.devices = false;
+    r.audio = true;
+    r.multiMonitor = true;
+    r.ptz = true;
+    return insertUserRights(userId, r);
+}
+
+bool DatabaseManager::insertUserRights(int userId, const UserRightsRecord& r)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"UserRights\" VALUES ( DEFAULT, :userid, :playback, "
+                                   ":export, :usersetup, :tabs, :guisetup, :clientsetup, :devices, :audio, "
+                                   ":multimon, :ptz ) "))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":playback"), r.playback);
+    q.bindValue(QStringLiteral(":export"), r.exportRight);
+    q.bindValue(QStringLiteral(":usersetup"), r.userSetup);
+    q.bindValue(QStringLiteral(":tabs"), r.tabs);
+    q.bindValue(QStringLiteral(":guisetup"), r.guiSetup);
+    q.bindValue(QStringLiteral(":clientsetup"), r.clientSetup);
+    q.bindValue(QStringLiteral(":devices"), r.devices);
+    q.bindValue(QStringLiteral(":audio"), r.audio);
+    q.bindValue(QStringLiteral(":multimon"), r.multiMonitor);
+    q.bindValue(QStringLiteral(":ptz"), r.ptz);
+    return exec(q);
+}
+
+bool DatabaseManager::loadUserRights(int userId, UserRightsRecord& rights)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"UserRights\" as ur WHERE ur.\"UserId\"= :userid "
+                                   "ORDER BY ur.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    if (!exec(q) || !q.next()) {
+        return false;
+    }
+    rights.devices = q.value(8).toBool();
+    rights.playback = q.value(2).toBool();
+    rights.exportRight = q.value(3).toBool();
+    rights.userSetup = q.value(4).toBool();
+    rights.guiSetup = q.value(6).toBool();
+    rights.clientSetup = q.value(7).toBool();
+    rights.multiMonitor = q.value(10).toBool();
+    rights.audio = q.value(9).toBool();
+    rights.ptz = q.value(11).toBool();
+    rights.tabs = q.value(5).toBool();
+    return true;
+}
+
+bool DatabaseManager::loadUserRightsByName(const QString& name, UserRightsRecord& rights)
+{
+    int id = -1;
+    return userIdByName(name, id) && loadUserRights(id, rights);
+}
+
+bool DatabaseManager::updateUserRights(int userId, const UserRightsRecord& r)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"UserRights\" as ur SET ( \"Right_Playback\", \"Right_Export\", "
+                                   "\"Right_Tabs\", \"Right_GUISetup\", \"Right_ClientSetup\", \"Right_Devices\", "
+                                   "\"Right_Audio\", \"Right_MultiMonitor\", \"Right_PTZ\" )  = "
+                                   "( ?, ?, ?, ?, ?, ?, ?, ?, ? ) WHERE ur.\"UserId\"= ?"))) {
+        return false;
+    }
+    const bool values[] = {r.playback, r.exportRight, r.tabs, r.guiSetup, r.clientSetup,
+                           r.devices, r.audio, r.multiMonitor, r.ptz};
+    for (int i = 0; i < 9; ++i) {
+        q.bindValue(i, values[i]);
+    }
+    q.bindValue(9, userId);
+    return exec(q);
+}
+
+// ---------------------------------------------------------------- settings
+
+bool DatabaseManager::loadUserSettings(int userId, QMap<QString, SettingRecord>& settings)
+{
+    settings.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Settings\" as s WHERE s.\"UserId\"= :userid "
+                                   "ORDER BY s.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    if (!exec(q)) {
+        return false;
+    }
+    while (q.next()) {
+        SettingRecord s;
+        s.id = q.value(0).toInt();
+        s.name = q.value(1).toString();
+        s.value = QVariant(q.value(2).toString());
+        if (s.name.isEmpty()) {
+            Logger::Log(LOG_WARN, kClass, "Settings row %d of user %d has no name; skipped", s.id, userId);
+            continue;
+        }
+        settings.insert(s.name, s);
+    }
+    return true;
+}
+
+bool DatabaseManager::insertDefaultSettings(int userId, int language)
+{
+    const QMap<QString, QVariant> defaults = UserSession::defaultSettings();
+    QString sql = QStringLiteral("INSERT INTO public.\"Settings\" VALUES ( DEFAULT, 'cs_language', :lang, :user0 )");
+    int others = 0;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        if (it.key() != QLatin1String("cs_language")) {
+            sql += QStringLiteral(", ( DEFAULT, :name%1, :value%1, :user%2 )").arg(others).arg(others + 1);
+            ++others;
+        }
+    }
+    QSqlQuery q;
+    if (!prepare(q, sql)) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":lang"), language);
+    q.bindValue(QStringLiteral(":user0"), userId);
+    int n = 0;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        if (it.key() == QLatin1String("cs_language")) {
+            continue;
+        }
+        q.bindValue(QStringLiteral(":name%1").arg(n), it.key());
+        q.bindValue(QStringLiteral(":value%1").arg(n), it.value());
+        q.bindValue(QStringLiteral(":user%1").arg(n + 1), userId);
+        ++n;
+    }
+    return exec(q);
+}
+
+int DatabaseManager::insertSetting(int userId, const QString& name, const QVariant& value)
+{
+    if (name.isEmpty()) {
+        Logger::Log(LOG_ERROR, kClass, "insertSetting: a setting needs a name");
+        return -1;
+    }
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Settings\" VALUES ( DEFAULT, :name, :value, :userid) "
+                                   "RETURNING id"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":name"), text(name));
+    q.bindValue(QStringLiteral(":value"), value);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+int DatabaseManager::settingId(int userId, const QString& name)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Settings\" as s WHERE s.\"UserId\"= ? AND s.\"Name\"= ? "
+                                   "ORDER BY s.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(0, userId);
+    q.bindValue(1, text(name));
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+bool DatabaseManager::updateSetting(int userId, const QString& name, const QVariant& value)
+{
+    const int id = settingId(userId, name);
+    if (id == -1) {
+        return false;
+    }
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Settings\" as s SET \"Value\" = ? WHERE s.\"id\"= ? "))) {
+        return false;
+    }
+    q.bindValue(0, value);
+    q.bindValue(1, id);
+    return exec(q);
+}
+
+// ---------------------------------------------------------------- devices
+
+bool DatabaseManager::addDeviceForAllUsers(const DeviceRecord& device)
+{
+    const QString endpoint = device.endpoint();
+    Transaction tx;
+    const QList<int> ids = userIds();
+    for (int userId : ids) {
+        if (deviceId(userId, endpoint) != -1) {
+            continue; // this user holds the recorder already
+        }
+        DeviceRecord copy = device;
+        copy.channels.clear();
+        int newId = -1;
+        if (!insertDeviceRow(userId, copy, endpoint, newId)) {
+            return tx.rollback();
+        }
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
+                                   ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"))) {
+        return false;
+    }
+    QString storedPass = device.pass;
+    if (!storedPass.isEmpty()) {
+        storedPass = SecretCipher::encrypt(device.pass);
+        if (storedPass.isEmpty()) {
+            Logger::Log(LOG_ERROR, kClass, "The recorder password of %s could not be encrypted; not stored",
+                        endpoint.toStdString());
+            return false;
+        }
+    }
+    // A recorder without a name is stored under its endpoint text.
+    q.bindValue(QStringLiteral(":name"), device.name.isEmpty() ? endpoint : device.name);
+    q.bindValue(QStringLiteral(":adr"), text(device.address));
+    q.bindValue(QStringLiteral(":port"), device.port);
+    q.bindValue(QStringLiteral(":p2pid"), text(device.p2pid));
+    q.bindValue(QStringLiteral(":login"), text(device.login));
+    q.bindValue(QStringLiteral(":pass"), storedPass);
+    q.bindValue(QStringLiteral(":cmet"), device.cmet);
+    q.bindValue(QStringLiteral(":dmet"), device.dmet);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
+    if (!exec(q)) {
+        return false;
+    }
+    if (q.next()) {
+        newId = q.value(0).toInt();
+    }
+    return true;
+}
+
+bool DatabaseManager::insertDeviceRecord(int userId, const DeviceRecord& device, int& newId)
+{
+    const QString endpoint = device.endpoint();
+    if (deviceId(userId, endpoint) != -1) {
+        return false;
+    }
+    if (!insertDeviceRow(userId, device, endpoint, newId)) {
+        return false;
+    }
+    for (auto it = device.channels.cbegin(); it != device.channels.cend(); ++it) {
+        int channelRowId = -1;
+        if (!insertChannel(newId, it.value().uuid, it.value().name, channelRowId)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DatabaseManager::deviceId(int userId, const QString& endpoint)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
+                                   "AND dev.\"Endpoint\" = :endpoint ORDER BY dev.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+bool DatabaseManager::deleteDevice(const QString& endpoint)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
+    return exec(q);
+}
+
+bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
+{
+    devices.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
+                                   "ORDER BY dev.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    if (!exec(q)) {
+        return false;
+    }
+    while (q.next()) {
+        DeviceRecord d;
+        d.id = q.value(0).toInt();
+        d.name = q.value(1).toString();
+        d.address = q.value(2).toString();
+        d.port = q.value(3).toInt();
+        d.p2pid = q.value(4).toString();
+        d.login = q.value(5).toString();
+        bool ok = true;
+        d.pass = SecretCipher::decrypt(q.value(6).toString(), &ok);
+        if (!ok) {
+            Logger::Log(LOG_WARN, kClass, "The stored recorder password of device row %d does not decrypt", d.id);
+        }
+        d.cmet = q.value(7).toInt();
+        d.dmet = q.value(8).toInt();
+        devices.append(d);
+    }
+    for (DeviceRecord& d : devices) {
+        if (!loadDeviceChannels(d.id, d.channels)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseManager::loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels)
+{
+    channels.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Channels\" as ch WHERE ch.\"DeviceId\"= :devid "
+                                   "ORDER BY ch.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":devid"), deviceId);
+    if (!exec(q)) {
+        return false;
+    }
+    while (q.next()) {
+        ChannelRecord c;
+        c.id = q.value(0).toInt();
+        c.uuid = q.value(1).toString();
+        c.name = q.value(3).toString();
+        c.rightLive = q.value(4).toBool();
+        c.rightPlayback = q.value(5).toBool();
+        c.rightExport = q.value(6).toBool();
+        c.rightAudio = q.value(7).toBool();
+        c.rightPtz = q.value(8).toBool();
+        channels.insert(c.uuid, c);
+    }
+    return true;
+}
+
+bool DatabaseManager::copyAdminDevices(int userId)
+{
+    int adminId = -1;
+    if (!userIdByName(QStringLiteral("admin"), adminId) || adminId == -1) {
+        Logger::Log(LOG_ERROR, kClass, "There is no user \"admin\" whose recorders a new user receives");
+        reportError(tr("There is no user \"admin\" in the database."));
+        return false;
+    }
+    QList<DeviceRecord> devices;
+    if (!loadUserDevices(adminId, devices)) {
+        return false;
+    }
+    for (const DeviceRecord& d : devices) {
+        int newId = -1;
+        if (!insertDeviceRecord(userId, d, newId)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseManager::addChannelForAllUsers(const QString& endpoint, const QString& uuid, const QString& name)
+{
+    Transaction tx;
+    const QList<int> ids = userIds();
+    for (int userId : ids) {
+        const int devId = deviceId(userId, endpoint);
+        if (devId == -1) {
+            // This user has no copy of the recorder (added while the user was
+            // away, or deleted meanwhile): nothing to attach the channel to.
+            Logger::Log(LOG_WARN, kClass, "User %d has no device %s; channel not added for this user", userId,
+                        endpoint.toStdString());
+            continue;
+        }
+        int newId = -1;
+        if (!insertChannel(devId, uuid, name, newId)) {
+            return tx.rollback();
+        }
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::insertChannel(int deviceId, const QString& uuid, const QString& name, int& newId)
+{
+    if (uuid.isEmpty() || channelId(deviceId, uuid) != -1) {
+        return true;
+    }
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Channels\"  VALUES ( DEFAULT, :uuid, :devid, :name, :live, "
+                                   ":play, :export, :audio, :ptz ) RETURNING id"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":uuid"), text(uuid));
+    q.bindValue(QStringLiteral(":devid"), deviceId);
+    q.bindValue(QStringLiteral(":name"), text(name));
+    q.bindValue(QStringLiteral(":live"), true);
+    q.bindValue(QStringLiteral(":play"), true);
+    q.bindValue(QStringLiteral(":export"), true);
+    q.bindValue(QStringLiteral(":audio"), true);
+    q.bindValue(QStringLiteral(":ptz"), true);
+    if (!exec(q)) {
+        return false;
+    }
+    if (q.next()) {
+        newId = q.value(0).toInt();
+    }
+    return true;
+}
+
+bool DatabaseManager::insertChannel(int deviceId, const ChannelRecord& channel, int& newId)
+{
+    return insertChannel(deviceId, channel.uuid, channel.name, newId);
+}
+
+int DatabaseManager::channelId(int deviceId, const QString& uuid)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Channels\" as ch WHERE ch.\"DeviceId\"= :devid "
+                                   "AND ch.\"Uuid\" = :uuid ORDER BY ch.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":devid"), deviceId);
+    q.bindValue(QStringLiteral(":uuid"), text(uuid));
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+int DatabaseManager::userChannelId(int userId, const QString& uuid)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Channels\" as ch  INNER JOIN public.\"Devices\" as dev "
+                                   "ON ch.\"DeviceId\" = dev.\"id\"  WHERE dev.\"UserId\"= :userid "
+                                   "AND ch.\"Uuid\" = :uuid ORDER BY ch.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":uuid"), text(uuid));
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+bool DatabaseManager::renameChannel(int userId, const QString& uuid, const QString& name)
+{
+    const int id = userChannelId(userId, uuid);
+    if (id == -1) {
+        return false;
+    }
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Channels\" as ch SET \"Name\" = ? WHERE ch.\"id\"= ?"))) {
+        return false;
+    }
+    q.bindValue(0, text(name));
+    q.bindValue(1, id);
+    return exec(q);
+}
+
+bool DatabaseManager::updateChannelRights(const ChannelRecord& channel)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Channels\" as ch SET ( \"Right_Live\", \"Right_Playback\", "
+                                   "\"Right_Export\", \"Right_Audio\", \"Right_PTZ\" )   = ( :live, :play, :exp, "
+                                   ":audio, :ptz ) WHERE ch.\"id\"= :chanid "))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":live"), channel.rightLive);
+    q.bindValue(QStringLiteral(":play"), channel.rightPlayback);
+    q.bindValue(QStringLiteral(":exp"), channel.rightExport);
+    q.bindValue(QStringLiteral(":audio"), channel.rightAudio);
+    q.bindValue(QStringLiteral(":ptz"), channel.rightPtz);
+    q.bindValue(QStringLiteral(":chanid"), channel.id);
+    return exec(q);
+}
+
+bool DatabaseManager::updateUserChannelRights(const QList<DeviceRecord>& devices)
+{
+    Transaction tx;
+    for (const DeviceRecord& d : devices) {
+        for (auto it = d.channels.cbegin(); it != d.channels.cend(); ++it) {
+            if (!updateChannelRights(it.value())) {
+                return tx.rollback();
+            }
+        }
+    }
+    return tx.commit();
+}
+
+// ---------------------------------------------------------------- layouts
+
+bool DatabaseManager::createLayoutTemplates(int userId)
+{
+    const QList<CameraLayout> layouts = CameraLayout::predefinedLayouts("DatabaseManager");
+    for (const CameraLayout& l : layouts) {
+        if (insertLayout(userId, l.resolution(), l.name(), true, QUuid(), l.mergedCells()) == -1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DatabaseManager::insertLayout(int userId, int resolution, const QString& name, bool isTemplate,
+                                  const QUuid& uuid, const QList<CameraLayoutCell>& cells)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"ViewLayouts\"  VALUES ( DEFAULT, :uuid, :name, :res, "
+                                   ":userid, :template, DEFAULT ) RETURNING id"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid.isNull() ? QUuid::createUuid() : uuid));
+    q.bindValue(QStringLiteral(":name"), text(name));
+    q.bindValue(QStringLiteral(":res"), resolution);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":template"), isTemplate);
+    if (!exec(q)) {
+        return -1;
+    }
+    const int id = firstId(q);
+    if (id == -1) {
+        return -1;
+    }
+    for (const CameraLayoutCell& c : cells) {
+        if (!insertLayoutCell(id, c)) {
+            return -1;
+        }
+    }
+    return id;
+}
+
+bool DatabaseManager::insertLayoutCell(int layoutId, const CameraLayoutCell& cell)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"ViewLayoutCells\"  VALUES ( DEFAULT, :layid, :width, "
+                                   ":height, :x, :y ) RETURNING id"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":layid"), layoutId);
+    q.bindValue(QStringLiteral(":width"), cell.span.width());
+    q.bindValue(QStringLiteral(":height"), cell.span.height());
+    q.bindValue(QStringLiteral(":x"), cell.position.x());
+    q.bindValue(QStringLiteral(":y"), cell.position.y());
+    return exec(q);
+}
+
+bool DatabaseManager::addLayout(int userId, bool isTemplate, const ViewLayoutRecord& layout)
+{
+    return insertLayout(userId, layout.resolution, layout.name, isTemplate, layout.uuid,
+                        UserSession::layoutCellsFromRecord(layout)) != -1;
+}
+
+bool DatabaseManager::deleteLayout(int userId, const QUuid& uuid)
+{
+    // Only selectable layouts: a saved view may own a layout row with the same uuid.
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("DELETE FROM public.\"ViewLayouts\" as vl  WHERE vl.\"UserId\"= :userid "
+                                   "AND vl.\"Uuid\"= :uuid AND vl.\"IsTemplate\" = true"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid));
+    return exec(q);
+}
+
+bool DatabaseManager::deleteLayoutCells(int layoutId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("DELETE FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":layid"), layoutId);
+    return exec(q);
+}
+
+bool DatabaseManager::rewriteLayout(int layoutId, const ViewLayoutRecord& layout)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"ViewLayouts\" as lay SET ( \"Name\", \"Resolution\") = "
+                                   "( :name, :res ) WHERE lay.\"id\"= :layid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":name"), text(layout.name));
+    q.bindValue(QStringLiteral(":res"), layout.resolution);
+    q.bindValue(QStringLiteral(":layid"), layoutId);
+    if (!exec(q) || !deleteLayoutCells(layoutId)) {
+        return false;
+    }
+    for (const ViewLayoutCellRecord& c : layout.cells) {
+        if (!insertLayoutCell(layoutId, UserSession::layoutCellFromRecord(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseManager::updateLayout(int userId, const ViewLayoutRecord& layout)
+{
+    const int id = layoutId(userId, layout.uuid);
+    if (id == -1) {
+        return false;
+    }
+    Transaction tx;
+    if (!rewriteLayout(id, layout)) {
+        return tx.rollback();
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::updateViewLayout(int viewId, const ViewLayoutRecord& layout)
+{
+    const int id = viewLayoutId(viewId);
+    if (id == -1) {
+        return false;
+    }
+    return rewriteLayout(id, layout);
+}
+
+int DatabaseManager::layoutId(int userId, const QUuid& uuid)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"UserId\"= :userid "
+                                   "AND lay.\"Uuid\" = :uuid AND lay.\"IsTemplate\" = true ORDER BY lay.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid));
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+int DatabaseManager::viewLayoutId(int viewId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"ViewId\"= :viewid "
+                                   "ORDER BY lay.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+DatabaseManager::LoadResult DatabaseManager::loadLayoutRow(int layoutId, ViewLayoutRecord& layout)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"id\"= :layid"))) {
+        return LoadResult::Failed;
+    }
+    q.bindValue(QStringLiteral(":layid"), layoutId);
+    if (!exec(q)) {
+        return LoadResult::Failed;
+    }
+    if (!q.next()) {
+        return LoadResult::Missing;
+    }
+    ViewLayoutRecord l;
+    l.id = q.value(0).toInt();
+    l.uuid = QUuid(q.value(1).toString());
+    l.name = q.value(2).toString();
+    l.resolution = q.value(3).toInt();
+    if (l.uuid.isNull()) {
+        Logger::Log(LOG_WARN, kClass, "Layout row %d has no valid uuid", l.id);
+        return LoadResult::Missing;
+    }
+    if (!loadLayoutCells(l.id, l.cells)) {
+        return LoadResult::Failed;
+    }
+    layout = l;
+    return LoadResult::Ok;
+}
+
+bool DatabaseManager::loadLayout(int layoutId, ViewLayoutRecord& layout)
+{
+    return loadLayoutRow(layoutId, layout) == LoadResult::Ok;
+}
+
+bool DatabaseManager::loadLayoutCells(int layoutId, QList<ViewLayoutCellRecord>& cells)
+{
+    cells.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid "
+                                   "ORDER BY vlc.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":layid"), layoutId);
+    if (!exec(q)) {
+        return false;
+    }
+    while (q.next()) {
+        ViewLayoutCellRecord c;
+        c.id = q.value(0).toInt();
+        c.width = q.value(2).toInt();
+        c.height = q.value(3).toInt();
+        c.position = QPoint(q.value(4).toInt(), q.value(5).toInt());
+        cells.append(c);
+    }
+    return true;
+}
+
+bool DatabaseManager::loadUserLayouts(int userId, QList<ViewLayoutRecord>& layouts)
+{
+    layouts.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as vl WHERE vl.\"UserId\"= :userid "
+                                   "AND vl.\"IsTemplate\"= :template ORDER BY vl.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":template"), true);
+    if (!exec(q)) {
+        return false;
+    }
+    while (q.next()) {
+        ViewLayoutRecord l;
+        l.id = q.value(0).toInt();
+        l.uuid = QUuid(q.value(1).toString());
+        l.name = q.value(2).toString();
+        l.resolution = q.value(3).toInt();
+        if (l.uuid.isNull()) {
+            Logger::Log(LOG_WARN, kClass, "Layout row %d of user %d has no valid uuid; skipped", l.id, userId);
+            continue;
+        }
+        layouts.append(l);
+    }
+    for (ViewLayoutRecord& l : layouts) {
+        if (!loadLayoutCells(l.id, l.cells)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseManager::loadUserLayout(int userId, const QString& uuid, ViewLayoutRecord& layout)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"UserId\"= :userid "
+                                   "AND lay.\"Uuid\" = :uuid ORDER BY lay.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":uuid"), text(uuid));
+    if (!exec(q) || !q.next()) {
+        return false;
+    }
+    ViewLayoutRecord l;
+    l.id = q.value(0).toInt();
+    l.uuid = QUuid(q.value(1).toString());
+    l.name = q.value(2).toString();
+    l.resolution = q.value(3).toInt();
+    if (l.uuid.isNull()) {
+        Logger::Log(LOG_WARN, kClass, "Layout row %d has no valid uuid", l.id);
+        return false;
+    }
+    if (!loadLayoutCells(l.id, l.cells)) {
+        return false;
+    }
+    layout = l;
+    return true;
+}
+
+// ---------------------------------------------------------------- views
+
+bool DatabaseManager::insertView(int userId, bool bookmark, const ViewRecord& view)
+{
+    if (view.uuid.isNull() || viewId(userId, bookmark, view.uuid) != -1) {
+        return false;
+    }
+    Transaction tx;
+    const int layId = insertLayout(userId, view.layout.resolution, view.layout.name, false, view.layout.uuid,
+                                   UserSession::layoutCellsFromRecord(view.layout));
+    if (layId == -1) {
+        return tx.rollback();
+    }
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Views\"  VALUES ( DEFAULT, :uuid, :name, :bookmark, "
+                                   ":montype, :monindex, :expandindex, :layid, :userid, :tabindex ) RETURNING id"))) {
+        return tx.rollback();
+    }
+    q.bindValue(QStringLiteral(":uuid"), uuidText(view.uuid));
+    q.bindValue(QStringLiteral(":name"), text(view.name));
+    q.bindValue(QStringLiteral(":bookmark"), bookmark);
+    q.bindValue(QStringLiteral(":montype"), view.monitorType);
+    q.bindValue(QStringLiteral(":monindex"), view.monitorScreenIndex);
+    q.bindValue(QStringLiteral(":expandindex"), view.expandedCameraIndex);
+    q.bindValue(QStringLiteral(":layid"), layId);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":tabindex"), view.tabIndex);
+    if (!exec(q)) {
+        return tx.rollback();
+    }
+    const int newViewId = firstId(q);
+    if (newViewId == -1) {
+        return tx.rollback();
+    }
+    for (const ViewCameraRecord& c : view.cameras) {
+        if (insertViewCamera(newViewId, c) == -1) {
+            return tx.rollback();
+        }
+    }
+    if (!setLayoutView(layId, newViewId)) {
+        return tx.rollback();
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::updateView(int viewId, const ViewRecord& view)
+{
+    Transaction tx;
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Views\" as v SET ( \"Name\",  \"MonitorType\", "
+                                   "\"MonitorScreenIndex\",  \"ExpandedCameraIndex\", \"TabIndex\" )  = "
+                                   "( :name, :montype, :monindex, :expandindex, :tabindex ) WHERE v.\"id\"= :viewid"))) {
+        return tx.rollback();
+    }
+    q.bindValue(QStringLiteral(":name"), text(view.name));
+    q.bindValue(QStringLiteral(":montype"), view.monitorType);
+    q.bindValue(QStringLiteral(":monindex"), view.monitorScreenIndex);
+    q.bindValue(QStringLiteral(":expandindex"), view.expandedCameraIndex);
+    q.bindValue(QStringLiteral(":tabindex"), view.tabIndex);
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    if (!exec(q)) {
+        return tx.rollback();
+    }
+    const int layId = viewLayoutId(viewId);
+    if (layId == -1 || !rewriteLayout(layId, view.layout)) {
+        return tx.rollback();
+    }
+    if (!deleteViewCameras(viewId)) {
+        return tx.rollback();
+    }
+    for (const ViewCameraRecord& c : view.cameras) {
+        if (insertViewCamera(viewId, c) == -1) {
+            return tx.rollback();
+        }
+    }
+    return tx.commit();
+}
+
+bool DatabaseManager::deleteView(int viewId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("DELETE FROM public.\"Views\" as v  WHERE v.\"id\"= :viewid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    return exec(q);
+}
+
+bool DatabaseManager::renameView(int viewId, const QString& name)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Views\" as v SET \"Name\" = :name WHERE v.\"id\"= :viewid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":name"), text(name));
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    return exec(q);
+}
+
+bool DatabaseManager::setViewTabIndex(int viewId, int index)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Views\" as v SET \"TabIndex\" = :index WHERE v.\"id\"= :viewid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":index"), index);
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    return exec(q);
+}
+
+int DatabaseManager::viewId(int userId, bool bookmark, const QUuid& uuid)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Views\" as v WHERE v.\"UserId\"= :userid AND "
+                                   "v.\"Uuid\" = :uuid AND v.\"IsBookmark\" = :book ORDER BY v.\"id\" ASC"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid));
+    q.bindValue(QStringLiteral(":book"), bookmark);
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+bool DatabaseManager::loadViews(int userId, bool bookmark, QMap<QUuid, ViewRecord>& views)
+{
+    views.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Views\" as v WHERE v.\"UserId\"= :userid AND "
+                                   "v.\"IsBookmark\" = :book ORDER BY v.\"TabIndex\" ASC, v.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":book"), bookmark);
+    if (!exec(q)) {
+        return false;
+    }
+    QList<QPair<ViewRecord, int>> rows;
+    while (q.next()) {
+        ViewRecord v;
+        v.id = q.value(0).toInt();
+        v.uuid = QUuid(q.value(1).toString());
+        v.name = q.value(2).toString();
+        v.bookmark = q.value(3).toBool();
+        v.monitorType = q.value(4).toInt();
+        v.monitorScreenIndex = q.value(5).toInt();
+        v.expandedCameraIndex = q.value(6).toInt();
+        v.tabIndex = q.value(9).toInt();
+        if (v.uuid.isNull()) {
+            Logger::Log(LOG_WARN, kClass, "View row %d of user %d has no valid uuid; skipped", v.id, userId);
+            continue;
+        }
+        rows.append(qMakePair(v, q.value(7).toInt()));
+    }
+    for (auto& row : rows) {
+        ViewRecord& v = row.first;
+        const LoadResult layout = loadLayoutRow(row.second, v.layout);
+        if (layout == LoadResult::Failed) {
+            return false;
+        }
+        if (layout == LoadResult::Missing) {
+            Logger::Log(LOG_WARN, kClass, "View row %d has no readable layout row %d; skipped", v.id, row.second);
+            continue;
+        }
+        if (!loadViewCameras(v.id, v.cameras)) {
+            return false;
+        }
+        views.insert(v.uuid, v);
+    }
+    return true;
+}
+
+bool DatabaseManager::loadTabViews(int userId, QMap<QUuid, ViewRecord>& views)
+{
+    return loadViews(userId, false, views);
+}
+
+bool DatabaseManager::loadBookmarkViews(int userId, QMap<QUuid, ViewRecord>& views)
+{
+    return loadViews(userId, true, views);
+}
+
+bool DatabaseManager::setLayoutView(int layoutId, int viewId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"ViewLayouts\" as lay SET \"ViewId\" = :viewid "
+                                   "WHERE lay.\"id\"= :layid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    q.bindValue(QStringLiteral(":layid"), layoutId);
+    return exec(q);
+}
+
+// ---------------------------------------------------------------- view cameras
+
+int DatabaseManager::insertViewCamera(int viewId, const ViewCameraRecord& camera)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"ViewCameras\"  VALUES ( DEFAULT, :viewid, :viewpos, "
+                                   ":chanuuid, :endpoint, :chandata ) RETURNING id"))) {
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    q.bindValue(QStringLiteral(":viewpos"), camera.viewPos);
+    q.bindValue(QStringLiteral(":chanuuid"), text(camera.chanUuid));
+    q.bindValue(QStringLiteral(":endpoint"), text(camera.endpoint));
+    q.bindValue(QStringLiteral(":chandata"), camera.chanData.toHex());
+    if (!exec(q)) {
+        return -1;
+    }
+    return firstId(q);
+}
+
+bool DatabaseManager::loadViewCameras(int viewId, QList<ViewCameraRecord>& cameras)
+{
+    cameras.clear();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid "
+                                   "ORDER BY vc.\"id\" ASC"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    if (!exec(q)) {
+        return false;
+    }
+    while (q.next()) {
+        ViewCameraRecord c;
+        c.id = q.value(0).toInt();
+        c.viewPos = q.value(2).toInt();
+        c.chanUuid = q.value(3).toString();
+        c.endpoint = q.value(4).toString();
+        c.chanData = QByteArray::fromHex(q.value(5).toByteArray());
+        cameras.append(c);
+    }
+    return true;
+}
+
+bool DatabaseManager::deleteViewCameras(int viewId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid"))) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":viewid"), viewId);
+    return exec(q);
+}
+
+// ---------------------------------------------------------------- the client's records
+
+namespace {
+
+DeviceRecord deviceRecordFromServer(const ServerConnectionInfoEx& server)
+{
+    DeviceRecord d;
+    d.name = QString::fromStdString(server.GetName());
+    d.address = QString::fromStdString(server.GetAddress());
+    d.port = server.port;
+    d.p2pid = QString::fromStdString(server.p2pId);
+    d.login = QString::fromStdString(server.GetLogin());
+    d.pass = QString::fromStdString(server.GetPassword());
+    d.cmet = server.connectionMethod;
+    d.dmet = server.dmet;
+    return d;
+}
+
+QString channelUuidText(const ChannelInfo& channel)
+{
+    if (channel.id.is_nil()) {
+        return QString();
+    }
+    return QString::fromStdString(boost::lexical_cast<std::string>(channel.id));
+}
+
+} // namespace
+
+bool DatabaseManager::addDeviceForAllUsers(const ServerConnectionInfoEx& server)
+{
+    if (server.GetEndpoint().empty()) {
+        Logger::Log(LOG_ERROR, kClass, "A recorder without an endpoint is not stored");
+        return false;
+    }
+    return addDeviceForAllUsers(deviceRecordFromServer(server));
+}
+
+bool DatabaseManager::insertDevice(int userId, const ServerConnectionInfoEx& server, int& newId)
+{
+    const QString endpoint = QString::fromStdString(server.GetEndpoint());
+    if (endpoint.isEmpty() || deviceId(userId, endpoint) != -1) {
+        return false;
+    }
+    return insertDeviceRow(userId, deviceRecordFromServer(server), endpoint, newId);
+}
+
+int DatabaseManager::deviceId(int userId, const ServerConnectionInfoEx& server)
+{
+    return deviceId(userId, QString::fromStdString(server.GetEndpoint()));
+}
+
+bool DatabaseManager::addChannelForAllUsers(const ChannelInfo& channel)
+{
+    return addChannelForAllUsers(QString::fromStdString(channel.endpoint), channelUuidText(channel),
+                                 QString::fromStdString(channel.chan.name()));
+}
+
+bool DatabaseManager::insertChannel(int deviceId, const ChannelInfo& channel, int& newId)
+{
+    return insertChannel(deviceId, channelUuidText(channel), QString::fromStdString(channel.chan.name()), newId);
+}
+
+bool DatabaseManager::renameChannel(int userId, const ChannelInfo& channel, const QString& name)
+{
+    return renameChannel(userId, channelUuidText(channel), name);
+}
+
+ViewRecord DatabaseManager::viewRecordFromInfo(const ViewInfo& view)
+{
+    ViewRecord r;
+    r.uuid = view.uuid;
+    r.name = view.name;
+    r.bookmark = view.isBookmark;
+    r.monitorType = view.monitorType;
+    r.monitorScreenIndex = view.monitorScreenIndex;
+    r.expandedCameraIndex = view.expandedCameraIndex;
+    r.layout = UserSession::viewLayoutRecordFromInfo(view.layout);
+    r.tabIndex = view.tabIndex;
+    for (const ViewCameraInfo& c : view.cameras) {
+        ViewCameraRecord cam;
+        cam.viewPos = c.position;
+        cam.chanUuid = channelUuidText(c.channel);
+        cam.endpoint = QString::fromStdString(c.channel.endpoint);
+        std::string bytes;
+        c.channel.chan.SerializePartialToString(&bytes);
+        cam.chanData = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+        r.cameras.append(cam);
+    }
+    return r;
+}
+
+bool DatabaseManager::insertView(int userId, bool bookmark, const ViewInfo& view)
+{
+    return insertView(userId, bookmark, viewRecordFromInfo(view));
+}
+
+bool DatabaseManager::updateView(int viewId, const ViewInfo& view)
+{
+    return updateView(viewId, viewRecordFromInfo(view));
+}

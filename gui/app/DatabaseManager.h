@@ -1,0 +1,150 @@
+#pragma once
+
+#include "ConfigFile.h"
+#include "DatabaseRecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+
+struct CameraLayoutCell;
+struct ViewInfo;
+class ChannelInfo;
+class ServerConnectionInfoEx;
+
+// Every statement of the client against its local PostgreSQL database. All
+// operations are static and run on Qt's default connection, on the GUI thread.
+// Every value reaches the server as a bound value of a prepared statement.
+class DatabaseManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Shows a database failure to the operator: the GUI installs the
+    // "Quorel Database Error" dialog here. Without one, failures are only logged.
+    using ErrorReporter = std::function<void(const QString& title, const QString& text)>;
+
+    explicit DatabaseManager(QObject* parent = nullptr);
+
+    // Opens the default connection with the settings of the settings file.
+    static bool open();
+    static bool open(const DatabaseSettings& settings);
+    static void close();
+
+    static void setErrorReporter(ErrorReporter reporter);
+
+    static bool execQuery(QSqlQuery& query, const QString& statement, bool prepareFirst);
+
+    // Users
+    static bool addUser(const UserRecord& user, int language);
+    static bool insertUser(const UserRecord& user, int& newId);
+    static bool deleteUsers(const QStringList& names);
+    static bool updateUser(const UserRecord& user);
+    static bool updatePassword(int userId, const QString& storedForm);
+    static QList<int> userIds();
+    static QStringList userNames();
+    static bool userIdByName(const QString& name, int& id);
+    static bool userPassword(const QString& name, QString& password);
+    static bool userEmail(const QString& name, QString& email);
+    // The row of a user by name; with autologinOnly, only when that row is the
+    // one marked for automatic login.
+    static bool findUser(const QString& name, bool autologinOnly, UserRecord& user);
+    static bool loadUserInfo(int userId, UserRecord& user);
+    static int adminUserId();
+    static bool autologinUserName(QString& name);
+    static bool setAutologin(const QString& name);
+    static bool setCurrentViewIndex(int userId, int index);
+
+    // Rights
+    static bool insertUserRights(int userId);
+    static bool insertUserRights(int userId, const UserRightsRecord& rights);
+    static bool loadUserRights(int userId, UserRightsRecord& rights);
+    static bool loadUserRightsByName(const QString& name, UserRightsRecord& rights);
+    static bool updateUserRights(int userId, const UserRightsRecord& rights);
+
+    // Settings
+    static bool loadUserSettings(int userId, QMap<QString, SettingRecord>& settings);
+    static bool insertDefaultSettings(int userId, int language);
+    static int insertSetting(int userId, const QString& name, const QVariant& value);
+    static int settingId(int userId, const QString& name);
+    static bool updateSetting(int userId, const QString& name, const QVariant& value);
+
+    // Devices and channels
+    static bool addDeviceForAllUsers(const ServerConnectionInfoEx& server);
+    static bool addDeviceForAllUsers(const DeviceRecord& device);
+    static bool insertDevice(int userId, const ServerConnectionInfoEx& server, int& newId);
+    static bool insertDeviceRecord(int userId, const DeviceRecord& device, int& newId);
+    static int deviceId(int userId, const QString& endpoint);
+    static int deviceId(int userId, const ServerConnectionInfoEx& server);
+    static bool deleteDevice(const QString& endpoint);
+    static bool loadUserDevices(int userId, QList<DeviceRecord>& devices);
+    static bool loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels);
+    static bool copyAdminDevices(int userId);
+    static bool addChannelForAllUsers(const ChannelInfo& channel);
+    static bool addChannelForAllUsers(const QString& endpoint, const QString& uuid, const QString& name);
+    static bool insertChannel(int deviceId, const QString& uuid, const QString& name, int& newId);
+    static bool insertChannel(int deviceId, const ChannelInfo& channel, int& newId);
+    static bool insertChannel(int deviceId, const ChannelRecord& channel, int& newId);
+    static int channelId(int deviceId, const QString& uuid);
+    static int userChannelId(int userId, const QString& uuid);
+    static bool renameChannel(int userId, const ChannelInfo& channel, const QString& name);
+    static bool renameChannel(int userId, const QString& uuid, const QString& name);
+    static bool updateChannelRights(const ChannelRecord& channel);
+    static bool updateUserChannelRights(const QList<DeviceRecord>& devices);
+
+    // Layouts
+    static bool createLayoutTemplates(int userId);
+    static int insertLayout(int userId, int resolution, const QString& name, bool isTemplate,
+                            const QUuid& uuid, const QList<CameraLayoutCell>& cells);
+    static bool insertLayoutCell(int layoutId, const CameraLayoutCell& cell);
+    static bool addLayout(int userId, bool isTemplate, const ViewLayoutRecord& layout);
+    static bool deleteLayout(int userId, const QUuid& uuid);
+    static bool deleteLayoutCells(int layoutId);
+    static bool rewriteLayout(int layoutId, const ViewLayoutRecord& layout);
+    static bool updateLayout(int userId, const ViewLayoutRecord& layout);
+    static bool updateViewLayout(int viewId, const ViewLayoutRecord& layout);
+    static int layoutId(int userId, const QUuid& uuid);
+    static int viewLayoutId(int viewId);
+    static bool loadLayout(int layoutId, ViewLayoutRecord& layout);
+    static bool loadLayoutCells(int layoutId, QList<ViewLayoutCellRecord>& cells);
+    static bool loadUserLayouts(int userId, QList<ViewLayoutRecord>& layouts);
+    static bool loadUserLayout(int userId, const QString& uuid, ViewLayoutRecord& layout);
+
+    // Views
+    static bool insertView(int userId, bool bookmark, const ViewInfo& view);
+    static bool insertView(int userId, bool bookmark, const ViewRecord& view);
+    static bool updateView(int viewId, const ViewInfo& view);
+    static bool updateView(int viewId, const ViewRecord& view);
+    static bool deleteView(int viewId);
+    static bool renameView(int viewId, const QString& name);
+    static bool setViewTabIndex(int viewId, int index);
+    static int viewId(int userId, bool bookmark, const QUuid& uuid);
+    static bool loadViews(int userId, bool bookmark, QMap<QUuid, ViewRecord>& views);
+    static bool loadTabViews(int userId, QMap<QUuid, ViewRecord>& views);
+    static bool loadBookmarkViews(int userId, QMap<QUuid, ViewRecord>& views);
+    static bool setLayoutView(int layoutId, int viewId);
+
+    // View cameras
+    static int insertViewCamera(int viewId, const ViewCameraRecord& camera);
+    static bool loadViewCameras(int viewId, QList<ViewCameraRecord>& cameras);
+    static bool deleteViewCameras(int viewId);
+
+    // Conversions between the stored and the shown form of a view.
+    static ViewRecord viewRecordFromInfo(const ViewInfo& view);
+
+private:
+    static void reportError(const QString& text);
+    static bool prepare(QSqlQuery& query, const QString& statement);
+    static bool exec(QSqlQuery& query);
+    static int firstId(QSqlQuery& query);
+    static bool insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId);
+    enum class LoadResult { Ok, Missing, Failed };
+    static LoadResult loadLayoutRow(int layoutId, ViewLayoutRecord& layout);
+};

@@ -1,0 +1,500 @@
+#include "CameraLayout.h"
+#include "DatabaseManager.h"
+#include "SecretCipher.h"
+#include "TestChannels.h"
+#include "TestDatabase.h"
+#include "TestLog.h"
+#include "UserSession.h"
+#include "ViewInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+::testing::Environment* const database = ::testing::AddGlobalTestEnvironment(new TestDatabase);
+
+struct Shown
+{
+    QString title;
+    QString text;
+};
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestDatabase::reset();
+        ASSERT_TRUE(m_keys.isValid());
+        SecretCipher::setKeyFile(m_keys.path() + QStringLiteral("/device.key"));
+        DatabaseManager::setErrorReporter([this](const QString& title, const QString& text) {
+            m_shown.push_back({title, text});
+        });
+        UserSession defaults(1); // fills the default settings
+    }
+    void TearDown() override
+    {
+        DatabaseManager::setErrorReporter(nullptr);
+        SecretCipher::setKeyFile(QString());
+    }
+
+    static int addUserRow(const QString& name, const QString& password = QStringLiteral("pw"))
+    {
+        int id = -1;
+        EXPECT_TRUE(DatabaseManager::insertUser(UserRecord(name, password, QStringLiteral("e@x"), 0), id));
+        return id;
+    }
+    static int addAdmin()
+    {
+        const int id = addUserRow(QStringLiteral("admin"));
+        EXPECT_TRUE(DatabaseManager::insertUserRights(id));
+        return id;
+    }
+    static DeviceRecord recorder(const QString& address, const QString& name = QStringLiteral("NVR"))
+    {
+        DeviceRecord d;
+        d.name = name;
+        d.address = address;
+        d.port = 8000;
+        d.login = QStringLiteral("viewer");
+        d.pass = QStringLiteral("rec-pass-1");
+        return d;
+    }
+    static int count(const QString& table, const QString& where = QString())
+    {
+        return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"%1\" %2").arg(table, where)).toInt();
+    }
+
+    QTemporaryDir m_keys;
+    std::vector<Shown> m_shown;
+    TestLog m_log;
+};
+
+// Names that would change a statement built from text are stored and found exactly.
+TEST_F(DatabaseTest, UserNamesWithQuotesAndCommentMarksAreStoredAndFoundExactly)
+{
+    const QString names[] = {
+        QStringLiteral("o'brien"),
+        QStringLiteral("x' OR '1'='1"),
+        QStringLiteral("a\"; DROP TABLE public.\"Users\"; --"),
+        QStringLiteral("/* c */ admin -- "),
+        QString::fromUtf8("Jürgen \\ ü"),
+    };
+    QList<int> ids;
+    for (const QString& n : names) {
+        ids.append(addUserRow(n, n + QStringLiteral("-pw")));
+    }
+    for (int i = 0; i < 5; ++i) {
+        int id = -1;
+        ASSERT_TRUE(DatabaseManager::userIdByName(names[i], id)) << names[i].toStdString();
+        EXPECT_EQ(ids[i], id);
+        QString pw;
+        ASSERT_TRUE(DatabaseManager::userPassword(names[i], pw));
+        EXPECT_EQ(names[i] + QStringLiteral("-pw"), pw);
+        UserRecord u;
+        ASSERT_TRUE(DatabaseManager::loadUserInfo(id, u));
+        EXPECT_EQ(names[i], u.username);
+    }
+    int id = -1;
+    EXPECT_FALSE(DatabaseManager::userIdByName(QStringLiteral("nobody' OR 'a'='a"), id));
+    EXPECT_EQ(-1, id);
+
+    // Deleting by a crafted name removes only the row of exactly that name.
+    ASSERT_TRUE(DatabaseManager::deleteUsers({QStringLiteral("x' OR '1'='1")}));
+    EXPECT_EQ(4, count(QStringLiteral("Users")));
+    ASSERT_TRUE(DatabaseManager::setAutologin(QStringLiteral("o'brien")));
+    QString autoName;
+    ASSERT_TRUE(DatabaseManager::autologinUserName(autoName));
+    EXPECT_EQ(QStringLiteral("o'brien"), autoName);
+
+    UserRecord changed(QStringLiteral("o'neil; --"), QStringLiteral("p'w"), QStringLiteral("m'ail"), ids[0]);
+    ASSERT_TRUE(DatabaseManager::updateUser(changed));
+    QString mail;
+    ASSERT_TRUE(DatabaseManager::userEmail(QStringLiteral("o'neil; --"), mail));
+    EXPECT_EQ(QStringLiteral("m'ail"), mail);
+    EXPECT_TRUE(m_shown.empty());
+}
+
+TEST_F(DatabaseTest, UserListsFollowIdsAndAutologinIsOneUser)
+{
+    const int a = addUserRow(QStringLiteral("a"));
+    addUserRow(QStringLiteral("b"));
+    addUserRow(QStringLiteral("c"));
+    // An update moves the row physically; the lists still follow the ids.
+    ASSERT_TRUE(DatabaseManager::updateUser(UserRecord(QStringLiteral("a"), QStringLiteral("x"), QString(), a)));
+    EXPECT_EQ(QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), DatabaseManager::userNames());
+    EXPECT_EQ(QList<int>({1, 2, 3}), DatabaseManager::userIds());
+
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Users\" SET autologin = true WHERE username <> 'a'")));
+    QString name;
+    ASSERT_TRUE(DatabaseManager::autologinUserName(name));
+    EXPECT_EQ(QStringLiteral("b"), name);
+    ASSERT_TRUE(DatabaseManager::setAutologin(QStringLiteral("c")));
+    EXPECT_EQ(1, count(QStringLiteral("Users"), QStringLiteral("WHERE autologin")));
+    ASSERT_TRUE(DatabaseManager::autologinUserName(name));
+    EXPECT_EQ(QStringLiteral("c"), name);
+    ASSERT_TRUE(DatabaseManager::setAutologin(QString()));
+    EXPECT_FALSE(DatabaseManager::autologinUserName(name));
+    EXPECT_TRUE(DatabaseManager::setAutologin(QStringLiteral("no such user")));
+
+    ASSERT_TRUE(DatabaseManager::setCurrentViewIndex(a, 5));
+    UserRecord u;
+    ASSERT_TRUE(DatabaseManager::loadUserInfo(a, u));
+    EXPECT_EQ(5, u.currentViewIndex);
+    EXPECT_EQ(-1, DatabaseManager::adminUserId());
+}
+
+TEST_F(DatabaseTest, AddUserWritesEveryRowOfANewAccountOrNone)
+{
+    // Without the "admin" account nothing is written and the process goes on.
+    EXPECT_FALSE(DatabaseManager::addUser(UserRecord(QStringLiteral("bob"), QStringLiteral("h"), QString(), 0), 2));
+    EXPECT_EQ(0, count(QStringLiteral("Users")));
+    EXPECT_EQ(0, count(QStringLiteral("Settings")) + count(QStringLiteral("UserRights")));
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[ERROR]")));
+
+    const int admin = addAdmin();
+    int devId = -1;
+    DeviceRecord nvr = recorder(QStringLiteral("10.0.0.5"));
+    ChannelRecord ch;
+    ch.uuid = QStringLiteral("0f0e0d0c-0b0a-0908-0706-050403020100");
+    ch.name = QStringLiteral("Gate");
+    nvr.channels.insert(ch.uuid, ch);
+    ASSERT_TRUE(DatabaseManager::insertDeviceRecord(admin, nvr, devId));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"Right_Live\" = false, \"Right_PTZ\" = false")));
+
+    ASSERT_TRUE(DatabaseManager::addUser(UserRecord(QStringLiteral("bob"), QStringLiteral("h"), QStringLiteral("b@x"), 0), 2));
+    int bob = -1;
+    ASSERT_TRUE(DatabaseManager::userIdByName(QStringLiteral("bob"), bob));
+
+    UserRightsRecord r;
+    ASSERT_TRUE(DatabaseManager::loadUserRights(bob, r));
+    EXPECT_EQ(1, count(QStringLiteral("UserRights"), QStringLiteral("WHERE \"UserId\" = %1").arg(bob)));
+    EXPECT_TRUE(r.playback && r.exportRight && r.tabs && r.guiSetup && r.clientSetup && r.audio && r.multiMonitor && r.ptz);
+    EXPECT_FALSE(r.userSetup);
+    EXPECT_FALSE(r.devices);
+
+    QMap<QString, SettingRecord> settings;
+    ASSERT_TRUE(DatabaseManager::loadUserSettings(bob, settings));
+    EXPECT_EQ(22, settings.size());
+    EXPECT_EQ(QStringLiteral("2"), settings.value(QStringLiteral("cs_language")).value.toString());
+    EXPECT_EQ(QStringLiteral("15"), settings.value(QStringLiteral("cs_alarm_timeout")).value.toString());
+    EXPECT_TRUE(settings.value(QStringLiteral("vs_show_camera")).value.toBool());
+    EXPECT_FALSE(settings.value(QStringLiteral("vs_show_ptz_panel")).value.toBool());
+
+    EXPECT_EQ(11, count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"UserId\" = %1 AND \"IsTemplate\"").arg(bob)));
+
+    QList<DeviceRecord> devices;
+    ASSERT_TRUE(DatabaseManager::loadUserDevices(bob, devices));
+    ASSERT_EQ(1, devices.size());
+    EXPECT_EQ(QStringLiteral("tcp://10.0.0.5:8000"), devices[0].endpoint());
+    EXPECT_EQ(QStringLiteral("rec-pass-1"), devices[0].pass);
+    ASSERT_EQ(1, devices[0].channels.size());
+    const ChannelRecord copy = devices[0].channels.first();
+    EXPECT_TRUE(copy.rightLive && copy.rightPlayback && copy.rightExport && copy.rightAudio && copy.rightPtz);
+
+    // A later step that fails rolls the whole account back.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"ViewLayouts\" RENAME TO \"ViewLayoutsGone\"")));
+    EXPECT_FALSE(DatabaseManager::addUser(UserRecord(QStringLiteral("carol"), QStringLiteral("h"), QString(), 0), 0));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"ViewLayoutsGone\" RENAME TO \"ViewLayouts\"")));
+    int carol = -1;
+    EXPECT_FALSE(DatabaseManager::userIdByName(QStringLiteral("carol"), carol));
+    EXPECT_EQ(2, count(QStringLiteral("UserRights")));
+    EXPECT_EQ(22, count(QStringLiteral("Settings")));
+    EXPECT_EQ(2, count(QStringLiteral("Devices")));
+    ASSERT_FALSE(m_shown.empty());
+    EXPECT_EQ(QStringLiteral("Quorel Database Error"), m_shown.back().title);
+}
+
+TEST_F(DatabaseTest, FailedStatementsShowTheSummaryButNeverTheValues)
+{
+    addUserRow(QStringLiteral("dup-SECRETNAME"), QStringLiteral("SECRETPASS"));
+    int id = -1;
+    EXPECT_FALSE(DatabaseManager::insertUser(UserRecord(QStringLiteral("dup-SECRETNAME"), QStringLiteral("SECRETPASS"),
+                                                        QString(), 0), id));
+    ASSERT_EQ(1u, m_shown.size());
+    EXPECT_EQ(QStringLiteral("Quorel Database Error"), m_shown[0].title);
+    EXPECT_TRUE(m_shown[0].text.startsWith(QString::fromUtf8("Невозможно выполнить запрос из базы: ")));
+    EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("duplicate key")));
+    EXPECT_TRUE(m_shown[0].text.endsWith(QStringLiteral("]")));
+    for (const QString& text : {m_shown[0].text, m_log.text()}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("SECRET"))) << text.toStdString();
+    }
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[ERROR] DatabaseManager: Statement failed")));
+}
+
+TEST_F(DatabaseTest, RightsAndSettingsReadAndWriteTheirColumns)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    ASSERT_TRUE(DatabaseManager::insertUserRights(u));
+    UserRightsRecord r;
+    r.devices = true;
+    r.exportRight = true;
+    r.multiMonitor = true;
+    r.userSetup = true; // not written by an update
+    ASSERT_TRUE(DatabaseManager::updateUserRights(u, r));
+    UserRightsRecord back;
+    ASSERT_TRUE(DatabaseManager::loadUserRightsByName(QStringLiteral("u"), back));
+    EXPECT_TRUE(back.devices && back.exportRight && back.multiMonitor);
+    EXPECT_FALSE(back.userSetup || back.playback || back.guiSetup || back.clientSetup || back.audio || back.ptz || back.tabs);
+    EXPECT_TRUE(TestDatabase::scalar(QStringLiteral("SELECT \"Right_Devices\" FROM public.\"UserRights\"")).toBool());
+    UserRightsRecord untouched;
+    untouched.audio = true;
+    EXPECT_FALSE(DatabaseManager::loadUserRights(999, untouched));
+    EXPECT_TRUE(untouched.audio);
+
+    const int id = DatabaseManager::insertSetting(u, QStringLiteral("cs_alarm_timeout"), 15);
+    EXPECT_NE(-1, id);
+    EXPECT_EQ(id, DatabaseManager::settingId(u, QStringLiteral("cs_alarm_timeout")));
+    EXPECT_NE(-1, DatabaseManager::insertSetting(u, QStringLiteral("vs_show_camera"), true));
+    EXPECT_NE(-1, DatabaseManager::insertSetting(u, QStringLiteral("cs_export_path"), QStringLiteral("/tmp/it's")));
+    EXPECT_TRUE(DatabaseManager::updateSetting(u, QStringLiteral("cs_alarm_timeout"), 30));
+    EXPECT_FALSE(DatabaseManager::updateSetting(u, QStringLiteral("missing"), 1));
+    EXPECT_EQ(-1, DatabaseManager::settingId(u, QStringLiteral("missing")));
+    EXPECT_EQ(-1, DatabaseManager::insertSetting(u, QString(), 1));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("INSERT INTO public.\"Settings\" VALUES (DEFAULT, '', 'x', %1)").arg(u)));
+
+    QMap<QString, SettingRecord> s;
+    s.insert(QStringLiteral("stale"), SettingRecord());
+    ASSERT_TRUE(DatabaseManager::loadUserSettings(u, s));
+    EXPECT_EQ(3, s.size());
+    EXPECT_EQ(QVariant(QStringLiteral("30")), s.value(QStringLiteral("cs_alarm_timeout")).value);
+    EXPECT_EQ(QStringLiteral("true"), s.value(QStringLiteral("vs_show_camera")).value.toString());
+    EXPECT_EQ(QStringLiteral("/tmp/it's"), s.value(QStringLiteral("cs_export_path")).value.toString());
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN]")));
+}
+
+TEST_F(DatabaseTest, RecordersAreStoredPerUserWithEncryptedPasswords)
+{
+    const int u1 = addUserRow(QStringLiteral("u1"));
+    const int u2 = addUserRow(QStringLiteral("u2"));
+    const int u3 = addUserRow(QStringLiteral("u3"));
+    const ServerConnectionInfoEx server("10.1.2.3", 9000, "", "", "", "admin", "pässword'1", 0, 0);
+
+    // The second user holds the recorder already: skipped, the others get it.
+    int pre = -1;
+    ASSERT_TRUE(DatabaseManager::insertDevice(u2, server, pre));
+    ASSERT_TRUE(DatabaseManager::addDeviceForAllUsers(server));
+    for (int u : {u1, u2, u3}) {
+        EXPECT_EQ(1, count(QStringLiteral("Devices"), QStringLiteral("WHERE \"UserId\" = %1").arg(u)));
+    }
+    EXPECT_EQ(pre, DatabaseManager::deviceId(u2, server));
+
+    // A recorder without a name is stored under its endpoint; its password only encrypted.
+    QList<DeviceRecord> devices;
+    ASSERT_TRUE(DatabaseManager::loadUserDevices(u1, devices));
+    ASSERT_EQ(1, devices.size());
+    EXPECT_EQ(QStringLiteral("tcp://10.1.2.3:9000"), devices[0].name);
+    EXPECT_EQ(QString::fromUtf8("pässword'1"), devices[0].pass);
+    EXPECT_EQ(QStringLiteral("admin"), devices[0].login);
+    EXPECT_EQ(0, count(QStringLiteral("Devices"), QStringLiteral("WHERE pass LIKE '%ssword%'")));
+    EXPECT_EQ(3, count(QStringLiteral("Devices"), QStringLiteral("WHERE pass LIKE 'qenc1:%'")));
+    EXPECT_FALSE(m_log.text().contains(QStringLiteral("ssword")));
+
+    // A row of an older client holds the clear form; it is read as it is.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Devices\" SET pass = 'clear-old' WHERE \"UserId\" = %1").arg(u3)));
+    ASSERT_TRUE(DatabaseManager::loadUserDevices(u3, devices));
+    EXPECT_EQ(QStringLiteral("clear-old"), devices[0].pass);
+
+    // Channels: all rights for everybody, once per user, an empty uuid is skipped.
+    const ChannelInfo cam = makeChannel("tcp://10.1.2.3:9000", "Door's cam");
+    ASSERT_TRUE(DatabaseManager::addChannelForAllUsers(cam));
+    ASSERT_TRUE(DatabaseManager::addChannelForAllUsers(cam));
+    EXPECT_EQ(3, count(QStringLiteral("Channels")));
+    EXPECT_EQ(3, count(QStringLiteral("Channels"), QStringLiteral("WHERE \"Right_Live\" AND \"Right_Playback\" AND "
+                                                                  "\"Right_Export\" AND \"Right_Audio\" AND \"Right_PTZ\"")));
+    int chanId = -1;
+    EXPECT_TRUE(DatabaseManager::insertChannel(pre, QString(), QStringLiteral("x"), chanId));
+    EXPECT_EQ(-1, chanId);
+
+    // A user who lost the recorder meanwhile is skipped, the others get the channel.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Devices\" WHERE \"UserId\" = %1").arg(u3)));
+    ASSERT_TRUE(DatabaseManager::addChannelForAllUsers(makeChannel("tcp://10.1.2.3:9000", "second")));
+    EXPECT_EQ(5, count(QStringLiteral("Channels")));
+
+    ASSERT_TRUE(DatabaseManager::renameChannel(u1, cam, QStringLiteral("Tor; --'")));
+    ASSERT_TRUE(DatabaseManager::loadUserDevices(u1, devices));
+    const QString key = QString::fromStdString(uuidText(cam.id));
+    EXPECT_EQ(QStringLiteral("Tor; --'"), devices[0].channels.value(key).name);
+    EXPECT_FALSE(DatabaseManager::renameChannel(u3, cam, QStringLiteral("x")));
+
+    devices[0].channels[key].rightLive = false;
+    devices[0].channels[key].rightPtz = false;
+    ChannelRecord gone;
+    gone.id = 4242;
+    devices[0].channels.insert(QStringLiteral("gone"), gone);
+    ASSERT_TRUE(DatabaseManager::updateUserChannelRights(devices));
+    ASSERT_TRUE(DatabaseManager::loadUserDevices(u1, devices));
+    EXPECT_FALSE(devices[0].channels.value(key).rightLive);
+    EXPECT_TRUE(devices[0].channels.value(key).rightExport);
+
+    // Deleting a recorder removes it for every user; its channel rows stay.
+    ASSERT_TRUE(DatabaseManager::deleteDevice(QStringLiteral("tcp://10.1.2.3:9000")));
+    EXPECT_EQ(0, count(QStringLiteral("Devices")));
+    EXPECT_EQ(5, count(QStringLiteral("Channels")));
+    EXPECT_TRUE(m_shown.empty());
+}
+
+TEST_F(DatabaseTest, PredefinedLayoutsAndUserLayouts)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    ASSERT_TRUE(DatabaseManager::createLayoutTemplates(u));
+    QList<ViewLayoutRecord> layouts;
+    ASSERT_TRUE(DatabaseManager::loadUserLayouts(u, layouts));
+    ASSERT_EQ(11, layouts.size());
+    const QList<CameraLayout> expected = CameraLayout::predefinedLayouts();
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(expected[i].name(), layouts[i].name);
+        EXPECT_FALSE(layouts[i].uuid.isNull());
+        EXPECT_TRUE(CameraLayout(layouts[i]) == expected[i]) << i;
+    }
+    EXPECT_EQ(8, count(QStringLiteral("ViewLayoutCells")));
+
+    ViewLayoutRecord mine;
+    mine.uuid = QUuid::createUuid();
+    mine.name = QStringLiteral("Mine 'x'");
+    mine.resolution = 3;
+    ViewLayoutCellRecord cell;
+    cell.position = QPoint(2, 2);
+    cell.width = 2;
+    cell.height = 2;
+    mine.cells.append(cell);
+    ASSERT_TRUE(DatabaseManager::addLayout(u, true, mine));
+    mine.name = QStringLiteral("Renamed");
+    mine.resolution = 4;
+    mine.cells[0].position = QPoint(1, 1);
+    ASSERT_TRUE(DatabaseManager::updateLayout(u, mine));
+    ASSERT_TRUE(DatabaseManager::loadUserLayouts(u, layouts));
+    ASSERT_EQ(12, layouts.size());
+    EXPECT_EQ(QStringLiteral("Renamed"), layouts.last().name);
+    EXPECT_EQ(4, layouts.last().resolution);
+    ASSERT_EQ(1, layouts.last().cells.size());
+    EXPECT_EQ(QPoint(1, 1), layouts.last().cells[0].position);
+
+    ViewLayoutRecord unknown = mine;
+    unknown.uuid = QUuid::createUuid();
+    EXPECT_FALSE(DatabaseManager::updateLayout(u, unknown));
+
+    // A row whose uuid text is damaged is skipped with a warning.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"ViewLayouts\" SET \"Uuid\" = 'garbage' WHERE id = 1")));
+    ASSERT_TRUE(DatabaseManager::loadUserLayouts(u, layouts));
+    EXPECT_EQ(11, layouts.size());
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN]")));
+
+    ASSERT_TRUE(DatabaseManager::deleteLayout(u, mine.uuid));
+    ASSERT_TRUE(DatabaseManager::loadUserLayouts(u, layouts));
+    EXPECT_EQ(10, layouts.size());
+}
+
+ViewInfo sampleView(const QString& name, int cameras)
+{
+    ViewInfo v;
+    v.uuid = QUuid::createUuid();
+    v.name = name;
+    v.layout = CameraLayout::predefinedLayouts()[6].toViewLayoutInfo(); // 3x3 with 2x2
+    v.expandedCameraIndex = 1;
+    v.monitorType = MONITOR_ADDITIONAL;
+    v.monitorScreenIndex = 2;
+    v.tabIndex = 0;
+    for (int i = 0; i < cameras; ++i) {
+        ViewCameraInfo c;
+        c.position = i;
+        c.channel = makeChannel("tcp://10.0.0.9:8000", "cam " + std::to_string(i));
+        v.cameras.append(c);
+    }
+    return v;
+}
+
+TEST_F(DatabaseTest, ViewsAreInsertedUpdatedAndDeletedWithTheirLayoutAndCameras)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    ViewInfo view = sampleView(QStringLiteral("Tab 'one'"), 3);
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, view));
+    EXPECT_FALSE(DatabaseManager::insertView(u, false, view)); // the same uuid again
+    ASSERT_TRUE(DatabaseManager::insertView(u, true, view));   // as a bookmark it may exist once more
+    ViewInfo noId = view;
+    noId.uuid = QUuid();
+    EXPECT_FALSE(DatabaseManager::insertView(u, false, noId));
+
+    const int id = DatabaseManager::viewId(u, false, view.uuid);
+    ASSERT_NE(-1, id);
+    // The layout row of the view names its view.
+    EXPECT_EQ(id, TestDatabase::scalar(QStringLiteral("SELECT \"ViewId\" FROM public.\"ViewLayouts\" WHERE id = "
+                                                      "(SELECT \"ViewLayoutId\" FROM public.\"Views\" WHERE id = %1)").arg(id)).toInt());
+    QMap<QUuid, ViewRecord> views;
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    ASSERT_EQ(1, views.size());
+    const ViewRecord stored = views.first();
+    EXPECT_EQ(QStringLiteral("Tab 'one'"), stored.name);
+    EXPECT_EQ(1, stored.expandedCameraIndex);
+    EXPECT_EQ(MONITOR_ADDITIONAL, stored.monitorType);
+    EXPECT_EQ(2, stored.monitorScreenIndex);
+    EXPECT_EQ(view.layout.uuid, stored.layout.uuid);
+    ASSERT_EQ(3, stored.cameras.size());
+    const ViewInfo back = UserSession::toViewInfo(stored);
+    ASSERT_EQ(3, back.cameras.size());
+    EXPECT_TRUE(back.cameras[2].channel == view.cameras[2].channel);
+    EXPECT_EQ(view.cameras[2].channel.chan.SerializeAsString(), back.cameras[2].channel.chan.SerializeAsString());
+    EXPECT_EQ(2, back.cameras[2].position);
+    EXPECT_EQ(-1, back.tabIndex);
+
+    view.name = QStringLiteral("Renamed");
+    view.layout = CameraLayout::predefinedLayouts()[1].toViewLayoutInfo();
+    view.cameras.removeLast();
+    view.tabIndex = 4;
+    ASSERT_TRUE(DatabaseManager::updateView(id, view));
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    EXPECT_EQ(id, views.first().id);
+    EXPECT_EQ(QStringLiteral("Renamed"), views.first().name);
+    EXPECT_EQ(2, views.first().layout.resolution);
+    EXPECT_TRUE(views.first().layout.cells.isEmpty());
+    EXPECT_EQ(2, views.first().cameras.size());
+    EXPECT_EQ(4, views.first().tabIndex);
+
+    ASSERT_TRUE(DatabaseManager::renameView(id, QStringLiteral("N")));
+    ASSERT_TRUE(DatabaseManager::setViewTabIndex(id, 7));
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    EXPECT_EQ(QStringLiteral("N"), views.first().name);
+    EXPECT_EQ(7, views.first().tabIndex);
+
+    ASSERT_TRUE(DatabaseManager::deleteView(id));
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    EXPECT_TRUE(views.isEmpty());
+    ASSERT_TRUE(DatabaseManager::loadBookmarkViews(u, views));
+    EXPECT_EQ(1, views.size());
+    EXPECT_TRUE(m_shown.empty());
+}
+
+TEST_F(DatabaseTest, DeletingATemplateLeavesSavedViewsIntactAndBadRowsAreSkipped)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    ViewInfo view = sampleView(QStringLiteral("T"), 1);
+    ViewLayoutRecord shared = UserSession::viewLayoutRecordFromInfo(view.layout);
+    ASSERT_TRUE(DatabaseManager::addLayout(u, true, shared)); // same uuid as the view's own layout
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, view));
+
+    ASSERT_TRUE(DatabaseManager::deleteLayout(u, shared.uuid));
+    EXPECT_EQ(-1, DatabaseManager::layoutId(u, shared.uuid));
+    QMap<QUuid, ViewRecord> views;
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    ASSERT_EQ(1, views.size());
+    EXPECT_EQ(shared.uuid, views.first().layout.uuid);
+
+    // A second view whose uuid text is damaged, and a third that lost its layout row.
+    ViewInfo second = sampleView(QStringLiteral("bad"), 0);
+    second.tabIndex = 1;
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, second));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Views\" SET \"Uuid\" = 'nope' WHERE \"Name\" = 'bad'")));
+    ViewInfo third = sampleView(QStringLiteral("orphan"), 0);
+    third.tabIndex = 2;
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, third));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewLayouts\" WHERE id = "
+                                                 "(SELECT \"ViewLayoutId\" FROM public.\"Views\" WHERE \"Name\" = 'orphan')")));
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    EXPECT_EQ(1, views.size());
+    EXPECT_TRUE(views.contains(view.uuid));
+    EXPECT_EQ(2, m_log.text().count(QStringLiteral("[WARN]")));
+}
+
+} // namespace

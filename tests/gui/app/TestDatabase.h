@@ -1,0 +1,115 @@
+#pragma once
+// A database of the test's own on the project's PostgreSQL (localhost:9797):
+// created with the schema when the test program starts, emptied before each
+// test, dropped when the program ends.
+
+#include "ConfigFile.h"
+#include "DatabaseManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <unistd.h>
+
+class TestDatabase : public ::testing::Environment
+{
+public:
+    static DatabaseSettings settings()
+    {
+        DatabaseSettings s;
+        const QByteArray password = qgetenv("QUOREL_TEST_DB_PASSWORD");
+        if (!password.isEmpty()) {
+            s.password = QString::fromLocal8Bit(password);
+        }
+        s.name = QStringLiteral("quorel_test_%1").arg(::getpid());
+        return s;
+    }
+
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test";
+            static char* argv[] = {name, nullptr};
+            m_app = new QCoreApplication(argc, argv);
+        }
+        const DatabaseSettings s = settings();
+        ASSERT_TRUE(admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(s.name)));
+        ASSERT_TRUE(admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(s.name)));
+        ASSERT_TRUE(DatabaseManager::open(s));
+        QFile schema(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/schema.sql"));
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        QSqlQuery q;
+        ASSERT_TRUE(q.exec(QString::fromUtf8(schema.readAll()))) << q.lastError().text().toStdString();
+    }
+
+    void TearDown() override
+    {
+        DatabaseManager::close();
+        admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(settings().name));
+        QSqlDatabase::removeDatabase(QStringLiteral("quorel_test_admin"));
+        delete m_app;
+        m_app = nullptr;
+    }
+
+    // Empties every table and restarts the ids.
+    static void reset()
+    {
+        QSqlQuery q;
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "TRUNCATE public.\"Users\", public.\"UserRights\", public.\"Devices\", public.\"Channels\", "
+            "public.\"Settings\", public.\"ViewLayouts\", public.\"ViewLayoutCells\", public.\"Views\", "
+            "public.\"ViewCameras\" RESTART IDENTITY")))
+            << q.lastError().text().toStdString();
+    }
+
+    // One value of a statement run directly (test inspection).
+    static QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q;
+        if (!q.exec(sql) || !q.next()) {
+            return QVariant();
+        }
+        return q.value(0);
+    }
+
+    static bool run(const QString& sql)
+    {
+        QSqlQuery q;
+        return q.exec(sql);
+    }
+
+private:
+    static bool admin(const QString& sql)
+    {
+        const QString name = QStringLiteral("quorel_test_admin");
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const DatabaseSettings s = settings();
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.isOpen() && !db.open()) {
+            ADD_FAILURE() << "cannot reach PostgreSQL: " << db.lastError().text().toStdString();
+            return false;
+        }
+        QSqlQuery q(db);
+        const bool ok = q.exec(sql);
+        if (!ok) {
+            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+        q.clear();
+        db.close();
+        return ok;
+    }
+
+    QCoreApplication* m_app = nullptr;
+};

@@ -1,0 +1,186 @@
+#include "CameraLayout.h"
+#include "DatabaseRecords.h"
+#include "ViewInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+
+namespace {
+
+QString cellsText(const QList<CameraLayoutCell>& cells)
+{
+    QStringList parts;
+    for (const CameraLayoutCell& c : cells) {
+        parts << QStringLiteral("(%1,%2)%3x%4").arg(c.position.x()).arg(c.position.y()).arg(c.span.width()).arg(c.span.height());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+class CameraLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CameraLayout::setMaxResolution(8); }
+    void TearDown() override { CameraLayout::setMaxResolution(8); }
+};
+
+TEST_F(CameraLayoutTest, ResolutionIsClampedToTheCurrentMaximum)
+{
+    const struct {
+        int requested;
+        int max;
+        int expected;
+    } cases[] = {{0, 8, 1}, {-3, 8, 1}, {1, 8, 1}, {9, 8, 8}, {9, 6, 6}, {6, 6, 6}};
+    for (const auto& c : cases) {
+        CameraLayout::setMaxResolution(c.max);
+        EXPECT_EQ(c.expected, CameraLayout(c.requested, QStringLiteral("x")).resolution()) << c.requested;
+    }
+    CameraLayout::setMaxResolution(6);
+    ViewLayoutRecord record;
+    record.uuid = QUuid::createUuid();
+    record.resolution = 8;
+    ViewLayoutCellRecord cell;
+    cell.position = QPoint(7, 7);
+    cell.width = 2;
+    cell.height = 2;
+    record.cells.append(cell);
+    const CameraLayout stored(record);
+    EXPECT_EQ(6, stored.resolution());
+    EXPECT_EQ(record.uuid, stored.uuid());
+    EXPECT_EQ(QStringLiteral("(7,7)2x2"), cellsText(stored.mergedCells()));
+}
+
+TEST_F(CameraLayoutTest, PredefinedLayoutsListTheirCellsInReadingOrder)
+{
+    const QList<CameraLayout> layouts = CameraLayout::predefinedLayouts();
+    ASSERT_EQ(11, layouts.size());
+    const int counts[] = {1, 4, 9, 16, 25, 36, 6, 8, 13, 10, 7};
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(counts[i], layouts[i].cellsCount()) << i;
+        EXPECT_EQ(counts[i], layouts[i].cells().size()) << i;
+        EXPECT_FALSE(layouts[i].uuid().isNull());
+        EXPECT_FALSE(layouts[i].isNull());
+    }
+    EXPECT_EQ(QStringLiteral("4x4 with 3 x (2x2)"), layouts[10].name());
+    EXPECT_EQ(QStringLiteral("(1,1)2x2 (3,1)2x2 (1,3)2x2 (3,3)1x1 (4,3)1x1 (3,4)1x1 (4,4)1x1"), cellsText(layouts[10].cells()));
+    EXPECT_EQ(QStringLiteral("(1,1)2x2 (3,1)1x1 (3,2)1x1 (1,3)1x1 (2,3)1x1 (3,3)1x1"), cellsText(layouts[6].cells()));
+    EXPECT_NE(layouts[0].uuid(), CameraLayout::predefinedLayouts()[0].uuid());
+
+    CameraLayout one(3, QStringLiteral("x"));
+    one.addCell(CameraLayoutCell{QPoint(2, 2), QSize(1, 1)});
+    EXPECT_EQ(9, one.cells().size());
+    EXPECT_EQ(9, one.cellsCount());
+
+    const CameraLayout null;
+    EXPECT_TRUE(null.isNull());
+    EXPECT_TRUE(null.cells().isEmpty());
+    EXPECT_EQ(0, null.cellsCount());
+}
+
+TEST_F(CameraLayoutTest, EqualityComparesGridAndCellsInOrderOnly)
+{
+    EXPECT_TRUE(CameraLayout(1, QStringLiteral("New Layout")) == CameraLayout::predefinedLayouts()[0]);
+    CameraLayout a(4, QStringLiteral("a"));
+    CameraLayout b(4, QStringLiteral("b"));
+    a.addCell(CameraLayoutCell{QPoint(1, 1), QSize(2, 2)});
+    a.addCell(CameraLayoutCell{QPoint(3, 1), QSize(2, 2)});
+    b.addCell(CameraLayoutCell{QPoint(3, 1), QSize(2, 2)});
+    b.addCell(CameraLayoutCell{QPoint(1, 1), QSize(2, 2)});
+    EXPECT_TRUE(a != b);
+    b.clearCells();
+    b.addCells(a.mergedCells());
+    EXPECT_TRUE(a == b);
+
+    // setResolution keeps the cells; setResolutionAndName drops them and makes a new identity.
+    const QUuid before = a.uuid();
+    a.setResolution(2);
+    EXPECT_EQ(2, a.mergedCells().size());
+    EXPECT_EQ(before, a.uuid());
+    a.setResolutionAndName(3, QStringLiteral("c"));
+    EXPECT_TRUE(a.mergedCells().isEmpty());
+    EXPECT_NE(before, a.uuid());
+}
+
+TEST_F(CameraLayoutTest, ConvertsToAndFromTheStoredForms)
+{
+    CameraLayout l(4, QStringLiteral("mine"));
+    l.addCell(CameraLayoutCell{QPoint(2, 1), QSize(3, 2)});
+    const ViewLayoutInfo info = l.toViewLayoutInfo();
+    EXPECT_EQ(4, info.resolution);
+    EXPECT_EQ(l.uuid(), info.uuid);
+    const CameraLayout fromInfo(info);
+    EXPECT_TRUE(fromInfo == l);
+    EXPECT_EQ(l.uuid(), fromInfo.uuid());
+    EXPECT_EQ(QStringLiteral("mine"), fromInfo.name());
+
+    const ViewLayoutRecord record = l.toViewLayoutRecord();
+    EXPECT_EQ(-1, record.id);
+    ASSERT_EQ(1, record.cells.size());
+    EXPECT_EQ(-1, record.cells[0].id);
+    EXPECT_EQ(3, record.cells[0].width);
+    EXPECT_EQ(2, record.cells[0].height);
+    EXPECT_TRUE(CameraLayout(record) == l);
+
+    const ViewInfo view;
+    EXPECT_EQ(-1, view.expandedCameraIndex);
+    EXPECT_EQ(-1, view.monitorScreenIndex);
+    EXPECT_EQ(-1, view.tabIndex);
+    EXPECT_EQ(MONITOR_NONE, view.monitorType);
+    const ViewCameraInfo camera;
+    EXPECT_EQ(-1, camera.position);
+    EXPECT_EQ(-1, camera.streamType);
+}
+
+TEST_F(CameraLayoutTest, IconsPlaceTheirCellsByStyle)
+{
+    // Lives for the rest of the process: the offscreen platform does not free
+    // its screens when the application object goes.
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    ASSERT_TRUE(app);
+
+    struct Case {
+        int style;
+        int width;
+        int resolution;
+        QSize picture;
+        QSize cell;
+        QList<int> xs;
+        QList<int> ys;
+    };
+    const Case cases[] = {
+        {CameraLayout::PanelIcon, 58, 2, QSize(58, 46), QSize(26, 20), {3, 29}, {3, 23}},
+        {CameraLayout::DialogIcon, 150, 3, QSize(150, 120), QSize(46, 36), {3, 51, 99}, {3, 41, 79}},
+        {CameraLayout::MenuIcon, 150, 4, QSize(150, 120), QSize(36, 29), {4, 40, 76, 112}, {3, 32, 61, 90}},
+    };
+    for (const Case& c : cases) {
+        CameraLayout l(c.resolution, QStringLiteral("x"));
+        const QPixmap icon = l.icon(c.style, false, c.width);
+        EXPECT_EQ(c.picture, icon.size()) << c.style;
+        EXPECT_EQ(c.picture, l.previewSize());
+        EXPECT_EQ(c.cell, l.cellSize(QSizeF(c.picture.width() - (c.style == CameraLayout::PanelIcon ? 6.0 : 2.5),
+                                            c.picture.height() - (c.style == CameraLayout::PanelIcon ? 6.0 : 2.5)),
+                                     c.style == CameraLayout::DialogIcon ? 2.0 : 0.0).toSize()) << c.style;
+        const QMap<QString, QPoint> positions = l.cellPositions();
+        for (int i = 0; i < c.resolution; ++i) {
+            EXPECT_EQ(c.xs[i], positions.value(QStringLiteral("%1 1").arg(i + 1)).x()) << c.style << " column " << i;
+            EXPECT_EQ(c.ys[i], positions.value(QStringLiteral("1 %1").arg(i + 1)).y()) << c.style << " row " << i;
+        }
+    }
+    // A selected panel icon outlines its cells in the highlight colour.
+    CameraLayout two(2, QStringLiteral("x"));
+    const QImage normal = two.icon(CameraLayout::PanelIcon, false, 58).toImage();
+    const QImage selected = two.icon(CameraLayout::PanelIcon, true, 58).toImage();
+    EXPECT_EQ(QColor(QStringLiteral("#fff")).rgb(), normal.pixel(10, 3));
+    EXPECT_EQ(QColor(QStringLiteral("#1e89fe")).rgb(), selected.pixel(10, 3));
+    // A null layout renders its frame only.
+    CameraLayout null;
+    EXPECT_EQ(QSize(150, 120), null.icon(CameraLayout::DialogIcon, false, 150).size());
+    EXPECT_TRUE(null.cellPositions().isEmpty());
+}
+
+} // namespace
