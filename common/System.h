@@ -3,7 +3,18 @@
 // Small operating-system services: thread names, endpoints and addresses, processes and
 // users, paths. All are free functions in namespace System and may be called from any
 // thread. The Linux forms of the services live in platform/os (OsServices.h), which says
-// where they behave differently from the original platform.
+// where they behave differently from the original platform. Beyond those:
+// - Narrow strings are UTF-8; ToWide decodes UTF-8 and GetModulePath needs no round trip.
+// - GetProcessCount and IsProcessRunning look at every process, with no cap on their number.
+// - FormatErrorMessage gives strerror's text, without a trailing line break.
+// - GetMachineID is the birth time of the root directory (the installation), in seconds.
+// - GetOsVersionInfo gives the uname text ("Linux <release> <version>"); IsVistaOrLater
+//   is always true.
+// - OpenUrl hands its text as one argument to xdg-open; RunCommand splits its text into
+//   words at blanks (double quotes group words) and starts the first word with the rest
+//   as arguments. Neither goes through a shell.
+// - SetConsoleSize asks the terminal to resize and returns false when there is none;
+//   DisableConsoleClose does nothing, a terminal's window belongs to its emulator.
 
 #include <cstdint>
 #include <string>
