@@ -173,8 +173,9 @@ void MessageQueue<T>::Run(std::shared_ptr<State> state, std::string name)
 {
     System::SetThreadName(name);
     State& s = *state;
+    // Kept across batches so that the two containers swap without allocating each time.
+    std::deque<T> batch;
     for (;;) {
-        std::deque<T> batch;
         {
             std::unique_lock<std::mutex> lock(s.queueMutex);
             s.condition.wait(lock, [&s] { return !s.items.empty() || s.stopped; });
@@ -196,5 +197,6 @@ void MessageQueue<T>::Run(std::shared_ptr<State> state, std::string name)
                 Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed with an unknown exception", s.name);
             }
         }
+        batch.clear();
     }
 }
