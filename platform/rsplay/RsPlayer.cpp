@@ -511,12 +511,22 @@ QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keep
 void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
 {
     lock.unlock();
+    // Decoding into the buffer of an earlier picture that nobody holds any more
+    // spares a fresh allocation (and its page faults) per picture.
     QImage picture;
-    picture.loadFromData(frame.jpeg, "JPG");
+    picture.swap(m_spare);
+    QBuffer source;
+    source.setData(frame.jpeg);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source, "JPG");
+    if (!reader.read(&picture)) {
+        picture = QImage();
+    }
     lock.lock();
     if (picture.isNull()) {
         return;  // a picture that does not decode is skipped
     }
+    QImage previous = m_picture;
     m_picture = picture;
     m_shownTimeUs = frame.timeUs;
     ++m_shownPictures;
@@ -583,6 +593,7 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
             m_cv.notify_all();
         }
     }
+    m_spare = std::move(previous);
 }
 
 void RsPlayer::Run()

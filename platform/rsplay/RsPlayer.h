@@ -128,6 +128,7 @@ private:
     uint64_t m_idleChange = ~uint64_t(0);
 
     QImage m_picture;  // full decoded picture last shown
+    QImage m_spare;    // render thread only: a picture buffer to decode into
     uint64_t m_shownTimeUs = 0;
     uint64_t m_shownPictures = 0;
 
