@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 
 using namespace rsnetwire;
 
@@ -61,8 +62,14 @@ RecorderSimClient::~RecorderSimClient()
 
 void RecorderSimClient::Start()
 {
-    m_reader = std::thread([this] { ReadLoop(); });
-    m_sender = std::thread([this] { SendLoop(); });
+    m_reader = std::thread([this] {
+        pthread_setname_np(pthread_self(), "recsim-read");
+        ReadLoop();
+    });
+    m_sender = std::thread([this] {
+        pthread_setname_np(pthread_self(), "recsim-send");
+        SendLoop();
+    });
 }
 
 void RecorderSimClient::Shutdown()

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -148,6 +149,7 @@ bool RecorderSimulator::Start()
                 ::close(fd);
             }
             CloseListener();
+            m_port.store(0);
             return false;
         }
         m_udpFd = fd;
@@ -155,7 +157,10 @@ bool RecorderSimulator::Start()
     }
     m_nextAlarmMs = SteadyMs() + m_config.alarmIntervalMs;
     m_running.store(true);
-    m_serveThread = std::thread([this] { ServeLoop(); });
+    m_serveThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "recsim-serve");
+        ServeLoop();
+    });
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -72,8 +73,9 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption port("port", "TCP port on 127.0.0.1 (default 9100; 0 = any free port).", "port", "9100");
     const QCommandLineOption discovery("discovery-port",
-                                       "UDP port on 127.0.0.1 answering device searches (default 37000; -1 = none).",
-                                       "port", "37000");
+                                       "UDP port on 127.0.0.1 answering device searches (default: the first free one "
+                                       "of 37000 to 37015, where the client searches; -1 = none).",
+                                       "port", "auto");
     const QCommandLineOption channels("channels", "Number of channels, 1 to 64 (default 4).", "n", "4");
     const QCommandLineOption account("account",
                                      "An account NAME:PASSWORD[:OUTCOME]; OUTCOME is success, wrong-password, no-right, "
@@ -128,9 +130,12 @@ int main(int argc, char** argv)
         return Fail("bad --port");
     }
     config.port = static_cast<uint16_t>(portValue);
-    config.discoveryPort = parser.value(discovery).toInt(&ok);
-    if (!ok || config.discoveryPort < -1 || config.discoveryPort > 65535) {
-        return Fail("bad --discovery-port");
+    const bool autoDiscovery = parser.value(discovery) == QLatin1String("auto");
+    if (!autoDiscovery) {
+        config.discoveryPort = parser.value(discovery).toInt(&ok);
+        if (!ok || config.discoveryPort < -1 || config.discoveryPort > 65535) {
+            return Fail("bad --discovery-port");
+        }
     }
     config.name = parser.value(name).toStdString();
     config.model = parser.value(model).toStdString();
@@ -182,13 +187,25 @@ int main(int argc, char** argv)
         c.sequenceGapEvery = gapValue;
     }
 
-    recsim::RecorderSimulator simulator(config);
-    if (!simulator.Start()) {
-        return Fail("cannot listen on 127.0.0.1 port " + QString::number(portValue));
+    // Several simulators may run side by side: each takes the next free search port.
+    std::unique_ptr<recsim::RecorderSimulator> simulator;
+    bool started = false;
+    for (int discoveryPort = 37000; discoveryPort < 37016 && !started; ++discoveryPort) {
+        if (autoDiscovery) {
+            config.discoveryPort = discoveryPort;
+        }
+        simulator = std::make_unique<recsim::RecorderSimulator>(config);
+        started = simulator->Start();
+        if (!autoDiscovery) {
+            break;
+        }
     }
-    std::printf("quorel-recorder-sim: %d channels at %s", channelCount, simulator.Endpoint().c_str());
-    if (config.discoveryPort >= 0) {
-        std::printf(", device search on UDP 127.0.0.1:%u", simulator.DiscoveryPort());
+    if (!started) {
+        return Fail("cannot listen on 127.0.0.1 port " + QString::number(portValue) + " or the search port");
+    }
+    std::printf("quorel-recorder-sim: %d channels at %s", channelCount, simulator->Endpoint().c_str());
+    if (simulator->DiscoveryPort() != 0) {
+        std::printf(", device search on UDP 127.0.0.1:%u", simulator->DiscoveryPort());
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -197,6 +214,6 @@ int main(int argc, char** argv)
     while (!g_stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    simulator.Stop();
+    simulator->Stop();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 
 using namespace rsnetwire;
 
@@ -72,9 +73,15 @@ void RsNetConnection::Start()
 {
     auto self = shared_from_this();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_delivery = std::thread([self] { self->DeliveryLoop(); });
+    m_delivery = std::thread([self] {
+        pthread_setname_np(pthread_self(), "rsnet-deliver");
+        self->DeliveryLoop();
+    });
     m_deliveryThreadId = m_delivery.get_id();
-    m_reader = std::thread([self] { self->ReaderLoop(); });
+    m_reader = std::thread([self] {
+        pthread_setname_np(pthread_self(), "rsnet-read");
+        self->ReaderLoop();
+    });
 }
 
 void RsNetConnection::Stop(std::vector<std::thread>& threads)

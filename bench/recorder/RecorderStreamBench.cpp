@@ -1,0 +1,172 @@
+// 64 live channels of 704x576 at 25 fps from one simulated recorder through the
+// recorder network library to callbacks that only count. Reports the frames
+// and bytes delivered per second and the processor time of the simulator's
+// threads and of the library's threads, as a share of one core.
+
+#include "RSNet.h"
+#include "RecorderSimulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Counter {
+    std::atomic<uint64_t> frames{0};
+    std::atomic<uint64_t> bytes{0};
+};
+
+std::atomic<bool> g_loggedIn{false};
+
+void OnCode(uint32_t code, void*)
+{
+    if (code == RSNetMsgLoginSuccess) {
+        g_loggedIn.store(true);
+    }
+}
+
+int64_t OnFrame(const uint8_t*, uint32_t length, void* user)
+{
+    auto* c = static_cast<Counter*>(user);
+    c->frames.fetch_add(1, std::memory_order_relaxed);
+    c->bytes.fetch_add(length, std::memory_order_relaxed);
+    return 0;
+}
+
+// Processor seconds used so far by this process's threads whose names begin
+// with the prefix (user and system time).
+double ThreadSeconds(const std::string& prefix)
+{
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return 0;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        if (line.compare(open + 1, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        unsigned long utime = 0;
+        unsigned long stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) {
+                utime = std::stoul(field);
+            } else if (i == 15) {
+                stime = std::stoul(field);
+            }
+        }
+        total += static_cast<double>(utime + stime) / tick;
+    }
+    closedir(dir);
+    return total;
+}
+
+void BM_SixtyFourChannelsLive(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    recsim::Config config = recsim::Config::Make(channels, "bench", "bench");
+    recsim::RecorderSimulator sim(config);
+    if (!sim.Start() || RSNetInit() == 0) {
+        state.SkipWithError("cannot start");
+        return;
+    }
+    g_loggedIn.store(false);
+    ConnectionStartRecord record{};
+    record.address = "127.0.0.1";
+    record.port = sim.Port();
+    record.login = "bench";
+    record.password = "bench";
+    record.connectionCallback = &OnCode;
+    RSNetConnHandle connection = RSNetConnectionStartEx(&record);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_loggedIn.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<Counter> counters(channels);
+    std::vector<RSNetPreviewHandle> previews;
+    for (int ch = 0; ch < channels; ++ch) {
+        RSNetPreviewRecord preview{};
+        preview.channel = ch;
+        preview.one = 1;
+        preview.dataCallback = &OnFrame;
+        preview.user = &counters[ch];
+        previews.push_back(RSNetStartPreview(connection, &preview));
+    }
+    // Warm up: every picture of the current second is rendered once.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    const auto window = std::chrono::milliseconds(state.range(1));
+    double frames = 0;
+    double bytes = 0;
+    double simCpu = 0;
+    double sdkCpu = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        uint64_t f0 = 0;
+        uint64_t b0 = 0;
+        for (auto& c : counters) {
+            f0 += c.frames.load();
+            b0 += c.bytes.load();
+        }
+        const double sim0 = ThreadSeconds("recsim");
+        const double sdk0 = ThreadSeconds("rsnet");
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(window);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        uint64_t f1 = 0;
+        uint64_t b1 = 0;
+        for (auto& c : counters) {
+            f1 += c.frames.load();
+            b1 += c.bytes.load();
+        }
+        frames += static_cast<double>(f1 - f0);
+        bytes += static_cast<double>(b1 - b0);
+        simCpu += ThreadSeconds("recsim") - sim0;
+        sdkCpu += ThreadSeconds("rsnet") - sdk0;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["frames_per_s"] = frames / seconds;
+    state.counters["MB_per_s"] = bytes / seconds / 1e6;
+    state.counters["sim_cpu_core"] = simCpu / seconds;
+    state.counters["sdk_cpu_core"] = sdkCpu / seconds;
+    state.counters["expected_fps"] = 25.0 * channels;
+
+    for (auto& p : previews) {
+        RSNetStopPreview(connection, &p);
+    }
+    RSNetConnectionStop(&connection);
+    RSNetRelease();
+    sim.Stop();
+}
+BENCHMARK(BM_SixtyFourChannelsLive)->Args({64, 5000})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// The simulated recorder's own parts: the derived record database and the
+// pictures it draws.
+
+#include "RecorderPictureSource.h"
+#include "RecorderRecordDatabase.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using recsim::RecorderRecordDatabase;
+using recsim::RecordSpan;
+
+// 2026-03-15 10:30:00 UTC
+constexpr int64_t kNow = 1773570600;
+constexpr int64_t kToday = kNow - (10 * 3600 + 30 * 60);
+
+TEST(RecorderRecordDatabaseTest, DaysHoldHourlyRecordsWithinTheWindowOnly)
+{
+    const RecorderRecordDatabase db(3, {true, true, false});
+    struct Case {
+        const char* what;
+        int channel;
+        int64_t day;
+        bool expectRecords;
+    } cases[] = {
+        {"today", 0, kToday, true},
+        {"two days ago", 1, kToday - 2 * 86400, true},
+        {"three days ago is outside the window", 0, kToday - 3 * 86400, false},
+        {"tomorrow", 0, kToday + 86400, false},
+        {"channel that does not record", 2, kToday, false},
+        {"no such channel", 7, kToday, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto records = db.RecordsOfDay(c.channel, c.day, kNow);
+        EXPECT_EQ(!records.empty(), c.expectRecords);
+        EXPECT_EQ(db.DayHasRecords(1u << c.channel, c.day, kNow), c.expectRecords);
+        int64_t previousEnd = c.day - 1;
+        for (const RecordSpan& r : records) {
+            EXPECT_GT(r.begin, previousEnd);  // ordered, never overlapping
+            EXPECT_LE(r.begin, r.end);
+            EXPECT_EQ(RecorderRecordDatabase::DayStart(r.begin), RecorderRecordDatabase::DayStart(c.day));
+            EXPECT_LE(r.end, kNow);
+            EXPECT_TRUE(r.type == 1 || r.type == 2 || r.type == 4);
+            previousEnd = r.end;
+        }
+    }
+    // A whole past day: nearly every hour, some gaps, all three kinds.
+    const auto yesterday = db.RecordsOfDay(0, kToday - 86400, kNow);
+    EXPECT_GE(yesterday.size(), 20u);
+    EXPECT_LT(yesterday.size(), 24u);
+    // Today ends at the recorder's clock.
+    const auto today = db.RecordsOfDay(1, kToday, kNow);
+    EXPECT_EQ(today.back().end, kNow);
+}
+
+TEST(RecorderRecordDatabaseTest, NextRecordSkipsGapsAndStopsAtTheLimit)
+{
+    const RecorderRecordDatabase db(7, {true});
+    const auto records = db.RecordsOfDay(0, kToday - 86400, kNow);
+    ASSERT_GE(records.size(), 2u);
+    RecordSpan span;
+    // From inside a record: that record.
+    ASSERT_TRUE(db.NextRecord(0, records[0].begin + 10, kNow, kNow, span));
+    EXPECT_EQ(span.begin, records[0].begin);
+    // From a gap: the next record.
+    for (size_t i = 1; i < records.size(); ++i) {
+        if (records[i].begin > records[i - 1].end + 1) {
+            ASSERT_TRUE(db.NextRecord(0, records[i - 1].end + 1, kNow, kNow, span));
+            EXPECT_EQ(span.begin, records[i].begin);
+            EXPECT_FALSE(db.NextRecord(0, records[i - 1].end + 1, records[i].begin - 1, kNow, span));
+            break;
+        }
+    }
+    EXPECT_FALSE(db.NextRecord(0, kNow + 1, kNow + 7200, kNow, span));
+    EXPECT_TRUE(db.Covers(0, records[0].begin, records[0].begin + 9, kNow));
+    EXPECT_FALSE(db.Covers(0, kToday - 30 * 86400, kToday - 30 * 86400 + 9, kNow));
+}
+
+QImage Decode(const recsim::Jpeg& jpeg)
+{
+    // Qt keeps data for each thread it adopts until the thread ends.
+    QImage image;
+    std::thread([&] { image = QImage::fromData(jpeg->data(), static_cast<int>(jpeg->size()), "JPEG"); }).join();
+    return image;
+}
+
+TEST(RecorderPictureSourceTest, RendersEachSecondOnceAndTellsChannelsAndSecondsApart)
+{
+    recsim::RecorderPictureSource pictures(60, 16);
+    recsim::Jpeg a = pictures.Picture(0, "Gate", 704, 576, kNow);
+    recsim::Jpeg again = pictures.Picture(0, "Gate", 704, 576, kNow);
+    EXPECT_EQ(a.get(), again.get());
+    EXPECT_EQ(pictures.RenderCount(), 1u);
+    recsim::Jpeg nextSecond = pictures.Picture(0, "Gate", 704, 576, kNow + 1);
+    recsim::Jpeg otherChannel = pictures.Picture(1, "Yard", 704, 576, kNow);
+    recsim::Jpeg sub = pictures.Picture(0, "Gate", 352, 288, kNow);
+    EXPECT_NE(*a, *nextSecond);
+    EXPECT_NE(*a, *otherChannel);
+    EXPECT_EQ(Decode(a).size(), QSize(704, 576));
+    EXPECT_EQ(Decode(sub).size(), QSize(352, 288));
+    // The cache stays within its capacity.
+    for (int s = 0; s < 40; ++s) {
+        pictures.Picture(2, "Hall", 176, 144, kNow + s);
+    }
+    const uint64_t renders = pictures.RenderCount();
+    pictures.Picture(0, "Gate", 704, 576, kNow);
+    EXPECT_EQ(pictures.RenderCount(), renders + 1);
+}
+
+}  // namespace
