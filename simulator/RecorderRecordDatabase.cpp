@@ -50,9 +50,15 @@ std::vector<RecordSpan> RecorderRecordDatabase::RecordsOfDay(int channel, int64_
 
 bool RecorderRecordDatabase::NextRecord(int channel, int64_t from, int64_t until, int64_t now, RecordSpan& out) const
 {
+    if (from > until) {
+        return false;
+    }
     for (int64_t hour = from - (((from % 3600) + 3600) % 3600); hour <= until && hour <= now; hour += 3600) {
         RecordSpan span;
         if (HourRecord(channel, hour, now, span) && span.end >= from) {
+            if (span.begin > until) {
+                return false;
+            }
             out = span;
             return true;
         }

@@ -78,6 +78,8 @@ TEST(RecorderRecordDatabaseTest, NextRecordSkipsGapsAndStopsAtTheLimit)
         }
     }
     EXPECT_FALSE(db.NextRecord(0, kNow + 1, kNow + 7200, kNow, span));
+    // Past the limit, even inside a record: nothing.
+    EXPECT_FALSE(db.NextRecord(0, records[0].begin + 10, records[0].begin + 9, kNow, span));
     EXPECT_TRUE(db.Covers(0, records[0].begin, records[0].begin + 9, kNow));
     EXPECT_FALSE(db.Covers(0, kToday - 30 * 86400, kToday - 30 * 86400 + 9, kNow));
 }
