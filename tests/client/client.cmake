@@ -10,3 +10,9 @@ if(TARGET client)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProxyTest.cpp
     LIBS client Qt5::Core)
 endif()
+if(TARGET client AND TARGET recorder_sim)
+  quorel_add_test(NAME test_client_session_live
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SessionLiveTest.cpp
+    LIBS client recorder_sim Qt5::Core
+    TIMEOUT 120)
+endif()
