@@ -34,7 +34,9 @@ public:
     static constexpr uint32_t PTZ_COMMAND_CRUISE = 51;
 
     // Keeps its own copy of info: the texts the library was given stay alive for
-    // the whole connection. Does not connect.
+    // the whole connection. Does not connect. The listener must outlive the
+    // session, and a listener call in progress keeps the session alive after its
+    // owner let it go: an owner that goes away itself waits for its sessions to end.
     RsClientSession(const ServerConnectionInfoEx& info, bool sessionFlag, RsClientSessionListener* listener);
     virtual ~RsClientSession();
     RsClientSession(const RsClientSession&) = delete;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 namespace {
@@ -83,12 +84,33 @@ protected:
         listener.onLogin = CompleteLogin;
     }
 
+    // A callback in flight keeps its session alive after the test dropped it, and
+    // a listener must outlive its sessions: wait until every session is gone.
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const auto& session : opened) {
+                if (!session.expired()) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
+
+    RecordingListener& NewListener()
+    {
+        extraListeners.emplace_back();
+        return extraListeners.back();
+    }
+
     boost::shared_ptr<RsClientSession> Open(RecordingListener& to)
     {
         const ServerConnectionInfoEx info("127.0.0.1", sim->Port(), "", "", "Simulated", kLogin, kPassword, 0,
                                           CONNECTION_METHOD_IP);
         auto session = boost::make_shared<RsClientSession>(info, true, &to);
         EXPECT_NE(session->Connect(), 0u);
+        opened.push_back(session);
         return session;
     }
 
@@ -100,8 +122,10 @@ protected:
     }
 
     LogCapture log;
-    RecordingListener listener;
     std::unique_ptr<recsim::RecorderSimulator> sim;
+    RecordingListener listener;
+    std::deque<RecordingListener> extraListeners;
+    std::vector<boost::weak_ptr<RsClientSession>> opened;
 };
 
 }  // namespace
@@ -177,7 +201,7 @@ TEST_F(LiveSession, LoginRefusalsReachTheirListenerCalls)
         {recsim::LOGIN_OUTCOME_FAIL, {"OnConnected", "OnLoginFail", "OnLogout"}},
     };
     for (const Case& c : cases) {
-        RecordingListener refused;
+        RecordingListener& refused = NewListener();
         sim->SetLoginOutcome(kLogin, c.outcome);
         auto session = Open(refused);
         ASSERT_TRUE(refused.WaitForName(c.calls.back())) << c.outcome;
@@ -201,9 +225,10 @@ TEST_F(LiveSession, ClosedAndFailedConnectionsReportLogoutAndDisconnect)
     // Nothing listens on the port any more: the start fails.
     const uint16_t port = sim->Port();
     sim->Stop();
-    RecordingListener unreachable;
+    RecordingListener& unreachable = NewListener();
     const ServerConnectionInfoEx info("127.0.0.1", port, "", "", "Gone", kLogin, kPassword, 0, CONNECTION_METHOD_IP);
     const auto gone = boost::make_shared<RsClientSession>(info, true, &unreachable);
+    opened.push_back(gone);
     gone->Connect();
     ASSERT_TRUE(unreachable.WaitForName("OnDisconnected"));
     const std::vector<std::string> names = unreachable.Names();
@@ -255,7 +280,7 @@ TEST_F(LiveSession, PtzThroughTheProxyCarriesTheExactWords)
     // Logged out: nothing is sent.
     session->GetContext()->RunLocked([](RsClientContext& c) { c.ResetSessionContext(); });
     proxy.PtzControl(channel2, RSNET_PTZ_UP, 10, true);
-    EXPECT_EQ(proxy.GetServerInfo().GetEndpoint(), sim->Endpoint());
+    EXPECT_EQ(proxy.GetServerInfo().id, serverId);
     EXPECT_EQ(sim->PtzLog().size(), 5u);
 }
 
@@ -263,7 +288,7 @@ TEST_F(LiveSession, NoListenerCallAfterTheSessionIsGone)
 {
     auto session = Open(listener);
     ASSERT_TRUE(listener.WaitForName("OnLogin"));
-    RecordingListener witness;
+    RecordingListener& witness = NewListener();
     witness.onLogin = CompleteLogin;
     const auto other = Open(witness);
     ASSERT_TRUE(witness.WaitForName("OnLogin"));
