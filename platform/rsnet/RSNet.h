@@ -504,7 +504,7 @@ int32_t RSNetStopDownloadRecord(RSNetDownloadHandle* download);
  * connections started afterwards. */
 typedef struct RSNetTiming {
     uint32_t reconnectIntervalMs;  /* pause before a new connect attempt (default 3000) */
-    uint32_t connectTimeoutMs;     /* TCP connect and login answer (default 5000) */
+    uint32_t connectTimeoutMs;     /* TCP connect, and each answer to a query or start (default 5000) */
     uint32_t searchWindowMs;       /* how long RSNetSearchDev listens (default 500) */
 } RSNetTiming;
 void RSNetSetTiming(const RSNetTiming* timing);

@@ -143,6 +143,7 @@ void OnResult(const void* record, void* user)
 TEST_F(RsNetConnectionTest, ParameterQueriesAnswerOnTheCallingThreadBeforeReturning)
 {
     recsim::Config config = recsim::Config::Make(2, "admin", "secret");
+    config.clockOffsetSeconds = 3600;  // the recorder's clock runs an hour ahead
     recsim::Account viewer;
     viewer.name = "viewer";
     viewer.password = "x";
@@ -184,7 +185,8 @@ TEST_F(RsNetConnectionTest, ParameterQueriesAnswerOnTheCallingThreadBeforeReturn
     ASSERT_EQ(general.result.size(), 160u);
     RSNetGeneralInfo info;
     std::memcpy(&info, general.result.data(), sizeof(info));
-    EXPECT_NEAR(static_cast<double>(Seconds(info.now)), static_cast<double>(sim.Now()), 5.0);
+    EXPECT_EQ(info.StructSize, 160u);
+    EXPECT_NEAR(static_cast<double>(Seconds(info.now)), static_cast<double>(std::time(nullptr) + 3600), 5.0);
 
     // The device configuration goes back as it came.
     ParamAnswers config711;
@@ -264,6 +266,50 @@ TEST_F(RsNetConnectionTest, AlarmsCarryTheirChannelMask)
         EXPECT_EQ(data.channelMask, 0x5u);
         EXPECT_EQ(data.state, i < 7 ? 1u : 0u);
     }
+    RSNetConnectionStop(&handle);
+}
+
+TEST_F(RsNetConnectionTest, ScheduledAlarmsGoOnAndOff)
+{
+    recsim::Config config = recsim::Config::Make(2, "admin", "secret");
+    config.alarmIntervalMs = 10;
+    recsim::RecorderSimulator sim(config);
+    ASSERT_TRUE(sim.Start());
+    Session session;
+    RSNetConnHandle handle = Login(session, sim);
+    ASSERT_TRUE(session.log.WaitFor([&] { return session.alarms.size() >= 4; }));
+    RSNetConnectionStop(&handle);
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    for (const auto& a : session.log.Read<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>>([&] { return session.alarms; })) {
+        RSNetAlarmData data;
+        ASSERT_EQ(a.second.size(), sizeof(data));
+        std::memcpy(&data, a.second.data(), sizeof(data));
+        EXPECT_EQ(a.first, 191u);
+        seen.insert({data.channelMask, data.state});
+    }
+    EXPECT_TRUE(seen.count({1u, 1u}) || seen.count({2u, 1u}));
+    EXPECT_TRUE(seen.count({1u, 0u}) || seen.count({2u, 0u}));
+}
+
+TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
+{
+    RSNetTiming timing{50, 200, 200};
+    RSNetSetTiming(&timing);
+    Session session;
+    RSNetConnHandle handle = Login(session, m_sim);
+    recsim::Faults faults;
+    faults.stall = true;
+    m_sim.SetFaults(faults);
+    ParamAnswers general;
+    RSNetParamRequest request{};
+    request.kind = RSNET_PARAM_GENERAL_INFO;
+    request.resultCallback = &OnResult;
+    request.user = &general;
+    EXPECT_EQ(RSNetQueryParam(handle, &request), 0);
+    EXPECT_EQ(general.results, 0);
+    m_sim.SetFaults(recsim::Faults{});
+    EXPECT_NE(RSNetQueryParam(handle, &request), 0);
+    EXPECT_EQ(general.results, 1);
     RSNetConnectionStop(&handle);
 }
 

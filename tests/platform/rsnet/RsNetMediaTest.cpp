@@ -143,6 +143,55 @@ TEST_F(RsNetMediaTest, PreviewRefusalsAndWaitingForLogin)
     RSNetStopPreview(m_handle, &handle);
 }
 
+TEST_F(RsNetMediaTest, PreviewCarriesAudioAndShowsInjectedSequenceGaps)
+{
+    recsim::Config config = recsim::Config::Make(1, "admin", "secret");
+    config.channels[0].audio = true;
+    config.channels[0].sequenceGapEvery = 5;
+    config.channels[0].streams[0] = {320, 240, 25, 10};
+    recsim::RecorderSimulator sim(config);
+    ASSERT_TRUE(sim.Start());
+    Session session;
+    RSNetConnHandle connection = Login(session, sim);
+    Session::Preview p;
+    p.session = &session;
+    RSNetPreviewRecord record{};
+    record.one = 1;
+    record.dataCallback = &Session::OnPreviewData;
+    record.user = &p;
+    RSNetPreviewHandle handle = RSNetStartPreview(connection, &record);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(session.log.WaitFor([&] { return p.frames.size() >= 40; }));
+    RSNetStopPreview(connection, &handle);
+    RSNetConnectionStop(&connection);
+
+    int pictures = 0;
+    int audio = 0;
+    int gaps = 0;
+    uint32_t previous = 0;
+    for (size_t i = 0; i < p.frames.size(); ++i) {
+        rsframe::FrameHeader h;
+        ASSERT_TRUE(rsframe::ReadHeader(p.frames[i].data(), p.frames[i].size(), h));
+        if (h.kind == rsframe::kKindAudio) {
+            ++audio;
+            EXPECT_EQ(h.width, 0);
+        } else {
+            EXPECT_EQ(h.kind, pictures % 10 == 0 ? rsframe::kKindKey : rsframe::kKindPicture);
+            EXPECT_EQ(h.width, 320);
+            ++pictures;
+        }
+        if (i > 0 && h.sequence != previous + 1) {
+            EXPECT_EQ(h.sequence, previous + 2);
+            ++gaps;
+        }
+        previous = h.sequence;
+    }
+    // Each picture is followed by its audio frame; the stop may fall between the two.
+    EXPECT_GE(audio, pictures - 1);
+    EXPECT_LE(audio, pictures);
+    EXPECT_EQ(gaps, (pictures - 1) / 5);
+}
+
 // A preview stopped from inside its own data callback. Its status codes come
 // through the session's callback, which reads the user data as a preview.
 struct SelfStopping : Session::Preview {
