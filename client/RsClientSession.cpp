@@ -1,6 +1,7 @@
 #include "RsClientSession.h"
 
 #include "Logging.h"
+#include "RsNetStream.h"
 #include "System.h"
 
 #include <boost/thread/thread.hpp>
@@ -219,8 +220,8 @@ boost::shared_ptr<RsClientSession> RsClientSession::Self()
 void RsClientSession::ConnectionCallback(uint32_t code, void* user)
 {
     if (code >= RSNetMsgPreviewWaitLogin && code <= RSNetMsgPreviewMaxPrevNumErr) {
-        // Preview status codes carry the preview's own user data, not a session.
-        Logger::Log(LOG_INFO, kClass, "Preview status %d", code);
+        // Preview status codes carry the preview's own user data: its stream.
+        OnPreviewCode(code, static_cast<RsNetStream*>(user));
         return;
     }
     LOG_ASSERT(user);
@@ -280,6 +281,45 @@ void RsClientSession::OnConnectionCode(uint32_t code)
         return;  // record play reports through its own status callback
     }
     Logger::Log(LOG_WARN, kClass, "Unknown RsNet message: %s", code);
+}
+
+void RsClientSession::OnPreviewCode(uint32_t code, RsNetStream* stream)
+{
+    if (code == RSNetMsgPreviewOpenFail) {
+        return;
+    }
+    LOG_ASSERT(stream);
+    const std::string name = stream->GetName();
+    switch (code) {
+    case RSNetMsgPreviewWaitLogin:
+        Logger::Log(LOG_INFO, kClass, "%s: Wait login", name);
+        return;
+    case RSNetMsgPreviewOpening:
+        Logger::Log(LOG_INFO, kClass, "%s: Opening preview stream", name);
+        return;
+    case RSNetMsgPreviewOpenSuccess:
+        Logger::Log(LOG_INFO, kClass, "%s: Open preview stream success", name);
+        stream->StartPlay();
+        return;
+    case RSNetMsgPreviewCloseSuccess:
+        Logger::Log(LOG_INFO, kClass, "%s: Close preview stream success", name);
+        stream->Stop(true, true);
+        return;
+    case RSNetMsgPreviewDeviceOffline:
+        Logger::Log(LOG_INFO, kClass, "%s: Device offline", name);
+        return;
+    case RSNetMsgPreviewDeviceOnline:
+        Logger::Log(LOG_INFO, kClass, "%s: Device online", name);
+        return;
+    case RSNetMsgPreviewCloseVideo:
+        Logger::Log(LOG_INFO, kClass, "%s: Close video", name);
+        return;
+    case RSNetMsgPreviewMaxPrevNumErr:
+        Logger::Log(LOG_WARN, kClass, "%s: RSNetMsgPreviewMaxPrevNumErr", name);
+        return;
+    default:
+        return;
+    }
 }
 
 void RsClientSession::AlarmCallback(uint32_t type, const void* data, int32_t length, void* user)

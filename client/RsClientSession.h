@@ -14,6 +14,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+
+class RsNetStream;
 #include <cstdint>
 #include <string>
 
@@ -84,6 +86,7 @@ public:
 
 private:
     void OnConnectionCode(uint32_t code);
+    static void OnPreviewCode(uint32_t code, RsNetStream* stream);
     void OnAlarm(uint16_t type, const uint8_t* data, int32_t length);
     void OnChannelInfoList(const uint8_t* data, int32_t length);
     // The listener may be told only while a shared reference can still be formed.

@@ -6,6 +6,8 @@
 #include "RecordingListener.h"
 #include "RsClientContext.h"
 #include "RsClientSession.h"
+#include "RsNetStream.h"
+#include "RsPlayPool.h"
 
 #include <gtest/gtest.h>
 
@@ -391,4 +393,56 @@ TEST(ContextRecordsDeathTest, AStuckContextMutexEndsTheProcess)
         },
         "Assertion failed: locked, file RsClientContext, line 9: tcp://127.0.0.1:5: context mutex locked for more "
         "than 4000 msec");
+}
+
+namespace {
+
+// A live stream as the preview status codes reach it, named for the log.
+class NamedStream : public RsNetStream
+{
+public:
+    NamedStream()
+        : RsNetStream(1, false, 2)
+    {
+    }
+    std::string GetName() const override { return "LIVE-CH3"; }
+};
+
+}  // namespace
+
+TEST(SessionPreviewCodes, OpenAndCloseStartAndStopTheStream)
+{
+    RsPlayPool::Init();
+    {
+        LogCapture log;
+        NamedStream stream;
+        struct Case {
+            uint32_t code;
+            const char* logLine;  // nullptr: no line
+            bool startedAfter;
+        };
+        const Case cases[] = {
+            {RSNetMsgPreviewWaitLogin, "[INFO] RsClientSession: LIVE-CH3: Wait login", false},
+            {RSNetMsgPreviewOpening, "[INFO] RsClientSession: LIVE-CH3: Opening preview stream", false},
+            {RSNetMsgPreviewOpenFail, nullptr, false},
+            {RSNetMsgPreviewOpenSuccess, "[INFO] RsClientSession: LIVE-CH3: Open preview stream success", true},
+            {RSNetMsgPreviewDeviceOffline, "[INFO] RsClientSession: LIVE-CH3: Device offline", true},
+            {RSNetMsgPreviewDeviceOnline, "[INFO] RsClientSession: LIVE-CH3: Device online", true},
+            {RSNetMsgPreviewCloseVideo, "[INFO] RsClientSession: LIVE-CH3: Close video", true},
+            {RSNetMsgPreviewMaxPrevNumErr, "[WARN] RsClientSession: LIVE-CH3: RSNetMsgPreviewMaxPrevNumErr", true},
+            {RSNetMsgPreviewCloseSuccess, "[INFO] RsClientSession: LIVE-CH3: Close preview stream success", false},
+        };
+        for (const Case& c : cases) {
+            const int before = static_cast<int>(log.Lines().size());
+            RsClientSession::ConnectionCallback(c.code, &stream);
+            if (c.logLine) {
+                EXPECT_GE(log.Find(c.logLine, before), before) << c.code << "\n" << log.Text();
+            } else {
+                EXPECT_EQ(static_cast<int>(log.Lines().size()), before) << c.code;
+            }
+            EXPECT_EQ(stream.IsStarted(), c.startedAfter) << c.code;
+        }
+        EXPECT_EQ(stream.GetCurrentRsPlayMode(), RSPLAY_MODE_STOP);
+    }
+    RsPlayPool::Destroy();
 }
