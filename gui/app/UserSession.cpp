@@ -423,13 +423,17 @@ void UserSession::updateUserBookmarkViews(bool notify)
 
 void UserSession::update(bool notify)
 {
-    DatabaseManager::loadUserInfo(m_userId, m_userInfo);
-    DatabaseManager::loadUserRights(m_userId, m_userRights);
-    updateUserSettings(false);
-    DatabaseManager::loadUserDevices(m_userId, m_userDevices);
-    updateUserLayouts(false);
-    DatabaseManager::loadTabViews(m_userId, m_userTabViews);
-    updateUserBookmarkViews(false);
+    if (DatabaseManager::loadUserInfo(m_userId, m_userInfo)) {
+        DatabaseManager::loadUserRights(m_userId, m_userRights);
+        updateUserSettings(false);
+        DatabaseManager::loadUserDevices(m_userId, m_userDevices);
+        updateUserLayouts(false);
+        DatabaseManager::loadTabViews(m_userId, m_userTabViews);
+        updateUserBookmarkViews(false);
+    } else {
+        // The account is gone (removed meanwhile): write no defaults or layouts for it.
+        Logger::Log(LOG_ERROR, "UserSession", "The account of user %d cannot be read", m_userId);
+    }
     if (notify) {
         notifyObservers(QStringLiteral("update"));
     }

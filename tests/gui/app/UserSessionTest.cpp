@@ -128,6 +128,13 @@ TEST_F(UserSessionTest, UpdateLoadsEverythingAndFillsMissingDefaults)
     EXPECT_EQ(22, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Settings\" WHERE \"UserId\" = %1").arg(dave)).toInt());
     EXPECT_EQ(30, m_session.setting(QStringLiteral("qp_btn_interval2")).toInt());
 
+    // An account removed meanwhile gets nothing written for it.
+    ASSERT_TRUE(DatabaseManager::deleteUsers({QStringLiteral("dave")}));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Settings\" WHERE \"UserId\" = %1").arg(dave)));
+    m_session.update(true);
+    EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Settings\" WHERE \"UserId\" = %1").arg(dave)).toInt());
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[ERROR] UserSession: The account of user")));
+
     m_session.logout();
     EXPECT_FALSE(m_session.isLogged());
     EXPECT_FALSE(m_session.isReady());
