@@ -100,7 +100,8 @@ TEST(SecretCipherTest, RoundTripsWithAnOwnerOnlyKeyAndReadsTheLegacyClearForm)
 
     // Damaged values and another key do not decrypt.
     QString damaged = stored;
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const int at = SecretCipher::PREFIX.size() + 20; // inside the cipher text, all six bits used
+    damaged[at] = damaged[at] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     const QString others[] = {damaged, SecretCipher::PREFIX, SecretCipher::PREFIX + QStringLiteral("!!!")};
     for (const QString& s : others) {
         EXPECT_TRUE(SecretCipher::decrypt(s, &ok).isEmpty());
