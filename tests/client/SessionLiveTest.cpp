@@ -72,6 +72,7 @@ protected:
         RSNetTiming timing = {};
         timing.reconnectIntervalMs = 100;
         timing.connectTimeoutMs = 2000;
+        timing.searchWindowMs = 150;
         RSNetSetTiming(&timing);
     }
     static void TearDownTestSuite() { RSNetRelease(); }
@@ -303,4 +304,30 @@ TEST_F(LiveSession, NoListenerCallAfterTheSessionIsGone)
     ASSERT_TRUE(witness.WaitForName("OnConnectClosed"));
     EXPECT_TRUE(witness.WaitForName("OnMotion"));
     EXPECT_EQ(listener.Calls().size(), seen);
+}
+
+TEST_F(LiveSession, PeerToPeerIdsReachTheRecorderThatAnnouncesThem)
+{
+    for (const char* id : {"rsv-sim-7", "SN0042SIM", "plain-id"}) {
+        recsim::Config config = recsim::Config::Make(2, kLogin, kPassword);
+        config.p2pId = id;
+        config.discoveryPort = 0;
+        recsim::RecorderSimulator peer(config);
+        ASSERT_TRUE(peer.Start());
+        const uint16_t searchPort = peer.DiscoveryPort();
+        RSNetSetSearchPorts(&searchPort, 1);
+
+        RecordingListener& heard = NewListener();
+        heard.onLogin = CompleteLogin;
+        const ServerConnectionInfoEx info("", 6000, "", id, "Peer", kLogin, kPassword, 0, CONNECTION_METHOD_P2PID);
+        auto session = boost::make_shared<RsClientSession>(info, true, &heard);
+        opened.push_back(session);
+        EXPECT_STREQ(session->GetStartRecord().address, id);
+        ASSERT_NE(session->Connect(), 0u);
+        ASSERT_TRUE(heard.WaitForName("OnLogin")) << id;
+        EXPECT_EQ(session->GetEndpoint(), std::string("p2p://") + id + ":6000");
+        EXPECT_EQ(session->GetSessionContext()->channels.size(), 2u);
+        session.reset();
+        ASSERT_TRUE(WaitUntil([&] { return opened.back().expired(); }));
+    }
 }
