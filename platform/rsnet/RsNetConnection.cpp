@@ -179,6 +179,8 @@ void RsNetConnection::ReaderLoop()
             PostCode(EVENT_CONNECTION, 0, RSNetMsgLoginRequest);
             Writer login(MSG_LOGIN);
             login.Text(m_settings.login).Text(m_settings.password);
+            // A recorder that never answers the login is given up like a closed one.
+            socket->SetReceiveTimeout(m_settings.timeoutMs);
             socket->Send(login.Finish());
             uint16_t type = 0;
             std::vector<uint8_t> body;
@@ -188,6 +190,7 @@ void RsNetConnection::ReaderLoop()
                     const uint32_t code = r.U32();
                     std::vector<uint8_t> info = r.Block();
                     if (code == RSNetMsgLoginSuccess && !r.Failed()) {
+                        socket->SetReceiveTimeout(0);
                         OnLoggedIn(info);
                     } else {
                         PostCode(EVENT_CONNECTION, 0, code ? code : static_cast<uint32_t>(RSNetMsgLoginFail));

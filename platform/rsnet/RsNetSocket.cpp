@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 RsNetSocket::RsNetSocket(int fd) : m_fd(fd), m_buffer(256 * 1024) {}
@@ -144,6 +145,14 @@ bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body)
         m_begin = m_end = 0;
     }
     return true;
+}
+
+void RsNetSocket::SetReceiveTimeout(int ms)
+{
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
 }
 
 void RsNetSocket::Shutdown()

@@ -23,6 +23,8 @@ public:
     static bool IsLoopbackAddress(const std::string& address);
 
     bool Send(const std::vector<uint8_t>& message);
+    // Receive() gives up after this long without data; 0 waits for ever.
+    void SetReceiveTimeout(int ms);
     // The next message: type and the bytes after the type word. False when the
     // peer closed, on an error, on a malformed length, or after Shutdown().
     bool Receive(uint16_t& type, std::vector<uint8_t>& body);

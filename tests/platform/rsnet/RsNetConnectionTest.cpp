@@ -311,6 +311,18 @@ TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
     EXPECT_NE(RSNetQueryParam(handle, &request), 0);
     EXPECT_EQ(general.results, 1);
     RSNetConnectionStop(&handle);
+
+    // A login that is never answered ends like a closed connection, and is tried again.
+    m_sim.SetFaults(faults);
+    Session unanswered;
+    ConnectionStartRecord record = MakeRecord(unanswered, m_sim.Port(), "admin", "secret");
+    handle = RSNetConnectionStartEx(&record);
+    ASSERT_TRUE(unanswered.WaitForCode(RSNetMsgConnectClosed));
+    m_sim.SetFaults(recsim::Faults{});
+    ASSERT_TRUE(unanswered.WaitForCode(RSNetMsgLoginSuccess));
+    const auto codes = unanswered.Codes();
+    EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 4), (std::vector<uint32_t>{0, 1, 100, 3}));
+    RSNetConnectionStop(&handle);
 }
 
 TEST_F(RsNetConnectionTest, PtzCommandsReachTheRecorder)
