@@ -107,6 +107,7 @@ void BM_PlayersAt25Fps(benchmark::State& state)
 
     uint64_t shownTotal = 0;
     uint64_t refusedTotal = 0;
+    uint64_t offeredTotal = 0;
     double cpuTotal = 0;
     double wallTotal = 0;
     for (auto _ : state) {
@@ -137,6 +138,7 @@ void BM_PlayersAt25Fps(benchmark::State& state)
             std::memcpy(frame.data(), &header, rsframe::kHeaderSize);
             for (RSPlayHandle p : handles) {
                 refusedTotal += RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())) != RSPLAY_OK;
+                ++offeredTotal;
             }
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(tick + 1) * int64_t(kStepUs)));
         }
@@ -152,7 +154,8 @@ void BM_PlayersAt25Fps(benchmark::State& state)
     RSPlayDeinitPlayLib();
 
     state.counters["players"] = players;
-    state.counters["offered_per_s"] = players * double(kFps);
+    // What the feeder managed to input; below players x 25 when the machine cannot keep up.
+    state.counters["offered_per_s"] = wallTotal > 0 ? double(offeredTotal) / wallTotal : 0;
     state.counters["shown_per_s"] = wallTotal > 0 ? double(shownTotal) / wallTotal : 0;
     state.counters["cpu_us_per_picture"] = shownTotal ? cpuTotal * 1e6 / double(shownTotal) : 0;
     state.counters["cpu_cores_busy"] = wallTotal > 0 ? cpuTotal / wallTotal : 0;
