@@ -98,6 +98,9 @@ bool DatabaseManager::open(const DatabaseSettings& settings)
     QSqlDatabase database = QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))
         ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
         : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    if (database.isOpen()) {
+        database.close();
+    }
     database.setHostName(settings.host);
     database.setPort(settings.port);
     database.setDatabaseName(settings.name);

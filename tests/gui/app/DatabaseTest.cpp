@@ -497,4 +497,20 @@ TEST_F(DatabaseTest, DeletingATemplateLeavesSavedViewsIntactAndBadRowsAreSkipped
     EXPECT_EQ(2, m_log.text().count(QStringLiteral("[WARN]")));
 }
 
+TEST_F(DatabaseTest, OpenReportsARefusedLoginWithoutThePassword)
+{
+    DatabaseSettings wrong = TestDatabase::settings();
+    wrong.password = QStringLiteral("WRONG-PASSWORD-TEXT");
+    EXPECT_FALSE(DatabaseManager::open(wrong));
+    ASSERT_EQ(1u, m_shown.size());
+    EXPECT_TRUE(m_shown[0].text.startsWith(QStringLiteral("Can't open database:")));
+    EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("\nDrivers: ")));
+    EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("QPSQL")));
+    for (const QString& text : {m_shown[0].text, m_log.text()}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("WRONG-PASSWORD"))) << text.toStdString();
+    }
+    ASSERT_TRUE(DatabaseManager::open(TestDatabase::settings()));
+    EXPECT_EQ(0, count(QStringLiteral("Users")));
+}
+
 } // namespace
