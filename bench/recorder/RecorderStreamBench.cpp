@@ -4,6 +4,7 @@
 // threads and of the library's threads, as a share of one core.
 
 #include "RSNet.h"
+#include "RsFrameFormat.h"
 #include "RecorderSimulator.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,9 @@ namespace {
 struct Counter {
     std::atomic<uint64_t> frames{0};
     std::atomic<uint64_t> bytes{0};
+    std::atomic<uint64_t> lost{0};  // sequence numbers skipped
+    uint32_t lastSequence = 0;       // touched by the delivering thread only
+    bool any = false;
 };
 
 std::atomic<bool> g_loggedIn{false};
@@ -37,9 +41,17 @@ void OnCode(uint32_t code, void*)
     }
 }
 
-int64_t OnFrame(const uint8_t*, uint32_t length, void* user)
+int64_t OnFrame(const uint8_t* frame, uint32_t length, void* user)
 {
     auto* c = static_cast<Counter*>(user);
+    rsframe::FrameHeader h;
+    if (rsframe::ReadHeader(frame, length, h)) {
+        if (c->any && h.sequence > c->lastSequence + 1) {
+            c->lost.fetch_add(h.sequence - c->lastSequence - 1, std::memory_order_relaxed);
+        }
+        c->lastSequence = h.sequence;
+        c->any = true;
+    }
     c->frames.fetch_add(1, std::memory_order_relaxed);
     c->bytes.fetch_add(length, std::memory_order_relaxed);
     return 0;
@@ -157,6 +169,11 @@ void BM_SixtyFourChannelsLive(benchmark::State& state)
     state.counters["sim_cpu_core"] = simCpu / seconds;
     state.counters["sdk_cpu_core"] = sdkCpu / seconds;
     state.counters["expected_fps"] = 25.0 * channels;
+    uint64_t lost = 0;
+    for (auto& c : counters) {
+        lost += c.lost.load();
+    }
+    state.counters["frames_lost"] = static_cast<double>(lost);
 
     for (auto& p : previews) {
         RSNetStopPreview(connection, &p);
