@@ -58,21 +58,26 @@ RsClientSession::RsClientSession(const ServerConnectionInfoEx& info, bool sessio
     m_params.alarmCallback = &RsClientSession::AlarmCallback;
     m_params.alarmFlag = 1;
     m_params.connectionCallback = &RsClientSession::ConnectionCallback;
-    m_params.login = m_info.login.c_str();
-    m_params.password = m_info.password.c_str();
+    FillConnectionTarget(m_params, m_info);
+}
 
-    if (m_info.connectionMethod == CONNECTION_METHOD_P2PID) {
-        m_params.address = m_info.p2pId.c_str();
-        m_params.port = static_cast<uint32_t>(m_info.port);
-        m_params.connectionType = ConnectionTypeForP2pId(m_info.p2pId);
-        if (m_params.connectionType == RSNET_CONNECTION_P2P_SN) {
-            m_params.port = 0;
-            m_params.relayServer = P2P_RELAY_SERVER;
+void RsClientSession::FillConnectionTarget(ConnectionStartRecord& record, const ServerConnectionInfoEx& info)
+{
+    record.login = info.login.c_str();
+    record.password = info.password.c_str();
+    record.relayServer = nullptr;
+    if (info.connectionMethod == CONNECTION_METHOD_P2PID) {
+        record.address = info.p2pId.c_str();
+        record.port = static_cast<uint32_t>(info.port);
+        record.connectionType = ConnectionTypeForP2pId(info.p2pId);
+        if (record.connectionType == RSNET_CONNECTION_P2P_SN) {
+            record.port = 0;
+            record.relayServer = P2P_RELAY_SERVER;
         }
     } else {
-        m_params.connectionType = RSNET_CONNECTION_IP;
-        m_params.address = m_info.address.c_str();
-        m_params.port = static_cast<uint32_t>(m_info.port);
+        record.connectionType = RSNET_CONNECTION_IP;
+        record.address = info.address.c_str();
+        record.port = static_cast<uint32_t>(info.port);
     }
 }
 

@@ -78,6 +78,12 @@ public:
     static int DecodeDeviceType(uint32_t word0, uint32_t word1);
     static int DecodeDeviceType(const void* deviceInfo);
 
+    // The target of a connection start: address or peer-to-peer id, port, login,
+    // password, connection type (by the id's prefix: "SN" 1 with the relay server
+    // and port 0, "CHA" 5, "RSV" 7, else 2; 0 for an IP address) and relay server.
+    // The texts point into info, which must outlive the connection.
+    static void FillConnectionTarget(ConnectionStartRecord& record, const ServerConnectionInfoEx& info);
+
     // Host name of the library's peer-to-peer relay server, for ids beginning "SN".
     static const char* const P2P_RELAY_SERVER;
 
