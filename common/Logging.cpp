@@ -166,6 +166,14 @@ std::string GetClassName(const char* typeName)
     char* demangled = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
     std::string name = (status == 0 && demangled) ? demangled : typeName;
     std::free(demangled);
+    // Names written in the other compilers' style carry the kind of type first.
+    for (const char* keyword : {"class ", "struct ", "union ", "enum "}) {
+        const std::string prefix(keyword);
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            name.erase(0, prefix.size());
+            break;
+        }
+    }
     const std::string::size_type angle = name.find('<');
     if (angle != std::string::npos)
         name.erase(angle);

@@ -326,6 +326,8 @@ TEST(ClassNameTest, DemangledAndCutBeforeTemplateArguments)
         {GetClassName(typeid(quorel_test::Plain).name()), "quorel_test::Plain"},
         {quorel_test::Box<std::vector<int>>().Name(), "quorel_test::Box"},
         {GetClassName("MAIN"), "MAIN"},
+        {GetClassName("struct ns::Item<int, ns::Other<char>>"), "ns::Item"},
+        {GetClassName("class ns::Plain"), "ns::Plain"},
         {GetClassName(""), ""},
     };
     for (const auto& c : cases)
