@@ -2,13 +2,12 @@
 
 #include "FileSystem.h"
 
-#include <boost/date_time/posix_time/posix_time.hpp>
-
 #include <cxxabi.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -36,7 +35,13 @@ constexpr int CONSOLE_ALWAYS_LEVELS = LOG_WARN | LOG_ERROR | LOG_FATAL;
 
 std::string BuildLine(int level, const std::string& className, const std::string& text)
 {
-    std::string line = boost::posix_time::to_iso_string(boost::posix_time::microsec_clock::local_time());
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local;
+    const std::time_t seconds = now.tv_sec;
+    ::localtime_r(&seconds, &local);
+    std::string line = FormatLogTime(local, now.tv_nsec / 1000);
+    line.reserve(line.size() + className.size() + text.size() + 16);
     line += " [";
     line += GetLevelName(level);
     line += "] ";
@@ -138,6 +143,18 @@ Logger* GetLogger()
 void SetLogger(std::unique_ptr<Logger> logger)
 {
     delete Holder().logger.exchange(logger.release());
+}
+
+std::string FormatLogTime(const std::tm& local, long microseconds)
+{
+    // The form boost::posix_time::to_iso_string gives, written directly: it is much cheaper
+    // than going through Boost's stream formatting for every line.
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", local.tm_year + 1900,
+                               local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    if (microseconds != 0 && length > 0)
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%06ld", microseconds);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 const char* GetLevelName(int level)

@@ -13,6 +13,7 @@
 #include <boost/noncopyable.hpp>
 
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -80,6 +81,11 @@ Logger* GetLogger();
 // Installs a new process-wide logger (destroying the previous one); null removes it.
 // Replace only while no other thread logs.
 void SetLogger(std::unique_ptr<Logger> logger);
+
+// The time stamp of a line: local time in ISO 8601 basic form, as
+// boost::posix_time::to_iso_string writes it ("20261212T101500.000250"; no fraction when
+// the microseconds are zero).
+std::string FormatLogTime(const std::tm& local, long microseconds);
 
 // The level name written into a line, "?" for a value that is not exactly one level bit.
 const char* GetLevelName(int level);

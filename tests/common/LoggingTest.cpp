@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
 #include <boost/regex.hpp>
 
@@ -104,6 +105,25 @@ TEST_F(LoggingTest, LevelMaskSelectsLevels)
         EXPECT_EQ(c.written, Log().find(name) != std::string::npos) << c.mask << "/" << c.level;
         EXPECT_EQ(c.written, console.find(name) != std::string::npos) << c.mask << "/" << c.level;
     }
+}
+
+TEST(LogTimeTest, WrittenAsBoostWritesIsoStrings)
+{
+    using namespace boost::posix_time;
+    using boost::gregorian::date;
+    const ptime cases[] = {
+        ptime(date(2026, 12, 12), hours(10) + minutes(15) + microseconds(250)),
+        ptime(date(2026, 12, 12), hours(10) + minutes(15)),  // whole second: no fraction, no point
+        ptime(date(2000, 2, 29), hours(23) + minutes(59) + seconds(59) + microseconds(999999)),
+        ptime(date(1999, 1, 1), microseconds(1)),
+        ptime(date(2038, 1, 19), hours(3) + minutes(14) + seconds(8) + microseconds(100000)),
+    };
+    for (const ptime& t : cases) {
+        const std::tm local = to_tm(t);
+        const long micros = static_cast<long>(t.time_of_day().fractional_seconds());
+        EXPECT_EQ(to_iso_string(t), FormatLogTime(local, micros));
+    }
+    EXPECT_EQ("20261212T101500", FormatLogTime(to_tm(cases[1]), 0));
 }
 
 TEST_F(LoggingTest, LevelNames)
