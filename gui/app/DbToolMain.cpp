@@ -6,6 +6,7 @@
 //                                  _PASSWORD override the defaults)
 
 #include "ConfigFile.h"
+#include "Logging.h"
 #include "PasswordHash.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,6 +30,8 @@ QString env(const char* name, const QString& fallback)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The set-up prints its own messages; the settings file's backup lines are not for it.
+    SetLogger(std::make_unique<Logger>("/dev/null", 0, false));
     QCoreApplication::setOrganizationName(QStringLiteral("QuorelDirurodo"));
     QCoreApplication::setApplicationName(QStringLiteral("QuorelDirurodo.Client"));
     const QStringList args = QCoreApplication::arguments();

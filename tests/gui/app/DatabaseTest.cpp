@@ -458,6 +458,21 @@ TEST_F(DatabaseTest, ViewsAreInsertedUpdatedAndDeletedWithTheirLayoutAndCameras)
     EXPECT_EQ(QStringLiteral("N"), views.first().name);
     EXPECT_EQ(7, views.first().tabIndex);
 
+    // A view whose cameras cannot be written leaves no row behind.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"ViewCameras\" RENAME TO \"ViewCamerasGone\"")));
+    const int viewsBefore = count(QStringLiteral("Views"));
+    const int layoutsBefore = count(QStringLiteral("ViewLayouts"));
+    EXPECT_FALSE(DatabaseManager::insertView(u, false, sampleView(QStringLiteral("lost"), 2)));
+    EXPECT_FALSE(DatabaseManager::updateView(id, sampleView(QStringLiteral("lost"), 2)));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"ViewCamerasGone\" RENAME TO \"ViewCameras\"")));
+    EXPECT_EQ(viewsBefore, count(QStringLiteral("Views")));
+    EXPECT_EQ(layoutsBefore, count(QStringLiteral("ViewLayouts")));
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    EXPECT_EQ(QStringLiteral("N"), views.first().name);
+    EXPECT_EQ(2, views.first().cameras.size());
+    EXPECT_EQ(2, int(m_shown.size()));
+    m_shown.clear();
+
     ASSERT_TRUE(DatabaseManager::deleteView(id));
     ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
     EXPECT_TRUE(views.isEmpty());
