@@ -4,9 +4,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include <sys/resource.h>
 
 namespace fs = boost::filesystem;
 
@@ -101,10 +104,21 @@ TEST_F(FileSystemTest, CreateAndResize)
 TEST_F(FileSystemTest, FailedResizeLeavesTheFile)
 {
     Write("b", "precious");
-    for (std::int64_t impossible : {std::int64_t(-1), std::int64_t(1) << 62}) {
-        EXPECT_EQ(-1, m_fs.ResizeFile(Path("b"), impossible)) << impossible;
-        EXPECT_EQ("precious", Read("b")) << impossible;
-    }
+    EXPECT_EQ(-1, m_fs.ResizeFile(Path("b"), -1));
+    EXPECT_EQ("precious", Read("b"));
+
+    // A file-size limit makes the resize itself fail, whatever the file system.
+    struct rlimit saved;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
+    const std::int64_t result = m_fs.ResizeFile(Path("b"), 1 << 20);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ("precious", Read("b"));
 }
 
 TEST_F(FileSystemTest, DiskSpace)
