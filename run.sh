@@ -12,7 +12,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUOREL_BUILD_TESTS=OFF -DQUOREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-./scripts/db.sh start
+# Starts the cluster when needed, creates the database, its tables and the
+# "admin" account on first use, and writes the connection settings.
+./scripts/db.sh setup "$BUILD_DIR/gui/app/quorel-dbtool"
 
 CLIENT="$BUILD_DIR/gui/app/quorel-client"
 if [ ! -x "$CLIENT" ]; then
