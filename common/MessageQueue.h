@@ -2,7 +2,9 @@
 
 // A queue with one named worker thread. Producers push from any thread; the worker hands
 // every item, in push order, to the handler given at construction. The worker takes the
-// queued items in whole batches, so producers never wait for a handler.
+// queued items in whole batches, so producers never wait for a handler. An exception that
+// escapes the handler is logged at ERROR under "MessageQueue" and the worker goes on with
+// the next item.
 //
 //   MessageQueue<boost::function0<void>> events(
 //       [](boost::function0<void> f) { f(); }, "client event queue");
