@@ -463,11 +463,20 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
         int64_t num = 1;
         int64_t den = 1;
         Speed(m_mode, num, den);
-        int64_t due = m_anchorClockUs + int64_t(next.timeUs - m_anchorMediaUs) * den / num;
-        if (due - now > kMaxWaitUs) {
+        // Far-off times (beyond any wait, e.g. absurd ones) are taken before
+        // scaling, so that they cannot overflow it.
+        const uint64_t ahead = next.timeUs - m_anchorMediaUs;
+        int64_t due = now;
+        if (ahead > kFarAheadUs) {
             m_anchorClockUs = now;
             m_anchorMediaUs = next.timeUs;
-            due = now;
+        } else {
+            due = m_anchorClockUs + int64_t(ahead) * den / num;
+            if (due - now > kMaxWaitUs) {
+                m_anchorClockUs = now;
+                m_anchorMediaUs = next.timeUs;
+                due = now;
+            }
         }
         if (due > now) {
             int64_t left = due - now;

@@ -33,6 +33,8 @@ public:
     static constexpr int64_t kShortageRepeatUs = 500000;
     // A picture due further ahead than this (a jump in picture times) is shown at once.
     static constexpr int64_t kMaxWaitUs = 5000000;
+    // Picture times further from the pacing anchor than this (about 12 days) start a new anchor.
+    static constexpr uint64_t kFarAheadUs = uint64_t(1) << 40;
 
     explicit RsPlayer(int type);
     ~RsPlayer();

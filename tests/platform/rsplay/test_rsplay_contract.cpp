@@ -232,6 +232,14 @@ TEST_F(PlayerContract, PictureTimeJumpsAreShownAtOnce)
     s = Advance(p, 40ms);
     EXPECT_EQ(5u, s.shownPictures);
     EXPECT_EQ(kT0 - 60ull * 1000000ull, s.shownTimeUs);
+
+    // A picture time from nowhere (slowed down it would be due in 2^66 us) is shown at once too.
+    ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_SLOW16, 0));
+    const uint64_t absurd = kT0 - 60ull * 1000000ull + (1ull << 62);
+    Feed(p, 1, absurd, 6);
+    s = Settled(p);
+    EXPECT_EQ(6u, s.shownPictures);
+    EXPECT_EQ(absurd, s.shownTimeUs);
 }
 
 TEST_F(PlayerContract, LiveCushionBoundsTheBacklog)
