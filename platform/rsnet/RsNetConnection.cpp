@@ -73,6 +73,9 @@ void RsNetConnection::Start()
 {
     auto self = shared_from_this();
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped.load()) {
+        return;  // stopped by another thread before it could start
+    }
     m_delivery = std::thread([self] {
         pthread_setname_np(pthread_self(), "rsnet-deliver");
         self->DeliveryLoop();

@@ -120,6 +120,7 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
     settings.connectionType = record.connectionType;
     settings.searchPorts = SearchPorts();
     std::shared_ptr<RsNetConnection> connection;
+    RSNetConnHandle handle = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         settings.reconnectIntervalMs = static_cast<int>(m_timing.reconnectIntervalMs);
@@ -128,11 +129,12 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
         do {
             ++m_connectionCounter;
         } while (m_connectionCounter == 0 || m_connections.count(m_connectionCounter) != 0);
-        connection = std::make_shared<RsNetConnection>(m_connectionCounter, std::move(settings));
-        m_connections[m_connectionCounter] = connection;
+        handle = m_connectionCounter;
+        connection = std::make_shared<RsNetConnection>(handle, std::move(settings));
+        m_connections[handle] = connection;
     }
     connection->Start();
-    return m_connectionCounter;
+    return handle;
 }
 
 void RsNetLibrary::StopConnection(RSNetConnHandle handle)

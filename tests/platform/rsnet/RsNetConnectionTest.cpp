@@ -415,6 +415,41 @@ TEST_F(RsNetConnectionTest, NoCallbackAfterConnectionStopReturns)
     EXPECT_EQ(inside.afterStop.load(), 0);
 }
 
+TEST_F(RsNetConnectionTest, ConnectionsStartAndStopFromManyThreadsAtOnce)
+{
+    // Each stop lands at a different moment of the connect and login; none may
+    // be followed by a callback.
+    std::atomic<int> afterStop{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 8; ++i) {
+                Session session;
+                ConnectionStartRecord record = MakeRecord(session, m_sim.Port(), "admin", "secret");
+                RSNetConnHandle handle = RSNetConnectionStartEx(&record);
+                if ((i + t) % 2 == 0) {
+                    session.WaitForCode(RSNetMsgLoginSuccess);
+                }
+                RSNetConnectionStop(&handle);
+                const size_t seen = session.Codes().size();
+                Session other;  // a full login elsewhere gives late callbacks time to show
+                ConnectionStartRecord o = MakeRecord(other, m_sim.Port(), "admin", "secret");
+                RSNetConnHandle oh = RSNetConnectionStartEx(&o);
+                other.WaitForCode(RSNetMsgLoginSuccess);
+                RSNetConnectionStop(&oh);
+                if (session.Codes().size() != seen) {
+                    ++afterStop;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(afterStop.load(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return m_sim.LoggedInCount() == 0; }));
+}
+
 int FoundCallback(const void* found, void* user)
 {
     RSNetFoundDevice d;
