@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     const QCommandLineOption account("account",
                                      "An account NAME:PASSWORD[:OUTCOME]; OUTCOME is success, wrong-password, no-right, "
                                      "max-users or fail. May be repeated. Default: admin with an empty password.",
-                                     "spec");
+                                     "NAME:PASSWORD[:OUTCOME]");
     const QCommandLineOption name("name", "Device name shown by device searches.", "text", "Quorel Simulated NVR");
     const QCommandLineOption model("model", "Model name in the device information (default N9000).", "text", "N9000");
     const QCommandLineOption mac("mac", "MAC address; must begin with the vendor prefix 00-23-63 for the client to log in.",
@@ -113,14 +113,14 @@ int main(int argc, char** argv)
     recsim::Config config = recsim::Config::Make(channelCount, "admin", "");
     if (parser.isSet(account)) {
         config.accounts.clear();
-        for (const QString& spec : parser.values(account)) {
-            const QStringList parts = spec.split(':');
+        for (const QString& text : parser.values(account)) {
+            const QStringList parts = text.split(':');
             recsim::Account a;
             a.name = parts.value(0).toStdString();
             a.password = parts.value(1).toStdString();
             if (a.name.empty() || parts.size() < 2 || parts.size() > 3
                 || (parts.size() == 3 && !ParseOutcome(parts[2], a.outcome))) {
-                return Fail("bad --account " + spec);
+                return Fail("bad --account " + text);
             }
             config.accounts.push_back(a);
         }

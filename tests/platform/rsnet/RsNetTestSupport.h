@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the library's contract tests: an in-process simulated
+// Shared helpers of the library's contract tests: an in-process simulated
 // recorder, and a log of callbacks that tests wait on with time-outs.
 
 #include "RSNet.h"
