@@ -633,4 +633,38 @@ TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
     EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
 }
 
+TEST_F(RsNetDownloadTest, ConnectionLossClosesRecordPlaysAndFailsDownloads)
+{
+    const recsim::RecordSpan span = YesterdaysRecord();
+    RSNetRecordPlayParam param{};
+    param.minusOne = -1;
+    param.begin = SdkTime(span.begin);
+    param.end = SdkTime(span.end);
+    param.dataCallback = &OnPlayData;
+    param.statusCallback = &OnPlayStatus;
+    PlayLog play;
+    param.UserParam = &play;
+    play.handle = RSNetStartRecordPlayEx(m_handle, &param);
+    ASSERT_NE(play.handle, 0u);
+    RSNetRecordItem item{};
+    item.begin = SdkTime(span.begin);
+    item.end = SdkTime(span.end);
+    DownloadLog download;
+    RSNetDownloadHandle handle = Start(download, item, m_path);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(play.log.WaitFor([&] { return !play.frames.empty(); }));
+    ASSERT_TRUE(download.log.WaitFor([&] { return !download.codes.empty(); }));
+
+    m_sim.DropConnections();
+    ASSERT_TRUE(play.log.WaitFor([&] {
+        return std::find(play.codes.begin(), play.codes.end(), RSNetMsgRecordPlayClosed) != play.codes.end();
+    }));
+    ASSERT_TRUE(download.log.WaitFor([&] { return download.Ended(); }));
+    EXPECT_EQ(download.log.Read<uint32_t>([&] { return download.codes.back().first; }),
+              static_cast<uint32_t>(RSNetMsgDownloadFailed));
+    EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
+    RSNetStopRecordPlay(&play.handle);
+    RSNetStopDownloadRecord(&handle);
+}
+
 }  // namespace
