@@ -81,6 +81,30 @@ QString uuidText(const QUuid& uuid)
     return uuid.toString(); // the 38-character form with braces
 }
 
+// The columns of a "Users" row, in the table's order.
+UserRecord userFromRow(const QSqlQuery& q)
+{
+    UserRecord user;
+    user.id = q.value(0).toInt();
+    user.username = q.value(1).toString();
+    user.password = q.value(2).toString();
+    user.email = q.value(3).toString();
+    user.autologin = q.value(4).toBool();
+    user.currentViewIndex = q.value(5).toInt();
+    return user;
+}
+
+// The columns of a "ViewLayouts" row; its cells are rows of their own.
+ViewLayoutRecord layoutFromRow(const QSqlQuery& q)
+{
+    ViewLayoutRecord l;
+    l.id = q.value(0).toInt();
+    l.uuid = QUuid(q.value(1).toString());
+    l.name = q.value(2).toString();
+    l.resolution = q.value(3).toInt();
+    return l;
+}
+
 } // namespace
 
 DatabaseManager::DatabaseManager(QObject* parent)
@@ -188,6 +212,28 @@ int DatabaseManager::firstId(QSqlQuery& query)
     return -1;
 }
 
+bool DatabaseManager::run(QSqlQuery& query, const QString& statement, std::initializer_list<NamedValue> values)
+{
+    if (!prepare(query, statement)) {
+        return false;
+    }
+    for (const NamedValue& v : values) {
+        query.bindValue(QString::fromLatin1(v.first), v.second);
+    }
+    return exec(query);
+}
+
+bool DatabaseManager::runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values)
+{
+    if (!prepare(query, statement)) {
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        query.bindValue(i, values.at(i));
+    }
+    return exec(query);
+}
+
 // ---------------------------------------------------------------- users
 
 bool DatabaseManager::addUser(const UserRecord& user, int language)
@@ -211,14 +257,10 @@ bool DatabaseManager::addUser(const UserRecord& user, int language)
 bool DatabaseManager::insertUser(const UserRecord& user, int& newId)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Users\" (id, username, password, email ) "
-                                   "VALUES (DEFAULT, ?, ?, ? ) RETURNING id"))) {
-        return false;
-    }
-    q.bindValue(0, text(user.username));
-    q.bindValue(1, text(user.password));
-    q.bindValue(2, text(user.email));
-    if (!exec(q)) {
+    if (!runInOrder(q,
+                    QStringLiteral("INSERT INTO public.\"Users\" (id, username, password, email ) "
+                                   "VALUES (DEFAULT, ?, ?, ? ) RETURNING id"),
+                    {text(user.username), text(user.password), text(user.email)})) {
         return false;
     }
     if (q.next()) {
@@ -232,11 +274,8 @@ bool DatabaseManager::deleteUsers(const QStringList& names)
     Transaction tx;
     for (const QString& name : names) {
         QSqlQuery q;
-        if (!prepare(q, QStringLiteral("DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name"))) {
-            return tx.rollback();
-        }
-        q.bindValue(QStringLiteral(":name"), text(name));
-        if (!exec(q)) {
+        if (!run(q, QStringLiteral("DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name"),
+                 {{":name", text(name)}})) {
             return tx.rollback();
         }
     }
@@ -246,26 +285,20 @@ bool DatabaseManager::deleteUsers(const QStringList& names)
 bool DatabaseManager::updateUser(const UserRecord& user)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Users\" as u SET (username, password, email) = "
-                                   "(:name, :password, :email) WHERE u.\"id\"= :id"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":name"), text(user.username));
-    q.bindValue(QStringLiteral(":password"), text(user.password));
-    q.bindValue(QStringLiteral(":email"), text(user.email));
-    q.bindValue(QStringLiteral(":id"), user.id);
-    return exec(q);
+    return run(q,
+               QStringLiteral("UPDATE public.\"Users\" as u SET (username, password, email) = "
+                              "(:name, :password, :email) WHERE u.\"id\"= :id"),
+               {{":name", text(user.username)},
+                {":password", text(user.password)},
+                {":email", text(user.email)},
+                {":id", user.id}});
 }
 
 bool DatabaseManager::updatePassword(int userId, const QString& storedForm)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Users\" as u SET password = :password WHERE u.\"id\"= :id"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":password"), text(storedForm));
-    q.bindValue(QStringLiteral(":id"), userId);
-    return exec(q);
+    return run(q, QStringLiteral("UPDATE public.\"Users\" as u SET password = :password WHERE u.\"id\"= :id"),
+               {{":password", text(storedForm)}, {":id", userId}});
 }
 
 QList<int> DatabaseManager::userIds()
@@ -301,19 +334,10 @@ bool DatabaseManager::findUser(const QString& name, bool autologinOnly, UserReco
     const QString sql = autologinOnly
         ? QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"username\"= :name AND u.\"autologin\" = true")
         : QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"username\"= :name");
-    if (!prepare(q, sql)) {
+    if (!run(q, sql, {{":name", text(name)}}) || !q.next()) {
         return false;
     }
-    q.bindValue(QStringLiteral(":name"), text(name));
-    if (!exec(q) || !q.next()) {
-        return false;
-    }
-    user.id = q.value(0).toInt();
-    user.username = q.value(1).toString();
-    user.password = q.value(2).toString();
-    user.email = q.value(3).toString();
-    user.autologin = q.value(4).toBool();
-    user.currentViewIndex = q.value(5).toInt();
+    user = userFromRow(q);
     return true;
 }
 
@@ -350,19 +374,11 @@ bool DatabaseManager::userEmail(const QString& name, QString& email)
 bool DatabaseManager::loadUserInfo(int userId, UserRecord& user)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"id\"= :id"))) {
+    if (!run(q, QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"id\"= :id"), {{":id", userId}})
+        || !q.next()) {
         return false;
     }
-    q.bindValue(QStringLiteral(":id"), userId);
-    if (!exec(q) || !q.next()) {
-        return false;
-    }
-    user.id = q.value(0).toInt();
-    user.username = q.value(1).toString();
-    user.password = q.value(2).toString();
-    user.email = q.value(3).toString();
-    user.autologin = q.value(4).toBool();
-    user.currentViewIndex = q.value(5).toInt();
+    user = userFromRow(q);
     return true;
 }
 
@@ -396,11 +412,8 @@ bool DatabaseManager::setAutologin(const QString& name)
         return tx.commit();
     }
     QSqlQuery set;
-    if (!prepare(set, QStringLiteral("UPDATE public.\"Users\" as u SET autologin = true WHERE u.\"username\"= :name"))) {
-        return tx.rollback();
-    }
-    set.bindValue(QStringLiteral(":name"), text(name));
-    if (!exec(set)) {
+    if (!run(set, QStringLiteral("UPDATE public.\"Users\" as u SET autologin = true WHERE u.\"username\"= :name"),
+             {{":name", text(name)}})) {
         return tx.rollback();
     }
     return tx.commit();
@@ -409,13 +422,10 @@ bool DatabaseManager::setAutologin(const QString& name)
 bool DatabaseManager::setCurrentViewIndex(int userId, int index)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Users\" as u SET \"currentViewIndex\" = :index "
-                                   "WHERE u.\"id\"= :userid "))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":index"), index);
-    q.bindValue(QStringLiteral(":userid"), userId);
-    return exec(q);
+    return run(q,
+               QStringLiteral("UPDATE public.\"Users\" as u SET \"currentViewIndex\" = :index "
+                              "WHERE u.\"id\"= :userid "),
+               {{":index", index}, {":userid", userId}});
 }
 
 // ---------------------------------------------------------------- rights
@@ -439,34 +449,31 @@ bool DatabaseManager::insertUserRights(int userId)
 bool DatabaseManager::insertUserRights(int userId, const UserRightsRecord& r)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"UserRights\" VALUES ( DEFAULT, :userid, :playback, "
-                                   ":export, :usersetup, :tabs, :guisetup, :clientsetup, :devices, :audio, "
-                                   ":multimon, :ptz ) "))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":playback"), r.playback);
-    q.bindValue(QStringLiteral(":export"), r.exportRight);
-    q.bindValue(QStringLiteral(":usersetup"), r.userSetup);
-    q.bindValue(QStringLiteral(":tabs"), r.tabs);
-    q.bindValue(QStringLiteral(":guisetup"), r.guiSetup);
-    q.bindValue(QStringLiteral(":clientsetup"), r.clientSetup);
-    q.bindValue(QStringLiteral(":devices"), r.devices);
-    q.bindValue(QStringLiteral(":audio"), r.audio);
-    q.bindValue(QStringLiteral(":multimon"), r.multiMonitor);
-    q.bindValue(QStringLiteral(":ptz"), r.ptz);
-    return exec(q);
+    return run(q,
+               QStringLiteral("INSERT INTO public.\"UserRights\" VALUES ( DEFAULT, :userid, :playback, "
+                              ":export, :usersetup, :tabs, :guisetup, :clientsetup, :devices, :audio, "
+                              ":multimon, :ptz ) "),
+               {{":userid", userId},
+                {":playback", r.playback},
+                {":export", r.exportRight},
+                {":usersetup", r.userSetup},
+                {":tabs", r.tabs},
+                {":guisetup", r.guiSetup},
+                {":clientsetup", r.clientSetup},
+                {":devices", r.devices},
+                {":audio", r.audio},
+                {":multimon", r.multiMonitor},
+                {":ptz", r.ptz}});
 }
 
 bool DatabaseManager::loadUserRights(int userId, UserRightsRecord& rights)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"UserRights\" as ur WHERE ur.\"UserId\"= :userid "
-                                   "ORDER BY ur.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    if (!exec(q) || !q.next()) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"UserRights\" as ur WHERE ur.\"UserId\"= :userid "
+                            "ORDER BY ur.\"id\" ASC"),
+             {{":userid", userId}})
+        || !q.next()) {
         return false;
     }
     rights.devices = q.value(8).toBool();
@@ -491,19 +498,13 @@ bool DatabaseManager::loadUserRightsByName(const QString& name, UserRightsRecord
 bool DatabaseManager::updateUserRights(int userId, const UserRightsRecord& r)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"UserRights\" as ur SET ( \"Right_Playback\", \"Right_Export\", "
-                                   "\"Right_Tabs\", \"Right_GUISetup\", \"Right_ClientSetup\", \"Right_Devices\", "
-                                   "\"Right_Audio\", \"Right_MultiMonitor\", \"Right_PTZ\" )  = "
-                                   "( ?, ?, ?, ?, ?, ?, ?, ?, ? ) WHERE ur.\"UserId\"= ?"))) {
-        return false;
-    }
-    const bool values[] = {r.playback, r.exportRight, r.tabs, r.guiSetup, r.clientSetup,
-                           r.devices, r.audio, r.multiMonitor, r.ptz};
-    for (int i = 0; i < 9; ++i) {
-        q.bindValue(i, values[i]);
-    }
-    q.bindValue(9, userId);
-    return exec(q);
+    return runInOrder(q,
+                      QStringLiteral("UPDATE public.\"UserRights\" as ur SET ( \"Right_Playback\", \"Right_Export\", "
+                                     "\"Right_Tabs\", \"Right_GUISetup\", \"Right_ClientSetup\", \"Right_Devices\", "
+                                     "\"Right_Audio\", \"Right_MultiMonitor\", \"Right_PTZ\" )  = "
+                                     "( ?, ?, ?, ?, ?, ?, ?, ?, ? ) WHERE ur.\"UserId\"= ?"),
+                      {r.playback, r.exportRight, r.tabs, r.guiSetup, r.clientSetup, r.devices, r.audio,
+                       r.multiMonitor, r.ptz, userId});
 }
 
 // ---------------------------------------------------------------- settings
@@ -512,12 +513,10 @@ bool DatabaseManager::loadUserSettings(int userId, QMap<QString, SettingRecord>&
 {
     settings.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Settings\" as s WHERE s.\"UserId\"= :userid "
-                                   "ORDER BY s.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Settings\" as s WHERE s.\"UserId\"= :userid "
+                            "ORDER BY s.\"id\" ASC"),
+             {{":userid", userId}})) {
         return false;
     }
     while (q.next()) {
@@ -571,14 +570,10 @@ int DatabaseManager::insertSetting(int userId, const QString& name, const QVaria
         return -1;
     }
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Settings\" VALUES ( DEFAULT, :name, :value, :userid) "
-                                   "RETURNING id"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":name"), text(name));
-    q.bindValue(QStringLiteral(":value"), value);
-    q.bindValue(QStringLiteral(":userid"), userId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("INSERT INTO public.\"Settings\" VALUES ( DEFAULT, :name, :value, :userid) "
+                            "RETURNING id"),
+             {{":name", text(name)}, {":value", value}, {":userid", userId}})) {
         return -1;
     }
     return firstId(q);
@@ -587,13 +582,10 @@ int DatabaseManager::insertSetting(int userId, const QString& name, const QVaria
 int DatabaseManager::settingId(int userId, const QString& name)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Settings\" as s WHERE s.\"UserId\"= ? AND s.\"Name\"= ? "
-                                   "ORDER BY s.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(0, userId);
-    q.bindValue(1, text(name));
-    if (!exec(q)) {
+    if (!runInOrder(q,
+                    QStringLiteral("SELECT * FROM public.\"Settings\" as s WHERE s.\"UserId\"= ? AND s.\"Name\"= ? "
+                                   "ORDER BY s.\"id\" ASC"),
+                    {userId, text(name)})) {
         return -1;
     }
     return firstId(q);
@@ -606,12 +598,8 @@ bool DatabaseManager::updateSetting(int userId, const QString& name, const QVari
         return false;
     }
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Settings\" as s SET \"Value\" = ? WHERE s.\"id\"= ? "))) {
-        return false;
-    }
-    q.bindValue(0, value);
-    q.bindValue(1, id);
-    return exec(q);
+    return runInOrder(q, QStringLiteral("UPDATE public.\"Settings\" as s SET \"Value\" = ? WHERE s.\"id\"= ? "),
+                      {value, id});
 }
 
 // ---------------------------------------------------------------- devices
@@ -692,13 +680,10 @@ bool DatabaseManager::insertDeviceRecord(int userId, const DeviceRecord& device,
 int DatabaseManager::deviceId(int userId, const QString& endpoint)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
-                                   "AND dev.\"Endpoint\" = :endpoint ORDER BY dev.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
+                            "AND dev.\"Endpoint\" = :endpoint ORDER BY dev.\"id\" ASC"),
+             {{":userid", userId}, {":endpoint", text(endpoint)}})) {
         return -1;
     }
     return firstId(q);
@@ -707,23 +692,18 @@ int DatabaseManager::deviceId(int userId, const QString& endpoint)
 bool DatabaseManager::deleteDevice(const QString& endpoint)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
-    return exec(q);
+    return run(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "),
+               {{":endpoint", text(endpoint)}});
 }
 
 bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
 {
     devices.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
-                                   "ORDER BY dev.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
+                            "ORDER BY dev.\"id\" ASC"),
+             {{":userid", userId}})) {
         return false;
     }
     while (q.next()) {
@@ -755,12 +735,10 @@ bool DatabaseManager::loadDeviceChannels(int deviceId, QMap<QString, ChannelReco
 {
     channels.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Channels\" as ch WHERE ch.\"DeviceId\"= :devid "
-                                   "ORDER BY ch.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":devid"), deviceId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Channels\" as ch WHERE ch.\"DeviceId\"= :devid "
+                            "ORDER BY ch.\"id\" ASC"),
+             {{":devid", deviceId}})) {
         return false;
     }
     while (q.next()) {
@@ -826,19 +804,17 @@ bool DatabaseManager::insertChannel(int deviceId, const QString& uuid, const QSt
         return true;
     }
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Channels\"  VALUES ( DEFAULT, :uuid, :devid, :name, :live, "
-                                   ":play, :export, :audio, :ptz ) RETURNING id"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":uuid"), text(uuid));
-    q.bindValue(QStringLiteral(":devid"), deviceId);
-    q.bindValue(QStringLiteral(":name"), text(name));
-    q.bindValue(QStringLiteral(":live"), true);
-    q.bindValue(QStringLiteral(":play"), true);
-    q.bindValue(QStringLiteral(":export"), true);
-    q.bindValue(QStringLiteral(":audio"), true);
-    q.bindValue(QStringLiteral(":ptz"), true);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("INSERT INTO public.\"Channels\"  VALUES ( DEFAULT, :uuid, :devid, :name, :live, "
+                            ":play, :export, :audio, :ptz ) RETURNING id"),
+             {{":uuid", text(uuid)},
+              {":devid", deviceId},
+              {":name", text(name)},
+              {":live", true},
+              {":play", true},
+              {":export", true},
+              {":audio", true},
+              {":ptz", true}})) {
         return false;
     }
     if (q.next()) {
@@ -855,13 +831,10 @@ bool DatabaseManager::insertChannel(int deviceId, const ChannelRecord& channel, 
 int DatabaseManager::channelId(int deviceId, const QString& uuid)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Channels\" as ch WHERE ch.\"DeviceId\"= :devid "
-                                   "AND ch.\"Uuid\" = :uuid ORDER BY ch.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":devid"), deviceId);
-    q.bindValue(QStringLiteral(":uuid"), text(uuid));
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Channels\" as ch WHERE ch.\"DeviceId\"= :devid "
+                            "AND ch.\"Uuid\" = :uuid ORDER BY ch.\"id\" ASC"),
+             {{":devid", deviceId}, {":uuid", text(uuid)}})) {
         return -1;
     }
     return firstId(q);
@@ -870,14 +843,11 @@ int DatabaseManager::channelId(int deviceId, const QString& uuid)
 int DatabaseManager::userChannelId(int userId, const QString& uuid)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Channels\" as ch  INNER JOIN public.\"Devices\" as dev "
-                                   "ON ch.\"DeviceId\" = dev.\"id\"  WHERE dev.\"UserId\"= :userid "
-                                   "AND ch.\"Uuid\" = :uuid ORDER BY ch.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":uuid"), text(uuid));
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Channels\" as ch  INNER JOIN public.\"Devices\" as dev "
+                            "ON ch.\"DeviceId\" = dev.\"id\"  WHERE dev.\"UserId\"= :userid "
+                            "AND ch.\"Uuid\" = :uuid ORDER BY ch.\"id\" ASC"),
+             {{":userid", userId}, {":uuid", text(uuid)}})) {
         return -1;
     }
     return firstId(q);
@@ -890,29 +860,23 @@ bool DatabaseManager::renameChannel(int userId, const QString& uuid, const QStri
         return false;
     }
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Channels\" as ch SET \"Name\" = ? WHERE ch.\"id\"= ?"))) {
-        return false;
-    }
-    q.bindValue(0, text(name));
-    q.bindValue(1, id);
-    return exec(q);
+    return runInOrder(q, QStringLiteral("UPDATE public.\"Channels\" as ch SET \"Name\" = ? WHERE ch.\"id\"= ?"),
+                      {text(name), id});
 }
 
 bool DatabaseManager::updateChannelRights(const ChannelRecord& channel)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Channels\" as ch SET ( \"Right_Live\", \"Right_Playback\", "
-                                   "\"Right_Export\", \"Right_Audio\", \"Right_PTZ\" )   = ( :live, :play, :exp, "
-                                   ":audio, :ptz ) WHERE ch.\"id\"= :chanid "))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":live"), channel.rightLive);
-    q.bindValue(QStringLiteral(":play"), channel.rightPlayback);
-    q.bindValue(QStringLiteral(":exp"), channel.rightExport);
-    q.bindValue(QStringLiteral(":audio"), channel.rightAudio);
-    q.bindValue(QStringLiteral(":ptz"), channel.rightPtz);
-    q.bindValue(QStringLiteral(":chanid"), channel.id);
-    return exec(q);
+    return run(q,
+               QStringLiteral("UPDATE public.\"Channels\" as ch SET ( \"Right_Live\", \"Right_Playback\", "
+                              "\"Right_Export\", \"Right_Audio\", \"Right_PTZ\" )   = ( :live, :play, :exp, "
+                              ":audio, :ptz ) WHERE ch.\"id\"= :chanid "),
+               {{":live", channel.rightLive},
+                {":play", channel.rightPlayback},
+                {":exp", channel.rightExport},
+                {":audio", channel.rightAudio},
+                {":ptz", channel.rightPtz},
+                {":chanid", channel.id}});
 }
 
 bool DatabaseManager::updateUserChannelRights(const QList<DeviceRecord>& devices)
@@ -945,16 +909,14 @@ int DatabaseManager::insertLayout(int userId, int resolution, const QString& nam
                                   const QUuid& uuid, const QList<CameraLayoutCell>& cells)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"ViewLayouts\"  VALUES ( DEFAULT, :uuid, :name, :res, "
-                                   ":userid, :template, DEFAULT ) RETURNING id"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid.isNull() ? QUuid::createUuid() : uuid));
-    q.bindValue(QStringLiteral(":name"), text(name));
-    q.bindValue(QStringLiteral(":res"), resolution);
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":template"), isTemplate);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("INSERT INTO public.\"ViewLayouts\"  VALUES ( DEFAULT, :uuid, :name, :res, "
+                            ":userid, :template, DEFAULT ) RETURNING id"),
+             {{":uuid", uuidText(uuid.isNull() ? QUuid::createUuid() : uuid)},
+              {":name", text(name)},
+              {":res", resolution},
+              {":userid", userId},
+              {":template", isTemplate}})) {
         return -1;
     }
     const int id = firstId(q);
@@ -972,16 +934,14 @@ int DatabaseManager::insertLayout(int userId, int resolution, const QString& nam
 bool DatabaseManager::insertLayoutCell(int layoutId, const CameraLayoutCell& cell)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"ViewLayoutCells\"  VALUES ( DEFAULT, :layid, :width, "
-                                   ":height, :x, :y ) RETURNING id"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":layid"), layoutId);
-    q.bindValue(QStringLiteral(":width"), cell.span.width());
-    q.bindValue(QStringLiteral(":height"), cell.span.height());
-    q.bindValue(QStringLiteral(":x"), cell.position.x());
-    q.bindValue(QStringLiteral(":y"), cell.position.y());
-    return exec(q);
+    return run(q,
+               QStringLiteral("INSERT INTO public.\"ViewLayoutCells\"  VALUES ( DEFAULT, :layid, :width, "
+                              ":height, :x, :y ) RETURNING id"),
+               {{":layid", layoutId},
+                {":width", cell.span.width()},
+                {":height", cell.span.height()},
+                {":x", cell.position.x()},
+                {":y", cell.position.y()}});
 }
 
 bool DatabaseManager::addLayout(int userId, bool isTemplate, const ViewLayoutRecord& layout)
@@ -994,36 +954,27 @@ bool DatabaseManager::deleteLayout(int userId, const QUuid& uuid)
 {
     // Only selectable layouts: a saved view may own a layout row with the same uuid.
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("DELETE FROM public.\"ViewLayouts\" as vl  WHERE vl.\"UserId\"= :userid "
-                                   "AND vl.\"Uuid\"= :uuid AND vl.\"IsTemplate\" = true"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid));
-    return exec(q);
+    return run(q,
+               QStringLiteral("DELETE FROM public.\"ViewLayouts\" as vl  WHERE vl.\"UserId\"= :userid "
+                              "AND vl.\"Uuid\"= :uuid AND vl.\"IsTemplate\" = true"),
+               {{":userid", userId}, {":uuid", uuidText(uuid)}});
 }
 
 bool DatabaseManager::deleteLayoutCells(int layoutId)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("DELETE FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":layid"), layoutId);
-    return exec(q);
+    return run(q, QStringLiteral("DELETE FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid"),
+               {{":layid", layoutId}});
 }
 
 bool DatabaseManager::rewriteLayout(int layoutId, const ViewLayoutRecord& layout)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"ViewLayouts\" as lay SET ( \"Name\", \"Resolution\") = "
-                                   "( :name, :res ) WHERE lay.\"id\"= :layid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":name"), text(layout.name));
-    q.bindValue(QStringLiteral(":res"), layout.resolution);
-    q.bindValue(QStringLiteral(":layid"), layoutId);
-    if (!exec(q) || !deleteLayoutCells(layoutId)) {
+    if (!run(q,
+             QStringLiteral("UPDATE public.\"ViewLayouts\" as lay SET ( \"Name\", \"Resolution\") = "
+                            "( :name, :res ) WHERE lay.\"id\"= :layid"),
+             {{":name", text(layout.name)}, {":res", layout.resolution}, {":layid", layoutId}})
+        || !deleteLayoutCells(layoutId)) {
         return false;
     }
     for (const ViewLayoutCellRecord& c : layout.cells) {
@@ -1059,13 +1010,10 @@ bool DatabaseManager::updateViewLayout(int viewId, const ViewLayoutRecord& layou
 int DatabaseManager::layoutId(int userId, const QUuid& uuid)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"UserId\"= :userid "
-                                   "AND lay.\"Uuid\" = :uuid AND lay.\"IsTemplate\" = true ORDER BY lay.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid));
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"UserId\"= :userid "
+                            "AND lay.\"Uuid\" = :uuid AND lay.\"IsTemplate\" = true ORDER BY lay.\"id\" ASC"),
+             {{":userid", userId}, {":uuid", uuidText(uuid)}})) {
         return -1;
     }
     return firstId(q);
@@ -1074,12 +1022,10 @@ int DatabaseManager::layoutId(int userId, const QUuid& uuid)
 int DatabaseManager::viewLayoutId(int viewId)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"ViewId\"= :viewid "
-                                   "ORDER BY lay.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"ViewId\"= :viewid "
+                            "ORDER BY lay.\"id\" ASC"),
+             {{":viewid", viewId}})) {
         return -1;
     }
     return firstId(q);
@@ -1088,21 +1034,19 @@ int DatabaseManager::viewLayoutId(int viewId)
 DatabaseManager::LoadResult DatabaseManager::loadLayoutRow(int layoutId, ViewLayoutRecord& layout)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"id\"= :layid"))) {
+    if (!run(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"id\"= :layid"),
+             {{":layid", layoutId}})) {
         return LoadResult::Failed;
     }
-    q.bindValue(QStringLiteral(":layid"), layoutId);
-    if (!exec(q)) {
-        return LoadResult::Failed;
-    }
+    return readLayoutRow(q, layout);
+}
+
+DatabaseManager::LoadResult DatabaseManager::readLayoutRow(QSqlQuery& q, ViewLayoutRecord& layout)
+{
     if (!q.next()) {
         return LoadResult::Missing;
     }
-    ViewLayoutRecord l;
-    l.id = q.value(0).toInt();
-    l.uuid = QUuid(q.value(1).toString());
-    l.name = q.value(2).toString();
-    l.resolution = q.value(3).toInt();
+    ViewLayoutRecord l = layoutFromRow(q);
     if (l.uuid.isNull()) {
         Logger::Log(LOG_WARN, kClass, "Layout row %d has no valid uuid", l.id);
         return LoadResult::Missing;
@@ -1123,12 +1067,10 @@ bool DatabaseManager::loadLayoutCells(int layoutId, QList<ViewLayoutCellRecord>&
 {
     cells.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid "
-                                   "ORDER BY vlc.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":layid"), layoutId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid "
+                            "ORDER BY vlc.\"id\" ASC"),
+             {{":layid", layoutId}})) {
         return false;
     }
     while (q.next()) {
@@ -1146,21 +1088,14 @@ bool DatabaseManager::loadUserLayouts(int userId, QList<ViewLayoutRecord>& layou
 {
     layouts.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as vl WHERE vl.\"UserId\"= :userid "
-                                   "AND vl.\"IsTemplate\"= :template ORDER BY vl.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":template"), true);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as vl WHERE vl.\"UserId\"= :userid "
+                            "AND vl.\"IsTemplate\"= :template ORDER BY vl.\"id\" ASC"),
+             {{":userid", userId}, {":template", true}})) {
         return false;
     }
     while (q.next()) {
-        ViewLayoutRecord l;
-        l.id = q.value(0).toInt();
-        l.uuid = QUuid(q.value(1).toString());
-        l.name = q.value(2).toString();
-        l.resolution = q.value(3).toInt();
+        const ViewLayoutRecord l = layoutFromRow(q);
         if (l.uuid.isNull()) {
             Logger::Log(LOG_WARN, kClass, "Layout row %d of user %d has no valid uuid; skipped", l.id, userId);
             continue;
@@ -1178,29 +1113,11 @@ bool DatabaseManager::loadUserLayouts(int userId, QList<ViewLayoutRecord>& layou
 bool DatabaseManager::loadUserLayout(int userId, const QString& uuid, ViewLayoutRecord& layout)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"UserId\"= :userid "
-                                   "AND lay.\"Uuid\" = :uuid ORDER BY lay.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":uuid"), text(uuid));
-    if (!exec(q) || !q.next()) {
-        return false;
-    }
-    ViewLayoutRecord l;
-    l.id = q.value(0).toInt();
-    l.uuid = QUuid(q.value(1).toString());
-    l.name = q.value(2).toString();
-    l.resolution = q.value(3).toInt();
-    if (l.uuid.isNull()) {
-        Logger::Log(LOG_WARN, kClass, "Layout row %d has no valid uuid", l.id);
-        return false;
-    }
-    if (!loadLayoutCells(l.id, l.cells)) {
-        return false;
-    }
-    layout = l;
-    return true;
+    return run(q,
+               QStringLiteral("SELECT * FROM public.\"ViewLayouts\" as lay  WHERE lay.\"UserId\"= :userid "
+                              "AND lay.\"Uuid\" = :uuid ORDER BY lay.\"id\" ASC"),
+               {{":userid", userId}, {":uuid", text(uuid)}})
+        && readLayoutRow(q, layout) == LoadResult::Ok;
 }
 
 // ---------------------------------------------------------------- views
@@ -1217,20 +1134,18 @@ bool DatabaseManager::insertView(int userId, bool bookmark, const ViewRecord& vi
         return tx.rollback();
     }
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Views\"  VALUES ( DEFAULT, :uuid, :name, :bookmark, "
-                                   ":montype, :monindex, :expandindex, :layid, :userid, :tabindex ) RETURNING id"))) {
-        return tx.rollback();
-    }
-    q.bindValue(QStringLiteral(":uuid"), uuidText(view.uuid));
-    q.bindValue(QStringLiteral(":name"), text(view.name));
-    q.bindValue(QStringLiteral(":bookmark"), bookmark);
-    q.bindValue(QStringLiteral(":montype"), view.monitorType);
-    q.bindValue(QStringLiteral(":monindex"), view.monitorScreenIndex);
-    q.bindValue(QStringLiteral(":expandindex"), view.expandedCameraIndex);
-    q.bindValue(QStringLiteral(":layid"), layId);
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":tabindex"), view.tabIndex);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("INSERT INTO public.\"Views\"  VALUES ( DEFAULT, :uuid, :name, :bookmark, "
+                            ":montype, :monindex, :expandindex, :layid, :userid, :tabindex ) RETURNING id"),
+             {{":uuid", uuidText(view.uuid)},
+              {":name", text(view.name)},
+              {":bookmark", bookmark},
+              {":montype", view.monitorType},
+              {":monindex", view.monitorScreenIndex},
+              {":expandindex", view.expandedCameraIndex},
+              {":layid", layId},
+              {":userid", userId},
+              {":tabindex", view.tabIndex}})) {
         return tx.rollback();
     }
     const int newViewId = firstId(q);
@@ -1252,18 +1167,16 @@ bool DatabaseManager::updateView(int viewId, const ViewRecord& view)
 {
     Transaction tx;
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Views\" as v SET ( \"Name\",  \"MonitorType\", "
-                                   "\"MonitorScreenIndex\",  \"ExpandedCameraIndex\", \"TabIndex\" )  = "
-                                   "( :name, :montype, :monindex, :expandindex, :tabindex ) WHERE v.\"id\"= :viewid"))) {
-        return tx.rollback();
-    }
-    q.bindValue(QStringLiteral(":name"), text(view.name));
-    q.bindValue(QStringLiteral(":montype"), view.monitorType);
-    q.bindValue(QStringLiteral(":monindex"), view.monitorScreenIndex);
-    q.bindValue(QStringLiteral(":expandindex"), view.expandedCameraIndex);
-    q.bindValue(QStringLiteral(":tabindex"), view.tabIndex);
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("UPDATE public.\"Views\" as v SET ( \"Name\",  \"MonitorType\", "
+                            "\"MonitorScreenIndex\",  \"ExpandedCameraIndex\", \"TabIndex\" )  = "
+                            "( :name, :montype, :monindex, :expandindex, :tabindex ) WHERE v.\"id\"= :viewid"),
+             {{":name", text(view.name)},
+              {":montype", view.monitorType},
+              {":monindex", view.monitorScreenIndex},
+              {":expandindex", view.expandedCameraIndex},
+              {":tabindex", view.tabIndex},
+              {":viewid", viewId}})) {
         return tx.rollback();
     }
     const int layId = viewLayoutId(viewId);
@@ -1284,46 +1197,31 @@ bool DatabaseManager::updateView(int viewId, const ViewRecord& view)
 bool DatabaseManager::deleteView(int viewId)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("DELETE FROM public.\"Views\" as v  WHERE v.\"id\"= :viewid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    return exec(q);
+    return run(q, QStringLiteral("DELETE FROM public.\"Views\" as v  WHERE v.\"id\"= :viewid"),
+               {{":viewid", viewId}});
 }
 
 bool DatabaseManager::renameView(int viewId, const QString& name)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Views\" as v SET \"Name\" = :name WHERE v.\"id\"= :viewid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":name"), text(name));
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    return exec(q);
+    return run(q, QStringLiteral("UPDATE public.\"Views\" as v SET \"Name\" = :name WHERE v.\"id\"= :viewid"),
+               {{":name", text(name)}, {":viewid", viewId}});
 }
 
 bool DatabaseManager::setViewTabIndex(int viewId, int index)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Views\" as v SET \"TabIndex\" = :index WHERE v.\"id\"= :viewid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":index"), index);
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    return exec(q);
+    return run(q, QStringLiteral("UPDATE public.\"Views\" as v SET \"TabIndex\" = :index WHERE v.\"id\"= :viewid"),
+               {{":index", index}, {":viewid", viewId}});
 }
 
 int DatabaseManager::viewId(int userId, bool bookmark, const QUuid& uuid)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Views\" as v WHERE v.\"UserId\"= :userid AND "
-                                   "v.\"Uuid\" = :uuid AND v.\"IsBookmark\" = :book ORDER BY v.\"id\" ASC"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":uuid"), uuidText(uuid));
-    q.bindValue(QStringLiteral(":book"), bookmark);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Views\" as v WHERE v.\"UserId\"= :userid AND "
+                            "v.\"Uuid\" = :uuid AND v.\"IsBookmark\" = :book ORDER BY v.\"id\" ASC"),
+             {{":userid", userId}, {":uuid", uuidText(uuid)}, {":book", bookmark}})) {
         return -1;
     }
     return firstId(q);
@@ -1333,13 +1231,10 @@ bool DatabaseManager::loadViews(int userId, bool bookmark, QMap<QUuid, ViewRecor
 {
     views.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Views\" as v WHERE v.\"UserId\"= :userid AND "
-                                   "v.\"IsBookmark\" = :book ORDER BY v.\"TabIndex\" ASC, v.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":book"), bookmark);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Views\" as v WHERE v.\"UserId\"= :userid AND "
+                            "v.\"IsBookmark\" = :book ORDER BY v.\"TabIndex\" ASC, v.\"id\" ASC"),
+             {{":userid", userId}, {":book", bookmark}})) {
         return false;
     }
     QList<QPair<ViewRecord, int>> rows;
@@ -1390,13 +1285,10 @@ bool DatabaseManager::loadBookmarkViews(int userId, QMap<QUuid, ViewRecord>& vie
 bool DatabaseManager::setLayoutView(int layoutId, int viewId)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"ViewLayouts\" as lay SET \"ViewId\" = :viewid "
-                                   "WHERE lay.\"id\"= :layid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    q.bindValue(QStringLiteral(":layid"), layoutId);
-    return exec(q);
+    return run(q,
+               QStringLiteral("UPDATE public.\"ViewLayouts\" as lay SET \"ViewId\" = :viewid "
+                              "WHERE lay.\"id\"= :layid"),
+               {{":viewid", viewId}, {":layid", layoutId}});
 }
 
 // ---------------------------------------------------------------- view cameras
@@ -1404,16 +1296,14 @@ bool DatabaseManager::setLayoutView(int layoutId, int viewId)
 int DatabaseManager::insertViewCamera(int viewId, const ViewCameraRecord& camera)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"ViewCameras\"  VALUES ( DEFAULT, :viewid, :viewpos, "
-                                   ":chanuuid, :endpoint, :chandata ) RETURNING id"))) {
-        return -1;
-    }
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    q.bindValue(QStringLiteral(":viewpos"), camera.viewPos);
-    q.bindValue(QStringLiteral(":chanuuid"), text(camera.chanUuid));
-    q.bindValue(QStringLiteral(":endpoint"), text(camera.endpoint));
-    q.bindValue(QStringLiteral(":chandata"), camera.chanData.toHex());
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("INSERT INTO public.\"ViewCameras\"  VALUES ( DEFAULT, :viewid, :viewpos, "
+                            ":chanuuid, :endpoint, :chandata ) RETURNING id"),
+             {{":viewid", viewId},
+              {":viewpos", camera.viewPos},
+              {":chanuuid", text(camera.chanUuid)},
+              {":endpoint", text(camera.endpoint)},
+              {":chandata", camera.chanData.toHex()}})) {
         return -1;
     }
     return firstId(q);
@@ -1423,12 +1313,10 @@ bool DatabaseManager::loadViewCameras(int viewId, QList<ViewCameraRecord>& camer
 {
     cameras.clear();
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid "
-                                   "ORDER BY vc.\"id\" ASC"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid "
+                            "ORDER BY vc.\"id\" ASC"),
+             {{":viewid", viewId}})) {
         return false;
     }
     while (q.next()) {
@@ -1446,11 +1334,8 @@ bool DatabaseManager::loadViewCameras(int viewId, QList<ViewCameraRecord>& camer
 bool DatabaseManager::deleteViewCameras(int viewId)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid"))) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":viewid"), viewId);
-    return exec(q);
+    return run(q, QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid"),
+               {{":viewid", viewId}});
 }
 
 // ---------------------------------------------------------------- the client's records

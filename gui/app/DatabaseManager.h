@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 struct CameraLayoutCell;
 struct ViewInfo;
@@ -144,7 +146,15 @@ private:
     static bool prepare(QSqlQuery& query, const QString& statement);
     static bool exec(QSqlQuery& query);
     static int firstId(QSqlQuery& query);
+    // A value for a named placeholder of a statement.
+    using NamedValue = std::pair<const char*, QVariant>;
+    // Prepares the statement, binds each value to its placeholder and runs it.
+    static bool run(QSqlQuery& query, const QString& statement, std::initializer_list<NamedValue> values);
+    // The same for a statement with positional placeholders, bound in order.
+    static bool runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values);
     static bool insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId);
     enum class LoadResult { Ok, Missing, Failed };
     static LoadResult loadLayoutRow(int layoutId, ViewLayoutRecord& layout);
+    // The first row of a run statement on "ViewLayouts", with its cells.
+    static LoadResult readLayoutRow(QSqlQuery& query, ViewLayoutRecord& layout);
 };
