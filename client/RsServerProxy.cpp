@@ -43,22 +43,16 @@ bool RsServerProxy::WithContext(Step&& step) const
 template <typename Step>
 bool RsServerProxy::WithSessionContext(Step&& step) const
 {
-    const boost::shared_ptr<RsClientSession> session = m_session.lock();
-    if (!session) {
-        return false;
-    }
-    const boost::shared_ptr<RsClientContext> context = session->GetContext();
-    if (!context) {
-        return false;
-    }
+    // Kept outside the locked section, like the session and context: should step
+    // replace the context's pointer, the old session context still goes after the mutex.
     RsClientContext::SessionContextPtr sessionContext;
-    boost::lock_guard<boost::timed_mutex> lock(context->mutex);
-    if (!context->sessionContext) {
-        return false;
-    }
-    sessionContext = context->sessionContext;
-    step(*session, *sessionContext);
-    return true;
+    WithContext([&](RsClientSession& session, RsClientContext& context) {
+        sessionContext = context.sessionContext;
+        if (sessionContext) {
+            step(session, *sessionContext);
+        }
+    });
+    return static_cast<bool>(sessionContext);
 }
 
 bool RsServerProxy::GetChannel(const ChannelFullId& id, ChannelInfo& out) const
