@@ -217,8 +217,11 @@ int RsClientSession::DecodeDeviceType(const void* deviceInfo)
     return DecodeDeviceType(words[0], words[1]);
 }
 
-boost::shared_ptr<RsClientSession> RsClientSession::Self()
+boost::shared_ptr<RsClientSession> RsClientSession::SelfForListener()
 {
+    if (m_stopping) {
+        return boost::shared_ptr<RsClientSession>();
+    }
     return weak_from_this().lock();
 }
 
@@ -264,10 +267,7 @@ void RsClientSession::OnConnectionCode(uint32_t code)
             continue;
         }
         Logger::Log(entry.level, kClass, entry.text, m_endpoint);
-        if (m_stopping) {
-            return;
-        }
-        const SessionPtr self = Self();
+        const SessionPtr self = SelfForListener();
         if (!self) {
             return;
         }
@@ -349,10 +349,7 @@ void RsClientSession::OnAlarm(uint16_t type, const uint8_t* data, int32_t length
                         length);
             return;
         }
-        if (m_stopping) {
-            return;
-        }
-        if (const SessionPtr self = Self()) {
+        if (const SessionPtr self = SelfForListener()) {
             m_listener->OnMotion(self, data, length);
         }
         return;
@@ -363,10 +360,7 @@ void RsClientSession::OnAlarm(uint16_t type, const uint8_t* data, int32_t length
                         length);
             return;
         }
-        if (m_stopping) {
-            return;
-        }
-        if (const SessionPtr self = Self()) {
+        if (const SessionPtr self = SelfForListener()) {
             m_listener->OnChannelsStatus(self, data, length);
         }
         return;
@@ -408,10 +402,7 @@ void RsClientSession::OnChannelInfoList(const uint8_t* data, int32_t length)
     const int32_t count = (length - kChannelInfoHeaderSize) / entrySize;
     const uint8_t* entry = data + kChannelInfoHeaderSize;
     for (int32_t index = 0; index < count; ++index, entry += entrySize) {
-        if (m_stopping) {
-            return;
-        }
-        const SessionPtr self = Self();
+        const SessionPtr self = SelfForListener();
         if (!self) {
             return;
         }

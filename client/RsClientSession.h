@@ -95,8 +95,9 @@ private:
     static void OnPreviewCode(uint32_t code, RsNetStream* stream);
     void OnAlarm(uint16_t type, const uint8_t* data, int32_t length);
     void OnChannelInfoList(const uint8_t* data, int32_t length);
-    // The listener may be told only while a shared reference can still be formed.
-    boost::shared_ptr<RsClientSession> Self();
+    // The reference the listener is handed; none once stopping, or when no shared
+    // reference can be formed any more: then the listener is not told.
+    boost::shared_ptr<RsClientSession> SelfForListener();
 
     const ServerConnectionInfoEx m_info;
     const std::string m_endpoint;
