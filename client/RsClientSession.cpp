@@ -37,6 +37,17 @@ uint32_t ConnectionTypeForP2pId(const std::string& p2pId)
     return RSNET_CONNECTION_P2P;
 }
 
+// A PTZ command's record: the channel, then the command's own values; the rest zero.
+int SendPtz(RSNetConnHandle connection, uint32_t command, int channel, uint32_t first, uint32_t second)
+{
+    PtzCommandRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.words[0] = static_cast<uint32_t>(channel);
+    record.words[1] = first;
+    record.words[2] = second;
+    return RSNetPTZControl(connection, command, &record);
+}
+
 }  // namespace
 
 const char* const RsClientSession::P2P_RELAY_SERVER = "relay.p2p.quorel";
@@ -163,12 +174,7 @@ int RsClientSession::PtzControl(int channel, int command, unsigned speed, bool s
                     PTZ_MIN_SPEED, PTZ_MAX_SPEED, command);
         return 0;
     }
-    PtzCommandRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.words[0] = static_cast<uint32_t>(channel);
-    record.words[1] = start ? 0 : 1;
-    record.words[2] = speed;
-    return RSNetPTZControl(m_connection, static_cast<uint32_t>(command), &record);
+    return SendPtz(m_connection, static_cast<uint32_t>(command), channel, start ? 0 : 1, speed);
 }
 
 int RsClientSession::PtzCruise(int channel, unsigned cruiseIndex, bool start)
@@ -178,12 +184,7 @@ int RsClientSession::PtzCruise(int channel, unsigned cruiseIndex, bool start)
                     PTZ_MIN_CRUISE, PTZ_MAX_CRUISE);
         return 0;
     }
-    PtzCommandRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.words[0] = static_cast<uint32_t>(channel);
-    record.words[1] = start ? 0 : 1;
-    record.words[2] = cruiseIndex;
-    return RSNetPTZControl(m_connection, PTZ_COMMAND_CRUISE, &record);
+    return SendPtz(m_connection, PTZ_COMMAND_CRUISE, channel, start ? 0 : 1, cruiseIndex);
 }
 
 int RsClientSession::PtzPreset(int channel, int command, unsigned presetIndex)
@@ -193,11 +194,7 @@ int RsClientSession::PtzPreset(int channel, int command, unsigned presetIndex)
                     presetIndex, PTZ_MIN_PRESET, PTZ_MAX_PRESET, command);
         return 0;
     }
-    PtzCommandRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.words[0] = static_cast<uint32_t>(channel);
-    record.words[1] = presetIndex;
-    return RSNetPTZControl(m_connection, static_cast<uint32_t>(command), &record);
+    return SendPtz(m_connection, static_cast<uint32_t>(command), channel, presetIndex, 0);
 }
 
 int RsClientSession::DecodeDeviceType(uint32_t /*word0*/, uint32_t word1)
