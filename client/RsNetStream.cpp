@@ -557,6 +557,10 @@ bool RsNetStream::IsKeepAspectRatio()
 
 void RsNetStream::SetStats(bool on)
 {
+    // The data thread draws under the statistics lock and reads the switch there:
+    // switching under it lets a drawing in progress end before the lines are
+    // removed, so that none stays on the picture once statistics are off.
+    boost::mutex::scoped_lock lock(m_statsMutex);
     m_statsEnabled = on;
     if (!on) {
         for (int line = 0; line < OSD_LINES_REMOVED; ++line) {

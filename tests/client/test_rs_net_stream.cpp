@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -63,7 +64,28 @@ public:
         , m_name(std::move(name))
     {
     }
-    std::string GetName() const override { return m_name; }
+    std::string GetName() const override
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        if (holdName) {
+            // Stops whoever asks for the name until the test opens the gate.
+            nameHeld = true;
+            gateCv.notify_all();
+            gateCv.wait(lock, [this] { return !holdName; });
+        }
+        return m_name;
+    }
+    void HoldName(bool hold)
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        holdName = hold;
+        gateCv.notify_all();
+    }
+    bool WaitNameHeld()
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        return gateCv.wait_for(lock, 10s, [this] { return nameHeld; });
+    }
     bool IsWaiting() const override { return waiting; }
     void DoOpen() override { ++opens; }
     void Attach() override
@@ -97,6 +119,10 @@ public:
     std::mutex mutex;
     std::condition_variable cv;
     int attaches = 0;
+    mutable std::mutex gateMutex;
+    mutable std::condition_variable gateCv;
+    bool holdName = false;
+    mutable bool nameHeld = false;
 };
 
 int DrawNothing(RsDrawContext*, int, int, void* user, int, int)
@@ -566,6 +592,36 @@ TEST_F(StatsTest, SwitchingOffRemovesAllThirtySixLines)
     const auto osd = State(*s).osd;
     ASSERT_EQ(1u, osd.size());
     EXPECT_EQ(36, osd.begin()->first);
+}
+
+TEST_F(StatsTest, SwitchingOffWaitsForALineDrawingInProgress)
+{
+    auto s = Make(RsPlayPool::PLAYER_TYPE_LIVE, "LIVE", true);
+    // The data thread stops inside the drawing, before its first line.
+    s->HoldName(true);
+    std::thread data([&s] { s->Feed(Frame('I', 1)); });
+    ASSERT_TRUE(s->WaitNameHeld());
+
+    std::mutex doneMutex;
+    std::condition_variable doneCv;
+    bool switchedOff = false;
+    std::thread gui([&] {
+        s->SetStats(false);
+        std::lock_guard<std::mutex> lock(doneMutex);
+        switchedOff = true;
+        doneCv.notify_all();
+    });
+    {
+        // A switch that does not wait for the drawing ends here at once; one that
+        // waits stays blocked. Either way the drawing then goes on.
+        std::unique_lock<std::mutex> lock(doneMutex);
+        doneCv.wait_for(lock, 500ms, [&] { return switchedOff; });
+    }
+    s->HoldName(false);
+    data.join();
+    gui.join();
+    EXPECT_FALSE(s->IsStatsEnabled());
+    EXPECT_TRUE(State(*s).osd.empty()) << "no line of the drawing may outlive the switch";
 }
 
 TEST_F(StatsTest, TheEightLinesOfAPlaybackStream)
