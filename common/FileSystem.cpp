@@ -47,6 +47,13 @@ std::uint64_t FileSystem::GetSize(const std::string& path) const
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return 0;
+    // A directory opens here as well, and its end lies at the largest offset there is; it is
+    // no file, so it has no size.
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return 0;
+    }
     std::uint64_t size = 0;
     if (::fseeko(file, 0, SEEK_END) == 0) {
         const off_t end = ::ftello(file);

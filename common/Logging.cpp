@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -171,6 +172,8 @@ const char* GetLevelName(int level)
     case LOG_FATAL:
         return "FATAL";
     default:
+        // Every call passes exactly one level bit; anything else is a defect of the caller.
+        assert(0);
         return "?";
     }
 }

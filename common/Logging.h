@@ -87,7 +87,8 @@ void SetLogger(std::unique_ptr<Logger> logger);
 // the microseconds are zero).
 std::string FormatLogTime(const std::tm& local, long microseconds);
 
-// The level name written into a line, "?" for a value that is not exactly one level bit.
+// The level name written into a line. A value that is not exactly one level bit fails a
+// debug assertion; without assertions it gives "?".
 const char* GetLevelName(int level);
 
 // The class field for a run-time type name: demangled and cut before any template

@@ -55,36 +55,39 @@ public:
     // worker itself it only stops.
     void StopAndJoin();
 
-    unsigned int GetPostCount() const { return m_state->postCount.load(); }
-    unsigned int GetMaxQueueLength() const { return m_state->maxQueueLength.load(); }
+    unsigned int GetPostCount() const { return m_state->m_postCount.load(); }
+    unsigned int GetMaxQueueLength() const { return m_state->m_maxQueueLength.load(); }
 
 private:
     // Everything the worker touches lives here, shared with the worker, so that a handler
     // may destroy its own queue without the worker reading freed memory afterwards.
     struct State
     {
-        State(Handler h, const std::string& n, unsigned int max, bool count)
-            : maxLength(max), countPosts(count), name(n), handler(std::move(h))
+        State(Handler handler, const std::string& name, unsigned int maxLength, bool countPosts)
+            : m_maxLength(maxLength), m_countPosts(countPosts), m_name(name), m_handler(std::move(handler))
         {
         }
 
-        const unsigned int maxLength;
-        const bool countPosts;
-        std::mutex queueMutex;
-        const std::string name;
-        bool stopped = false;
-        bool drain = false;
-        bool abandoned = false;  // the owner is gone; hand over nothing more (worker thread only)
-        Handler handler;
+        // The worker's body.
+        void Run();
+
+        const unsigned int m_maxLength;  // 0: unbounded
+        const bool m_countPosts;
+        std::mutex m_queueMutex;
+        const std::string m_name;
+        bool m_stopped = false;
+        bool m_drain = false;
+        bool m_abandoned = false;  // the owner is gone; hand over nothing more (worker thread only)
+        Handler m_handler;
         // Pushed and not yet handed to the handler, the batch in hand included. Changed by
-        // producers under queueMutex and by the worker alone; an atomic, so the worker needs
+        // producers under m_queueMutex and by the worker alone; an atomic, so the worker needs
         // no lock per item. A producer that reads it just before the worker decrements it
         // acts as if it had pushed just before that hand-over.
-        alignas(64) std::atomic<unsigned int> queueLength{0};
-        std::deque<T> items;
-        std::condition_variable condition;
-        alignas(64) std::atomic<unsigned int> postCount{0};
-        std::atomic<unsigned int> maxQueueLength{0};
+        alignas(64) std::atomic<unsigned int> m_queueLength{0};
+        std::deque<T> m_items;
+        std::condition_variable m_condition;
+        alignas(64) std::atomic<unsigned int> m_postCount{0};
+        std::atomic<unsigned int> m_maxQueueLength{0};
     };
 
     static void Run(std::shared_ptr<State> state, std::string name);
@@ -105,15 +108,15 @@ template <typename T>
 MessageQueue<T>::~MessageQueue()
 {
     {
-        std::lock_guard<std::mutex> lock(m_state->queueMutex);
-        if (!m_state->stopped) {
-            m_state->stopped = true;
-            m_state->drain = false;
+        std::lock_guard<std::mutex> lock(m_state->m_queueMutex);
+        if (!m_state->m_stopped) {
+            m_state->m_stopped = true;
+            m_state->m_drain = false;
         }
         if (OnWorkerThread())
-            m_state->abandoned = true;
+            m_state->m_abandoned = true;
     }
-    m_state->condition.notify_all();
+    m_state->m_condition.notify_all();
     if (OnWorkerThread())
         m_thread.detach();
     else if (m_thread.joinable())
@@ -124,48 +127,48 @@ template <typename T>
 void MessageQueue<T>::Push(T item)
 {
     State& s = *m_state;
-    if (s.countPosts)
-        ++s.postCount;
+    if (s.m_countPosts)
+        ++s.m_postCount;
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(s.queueMutex);
-        if (s.stopped)
+        std::lock_guard<std::mutex> lock(s.m_queueMutex);
+        if (s.m_stopped)
             return;
-        if (s.maxLength != 0 && s.queueLength.load() >= s.maxLength)
+        if (s.m_maxLength != 0 && s.m_queueLength.load() >= s.m_maxLength)
             return;
-        const unsigned int length = ++s.queueLength;
-        if (length > s.maxQueueLength.load(std::memory_order_relaxed))
-            s.maxQueueLength.store(length);
+        const unsigned int length = ++s.m_queueLength;
+        if (length > s.m_maxQueueLength.load(std::memory_order_relaxed))
+            s.m_maxQueueLength.store(length);
         // The worker waits only on an empty queue, so only the first item needs to wake it.
-        wake = s.items.empty();
-        s.items.push_back(std::move(item));
+        wake = s.m_items.empty();
+        s.m_items.push_back(std::move(item));
     }
     if (wake)
-        s.condition.notify_one();
+        s.m_condition.notify_one();
 }
 
 template <typename T>
 void MessageQueue<T>::Stop(bool drain)
 {
     {
-        std::lock_guard<std::mutex> lock(m_state->queueMutex);
-        m_state->stopped = true;
-        m_state->drain = drain;
+        std::lock_guard<std::mutex> lock(m_state->m_queueMutex);
+        m_state->m_stopped = true;
+        m_state->m_drain = drain;
     }
-    m_state->condition.notify_all();
+    m_state->m_condition.notify_all();
 }
 
 template <typename T>
 void MessageQueue<T>::StopAndJoin()
 {
     {
-        std::lock_guard<std::mutex> lock(m_state->queueMutex);
-        if (!m_state->stopped) {
-            m_state->stopped = true;
-            m_state->drain = false;
+        std::lock_guard<std::mutex> lock(m_state->m_queueMutex);
+        if (!m_state->m_stopped) {
+            m_state->m_stopped = true;
+            m_state->m_drain = false;
         }
     }
-    m_state->condition.notify_all();
+    m_state->m_condition.notify_all();
     if (!OnWorkerThread() && m_thread.joinable())
         m_thread.join();
 }
@@ -174,29 +177,35 @@ template <typename T>
 void MessageQueue<T>::Run(std::shared_ptr<State> state, std::string name)
 {
     System::SetThreadName(name);
-    State& s = *state;
+    state->Run();
+}
+
+template <typename T>
+void MessageQueue<T>::State::Run()
+{
     // Kept across batches so that the two containers swap without allocating each time.
     std::deque<T> batch;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(s.queueMutex);
-            s.condition.wait(lock, [&s] { return !s.items.empty() || s.stopped; });
-            if (s.stopped && (s.items.empty() || !s.drain || s.abandoned))
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_condition.wait(lock, [this] { return !m_items.empty() || m_stopped; });
+            if (m_stopped && (m_items.empty() || !m_drain || m_abandoned))
                 return;
-            batch.swap(s.items);
+            batch.swap(m_items);
         }
         for (T& item : batch) {
-            const unsigned int pending = s.queueLength--;
-            LOG_ASSERT(pending > 0);
-            // Only this thread sets abandoned (from a handler that destroyed the queue).
-            if (s.abandoned)
+            // Only the worker decrements, so the count cannot change between test and decrement.
+            LOG_ASSERT(m_queueLength > 0);
+            --m_queueLength;
+            // Only this thread sets m_abandoned (from a handler that destroyed the queue).
+            if (m_abandoned)
                 return;
             try {
-                s.handler(std::move(item));
+                m_handler(std::move(item));
             } catch (const std::exception& e) {
-                Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed: %s", s.name, e.what());
+                Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed: %s", m_name, e.what());
             } catch (...) {
-                Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed with an unknown exception", s.name);
+                Logger::Log(LOG_ERROR, "MessageQueue", "%s: handler failed with an unknown exception", m_name);
             }
         }
         batch.clear();

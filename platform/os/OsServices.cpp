@@ -41,6 +41,18 @@ std::string ReadLink(const std::string& path)
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
+// The target of a /proc executable link. The kernel marks a program whose file has been
+// removed or replaced since it started with " (deleted)"; the program is still the same one.
+std::string ReadExecutableLink(const std::string& path)
+{
+    std::string target = ReadLink(path);
+    static const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() &&
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+        target.erase(target.size() - deleted.size());
+    return target;
+}
+
 bool AllDigits(const char* text)
 {
     if (!*text)
@@ -124,11 +136,7 @@ bool ListProcessIds(std::vector<std::uint32_t>& ids)
 
 std::string ProcessExecutableName(std::uint32_t processId)
 {
-    std::string path = ReadLink("/proc/" + std::to_string(processId) + "/exe");
-    // A program replaced on disk while it runs is still the same program.
-    static const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        path.erase(path.size() - deleted.size());
+    const std::string path = ReadExecutableLink("/proc/" + std::to_string(processId) + "/exe");
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -168,7 +176,7 @@ std::string CurrentUserName()
 
 std::string ExecutablePath()
 {
-    return ReadLink("/proc/self/exe");
+    return ReadExecutableLink("/proc/self/exe");
 }
 
 std::string ErrorText(int errorCode)

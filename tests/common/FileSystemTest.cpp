@@ -48,6 +48,7 @@ TEST_F(FileSystemTest, GetSize)
     Write("a", "12345");
     EXPECT_EQ(5u, m_fs.GetSize(Path("a")));
     EXPECT_EQ(0u, m_fs.GetSize(Path("missing")));
+    EXPECT_EQ(0u, m_fs.GetSize(m_dir.string())) << "a directory is no file";
 
     std::ofstream open(Path("growing"), std::ios::binary);
     open << "abc" << std::flush;

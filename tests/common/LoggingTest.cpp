@@ -128,11 +128,24 @@ TEST(LogTimeTest, WrittenAsBoostWritesIsoStrings)
 
 TEST_F(LoggingTest, LevelNames)
 {
-    const std::pair<int, const char*> names[] = {{LOG_DEBUG, "DEBUG"}, {LOG_INFO, "INFO"}, {LOG_WARN, "WARN"},
-                                                 {LOG_ERROR, "ERROR"}, {LOG_FATAL, "FATAL"}, {3, "?"},
-                                                 {0, "?"},         {32, "?"}};
+    const std::pair<int, const char*> names[] = {
+        {LOG_DEBUG, "DEBUG"}, {LOG_INFO, "INFO"}, {LOG_WARN, "WARN"}, {LOG_ERROR, "ERROR"}, {LOG_FATAL, "FATAL"}};
     for (const auto& n : names)
         EXPECT_STREQ(n.second, GetLevelName(n.first)) << n.first;
+}
+
+// A value that is not one level bit is a caller's defect: a debug build stops, a build
+// without assertions names it "?".
+TEST(LevelNameDeathTest, ValueOutsideTheTable)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (int level : {0, LOG_WARN | LOG_ERROR, 32}) {
+#ifdef NDEBUG
+        EXPECT_STREQ("?", GetLevelName(level)) << level;
+#else
+        EXPECT_DEATH(GetLevelName(level), "") << level;
+#endif
+    }
 }
 
 TEST_F(LoggingTest, FacilityClassesStayOffTheConsoleBelowWarn)

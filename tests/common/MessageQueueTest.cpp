@@ -269,16 +269,22 @@ TEST(MessageQueueTest, HandlerMayStopOrDestroyItsOwnQueue)
     }
 
     std::mutex mutex;
-    std::condition_variable destroyed;
+    std::condition_variable changed;
+    bool pushed = false;
     bool gone = false;
     MessageQueue<int>* selfDestroying = nullptr;
     selfDestroying = new MessageQueue<int>(
         [&](int item) {
             if (item == 1) {
+                {
+                    // The test thread must be done with the queue before it goes away.
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return pushed; });
+                }
                 delete selfDestroying;  // on the worker thread
                 std::lock_guard<std::mutex> lock(mutex);
                 gone = true;
-                destroyed.notify_all();
+                changed.notify_all();
             }
             sink.Add(item);
         },
@@ -286,7 +292,9 @@ TEST(MessageQueueTest, HandlerMayStopOrDestroyItsOwnQueue)
     selfDestroying->Push(1);
     selfDestroying->Push(2);
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(destroyed.wait_for(lock, TIMEOUT, [&] { return gone; }));
+    pushed = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, TIMEOUT, [&] { return gone; }));
     ASSERT_TRUE(sink.WaitFor(2));
     EXPECT_EQ((std::vector<int>{1, 1}), sink.Items()) << "nothing is handed over once the queue is gone";
 }

@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -52,6 +60,56 @@ TEST(OsServicesTest, ProcessesAndUsers)
     EXPECT_FALSE(os::ProcessOwner(0x7FFFFFF0u, owner));
     EXPECT_EQ("3999999999", os::UserName(3999999999u)) << "no passwd entry: the number";
     EXPECT_EQ(os::UserName(::geteuid()), os::CurrentUserName());
+}
+
+// Run in a copy of this program whose file is removed while it runs (as when the program
+// is rebuilt or upgraded): it still knows its own path and name. The copy waits for the
+// end of its standard input, which comes once its file is gone.
+TEST(OsServicesTest, RemovedProgramKeepsItsPathAndName)
+{
+    if (const char* expected = std::getenv("QUOREL_EXPECTED_EXE")) {
+        char byte;
+        while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+        ASSERT_FALSE(std::filesystem::exists(expected));
+        EXPECT_EQ(expected, os::ExecutablePath());
+        EXPECT_EQ(std::filesystem::path(expected).filename().string(),
+                  os::ProcessExecutableName(os::CurrentProcessId()));
+        return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("quorel-os-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path exe = dir / "removed-program";
+    fs::copy_file(os::ExecutablePath(), exe, fs::copy_options::overwrite_existing);
+
+    int pipe[2];
+    ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.push_back(*e);
+    environment.push_back("QUOREL_EXPECTED_EXE=" + exe.string());
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::string program = exe.string();
+    std::string filter = "--gtest_filter=OsServicesTest.RemovedProgramKeepsItsPathAndName";
+    char* argv[] = {&program[0], &filter[0], nullptr};
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[0]);
+    fs::remove(exe);
+    ::close(pipe[1]);
+    ASSERT_EQ(0, spawned);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy found its path changed";
+    fs::remove_all(dir);
 }
 
 TEST(OsServicesTest, StartProcessReportsAMissingProgram)
