@@ -1,5 +1,7 @@
 #include "Conversions.h"
 
+#include "Logging.h"
+
 #include <QRegularExpression>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
@@ -16,8 +18,7 @@ const char* const kLongFormat = "hh:mm:ss dd-MM-yyyy";
 // Ends the process: these checks guard the program's own invariants, never outside data.
 [[noreturn]] void failCheck(const QString& detail)
 {
-    qFatal("Assertion failed: %s", qUtf8Printable(detail));
-    std::abort();  // qFatal does not return; keeps the attribute honest
+    FailAssertion(detail.toUtf8().constData());
 }
 
 QString longText(const QDateTime& dateTime)

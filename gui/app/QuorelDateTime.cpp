@@ -1,5 +1,7 @@
 #include "QuorelDateTime.h"
 
+#include "Logging.h"
+
 #include <QLocale>
 
 QuorelDateTime::QuorelDateTime(const QDateTime& dateTime, const QVariant& format)
@@ -25,7 +27,7 @@ QString QuorelDateTime::toString() const
     if (m_format.userType() == QMetaType::Int) {
         return m_dateTime.toString(static_cast<Qt::DateFormat>(m_format.toInt()));
     }
-    qFatal("Assertion failed: 0, file Converter, line 28");
+    FailAssertion("0, file Converter, line 28");
 }
 
 QDateTime QuorelDateTime::dateTime() const
@@ -52,8 +54,8 @@ QString QuorelDateTime::withMilliseconds(const QString& localeFormat)
     } else if (format.contains(QLatin1String(":s"))) {
         format.replace(QLatin1String(":s"), QLatin1String(":s.z"));
     } else {
-        qWarning("QuorelDateTime: Locale format is %s. Unable to find pattern for seconds",
-                 qUtf8Printable(format));
+        Logger::Log(LOG_WARN, "QuorelDateTime", "Locale format is %s. Unable to find pattern for seconds",
+                    format.toStdString());
     }
     return format;
 }

@@ -1,4 +1,5 @@
 #include "Conversions.h"
+#include "Logging.h"
 #include "QuorelDateTime.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,14 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/uuid/string_generator.hpp>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstring>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +161,41 @@ TEST(DateTimeValidityDeathTest, FailedChecksEndTheProcessWithTheirDetail)
                  "line 279: pos=01:02:03 01-01-2020");
     EXPECT_DEATH(Conversions::checkValidUtcRange(utc(2020, 1, 2, 0, 0, 0), utc(2020, 1, 1, 0, 0, 0)),
                  "line 333: left=00:00:00 02-01-2020\\|right=00:00:00 01-01-2020");
+}
+
+// A failed check must reach the program's log file, not only the console: the
+// log is what an operator sends in after a crash.
+TEST(DateTimeValidityDeathTest, FailedChecksAreWrittenToTheProgramLog)
+{
+    // Forked at the statement (no threads run here), so the child writes where the test reads.
+    const std::string previousStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString path = QDir::temp().filePath(QStringLiteral("appconv-fatal-%1.log").arg(getpid()));
+    const struct {
+        std::function<void()> fail;
+        const char* line;
+    } cases[] = {
+        {[] { Conversions::checkValid(QDateTime()); },
+         "[FATAL] Assertion failed: res, file Conversions, line 293: pos="},
+        {[] { Conversions::addMSecsUtc(utc(2020, 1, 1, 0, 0, 0).toLocalTime(), 1); },
+         "[FATAL] Assertion failed: dt.timeSpec() == Qt::UTC, file Conversions, line 104"},
+        {[] { QuorelDateTime(utc(2020, 1, 1, 0, 0, 0), QVariant(2.5)).toString(); },
+         "[FATAL] Assertion failed: 0, file Converter, line 28"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        EXPECT_DEATH(
+            {
+                SetLogger(std::make_unique<Logger>(path.toStdString(), LOG_ALL_LEVELS, false));
+                c.fail();
+            },
+            "");
+        QFile log(path);
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << c.line;
+        EXPECT_TRUE(log.readAll().contains(c.line)) << c.line;
+    }
+    QFile::remove(path);
+    GTEST_FLAG_SET(death_test_style, previousStyle);
 }
 
 TEST(DateTimeArithmetic, BuildsAndShiftsTimes)
