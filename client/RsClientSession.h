@@ -14,10 +14,10 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
-
-class RsNetStream;
 #include <cstdint>
 #include <string>
+
+class RsNetStream;
 
 class RsClientSession : public boost::enable_shared_from_this<RsClientSession>
 {
