@@ -369,6 +369,9 @@ void UserSession::updateUserSettings(bool notify)
             m_userSettings.insert(s.name, s);
         }
     } else {
+        if (!accountExists()) {
+            return;
+        }
         if (!DatabaseManager::insertDefaultSettings(m_userId, s_defaultSettings.value(QStringLiteral("cs_language")).toInt())) {
             return;
         }
@@ -391,6 +394,9 @@ void UserSession::updateUserLayouts(bool notify)
         return;
     }
     if (m_userLayouts.isEmpty()) {
+        if (!accountExists()) {
+            return;
+        }
         if (!DatabaseManager::createLayoutTemplates(m_userId)) {
             return;
         }
@@ -405,6 +411,17 @@ void UserSession::updateUserLayouts(bool notify)
     if (notify) {
         notifyObservers(QStringLiteral("updateUserLayouts"));
     }
+}
+
+bool UserSession::accountExists() const
+{
+    // Nobody logged in, or the account removed meanwhile: its rows would belong to nobody.
+    UserRecord row;
+    if (m_userId != -1 && DatabaseManager::loadUserInfo(m_userId, row)) {
+        return true;
+    }
+    Logger::Log(LOG_ERROR, "UserSession", "The account of user %d cannot be read", m_userId);
+    return false;
 }
 
 void UserSession::updateUserTabViews(bool notify)

@@ -111,6 +111,8 @@ public slots:
 
 private:
     bool reloadViews(bool bookmark);
+    // Whether the row of the user still exists, before defaults are written for it.
+    bool accountExists() const;
     const QMap<QUuid, ViewRecord>& views(bool bookmark) const
     {
         return bookmark ? m_userBookmarkViews : m_userTabViews;

@@ -141,6 +141,37 @@ TEST_F(UserSessionTest, UpdateLoadsEverythingAndFillsMissingDefaults)
     EXPECT_TRUE(m_session.userSettings().isEmpty());
 }
 
+TEST_F(UserSessionTest, SingleReloadsWriteNoDefaultsForNobodyOrARemovedAccount)
+{
+    const auto rowsOf = [](int userId) {
+        return TestDatabase::scalar(QStringLiteral("SELECT (SELECT count(*) FROM public.\"Settings\" WHERE \"UserId\" = %1) "
+                                                   "+ (SELECT count(*) FROM public.\"ViewLayouts\" WHERE \"UserId\" = %1)")
+                                        .arg(userId))
+            .toInt();
+    };
+    // Nobody logged in: the reload slots find nothing and write nothing for id -1.
+    QStringList calls;
+    RecordingObserver observer(QStringLiteral("o"), calls);
+    m_session.addObserver(&observer);
+    m_session.updateUserSettings(true);
+    m_session.updateUserLayouts(true);
+    EXPECT_EQ(0, rowsOf(-1));
+    EXPECT_TRUE(calls.isEmpty());
+
+    // A logged-in account removed meanwhile, with its rows: the next reloads write nothing back.
+    ASSERT_TRUE(m_session.login(QStringLiteral("bob"), false, QStringLiteral("right")));
+    const int bob = m_session.userId();
+    ASSERT_TRUE(DatabaseManager::deleteUsers({QStringLiteral("bob")}));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Settings\" WHERE \"UserId\" = %1").arg(bob)));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewLayouts\" WHERE \"UserId\" = %1").arg(bob)));
+    m_session.updateUserSettings(true);
+    m_session.updateUserLayouts(true);
+    EXPECT_EQ(0, rowsOf(bob));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[ERROR] UserSession: The account of user")));
+    m_session.removeObserver(&observer);
+}
+
 TEST_F(UserSessionTest, ObserversAreNotifiedInOrderWhileTheSessionIsBusy)
 {
     QStringList calls;
