@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -178,10 +179,45 @@ TEST_F(DatabaseTest, AddUserWritesEveryRowOfANewAccountOrNone)
     QMap<QString, SettingRecord> settings;
     ASSERT_TRUE(DatabaseManager::loadUserSettings(bob, settings));
     EXPECT_EQ(22, settings.size());
-    EXPECT_EQ(QStringLiteral("2"), settings.value(QStringLiteral("cs_language")).value.toString());
-    EXPECT_EQ(QStringLiteral("15"), settings.value(QStringLiteral("cs_alarm_timeout")).value.toString());
-    EXPECT_TRUE(settings.value(QStringLiteral("vs_show_camera")).value.toBool());
-    EXPECT_FALSE(settings.value(QStringLiteral("vs_show_ptz_panel")).value.toBool());
+    // Every key of a new account with the text its default reads back as.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QList<QPair<const char*, QString>> expected = {
+        {"cs_language", QStringLiteral("2")},
+        {"cp_create_new_tab_when_current_full", QStringLiteral("false")},
+        {"cs_alarm_max_channels", QStringLiteral("16")},
+        {"cs_alarm_timeout", QStringLiteral("15")},
+        {"cs_dateformat", QStringLiteral("4")},
+        {"cs_export_path", desktop},
+        {"cs_playback_limit", QStringLiteral("4")},
+        {"cs_snapshot_path", desktop},
+        {"mw_cameras_action_mode", QStringLiteral("0")},
+        {"qp_btn_interval1", QStringLiteral("15")},
+        {"qp_btn_interval2", QStringLiteral("30")},
+        {"qp_btn_interval3", QStringLiteral("60")},
+        {"vs_aspect_ratio_1x1", QStringLiteral("true")},
+        {"vs_enable_over_all_windows_mode", QStringLiteral("false")},
+        {"vs_enable_statistics", QStringLiteral("false")},
+        {"vs_show_add_tab_button", QStringLiteral("false")},
+        {"vs_show_camera", QStringLiteral("true")},
+        {"vs_show_ptz_panel", QStringLiteral("false")},
+        {"vs_show_server", QStringLiteral("true")},
+        {"vs_show_status", QStringLiteral("true")},
+        {"vs_show_timestamp", QStringLiteral("true")},
+        {"vs_streaming_mode", QStringLiteral("0")},
+    };
+    // The rows are written in this order: the language first, then the other keys in key order.
+    QStringList order;
+    for (const auto& e : expected) {
+        order.append(QLatin1String(e.first));
+    }
+    EXPECT_EQ(order.join(QLatin1Char(',')),
+              TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Name\", ',' ORDER BY id) FROM public.\"Settings\" "
+                                                  "WHERE \"UserId\" = %1").arg(bob)).toString());
+    for (const auto& e : expected) {
+        const QString key = QLatin1String(e.first);
+        ASSERT_TRUE(settings.contains(key)) << e.first;
+        EXPECT_EQ(e.second, settings.value(key).value.toString()) << e.first;
+    }
 
     EXPECT_EQ(11, count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"UserId\" = %1 AND \"IsTemplate\"").arg(bob)));
 

@@ -56,6 +56,25 @@ TEST_F(CameraLayoutTest, PredefinedLayoutsListTheirCellsInReadingOrder)
 {
     const QList<CameraLayout> layouts = CameraLayout::predefinedLayouts();
     ASSERT_EQ(11, layouts.size());
+    // Name, grid and merged cells of each, in their order.
+    const struct { const char* name; int resolution; const char* merged; } table[] = {
+        {"One camera", 1, ""},
+        {"4 cameras (2x2)", 2, ""},
+        {"9 cameras (3x3)", 3, ""},
+        {"16 cameras (4x4)", 4, ""},
+        {"25 cameras (5x5)", 5, ""},
+        {"36 cameras (6x6)", 6, ""},
+        {"3x3 with 2x2", 3, "(1,1)2x2"},
+        {"4x4 with 3x3", 4, "(1,1)3x3"},
+        {"4x4 with 2x2", 4, "(1,1)2x2"},
+        {"4x4 with 2 x (2x2)", 4, "(1,1)2x2 (3,1)2x2"},
+        {"4x4 with 3 x (2x2)", 4, "(1,1)2x2 (3,1)2x2 (1,3)2x2"},
+    };
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(QLatin1String(table[i].name), layouts[i].name()) << i;
+        EXPECT_EQ(table[i].resolution, layouts[i].resolution()) << i;
+        EXPECT_EQ(QLatin1String(table[i].merged), cellsText(layouts[i].mergedCells())) << i;
+    }
     const int counts[] = {1, 4, 9, 16, 25, 36, 6, 8, 13, 10, 7};
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(counts[i], layouts[i].cellsCount()) << i;
