@@ -87,8 +87,13 @@ setup() {
     run_psql -d postgres -c "CREATE DATABASE \"$DBNAME\" ENCODING 'UTF8'"
     echo "db: created database $DBNAME"
   fi
-  if [ -z "$(run_psql -d "$DBNAME" -tA -c "SELECT to_regclass('public.\"Users\"')")" ]; then
-    run_psql -d "$DBNAME" < "$SCHEMA"
+  # Every table is created if missing (the schema only adds what is not there), in one
+  # transaction, so an interrupted set-up never leaves a part of the schema behind.
+  local present
+  present="$(run_psql -d "$DBNAME" -tA -c "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename IN
+    ('Users', 'UserRights', 'Devices', 'Channels', 'Settings', 'ViewLayouts', 'ViewLayoutCells', 'Views', 'ViewCameras')")"
+  if [ "$present" != "9" ]; then
+    run_psql -d "$DBNAME" --single-transaction < "$SCHEMA"
     echo "db: schema applied"
   fi
   if [ "$(run_psql -d "$DBNAME" -tA -c "SELECT count(*) FROM public.\"Users\" WHERE username = 'admin'")" = "0" ]; then
