@@ -204,10 +204,25 @@ TEST_F(ConfigFileTest, DatabaseSettingsHaveDefaultsAndAreStoredOwnerOnly)
     EXPECT_EQ(9898, back.port);
     EXPECT_EQ(QStringLiteral("other_db"), back.name);
     EXPECT_EQ(QStringLiteral("s3cret"), back.password);
-    EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner,
-              QFileInfo(ConfigFile::path()).permissions()
-                  & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                     | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    const auto ownerOnly = [](const QString& file) {
+        return (QFileInfo(file).permissions()
+                & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                   | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            == (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    EXPECT_TRUE(ownerOnly(ConfigFile::path()));
+
+    // The file and its backup keep the password to the owner across later saves and a restore.
+    ConfigSettings window;
+    window.windowMode = 2;
+    ConfigFile::save(window);
+    ConfigFile::save(window);
+    EXPECT_TRUE(ownerOnly(ConfigFile::path()));
+    EXPECT_TRUE(ownerOnly(ConfigFile::backupPath()));
+    write(ConfigFile::path(), "");
+    EXPECT_TRUE(ConfigFile::restoreFromBackup());
+    EXPECT_EQ(QStringLiteral("s3cret"), ConfigFile::loadDatabaseSettings().password);
+    EXPECT_TRUE(ownerOnly(ConfigFile::path()));
 }
 
 } // namespace
