@@ -570,7 +570,14 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         if (download.record.callback != nullptr) {
             if (code == RSNetMsgDownloadRecordComplete) {
                 download.record.callback(RSNetMsgDownloadRecordComplete, 0, download.record.user);
-                download.record.callback(RSNetMsgDownloadFinished, 0, download.record.user);
+                // The caller may stop the download from that very callback;
+                // after its stop returned nothing more may reach it.
+                lock.lock();
+                const bool running = m_downloads.count(event.id) != 0 && !m_stopped.load();
+                lock.unlock();
+                if (running) {
+                    download.record.callback(RSNetMsgDownloadFinished, 0, download.record.user);
+                }
             } else {
                 download.record.callback(code, 0, download.record.user);
             }
@@ -870,6 +877,13 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
     download.record.pathText[sizeof(download.record.pathText) - 1] = 0;
     download.record.path = download.record.pathText;
     download.record.record = nullptr;
+    {
+        // A start that is refused at once leaves whatever lies at the path alone.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.load() || !m_loggedIn) {
+            return false;
+        }
+    }
     download.writer = std::make_shared<RsNetAviWriter>();
     const bool opened = download.writer->Open(download.record.pathText);
     uint32_t request = 0;

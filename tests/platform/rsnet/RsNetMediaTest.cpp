@@ -541,6 +541,28 @@ TEST_F(RsNetDownloadTest, WritesAPlayableMotionJpegAviWithProgressThenCompleteTh
     EXPECT_EQ(Word(avi, 48), 10u);  // frames in the main header
     EXPECT_EQ(Word(avi, 64), 704u);
     EXPECT_EQ(Word(avi, 68), 576u);
+    // The header lists close exactly where the next one begins, and the
+    // stream header and format describe one Motion-JPEG picture per second.
+    EXPECT_EQ(std::string(avi.begin() + 12, avi.begin() + 16), "LIST");
+    EXPECT_EQ(std::string(avi.begin() + 20, avi.begin() + 24), "hdrl");
+    ASSERT_EQ(20 + Word(avi, 16), 212u);
+    EXPECT_EQ(std::string(avi.begin() + 212, avi.begin() + 216), "LIST");
+    EXPECT_EQ(std::string(avi.begin() + 220, avi.begin() + 224), "movi");
+    EXPECT_EQ(std::string(avi.begin() + 24, avi.begin() + 28), "avih");
+    EXPECT_EQ(Word(avi, 28), 56u);
+    EXPECT_EQ(Word(avi, 32), 1000000u);  // microseconds per picture
+    EXPECT_NE(Word(avi, 44) & 0x10u, 0u);  // has an index
+    EXPECT_EQ(Word(avi, 56), 1u);         // streams
+    EXPECT_EQ(std::string(avi.begin() + 96, avi.begin() + 100), "strl");
+    EXPECT_EQ(88 + 8 + Word(avi, 92), 212u);
+    EXPECT_EQ(Word(avi, 128), 1u);   // scale
+    EXPECT_EQ(Word(avi, 132), 1u);   // rate
+    EXPECT_EQ(Word(avi, 140), 10u);  // length
+    EXPECT_EQ(std::string(avi.begin() + 164, avi.begin() + 168), "strf");
+    EXPECT_EQ(Word(avi, 172), 40u);
+    EXPECT_EQ(Word(avi, 176), 704u);
+    EXPECT_EQ(Word(avi, 180), 576u);
+    EXPECT_EQ(std::string(avi.begin() + 188, avi.begin() + 192), "MJPG");
     // Walk the index: ten key pictures, each a JPEG at the offset it names.
     const uint32_t moviSize = Word(avi, 216);
     const size_t idx = 220 + moviSize;
@@ -631,6 +653,77 @@ TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
     std::remove(other.c_str());
     EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen);
     EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
+}
+
+struct StopOnComplete {
+    DownloadLog log;
+    RSNetDownloadHandle handle = 0;
+};
+void StopOnCompleteCallback(uint32_t code, int32_t value, void* user)
+{
+    auto* s = static_cast<StopOnComplete*>(user);
+    s->log.log.Add([&] { s->log.codes.emplace_back(code, value); });
+    if (code == RSNetMsgDownloadRecordComplete) {
+        RSNetStopDownloadRecord(&s->handle);
+    }
+}
+
+TEST_F(RsNetDownloadTest, StoppedFromItsCompleteCallbackGetsNoFinishedAndKeepsTheFile)
+{
+    StopOnComplete stopper;
+    RSNetRecordItem item = TenSeconds();
+    RSNetDownloadRecord record{};
+    record.record = &item;
+    std::strncpy(record.pathText, m_path.c_str(), sizeof(record.pathText) - 1);
+    record.path = record.pathText;
+    record.callback = &StopOnCompleteCallback;
+    record.user = &stopper;
+    record.two = 2;
+    {
+        // The handle is read by the callback only after the start returned.
+        std::lock_guard<std::mutex> lock(stopper.log.log.Mutex());
+        stopper.handle = RSNetStartDownloadRecord(m_handle, &record);
+        ASSERT_NE(stopper.handle, 0u);
+    }
+    ASSERT_TRUE(stopper.log.log.WaitFor([&] {
+        return !stopper.log.codes.empty() && stopper.log.codes.back().first == RSNetMsgDownloadRecordComplete;
+    }));
+    // A second download runs to its end meanwhile; the stopped one hears nothing more.
+    DownloadLog witness;
+    const std::string other = m_path + ".2";
+    RSNetDownloadHandle w = Start(witness, TenSeconds(), other);
+    ASSERT_TRUE(witness.log.WaitFor([&] { return witness.Ended(); }));
+    RSNetStopDownloadRecord(&w);
+    std::remove(other.c_str());
+    EXPECT_EQ(stopper.log.log.Read<uint32_t>([&] { return stopper.log.codes.back().first; }),
+              static_cast<uint32_t>(RSNetMsgDownloadRecordComplete));
+    // The record was reported complete: its file stays.
+    EXPECT_EQ(::access(m_path.c_str(), F_OK), 0);
+}
+
+TEST_F(RsNetDownloadTest, StartRefusedBeforeLoginLeavesAnExistingFileAlone)
+{
+    {
+        std::ofstream out(m_path, std::ios::binary);
+        out << "kept";
+    }
+    Session refused;
+    ConnectionStartRecord r = MakeRecord(refused, m_sim.Port(), "admin", "wrong");
+    RSNetConnHandle h = RSNetConnectionStartEx(&r);
+    ASSERT_TRUE(refused.WaitForCode(RSNetMsgLoginPasswordError));
+    DownloadLog log;
+    RSNetRecordItem item = TenSeconds();
+    RSNetDownloadRecord record{};
+    record.record = &item;
+    std::strncpy(record.pathText, m_path.c_str(), sizeof(record.pathText) - 1);
+    record.path = record.pathText;
+    record.callback = &OnDownload;
+    record.user = &log;
+    record.two = 2;
+    EXPECT_EQ(RSNetStartDownloadRecord(h, &record), 0u);
+    RSNetConnectionStop(&h);
+    const std::vector<uint8_t> content = ReadFile(m_path);
+    EXPECT_EQ(std::string(content.begin(), content.end()), "kept");
 }
 
 TEST_F(RsNetDownloadTest, ConnectionLossClosesRecordPlaysAndFailsDownloads)
