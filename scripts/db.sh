@@ -28,8 +28,23 @@ as_postgres() {
   if [ "$(id -un)" = "postgres" ]; then "$@"; else runuser -u postgres -- "$@"; fi
 }
 
+answers() {
+  "$PGBIN/pg_isready" -q -h "$PGSOCK" -p "$PGPORT" >/dev/null 2>&1
+}
+
+# A server counts as running only when it answers: a postmaster.pid left by a
+# killed server (or naming a process not yet reaped) must not stop a fresh start.
 is_running() {
-  as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1
+  if answers; then
+    return 0
+  fi
+  if as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1; then
+    for _ in $(seq 1 30); do
+      sleep 1
+      if answers; then return 0; fi
+    done
+  fi
+  return 1
 }
 
 init_cluster() {
