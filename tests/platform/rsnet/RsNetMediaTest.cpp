@@ -197,12 +197,15 @@ TEST_F(RsNetMediaTest, PreviewCarriesAudioAndShowsInjectedSequenceGaps)
 struct SelfStopping : Session::Preview {
     RSNetConnHandle connection = 0;
     RSNetPreviewHandle handle = 0;
+    // Frames may come before the start has returned the handle on a loaded machine.
+    std::atomic<bool> handleKnown{false};
     std::atomic<int> calls{0};
 };
 int64_t StopInData(const uint8_t*, uint32_t, void* user)
 {
     auto* s = static_cast<SelfStopping*>(static_cast<Session::Preview*>(user));
     if (++s->calls == 3) {
+        EXPECT_TRUE(WaitUntil([&] { return s->handleKnown.load(); }));
         RSNetStopPreview(s->connection, &s->handle);
     }
     return 0;
@@ -219,6 +222,7 @@ TEST_F(RsNetMediaTest, PreviewStoppedFromItsOwnCallback)
     self.session = &m_session;
     record.user = static_cast<Session::Preview*>(&self);
     self.handle = RSNetStartPreview(m_handle, &record);
+    self.handleKnown = true;
     ASSERT_NE(self.handle, 0u);
     Session::Preview witness;
     RSNetPreviewHandle w = StartPreview(witness, 1, 0);
@@ -398,8 +402,12 @@ TEST_F(RsNetMediaTest, RecordPlayStartsAtTheSecondAndSendsMoreOnEachRequest)
     PlayLog selfStop;
     selfStop.stopAfter = 10;
     param.UserParam = &selfStop;
-    selfStop.handle = RSNetStartRecordPlayEx(m_handle, &param);
-    ASSERT_NE(selfStop.handle, 0u);
+    {
+        // The handle is read by the data callback only after the start returned.
+        std::lock_guard<std::mutex> lock(selfStop.log.Mutex());
+        selfStop.handle = RSNetStartRecordPlayEx(m_handle, &param);
+        ASSERT_NE(selfStop.handle, 0u);
+    }
     ASSERT_TRUE(selfStop.log.WaitFor([&] { return selfStop.stopped; }));
     recsim::Faults faults;
     faults.refuseRecordPlay = true;
