@@ -471,6 +471,20 @@ void OnDownload(uint32_t code, int32_t value, void* user)
     d->log.Add([&] { d->codes.emplace_back(code, value); });
 }
 
+// Filled in place, because the record's path points into the record itself.
+void FillDownloadRecord(RSNetDownloadRecord& record, const RSNetRecordItem& item, const std::string& path,
+                        RSNetDownloadCallback callback, void* user)
+{
+    record = RSNetDownloadRecord{};
+    record.channel = 0;
+    record.record = &item;
+    std::strncpy(record.pathText, path.c_str(), sizeof(record.pathText) - 1);
+    record.path = record.pathText;
+    record.callback = callback;
+    record.user = user;
+    record.two = 2;
+}
+
 uint32_t Word(const std::vector<uint8_t>& b, size_t at)
 {
     uint32_t v = 0;
@@ -499,14 +513,8 @@ protected:
     }
     RSNetDownloadHandle Start(DownloadLog& log, const RSNetRecordItem& item, const std::string& path)
     {
-        RSNetDownloadRecord record{};
-        record.channel = 0;
-        record.record = &item;
-        std::strncpy(record.pathText, path.c_str(), sizeof(record.pathText) - 1);
-        record.path = record.pathText;
-        record.callback = &OnDownload;
-        record.user = &log;
-        record.two = 2;
+        RSNetDownloadRecord record;
+        FillDownloadRecord(record, item, path, &OnDownload, &log);
         return RSNetStartDownloadRecord(m_handle, &record);
     }
     RSNetRecordItem TenSeconds()
@@ -680,13 +688,8 @@ TEST_F(RsNetDownloadTest, StoppedFromItsCompleteCallbackGetsNoFinishedAndKeepsTh
 {
     StopOnComplete stopper;
     RSNetRecordItem item = TenSeconds();
-    RSNetDownloadRecord record{};
-    record.record = &item;
-    std::strncpy(record.pathText, m_path.c_str(), sizeof(record.pathText) - 1);
-    record.path = record.pathText;
-    record.callback = &StopOnCompleteCallback;
-    record.user = &stopper;
-    record.two = 2;
+    RSNetDownloadRecord record;
+    FillDownloadRecord(record, item, m_path, &StopOnCompleteCallback, &stopper);
     {
         // The handle is read by the callback only after the start returned.
         std::lock_guard<std::mutex> lock(stopper.log.log.Mutex());
@@ -721,13 +724,8 @@ TEST_F(RsNetDownloadTest, StartRefusedBeforeLoginLeavesAnExistingFileAlone)
     ASSERT_TRUE(refused.WaitForCode(RSNetMsgLoginPasswordError));
     DownloadLog log;
     RSNetRecordItem item = TenSeconds();
-    RSNetDownloadRecord record{};
-    record.record = &item;
-    std::strncpy(record.pathText, m_path.c_str(), sizeof(record.pathText) - 1);
-    record.path = record.pathText;
-    record.callback = &OnDownload;
-    record.user = &log;
-    record.two = 2;
+    RSNetDownloadRecord record;
+    FillDownloadRecord(record, item, m_path, &OnDownload, &log);
     EXPECT_EQ(RSNetStartDownloadRecord(h, &record), 0u);
     RSNetConnectionStop(&h);
     const std::vector<uint8_t> content = ReadFile(m_path);
