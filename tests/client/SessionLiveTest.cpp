@@ -7,6 +7,7 @@
 #include "RecordingListener.h"
 #include "RsClientInterface.h"
 #include "RsClientSession.h"
+#include "RsNetTestSupport.h"
 #include "RsServerProxy.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,8 @@ namespace {
 
 const char* const kLogin = "operator";
 const char* const kPassword = "Xq7-very-secret-Zr";
-constexpr auto kWait = std::chrono::seconds(10);
-
-// For states that no callback announces: looks again every few milliseconds
-// until the condition holds or the time-out passes.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// For states that no callback announces.
+using rsnettest::WaitUntil;
 
 // The part of the client's login completion the session tests need: the device
 // information and one channel record per channel of the recorder.

@@ -15,4 +15,5 @@ if(TARGET client AND TARGET recorder_sim)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/SessionLiveTest.cpp
     LIBS client recorder_sim Qt5::Core
     TIMEOUT 120)
+  target_include_directories(test_client_session_live PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
 endif()
