@@ -45,7 +45,13 @@ enum MessageType : uint16_t {
     MSG_PLAY_FRAME = 107,     // u32 id, bytes frame
     MSG_DOWNLOAD_PICTURE = 108, // u32 id, i32 per cent, u16 width, u16 height, u32 fps, bytes jpeg
     MSG_DOWNLOAD_END = 109,   // u32 id, u32 code (291 success, 292..294 failure)
+    MSG_KEEPALIVE = 110,      // no fields: the recorder is alive; sent after login at
+                              // least every kKeepAliveIntervalMs when nothing else is sent
 };
+
+// A logged-in recorder sends something at least this often; the library treats
+// a much longer silence as a lost connection.
+constexpr uint32_t kKeepAliveIntervalMs = 2000;
 
 class Writer {
 public:
