@@ -6,6 +6,8 @@ ROOT="$(pwd)"
 ./scripts/install-deps
 BUILD_DIR="${QUOREL_BENCH_BUILD_DIR:-$ROOT/build/bench}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorel-ccache}"
+# Paths relative to the clone, so a clone in another folder hits the same cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUOREL_BUILD_TESTS=OFF -DQUOREL_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -8,6 +8,8 @@ ROOT="$(pwd)"
 
 BUILD_DIR="${QUOREL_BUILD_DIR:-$ROOT/build/release}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorel-ccache}"
+# Paths relative to the clone, so a clone in another folder hits the same cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUOREL_BUILD_TESTS=OFF -DQUOREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"

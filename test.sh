@@ -10,6 +10,8 @@ ROOT="$(pwd)"
 BUILD_DIR="${QUOREL_TEST_BUILD_DIR:-$ROOT/build/test}"
 JOBS="${QUOREL_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quorel-ccache}"
+# Paths relative to the clone, so a clone in another folder hits the same cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
