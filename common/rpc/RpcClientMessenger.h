@@ -1,0 +1,86 @@
+#pragma once
+// Carries the requests of one session to the management server over one ZeroMQ request
+// socket, one at a time, and hands each decoded reply to its own request's callback on the
+// worker thread. It keeps the session id the server hands out and sends it with every
+// later request. After its first transport failure or timeout it is broken for good: its
+// owner replaces it.
+//
+// Every request handed to Send ends exactly once (replied, failed, or dropped by a full
+// queue, Clear, a broken messenger or destruction, with a WARN line naming its type), so
+// OnMessengerIdle always follows the last one.
+
+#include "RpcClientMessengerListener.h"
+#include "SequencedMessageQueue.h"
+
+#include <boost/function.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <zmq.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace google {
+namespace protobuf {
+class Message;
+}
+}
+
+class RpcClientMessenger : private boost::noncopyable
+{
+public:
+    typedef boost::shared_ptr<google::protobuf::Message> ReplyPtr;
+    typedef boost::function<void(const ReplyPtr&)> Callback;
+
+    struct Message
+    {
+        // Takes the type name and serialized bytes of the request (empty bytes when it does
+        // not serialize).
+        Message(const google::protobuf::Message& request, Callback callback);
+
+        std::string typeName;
+        std::string payload;
+        Callback callback;  // on the worker, with the reply or an empty pointer when undecodable
+    };
+    typedef boost::shared_ptr<Message> MessagePtr;
+
+    static const std::size_t SESSION_ID_SIZE = 16;
+
+    // Throws zmq::error_t when the socket cannot be made or connected.
+    RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout, unsigned int queueLimit,
+                       RpcClientMessengerListener* listener, zmq::context_t* context);
+    // Waits for the worker: at most the rest of one poll. A request in progress ends there
+    // without its callback.
+    virtual ~RpcClientMessenger();
+
+    void Send(const MessagePtr& request);
+    void Clear();
+
+    // The session id as log lines show it: a bearer token, so only its first four hex
+    // digits.
+    static std::string SessionIdLogText(const unsigned char* sessionId);
+
+private:
+    void Process(const MessagePtr& request);
+    bool PackCall(const Message& request);
+    // Receives every frame of the reply; an empty pointer for anything but one frame.
+    ReplyPtr ReceiveReply(const Message& request, bool& received);
+    void Drop(const MessagePtr& request, const char* reason);
+    void EndRequest();
+    void Fail(bool timeout);
+
+    const std::string m_name;
+    const std::chrono::microseconds m_requestTimeout;
+    const unsigned int m_queueLimit;
+    RpcClientMessengerListener* const m_listener;
+    std::unique_ptr<zmq::socket_t> m_socket;
+    std::vector<char> m_sendBuffer;
+    unsigned char m_sessionId[SESSION_ID_SIZE] = {};
+    std::atomic<int> m_pending{0};
+    bool m_broken = false;
+    std::unique_ptr<SequencedMessageQueue<MessagePtr>> m_pQueue;
+};

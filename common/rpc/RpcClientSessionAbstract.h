@@ -1,0 +1,141 @@
+#pragma once
+// A client session with one management server: resolves the server's endpoint, sends the
+// session's own requests (keep-alive, login, logout) and everyone else's, tracks the
+// session state and reports each change to the derived class through the hooks.
+//
+// Everything runs on the session's event thread: public calls only post a step and
+// return; messenger and notificator events are posted too. The hooks always run on the
+// event thread, in the order of the events. The session has no timer: its owner calls
+// KeepAlive periodically, which also resolves the endpoint when needed, and logs in.
+//
+// A derived class calls Shutdown in its destructor, before its own parts go.
+
+#include "MessageQueue.h"
+#include "RpcClientMessenger.h"
+#include "RpcClientMessengerListener.h"
+#include "RpcClientNotificator.h"
+#include "RpcClientNotificatorListener.h"
+
+#include <boost/function.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zmq {
+class context_t;
+}
+
+class RpcClientSessionAbstract : public RpcClientMessengerListener,
+                                 public RpcClientNotificatorListener,
+                                 private boost::noncopyable
+{
+public:
+    enum State
+    {
+        STATE_UNRESOLVED = 0,
+        STATE_RESOLVED = 1,
+        STATE_CONNECTED = 2,
+        STATE_REMOVED = 3,
+        STATE_AUTHENTICATED = 4,
+    };
+
+    typedef RpcClientMessenger::ReplyPtr ReplyPtr;
+    typedef boost::function<void(const ReplyPtr&)> Callback;
+
+    // How long replies are swallowed after the server announces a restart.
+    static constexpr std::chrono::microseconds DEFAULT_HOLD_OFF{10000000};
+
+    // address: "tcp://" + host + ":" + port (1 to 65535); anything else throws
+    // std::invalid_argument. The context is not owned and must outlive the session.
+    RpcClientSessionAbstract(const std::string& address, std::chrono::microseconds requestTimeout,
+                             unsigned int queueLimit, zmq::context_t* context,
+                             std::chrono::microseconds holdOff = DEFAULT_HOLD_OFF,
+                             std::chrono::microseconds notificationPollPeriod =
+                                 RpcClientNotificator::DEFAULT_POLL_PERIOD);
+    ~RpcClientSessionAbstract() override;
+
+    // Post a step and return at once; any thread.
+    void Resolve();
+    void KeepAlive();
+    void Login(const std::string& user, const std::string& password);
+    void Login(const std::string& user, const std::string& password, const std::string& secondUser,
+               const std::string& secondPassword);
+    void Logout();
+    void Remove();
+    // The callback runs on the event thread with the reply, unless the session swallows it.
+    void SendRequest(const google::protobuf::Message& request, const Callback& callback);
+
+    // Sends only while logged in at the moment of the call; otherwise the callback never runs.
+    void SendIfAuthenticated(const google::protobuf::Message& request, const Callback& callback);
+    bool IsAuthenticated() const { return m_state.load() == STATE_AUTHENTICATED; }
+    State GetState() const { return static_cast<State>(m_state.load()); }
+    const std::string& GetAddress() const { return m_address; }
+
+    // Ends the event thread (waiting for it unless called on it), then the notificator and
+    // the messenger. The session takes no calls afterwards.
+    void Shutdown();
+    void Stop();
+    void StopAndJoin();
+
+    // RpcClientMessengerListener: only post.
+    void OnMessengerBusy() override;
+    void OnMessengerIdle() override;
+    void OnMessengerError() override;
+    void OnMessengerTimeout() override;
+
+    // RpcClientNotificatorListener: only posts.
+    void OnNotificationReceived(std::uint32_t code) override;
+
+protected:
+    virtual void OnBusy() = 0;
+    virtual void OnIdle() = 0;
+    virtual void OnConnected() = 0;
+    virtual void OnAuthenticated() = 0;
+    virtual void OnResolved(const std::string& endpoint) = 0;
+    virtual void OnAuthRejected(bool failed) = 0;
+    virtual void OnLoggedOut() = 0;
+    virtual void OnDisconnected() = 0;
+    virtual void OnNotification(std::uint32_t code) = 0;
+
+private:
+    typedef std::function<void()> Step;
+
+    void Post(Step step);
+    void DoResolve();
+    void DoKeepAlive();
+    void DoLogin(const std::string& user, const std::string& password, const std::string& secondUser,
+                 const std::string& secondPassword);
+    void DoLogout();
+    void DoRemove();
+    void Send(const RpcClientMessenger::MessagePtr& request);
+    void SendOwnRequest(const google::protobuf::Message& request);
+    void ProcessDummyMessage(const ReplyPtr& reply);
+    void PostReply(const ReplyPtr& reply, const Callback& callback);
+    void DoProcessMessage(const ReplyPtr& reply, const Callback& callback);
+    bool ProcessSessionMessage(const ReplyPtr& reply);
+    void StartNotificator(std::uint32_t port);
+    void DoProcessNotification(std::uint32_t code);
+    void LeaveAuthenticated();
+    void LeaveConnected();
+    void Reset();
+
+    const std::string m_address;
+    const std::chrono::microseconds m_requestTimeout;
+    const unsigned int m_queueLimit;
+    const std::chrono::microseconds m_holdOff;
+    const std::chrono::microseconds m_notificationPollPeriod;
+    std::string m_resolvedEndpoint;
+    zmq::context_t* const m_context;
+    std::atomic<int> m_state{STATE_UNRESOLVED};
+    bool m_holdOffActive = false;
+    std::chrono::steady_clock::time_point m_holdOffEnd;
+    std::shared_ptr<MessageQueue<Step>> m_eventQueue;
+    std::unique_ptr<RpcClientMessenger> m_pMessenger;
+    std::unique_ptr<RpcClientNotificator> m_notificator;
+};

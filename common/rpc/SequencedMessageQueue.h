@@ -1,0 +1,98 @@
+#pragma once
+// A queue whose one worker hands items to the handler strictly one at a time, in push
+// order. Unlike MessageQueue it gives up items it could not take (full, stopped, cleared)
+// back to the caller, so that their owner can account for them.
+
+#include "System.h"
+
+#include <boost/function.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <deque>
+#include <string>
+
+template <typename T>
+class SequencedMessageQueue : private boost::noncopyable
+{
+public:
+    typedef boost::function<void(const T&)> Handler;
+
+    // Throws boost::thread_resource_error when the worker cannot be started.
+    SequencedMessageQueue(Handler handler, const std::string& name)
+        : m_handler(std::move(handler)), m_name(name)
+    {
+        m_thread = boost::thread(&SequencedMessageQueue::Run, this);
+    }
+
+    virtual ~SequencedMessageQueue() { StopAndJoin(); }
+
+    // Appends the item unless the queue is stopped or limit (0: none) items already wait;
+    // false when the item was not taken. The item in the handler does not count.
+    bool Push(const T& item, unsigned int limit)
+    {
+        {
+            boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+            if (m_stopped || (limit != 0 && m_items.size() >= limit))
+                return false;
+            m_items.push_back(item);
+        }
+        m_condition.notify_one();
+        return true;
+    }
+
+    // Takes every waiting item out of the queue; the one in the handler goes on.
+    std::deque<T> Clear()
+    {
+        std::deque<T> dropped;
+        boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+        dropped.swap(m_items);
+        return dropped;
+    }
+
+    // Stops the queue, interrupts the handler at its next interruption point and waits for
+    // the worker (not from the worker itself). Returns the items that were never handled.
+    std::deque<T> StopAndJoin()
+    {
+        {
+            boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_condition.notify_all();
+        if (m_thread.joinable() && m_thread.get_id() != boost::this_thread::get_id()) {
+            m_thread.interrupt();
+            m_thread.join();
+        }
+        return Clear();
+    }
+
+private:
+    void Run()
+    {
+        System::SetThreadName(m_name);
+        for (;;) {
+            boost::this_thread::interruption_point();
+            T item;
+            {
+                boost::unique_lock<boost::recursive_mutex> lock(m_mutex);
+                while (m_items.empty() && !m_stopped)
+                    m_condition.wait(lock);
+                if (m_stopped)
+                    return;
+                item = m_items.front();
+                m_items.pop_front();
+            }
+            m_handler(item);
+        }
+    }
+
+    std::deque<T> m_items;
+    boost::recursive_mutex m_mutex;
+    boost::condition_variable_any m_condition;
+    Handler m_handler;
+    bool m_stopped = false;
+    const std::string m_name;
+    boost::thread m_thread;  // last: started once everything it reads exists
+};
