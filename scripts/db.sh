@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
 # The client's local PostgreSQL 15: a cluster of the project's own, listening on
 # localhost:9797 only. PostgreSQL refuses to run as root, so everything that
-# touches the cluster runs as the "postgres" user on a folder that user owns.
+# touches the cluster runs as the "postgres" user on a folder that user owns;
+# this script therefore runs as root (or as postgres).
 #
-#   scripts/db.sh start     create the cluster on first use, start it if it is not running
+#   scripts/db.sh start     create the cluster on first use, bring its access rules up
+#                           to date, start it if it is not running
 #   scripts/db.sh stop      stop it
-#   scripts/db.sh status    exit 0 when it answers
+#   scripts/db.sh status    say what was found: running (and on which port), not
+#                           running, or no cluster; exit 0 only when it answers
 #   scripts/db.sh psql ...  psql as the superuser over the local socket
-#   scripts/db.sh setup TOOL  start, create database "quorel_db" when missing, apply the
-#                           schema when its tables are missing, create the "admin"
-#                           account when missing and write the connection settings;
-#                           TOOL is the built quorel-dbtool. The admin password comes
-#                           from QUOREL_ADMIN_PASSWORD, or is generated and printed once.
+#   scripts/db.sh setup TOOL  start, create the role "quorel_app" and its database
+#                           "quorel_db" when missing, apply the schema when its tables
+#                           are missing, create the "admin" account when missing and
+#                           write the connection settings; TOOL is the built
+#                           quorel-dbtool. The admin password comes from
+#                           QUOREL_ADMIN_PASSWORD, or is generated and printed once.
+#
+# Who may connect (pg_hba.conf is rewritten by every start, so a cluster made by an
+# older version of this script is brought up to date, and reloaded when it changed):
+# - the superuser "postgres" only over the local socket, as the postgres system
+#   account (peer); it has no password, and TCP logins as postgres are rejected
+#   whatever password they bring;
+# - every other role only over TCP on the loopback addresses, with its password
+#   (scram-sha-256).
+# Roles:
+# - "quorel_app" (QUOREL_DB_USER) owns the client's database and nothing else; it
+#   cannot create databases or roles. Each setup gives it a freshly generated
+#   password and writes that into the user's owner-only settings file (through
+#   quorel-dbtool write-settings); the password is kept nowhere else.
+# - "quorel_test" may create databases (and so drop the ones it created), nothing
+#   more: the tests and benchmarks make their throw-away databases with it. start
+#   creates it with a generated password kept in the owner-only file
+#   $QUOREL_PGROOT/test-role.password (postgres, 0600, in a 0700 folder); the tests
+#   read it from there (QUOREL_TEST_DB_PASSWORD_FILE names another file).
+# Passwords are given to the server in statements fed through standard input, never
+# on a command line, with statement logging switched off for that session.
+#
+# Variables: QUOREL_PGROOT (cluster folder, /var/tmp/quorel-pg), QUOREL_DB_PORT
+# (9797), QUOREL_DB_NAME (quorel_db), QUOREL_DB_USER (quorel_app), QUOREL_PGBIN.
 set -euo pipefail
 
 PGBIN="${QUOREL_PGBIN:-/usr/lib/postgresql/15/bin}"
@@ -20,9 +47,22 @@ PGDATA="$PGROOT/data"
 PGSOCK="$PGROOT/run"
 PGLOG="$PGROOT/server.log"
 PGPORT="${QUOREL_DB_PORT:-9797}"
-# The superuser's password is a setting: the client reads it from its settings
-# file, and this default is the value that file starts with.
-PGPASSWORD_VALUE="${QUOREL_DB_PASSWORD:-5e2a7b91d04f6c38a9e1b7d25f0c4e86}"
+DBNAME="${QUOREL_DB_NAME:-quorel_db}"
+APP_ROLE="${QUOREL_DB_USER:-quorel_app}"
+TEST_ROLE="quorel_test"
+TEST_PWFILE="$PGROOT/test-role.password"
+SCHEMA="$(cd "$(dirname "$0")/.." && pwd)/resources/database/schema.sql"
+
+die() {
+  echo "db: $*" >&2
+  exit 1
+}
+
+if ! [[ "$PGPORT" =~ ^[0-9]{1,5}$ ]] || [ "$((10#$PGPORT))" -lt 1 ] || [ "$((10#$PGPORT))" -gt 65535 ]; then
+  echo "db: QUOREL_DB_PORT must be a port number from 1 to 65535, not \"$PGPORT\"" >&2
+  exit 2
+fi
+PGPORT="$((10#$PGPORT))"
 
 as_postgres() {
   if [ "$(id -un)" = "postgres" ]; then "$@"; else runuser -u postgres -- "$@"; fi
@@ -32,13 +72,17 @@ answers() {
   "$PGBIN/pg_isready" -q -h "$PGSOCK" -p "$PGPORT" >/dev/null 2>&1
 }
 
+has_cluster() {
+  as_postgres test -f "$PGDATA/PG_VERSION" 2>/dev/null
+}
+
 # A server counts as running only when it answers: a postmaster.pid left by a
 # killed server (or naming a process not yet reaped) must not stop a fresh start.
 is_running() {
   if answers; then
     return 0
   fi
-  if as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1; then
+  if has_cluster && as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1; then
     for _ in $(seq 1 30); do
       sleep 1
       if answers; then return 0; fi
@@ -47,30 +91,133 @@ is_running() {
   return 1
 }
 
+# Something (not this cluster, which was asked first) accepts connections on the port.
+port_busy() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$PGPORT") 2>/dev/null
+}
+
+port_busy_message() {
+  echo "db: port $PGPORT on localhost is already in use by another program" \
+    "(see: ss -ltnp 'sport = :$PGPORT'); stop it or choose another port with QUOREL_DB_PORT" >&2
+}
+
+# 32 letters and digits (about 190 bits) from the kernel's random source.
+new_password() {
+  local chars
+  chars="$(head -c 48 /dev/urandom | base64 -w0 | LC_ALL=C tr -dc 'A-Za-z0-9')"
+  printf '%s' "${chars:0:32}"
+}
+
 init_cluster() {
   mkdir -p "$PGROOT"
   chown postgres:postgres "$PGROOT"
   chmod 700 "$PGROOT"
   as_postgres mkdir -p "$PGSOCK"
-  if [ -f "$PGDATA/PG_VERSION" ]; then
+  if has_cluster; then
     return 0
   fi
-  local pwfile
-  pwfile="$(as_postgres mktemp "$PGROOT/pw.XXXXXX")"
-  printf '%s\n' "$PGPASSWORD_VALUE" | as_postgres tee "$pwfile" >/dev/null
+  # No password at all: the superuser logs in through the socket as the postgres account.
   as_postgres "$PGBIN/initdb" -D "$PGDATA" -U postgres --encoding=UTF8 --locale=C.UTF-8 \
-    --auth-local=peer --auth-host=scram-sha-256 --pwfile="$pwfile" >/dev/null
-  as_postgres rm -f "$pwfile"
+    --auth-local=peer --auth-host=reject >/dev/null
+}
+
+HBA_RULES='# Written by scripts/db.sh at every start: changes made here are replaced.
+# TYPE  DATABASE  USER      ADDRESS        METHOD
+local   all       postgres                 peer
+local   all       all                      reject
+host    all       postgres  0.0.0.0/0      reject
+host    all       postgres  ::/0           reject
+host    all       all       127.0.0.1/32   scram-sha-256
+host    all       all       ::1/128        scram-sha-256'
+
+# Returns 0 when pg_hba.conf was rewritten (the server must then reload it).
+write_hba() {
+  local hba="$PGDATA/pg_hba.conf"
+  if [ "$(as_postgres cat "$hba" 2>/dev/null)" = "$HBA_RULES" ]; then
+    return 1
+  fi
+  printf '%s\n' "$HBA_RULES" | as_postgres sh -c 'umask 077; cat > "$1.new" && mv "$1.new" "$1"' sh "$hba"
+  return 0
+}
+
+run_psql() {
+  as_postgres psql -h "$PGSOCK" -p "$PGPORT" -U postgres -v ON_ERROR_STOP=1 -X -q "$@"
+}
+
+# One value from the superuser's session; extra arguments become psql variables.
+query() {
+  local db="$1" sql="$2"
+  shift 2
+  run_psql -d "$db" -tA "$@" <<<"$sql"
+}
+
+# Gives ROLE the PASSWORD; the statement never reaches a log or a command line.
+set_password() {
+  run_psql -d postgres <<SQL
+SET log_statement = 'none';
+SET log_min_error_statement = 'panic';
+SET log_min_duration_statement = -1;
+ALTER ROLE "$1" PASSWORD '$2';
+SQL
+}
+
+# Creates ROLE when missing and (re)states its attributes, so that a role that was
+# changed by hand is brought back to what it may do.
+ensure_role() {
+  local role="$1" attributes="$2"
+  if [ "$(query postgres "SELECT count(*) FROM pg_roles WHERE rolname = :'r'" -v r="$role")" = "0" ]; then
+    run_psql -d postgres -c "CREATE ROLE \"$role\" NOLOGIN"
+  fi
+  run_psql -d postgres -c "ALTER ROLE \"$role\" $attributes"
+}
+
+ensure_test_role() {
+  ensure_role "$TEST_ROLE" "LOGIN NOSUPERUSER CREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS"
+  if as_postgres test -s "$TEST_PWFILE" \
+    && [ "$(query postgres "SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = :'r'" -v r="$TEST_ROLE")" = "t" ]; then
+    return 0
+  fi
+  local password
+  password="$(new_password)"
+  printf '%s\n' "$password" | as_postgres sh -c 'umask 077; cat > "$1.new" && mv "$1.new" "$1"' sh "$TEST_PWFILE"
+  set_password "$TEST_ROLE" "$password"
+}
+
+# Access rules and roles as this script wants them, also on a cluster that an older
+# version made (with a superuser password and password logins for everyone over TCP).
+secure_cluster() {
+  if write_hba; then
+    as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" reload >/dev/null
+    # The postmaster rereads the rules on the signal; new sessions follow right after.
+    sleep 1
+  fi
+  if [ "$(query postgres "SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = 'postgres'")" = "t" ]; then
+    run_psql -d postgres -c "ALTER ROLE postgres PASSWORD NULL"
+    echo "db: removed the superuser's password (it logs in through the local socket only)"
+  fi
+  ensure_test_role
 }
 
 start() {
-  init_cluster
-  as_postgres mkdir -p "$PGSOCK"
+  mkdir -p "$PGROOT"
   if is_running; then
+    secure_cluster
     return 0
   fi
-  as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PGLOG" -w -t 60 \
-    -o "-p $PGPORT -k $PGSOCK -c listen_addresses=localhost" start >/dev/null
+  if port_busy; then
+    port_busy_message
+    exit 1
+  fi
+  init_cluster
+  write_hba || true
+  if ! as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PGLOG" -w -t 60 \
+    -o "-p $PGPORT -k $PGSOCK -c listen_addresses=localhost" start >/dev/null 2>&1; then
+    echo "db: PostgreSQL did not start on localhost:$PGPORT; its log is $PGLOG, which ends with:" >&2
+    as_postgres tail -n 5 "$PGLOG" >&2 || true
+    if port_busy; then port_busy_message; fi
+    exit 1
+  fi
+  secure_cluster
   echo "db: PostgreSQL running on localhost:$PGPORT (data in $PGDATA)"
 }
 
@@ -80,12 +227,28 @@ stop() {
   fi
 }
 
-run_psql() {
-  as_postgres psql -h "$PGSOCK" -p "$PGPORT" -U postgres -v ON_ERROR_STOP=1 -X -q "$@"
+status() {
+  if answers; then
+    echo "db: running on localhost:$PGPORT (data in $PGDATA)"
+    return 0
+  fi
+  if ! has_cluster; then
+    echo "db: no cluster in $PGDATA (scripts/db.sh start creates one)"
+    return 3
+  fi
+  local pidfile
+  if pidfile="$(as_postgres cat "$PGDATA/postmaster.pid" 2>/dev/null)" \
+    && as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1; then
+    echo "db: the server of $PGDATA runs (pid $(sed -n 1p <<<"$pidfile"), port $(sed -n 4p <<<"$pidfile"))" \
+      "but does not answer on port $PGPORT"
+    return 1
+  fi
+  echo "db: not running (cluster in $PGDATA; scripts/db.sh start starts it)"
+  if port_busy; then
+    echo "db: port $PGPORT on localhost is in use by another program"
+  fi
+  return 1
 }
-
-DBNAME="${QUOREL_DB_NAME:-quorel_db}"
-SCHEMA="$(cd "$(dirname "$0")/.." && pwd)/resources/database/schema.sql"
 
 setup() {
   local tool="${1:-${QUOREL_DBTOOL:-}}"
@@ -93,28 +256,48 @@ setup() {
     echo "db: setup needs the built quorel-dbtool (scripts/db.sh setup <path>)" >&2
     exit 2
   fi
-  if ! [[ "$DBNAME" =~ ^[a-z_][a-z0-9_]*$ ]]; then
-    echo "db: the database name must be lowercase letters, digits and _" >&2
+  local name
+  for name in "$DBNAME" "$APP_ROLE"; do
+    if ! [[ "$name" =~ ^[a-z_][a-z0-9_]{0,62}$ ]]; then
+      echo "db: database and role names must be lowercase letters, digits and _, not \"$name\"" >&2
+      exit 2
+    fi
+  done
+  if [ "$APP_ROLE" = "postgres" ] || [ "$APP_ROLE" = "$TEST_ROLE" ]; then
+    echo "db: the client's role must be a role of its own, not \"$APP_ROLE\"" >&2
     exit 2
   fi
   start
-  if [ "$(run_psql -d postgres -tA -c "SELECT 1 FROM pg_database WHERE datname = '$DBNAME'")" != "1" ]; then
-    run_psql -d postgres -c "CREATE DATABASE \"$DBNAME\" ENCODING 'UTF8'"
+  ensure_role "$APP_ROLE" "LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS"
+  if [ "$(query postgres "SELECT count(*) FROM pg_database WHERE datname = :'d'" -v d="$DBNAME")" != "1" ]; then
+    run_psql -d postgres -c "CREATE DATABASE \"$DBNAME\" OWNER \"$APP_ROLE\" ENCODING 'UTF8'"
     echo "db: created database $DBNAME"
   fi
+  # A database made by an older set-up belongs to the superuser: hand it and its
+  # tables (with their sequences and indexes) to the role. Only the owner connects.
+  run_psql -d postgres -c "ALTER DATABASE \"$DBNAME\" OWNER TO \"$APP_ROLE\"" \
+    -c "REVOKE ALL ON DATABASE \"$DBNAME\" FROM PUBLIC"
+  run_psql -d "$DBNAME" -v role="$APP_ROLE" <<'SQL'
+SELECT format('ALTER TABLE %s OWNER TO %I', c.oid::regclass, :'role')
+  FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+ WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND pg_get_userbyid(c.relowner) <> :'role'
+\gexec
+SQL
   # Every table is created if missing (the schema only adds what is not there), in one
-  # transaction, so an interrupted set-up never leaves a part of the schema behind.
+  # transaction and as the role, so an interrupted set-up never leaves a part of the
+  # schema behind and the role owns what it made.
   local present
-  present="$(run_psql -d "$DBNAME" -tA -c "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename IN
+  present="$(query "$DBNAME" "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename IN
     ('Users', 'UserRights', 'Devices', 'Channels', 'Settings', 'ViewLayouts', 'ViewLayoutCells', 'Views', 'ViewCameras')")"
   if [ "$present" != "9" ]; then
-    run_psql -d "$DBNAME" --single-transaction < "$SCHEMA"
+    { printf 'SET ROLE "%s";\n' "$APP_ROLE"; cat "$SCHEMA"; } | run_psql -d "$DBNAME" --single-transaction
     echo "db: schema applied"
   fi
-  if [ "$(run_psql -d "$DBNAME" -tA -c "SELECT count(*) FROM public.\"Users\" WHERE username = 'admin'")" = "0" ]; then
+  if [ "$(query "$DBNAME" "SELECT count(*) FROM public.\"Users\" WHERE username = 'admin'")" = "0" ]; then
     local password="${QUOREL_ADMIN_PASSWORD:-}" generated=0 hash
     if [ -z "$password" ]; then
-      password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)"
+      password="$(new_password)"
+      password="${password:0:20}"
       generated=1
     fi
     hash="$(printf '%s\n' "$password" | "$tool" hash-password)"
@@ -132,15 +315,29 @@ SQL
       echo "db: created the account \"admin\" with the password from QUOREL_ADMIN_PASSWORD"
     fi
   fi
-  QUOREL_DB_PORT="$PGPORT" QUOREL_DB_PASSWORD="$PGPASSWORD_VALUE" "$tool" write-settings >/dev/null
+  # The settings file takes the new password first: when it cannot be written, the
+  # role keeps the password the file already holds.
+  local role_password settings
+  role_password="$(new_password)"
+  settings="$(QUOREL_DB_HOST=localhost QUOREL_DB_PORT="$PGPORT" QUOREL_DB_NAME="$DBNAME" QUOREL_DB_USER="$APP_ROLE" \
+    QUOREL_DB_PASSWORD="$role_password" "$tool" write-settings)" || die "the settings file could not be written"
+  set_password "$APP_ROLE" "$role_password"
+  echo "db: connection settings (role $APP_ROLE) written to $settings"
   echo "db: log in as \"admin\" (database $DBNAME on localhost:$PGPORT)"
 }
 
+# One start, stop or setup at a time (the tests may start the cluster beside a developer).
+lock() {
+  mkdir -p "$PGROOT"
+  exec 9>>"$PGROOT/db.lock"
+  flock 9
+}
+
 case "${1:-}" in
-  start) start ;;
-  stop) stop ;;
-  status) is_running ;;
+  start) lock; start ;;
+  stop) lock; stop ;;
+  status) status ;;
   psql) shift; run_psql "$@" ;;
-  setup) shift; setup "$@" ;;
+  setup) shift; lock; setup "$@" ;;
   *) echo "usage: $0 start|stop|status|psql [args]|setup TOOL" >&2; exit 2 ;;
 esac
