@@ -23,14 +23,42 @@
  *  - RSNetGetDevInfo, RSNetQueryParam, RSNetQueryRecordEx and RSNetSearchDev
  *    run all their callbacks on the calling thread before they return.
  *  - Per connection, connection codes and alarm messages arrive in order on one
- *    delivery thread. Preview status codes travel on the connection callback
- *    with the preview's own user data.
+ *    delivery thread. Preview status codes (200 to 208) travel on the
+ *    connection callback with the preview's own user data, and only with it:
+ *    the connection's user data never comes with a preview code, and a
+ *    preview's user data never with any other code. A login answer from the
+ *    recorder whose code is no login refusal (102 to 109) is reported as
+ *    RSNetMsgLoginFail.
  *  - The library holds none of its locks while it calls back.
  *  - After a stop call (RSNetConnectionStop, RSNetStopPreview,
  *    RSNetStopRecordPlay, RSNetStopDownloadRecord) returns, no callback for that
  *    handle runs or will run. Stop calls may be made from any callback thread of
  *    this library, including the one delivering for that handle.
  *  - After RSNetRelease returns no thread of the library remains.
+ *
+ * Lost recorders
+ *  - A login must be answered within one overall deadline (loginTimeoutMs of
+ *    RSNetTiming), however slowly the recorder trickles bytes; else the
+ *    connection ends as closed (RSNetMsgConnectClosed) and is tried again.
+ *  - A logged-in recorder sends something at least every two seconds (a
+ *    keep-alive when it has nothing else). No whole message for longer than
+ *    silenceTimeoutMs ends the connection as lost: RSNetMsgConnectClosed, then
+ *    the library reconnects by itself.
+ *  - A second login answer on a logged-in connection ends it the same way,
+ *    reported once.
+ *
+ * Delivery queue (per connection)
+ *  - Everything the recorder sends waits for its callback in one queue per
+ *    connection. Live frames, record-play frames, download pictures and alarms
+ *    ("data") share at most RSNET_QUEUE_MAX_DATA_EVENTS events and
+ *    RSNET_QUEUE_MAX_DATA_BYTES bytes; status codes and download ends
+ *    ("status") at most RSNET_QUEUE_MAX_STATUS_EVENTS events.
+ *  - When a part is full, what arrives for it is dropped; what is queued stays
+ *    and keeps its order (a gap in the frame sequence shows the loss). Dropped
+ *    events and their bytes are counted per connection (RSNetGetQueueStats).
+ *  - A download that lost a picture this way ends with RSNetMsgDownloadFailed
+ *    and leaves no file, never a damaged one.
+ *  - The connection codes the library reports itself are never dropped.
  */
 
 #include <stddef.h>
@@ -506,8 +534,33 @@ typedef struct RSNetTiming {
     uint32_t reconnectIntervalMs;  /* pause before a new connect attempt (default 3000) */
     uint32_t connectTimeoutMs;     /* TCP connect, and each answer to a query or start (default 5000) */
     uint32_t searchWindowMs;       /* how long RSNetSearchDev listens (default 500) */
+    uint32_t loginTimeoutMs;       /* the whole login, from connect to answer (default 10000) */
+    uint32_t silenceTimeoutMs;     /* no message from a logged-in recorder for this long:
+                                      the connection is lost (default 6000, three keep-alives) */
 } RSNetTiming;
 void RSNetSetTiming(const RSNetTiming* timing);
+
+/* Bounds of a connection's delivery queue (see "Delivery queue" above). */
+#define RSNET_QUEUE_MAX_DATA_EVENTS 4096u
+#define RSNET_QUEUE_MAX_DATA_BYTES (64u * 1024u * 1024u)
+#define RSNET_QUEUE_MAX_STATUS_EVENTS 1024u
+
+/* What a connection's delivery queue dropped since the connection started, and
+ * what it holds now. */
+typedef struct RSNetQueueStats {
+    uint64_t droppedLiveFrames;
+    uint64_t droppedPlayFrames;
+    uint64_t droppedPictures;      /* download pictures */
+    uint64_t droppedAlarms;
+    uint64_t droppedStatus;        /* status codes and download ends from the recorder */
+    uint64_t droppedBytes;         /* payload of everything dropped */
+    uint32_t queuedEvents;
+    uint32_t queuedBytes;
+    uint32_t peakQueuedBytes;      /* the most data bytes ever queued at once */
+    uint32_t reserved;
+} RSNetQueueStats;
+/* Non-zero with *stats filled for a running connection; 0 for an unknown handle. */
+int32_t RSNetGetQueueStats(RSNetConnHandle connection, RSNetQueueStats* stats);
 
 /* The loopback UDP ports that RSNetSearchDev (and the look-up of a P2P id)
  * probes; nothing is ever sent to another address. Default: 37000 to 37015.

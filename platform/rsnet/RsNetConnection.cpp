@@ -15,9 +15,19 @@ using namespace rsnetwire;
 
 namespace {
 
-// Frames waiting for delivery beyond this are dropped (the sequence gap shows
-// the loss) so that a callback that cannot keep up does not eat all memory.
-constexpr size_t kMaxQueuedFrames = 4096;
+// A login answer that is neither a success nor a refusal we know is a failure:
+// the connection's user data must never come with a code meant for a preview.
+uint32_t LoginRefusalCode(uint32_t code)
+{
+    return code >= RSNetMsgLoginUserLogined && code <= RSNetMsgNotSupportLoginType
+               ? code
+               : static_cast<uint32_t>(RSNetMsgLoginFail);
+}
+
+bool IsPreviewCode(uint32_t code)
+{
+    return code >= RSNetMsgPreviewWaitLogin && code <= RSNetMsgPreviewMaxPrevNumErr;
+}
 
 std::string Upper(std::string s)
 {
@@ -99,7 +109,9 @@ void RsNetConnection::Stop(std::vector<std::thread>& threads)
             r.second->done = true;
         }
         m_queue.clear();
-        m_queuedFrames = 0;
+        m_queuedData = 0;
+        m_queuedDataBytes = 0;
+        m_queuedStatus = 0;
         m_queueCv.notify_all();
         m_waitCv.notify_all();
         m_replyCv.notify_all();
@@ -182,26 +194,47 @@ void RsNetConnection::ReaderLoop()
             PostCode(EVENT_CONNECTION, 0, RSNetMsgLoginRequest);
             Writer login(MSG_LOGIN);
             login.Text(m_settings.login).Text(m_settings.password);
-            // A recorder that never answers the login is given up like a closed one.
-            socket->SetReceiveTimeout(m_settings.timeoutMs);
             socket->Send(login.Finish());
+            // The login has one deadline however slowly the answer trickles in;
+            // after it every message must follow the last within the silence
+            // period, or the recorder is taken for lost.
+            const auto loginDeadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.loginTimeoutMs);
+            bool loggedIn = false;
             uint16_t type = 0;
             std::vector<uint8_t> body;
-            while (socket->Receive(type, body)) {
-                if (type == MSG_LOGIN_RESULT) {
-                    Reader r(body.data(), body.size());
-                    const uint32_t code = r.U32();
-                    std::vector<uint8_t> info = r.Block();
-                    if (code == RSNetMsgLoginSuccess && !r.Failed()) {
-                        socket->SetReceiveTimeout(0);
-                        OnLoggedIn(info);
-                    } else {
-                        PostCode(EVENT_CONNECTION, 0, code ? code : static_cast<uint32_t>(RSNetMsgLoginFail));
-                        refused = true;
+            for (;;) {
+                int waitMs = m_settings.silenceTimeoutMs;
+                if (!loggedIn) {
+                    waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  loginDeadline - std::chrono::steady_clock::now())
+                                                  .count());
+                    if (waitMs <= 0) {
                         break;
                     }
-                } else {
+                }
+                if (!socket->Receive(type, body, waitMs)) {
+                    break;
+                }
+                if (type != MSG_LOGIN_RESULT) {
                     HandleMessage(type, body);
+                    continue;
+                }
+                if (loggedIn) {
+                    // A second answer puts the recorder out of step with us: the
+                    // connection ends as lost, reported once.
+                    break;
+                }
+                Reader r(body.data(), body.size());
+                const uint32_t code = r.U32();
+                std::vector<uint8_t> info = r.Block();
+                if (code == RSNetMsgLoginSuccess && !r.Failed()) {
+                    loggedIn = true;
+                    OnLoggedIn(info);
+                } else {
+                    PostCode(EVENT_CONNECTION, 0, LoginRefusalCode(code));
+                    refused = true;
+                    break;
                 }
             }
             socket->Shutdown();
@@ -236,7 +269,7 @@ void RsNetConnection::OnLoggedIn(const std::vector<uint8_t>& deviceInfo)
         socket = m_socket;
         Event success(EVENT_CONNECTION);
         success.code = RSNetMsgLoginSuccess;
-        m_queue.push_back(std::move(success));
+        Queue(std::move(success));
         for (auto& p : m_previews) {
             if (p.second.opened) {
                 continue;
@@ -250,7 +283,7 @@ void RsNetConnection::OnLoggedIn(const std::vector<uint8_t>& deviceInfo)
             Event e(EVENT_PREVIEW_STATUS);
             e.id = p.first;
             e.code = RSNetMsgPreviewOpening;
-            m_queue.push_back(std::move(e));
+            Queue(std::move(e));
         }
         m_queueCv.notify_all();
     }
@@ -280,15 +313,14 @@ void RsNetConnection::OnConnectionLost()
         Event e{EVENT_PLAY_STATUS};
         e.id = p.first;
         e.code = RSNetMsgRecordPlayClosed;
-        m_queue.push_back(std::move(e));
+        Queue(std::move(e));
     }
     for (auto& d : m_downloads) {
         Event e{EVENT_DOWNLOAD_END};
         e.id = d.first;
         e.code = RSNetMsgDownloadFailed;
-        m_queue.push_back(std::move(e));
+        Queue(std::move(e));
     }
-    m_queueCv.notify_all();
 }
 
 void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& body)
@@ -308,8 +340,7 @@ void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& b
                 Event e{EVENT_PREVIEW_STATUS};
                 e.id = open->second;
                 e.code = RSNetMsgPreviewMaxPrevNumErr;
-                m_queue.push_back(std::move(e));
-                m_queueCv.notify_all();
+                Queue(std::move(e));
             }
             m_previewOpens.erase(open);
             return;
@@ -341,6 +372,9 @@ void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& b
         Event e{type == MSG_PREVIEW_STATUS ? EVENT_PREVIEW_STATUS : EVENT_PLAY_STATUS};
         e.id = r.U32();
         e.code = r.U32();
+        if (type == MSG_PREVIEW_STATUS && !IsPreviewCode(e.code)) {
+            return;  // the preview's user data comes with preview codes only
+        }
         if (type == MSG_PREVIEW_STATUS && e.code == RSNetMsgPreviewOpenSuccess) {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_previews.find(e.id);
@@ -400,21 +434,90 @@ void RsNetConnection::PostCode(EventKind kind, uint32_t id, uint32_t code)
     Post(std::move(e));
 }
 
+bool RsNetConnection::IsData(EventKind kind)
+{
+    return kind == EVENT_PREVIEW_FRAME || kind == EVENT_PLAY_FRAME || kind == EVENT_DOWNLOAD_PICTURE ||
+           kind == EVENT_ALARM;
+}
+
 void RsNetConnection::Post(Event event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped.load()) {
         return;
     }
-    const bool frame = event.kind == EVENT_PREVIEW_FRAME;
-    if (frame) {
-        if (m_queuedFrames >= kMaxQueuedFrames) {
-            return;
-        }
-        ++m_queuedFrames;
+    const bool full = IsData(event.kind)
+                          ? m_queuedData >= RSNET_QUEUE_MAX_DATA_EVENTS ||
+                                m_queuedDataBytes + event.data.size() > RSNET_QUEUE_MAX_DATA_BYTES
+                          : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
+    if (full && event.kind != EVENT_CONNECTION) {
+        CountDropped(event);
+        return;
     }
-    m_queue.push_back(std::move(event));
+    Queue(std::move(event));
+}
+
+void RsNetConnection::Queue(Event event, bool front)
+{
+    CountQueued(event, true);
+    if (front) {
+        m_queue.push_front(std::move(event));
+    } else {
+        m_queue.push_back(std::move(event));
+    }
     m_queueCv.notify_all();
+}
+
+void RsNetConnection::CountQueued(const Event& event, bool added)
+{
+    if (!IsData(event.kind)) {
+        m_queuedStatus = added ? m_queuedStatus + 1 : m_queuedStatus - 1;
+        return;
+    }
+    if (added) {
+        ++m_queuedData;
+        m_queuedDataBytes += event.data.size();
+        m_queueStats.peakQueuedBytes =
+            std::max(m_queueStats.peakQueuedBytes, static_cast<uint32_t>(m_queuedDataBytes));
+    } else {
+        --m_queuedData;
+        m_queuedDataBytes -= event.data.size();
+    }
+}
+
+void RsNetConnection::CountDropped(const Event& event)
+{
+    m_queueStats.droppedBytes += event.data.size();
+    switch (event.kind) {
+    case EVENT_PREVIEW_FRAME:
+        ++m_queueStats.droppedLiveFrames;
+        return;
+    case EVENT_PLAY_FRAME:
+        ++m_queueStats.droppedPlayFrames;
+        return;
+    case EVENT_DOWNLOAD_PICTURE: {
+        ++m_queueStats.droppedPictures;
+        auto it = m_downloads.find(event.id);
+        if (it != m_downloads.end()) {
+            it->second.lostPicture = true;
+        }
+        return;
+    }
+    case EVENT_ALARM:
+        ++m_queueStats.droppedAlarms;
+        return;
+    default:
+        ++m_queueStats.droppedStatus;
+        return;
+    }
+}
+
+void RsNetConnection::GetQueueStats(RSNetQueueStats& stats)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    stats = m_queueStats;
+    stats.queuedEvents = static_cast<uint32_t>(m_queue.size());
+    stats.queuedBytes = static_cast<uint32_t>(m_queuedDataBytes);
 }
 
 void RsNetConnection::DeliveryLoop()
@@ -427,9 +530,7 @@ void RsNetConnection::DeliveryLoop()
         }
         Event event = std::move(m_queue.front());
         m_queue.pop_front();
-        if (event.kind == EVENT_PREVIEW_FRAME && m_queuedFrames > 0) {
-            --m_queuedFrames;
-        }
+        CountQueued(event, false);
         Deliver(event, lock);
     }
 }
@@ -537,7 +638,7 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
             Event failed{EVENT_DOWNLOAD_END};
             failed.id = event.id;
             failed.code = RSNetMsgDownloadStoreFailed;
-            m_queue.push_front(std::move(failed));
+            Queue(std::move(failed), true);
             Writer w(MSG_DOWNLOAD_STOP);
             w.U32(event.id);
             if (m_socket) {
@@ -557,6 +658,9 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         const Download download = it->second;
         begin();
         uint32_t code = event.code;
+        if (code == RSNetMsgDownloadRecordComplete && download.lostPicture) {
+            code = RSNetMsgDownloadFailed;
+        }
         if (download.writer) {
             if (code == RSNetMsgDownloadRecordComplete) {
                 if (!download.writer->Close()) {
@@ -645,6 +749,12 @@ bool RsNetConnection::GetDevInfo(void* buffer, uint32_t size)
 
 bool RsNetConnection::QueryParam(const RSNetParamRequest& request)
 {
+    // The sizes the caller gives are those of its records: a callback without
+    // room for its record cannot be served.
+    if ((request.resultCallback != nullptr && request.resultSize == 0) ||
+        (request.entryCallback != nullptr && request.entrySize == 0)) {
+        return false;
+    }
     uint32_t id;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -656,12 +766,19 @@ bool RsNetConnection::QueryParam(const RSNetParamRequest& request)
     if (!Request(w.Finish(), id, reply)) {
         return false;
     }
-    // Answers run on the caller's thread, all before the call returns.
+    // Entries of another size than the caller's would be read past its records.
+    if (request.entryCallback != nullptr && !reply.entries.empty() && reply.entrySize != request.entrySize) {
+        return false;
+    }
+    // Answers run on the caller's thread, all before the call returns. The
+    // result is handed at the caller's size: cut, or padded with zeros.
     if (request.resultCallback != nullptr && !reply.result.empty()) {
+        reply.result.resize(request.resultSize, 0);
         request.resultCallback(reply.result.data(), request.user);
     }
-    if (request.entryCallback != nullptr && reply.entrySize != 0) {
-        for (size_t off = 0; off + reply.entrySize <= reply.entries.size(); off += reply.entrySize) {
+    if (request.entryCallback != nullptr) {
+        const size_t size = request.entrySize;
+        for (size_t off = 0; off + size <= reply.entries.size(); off += size) {
             request.entryCallback(reply.entries.data() + off, request.user);
         }
     }
@@ -756,13 +873,11 @@ bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record
         if (!m_loggedIn) {
             // Opened by the login that comes.
             e.code = RSNetMsgPreviewWaitLogin;
-            m_queue.push_back(std::move(e));
-            m_queueCv.notify_all();
+            Queue(std::move(e));
             return true;
         }
         e.code = RSNetMsgPreviewOpening;
-        m_queue.push_back(std::move(e));
-        m_queueCv.notify_all();
+        Queue(std::move(e));
         m_previews[id].opened = true;
         request = NextRequestId();
     }
@@ -806,8 +921,7 @@ bool RsNetConnection::StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& p
         Event e{EVENT_PLAY_STATUS};
         e.id = id;
         e.code = RSNetMsgRecordPlayOpenStream;
-        m_queue.push_back(std::move(e));
-        m_queueCv.notify_all();
+        Queue(std::move(e));
         request = NextRequestId();
     }
     Writer w(MSG_PLAY_START);
@@ -899,8 +1013,7 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
             Event e{EVENT_DOWNLOAD_END};
             e.id = id;
             e.code = RSNetMsgDownloadStoreFailed;
-            m_queue.push_back(std::move(e));
-            m_queueCv.notify_all();
+            Queue(std::move(e));
             return true;
         }
         m_downloads[id] = download;

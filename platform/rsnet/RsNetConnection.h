@@ -33,6 +33,8 @@ struct RsNetConnectionSettings {
     int reconnectIntervalMs = 3000;
     int timeoutMs = 5000;
     int searchWindowMs = 500;
+    int loginTimeoutMs = 10000;
+    int silenceTimeoutMs = 6000;
     std::vector<uint16_t> searchPorts;
 };
 
@@ -61,6 +63,8 @@ public:
     bool ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, const RSNetDateTime& end);
     bool StartDownload(uint32_t id, const RSNetDownloadRecord& record);
     void StopDownload(uint32_t id);
+
+    void GetQueueStats(RSNetQueueStats& stats);
 
 private:
     enum EventKind {
@@ -103,6 +107,7 @@ private:
         RSNetRecordItem item;
         std::shared_ptr<RsNetAviWriter> writer;
         int32_t lastPercent = -1;
+        bool lostPicture = false;  // the queue dropped one: the file would be damaged
     };
 
     void ReaderLoop();
@@ -111,8 +116,14 @@ private:
     void HandleMessage(uint16_t type, const std::vector<uint8_t>& body);
     void OnLoggedIn(const std::vector<uint8_t>& deviceInfo);
     void OnConnectionLost();
+    // What the recorder sent: dropped and counted when its part of the queue is full.
     void Post(Event event);
+    // What the library reports itself; never dropped. Called with the lock held.
+    void Queue(Event event, bool front = false);
     void PostCode(EventKind kind, uint32_t id, uint32_t code);
+    void CountQueued(const Event& event, bool added);
+    void CountDropped(const Event& event);
+    static bool IsData(EventKind kind);
     void Deliver(Event& event, std::unique_lock<std::mutex>& lock);
     // Sends a request and waits for its answer; false when not logged in, on
     // refusal, on time-out or when the connection goes.
@@ -135,7 +146,10 @@ private:
     bool m_loggedIn = false;
     std::vector<uint8_t> m_deviceInfo;
     std::deque<Event> m_queue;
-    size_t m_queuedFrames = 0;
+    size_t m_queuedData = 0;       // data events (frames, pictures, alarms) in m_queue
+    size_t m_queuedDataBytes = 0;  // their payload
+    size_t m_queuedStatus = 0;     // all other events in m_queue
+    RSNetQueueStats m_queueStats{};
     bool m_delivering = false;
     uint64_t m_deliveringKey = 0;
     std::thread::id m_deliveryThreadId;

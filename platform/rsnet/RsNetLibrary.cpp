@@ -3,11 +3,16 @@
 #include "RsNetConnection.h"
 #include "RsNetSearch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 std::string Text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+
+// A time from the caller as the int the waits take; a huge one stays positive.
+int Milliseconds(uint32_t ms) { return static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)); }
 
 void JoinAll(std::vector<std::thread>& threads)
 {
@@ -74,6 +79,12 @@ void RsNetLibrary::SetTiming(const RSNetTiming& timing)
     if (timing.searchWindowMs != 0) {
         m_timing.searchWindowMs = timing.searchWindowMs;
     }
+    if (timing.loginTimeoutMs != 0) {
+        m_timing.loginTimeoutMs = timing.loginTimeoutMs;
+    }
+    if (timing.silenceTimeoutMs != 0) {
+        m_timing.silenceTimeoutMs = timing.silenceTimeoutMs;
+    }
 }
 
 void RsNetLibrary::SetSearchPorts(const uint16_t* ports, uint32_t count)
@@ -126,6 +137,8 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
         settings.reconnectIntervalMs = static_cast<int>(m_timing.reconnectIntervalMs);
         settings.timeoutMs = static_cast<int>(m_timing.connectTimeoutMs);
         settings.searchWindowMs = static_cast<int>(m_timing.searchWindowMs);
+        settings.loginTimeoutMs = Milliseconds(m_timing.loginTimeoutMs);
+        settings.silenceTimeoutMs = Milliseconds(m_timing.silenceTimeoutMs);
         do {
             ++m_connectionCounter;
         } while (m_connectionCounter == 0 || m_connections.count(m_connectionCounter) != 0);
@@ -421,6 +434,16 @@ void RSNetSetTiming(const RSNetTiming* timing)
 void RSNetSetSearchPorts(const uint16_t* ports, uint32_t count)
 {
     RsNetLibrary::Instance().SetSearchPorts(count != 0 ? ports : nullptr, count);
+}
+
+int32_t RSNetGetQueueStats(RSNetConnHandle connection, RSNetQueueStats* stats)
+{
+    auto c = RsNetLibrary::Instance().Connection(connection);
+    if (!c || stats == nullptr) {
+        return 0;
+    }
+    c->GetQueueStats(*stats);
+    return 1;
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 // belongs to. Its lock is never held while a connection calls back.
 
 #include "RSNet.h"
+#include "RsNetWire.h"
 
 #include <cstdint>
 #include <map>
@@ -43,7 +44,7 @@ private:
     void ReapLocked(bool all, std::vector<std::thread>& out);
 
     std::mutex m_mutex;
-    RSNetTiming m_timing{3000, 5000, 500};
+    RSNetTiming m_timing{3000, 5000, 500, 10000, 3 * rsnetwire::kKeepAliveIntervalMs};
     std::vector<uint16_t> m_searchPorts;
     std::map<RSNetConnHandle, std::shared_ptr<RsNetConnection>> m_connections;
     std::map<uint32_t, RSNetConnHandle> m_children[3];

@@ -2,6 +2,7 @@
 
 #include "RsNetWire.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -13,7 +14,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-RsNetSocket::RsNetSocket(int fd) : m_fd(fd), m_buffer(256 * 1024) {}
+namespace {
+
+// The receive buffer starts small and at most doubles while bytes arrive, so a
+// peer's length word alone never makes us allocate the message's full size.
+constexpr size_t kInitialBuffer = 4096;
+
+}  // namespace
+
+RsNetSocket::RsNetSocket(int fd) : m_fd(fd), m_buffer(kInitialBuffer) {}
 
 RsNetSocket::~RsNetSocket()
 {
@@ -96,7 +105,7 @@ bool RsNetSocket::Send(const std::vector<uint8_t>& message)
     return true;
 }
 
-bool RsNetSocket::Fill(size_t need)
+bool RsNetSocket::Fill(size_t need, const Clock::time_point* deadline)
 {
     while (m_end - m_begin < need) {
         if (m_begin > 0) {
@@ -104,8 +113,23 @@ bool RsNetSocket::Fill(size_t need)
             m_end -= m_begin;
             m_begin = 0;
         }
-        if (m_buffer.size() < need) {
-            m_buffer.resize(need);
+        if (m_end == m_buffer.size()) {
+            m_buffer.resize(std::min(need, std::max(m_buffer.size() * 2, kInitialBuffer)));
+        }
+        if (deadline != nullptr) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0 || m_shutdown.load()) {
+                return false;
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (rc < 0 && errno != EINTR) {
+                return false;
+            }
+            if (rc <= 0) {
+                continue;
+            }
         }
         const ssize_t n = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
         if (n == 0) {
@@ -127,7 +151,18 @@ bool RsNetSocket::Fill(size_t need)
 
 bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body)
 {
-    if (m_shutdown.load() || !Fill(4)) {
+    return ReceiveBefore(type, body, nullptr);
+}
+
+bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body, int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    return ReceiveBefore(type, body, &deadline);
+}
+
+bool RsNetSocket::ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body, const Clock::time_point* deadline)
+{
+    if (m_shutdown.load() || !Fill(4, deadline)) {
         return false;
     }
     uint32_t length = 0;
@@ -135,7 +170,7 @@ bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body)
     if (length < 4 || length > rsnetwire::kMaxMessage) {
         return false;
     }
-    if (!Fill(4 + length)) {
+    if (!Fill(4 + length, deadline)) {
         return false;
     }
     std::memcpy(&type, m_buffer.data() + m_begin + 4, 2);

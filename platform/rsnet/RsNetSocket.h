@@ -4,6 +4,7 @@
 // Shutdown() wakes a reader or sender that is blocked, from any thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -28,11 +29,16 @@ public:
     // The next message: type and the bytes after the type word. False when the
     // peer closed, on an error, on a malformed length, or after Shutdown().
     bool Receive(uint16_t& type, std::vector<uint8_t>& body);
+    // The same, but the whole message must have arrived within timeoutMs (> 0):
+    // a peer that trickles bytes cannot stretch the wait.
+    bool Receive(uint16_t& type, std::vector<uint8_t>& body, int timeoutMs);
     void Shutdown();
     bool IsShutdown() const { return m_shutdown.load(); }
 
 private:
-    bool Fill(size_t need);
+    using Clock = std::chrono::steady_clock;
+    bool Fill(size_t need, const Clock::time_point* deadline);
+    bool ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body, const Clock::time_point* deadline);
 
     int m_fd;
     std::atomic<bool> m_shutdown{false};

@@ -293,7 +293,7 @@ TEST_F(RsNetConnectionTest, ScheduledAlarmsGoOnAndOff)
 
 TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
 {
-    RSNetTiming timing{50, 200, 200};
+    RSNetTiming timing{50, 200, 200, 200, 0};
     RSNetSetTiming(&timing);
     Session session;
     RSNetConnHandle handle = Login(session, m_sim);
@@ -303,6 +303,7 @@ TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
     ParamAnswers general;
     RSNetParamRequest request{};
     request.kind = RSNET_PARAM_GENERAL_INFO;
+    request.resultSize = sizeof(RSNetGeneralInfo);
     request.resultCallback = &OnResult;
     request.user = &general;
     EXPECT_EQ(RSNetQueryParam(handle, &request), 0);

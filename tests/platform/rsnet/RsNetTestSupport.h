@@ -4,6 +4,7 @@
 
 #include "RSNet.h"
 #include "RecorderSimulator.h"
+#include "RsNetWire.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(RSNetInit(), 0);
-        RSNetTiming timing{50, 2000, 200};
+        // Short waits; the login and silence limits as the library has them.
+        RSNetTiming timing{50, 2000, 200, 10000, 3 * rsnetwire::kKeepAliveIntervalMs};
         RSNetSetTiming(&timing);
     }
     void TearDown() override { RSNetRelease(); }

@@ -1,0 +1,668 @@
+// The library against recorders that cannot be trusted: answers with codes
+// meant for something else, answers that do not fit the caller's records,
+// logins answered twice, recorders that go silent or trickle bytes, and floods
+// that a slow consumer cannot take. Each peer is written here, in the test.
+
+#include "RsNetHostilePeer.h"
+#include "RsNetTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace rsnettest;
+using namespace rsnetwire;
+
+namespace {
+
+// Every code with the user data it came with.
+struct CodeLog {
+    CallbackLog log;
+    std::vector<std::pair<uint32_t, void*>> codes;
+    std::vector<uint32_t> alarms;
+    std::atomic<int> previewFrames{0};
+    std::atomic<int> playFrames{0};
+    std::vector<uint32_t> downloadCodes;
+
+    // While set, the connection callback holds the delivery thread at the login.
+    std::atomic<bool> holdAtLogin{false};
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+
+    static void OnCode(uint32_t code, void* user);
+    static void OnAlarm(uint32_t type, const void*, int32_t, void* user)
+    {
+        CodeLog* self = *static_cast<CodeLog**>(user);
+        self->log.Add([&] { self->alarms.push_back(type); });
+    }
+
+    std::vector<uint32_t> CodesWith(void* user)
+    {
+        return log.Read<std::vector<uint32_t>>([&] {
+            std::vector<uint32_t> out;
+            for (const auto& c : codes) {
+                if (c.second == user) {
+                    out.push_back(c.first);
+                }
+            }
+            return out;
+        });
+    }
+    bool WaitForCodeWith(void* user, uint32_t code, int times = 1)
+    {
+        return log.WaitFor([&] {
+            return std::count(codes.begin(), codes.end(), std::make_pair(code, user)) >= times;
+        });
+    }
+};
+
+void CodeLog::OnCode(uint32_t code, void* user)
+{
+    // The preview's user data points at the same log: the pair tells who was meant.
+    CodeLog* self = *static_cast<CodeLog**>(user);
+    self->log.Add([&] { self->codes.emplace_back(code, user); });
+    if (code == RSNetMsgLoginSuccess && self->holdAtLogin.load()) {
+        self->held.store(true);
+        WaitUntil([&] { return self->release.load(); });
+    }
+}
+
+// The user data of the connection and of a preview: each begins with the log.
+struct Tag {
+    CodeLog* log;
+};
+
+ConnectionStartRecord Record(Tag& tag, uint16_t port)
+{
+    ConnectionStartRecord record{};
+    record.address = "127.0.0.1";
+    record.port = port;
+    record.login = "admin";
+    record.password = "secret";
+    record.user = &tag;
+    record.alarmCallback = &CodeLog::OnAlarm;
+    record.connectionCallback = &CodeLog::OnCode;
+    return record;
+}
+
+class HostileRecorderTest : public RsNetTest {
+protected:
+    void SetUp() override
+    {
+        RsNetTest::SetUp();
+        log.reset(new CodeLog);
+        connectionTag.log = log.get();
+        previewTag.log = log.get();
+    }
+    void TearDown() override
+    {
+        log->release.store(true);
+        RSNetConnectionStop(&handle);
+        RsNetTest::TearDown();
+        // The library's defaults for the tests that follow in this process.
+        RSNetTiming timing{0, 0, 0, 10000, 3 * kKeepAliveIntervalMs};
+        RSNetSetTiming(&timing);
+    }
+    void Start(HostilePeer& peer)
+    {
+        ASSERT_NE(peer.Port(), 0);
+        ConnectionStartRecord record = Record(connectionTag, peer.Port());
+        handle = RSNetConnectionStartEx(&record);
+        ASSERT_NE(handle, 0u);
+    }
+    std::vector<uint32_t> ConnectionCodes() { return log->CodesWith(&connectionTag); }
+
+    std::unique_ptr<CodeLog> log;
+    Tag connectionTag;
+    Tag previewTag;
+    RSNetConnHandle handle = 0;
+};
+
+// Holds every connection after the first until the peer stops.
+void Idle(HostilePeer::Link& link)
+{
+    if (link.AnswerLogin()) {
+        uint16_t type = 0;
+        std::vector<uint8_t> body;
+        while (link.Receive(type, body)) {
+        }
+    }
+}
+
+TEST_F(HostileRecorderTest, LoginAnswersWithForeignCodesAreLoginFailures)
+{
+    struct Case {
+        uint32_t sent;
+        bool withDeviceInfo;
+        uint32_t reported;
+    } cases[] = {
+        {RSNetMsgPreviewWaitLogin, true, RSNetMsgLoginFail},
+        {RSNetMsgPreviewOpenSuccess, true, RSNetMsgLoginFail},
+        {RSNetMsgPreviewMaxPrevNumErr, true, RSNetMsgLoginFail},
+        {RSNetMsgConnectSuccess, true, RSNetMsgLoginFail},
+        {RSNetMsgConnectClosed, true, RSNetMsgLoginFail},
+        {RSNetMsgRecordPlayClosed, true, RSNetMsgLoginFail},
+        {0xFFFFFFFFu, true, RSNetMsgLoginFail},
+        {RSNetMsgLoginSuccess, false, RSNetMsgLoginFail},  // a success without its device information
+        {RSNetMsgLoginPasswordError, true, RSNetMsgLoginPasswordError},
+        {RSNetMsgNotSupportLoginType, true, RSNetMsgNotSupportLoginType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        SetUp();
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            uint16_t type = 0;
+            std::vector<uint8_t> body;
+            if (!link.Receive(type, body)) {
+                return;
+            }
+            if (c.withDeviceInfo) {
+                link.SendLoginResult(c.sent);
+            } else {
+                Writer w(MSG_LOGIN_RESULT);
+                w.U32(c.sent);
+                link.Send(w.Finish());
+            }
+            while (link.Receive(type, body)) {
+            }
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, c.reported));
+        RSNetConnectionStop(&handle);
+        const auto codes = ConnectionCodes();
+        ASSERT_GE(codes.size(), 4u);
+        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 4),
+                  (std::vector<uint32_t>{0, 1, 100, c.reported}));
+        for (uint32_t code : codes) {
+            EXPECT_FALSE(code >= 200 && code <= 208) << "a preview code reached the connection's user data";
+            EXPECT_NE(code, static_cast<uint32_t>(RSNetMsgLoginSuccess));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(HostileRecorderTest, PreviewStatusCarriesPreviewCodesOnly)
+{
+    const uint32_t sent[] = {RSNetMsgLoginSuccess, RSNetMsgConnectClosed, 0, RSNetMsgRecordPlayClosed, 199, 209,
+                             RSNetMsgPreviewOpenSuccess};
+    HostilePeer peer([&](HostilePeer::Link& link) {
+        if (!link.AnswerLogin()) {
+            return;
+        }
+        uint16_t type = 0;
+        std::vector<uint8_t> body;
+        while (link.Receive(type, body)) {
+            if (type != MSG_PREVIEW_START) {
+                continue;
+            }
+            Reader r(body.data(), body.size());
+            const uint32_t request = r.U32();
+            const uint32_t id = r.U32();
+            Writer ok(MSG_REPLY);
+            ok.U32(request).U32(1).U32(0).U32(0).U32(0);
+            link.Send(ok.Finish());
+            for (uint32_t code : sent) {
+                Writer w(MSG_PREVIEW_STATUS);
+                w.U32(id).U32(code);
+                link.Send(w.Finish());
+            }
+        }
+    });
+    Start(peer);
+    ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
+    RSNetPreviewRecord preview{};
+    preview.one = 1;
+    preview.user = &previewTag;
+    RSNetPreviewHandle previewHandle = RSNetStartPreview(handle, &preview);
+    ASSERT_NE(previewHandle, 0u);
+    ASSERT_TRUE(log->WaitForCodeWith(&previewTag, RSNetMsgPreviewOpenSuccess));
+    RSNetStopPreview(handle, &previewHandle);
+    EXPECT_EQ(log->CodesWith(&previewTag),
+              (std::vector<uint32_t>{RSNetMsgPreviewOpening, RSNetMsgPreviewOpenSuccess}));
+    EXPECT_EQ(ConnectionCodes(), (std::vector<uint32_t>{0, 1, 100, 101}));
+}
+
+TEST_F(HostileRecorderTest, ALoginAnswerAfterTheLoginEndsTheConnectionOnce)
+{
+    const uint32_t second[] = {RSNetMsgLoginSuccess, RSNetMsgLoginPasswordError, RSNetMsgPreviewOpenSuccess};
+    for (uint32_t code : second) {
+        SCOPED_TRACE(code);
+        SetUp();
+        std::atomic<int> connections{0};
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            if (++connections > 1) {
+                Idle(link);
+                return;
+            }
+            if (link.AnswerLogin()) {
+                link.SendLoginResult(code);
+                uint16_t type = 0;
+                std::vector<uint8_t> body;
+                while (link.Receive(type, body)) {
+                }
+            }
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess, 2));
+        RSNetConnectionStop(&handle);
+        const auto codes = ConnectionCodes();
+        ASSERT_GE(codes.size(), 9u);
+        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 9),
+                  (std::vector<uint32_t>{0, 1, 100, 101, 3, 0, 1, 100, 101}));
+        EXPECT_EQ(peer.Accepted(), 2);
+        TearDown();
+    }
+}
+
+// ------------------------------------------------------------ parameter answers
+
+struct ParamCase {
+    const char* what;
+    uint32_t resultBytes;      // what the recorder sends
+    uint32_t entrySize;
+    uint32_t entryBytes;
+    uint32_t callerResultSize; // what the caller's records hold
+    uint32_t callerEntrySize;
+    bool accepted;
+    size_t entries;
+};
+
+const ParamCase kParamCases[] = {
+    {"exact sizes", 48, 272, 2 * 272, 48, 272, true, 2},
+    {"result shorter than the caller's record", 8, 272, 272, 48, 272, true, 1},
+    {"result longer than the caller's record", 4096, 272, 272, 48, 272, true, 1},
+    {"entries larger than the caller's", 48, 300, 3 * 300, 48, 272, false, 0},
+    {"entries smaller than the caller's", 48, 16, 2 * 272, 48, 272, false, 0},
+    {"entry size zero with entries", 48, 0, 272, 48, 272, false, 0},
+    {"a part of an entry at the end", 48, 272, 272 + 100, 48, 272, true, 1},
+    {"no result, no entries", 0, 0, 0, 48, 272, true, 0},
+};
+
+struct ParamCopies {
+    const ParamCase* c = nullptr;
+    std::vector<std::vector<uint8_t>> results;
+    std::vector<std::vector<uint8_t>> entries;
+};
+
+void CopyResult(const void* record, void* user)
+{
+    auto* copies = static_cast<ParamCopies*>(user);
+    const auto* p = static_cast<const uint8_t*>(record);
+    copies->results.emplace_back(p, p + copies->c->callerResultSize);
+}
+
+void CopyEntry(const void* entry, void* user)
+{
+    auto* copies = static_cast<ParamCopies*>(user);
+    const auto* p = static_cast<const uint8_t*>(entry);
+    copies->entries.emplace_back(p, p + copies->c->callerEntrySize);
+}
+
+TEST_F(HostileRecorderTest, ParameterAnswersAreBoundByTheCallersSizes)
+{
+    // The request's kind names the case the peer answers with.
+    HostilePeer peer([&](HostilePeer::Link& link) {
+        if (!link.AnswerLogin()) {
+            return;
+        }
+        uint16_t type = 0;
+        std::vector<uint8_t> body;
+        while (link.Receive(type, body)) {
+            if (type != MSG_QUERY_PARAM) {
+                continue;
+            }
+            Reader r(body.data(), body.size());
+            const uint32_t request = r.U32();
+            const ParamCase& c = kParamCases[r.U32()];
+            std::vector<uint8_t> result(c.resultBytes, 0xA5);
+            std::vector<uint8_t> entries(c.entryBytes, 0x5A);
+            Writer w(MSG_REPLY);
+            w.U32(request).U32(1).Bytes(result.data(), result.size()).U32(c.entrySize).Bytes(entries.data(),
+                                                                                             entries.size());
+            link.Send(w.Finish());
+        }
+    });
+    Start(peer);
+    ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
+    for (uint32_t index = 0; index < sizeof kParamCases / sizeof kParamCases[0]; ++index) {
+        const ParamCase& c = kParamCases[index];
+        SCOPED_TRACE(c.what);
+        ParamCopies copies;
+        copies.c = &c;
+        RSNetParamRequest request{};
+        request.kind = index;
+        request.resultSize = c.callerResultSize;
+        request.resultCallback = &CopyResult;
+        request.entrySize = c.callerEntrySize;
+        request.entryCallback = &CopyEntry;
+        request.user = &copies;
+        EXPECT_EQ(RSNetQueryParam(handle, &request) != 0, c.accepted);
+        EXPECT_EQ(copies.entries.size(), c.entries);
+        if (!c.accepted) {
+            EXPECT_TRUE(copies.results.empty()) << "a refused answer calls no callback";
+        } else if (c.resultBytes != 0) {
+            ASSERT_EQ(copies.results.size(), 1u);
+            const std::vector<uint8_t>& got = copies.results[0];
+            const size_t sent = std::min(c.resultBytes, c.callerResultSize);
+            EXPECT_EQ(std::count(got.begin(), got.begin() + sent, 0xA5), static_cast<long>(sent));
+            EXPECT_EQ(std::count(got.begin() + sent, got.end(), 0), static_cast<long>(got.size() - sent))
+                << "the rest of the caller's record is zero";
+        }
+    }
+    // A callback without room for its record is refused before anything is asked.
+    ParamCopies none;
+    none.c = &kParamCases[0];
+    RSNetParamRequest request{};
+    request.resultCallback = &CopyResult;
+    request.user = &none;
+    EXPECT_EQ(RSNetQueryParam(handle, &request), 0);
+    request = RSNetParamRequest{};
+    request.entryCallback = &CopyEntry;
+    request.user = &none;
+    EXPECT_EQ(RSNetQueryParam(handle, &request), 0);
+    EXPECT_TRUE(none.results.empty() && none.entries.empty());
+}
+
+// ------------------------------------------------------------ lost recorders
+
+enum Silence { SILENT, DRIBBLING, KEEPALIVES_THEN_SILENT };
+
+TEST_F(HostileRecorderTest, ARecorderSilentAfterTheLoginIsLostAndReconnected)
+{
+    const struct {
+        const char* what;
+        Silence how;
+    } cases[] = {
+        {"silent", SILENT},
+        {"one byte per interval", DRIBBLING},
+        {"keep-alives, an alarm, then silence", KEEPALIVES_THEN_SILENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        RSNetTiming timing{50, 2000, 200, 2000, 1000};
+        RSNetSetTiming(&timing);
+        std::atomic<int> connections{0};
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            if (++connections > 1 || !link.AnswerLogin()) {
+                Idle(link);
+                return;
+            }
+            if (c.how == KEEPALIVES_THEN_SILENT) {
+                // Three silence periods, kept alive by keep-alives alone.
+                for (int i = 0; i < 30; ++i) {
+                    Writer keepAlive(MSG_KEEPALIVE);
+                    if (!link.Send(keepAlive.Finish()) || !link.Pause(std::chrono::milliseconds(100))) {
+                        return;
+                    }
+                }
+                Writer alarm(MSG_ALARM);
+                const uint32_t data[2] = {1, 1};
+                alarm.U32(RSNetAlarmMotion).Bytes(data, sizeof data);
+                link.Send(alarm.Finish());
+            }
+            Writer alarm(MSG_ALARM);
+            alarm.U32(RSNetAlarmMotion).U32(0);
+            const std::vector<uint8_t> message = alarm.Finish();
+            for (size_t i = 0; !link.Closed(); ++i) {
+                if (c.how == DRIBBLING && i < message.size()) {
+                    link.SendRaw(&message[i], 1);
+                }
+                if (!link.Pause(std::chrono::milliseconds(200))) {
+                    return;
+                }
+            }
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgConnectClosed));
+        ASSERT_TRUE(peer.WaitForConnections(2)) << "the library connects again";
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess, 2));
+        RSNetConnectionStop(&handle);
+        const auto codes = ConnectionCodes();
+        ASSERT_GE(codes.size(), 9u);
+        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 9),
+                  (std::vector<uint32_t>{0, 1, 100, 101, 3, 0, 1, 100, 101}));
+        const auto alarms = log->log.Read<std::vector<uint32_t>>([&] { return log->alarms; });
+        EXPECT_EQ(alarms.size(), c.how == KEEPALIVES_THEN_SILENT ? 1u : 0u) << "keep-alives reach no callback";
+        TearDown();
+    }
+}
+
+TEST_F(HostileRecorderTest, ALoginNeverFinishedEndsAtItsDeadline)
+{
+    for (bool dribble : {false, true}) {
+        SCOPED_TRACE(dribble ? "answer trickled a byte at a time" : "no answer");
+        SetUp();
+        // Each byte comes well within the connect time-out, the whole answer never.
+        RSNetTiming timing{50, 2000, 200, 500, 1000};
+        RSNetSetTiming(&timing);
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            uint16_t type = 0;
+            std::vector<uint8_t> body;
+            if (!link.Receive(type, body)) {
+                return;
+            }
+            RSNetDeviceInfo info{};
+            Writer w(MSG_LOGIN_RESULT);
+            w.U32(RSNetMsgLoginSuccess).Bytes(&info, sizeof info);
+            const std::vector<uint8_t> answer = w.Finish();
+            for (size_t i = 0; !link.Closed(); ++i) {
+                if (dribble && i < answer.size()) {
+                    link.SendRaw(&answer[i], 1);
+                }
+                if (!link.Pause(std::chrono::milliseconds(100))) {
+                    return;
+                }
+            }
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgConnectClosed));
+        ASSERT_TRUE(peer.WaitForConnections(2));
+        RSNetConnectionStop(&handle);
+        const auto codes = ConnectionCodes();
+        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 4), (std::vector<uint32_t>{0, 1, 100, 3}));
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<uint32_t>(RSNetMsgLoginSuccess)), 0);
+        TearDown();
+    }
+}
+
+// ------------------------------------------------------------ queue bounds
+
+enum Flood { LIVE_FRAMES, PLAY_FRAMES, ALARMS, PICTURES, PREVIEW_STATUS };
+
+struct FloodCase {
+    const char* what;
+    Flood kind;
+    uint32_t count;
+    uint32_t bytes;  // payload of each
+};
+
+const FloodCase kFloods[] = {
+    {"many small live frames", LIVE_FRAMES, 6000, 64},
+    {"large live frames", LIVE_FRAMES, 100, 1024 * 1024},
+    {"record-play frames", PLAY_FRAMES, 100, 1024 * 1024},
+    {"alarms", ALARMS, 6000, 8},
+    {"download pictures", PICTURES, 100, 1024 * 1024},
+    {"preview status codes", PREVIEW_STATUS, 3000, 0},
+};
+
+int64_t CountFrame(const uint8_t*, uint32_t, void* user)
+{
+    ++(*static_cast<CodeLog**>(user))->previewFrames;
+    return 0;
+}
+
+int32_t CountPlayFrame(const uint8_t*, uint32_t, void* user)
+{
+    ++static_cast<CodeLog*>(user)->playFrames;
+    return 1;
+}
+
+void DownloadCode(uint32_t code, int32_t, void* user)
+{
+    auto* self = static_cast<CodeLog*>(user);
+    self->log.Add([&] { self->downloadCodes.push_back(code); });
+}
+
+uint64_t Dropped(const RSNetQueueStats& s)
+{
+    return s.droppedLiveFrames + s.droppedPlayFrames + s.droppedPictures + s.droppedAlarms + s.droppedStatus;
+}
+
+TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
+{
+    const std::string path = ::testing::TempDir() + "rsnet-flood-" + std::to_string(::getpid()) + ".avi";
+    for (const FloodCase& c : kFloods) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::atomic<bool> sent{false};
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            if (!link.AnswerLogin()) {
+                return;
+            }
+            uint16_t type = 0;
+            std::vector<uint8_t> body;
+            while (link.Receive(type, body)) {
+                Reader r(body.data(), body.size());
+                const uint32_t request = r.U32();
+                const uint32_t id = r.U32();
+                if (type != MSG_PREVIEW_START && type != MSG_PLAY_START && type != MSG_DOWNLOAD_START) {
+                    continue;
+                }
+                Writer ok(MSG_REPLY);
+                ok.U32(request).U32(1).U32(0).U32(0).U32(0);
+                link.Send(ok.Finish());
+                const std::vector<uint8_t> payload(c.bytes, 0x11);
+                for (uint32_t n = 0; n < c.count; ++n) {
+                    const uint16_t kinds[] = {MSG_PREVIEW_FRAME, MSG_PLAY_FRAME, MSG_ALARM, MSG_DOWNLOAD_PICTURE,
+                                              MSG_PREVIEW_STATUS};
+                    Writer w(kinds[c.kind]);
+                    if (c.kind == ALARMS) {
+                        w.U32(RSNetAlarmMotion).Bytes(payload.data(), payload.size());
+                    } else if (c.kind == PICTURES) {
+                        w.U32(id).I32(static_cast<int32_t>(n * 100 / c.count)).U16(64).U16(48).U32(25);
+                        w.Bytes(payload.data(), payload.size());
+                    } else if (c.kind == PREVIEW_STATUS) {
+                        w.U32(id).U32(RSNetMsgPreviewDeviceOnline);
+                    } else {
+                        w.U32(id).Bytes(payload.data(), payload.size());
+                    }
+                    if (!link.Send(w.Finish())) {
+                        return;
+                    }
+                }
+                if (c.kind == PICTURES) {
+                    Writer end(MSG_DOWNLOAD_END);
+                    end.U32(id).U32(RSNetMsgDownloadRecordComplete);
+                    link.Send(end.Finish());
+                }
+                sent.store(true);
+            }
+        });
+        log->holdAtLogin.store(true);
+        Start(peer);
+        ASSERT_TRUE(WaitUntil([&] { return log->held.load(); }));
+
+        RSNetPreviewRecord preview{};
+        preview.one = 1;
+        preview.dataCallback = &CountFrame;
+        preview.user = &previewTag;
+        RSNetRecordPlayParam play{};
+        play.minusOne = -1;
+        play.dataCallback = &CountPlayFrame;
+        play.UserParam = log.get();
+        RSNetRecordItem item{};
+        RSNetDownloadRecord download{};
+        download.record = &item;
+        std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
+        download.path = download.pathText;
+        download.callback = &DownloadCode;
+        download.user = log.get();
+        RSNetPreviewHandle previewHandle = 0;
+        RSNetRecordPlayHandle playHandle = 0;
+        RSNetDownloadHandle downloadHandle = 0;
+        switch (c.kind) {
+        case LIVE_FRAMES:
+        case ALARMS:
+        case PREVIEW_STATUS:
+            previewHandle = RSNetStartPreview(handle, &preview);
+            ASSERT_NE(previewHandle, 0u);
+            break;
+        case PLAY_FRAMES:
+            playHandle = RSNetStartRecordPlayEx(handle, &play);
+            ASSERT_NE(playHandle, 0u);
+            break;
+        case PICTURES:
+            downloadHandle = RSNetStartDownloadRecord(handle, &download);
+            ASSERT_NE(downloadHandle, 0u);
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return sent.load(); }));
+
+        // The peer sent more than the queue holds: what did not fit is counted.
+        RSNetQueueStats stats{};
+        ASSERT_TRUE(WaitUntil([&] {
+            RSNetGetQueueStats(handle, &stats);
+            return Dropped(stats) > 0;
+        }));
+        EXPECT_LE(stats.queuedEvents, RSNET_QUEUE_MAX_DATA_EVENTS + RSNET_QUEUE_MAX_STATUS_EVENTS);
+
+        // Everything sent is delivered or counted as dropped, once the consumer goes on.
+        log->release.store(true);
+        auto dropped = [&] {
+            RSNetGetQueueStats(handle, &stats);
+            return Dropped(stats);
+        };
+        switch (c.kind) {
+        case LIVE_FRAMES:
+            ASSERT_TRUE(WaitUntil([&] { return log->previewFrames.load() + dropped() == c.count; }));
+            break;
+        case PLAY_FRAMES:
+            ASSERT_TRUE(WaitUntil([&] { return log->playFrames.load() + dropped() == c.count; }));
+            break;
+        case ALARMS:
+            ASSERT_TRUE(WaitUntil([&] {
+                return log->log.Read<size_t>([&] { return log->alarms.size(); }) + dropped() == c.count;
+            }));
+            break;
+        case PREVIEW_STATUS:
+            ASSERT_TRUE(WaitUntil([&] {
+                const auto online = log->log.Read<long>([&] {
+                    return std::count(log->codes.begin(), log->codes.end(),
+                                      std::make_pair(uint32_t(RSNetMsgPreviewDeviceOnline),
+                                                     static_cast<void*>(&previewTag)));
+                });
+                return online + dropped() == c.count;
+            }));
+            break;
+        case PICTURES: {
+            // A download that lost pictures fails and leaves no damaged file.
+            ASSERT_TRUE(log->log.WaitFor([&] { return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress; }));
+            EXPECT_EQ(log->log.Read<uint32_t>([&] { return log->downloadCodes.back(); }),
+                      static_cast<uint32_t>(RSNetMsgDownloadFailed));
+            struct stat st;
+            EXPECT_NE(::stat(path.c_str(), &st), 0) << "no file is left";
+            break;
+        }
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            RSNetGetQueueStats(handle, &stats);
+            return stats.queuedBytes == 0;
+        }));
+        EXPECT_LE(stats.peakQueuedBytes, RSNET_QUEUE_MAX_DATA_BYTES);
+        EXPECT_EQ(stats.droppedBytes, uint64_t(c.bytes) * Dropped(stats));
+        const uint64_t byKind[] = {stats.droppedLiveFrames, stats.droppedPlayFrames, stats.droppedAlarms,
+                                   stats.droppedPictures, stats.droppedStatus};
+        EXPECT_EQ(byKind[c.kind], Dropped(stats)) << "counted as what it was";
+        RSNetStopPreview(handle, &previewHandle);
+        RSNetStopRecordPlay(&playHandle);
+        RSNetStopDownloadRecord(&downloadHandle);
+        TearDown();
+    }
+    std::remove(path.c_str());
+}
+
+}  // namespace
