@@ -1,0 +1,73 @@
+#include "RpcTestSupport.h"
+
+#include "RpcClientNotificator.h"
+
+namespace rpctest {
+namespace {
+
+class CodeLog : public RpcClientNotificatorListener
+{
+public:
+    void OnNotificationReceived(std::uint32_t code) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_codes.push_back(code);
+        m_changed.notify_all();
+    }
+    bool WaitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, WAIT, [&] { return m_codes.size() >= count; });
+    }
+    std::vector<std::uint32_t> Codes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_codes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::uint32_t> m_codes;
+};
+
+class RpcClientNotificatorTest : public RpcFixture
+{
+};
+
+TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
+{
+    RpcTestPeer peer;
+    CodeLog codes;
+    RpcClientNotificator notificator("tcp://127.0.0.1:" + std::to_string(peer.GetPublisherPort()), &codes, &m_context,
+                                     milliseconds(50));
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    peer.Publish(std::string("\x01\x00\x00\x00", 4));
+    peer.Publish(std::string("\x04\x03\x02\x01\xFF\xFF\xFF\xFF", 8));
+    peer.Publish(std::string("\x05", 1));
+    peer.Publish(std::string("\xFF\xFF\xFF\xFF", 4));
+    ASSERT_TRUE(codes.WaitFor(3));
+    EXPECT_EQ((std::vector<std::uint32_t>{1u, 0x01020304u, 0xFFFFFFFFu}), codes.Codes());
+    EXPECT_NE(-1, m_log.Find("notification of 1 bytes ignored"));
+}
+
+TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)
+{
+    CodeLog codes;
+    {
+        RpcClientNotificator notificator("tcp://no-such-host-name.invalid:port", &codes, &m_context, milliseconds(50));
+        const auto deadline = std::chrono::steady_clock::now() + milliseconds(700);
+        while (std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+    }
+    // The pause doubles from 100 ms: a handful of attempts in 700 ms, not thousands.
+    int errors = 0;
+    for (const std::string& line : m_log.Lines())
+        errors += line.find("ZMQ error:") != std::string::npos ? 1 : 0;
+    EXPECT_GE(errors, 1);
+    EXPECT_LE(errors, 6);
+    EXPECT_NE(-1, m_log.Find("tcp://no-such-host-name.invalid:port: destroyed."));
+}
+
+}  // namespace
+}  // namespace rpctest

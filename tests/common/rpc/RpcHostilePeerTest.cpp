@@ -1,0 +1,269 @@
+#include "RpcTestSupport.h"
+
+#include "Transport.pb.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace rpctest {
+namespace {
+
+typedef std::vector<std::string> Events;
+typedef RpcTestPeer::Reply Reply;
+
+class RpcHostilePeerTest : public RpcFixture
+{
+protected:
+    // The next request after a row: answered, and only its own callback sees the answer.
+    void ExpectNextRequestSucceeds(RecordingSession& session, RpcTestPeer& peer, ReplyLog& replies,
+                                   std::size_t repliesBefore)
+    {
+        peer.Handle("rpc.quorel.ArchiveInfoRequest",
+                    [](const RpcTestPeer::Envelope&) { return Reply::Of(rpc::quorel::ArchiveInfoResponse()); });
+        session.SendRequest(rpc::quorel::ArchiveInfoRequest(), replies.Callback("next"));
+        ASSERT_TRUE(replies.WaitFor(repliesBefore + 1));
+        EXPECT_EQ("next:rpc.quorel.ArchiveInfoResponse", replies.Entries().back());
+        ASSERT_TRUE(session.WaitForIdle());
+        EXPECT_EQ(repliesBefore + 1, replies.Entries().size());
+    }
+};
+
+std::string EnvelopeOf(const google::protobuf::Message& message)
+{
+    return Reply::Of(message).frames.front();
+}
+
+struct HostileRow
+{
+    const char* what;
+    const char* requestType;  // what the row's request is; the session's own keep-alive too
+    Reply reply;
+    std::vector<const char*> logLines;
+    std::size_t callbackReplies;  // replies the row's own callback gets
+};
+
+TEST_F(RpcHostilePeerTest, HostileRepliesReachNoOtherCallbackAndTheNextRequestSucceeds)
+{
+    const std::string info = EnvelopeOf(ServerInfo());
+    const std::vector<HostileRow> rows = {
+        {"garbage bytes", "rpc.quorel.ServerInfoRequest", Reply::Raw({std::string("\xFF\xFE garbage \x01", 12)}),
+         {"[ERROR] RpcParser: Parse error.", ": DoProcessMessage: nullptr message"}, 0},
+        {"truncated envelope", "rpc.quorel.ServerInfoRequest", Reply::Raw({info.substr(0, info.size() - 5)}),
+         {"[ERROR] RpcParser: Parse error.", ": DoProcessMessage: nullptr message"}, 0},
+        {"unknown type", "rpc.quorel.ServerInfoRequest", Reply::Envelope("rpc.quorel.TimelineUpdateResponse", ""),
+         {"Unknown message in RpcCall: rpc.quorel.TimelineUpdateResponse."}, 0},
+        {"split reply", "rpc.quorel.ServerInfoRequest", Reply::Raw({info.substr(0, 7), info.substr(7)}),
+         {"in 2 frames", ": DoProcessMessage: nullptr message"}, 0},
+        {"repeated reply", "rpc.quorel.ServerInfoRequest", Reply::Of(ServerInfo()).Repeated(3),
+         {"=> rpc.quorel.ServerInfoResponse"}, 1},
+        {"wrong reply to the session's own request", "rpc.session.KeepAliveRequest", Reply::Of(ServerInfo()),
+         {"ProcessDummyMessage called: rpc.quorel.ServerInfoResponse"}, 0},
+    };
+    for (const HostileRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        RpcTestPeer peer;
+        peer.HandleSession(COOKIE_A);
+        auto session = MakeSession(peer.GetAddress());
+        LogIn(*session);
+        const int firstLine = static_cast<int>(m_log.Lines().size());
+        ReplyLog replies;
+        peer.Handle(row.requestType, [&row](const RpcTestPeer::Envelope&) { return row.reply; });
+        const std::size_t before = peer.GetRequests().size();
+        if (std::string(row.requestType) == "rpc.session.KeepAliveRequest")
+            session->KeepAlive();
+        else
+            session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("row"));
+        ASSERT_TRUE(peer.WaitForRequests(before + 1));
+        ASSERT_TRUE(session->WaitForIdle());
+        for (const char* line : row.logLines)
+            EXPECT_NE(-1, m_log.Find(line, firstLine)) << line;
+        EXPECT_EQ(row.callbackReplies, replies.Entries().size());
+        // A copy of the repeated reply, sent now, would reach no one either.
+        ExpectNextRequestSucceeds(*session, peer, replies, row.callbackReplies);
+        EXPECT_TRUE(session->IsAuthenticated());
+    }
+}
+
+TEST_F(RpcHostilePeerTest, UnsolicitedReplyReachesNoCallback)
+{
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    auto session = MakeSession(peer.GetAddress());
+    LogIn(*session);
+    ReplyLog replies;
+    peer.SendUnsolicited({EnvelopeOf(ServerInfo())});
+    peer.SendUnsolicited({EnvelopeOf(ServerInfo())});
+    // Answered late: the unsolicited replies are already waiting when this request goes.
+    peer.Handle("rpc.quorel.ArchiveInfoRequest", [](const RpcTestPeer::Envelope&) {
+        std::this_thread::sleep_for(milliseconds(50));
+        return Reply::Of(rpc::quorel::ArchiveInfoResponse());
+    });
+    session->SendRequest(rpc::quorel::ArchiveInfoRequest(), replies.Callback("own"));
+    ASSERT_TRUE(replies.WaitFor(1));
+    ASSERT_TRUE(session->WaitForIdle());
+    EXPECT_EQ((std::vector<std::string>{"own:rpc.quorel.ArchiveInfoResponse"}), replies.Entries());
+    EXPECT_EQ(-1, m_log.Find("=> rpc.quorel.ServerInfoResponse"));
+}
+
+TEST_F(RpcHostilePeerTest, ShortNotificationIsIgnored)
+{
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    auto session = MakeSession(peer.GetAddress());
+    LogIn(*session);
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    peer.Publish(std::string("\x03\x00", 2));
+    peer.Publish(EncodeCode(4) + "tail");
+    ASSERT_TRUE(session->WaitForEvent("Notification:4"));
+    EXPECT_NE(-1, m_log.Find("notification of 2 bytes ignored"));
+    const Events events = session->Events();
+    EXPECT_EQ("Notification:4", events.back());
+    EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                               [](const std::string& e) { return e.compare(0, 13, "Notification:") == 0; }));
+}
+
+TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
+{
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    auto session = MakeSession(peer.GetAddress(), milliseconds(150));
+    LogIn(*session);
+    session->ClearEvents();
+    ReplyLog replies;
+    peer.Handle("rpc.quorel.ServerInfoRequest", [](const RpcTestPeer::Envelope&) { return Reply::Withhold(); });
+    session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("silent"));
+    session->SendRequest(rpc::quorel::HardwareInfoRequest(), replies.Callback("queued 1"));
+    session->SendRequest(rpc::quorel::ChannelInfoRequest(), replies.Callback("queued 2"));
+    ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+    ASSERT_TRUE(session->WaitForIdle());
+    EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
+    EXPECT_NE(-1, m_log.Find("rpc.quorel.ServerInfoRequest: ZMQ poll timeout"));
+    EXPECT_NE(-1, m_log.Find("rpc.quorel.HardwareInfoRequest: dropped"));
+    EXPECT_NE(-1, m_log.Find("rpc.quorel.ChannelInfoRequest: dropped"));
+    EXPECT_TRUE(replies.Entries().empty());
+
+    session->ClearEvents();
+    const std::size_t before = peer.GetRequests().size();
+    session->KeepAlive();
+    ASSERT_TRUE(session->WaitForEvent("Connected"));
+    const std::vector<RpcTestPeer::Envelope> requests = peer.GetRequests();
+    ASSERT_EQ(before + 1, requests.size());
+    EXPECT_EQ("rpc.session.KeepAliveRequest", requests.back().name);
+    EXPECT_FALSE(requests.back().hasCookie);
+}
+
+// The test server in a process of its own, killed with SIGKILL and started again.
+class PeerProcess
+{
+public:
+    explicit PeerProcess(int routerPort = 0, int publisherPort = 0)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const std::string router = std::to_string(routerPort);
+        const std::string publisher = std::to_string(publisherPort);
+        char* argv[] = {const_cast<char*>(RPC_PEER_PROGRAM), const_cast<char*>(router.c_str()),
+                        const_cast<char*>(publisher.c_str()), nullptr};
+        if (posix_spawn(&m_pid, RPC_PEER_PROGRAM, &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        ReadPorts(fds[0]);
+        ::close(fds[0]);
+    }
+    ~PeerProcess() { Kill(); }
+
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    bool Running() const { return m_pid > 0 && m_routerPort > 0; }
+    int RouterPort() const { return m_routerPort; }
+    int PublisherPort() const { return m_publisherPort; }
+
+private:
+    void ReadPorts(int fd)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + WAIT;
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd item = {fd, POLLIN, 0};
+            if (::poll(&item, 1, 100) <= 0)
+                continue;
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::istringstream in(line);
+        in >> m_routerPort >> m_publisherPort;
+    }
+
+    pid_t m_pid = -1;
+    int m_routerPort = 0;
+    int m_publisherPort = 0;
+};
+
+TEST_F(RpcHostilePeerTest, IdleSessionHearsCodesAgainAfterTheServerIsKilledAndRestarted)
+{
+    std::unique_ptr<PeerProcess> server(new PeerProcess);
+    ASSERT_TRUE(server->Running());
+    const int routerPort = server->RouterPort();
+    const int publisherPort = server->PublisherPort();
+    auto session = MakeSession("tcp://127.0.0.1:" + std::to_string(routerPort));
+    LogIn(*session);
+    ASSERT_TRUE(session->WaitForEvent("Notification:2"));
+    server->Kill();
+    session->ClearEvents();
+    server.reset(new PeerProcess(routerPort, publisherPort));
+    ASSERT_TRUE(server->Running());
+    ASSERT_TRUE(session->WaitForEvent("Notification:2"));
+    EXPECT_TRUE(session->IsAuthenticated());
+    EXPECT_EQ(-1, m_log.Find("127.0.0.1:" + std::to_string(publisherPort) + ": destroyed."));
+}
+
+TEST_F(RpcHostilePeerTest, RequestInFlightWhenTheServerDiesTimesOutAndTheNextLoginSucceeds)
+{
+    std::unique_ptr<PeerProcess> server(new PeerProcess);
+    ASSERT_TRUE(server->Running());
+    const int routerPort = server->RouterPort();
+    const int publisherPort = server->PublisherPort();
+    const std::string address = "tcp://127.0.0.1:" + std::to_string(routerPort);
+    auto session = MakeSession(address, milliseconds(1000));
+    LogIn(*session);
+    session->ClearEvents();
+    ReplyLog replies;
+    // The program never answers this one.
+    session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("in flight"));
+    server->Kill();
+    server.reset(new PeerProcess(routerPort, publisherPort));
+    ASSERT_TRUE(server->Running());
+    ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+    EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
+    session->ClearEvents();
+    LogIn(*session);
+    EXPECT_TRUE(session->IsAuthenticated());
+    EXPECT_TRUE(replies.Entries().empty());
+}
+
+}  // namespace
+}  // namespace rpctest

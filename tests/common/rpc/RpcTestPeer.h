@@ -1,0 +1,91 @@
+#pragma once
+// A management server for tests, on the protocol's own generated classes: a ROUTER socket
+// that answers requests by type (or holds, withholds, repeats, splits and garbles the
+// answers) and an XPUB socket that publishes notification codes and sees each
+// subscription, so that a test can wait for the subscriber before it publishes. Both bind
+// to 127.0.0.1, on ephemeral ports unless told. Every request envelope is kept.
+
+#include <google/protobuf/message.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RpcTestPeer
+{
+public:
+    struct Envelope
+    {
+        bool valid = false;  // false: the frame was no complete envelope
+        std::string name;
+        std::string data;
+        bool hasCookie = false;
+        std::string cookie;
+    };
+
+    struct Reply
+    {
+        enum Action
+        {
+            SEND,      // at once
+            HOLD,      // when the test calls ReleaseHeld
+            WITHHOLD,  // never
+        };
+        Action action = SEND;
+        std::vector<std::string> frames;  // the reply frames after the route
+        int copies = 1;
+
+        static Reply Of(const google::protobuf::Message& message, const std::string& cookie = std::string());
+        static Reply Envelope(const std::string& name, const std::string& data, const std::string& cookie = std::string(),
+                              bool withCookie = false);
+        static Reply Raw(std::vector<std::string> frames);
+        static Reply Withhold();
+        Reply Held() const;
+        Reply Repeated(int count) const;
+    };
+    typedef std::function<Reply(const Envelope&)> Handler;
+
+    explicit RpcTestPeer(int routerPort = 0, int publisherPort = 0);
+    ~RpcTestPeer();
+
+    int GetRouterPort() const { return m_routerPort; }
+    int GetPublisherPort() const { return m_publisherPort; }
+    std::string GetAddress(const std::string& host = "127.0.0.1") const;
+
+    // Requests of a type without a handler are withheld.
+    void Handle(const std::string& requestType, Handler handler);
+    // Keep-alive, login (success, announcing the publisher's port, with the cookie) and
+    // logout answered as a server does.
+    void HandleSession(const std::string& cookie);
+
+    std::vector<Envelope> GetRequests() const;
+    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = DEFAULT_WAIT) const;
+    std::size_t GetSubscriptionCount() const;
+    bool WaitForSubscriptions(std::size_t count, std::chrono::milliseconds timeout = DEFAULT_WAIT) const;
+
+    void Publish(const std::string& bytes);
+    void PublishCode(std::uint32_t code);
+    void ReleaseHeld();
+    // Frames to the last requester under a request id no request had.
+    void SendUnsolicited(const std::vector<std::string>& frames);
+
+    static constexpr std::chrono::milliseconds DEFAULT_WAIT{5000};
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_routerPort = 0;
+    int m_publisherPort = 0;
+};
+
+// The code as the wire carries it: four bytes, little-endian.
+std::string EncodeCode(std::uint32_t code);

@@ -1,0 +1,16 @@
+# The RPC client's own tests; the log capture is the client tests' one.
+quorel_add_test(NAME test_rpc_parser
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RpcParserTest.cpp
+  LIBS rpc_client Qt5::Core
+  TIMEOUT 60)
+target_include_directories(test_rpc_parser PRIVATE ${PROJECT_SOURCE_DIR}/tests/client)
+
+quorel_add_test(NAME test_rpc_session
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RpcClientSessionTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RpcHostilePeerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/RpcClientNotificatorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RpcTestSupport.h
+  LIBS rpc_test_peer Qt5::Core
+  TIMEOUT 240)
+target_include_directories(test_rpc_session PRIVATE ${PROJECT_SOURCE_DIR}/tests/client)
+target_compile_definitions(test_rpc_session PRIVATE
+  RPC_PEER_PROGRAM="$<TARGET_FILE:rpc_test_peer_program>")
+add_dependencies(test_rpc_session rpc_test_peer_program)
