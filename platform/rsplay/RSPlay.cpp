@@ -291,10 +291,10 @@ void RSPlayFrameRect(RsDrawContext* dc, int left, int top, int right, int bottom
         return;
     }
     rsplay::FramedRect rect;
-    rect.left = left;
-    rect.top = top;
-    rect.right = right;
-    rect.bottom = bottom;
+    rect.left = rsplay::ClampCoordinate(left);
+    rect.top = rsplay::ClampCoordinate(top);
+    rect.right = rsplay::ClampCoordinate(right);
+    rect.bottom = rsplay::ClampCoordinate(bottom);
     rect.rgb = rgb & 0xFFFFFFu;
     dc->frames.push_back(rect);
 }

@@ -4,6 +4,13 @@
 //
 // Frames are those of the network library, header first (RsFrameFormat.h):
 // pictures are JPEG images, audio and extra frames are taken and ignored.
+// A picture larger than its frame header declares, or than 4096 x 4096 (the
+// default of rsplay::SetMaxPictureSize in RsPlayHooks.h), is skipped without
+// being decoded; the player logs a warning for the first one it skips.
+//
+// Coordinates, margins and character sizes given to the calls below are
+// clamped to sane ranges (rsplay::kMaxCoordinate, rsplay::kMaxCharSize), so
+// that extreme values cannot overflow what is computed from them.
 //
 // Threads: each player has one render thread of its own. It paces the queued
 // pictures by their picture times and the play mode's speed, updates the

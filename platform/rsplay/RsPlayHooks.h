@@ -17,6 +17,27 @@
 
 namespace rsplay {
 
+// Coordinates and sizes handed to the text, view-area, framing and window
+// calls are clamped into -kMaxCoordinate..kMaxCoordinate (margins and window
+// sizes into 0..kMaxCoordinate, character sizes into 0..kMaxCharSize) before
+// any arithmetic: no picture or screen comes near, and sums or differences of
+// two such values stay far from the int range's ends.
+constexpr int kMaxCoordinate = 1 << 20;
+constexpr int kMaxCharSize = 1024;
+
+// Pictures are never decoded beyond this size by default: the largest the
+// simulated recorder sends, and a 64 MiB picture buffer.
+constexpr int kDefaultMaxPictureWidth = 4096;
+constexpr int kDefaultMaxPictureHeight = 4096;
+
+// The largest picture any player decodes, for all players. A picture whose
+// JPEG header declares more, or more than its frame header declares (where
+// the frame header gives a size), is skipped without being decoded; each
+// player warns of the first it skips. A width or height of 0 or less restores
+// the default.
+void SetMaxPictureSize(int width, int height);
+void GetMaxPictureSize(int& width, int& height);
+
 // A rectangle framed by a draw callback, in draw-context coordinates.
 struct FramedRect {
     int left = 0;
@@ -73,6 +94,11 @@ struct PlayerState {
     bool fishControlled = false;
     RsPlayFishControl fishControl{};
     uint64_t messagesRaised = 0;
+    // Pictures skipped undecoded for their size (see SetMaxPictureSize).
+    uint64_t oversizedPictures = 0;
+    // The picture buffer kept for decoding the next picture into (0 x 0: none).
+    int spareWidth = 0;
+    int spareHeight = 0;
     // The render thread has acted on every change and every clock step so far
     // and waits with nothing due (with the manual clock: nothing due until
     // the clock moves again).

@@ -5,13 +5,36 @@
 #include "RsPlayClock.h"
 #include "RsWindowSurfaces.h"
 
+#include "Logging.h"
+
 #include <QImageReader>
 #include <QBuffer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace rsplay {
+
+namespace {
+
+std::atomic<int> g_maxPictureWidth{kDefaultMaxPictureWidth};
+std::atomic<int> g_maxPictureHeight{kDefaultMaxPictureHeight};
+
+}  // namespace
+
+void SetMaxPictureSize(int width, int height)
+{
+    const bool reset = width <= 0 || height <= 0;
+    g_maxPictureWidth = reset ? kDefaultMaxPictureWidth : width;
+    g_maxPictureHeight = reset ? kDefaultMaxPictureHeight : height;
+}
+
+void GetMaxPictureSize(int& width, int& height)
+{
+    width = g_maxPictureWidth;
+    height = g_maxPictureHeight;
+}
 
 RsPlayer::RsPlayer(int type)
     : m_type(type)
@@ -212,10 +235,10 @@ uint32_t RsPlayer::SetViewArea(int left, int right, int top, int bottom)
         return RSPLAY_E_INVALIDARG;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_viewArea[0] = left;
-    m_viewArea[1] = right;
-    m_viewArea[2] = top;
-    m_viewArea[3] = bottom;
+    m_viewArea[0] = std::min(left, kMaxCoordinate);
+    m_viewArea[1] = std::min(right, kMaxCoordinate);
+    m_viewArea[2] = std::min(top, kMaxCoordinate);
+    m_viewArea[3] = std::min(bottom, kMaxCoordinate);
     return RSPLAY_OK;
 }
 
@@ -250,6 +273,8 @@ uint32_t RsPlayer::Input(const uint8_t* frame, uint32_t length)
     queued.jpeg = QByteArray(reinterpret_cast<const char*>(frame + rsframe::kHeaderSize),
                              int(header.payloadLength));
     queued.timeUs = header.timeUs;
+    queued.declaredWidth = header.width;
+    queued.declaredHeight = header.height;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.size() >= size_t(kMaxQueuedFrames) ||
@@ -369,6 +394,12 @@ uint32_t RsPlayer::SetOsd(int line, const RsPlayOsdString& osd)
     RsPlayOsdString copy = osd;
     copy.font[sizeof(copy.font) - 1] = '\0';
     copy.text[sizeof(copy.text) - 1] = '\0';
+    copy.charWidth = std::clamp(copy.charWidth, 0, kMaxCharSize);
+    copy.charHeight = std::clamp(copy.charHeight, 0, kMaxCharSize);
+    copy.left = ClampCoordinate(copy.left);
+    copy.top = ClampCoordinate(copy.top);
+    copy.right = ClampCoordinate(copy.right);
+    copy.bottom = ClampCoordinate(copy.bottom);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_osd[line] = copy;
     return RSPLAY_OK;
@@ -425,6 +456,9 @@ void RsPlayer::GetState(PlayerState& out) const
     out.fishControlled = m_fishControlled;
     out.fishControl = m_fishControl;
     out.messagesRaised = m_messagesRaised;
+    out.oversizedPictures = m_oversizedPictures;
+    out.spareWidth = m_spare.width();
+    out.spareHeight = m_spare.height();
     out.settled = m_idleChange == m_changes;
 }
 
@@ -517,23 +551,67 @@ QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keep
 
 }  // namespace
 
-void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
+bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized)
 {
-    lock.unlock();
-    // Decoding into the buffer of an earlier picture that nobody holds any more
-    // spares a fresh allocation (and its page faults) per picture.
-    QImage picture;
-    picture.swap(m_spare);
+    oversized = false;
     QBuffer source;
     source.setData(frame.jpeg);
     source.open(QIODevice::ReadOnly);
     QImageReader reader(&source, "JPG");
-    if (!reader.read(&picture)) {
+    // The size from the JPEG header, before a single pixel is allocated: a few
+    // hundred bytes can declare a picture of gigabytes.
+    const QSize size = reader.size();
+    if (!size.isValid()) {
         picture = QImage();
+        return false;
     }
+    const int maxWidth = g_maxPictureWidth;
+    const int maxHeight = g_maxPictureHeight;
+    const bool overHeader = frame.declaredWidth > 0 && frame.declaredHeight > 0 &&
+                            (size.width() > frame.declaredWidth || size.height() > frame.declaredHeight);
+    const bool overLimit = size.width() > maxWidth || size.height() > maxHeight;
+    if (overHeader || overLimit) {
+        picture = QImage();
+        oversized = true;
+        if (!m_warnedOversized) {
+            m_warnedOversized = true;
+            if (overHeader) {
+                Logger::Log(LOG_WARN, "RsPlayer",
+                            "picture of %dx%d skipped: larger than its frame header declares (%dx%d); "
+                            "later ones of this player are skipped without a word",
+                            size.width(), size.height(), frame.declaredWidth, frame.declaredHeight);
+            } else {
+                Logger::Log(LOG_WARN, "RsPlayer",
+                            "picture of %dx%d skipped: larger than the limit of %dx%d; "
+                            "later ones of this player are skipped without a word",
+                            size.width(), size.height(), maxWidth, maxHeight);
+            }
+        }
+        return false;
+    }
+    if (picture.size() != size) {
+        picture = QImage();  // would be replaced, not reused: free it before the new one
+    }
+    if (!reader.read(&picture) || picture.size() != size) {
+        picture = QImage();
+        return false;
+    }
+    return true;
+}
+
+void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
+{
+    // Decoding into the buffer of an earlier picture that nobody holds any more
+    // spares a fresh allocation (and its page faults) per picture.
+    QImage picture;
+    picture.swap(m_spare);
+    lock.unlock();
+    bool oversized = false;
+    const bool decoded = Decode(frame, picture, oversized);
     lock.lock();
-    if (picture.isNull()) {
-        return;  // a picture that does not decode is skipped
+    if (!decoded) {
+        m_oversizedPictures += oversized ? 1 : 0;
+        return;  // a picture that does not decode, or is too large, is skipped
     }
     QImage previous = m_picture;
     m_picture = picture;
@@ -602,7 +680,9 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
             m_cv.notify_all();
         }
     }
-    m_spare = std::move(previous);
+    // A buffer of another size would not be reused but replaced: keeping it
+    // would only hold memory (after a larger picture, much of it).
+    m_spare = previous.size() == picture.size() ? std::move(previous) : QImage();
 }
 
 void RsPlayer::Run()

@@ -22,6 +22,11 @@ struct RsDrawContext {
 
 namespace rsplay {
 
+inline int ClampCoordinate(int value)
+{
+    return value < -kMaxCoordinate ? -kMaxCoordinate : value > kMaxCoordinate ? kMaxCoordinate : value;
+}
+
 class RsPlayer {
 public:
     // Queue bounds: input beyond either is refused, never waited for.
@@ -78,6 +83,8 @@ private:
     struct QueuedFrame {
         QByteArray jpeg;
         uint64_t timeUs = 0;
+        int declaredWidth = 0;  // by the frame header; 0: not declared
+        int declaredHeight = 0;
     };
     struct Window {
         RsWindow id = 0;
@@ -92,6 +99,10 @@ private:
     // or 0 with `frame` filled when a picture is to be shown now.
     int64_t NextStep(int64_t now, QueuedFrame& frame, bool& shortage);
     void Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame);
+    // Render thread, without the lock: decodes a picture of no more than the
+    // allowed size into `picture` (which may hold a buffer to reuse); false
+    // with `picture` null when it does not decode or, `oversized`, is too large.
+    bool Decode(const QueuedFrame& frame, QImage& picture, bool& oversized);
     void RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now);
     void Reanchor();
     void Changed();  // with the lock held: wakes the render thread to act on it
@@ -130,7 +141,9 @@ private:
     uint64_t m_idleChange = ~uint64_t(0);
 
     QImage m_picture;  // full decoded picture last shown
-    QImage m_spare;    // render thread only: a picture buffer to decode into
+    QImage m_spare;    // a picture buffer to decode into, never larger than m_picture
+    uint64_t m_oversizedPictures = 0;
+    bool m_warnedOversized = false;  // render thread only
     uint64_t m_shownTimeUs = 0;
     uint64_t m_shownPictures = 0;
 

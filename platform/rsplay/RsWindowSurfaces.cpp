@@ -1,5 +1,7 @@
 #include "RsWindowSurfaces.h"
 
+#include <algorithm>
+
 namespace rsplay {
 
 RsWindowSurfaces& RsWindowSurfaces::Instance()
@@ -31,7 +33,7 @@ void RsWindowSurfaces::SetSize(RsWindow window, int width, int height)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (width > 0 && height > 0) {
-        m_sizes[window] = {width, height};
+        m_sizes[window] = {std::min(width, kMaxCoordinate), std::min(height, kMaxCoordinate)};
     } else {
         m_sizes.erase(window);
     }

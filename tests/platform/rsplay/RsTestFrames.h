@@ -32,6 +32,31 @@ inline QByteArray MakeJpeg(int width, int height, QColor left = Qt::red, QColor 
     return bytes;
 }
 
+// The same JPEG with the picture size in its frame header (SOF segment) set to
+// width x height; the coded data stays as it is. Empty when there is no SOF.
+inline QByteArray WithDeclaredSize(QByteArray jpeg, int width, int height)
+{
+    const auto byte = [&jpeg](int i) { return uint8_t(jpeg.at(i)); };
+    int at = 2;  // after the start-of-image marker
+    while (at + 4 <= jpeg.size() && byte(at) == 0xFF) {
+        const uint8_t marker = byte(at + 1);
+        const int length = (byte(at + 2) << 8) | byte(at + 3);
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof && at + 9 <= jpeg.size()) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xFF);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+        if (marker == 0xDA) {
+            break;  // the coded data starts: no size declared before it
+        }
+        at += 2 + length;
+    }
+    return QByteArray();
+}
+
 struct FrameSpec {
     uint8_t kind = rsframe::kKindKey;
     uint32_t sequence = 0;

@@ -4,6 +4,7 @@
 
 #include "RSPlay.h"
 #include "RsPlayHooks.h"
+#include "RsPlayerFixture.h"
 #include "RsTestFrames.h"
 
 #include <gtest/gtest.h>
@@ -25,28 +26,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint64_t kT0 = 1700000000000000ull;  // a picture time in 2023
-constexpr uint64_t kStep = 40000;              // 25 fps
-constexpr RsWindow kW1 = 0x1001;
-constexpr RsWindow kW2 = 0x1002;
-constexpr RsWindow kW3 = 0x1003;
-
-const QByteArray& Jpeg()
-{
-    static const QByteArray jpeg = rstest::MakeJpeg(32, 24);
-    return jpeg;
-}
-
-std::vector<uint8_t> Picture(uint32_t seq, uint64_t timeUs)
-{
-    rstest::FrameSpec spec;
-    spec.kind = seq % 25 == 0 ? rsframe::kKindKey : rsframe::kKindPicture;
-    spec.sequence = seq;
-    spec.timeUs = timeUs;
-    spec.width = 32;
-    spec.height = 24;
-    return rstest::MakeFrame(spec, Jpeg());
-}
+using rstest::kT0;
+using rstest::kStep;
+using rstest::kW1;
+using rstest::kW2;
+using rstest::kW3;
+using rstest::Jpeg;
+using rstest::Picture;
+using rstest::PlayerContract;
 
 // A gate that a callback waits at until the test opens it (bounded, so a
 // fault shows as a failure, not a hang).
@@ -73,46 +60,6 @@ struct Gate {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
         cv.notify_all();
-    }
-};
-
-class PlayerContract : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        rsplay::UseManualClock(true);
-        ASSERT_EQ(RSPLAY_OK, RSPlayInitPlayLib(RSPLAY_DRAW_DDRAW, 0, 0));
-    }
-    void TearDown() override
-    {
-        RSPlayDeinitPlayLib();
-        rsplay::UseManualClock(false);
-    }
-
-    RSPlayHandle Create(int type = RSPLAY_TYPE_LIVE)
-    {
-        RSPlayHandle p = RSPlayCreatePlayInstance(type);
-        EXPECT_NE(0u, p);
-        return p;
-    }
-    void Feed(RSPlayHandle p, int count, uint64_t from = kT0, uint32_t seq0 = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto frame = Picture(seq0 + uint32_t(i), from + uint64_t(i) * kStep);
-            ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
-        }
-    }
-    rsplay::PlayerState Settled(RSPlayHandle p)
-    {
-        EXPECT_TRUE(rsplay::WaitForState(p, [](const rsplay::PlayerState& s) { return s.settled; }, 10s));
-        rsplay::PlayerState state;
-        EXPECT_TRUE(rsplay::GetPlayerState(p, state));
-        return state;
-    }
-    rsplay::PlayerState Advance(RSPlayHandle p, std::chrono::microseconds step)
-    {
-        rsplay::AdvanceClock(step);
-        return Settled(p);
     }
 };
 
