@@ -1,7 +1,14 @@
 #include "FileSystem.h"
 
+#include "Logging.h"
+#include "Mounts.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +47,11 @@ FileSystem& FileSystem::Instance()
 {
     static FileSystem* instance = new FileSystem;
     return *instance;
+}
+
+FileSystem::FileSystem()
+{
+    ReadDrives();
 }
 
 std::uint64_t FileSystem::GetSize(const std::string& path) const
@@ -132,4 +144,76 @@ std::uint64_t FileSystem::GetDiskAvailableSpace(const std::string& directory) co
 std::uint64_t FileSystem::GetDiskTotalFree(const std::string& directory) const
 {
     return QueryDisk(directory, DISK_FREE);
+}
+
+FileSystem::Drive::Drive(const std::string& path) : m_path(path), m_serialDigest(), m_readOnly(false)
+{
+    struct statvfs info;
+    if (::statvfs(path.c_str(), &info) != 0) {
+        const int error = errno;
+        Logger::Log(LOG_WARN, "FileSystem::Drive", "Can't GetVolumeInformation for %s: %s(%d)", path,
+                    std::strerror(error), error);
+        throw DriveNotReadyException(path);
+    }
+    unsigned int length = 0;
+    const int r = EVP_Digest(&info.f_fsid, sizeof info.f_fsid, m_serialDigest.data(), &length, EVP_md5(), nullptr);
+    LOG_ASSERT(r == 1 && length == m_serialDigest.size());
+    m_readOnly = (info.f_flag & ST_RDONLY) != 0;
+}
+
+void FileSystem::ReadDrives()
+{
+    std::vector<std::string> drives;
+    for (const os::MountEntry& entry : os::ReadMounts()) {
+        // A mount point mounted over again is still one drive, where it was first mounted.
+        if (os::IsLocalBlockMount(entry) &&
+            std::find(drives.begin(), drives.end(), entry.mountPoint) == drives.end())
+            drives.push_back(entry.mountPoint);
+    }
+    std::lock_guard<std::mutex> lock(m_drivesMutex);
+    m_drives.swap(drives);
+}
+
+FileSystem::Drive FileSystem::GetDrive(const std::string& root)
+{
+    ReadDrives();
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_drivesMutex);
+        found = std::find(m_drives.begin(), m_drives.end(), root) != m_drives.end();
+    }
+    if (!found)
+        throw DriveNotFoundException(root);
+    return Drive(root);
+}
+
+std::string FileSystem::GetDriveRoot(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_drivesMutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_drives.size())
+        return std::string();
+    return m_drives[static_cast<std::size_t>(index)];
+}
+
+bool FileSystem::IsDriveReady(const std::string& root) const
+{
+    struct statvfs info;
+    return !root.empty() && ::statvfs(root.c_str(), &info) == 0;
+}
+
+bool FileSystem::IsSystemDrive(const std::string& root) const
+{
+    return root == "/";
+}
+
+std::string FileSystem::GetVolumeLabel(const std::string& root) const
+{
+    // The last mount on a point is the one that is seen there.
+    std::string device;
+    for (const os::MountEntry& entry : os::ReadMounts())
+        if (entry.mountPoint == root)
+            device = entry.source;
+    if (device.compare(0, 5, "/dev/") != 0)
+        return std::string();
+    return os::DeviceLabel(device);
 }

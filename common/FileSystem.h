@@ -6,12 +6,21 @@
 // Linux forms: Delete removes files only (as on the original platform), Move never
 // replaces an existing target, and ResizeFile cannot deny other processes access to the
 // file while it works (Linux locks are advisory), so it takes no lock.
+//
+// Drives are mount points: the fixed drives are the mounted file systems of local block
+// devices, in mount order, each named by its mount point ("/", "/home"). A drive is told
+// apart by the MD5 digest of its file-system id. The drive operations are the only ones that
+// log or throw (the exceptions below).
 
 #include <boost/noncopyable.hpp>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 class FileSystem : private boost::noncopyable
 {
@@ -44,6 +53,62 @@ public:
     std::uint64_t GetDiskAvailableSpace(const std::string& directory) const;
     std::uint64_t GetDiskTotalFree(const std::string& directory) const;
 
+    class DriveException : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The text that was looked up is the message.
+    class DriveNotFoundException : public DriveException
+    {
+    public:
+        using DriveException::DriveException;
+    };
+    // The path the drive was made from is the message.
+    class DriveNotReadyException : public DriveException
+    {
+    public:
+        using DriveException::DriveException;
+    };
+
+    // The volume that holds a path.
+    class Drive
+    {
+    public:
+        // Reads the file system of the path; logs a WARN line and throws
+        // DriveNotReadyException when it cannot be read.
+        explicit Drive(const std::string& path);
+
+        const std::string& GetPath() const { return m_path; }
+        // MD5 of the file-system id's bytes in memory order.
+        const std::array<unsigned char, 16>& GetSerialDigest() const { return m_serialDigest; }
+        bool IsReadOnly() const { return m_readOnly; }
+
+    private:
+        std::string m_path;
+        std::array<unsigned char, 16> m_serialDigest;
+        bool m_readOnly;
+    };
+
+    // Reads the fixed drives again, then returns the drive whose mount point is exactly the
+    // text; throws DriveNotFoundException for any other text.
+    Drive GetDrive(const std::string& root);
+    // The mount point of fixed drive index (as last read), "" past the last one.
+    std::string GetDriveRoot(int index) const;
+    // Whether the file system at the path can be read.
+    bool IsDriveReady(const std::string& root) const;
+    // Whether the root is the mount point of "/".
+    bool IsSystemDrive(const std::string& root) const;
+    // The file-system label of the mounted device, where the system names one (udev's
+    // by-label links); "" otherwise.
+    std::string GetVolumeLabel(const std::string& root) const;
+
 private:
-    FileSystem() = default;
+    FileSystem();
+
+    void ReadDrives();
+
+    // Mount points of the fixed drives, in mount order.
+    mutable std::mutex m_drivesMutex;
+    std::vector<std::string> m_drives;
 };

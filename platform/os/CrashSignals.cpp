@@ -1,0 +1,283 @@
+#include "CrashSignals.h"
+
+#include "ElfHooks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace os {
+
+const int kCrashSignals[kCrashSignalCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+namespace {
+
+using SigactionFunction = int (*)(int, const struct sigaction*, struct sigaction*);
+
+SigactionFunction RealSigactionFunction()
+{
+    static const SigactionFunction function = [] {
+        auto found = reinterpret_cast<SigactionFunction>(FindFunction("libc.so.6", "sigaction"));
+        return found ? found : &::sigaction;
+    }();
+    return function;
+}
+
+SignalHandler (*RealSignalFunction())(int, SignalHandler)
+{
+    using Function = SignalHandler (*)(int, SignalHandler);
+    static const Function function = [] {
+        auto found = reinterpret_cast<Function>(FindFunction("libc.so.6", "signal"));
+        return found ? found : &::signal;
+    }();
+    return function;
+}
+
+// Enough for the handler's own frames and the backtrace machinery, whatever MINSIGSTKSZ
+// says on this machine.
+constexpr std::size_t kAlternateStackSize = 256 * 1024;
+
+bool EnsureAlternateStack()
+{
+    stack_t present;
+    if (::sigaltstack(nullptr, &present) == 0 && !(present.ss_flags & SS_DISABLE) &&
+        present.ss_size >= kAlternateStackSize / 4)
+        return true;
+    // Kept for the life of the process: a handler may run on it at any time.
+    void* memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    stack_t stack;
+    stack.ss_sp = memory;
+    stack.ss_size = kAlternateStackSize;
+    stack.ss_flags = 0;
+    return ::sigaltstack(&stack, nullptr) == 0;
+}
+
+}  // namespace
+
+bool IsCrashSignal(int signal)
+{
+    for (int crash : kCrashSignals)
+        if (crash == signal)
+            return true;
+    return false;
+}
+
+int RealSigaction(int signal, const struct sigaction* action, struct sigaction* previous)
+{
+    return RealSigactionFunction()(signal, action, previous);
+}
+
+SignalHandler RealSignal(int signal, SignalHandler handler)
+{
+    return RealSignalFunction()(signal, handler);
+}
+
+bool InstallCrashHandlers(CrashHandler handler)
+{
+    // Resolve now: a look-up inside the handler could take the loader's lock.
+    RealSigactionFunction();
+    RealSignalFunction();
+    const bool stack = EnsureAlternateStack();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO | (stack ? SA_ONSTACK : 0);
+    sigemptyset(&action.sa_mask);
+    for (int signal : kCrashSignals)
+        sigaddset(&action.sa_mask, signal);
+    bool ok = true;
+    for (int signal : kCrashSignals)
+        ok = RealSigaction(signal, &action, nullptr) == 0 && ok;
+    return ok;
+}
+
+void PrepareBacktrace()
+{
+    void* frames[4];
+    ::backtrace(frames, 4);
+}
+
+void ReraiseWithDefaultAction(int signal)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    RealSigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void ExitImmediately(int status)
+{
+    ::_exit(status);
+}
+
+void SleepMilliseconds(unsigned milliseconds)
+{
+    timespec pause;
+    pause.tv_sec = milliseconds / 1000;
+    pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    ::nanosleep(&pause, nullptr);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool WriteText(int fd, const char* text)
+{
+    return WriteAll(fd, text, std::strlen(text));
+}
+
+void WriteBacktrace(int fd)
+{
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, count, fd);
+}
+
+int MakeDirectory(const char* path)
+{
+    if (::mkdir(path, 0755) == 0)
+        return 0;
+    const int error = errno;
+    struct stat info;
+    if (error == EEXIST && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode))
+        return 0;
+    return error;
+}
+
+int OpenDirectory(const char* path)
+{
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool ListDirectory(int directory, void (*visit)(void* context, const char* name, bool regular), void* context)
+{
+    if (::lseek(directory, 0, SEEK_SET) != 0)
+        return false;
+    // getdents64 rather than readdir: readdir allocates.
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+        if (length < 0)
+            return false;
+        if (length == 0)
+            return true;
+        for (long offset = 0; offset < length;) {
+            struct Entry
+            {
+                std::uint64_t inode;
+                std::int64_t next;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const Entry* entry = reinterpret_cast<const Entry*>(buffer + offset);
+            offset += entry->length;
+            if (std::strcmp(entry->name, ".") == 0 || std::strcmp(entry->name, "..") == 0)
+                continue;
+            bool regular = entry->type == DT_REG;
+            if (entry->type == DT_UNKNOWN) {
+                struct stat info;
+                regular = ::fstatat(directory, entry->name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+            }
+            visit(context, entry->name, regular);
+        }
+    }
+}
+
+int RemoveFile(int directory, const char* name)
+{
+    return ::unlinkat(directory, name, 0) == 0 ? 0 : errno;
+}
+
+bool FreeBytes(int fd, std::uint64_t& bytes)
+{
+    struct statvfs info;
+    if (::fstatvfs(fd, &info) != 0)
+        return false;
+    bytes = static_cast<std::uint64_t>(info.f_bfree) * (info.f_frsize ? info.f_frsize : info.f_bsize);
+    return true;
+}
+
+int CreateFile(const char* path, int& error)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+void CloseFile(int fd)
+{
+    ::close(fd);
+}
+
+int LastError()
+{
+    return errno;
+}
+
+void CurrentTime(std::int64_t& seconds, long& microseconds)
+{
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    seconds = now.tv_sec;
+    microseconds = now.tv_nsec / 1000;
+}
+
+std::uint32_t CurrentThread()
+{
+    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+}
+
+std::uint32_t CurrentProcess()
+{
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+std::size_t CurrentThreadName(char* buffer, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int fd = ::open("/proc/thread-self/comm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t length = ::read(fd, buffer, size - 1);
+    ::close(fd);
+    if (length <= 0)
+        return 0;
+    std::size_t end = static_cast<std::size_t>(length);
+    while (end > 0 && (buffer[end - 1] == '\n' || buffer[end - 1] == '\0'))
+        --end;
+    buffer[end] = '\0';
+    return end;
+}
+
+}  // namespace os

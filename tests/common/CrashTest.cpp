@@ -1,0 +1,286 @@
+// Crash reports, written by a child program that crashes with the writer attached.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const char kMarker[] = "qd-marker-5f1c0e93a7";
+
+struct ChildResult
+{
+    bool finished = false;
+    int status = 0;
+    std::string errorOutput;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CrashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / fs::unique_path("quorel-crash-%%%%-%%%%-%%%%");
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        boost::system::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    fs::path DumpFolder() const { return m_dir / "dump"; }
+
+    ChildResult Run(const std::string& mode, const std::string& prefix, bool crashDialog)
+    {
+        const std::string errorPath = (m_dir / "stderr.txt").string();
+        std::vector<std::string> arguments = {CRASH_CHILD, mode, m_dir.string(), prefix, crashDialog ? "1" : "0",
+                                              kMarker, CRASH_PROBE_LATE};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(&argument[0]);
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, CRASH_CHILD, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ChildResult result;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << CRASH_CHILD << ": " << spawned;
+            return result;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!result.finished && std::chrono::steady_clock::now() < deadline) {
+            const pid_t done = waitpid(pid, &result.status, WNOHANG);
+            if (done == pid)
+                result.finished = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!result.finished) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &result.status, 0);
+            ADD_FAILURE() << "child did not end in time";
+        }
+        result.errorOutput = ReadFile(errorPath);
+        return result;
+    }
+
+    std::vector<fs::path> Reports() const
+    {
+        std::vector<fs::path> reports;
+        if (!fs::is_directory(DumpFolder()))
+            return reports;
+        for (const fs::directory_entry& entry : fs::directory_iterator(DumpFolder()))
+            if (fs::is_regular_file(entry.path()) && entry.path().extension() == ".dmp")
+                reports.push_back(entry.path());
+        std::sort(reports.begin(), reports.end());
+        return reports;
+    }
+
+    void MakeOldReports(int count)
+    {
+        fs::create_directories(DumpFolder());
+        for (int i = 0; i < count; ++i) {
+            char name[64];
+            // Times out of name order: the oldest is the one with the smallest time.
+            std::snprintf(name, sizeof name, "crash_child (Application) 2020%02d%02dT1200%02d.dmp", 12 - i % 12,
+                          1 + i / 12, i);
+            std::ofstream(DumpFolder() / name) << "old";
+        }
+    }
+
+    fs::path m_dir;
+};
+
+// "crash_child (<prefix>) YYYYMMDDTHHMMSS.dmp"
+bool IsReportName(const std::string& name, const std::string& prefix)
+{
+    const std::string head = "crash_child (" + prefix + ") ";
+    if (name.size() != head.size() + 19 || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - 4, 4, ".dmp") != 0)
+        return false;
+    for (std::size_t i = 0; i < 15; ++i) {
+        const char c = name[head.size() + i];
+        if (i == 8 ? c != 'T' : (c < '0' || c > '9'))
+            return false;
+    }
+    return true;
+}
+
+// The child's report for a crash: exactly one file, named after the pattern, with the signal,
+// a backtrace and nothing of the child's memory.
+std::string CheckSingleReport(const std::vector<fs::path>& reports, const std::string& prefixInName)
+{
+    EXPECT_EQ(1u, reports.size());
+    if (reports.empty())
+        return std::string();
+    EXPECT_TRUE(IsReportName(reports[0].filename().string(), prefixInName)) << reports[0];
+    const std::string text = ReadFile(reports[0]);
+    EXPECT_EQ(std::string::npos, text.find(kMarker)) << "the report holds the child's memory";
+    const std::string::size_type backtrace = text.find("Backtrace:\n");
+    EXPECT_NE(std::string::npos, backtrace) << text;
+    if (backtrace != std::string::npos) {
+        const std::string frames = text.substr(backtrace);
+        EXPECT_GE(std::count(frames.begin(), frames.end(), '['), 3) << text;
+        EXPECT_NE(std::string::npos, frames.find("crash_child")) << text;
+    }
+    return text;
+}
+
+TEST_F(CrashTest, FaultAndAbortLeaveOneReportAndEndAsCrashDialogSays)
+{
+    struct Case
+    {
+        const char* mode;
+        bool crashDialog;
+        int signal;
+        const char* signalLine;
+    };
+    const Case cases[] = {
+        {"segv", true, SIGSEGV, "Signal: 11 SIGSEGV"},
+        {"segv", false, SIGSEGV, "Signal: 11 SIGSEGV"},
+        {"abort", true, SIGABRT, "Signal: 6 SIGABRT"},
+        {"abort", false, SIGABRT, "Signal: 6 SIGABRT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.crashDialog ? " crashDialog" : " quiet"));
+        boost::system::error_code ignored;
+        fs::remove_all(DumpFolder(), ignored);
+        const ChildResult result = Run(c.mode, "2.5.1", c.crashDialog);
+        if (c.crashDialog) {
+            EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal) << result.status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 128 + c.signal) << result.status;
+        }
+        const std::vector<fs::path> reports = Reports();
+        const std::string text = CheckSingleReport(reports, "2.5.1");
+        EXPECT_NE(std::string::npos, text.find(c.signalLine)) << text;
+        if (c.signal == SIGSEGV) {
+            EXPECT_NE(std::string::npos, text.find("Fault address: 0x0000000000000040")) << text;
+        }
+        EXPECT_NE(std::string::npos, result.errorOutput.find("[INFO] MINIDUMPER: TopLevelFilter")) << result.errorOutput;
+        if (!reports.empty()) {
+            EXPECT_NE(std::string::npos,
+                      result.errorOutput.find("[INFO] MINIDUMPER: Saved dump file to '\"" + reports[0].string() + "\"'"))
+                << result.errorOutput;
+        }
+        EXPECT_NE(std::string::npos, result.errorOutput.find("INIT: path=" + m_dir.string() + " | prefix=2.5.1 | crashDialog=" +
+                                                             (c.crashDialog ? "1" : "0") + " | askForDump=0"))
+            << result.errorOutput;
+    }
+}
+
+TEST_F(CrashTest, PrefixIsDefaultedAndSanitisedInTheName)
+{
+    const struct
+    {
+        const char* prefix;
+        const char* inName;
+    } cases[] = {
+        {"", "Application"},
+        {"v1*2/3", "v1_2_3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        boost::system::error_code ignored;
+        fs::remove_all(DumpFolder(), ignored);
+        Run("segv", c.prefix, true);
+        CheckSingleReport(Reports(), c.inName);
+    }
+}
+
+TEST_F(CrashTest, OldestReportsGoAtFiftyAndNothingElseIsRemoved)
+{
+    const struct
+    {
+        int reports;
+        bool userDump;  // a ".dmp" file that is no report: counted, never removed
+        int removed;
+    } cases[] = {
+        {49, false, 0},
+        {50, false, 1},
+        {52, false, 3},
+        {49, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reports) + (c.userDump ? " with a user's .dmp" : ""));
+        boost::system::error_code ignored;
+        fs::remove_all(DumpFolder(), ignored);
+        MakeOldReports(c.reports);
+        std::vector<fs::path> before = Reports();
+        std::sort(before.begin(), before.end(), [](const fs::path& a, const fs::path& b) {
+            const std::string x = a.filename().string(), y = b.filename().string();
+            return x.substr(x.size() - 19) < y.substr(y.size() - 19);
+        });
+        std::ofstream(DumpFolder() / "notes.txt") << "mine";
+        fs::create_directories(DumpFolder() / "kept.dmp");
+        if (c.userDump)
+            std::ofstream(DumpFolder() / "mine.dmp") << "mine";
+
+        Run("segv", "", true);
+
+        EXPECT_TRUE(fs::exists(DumpFolder() / "notes.txt"));
+        EXPECT_TRUE(fs::is_directory(DumpFolder() / "kept.dmp"));
+        EXPECT_EQ(!c.userDump, !fs::exists(DumpFolder() / "mine.dmp"));
+        for (int i = 0; i < c.reports; ++i)
+            EXPECT_EQ(i >= c.removed, fs::exists(before[static_cast<std::size_t>(i)])) << before[static_cast<std::size_t>(i)];
+        const std::size_t expected = static_cast<std::size_t>(c.reports - c.removed + 1 + (c.userDump ? 1 : 0));
+        EXPECT_EQ(expected, Reports().size());
+    }
+}
+
+TEST_F(CrashTest, NoLibraryCanTakeTheCrashSignalsWhileAttached)
+{
+    const ChildResult result = Run("guard", "", true);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGSEGV)
+        << result.status << "\n" << result.errorOutput;
+    EXPECT_EQ(std::string::npos, result.errorOutput.find("handler ran")) << result.errorOutput;
+    EXPECT_EQ(std::string::npos, result.errorOutput.find("crash_child:")) << result.errorOutput;
+    CheckSingleReport(Reports(), "Application");
+}
+
+TEST_F(CrashTest, DetachLiftsTheGuard)
+{
+    const ChildResult result = Run("detach", "", true);
+    EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 77) << result.status << "\n"
+                                                                             << result.errorOutput;
+    EXPECT_NE(std::string::npos, result.errorOutput.find("[INFO] MINIDUMPER: Detached from process"));
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(CrashTest, SecondAttachFailsTheCheck)
+{
+    const ChildResult result = Run("twice", "x", true);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGABRT) << result.status;
+    EXPECT_NE(std::string::npos, result.errorOutput.find("Assertion failed: m_prefix.empty ()")) << result.errorOutput;
+}
+
+}  // namespace
