@@ -1,7 +1,8 @@
 // Login of a user with 64 recorders of 16 channels each and 20 saved views: the
 // password check, then the load of the whole session (rights, settings,
 // recorders with channels, layouts, tab views and bookmarks). Runs against the
-// project's PostgreSQL in a database of its own, created and dropped here.
+// project's PostgreSQL in a database of its own, created and dropped here with
+// the tests' role.
 
 #include "CameraLayout.h"
 #include "DatabaseManager.h"
@@ -10,6 +11,7 @@
 #include "UserSession.h"
 #include "ViewInfo.h"
 #include "ServerInfo.h"
+#include "TestDbRole.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,38 +36,16 @@ const QString kPassword = QStringLiteral("bench-password");
 
 DatabaseSettings settings()
 {
-    DatabaseSettings s;
-    const QByteArray password = qgetenv("QUOREL_DB_PASSWORD");
-    if (!password.isEmpty()) {
-        s.password = QString::fromLocal8Bit(password);
-    }
-    s.name = QStringLiteral("quorel_bench_%1").arg(::getpid());
-    return s;
+    return TestDbRole::settings(QStringLiteral("quorel_bench_%1").arg(::getpid()));
 }
 
 bool admin(const QString& sql)
 {
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench_admin"));
-        const DatabaseSettings s = settings();
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok) {
-                std::fprintf(stderr, "%s\n", q.lastError().text().toLocal8Bit().constData());
-            }
-        } else {
-            std::fprintf(stderr, "cannot reach PostgreSQL: %s\n", db.lastError().text().toLocal8Bit().constData());
-        }
-        db.close();
+    QString error;
+    const bool ok = TestDbRole::exec(sql, &error);
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
     return ok;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // A database of the test's own on the project's PostgreSQL (localhost:9797):
 // created with the schema when the test program starts, emptied before each
-// test, dropped when the program ends.
+// test, dropped when the program ends. It belongs to the tests' role
+// (TestDbRole.h), so the test connects the way the client does: as a role
+// without superuser rights, with a password, over TCP.
 
 #include "ConfigFile.h"
 #include "DatabaseManager.h"
+#include "TestDbRole.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +25,7 @@ class TestDatabase : public ::testing::Environment
 public:
     static DatabaseSettings settings()
     {
-        DatabaseSettings s;
-        const QByteArray password = qgetenv("QUOREL_TEST_DB_PASSWORD");
-        if (!password.isEmpty()) {
-            s.password = QString::fromLocal8Bit(password);
-        }
-        s.name = QStringLiteral("quorel_test_%1").arg(::getpid());
-        return s;
+        return TestDbRole::settings(QStringLiteral("quorel_test_%1").arg(::getpid()));
     }
 
     void SetUp() override
@@ -53,7 +50,6 @@ public:
     {
         DatabaseManager::close();
         admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(settings().name));
-        QSqlDatabase::removeDatabase(QStringLiteral("quorel_test_admin"));
         delete m_app;
         m_app = nullptr;
     }
@@ -88,26 +84,11 @@ public:
 private:
     static bool admin(const QString& sql)
     {
-        const QString name = QStringLiteral("quorel_test_admin");
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        const DatabaseSettings s = settings();
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (!db.isOpen() && !db.open()) {
-            ADD_FAILURE() << "cannot reach PostgreSQL: " << db.lastError().text().toStdString();
-            return false;
-        }
-        QSqlQuery q(db);
-        const bool ok = q.exec(sql);
+        QString error;
+        const bool ok = TestDbRole::exec(sql, &error);
         if (!ok) {
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            ADD_FAILURE() << error.toStdString();
         }
-        q.clear();
-        db.close();
         return ok;
     }
 

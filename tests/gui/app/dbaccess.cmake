@@ -1,0 +1,15 @@
+# The set-up helper quorel-dbtool run as a program, and the database access rules
+# that scripts/db.sh sets up (a shell test: it drives the script itself, so it needs
+# root like the script, and reports itself skipped otherwise).
+quorel_add_test(NAME test_app_dbtool
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DbToolTest.cpp
+  LIBS Qt5::Core
+  ENV QUOREL_DBTOOL=$<TARGET_FILE:quorel-dbtool>)
+add_dependencies(test_app_dbtool quorel-dbtool)
+
+add_test(NAME test_db_access
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/DbAccessTest.sh $<TARGET_FILE:quorel-dbtool>)
+set_tests_properties(test_db_access PROPERTIES
+  TIMEOUT 300
+  SKIP_RETURN_CODE 77
+  ENVIRONMENT "LC_ALL=C.UTF-8;QUOREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
