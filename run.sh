@@ -14,8 +14,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUOREL_BUILD_TESTS=OFF -DQUOREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-# Starts the cluster when needed, creates the database, its tables and the
-# "admin" account on first use, and writes the connection settings.
+# Starts the cluster when needed, creates the client's role, its database, the
+# tables and the "admin" account on first use, gives the role a new password and
+# writes it with the connection settings into the owner-only settings file.
 ./scripts/db.sh setup "$BUILD_DIR/gui/app/quorel-dbtool"
 
 CLIENT="$BUILD_DIR/gui/app/quorel-client"
