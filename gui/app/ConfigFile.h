@@ -28,15 +28,17 @@ struct ConfigSettings : DebugSettings
     QString language = QStringLiteral("eng");
 };
 
-// Where the local database is. The set-up writes these keys; every value has
-// the default the client was delivered with.
+// Where the local database is. The set-up writes these keys; every value but the
+// password has the default the client was delivered with. The role is the one the
+// set-up creates for the client's database alone; its password exists only once the
+// set-up has generated it, so there is none to default to.
 struct DatabaseSettings
 {
     QString host = QStringLiteral("localhost");
     int port = 9797;
     QString name = QStringLiteral("quorel_db");
-    QString user = QStringLiteral("postgres");
-    QString password = QStringLiteral("5e2a7b91d04f6c38a9e1b7d25f0c4e86");
+    QString user = QStringLiteral("quorel_app");
+    QString password;
 };
 
 // The per-user settings file ("<config folder>/QuorelDirurodo/QuorelDirurodo.Client.ini").
