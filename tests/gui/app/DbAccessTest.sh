@@ -163,12 +163,19 @@ runuser -u postgres -- psql -h "$OLD_ROOT/run" -p "$OLD_PORT" -U postgres -X -q 
 runuser -u postgres -- psql -h "$OLD_ROOT/run" -p "$OLD_PORT" -U postgres -X -q -v ON_ERROR_STOP=1 -d quorel_db \
   --single-transaction <"$SOURCE/resources/database/schema.sql" >/dev/null
 
+# The settings file an older setup wrote: the superuser and its password.
+mkdir -p "$HOME2/QuorelDirurodo"
+printf '[database]\nhost=localhost\nport=%s\nname=quorel_db\nuser=postgres\npassword=%s\n' "$OLD_PORT" "$OLD_PW" \
+  >"$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini"
 out="$(XDG_CONFIG_HOME="$HOME2" old setup "$TOOL")"
 check "setup on the old kind succeeds: $out" equals "$?" "0"
 check "and says the superuser's password was removed" has "$out" "removed the superuser's password"
 check "after: the superuser's old password is refused over TCP" \
   has "$(tcp postgres "$OLD_PW" postgres "SELECT 1" "$OLD_PORT")" "pg_hba.conf rejects connection"
 PW2="$(setting "$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" password)"
+check "the older settings file now names the client's role and a new password" \
+  equals "$(setting "$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" user) ${#PW2} $(stat -c %a "$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini")" \
+  "quorel_app 32 600"
 check "the superuser's database and tables now belong to the client's role" \
   equals "$(tcp quorel_app "$PW2" quorel_db "SELECT (SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database())
     || ' ' || count(*) FILTER (WHERE tableowner = current_user) || '/' || count(*) FROM pg_tables WHERE schemaname = 'public'" \
