@@ -20,7 +20,8 @@ const char* const NO_REPLY_NAME = "?";
 RpcClientMessenger::Message::Message(const google::protobuf::Message& request, Callback callback)
     : typeName(request.GetTypeName()), callback(std::move(callback))
 {
-    if (!request.SerializeToString(&payload))
+    // The wire does not check required fields; neither does the sender.
+    if (!request.SerializePartialToString(&payload))
         payload.clear();
 }
 

@@ -43,7 +43,7 @@ void RpcClientNotificator::Run(std::string endpoint)
             // An endpoint that ZeroMQ rejects fails at once every time: no spinning, and
             // the pause is where the destructor's interruption is seen.
             pause = pause.count() == 0 ? FIRST_RETRY_PAUSE : std::min(pause * 2, LONGEST_RETRY_PAUSE);
-            boost::this_thread::sleep_for(boost::chrono::milliseconds(pause.count()));
+            boost::this_thread::sleep(boost::posix_time::milliseconds(pause.count()));
         }
     }
 }

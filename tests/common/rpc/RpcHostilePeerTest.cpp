@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -258,7 +259,10 @@ TEST_F(RpcHostilePeerTest, RequestInFlightWhenTheServerDiesTimesOutAndTheNextLog
     server.reset(new PeerProcess(routerPort, publisherPort));
     ASSERT_TRUE(server->Running());
     ASSERT_TRUE(session->WaitForEvent("Resolved:"));
-    EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
+    Events events = session->Events();
+    // The program publishes all the time; only the state hooks count here.
+    events.erase(std::remove(events.begin(), events.end(), "Notification:2"), events.end());
+    EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), events);
     session->ClearEvents();
     LogIn(*session);
     EXPECT_TRUE(session->IsAuthenticated());
