@@ -73,7 +73,10 @@ void* probe_load(const char* path)
 
 void* probe_lookup(void* handle, const char* name)
 {
-    return ::dlsym(handle, name);
+    // Not a tail call: a next-object look-up starts after the object of the return address,
+    // which must be this library's.
+    void* volatile result = ::dlsym(handle, name);
+    return result;
 }
 
 pid_t probe_getppid()
