@@ -195,5 +195,11 @@ echo "no_such_setting = 1" | runuser -u postgres -- tee -a "$OLD_ROOT/data/postg
 out="$(old start)"
 check "a failed start names the log file: $out" equals "$?/$(has "$out" "its log is $OLD_ROOT/server.log" && echo y)" "1/y"
 
+for port in abc 0 65536 "97 97"; do
+  out="$(QUOREL_DB_PORT="$port" "$DB" status 2>&1)"
+  check "a port \"$port\" is refused by name: $out" \
+    equals "$?/$(has "$out" "QUOREL_DB_PORT must be a port number from 1 to 65535, not \"$port\"" && echo y)" "2/y"
+done
+
 echo "db access: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
