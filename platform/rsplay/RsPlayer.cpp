@@ -575,17 +575,11 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
         oversized = true;
         if (!m_warnedOversized) {
             m_warnedOversized = true;
-            if (overHeader) {
-                Logger::Log(LOG_WARN, "RsPlayer",
-                            "picture of %dx%d skipped: larger than its frame header declares (%dx%d); "
-                            "later ones of this player are skipped without a word",
-                            size.width(), size.height(), frame.declaredWidth, frame.declaredHeight);
-            } else {
-                Logger::Log(LOG_WARN, "RsPlayer",
-                            "picture of %dx%d skipped: larger than the limit of %dx%d; "
-                            "later ones of this player are skipped without a word",
-                            size.width(), size.height(), maxWidth, maxHeight);
-            }
+            Logger::Log(LOG_WARN, "RsPlayer",
+                        "picture of %dx%d skipped: larger than %s %dx%d; "
+                        "later ones of this player are skipped without a further warning",
+                        size.width(), size.height(), overHeader ? "its frame header declares" : "the limit of",
+                        overHeader ? frame.declaredWidth : maxWidth, overHeader ? frame.declaredHeight : maxHeight);
         }
         return false;
     }

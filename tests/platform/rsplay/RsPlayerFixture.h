@@ -28,15 +28,22 @@ inline const QByteArray& Jpeg()
     return jpeg;
 }
 
-inline std::vector<uint8_t> Picture(uint32_t seq, uint64_t timeUs)
+// A picture frame whose header declares width x height (0 x 0: no size).
+inline std::vector<uint8_t> PictureFrame(const QByteArray& jpeg, int width, int height, uint32_t seq,
+                                         uint64_t timeUs)
 {
     rstest::FrameSpec spec;
     spec.kind = seq % 25 == 0 ? rsframe::kKindKey : rsframe::kKindPicture;
     spec.sequence = seq;
     spec.timeUs = timeUs;
-    spec.width = 32;
-    spec.height = 24;
-    return rstest::MakeFrame(spec, Jpeg());
+    spec.width = uint16_t(width);
+    spec.height = uint16_t(height);
+    return rstest::MakeFrame(spec, jpeg);
+}
+
+inline std::vector<uint8_t> Picture(uint32_t seq, uint64_t timeUs)
+{
+    return PictureFrame(Jpeg(), 32, 24, seq, timeUs);
 }
 
 class PlayerContract : public ::testing::Test {

@@ -37,17 +37,6 @@ int64_t Clamped(int value)
     return value < -kMax ? -kMax : value > kMax ? kMax : value;
 }
 
-std::vector<uint8_t> FrameOf(const QByteArray& jpeg, int headerWidth, int headerHeight, uint32_t seq,
-                             uint64_t timeUs)
-{
-    rstest::FrameSpec spec;
-    spec.sequence = seq;
-    spec.timeUs = timeUs;
-    spec.width = uint16_t(headerWidth);
-    spec.height = uint16_t(headerHeight);
-    return rstest::MakeFrame(spec, jpeg);
-}
-
 class HostileInput : public PlayerContract {
 protected:
     // One picture into a new started player with one window; the state once it is handled.
@@ -223,7 +212,7 @@ TEST_F(HostileInput, PicturesLargerThanDeclaredOrAllowedAreSkippedUndecoded)
     for (const auto& c : cases) {
         RSPlayHandle p = Create();
         ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayWnd(p, kW1));
-        const auto s = ShowOne(p, FrameOf(c.jpeg, c.headerWidth, c.headerHeight, 1, kT0));
+        const auto s = ShowOne(p, rstest::PictureFrame(c.jpeg, c.headerWidth, c.headerHeight, 1, kT0));
         EXPECT_EQ(c.shown ? 1u : 0u, s.shownPictures) << c.what;
         EXPECT_EQ(c.shown ? 0u : 1u, s.oversizedPictures) << c.what;
         EXPECT_LE(s.pictureWidth, 32) << c.what;
@@ -245,13 +234,13 @@ TEST_F(HostileInput, OversizedPicturesAreWarnedOfOncePerPlayerAndNothingLargeIsK
     // A larger picture first (within its header and the limit), then hostile
     // ones, then an ordinary one: no buffer of the larger stays behind.
     const QByteArray large = rstest::MakeJpeg(640, 480);
-    auto frame = FrameOf(large, 640, 480, 1, kT0);
+    auto frame = rstest::PictureFrame(large, 640, 480, 1, kT0);
     ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
     auto s = Settled(p);
     ASSERT_EQ(1u, s.shownPictures);
     EXPECT_EQ(640, s.pictureWidth);
     for (uint32_t i = 0; i < 5; ++i) {
-        frame = FrameOf(huge, 0, 0, 2 + i, kT0 + (1 + i) * kStep);
+        frame = rstest::PictureFrame(huge, 0, 0, 2 + i, kT0 + (1 + i) * kStep);
         ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
         ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(other, frame.data(), uint32_t(frame.size())));
         s = Advance(p, 40ms);
@@ -262,7 +251,7 @@ TEST_F(HostileInput, OversizedPicturesAreWarnedOfOncePerPlayerAndNothingLargeIsK
     EXPECT_EQ(640, s.pictureWidth) << "the picture shown before stays";
     EXPECT_LE(s.spareWidth, 640);
 
-    frame = FrameOf(rstest::MakeJpeg(32, 24), 32, 24, 7, kT0 + 6 * kStep);
+    frame = rstest::PictureFrame(rstest::MakeJpeg(32, 24), 32, 24, 7, kT0 + 6 * kStep);
     ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
     s = Advance(p, 40ms);
     EXPECT_EQ(2u, s.shownPictures);
