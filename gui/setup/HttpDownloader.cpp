@@ -318,7 +318,8 @@ void HttpDownloader::evaluateAnswer()
             m_answer = Answer::Satisfied;
             return;
         }
-        restartFromZero();
+        // The reply already counts as failed; the new request follows its end.
+        m_answer = Answer::Restart;
         return;
     }
     if (status >= 300 && status < 400 && m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
@@ -371,6 +372,9 @@ void HttpDownloader::httpFinished()
     switch (m_answer) {
     case Answer::Satisfied:
         succeed();
+        return;
+    case Answer::Restart:
+        restartFromZero();
         return;
     case Answer::Refused: {
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

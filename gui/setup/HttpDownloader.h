@@ -73,6 +73,7 @@ private:
         Body,      // the body is the file's content from m_offset on
         Satisfied, // 416 for a file that already holds the whole resource
         Redirect,  // the next request goes to the announced location
+        Restart,   // the next request starts the file over
         Refused,   // an HTTP error status: nothing of the body is kept
     };
 
