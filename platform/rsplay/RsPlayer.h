@@ -141,7 +141,7 @@ private:
     uint64_t m_idleChange = ~uint64_t(0);
 
     QImage m_picture;  // full decoded picture last shown
-    QImage m_spare;    // a picture buffer to decode into, never larger than m_picture
+    QImage m_spare;    // a picture buffer to decode into: none, or one of m_picture's size
     uint64_t m_oversizedPictures = 0;
     bool m_warnedOversized = false;  // render thread only
     uint64_t m_shownTimeUs = 0;
