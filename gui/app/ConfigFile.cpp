@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include "Logging.h"
+#include "PrivateFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,8 @@
 #include <QFileInfo>
 #include <QRecursiveMutex>
 #include <QStandardPaths>
-#include <QTextStream>
+
+#include <cerrno>
 
 namespace {
 
@@ -40,6 +42,226 @@ QByteArray defaultWindowGeometry()
 {
     const auto& f = geometryProvider();
     return f ? f() : QByteArray();
+}
+
+ConfigFile::ErrorReporter& errorReporter()
+{
+    static ConfigFile::ErrorReporter r;
+    return r;
+}
+
+QString& lastErrorText()
+{
+    static QString text;
+    return text;
+}
+
+// Logged, kept for lastError and shown to the operator.
+void reportFailure(const QString& text)
+{
+    lastErrorText() = text;
+    Logger::Log(LOG_ERROR, "CONFIG", "%s", text.toStdString());
+    if (errorReporter()) {
+        errorReporter()(QCoreApplication::translate("ConfigFile", "Settings file error"), text);
+    }
+}
+
+// The rules by which QSettings' INI reader finds a format error, applied to the
+// bytes already read: QSettings itself caches what it parsed by path, size and
+// time and then no longer reports an error it found before.
+// A line starting with '[' needs its ']'; any other line needs '=' outside
+// quotes, unless it is a ';' comment. Quotes and a backslash carry a line over
+// a line end; an unquoted ';' later in a line starts a comment.
+bool parsesAsSettings(const QByteArray& data)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const int n = data.size();
+    int pos = 0;
+    while (true) {
+        while (pos < n && space(data.at(pos))) {
+            ++pos;
+        }
+        if (pos >= n) {
+            return true;
+        }
+        const int start = pos;
+        if (data.at(start) == ';') {
+            while (pos < n && data.at(pos) != '\n' && data.at(pos) != '\r') {
+                ++pos;
+            }
+            continue;
+        }
+        bool inQuotes = false;
+        bool equals = false;
+        while (pos < n) {
+            const char ch = data.at(pos);
+            if ((ch == '\n' || ch == '\r' || ch == ';') && !inQuotes) {
+                break;
+            }
+            if (ch == '\\') {
+                ++pos; // the escaped character, a line end (either pair of \r and \n) included
+                if (pos + 1 < n && data.at(pos) != data.at(pos + 1)
+                    && (data.at(pos) == '\r' || data.at(pos) == '\n')
+                    && (data.at(pos + 1) == '\r' || data.at(pos + 1) == '\n')) {
+                    ++pos;
+                }
+            } else if (ch == '"') {
+                inQuotes = !inQuotes;
+            } else if (ch == '=' && !inQuotes) {
+                equals = true;
+            }
+            ++pos;
+        }
+        if (data.at(start) == '[' ? data.indexOf(']', start) < 0 || data.indexOf(']', start) >= pos : !equals) {
+            return false;
+        }
+    }
+}
+
+enum class FileState { Missing, Empty, Parsed, Damaged, Unreadable };
+
+struct Inspection
+{
+    FileState state = FileState::Missing;
+    QByteArray data;
+    QString error;
+};
+
+// What a settings file (or its backup) is, read only when it is a regular file
+// of bounded size; with narrow, others lose their access to it first.
+Inspection inspect(const QString& fileName, bool narrow)
+{
+    Inspection result;
+    PrivateFile::Content content = PrivateFile::read(fileName, ConfigFile::MAX_FILE_BYTES, narrow);
+    switch (content.status) {
+    case PrivateFile::Status::Missing:
+        result.state = FileState::Missing;
+        return result;
+    case PrivateFile::Status::Refused:
+        result.state = FileState::Unreadable;
+        result.error = content.error;
+        return result;
+    case PrivateFile::Status::Ok:
+        break;
+    }
+    result.data = content.data;
+    if (result.data.isEmpty()) {
+        result.state = FileState::Empty;
+        return result;
+    }
+    result.state = parsesAsSettings(result.data) ? FileState::Parsed : FileState::Damaged;
+    return result;
+}
+
+// Before the settings file is read or written: an empty, missing or damaged
+// file is replaced by a backup that parses. A file that cannot be read is
+// reported and left alone; the backup never goes over it.
+FileState prepareForUse()
+{
+    lastErrorText().clear();
+    const QString file = ConfigFile::path();
+    const QString bakFile = ConfigFile::backupPath();
+    const Inspection current = inspect(file, true);
+    PrivateFile::narrow(bakFile);
+    if (current.state == FileState::Parsed) {
+        return current.state;
+    }
+    if (current.state == FileState::Unreadable) {
+        reportFailure(QCoreApplication::translate("ConfigFile",
+                                                  "The settings file cannot be used: %1. Nothing was read "
+                                                  "from it or written over it; move it away and start again.")
+                          .arg(current.error));
+        return current.state;
+    }
+    const Inspection bak = inspect(bakFile, true);
+    if (bak.state != FileState::Parsed) {
+        if (current.state == FileState::Damaged) {
+            Logger::Log(LOG_WARN, "CONFIG", "%s does not parse and there is no backup that does; defaults are used",
+                        file.toStdString());
+        }
+        return current.state;
+    }
+    if (current.state == FileState::Damaged) {
+        Logger::Log(LOG_WARN, "CONFIG", "%s does not parse; restoring it from %s", file.toStdString(),
+                    bakFile.toStdString());
+    } else {
+        Logger::Log(LOG_INFO, "CONFIG", "%s is missing or empty; restoring it from %s", file.toStdString(),
+                    bakFile.toStdString());
+    }
+    QString error;
+    QDir().mkpath(ConfigFile::directory());
+    if (!PrivateFile::write(file, bak.data, &error)) {
+        Logger::Log(LOG_ERROR, "CONFIG", "The backup was not restored: %s", error.toStdString());
+        return current.state;
+    }
+    return FileState::Parsed;
+}
+
+// The logging switches of a prepared settings file, cached for the run; the
+// defaults when the file cannot be read.
+void fillDebugCache(FileState state)
+{
+    DebugCache& cache = debugCache();
+    DebugSettings& d = cache.settings;
+    d = DebugSettings();
+    cache.loaded = true;
+    if (state == FileState::Unreadable) {
+        return;
+    }
+    QSettings file(ConfigFile::path(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("debug"));
+    d.enableLog = file.value(QStringLiteral("enable_log"), true).toBool();
+    d.logDebug = file.value(QStringLiteral("logdebug"), true).toBool();
+    d.logInfo = file.value(QStringLiteral("loginfo"), true).toBool();
+    d.logWarn = file.value(QStringLiteral("logwarn"), true).toBool();
+    d.logError = file.value(QStringLiteral("logerror"), true).toBool();
+    d.logFatal = file.value(QStringLiteral("logfatal"), true).toBool();
+    d.facilityClasses = file.value(QStringLiteral("facilityclasses"), QString()).toString();
+    file.beginGroup(QStringLiteral("timeline"));
+    d.showOnPlaybackOnly = file.value(QStringLiteral("show_on_playback_only"), true).toBool();
+    file.endGroup();
+    file.endGroup();
+}
+
+// A save: the file as it was goes to the backup when it parses, else the
+// backup comes back first; then the change is written into an owner-only file.
+bool writeSettings(const std::function<void(QSettings&)>& change)
+{
+    QMutexLocker lock(&configMutex());
+    lastErrorText().clear();
+    const QString file = ConfigFile::path();
+    const Inspection current = inspect(file, true);
+    const auto fail = [](const QString& reason) {
+        reportFailure(QCoreApplication::translate("ConfigFile", "The settings were not saved: %1").arg(reason));
+        return false;
+    };
+    if (current.state == FileState::Unreadable) {
+        return fail(current.error);
+    }
+    ConfigFile::backup(QString());
+    if (current.state != FileState::Parsed) {
+        prepareForUse();
+    }
+    if (!QDir().mkpath(ConfigFile::directory())) {
+        return fail(QCoreApplication::translate("ConfigFile", "the folder %1 cannot be created")
+                        .arg(ConfigFile::directory()));
+    }
+    // QSettings would create a missing file with the umask's permissions and
+    // keeps those of an existing one: it finds an owner-only one here.
+    QString error;
+    int code = 0;
+    if (!PrivateFile::create(file, QByteArray(), &error, &code) && code != EEXIST) {
+        return fail(error);
+    }
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        change(settings);
+        settings.sync();
+    }
+    if (inspect(file, false).state != FileState::Parsed) {
+        return fail(QCoreApplication::translate("ConfigFile", "%1 could not be written").arg(file));
+    }
+    return true;
 }
 
 } // namespace
@@ -77,81 +299,63 @@ QString ConfigFile::directory()
 bool ConfigFile::isValid(const QString& fileName)
 {
     QMutexLocker lock(&configMutex());
-    if (fileName.isEmpty()) {
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return false;
-    }
-    QTextStream in(&file);
-    const bool valid = !in.readAll().isEmpty();
-    file.close();
-    return valid;
+    return !fileName.isEmpty() && inspect(fileName, false).state == FileState::Parsed;
 }
 
-void ConfigFile::backup(const QString& target)
+bool ConfigFile::backup(const QString& target)
 {
     QMutexLocker lock(&configMutex());
-    if (!isValid(path())) {
+    const Inspection current = inspect(path(), true);
+    lastErrorText() = current.error;
+    if (current.state != FileState::Parsed) {
         Logger::Log(LOG_INFO, "CONFIG", "BACKUP ERROR: file = %s", target.toStdString());
-        return;
+        return false;
     }
     const QString to = target.isEmpty() ? backupPath() : target;
     Logger::Log(LOG_INFO, "CONFIG", "BACKUP START: %s ", to.toStdString());
-    QFile::remove(to);
-    QFile::copy(path(), to);
+    QString error;
+    if (!PrivateFile::write(to, current.data, &error)) {
+        Logger::Log(LOG_ERROR, "CONFIG", "The settings file was not backed up: %s", error.toStdString());
+        return false;
+    }
     Logger::Log(LOG_INFO, "CONFIG", "~BACKUP END: %s", to.toStdString());
+    return true;
 }
 
 bool ConfigFile::restoreFromBackup()
 {
     QMutexLocker lock(&configMutex());
-    if (isValid(path())) {
-        return true;
-    }
-    const QString bak = backupPath();
-    if (isValid(bak) && QFileInfo(bak).size() != 0) {
-        QFile::remove(path());
-        QDir().mkpath(directory());
-        QFile::copy(bak, path());
-        return true;
-    }
-    return false;
+    return prepareForUse() == FileState::Parsed;
 }
 
 DebugSettings ConfigFile::loadDebugSettings()
 {
-    DebugCache& cache = debugCache();
-    if (cache.loaded) {
-        return cache.settings;
+    QMutexLocker lock(&configMutex());
+    if (!debugCache().loaded) {
+        fillDebugCache(prepareForUse());
     }
-    restoreFromBackup();
-    QSettings file(path(), QSettings::IniFormat);
-    DebugSettings& d = cache.settings;
-    file.beginGroup(QStringLiteral("debug"));
-    d.enableLog = file.value(QStringLiteral("enable_log"), true).toBool();
-    d.logDebug = file.value(QStringLiteral("logdebug"), true).toBool();
-    d.logInfo = file.value(QStringLiteral("loginfo"), true).toBool();
-    d.logWarn = file.value(QStringLiteral("logwarn"), true).toBool();
-    d.logError = file.value(QStringLiteral("logerror"), true).toBool();
-    d.logFatal = file.value(QStringLiteral("logfatal"), true).toBool();
-    d.facilityClasses = file.value(QStringLiteral("facilityclasses"), QString()).toString();
-    file.beginGroup(QStringLiteral("timeline"));
-    d.showOnPlaybackOnly = file.value(QStringLiteral("show_on_playback_only"), true).toBool();
-    file.endGroup();
-    file.endGroup();
-    cache.loaded = true;
-    return d;
+    return debugCache().settings;
 }
 
-void ConfigFile::load(ConfigSettings& settings)
+bool ConfigFile::load(ConfigSettings& settings)
 {
     QMutexLocker lock(&configMutex());
-    restoreFromBackup();
+    const FileState state = prepareForUse();
+    if (!debugCache().loaded) {
+        fillDebugCache(state);
+    }
+    static_cast<DebugSettings&>(settings) = debugCache().settings;
+    if (state == FileState::Unreadable) {
+        const ConfigSettings defaults;
+        settings.normalGeometry = defaultWindowGeometry();
+        settings.miniGeometry = defaultWindowGeometry();
+        settings.windowMode = defaults.windowMode;
+        settings.language = defaults.language;
+        return false;
+    }
     QSettings file(path(), QSettings::IniFormat);
-    static_cast<DebugSettings&>(settings) = loadDebugSettings();
     loadWindowSettings(settings, file);
+    return true;
 }
 
 void ConfigFile::loadWindowSettings(ConfigSettings& settings, QSettings& file)
@@ -168,18 +372,9 @@ void ConfigFile::loadWindowSettings(ConfigSettings& settings, QSettings& file)
     file.endGroup();
 }
 
-void ConfigFile::save(const ConfigSettings& settings)
+bool ConfigFile::save(const ConfigSettings& settings)
 {
-    QMutexLocker lock(&configMutex());
-    backup(QString());
-    QDir().mkpath(directory());
-    {
-        QSettings file(path(), QSettings::IniFormat);
-        saveWindowSettings(settings, file);
-        // Runs while the new values are only in the open object: it checks the
-        // file as it was before this save.
-        restoreFromBackup();
-    }
+    return writeSettings([&settings](QSettings& file) { saveWindowSettings(settings, file); });
 }
 
 void ConfigFile::saveWindowSettings(const ConfigSettings& settings, QSettings& file)
@@ -214,12 +409,18 @@ void ConfigFile::saveDebugSettings(const DebugSettings& debug, QSettings& file)
     file.endGroup();
 }
 
-DatabaseSettings ConfigFile::loadDatabaseSettings()
+DatabaseSettings ConfigFile::loadDatabaseSettings(bool* ok)
 {
     QMutexLocker lock(&configMutex());
-    restoreFromBackup();
-    QSettings file(path(), QSettings::IniFormat);
     DatabaseSettings db;
+    const bool usable = prepareForUse() != FileState::Unreadable;
+    if (ok) {
+        *ok = usable;
+    }
+    if (!usable) {
+        return db;
+    }
+    QSettings file(path(), QSettings::IniFormat);
     file.beginGroup(QStringLiteral("database"));
     db.host = file.value(QStringLiteral("host"), db.host).toString();
     db.port = file.value(QStringLiteral("port"), db.port).toInt();
@@ -230,13 +431,9 @@ DatabaseSettings ConfigFile::loadDatabaseSettings()
     return db;
 }
 
-void ConfigFile::saveDatabaseSettings(const DatabaseSettings& db)
+bool ConfigFile::saveDatabaseSettings(const DatabaseSettings& db)
 {
-    QMutexLocker lock(&configMutex());
-    backup(QString());
-    QDir().mkpath(directory());
-    {
-        QSettings file(path(), QSettings::IniFormat);
+    return writeSettings([&db](QSettings& file) {
         file.beginGroup(QStringLiteral("database"));
         file.setValue(QStringLiteral("host"), db.host);
         file.setValue(QStringLiteral("port"), db.port);
@@ -244,9 +441,19 @@ void ConfigFile::saveDatabaseSettings(const DatabaseSettings& db)
         file.setValue(QStringLiteral("user"), db.user);
         file.setValue(QStringLiteral("password"), db.password);
         file.endGroup();
-        file.sync();
-    }
-    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+}
+
+QString ConfigFile::lastError()
+{
+    QMutexLocker lock(&configMutex());
+    return lastErrorText();
+}
+
+void ConfigFile::setErrorReporter(ErrorReporter reporter)
+{
+    QMutexLocker lock(&configMutex());
+    errorReporter() = std::move(reporter);
 }
 
 void ConfigFile::setDefaultWindowGeometry(std::function<QByteArray()> provider)

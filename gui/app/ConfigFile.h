@@ -42,11 +42,21 @@ struct DatabaseSettings
 };
 
 // The per-user settings file ("<config folder>/QuorelDirurodo/QuorelDirurodo.Client.ini").
-// A copy is taken to ".bak" before each save and restored when the file is
-// found empty or unreadable. All operations are static and serialised.
+// It holds the database password, so it and its ".bak" copy are owner-only from
+// their first byte. Only a regular file of at most MAX_FILE_BYTES is read; a
+// FIFO, a device or a folder in its place is an error, and nothing is written
+// over it. A copy is taken to ".bak" before each save, only of a file that
+// parses; an empty file, or one that does not parse, is restored from a backup
+// that parses. All operations are static and serialised.
 class ConfigFile
 {
 public:
+    // Shows a settings file failure to the operator (the GUI installs a
+    // dialog here). Without one, failures are only logged.
+    using ErrorReporter = std::function<void(const QString& title, const QString& text)>;
+
+    static constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
+
     ConfigFile();
     ~ConfigFile();
 
@@ -54,19 +64,26 @@ public:
     static QString backupPath();
     static QString directory();
 
+    // True for a readable regular file that parses as a settings file.
     static bool isValid(const QString& fileName);
-    static void backup(const QString& target = QString());
+    static bool backup(const QString& target = QString());
     static bool restoreFromBackup();
 
     static DebugSettings loadDebugSettings();
-    static void load(ConfigSettings& settings);
+    // The results are false when the settings file cannot be used; the record
+    // then holds the defaults and lastError says why.
+    static bool load(ConfigSettings& settings);
     static void loadWindowSettings(ConfigSettings& settings, QSettings& file);
-    static void save(const ConfigSettings& settings);
+    static bool save(const ConfigSettings& settings);
     static void saveWindowSettings(const ConfigSettings& settings, QSettings& file);
     static void saveDebugSettings(const DebugSettings& debug, QSettings& file);
 
-    static DatabaseSettings loadDatabaseSettings();
-    static void saveDatabaseSettings(const DatabaseSettings& db);
+    static DatabaseSettings loadDatabaseSettings(bool* ok = nullptr);
+    static bool saveDatabaseSettings(const DatabaseSettings& db);
+
+    // The reason of the last failed operation; empty after one that succeeded.
+    static QString lastError();
+    static void setErrorReporter(ErrorReporter reporter);
 
     // The main window supplies its default geometry; empty until it does.
     static void setDefaultWindowGeometry(std::function<QByteArray()> provider);

@@ -11,6 +11,8 @@ add_library(app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MimeHelper.h
   ${CMAKE_CURRENT_LIST_DIR}/PasswordHash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PasswordHash.h
+  ${CMAKE_CURRENT_LIST_DIR}/PrivateFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrivateFile.h
   ${CMAKE_CURRENT_LIST_DIR}/SecretCipher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecretCipher.h
   ${CMAKE_CURRENT_LIST_DIR}/UserSession.cpp

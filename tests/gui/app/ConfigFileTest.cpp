@@ -10,6 +10,18 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class ConfigFileTest : public ::testing::Test
@@ -32,6 +44,28 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
+    }
+    static int mode(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    // Runs the operation on a thread of its own and waits a bounded time; a
+    // reader stuck on a FIFO is freed by opening and closing its writing end.
+    static bool finishesInTime(const std::function<void()>& operation, const QStringList& fifos)
+    {
+        auto done = std::async(std::launch::async, operation);
+        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+            return true;
+        }
+        for (const QString& fifo : fifos) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        done.wait_for(std::chrono::seconds(30));
+        return false;
     }
     static QByteArray read(const QString& path)
     {
@@ -120,20 +154,214 @@ TEST_F(ConfigFileTest, EmptyFileIsRestoredFromAGoodBackup)
     EXPECT_EQ(QStringLiteral("rus"), back.language);
 }
 
-TEST_F(ConfigFileTest, DamagedFileReadsAsDefaultsAndIsKeptAsBackupBeforeTheNextSave)
+TEST_F(ConfigFileTest, DamagedFileIsRestoredFromAGoodBackupAndNeverBecomesTheBackup)
 {
-    const QByteArray garbage("\x01\x02[[[not an ini file\xff\xfe", 22);
-    write(ConfigFile::path(), garbage);
-    ConfigSettings s;
-    ConfigFile::load(s);
-    EXPECT_EQ(1, s.windowMode);
-    EXPECT_EQ(QStringLiteral("eng"), s.language);
+    const QByteArray good("[settings]\nlanguage=rus\nmainwindow\\window_mode=3\n");
+    const QByteArray damaged[] = {
+        QByteArray("\x01\x02[[[not an ini file\xff\xfe", 22),
+        QByteArray("[settings\nlanguage=ger\n"),
+        QByteArray("[settings]\nno equals sign here\n"),
+        QByteArray("\xff\xfe\x00garbage", 10),
+    };
+    for (const QByteArray& content : damaged) {
+        SCOPED_TRACE(content.toHex().toStdString());
+        // With a backup that parses: the file comes back from it, and the backup stays.
+        write(ConfigFile::backupPath(), good);
+        write(ConfigFile::path(), content);
+        m_log.clear();
+        ConfigSettings s;
+        EXPECT_TRUE(ConfigFile::load(s));
+        EXPECT_EQ(QStringLiteral("rus"), s.language);
+        EXPECT_EQ(3, s.windowMode);
+        EXPECT_EQ(good, read(ConfigFile::path()));
+        EXPECT_TRUE(m_log.text().contains(QStringLiteral("does not parse; restoring it from ")));
 
-    ConfigFile::save(sample());
-    EXPECT_EQ(garbage, read(ConfigFile::backupPath()));
-    ConfigSettings back;
-    ConfigFile::load(back);
-    EXPECT_EQ(4, back.windowMode);
+        write(ConfigFile::path(), content);
+        EXPECT_TRUE(ConfigFile::save(sample()));
+        EXPECT_EQ(good, read(ConfigFile::backupPath()));
+        ConfigSettings back;
+        ConfigFile::load(back);
+        EXPECT_EQ(4, back.windowMode);
+        EXPECT_EQ(QStringLiteral("rus"), back.language);
+
+        // Without one: defaults, and the save neither copies the damage to a backup nor leaves it behind.
+        QFile::remove(ConfigFile::backupPath());
+        write(ConfigFile::path(), content);
+        ConfigSettings defaults;
+        EXPECT_TRUE(ConfigFile::load(defaults));
+        EXPECT_EQ(1, defaults.windowMode);
+        EXPECT_TRUE(ConfigFile::save(sample()));
+        EXPECT_FALSE(QFile::exists(ConfigFile::backupPath()));
+        EXPECT_TRUE(ConfigFile::isValid(ConfigFile::path()));
+        ConfigFile::load(back);
+        EXPECT_EQ(4, back.windowMode);
+    }
+}
+
+TEST_F(ConfigFileTest, AFileIsValidExactlyWhenQSettingsReadsItWithoutAFormatError)
+{
+    const QByteArray contents[] = {
+        "  \n ",
+        "[settings]\nlanguage=rus\n",
+        "\xef\xbb\xbf[settings]\nlanguage=rus\n",
+        "[a]\nk=\"two\nlines\"\n",
+        "[a]\nk=v\\\r\nmore\n",
+        "[a]\nk=v\\\nmore\n",
+        "a=b ; a comment\n",
+        "; only a comment\n\n",
+        "[a;b]\nk=v\n",
+        "[a]\n\"k=v\"\n",
+        "# not a comment here\n",
+        "[settings\nlanguage=ger\n",
+        "[settings]\nno equals sign here\n",
+        QByteArray("\x01\x02[[[not an ini file\xff\xfe", 22),
+        QByteArray("\xff\xfe\x00garbage", 10),
+        "[a]\r\nk=v\r\n[b]\r\nx=\"unterminated\r\n",
+    };
+    int n = 0;
+    for (const QByteArray& content : contents) {
+        SCOPED_TRACE(content.toHex().toStdString());
+        // A path of its own each time: QSettings keeps what it parsed per path.
+        const QString file = m_home.path() + QStringLiteral("/probe%1.ini").arg(++n);
+        write(file, content);
+        QSettings reference(file, QSettings::IniFormat);
+        reference.allKeys(); // parses every section
+        EXPECT_EQ(reference.status() == QSettings::NoError, ConfigFile::isValid(file));
+    }
+}
+
+TEST_F(ConfigFileTest, FileAndBackupAreOwnerOnlyFromTheFirstByte)
+{
+    // With no umask to help, a file made with default permissions would be open to everyone.
+    const mode_t oldMask = ::umask(0);
+    struct Start
+    {
+        const char* name;
+        bool file;
+        bool backup;
+    };
+    const Start starts[] = {{"nothing", false, false}, {"0644 file", true, false}, {"0644 file and backup", true, true}};
+    using Step = std::function<bool()>;
+    const std::pair<const char*, Step> steps[] = {
+        {"database save", [] { return ConfigFile::saveDatabaseSettings(DatabaseSettings()); }},
+        {"window save", [] { return ConfigFile::save(ConfigSettings()); }},
+        {"backup", [] { return ConfigFile::backup(); }},
+        {"restore", [] {
+             QFile(ConfigFile::path()).resize(0);
+             return ConfigFile::restoreFromBackup();
+         }},
+        {"load", [] {
+             ConfigSettings s;
+             return ConfigFile::load(s);
+         }},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        QFile::remove(ConfigFile::path());
+        QFile::remove(ConfigFile::backupPath());
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (start.file) {
+            write(ConfigFile::path(), "[database]\npassword=s3cret\n");
+            ASSERT_TRUE(QFile::setPermissions(ConfigFile::path(), open));
+        }
+        if (start.backup) {
+            write(ConfigFile::backupPath(), "[database]\npassword=older\n");
+            ASSERT_TRUE(QFile::setPermissions(ConfigFile::backupPath(), open));
+        }
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.first);
+            EXPECT_TRUE(step.second());
+            EXPECT_EQ(0600, mode(ConfigFile::path()));
+            if (QFile::exists(ConfigFile::backupPath())) {
+                EXPECT_EQ(0600, mode(ConfigFile::backupPath()));
+            }
+        }
+        EXPECT_TRUE(QFile::exists(ConfigFile::backupPath()));
+    }
+    ::umask(oldMask);
+}
+
+TEST_F(ConfigFileTest, AnythingButARegularFileIsAnErrorAndIsLeftAsItIs)
+{
+    const QByteArray good("[database]\npassword=s3cret\n");
+    struct Shown
+    {
+        QString title;
+        QString text;
+    };
+    std::vector<Shown> shown;
+    ConfigFile::setErrorReporter([&shown](const QString& title, const QString& text) { shown.push_back({title, text}); });
+    const QString fifo = m_home.path() + QStringLiteral("/a-fifo");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+
+    using Make = std::function<void(const QString&)>;
+    const std::tuple<const char*, Make, const char*> kinds[] = {
+        {"fifo", [](const QString& p) { ASSERT_EQ(0, ::mkfifo(QFile::encodeName(p).constData(), 0600)); },
+         "is not a regular file"},
+        {"symlink to /dev/zero", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
+         "is not a regular file"},
+        {"symlink to a fifo", [&fifo](const QString& p) { ASSERT_TRUE(QFile::link(fifo, p)); },
+         "is not a regular file"},
+        {"directory", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "is not a regular file"},
+        {"oversized file",
+         [](const QString& p) {
+             write(p, "[settings]\nlanguage=rus\n" + QByteArray(int(ConfigFile::MAX_FILE_BYTES), '#'));
+         },
+         "is larger than"},
+    };
+    using Operation = std::function<bool()>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"load", [] {
+             ConfigSettings s;
+             const bool ok = ConfigFile::load(s);
+             EXPECT_EQ(1, s.windowMode);
+             EXPECT_EQ(QByteArray("default-geometry"), s.normalGeometry);
+             return ok;
+         }},
+        {"debug switches", [] {
+             ConfigFile::resetCache();
+             EXPECT_TRUE(ConfigFile::loadDebugSettings().enableLog);
+             return ConfigFile::lastError().isEmpty();
+         }},
+        {"database load", [] {
+             bool ok = true;
+             EXPECT_EQ(DatabaseSettings().password, ConfigFile::loadDatabaseSettings(&ok).password);
+             return ok;
+         }},
+        {"save", [] { return ConfigFile::save(sample()); }},
+        {"database save", [] { return ConfigFile::saveDatabaseSettings(DatabaseSettings()); }},
+        {"restore", [] { return ConfigFile::restoreFromBackup(); }},
+        {"backup", [] { return ConfigFile::backup(); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(std::get<0>(kind));
+        QDir(ConfigFile::directory()).removeRecursively();
+        QDir().mkpath(ConfigFile::directory());
+        write(ConfigFile::backupPath(), good);
+        std::get<1>(kind)(ConfigFile::path());
+        const QFileInfo before(ConfigFile::path());
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(operation.first);
+            shown.clear();
+            bool result = true;
+            ASSERT_TRUE(finishesInTime([&] { result = operation.second(); }, {ConfigFile::path(), fifo}));
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(ConfigFile::lastError().contains(ConfigFile::path())) << ConfigFile::lastError().toStdString();
+            EXPECT_TRUE(ConfigFile::lastError().contains(QLatin1String(std::get<2>(kind))));
+            if (operation.first != std::string("backup")) { // a backup is only logged, as before
+                ASSERT_EQ(1u, shown.size());
+                EXPECT_EQ(QStringLiteral("Settings file error"), shown[0].title);
+                EXPECT_EQ(ConfigFile::lastError(), shown[0].text);
+            }
+            const QFileInfo after(ConfigFile::path());
+            EXPECT_EQ(before.isSymLink(), after.isSymLink());
+            EXPECT_EQ(before.isDir(), after.isDir());
+            EXPECT_EQ(before.size(), after.size());
+            EXPECT_EQ(good, read(ConfigFile::backupPath()));
+        }
+    }
+    ConfigFile::setErrorReporter(nullptr);
 }
 
 TEST_F(ConfigFileTest, ValidityBackupAndLanguageAcrossSaves)
@@ -189,11 +417,12 @@ TEST_F(ConfigFileTest, DebugSwitchesAreReadOnceAndWrittenUnderTheKeysTheyAreRead
 TEST_F(ConfigFileTest, DatabaseSettingsHaveDefaultsAndAreStoredOwnerOnly)
 {
     const DatabaseSettings defaults = ConfigFile::loadDatabaseSettings();
+    const DatabaseSettings expected;
     EXPECT_EQ(QStringLiteral("localhost"), defaults.host);
     EXPECT_EQ(9797, defaults.port);
     EXPECT_EQ(QStringLiteral("quorel_db"), defaults.name);
-    EXPECT_EQ(QStringLiteral("postgres"), defaults.user);
-    EXPECT_EQ(32, defaults.password.size());
+    EXPECT_EQ(expected.user, defaults.user);
+    EXPECT_EQ(expected.password, defaults.password);
 
     DatabaseSettings db;
     db.port = 9898;
