@@ -1,8 +1,10 @@
 #include "SecretCipher.h"
 
-#include "Logging.h"
 #include "ConfigFile.h"
+#include "Logging.h"
+#include "PrivateFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +14,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -53,38 +55,72 @@ struct CtxFree {
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
-// Reads the key, or creates it owner-only when the file does not exist yet.
-QByteArray loadOrCreateKey(const QString& path)
+QString tr(const char* text)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd >= 0) {
-            QByteArray key(kKeyBytes, '\0');
-            if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key.size()) != 1
-                || ::write(fd, key.constData(), key.size()) != key.size()) {
-                ::close(fd);
-                ::unlink(native.constData());
-                return QByteArray();
-            }
-            ::close(fd);
-            return key;
-        }
-        // Another process may have created it meanwhile.
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return QByteArray();
-        }
+    return QCoreApplication::translate("SecretCipher", text);
+}
+
+struct KeyLoad
+{
+    SecretCipher::KeyState state = SecretCipher::KeyState::Missing;
+    QByteArray key;
+    QString error;
+};
+
+// A key is only taken from a regular file of this user that nobody else can
+// read and that holds exactly the key: a symlink to /dev/zero, a world-readable
+// copy or a cut-off file would each give a key that protects nothing.
+KeyLoad readKey(const QString& path)
+{
+    KeyLoad result;
+    const PrivateFile::Content content = PrivateFile::read(path, kKeyBytes, false);
+    if (content.status == PrivateFile::Status::Missing) {
+        result.error = tr("The key file %1 is missing").arg(path);
+        return result;
     }
+    result.state = SecretCipher::KeyState::Refused;
+    if (content.status == PrivateFile::Status::Refused) {
+        result.error = tr("The key file cannot be used: %1").arg(content.error);
+    } else if ((content.mode & (S_IRWXG | S_IRWXO)) != 0) {
+        result.error = tr("The key file %1 is open to other users (permissions %2); it must be owner-only (600)")
+                           .arg(path)
+                           .arg(content.mode, 3, 8, QLatin1Char('0'));
+    } else if (content.owner != ::geteuid()) {
+        result.error = tr("The key file %1 belongs to another user").arg(path);
+    } else if (content.data.size() != kKeyBytes) {
+        result.error = tr("The key file %1 holds %2 bytes instead of %3").arg(path).arg(content.data.size()).arg(kKeyBytes);
+    } else {
+        result.state = SecretCipher::KeyState::Usable;
+        result.key = content.data;
+    }
+    return result;
+}
+
+KeyLoad createKey(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray key(kKeyBytes, '\0');
-    const ssize_t n = ::read(fd, key.data(), key.size());
-    ::close(fd);
-    if (n != kKeyBytes) {
-        return QByteArray();
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key.size()) != 1) {
+        KeyLoad failed;
+        failed.state = SecretCipher::KeyState::Refused;
+        failed.error = tr("No random key could be made for %1").arg(path);
+        return failed;
     }
-    return key;
+    QString error;
+    int code = 0;
+    if (PrivateFile::create(path, key, &error, &code)) {
+        KeyLoad made;
+        made.state = SecretCipher::KeyState::Usable;
+        made.key = key;
+        return made;
+    }
+    if (code == EEXIST) {
+        return readKey(path); // another process made it meanwhile, or something else is there
+    }
+    KeyLoad failed;
+    failed.state = SecretCipher::KeyState::Refused;
+    failed.error = tr("The key file cannot be made: %1").arg(error);
+    return failed;
 }
 
 } // namespace
@@ -104,20 +140,45 @@ void SecretCipher::setKeyFile(const QString& path)
 {
     QMutexLocker lock(&cipherMutex());
     keyFileOverride() = path;
+    cachedKey().clear();
+    cachedKeyPath().clear();
 }
 
-QByteArray SecretCipher::key()
+SecretCipher::KeyState SecretCipher::keyState(QString* error)
+{
+    const KeyLoad k = readKey(keyFile());
+    if (error) {
+        *error = k.error;
+    }
+    return k.state;
+}
+
+QByteArray SecretCipher::key(bool create, QString* error)
 {
     const QString path = keyFile();
     QMutexLocker lock(&cipherMutex());
-    if (cachedKeyPath() != path || cachedKey().size() != kKeyBytes) {
-        cachedKey() = loadOrCreateKey(path);
-        cachedKeyPath() = path;
-        if (cachedKey().isEmpty()) {
-            Logger::Log(LOG_ERROR, "SecretCipher", "Unable to read or create the key file %s",
-                   path.toStdString());
+    if (cachedKeyPath() == path && cachedKey().size() == kKeyBytes) {
+        return cachedKey();
+    }
+    KeyLoad k = readKey(path);
+    if (k.state == KeyState::Missing) {
+        if (create) {
+            k = createKey(path);
+        } else {
+            k.error = tr("The key file %1 is missing: the recorder passwords stored with it cannot be read and "
+                         "must be entered again")
+                          .arg(path);
         }
     }
+    if (k.state != KeyState::Usable) {
+        Logger::Log(LOG_ERROR, "SecretCipher", "%s", k.error.toStdString());
+        if (error) {
+            *error = k.error;
+        }
+        return QByteArray();
+    }
+    cachedKey() = k.key;
+    cachedKeyPath() = path;
     return cachedKey();
 }
 
@@ -126,9 +187,9 @@ bool SecretCipher::isEncrypted(const QString& stored)
     return stored.startsWith(PREFIX);
 }
 
-QString SecretCipher::encrypt(const QString& plain)
+QString SecretCipher::encrypt(const QString& plain, QString* error)
 {
-    const QByteArray k = key();
+    const QByteArray k = key(true, error);
     if (k.size() != kKeyBytes) {
         return QString();
     }
@@ -160,7 +221,7 @@ QString SecretCipher::encrypt(const QString& plain)
     return PREFIX + QString::fromLatin1((iv + out + tag).toBase64());
 }
 
-QString SecretCipher::decrypt(const QString& stored, bool* ok)
+QString SecretCipher::decrypt(const QString& stored, bool* ok, QString* error)
 {
     if (ok) {
         *ok = true;
@@ -176,12 +237,23 @@ QString SecretCipher::decrypt(const QString& stored, bool* ok)
     };
     const QByteArray raw = QByteArray::fromBase64(stored.mid(PREFIX.size()).toLatin1());
     if (raw.size() < kIvBytes + kTagBytes) {
+        if (error) {
+            *error = tr("The stored value is damaged");
+        }
         return fail();
     }
-    const QByteArray k = key();
+    const QByteArray k = key(false, error);
     if (k.size() != kKeyBytes) {
         return fail();
     }
+    // GCM cannot tell a value made with another key from a damaged one.
+    const auto undecryptable = [&]() {
+        if (error) {
+            *error = tr("The stored value does not decrypt with the key in %1 (another key, or damage)")
+                         .arg(keyFile());
+        }
+        return fail();
+    };
     const QByteArray iv = raw.left(kIvBytes);
     QByteArray tag = raw.right(kTagBytes);
     const QByteArray body = raw.mid(kIvBytes, raw.size() - kIvBytes - kTagBytes);
@@ -194,12 +266,12 @@ QString SecretCipher::decrypt(const QString& stored, bool* ok)
                               reinterpret_cast<const unsigned char*>(iv.constData())) != 1
         || EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
                              reinterpret_cast<const unsigned char*>(body.constData()), body.size()) != 1) {
-        return fail();
+        return undecryptable();
     }
     int total = len;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1
         || EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + total, &len) != 1) {
-        return fail();
+        return undecryptable();
     }
     total += len;
     out.resize(total);
