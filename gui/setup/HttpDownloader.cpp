@@ -346,6 +346,12 @@ void HttpDownloader::restartFromZero()
     }
     m_restarted = true;
     Logger::Log(LOG_INFO, LOG_CLASS, "Download restarted from the beginning: %s", safeUrl(m_url).toStdString());
+    startOver();
+}
+
+// A new request for the whole resource at the current address, into an empty file.
+void HttpDownloader::startOver()
+{
     dropReply();
     m_knownTotal = -1;
     m_validator.clear();
@@ -419,15 +425,7 @@ void HttpDownloader::redirect(const QUrl& target)
         return;
     }
     m_url = next;
-    dropReply();
-    m_knownTotal = -1;
-    m_validator.clear();
-    QFile::remove(resumePath());
-    if (!m_file->resize(0)) {
-        fail(m_file->errorString(), Leftover::Delete);
-        return;
-    }
-    startRequest(m_url, 0);
+    startOver();
 }
 
 void HttpDownloader::httpReadyRead()

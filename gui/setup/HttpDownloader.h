@@ -87,6 +87,7 @@ private:
     void evaluateAnswer();
     bool acceptRange(qint64 first, qint64 total) const;
     void restartFromZero();
+    void startOver();
     void redirect(const QUrl& target);
     void writeResumeInfo(qint64 total, const QByteArray& validator);
     void fail(const QString& error, Leftover leftover);
