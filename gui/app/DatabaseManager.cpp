@@ -114,7 +114,11 @@ DatabaseManager::DatabaseManager(QObject* parent)
 
 bool DatabaseManager::open()
 {
-    return open(ConfigFile::loadDatabaseSettings());
+    // A settings file that cannot be read has been reported by ConfigFile; its
+    // defaults hold no password to try.
+    bool readable = true;
+    const DatabaseSettings settings = ConfigFile::loadDatabaseSettings(&readable);
+    return readable && open(settings);
 }
 
 bool DatabaseManager::open(const DatabaseSettings& settings)
@@ -623,6 +627,26 @@ bool DatabaseManager::addDeviceForAllUsers(const DeviceRecord& device)
     return tx.commit();
 }
 
+void DatabaseManager::warnOfLostKey()
+{
+    QString error;
+    if (SecretCipher::keyState(&error) != SecretCipher::KeyState::Missing) {
+        return;
+    }
+    QSqlQuery q;
+    if (!run(q, QStringLiteral("SELECT count(*) FROM public.\"Devices\" as dev WHERE dev.\"pass\" LIKE :prefix"),
+             {{":prefix", SecretCipher::PREFIX + QLatin1Char('%')}})
+        || !q.next() || q.value(0).toInt() == 0) {
+        return;
+    }
+    // The first encryption makes a new key; without this the old values would
+    // only fail at the next log-in to their recorders.
+    reportError(tr("%1: the %2 recorder passwords stored with it cannot be read any more and must be entered "
+                   "again. A new key file is made for the passwords stored from now on.")
+                    .arg(error)
+                    .arg(q.value(0).toInt()));
+}
+
 bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId)
 {
     QSqlQuery q;
@@ -632,10 +656,13 @@ bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, co
     }
     QString storedPass = device.pass;
     if (!storedPass.isEmpty()) {
-        storedPass = SecretCipher::encrypt(device.pass);
+        warnOfLostKey();
+        QString error;
+        storedPass = SecretCipher::encrypt(device.pass, &error);
         if (storedPass.isEmpty()) {
             Logger::Log(LOG_ERROR, kClass, "The recorder password of %s could not be encrypted; not stored",
                         endpoint.toStdString());
+            reportError(error);
             return false;
         }
     }
@@ -699,6 +726,8 @@ bool DatabaseManager::deleteDevice(const QString& endpoint)
 bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
 {
     devices.clear();
+    QStringList undecryptable;
+    QString reason;
     QSqlQuery q;
     if (!run(q,
              QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
@@ -715,13 +744,21 @@ bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
         d.p2pid = q.value(4).toString();
         d.login = q.value(5).toString();
         bool ok = true;
-        d.pass = SecretCipher::decrypt(q.value(6).toString(), &ok);
+        QString error;
+        d.pass = SecretCipher::decrypt(q.value(6).toString(), &ok, &error);
         if (!ok) {
-            Logger::Log(LOG_WARN, kClass, "The stored recorder password of device row %d does not decrypt", d.id);
+            Logger::Log(LOG_ERROR, kClass, "The stored recorder password of device row %d does not decrypt: %s",
+                        d.id, error.toStdString());
+            undecryptable.append(d.name);
+            reason = error;
         }
         d.cmet = q.value(7).toInt();
         d.dmet = q.value(8).toInt();
         devices.append(d);
+    }
+    if (!undecryptable.isEmpty()) {
+        reportError(tr("The stored passwords of these recorders cannot be read: %1. %2. Enter them again.")
+                        .arg(undecryptable.join(QStringLiteral(", ")), reason));
     }
     for (DeviceRecord& d : devices) {
         if (!loadDeviceChannels(d.id, d.channels)) {

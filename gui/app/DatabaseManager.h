@@ -153,6 +153,9 @@ private:
     // The same for a statement with positional placeholders, bound in order.
     static bool runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values);
     static bool insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId);
+    // Before a recorder password is encrypted: a missing key file while
+    // encrypted passwords are stored is reported, not silently replaced.
+    static void warnOfLostKey();
     enum class LoadResult { Ok, Missing, Failed };
     static LoadResult loadLayoutRow(int layoutId, ViewLayoutRecord& layout);
     // The first row of a run statement on "ViewLayouts", with its cells.
