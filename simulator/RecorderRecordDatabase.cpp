@@ -9,13 +9,17 @@ RecorderRecordDatabase::RecorderRecordDatabase(int days, std::vector<bool> recor
 {
 }
 
+int64_t RecorderRecordDatabase::FirstDay(int64_t now) const
+{
+    return DayStart(now) - static_cast<int64_t>(std::max(1, m_days) - 1) * 86400;
+}
+
 bool RecorderRecordDatabase::HourRecord(int channel, int64_t hourStart, int64_t now, RecordSpan& out) const
 {
     if (channel < 0 || channel >= static_cast<int>(m_recording.size()) || !m_recording[channel]) {
         return false;
     }
-    const int64_t firstDay = DayStart(now) - static_cast<int64_t>(m_days - 1) * 86400;
-    if (m_days == 0 || hourStart < firstDay || hourStart > now) {
+    if (m_days == 0 || hourStart < FirstDay(now) || hourStart > now) {
         return false;
     }
     const int64_t hour = (hourStart / 3600) % 24;
@@ -53,7 +57,8 @@ bool RecorderRecordDatabase::NextRecord(int channel, int64_t from, int64_t until
     if (from > until) {
         return false;
     }
-    for (int64_t hour = from - (((from % 3600) + 3600) % 3600); hour <= until && hour <= now; hour += 3600) {
+    const int64_t start = std::max(from, FirstDay(now));
+    for (int64_t hour = start - (((start % 3600) + 3600) % 3600); hour <= until && hour <= now; hour += 3600) {
         RecordSpan span;
         if (HourRecord(channel, hour, now, span) && span.end >= from) {
             if (span.begin > until) {

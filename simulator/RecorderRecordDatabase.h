@@ -28,6 +28,10 @@ public:
     bool DayHasRecords(uint32_t channelMask, int64_t dayStart, int64_t now) const;
     bool Covers(int channel, int64_t begin, int64_t end, int64_t now) const;
 
+    // The start of the first day that can hold records; nothing lies before it
+    // or after now, so a question about a longer time looks at this span only.
+    int64_t FirstDay(int64_t now) const;
+
     static int64_t DayStart(int64_t t) { return t - (((t % 86400) + 86400) % 86400); }
 
 private:

@@ -3,13 +3,12 @@
 #include "RecorderSimulator.h"
 
 #include "RsFrameFormat.h"
-#include "RsNetSocket.h"
 #include "RsNetWire.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
+#include <system_error>
 
 using namespace rsnetwire;
 
@@ -17,10 +16,15 @@ namespace recsim {
 
 namespace {
 
+// A time the client sends is taken within these years: a recorder holds
+// nothing outside them, and a far-off year must not make an answer costly.
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 2100;
+
 int64_t FromSdkTime(const RSNetDateTime& t)
 {
     std::tm tm{};
-    tm.tm_year = (t.year <= 99 ? t.year + 2000 : t.year) - 1900;
+    tm.tm_year = std::clamp(t.year <= 99 ? t.year + 2000 : static_cast<int>(t.year), kFirstYear, kLastYear) - 1900;
     tm.tm_mon = t.month - 1;
     tm.tm_mday = t.day;
     tm.tm_hour = t.hour;
@@ -46,11 +50,16 @@ RSNetDateTime ToSdkTime(int64_t seconds)
 
 constexpr uint32_t kPlayFramesPerRound = 10;
 constexpr uint32_t kDownloadPicturesPerRound = 2;
+// Before login only a login is expected, two short texts: a longer message
+// is not read at all.
+constexpr uint32_t kMaxMessageBeforeLogin = 4096;
+
+using Clock = RecorderSimSocket::Clock;
 
 }  // namespace
 
 RecorderSimClient::RecorderSimClient(RecorderSimulator& simulator, int fd)
-    : m_sim(simulator), m_socket(std::make_shared<RsNetSocket>(fd))
+    : m_sim(simulator), m_socket(fd), m_acceptedAt(Clock::now())
 {
 }
 
@@ -62,23 +71,32 @@ RecorderSimClient::~RecorderSimClient()
 
 void RecorderSimClient::Start()
 {
-    m_reader = std::thread([this] {
-        pthread_setname_np(pthread_self(), "recsim-read");
-        ReadLoop();
-    });
-    m_sender = std::thread([this] {
-        pthread_setname_np(pthread_self(), "recsim-send");
-        SendLoop();
-    });
+    m_reader = m_sim.StartThread("recsim-read", [this] { ReadLoop(); });
+}
+
+bool RecorderSimClient::StartSender()
+{
+    try {
+        m_sender = m_sim.StartThread("recsim-send", [this] { SendLoop(); });
+        return true;
+    } catch (const std::system_error& e) {
+        m_sim.ThreadStartFailed("a logged-in connection", e);
+        return false;
+    }
 }
 
 void RecorderSimClient::Shutdown()
 {
     m_closing.store(true);
-    m_socket->Shutdown();
+    m_socket.Shutdown();
+    Wake();
+}
+
+void RecorderSimClient::Wake()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_changed = true;
-        m_cv.notify_all();
+    m_cv.notify_all();
 }
 
 void RecorderSimClient::Join()
@@ -93,7 +111,7 @@ void RecorderSimClient::Join()
 
 bool RecorderSimClient::Send(std::vector<uint8_t>& message)
 {
-    if (!m_socket->Send(message)) {
+    if (!m_socket.Send(message)) {
         Shutdown();
         return false;
     }
@@ -102,7 +120,7 @@ bool RecorderSimClient::Send(std::vector<uint8_t>& message)
 
 void RecorderSimClient::SendAlarm(uint32_t type, const std::vector<uint8_t>& data)
 {
-    if (!m_loggedIn.load() || m_sim.GetFaults().stall) {
+    if (!m_loggedIn.load() || m_sim.Stalled()) {
         return;
     }
     Writer w(MSG_ALARM);
@@ -121,10 +139,21 @@ void RecorderSimClient::Reply(uint32_t request, bool ok, const std::vector<uint8
 
 void RecorderSimClient::ReadLoop()
 {
+    const uint32_t loginTimeoutMs = m_sim.ConfigSnapshot()->loginTimeoutMs;
+    const Clock::time_point loginDeadline = m_acceptedAt + std::chrono::milliseconds(loginTimeoutMs);
     uint16_t type = 0;
     std::vector<uint8_t> body;
-    while (m_socket->Receive(type, body)) {
-        if (m_sim.GetFaults().stall) {
+    for (;;) {
+        const bool loggedIn = m_loggedIn.load();
+        const auto result = m_socket.Receive(type, body, loggedIn ? kMaxMessage : kMaxMessageBeforeLogin,
+                                             loggedIn || loginTimeoutMs == 0 ? nullptr : &loginDeadline);
+        if (result == RecorderSimSocket::RESULT_TIMED_OUT) {
+            m_sim.CountLoginTimeout();
+        }
+        if (result != RecorderSimSocket::RESULT_MESSAGE) {
+            break;
+        }
+        if (m_sim.Stalled()) {
             continue;  // a stalled recorder reads and forgets
         }
         Handle(type, body);
@@ -153,6 +182,12 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         w.U32(code);
         if (code == RSNetMsgLoginSuccess) {
             m_loggedIn.store(true);
+            if (!StartSender()) {
+                m_loggedIn.store(false);
+                m_sim.Logout();
+                Shutdown();
+                return;
+            }
             const RSNetDeviceInfo info = m_sim.DeviceInfo();
             w.Bytes(&info, sizeof(info));
             Send(w.Finish());
@@ -312,8 +347,10 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             }
             const int64_t from = FromSdkTime(begin);
             const int64_t to = FromSdkTime(end);
+            const int64_t first = std::max(from, m_sim.Records().FirstDay(now));
+            const int64_t last = std::min(to, now);
             uint32_t n = 0;
-            for (int64_t day = RecorderRecordDatabase::DayStart(from); day <= to; day += 86400) {
+            for (int64_t day = RecorderRecordDatabase::DayStart(first); day <= last; day += 86400) {
                 for (const RecordSpan& span : m_sim.Records().RecordsOfDay(static_cast<int>(channel), day, now)) {
                     if (span.end < from || span.begin > to) {
                         continue;
@@ -330,8 +367,9 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             }
             Reply(request, true, {}, sizeof(RSNetRecordItem), entries);
         } else if (kind == RSNET_QUERY_MONTH_DAYS) {
-            const int64_t from = RecorderRecordDatabase::DayStart(FromSdkTime(begin));
-            const int64_t to = FromSdkTime(end);
+            const int64_t from =
+                std::max(RecorderRecordDatabase::DayStart(FromSdkTime(begin)), m_sim.Records().FirstDay(now));
+            const int64_t to = std::min(FromSdkTime(end), now);
             for (int64_t day = from; day <= to; day += 86400) {
                 uint32_t mask = 0;
                 for (int ch = 0; ch < std::min(channels, 32); ++ch) {
@@ -509,18 +547,19 @@ void RecorderSimClient::SendLoop()
 {
     std::vector<std::vector<uint8_t>> out;
     std::vector<uint32_t> noData;
+    const auto keepAlive = std::chrono::milliseconds(kKeepAliveIntervalMs);
     while (!m_closing.load()) {
-        const auto configPtr = m_sim.ConfigSnapshot();
-        const Config& config = *configPtr;
-        const bool stalled = m_sim.GetFaults().stall;
-        auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        const bool stalled = m_sim.Stalled();
+        auto wake = Clock::time_point::max();
         bool busy = false;
         out.clear();
         noData.clear();
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto now = std::chrono::steady_clock::now();
-            if (!stalled) {
+            const auto now = Clock::now();
+            if (!stalled && (!m_live.empty() || !m_plays.empty() || !m_downloads.empty())) {
+                const auto configPtr = m_sim.ConfigSnapshot();
+                const Config& config = *configPtr;
                 const int64_t clockUs = m_sim.NowUs();
                 for (auto& entry : m_live) {
                     Live& live = entry.second;
@@ -622,11 +661,26 @@ void RecorderSimClient::SendLoop()
             Send(w.Finish());
         }
         m_sim.CountSent(out.size(), bytes);
+        if (!stalled) {
+            // A quiet connection still shows the client that the recorder is there.
+            auto due = m_socket.LastSend() + keepAlive;
+            if (due <= Clock::now()) {
+                Writer w(MSG_KEEPALIVE);
+                Send(w.Finish());
+                due = m_socket.LastSend() + keepAlive;
+            }
+            wake = std::min(wake, due);
+        }
         if (busy) {
             continue;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait_until(lock, wake, [this] { return m_closing.load() || m_changed; });
+        const auto woken = [this] { return m_closing.load() || m_changed; };
+        if (wake == Clock::time_point::max()) {
+            m_cv.wait(lock, woken);
+        } else {
+            m_cv.wait_until(lock, wake, woken);
+        }
         m_changed = false;
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // One connection to a simulated recorder: a reader thread that answers the
-// requests, and a sender thread that paces the live streams and sends record
-// play frames and download pictures.
+// requests, and, once logged in, a sender thread that paces the live streams,
+// sends record play frames and download pictures, and keeps a quiet
+// connection alive. The sender sleeps until its next frame or keep-alive is
+// due or it is woken; a connection without a login has no sender.
 
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimConfig.h"
+#include "RecorderSimSocket.h"
 
 #include "RSNet.h"
 
@@ -18,8 +21,6 @@
 #include <thread>
 #include <vector>
 
-class RsNetSocket;
-
 namespace recsim {
 
 class RecorderSimulator;
@@ -29,8 +30,10 @@ public:
     RecorderSimClient(RecorderSimulator& simulator, int fd);
     ~RecorderSimClient();
 
+    // Starts the reader; throws std::system_error when no thread can be started.
     void Start();
     void Shutdown();  // closes the connection; the threads end by themselves
+    void Wake();      // the sender looks again at what it has to do
     void Join();
     bool Finished() const { return m_finished.load(); }
     bool LoggedIn() const { return m_loggedIn.load(); }
@@ -66,6 +69,7 @@ private:
 
     void ReadLoop();
     void SendLoop();
+    bool StartSender();
     void Handle(uint16_t type, const std::vector<uint8_t>& body);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
@@ -76,7 +80,8 @@ private:
     void Seek(Play& play, int64_t now);
 
     RecorderSimulator& m_sim;
-    std::shared_ptr<RsNetSocket> m_socket;
+    RecorderSimSocket m_socket;
+    const RecorderSimSocket::Clock::time_point m_acceptedAt;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_loggedIn{false};
     std::atomic<bool> m_closing{false};

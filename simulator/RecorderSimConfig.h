@@ -76,6 +76,8 @@ struct Config {
     int64_t clockOffsetSeconds = 0;  // the recorder's clock = UTC now + this
     int recordDays = 7;              // days with records, today included
     uint32_t maxUsers = 0;           // simultaneous logins; 0 = no limit
+    uint32_t maxConnections = 256;   // open connections, logged in or not; 0 = no limit
+    uint32_t loginTimeoutMs = 10000; // a connection must have logged in by then; 0 = no limit
     uint32_t alarmIntervalMs = 0;    // scheduled motion alarms; 0 = none
     uint32_t playBurstFrames = 50;   // record-play frames at start and per data request
     uint32_t downloadStepSeconds = 1;  // record seconds per downloaded picture

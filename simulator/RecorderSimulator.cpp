@@ -11,9 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 namespace recsim {
 
@@ -99,7 +102,7 @@ Config RecorderSimulator::GetConfig() const { return *ConfigSnapshot(); }
 
 bool RecorderSimulator::OpenListener()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return false;
     }
@@ -110,7 +113,7 @@ bool RecorderSimulator::OpenListener()
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(m_port.load() != 0 ? m_port.load() : m_config.port);
     socklen_t len = sizeof(addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 64) != 0
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 256) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         ::close(fd);
         return false;
@@ -218,23 +221,137 @@ void RecorderSimulator::ServeLoop()
                     AnswerSearch();
                     continue;
                 }
-                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0) {
-                    continue;
+                // A burst of connections is taken in one go, not one per turn.
+                for (int k = 0; k < 64 && Accept(); ++k) {
                 }
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof(one));
-                auto client = std::make_shared<RecorderSimClient>(*this, fd);
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_clients.push_back(client);
-                }
-                client->Start();
             }
         }
         ScheduledAlarms();
         ReapClients(false);
     }
+}
+
+bool RecorderSimulator::Accept()
+{
+    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof(one));
+    uint32_t cap;
+    size_t open = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        cap = m_config.maxConnections;
+        for (const auto& c : m_clients) {
+            open += c->Finished() ? 0 : 1;
+        }
+    }
+    if (cap != 0 && open >= cap) {
+        Refuse(fd);
+        return true;
+    }
+    std::shared_ptr<RecorderSimClient> client;
+    try {
+        client = std::make_shared<RecorderSimClient>(*this, fd);
+    } catch (const std::exception& e) {
+        ::close(fd);
+        Log(std::string("cannot take a new connection: ") + e.what());
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clients.push_back(client);
+    }
+    try {
+        client->Start();
+    } catch (const std::system_error& e) {
+        // Out of threads: this connection goes, the recorder stays.
+        ThreadStartFailed("a new connection", e);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+    }
+    return true;
+}
+
+void RecorderSimulator::Refuse(int fd)
+{
+    const uint64_t refused = m_refused.fetch_add(1) + 1;
+    rsnetwire::Writer w(rsnetwire::MSG_LOGIN_RESULT);
+    w.U32(RSNetMsgOverMaxUser).Bytes(nullptr, 0);
+    const std::vector<uint8_t>& answer = w.Finish();
+    // A new connection's send buffer takes the answer at once; the serving
+    // thread never waits for a peer.
+    (void)::send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    // What the peer sent already (its login) is read away, so that the close
+    // ends the connection in order instead of resetting it before the peer
+    // has read the answer.
+    uint8_t discard[4096];
+    for (int i = 0; i < 4 && ::recv(fd, discard, sizeof(discard), MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::close(fd);
+    if (refused == 1 || refused % 1000 == 0) {
+        Log("refused a connection past the cap of " + std::to_string(GetConfig().maxConnections) + " ("
+            + std::to_string(refused) + " so far)");
+    }
+}
+
+void RecorderSimulator::ThreadStartFailed(const char* what, const std::system_error& error)
+{
+    m_threadFailures.fetch_add(1);
+    Log(std::string("cannot start a thread for ") + what + ", closing it: " + error.what());
+}
+
+void RecorderSimulator::CountLoginTimeout()
+{
+    const uint64_t count = m_loginTimeouts.fetch_add(1) + 1;
+    if (count == 1 || count % 1000 == 0) {
+        Log("closed a connection that did not log in within " + std::to_string(GetConfig().loginTimeoutMs) + " ms ("
+            + std::to_string(count) + " so far)");
+    }
+}
+
+void RecorderSimulator::SetLogSink(LogSink sink)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logSink = std::move(sink);
+}
+
+void RecorderSimulator::SetThreadStarter(ThreadStarter starter)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threadStarter = std::move(starter);
+}
+
+void RecorderSimulator::Log(const std::string& line) const
+{
+    LogSink sink;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_logSink;
+    }
+    if (sink) {
+        sink(line);
+    } else {
+        std::fprintf(stderr, "quorel-recorder-sim: %s\n", line.c_str());
+    }
+}
+
+std::thread RecorderSimulator::StartThread(const char* name, std::function<void()> body)
+{
+    ThreadStarter starter;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        starter = m_threadStarter;
+    }
+    if (starter) {
+        return starter(name, std::move(body));
+    }
+    return std::thread([name, body = std::move(body)] {
+        pthread_setname_np(pthread_self(), name);
+        body();
+    });
 }
 
 void RecorderSimulator::AnswerSearch()
@@ -299,8 +416,17 @@ void RecorderSimulator::ReapClients(bool all)
 
 void RecorderSimulator::SetFaults(const Faults& faults)
 {
+    std::vector<std::shared_ptr<RecorderSimClient>> clients;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_faults = faults;
+        m_stalled.store(faults.stall);
+        clients = m_clients;
+    }
+    for (auto& c : clients) {
+        c->Wake();  // a sender resumes or holds at once
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_faults = faults;
     const uint64_t generation = ++m_faultGeneration;
     // The port opens or closes on the serving thread; wait until it did, so
     // that a caller can rely on the fault from now on.

@@ -6,8 +6,11 @@
 //   connect to sim.Port() (endpoint text sim.Endpoint(), "tcp://127.0.0.1:<port>")
 //   sim.SetFaults(...); sim.RaiseAlarm(191, 0x1, true); sim.DropConnections();
 //
-// It serves any number of connections, each with its own threads, and stops
-// (closing every connection) in Stop() or its destructor.
+// It serves up to Config::maxConnections connections, each with a reader
+// thread and, once logged in, a sender thread; a connection past the cap is
+// refused with the maximum-users code, and one that has not logged in within
+// Config::loginTimeoutMs is closed. It stops (closing every connection) in
+// Stop() or its destructor.
 
 #include "RecorderPictureSource.h"
 #include "RecorderRecordDatabase.h"
@@ -18,9 +21,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,6 +35,11 @@ class RecorderSimClient;
 
 class RecorderSimulator {
 public:
+    // Starts a named thread running `body`; throws std::system_error when the
+    // system cannot start one.
+    using ThreadStarter = std::function<std::thread(const char* name, std::function<void()> body)>;
+    using LogSink = std::function<void(const std::string& line)>;
+
     explicit RecorderSimulator(Config config);
     ~RecorderSimulator();
     RecorderSimulator(const RecorderSimulator&) = delete;
@@ -59,6 +69,15 @@ public:
     uint64_t FramesSent() const { return m_framesSent.load(); }
     uint64_t BytesSent() const { return m_bytesSent.load(); }
     std::vector<uint8_t> DeviceConfig() const;
+    uint64_t RefusedConnections() const { return m_refused.load(); }  // past the cap
+    uint64_t LoginTimeouts() const { return m_loginTimeouts.load(); }
+    uint64_t ThreadStartFailures() const { return m_threadFailures.load(); }
+
+    // Where the simulator's notes go (standard error unless set); set before Start().
+    void SetLogSink(LogSink sink);
+    // How connection threads are started (std::thread unless set), so that a
+    // test can make starting fail; set before Start().
+    void SetThreadStarter(ThreadStarter starter);
 
     // The recorder's clock (UTC now plus the configured offset), in seconds and microseconds.
     int64_t Now() const;
@@ -72,6 +91,13 @@ private:
     friend class RecorderSimClient;
 
     void ServeLoop();
+    bool Accept();  // false when no connection was waiting
+    void Refuse(int fd);
+    void Log(const std::string& line) const;
+    std::thread StartThread(const char* name, std::function<void()> body);
+    bool Stalled() const { return m_stalled.load(); }
+    void CountLoginTimeout();
+    void ThreadStartFailed(const char* what, const std::system_error& error);
     bool OpenListener();
     void CloseListener();
     void AnswerSearch();
@@ -106,6 +132,12 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_framesSent{0};
     std::atomic<uint64_t> m_bytesSent{0};
+    std::atomic<uint64_t> m_refused{0};
+    std::atomic<uint64_t> m_loginTimeouts{0};
+    std::atomic<uint64_t> m_threadFailures{0};
+    std::atomic<bool> m_stalled{false};
+    LogSink m_logSink;
+    ThreadStarter m_threadStarter;
     std::thread m_serveThread;
     std::condition_variable m_faultCv;
     uint64_t m_faultGeneration = 0;

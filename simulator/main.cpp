@@ -99,10 +99,18 @@ int main(int argc, char** argv)
                                   "n", "0");
     const QCommandLineOption days("record-days", "Days with records, today included (default 7).", "n", "7");
     const QCommandLineOption maxUsers("max-users", "Simultaneous logins allowed (default 0 = no limit).", "n", "0");
+    const QCommandLineOption maxConnections("max-connections",
+                                            "Open connections allowed, logged in or not; one more is refused with the "
+                                            "maximum-users code (default 256; 0 = no limit).",
+                                            "n", "256");
+    const QCommandLineOption loginTimeout("login-timeout",
+                                          "Close a connection that has not logged in within this many ms "
+                                          "(default 10000; 0 = never).",
+                                          "ms", "10000");
     const QCommandLineOption alarms("alarm-interval", "Raise a motion alarm every this many ms (default 0 = never).",
                                     "ms", "0");
     parser.addOptions({port, discovery, channels, account, name, model, mac, type, p2p, clock, size, fps, gop, audio,
-                       mobile, fisheye, gaps, days, maxUsers, alarms});
+                       mobile, fisheye, gaps, days, maxUsers, maxConnections, loginTimeout, alarms});
     parser.process(app);
 
     bool ok = false;
@@ -157,6 +165,14 @@ int main(int argc, char** argv)
     config.maxUsers = parser.value(maxUsers).toUInt(&ok);
     if (!ok) {
         return Fail("bad --max-users");
+    }
+    config.maxConnections = parser.value(maxConnections).toUInt(&ok);
+    if (!ok) {
+        return Fail("bad --max-connections");
+    }
+    config.loginTimeoutMs = parser.value(loginTimeout).toUInt(&ok);
+    if (!ok) {
+        return Fail("bad --login-timeout");
     }
     config.alarmIntervalMs = parser.value(alarms).toUInt(&ok);
     if (!ok) {
@@ -215,5 +231,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     simulator->Stop();
+    std::printf("quorel-recorder-sim: stopped; %llu connections refused past the cap, %llu closed without a login\n",
+                static_cast<unsigned long long>(simulator->RefusedConnections()),
+                static_cast<unsigned long long>(simulator->LoginTimeouts()));
     return 0;
 }
