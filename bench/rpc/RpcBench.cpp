@@ -74,12 +74,16 @@ public:
         m_authReply = EnvelopeOf(success);
         m_keepAliveReply = EnvelopeOf(rpc::session::KeepAliveResponse());
         m_infoReply = EnvelopeOf(ServerInfo());
-        m_thread = std::thread([this] { Run(); });
+        // Blocking receives, like the bare server: the two sockets have a thread each.
+        m_router.set(zmq::sockopt::rcvtimeo, 10);
+        m_thread = std::thread([this] { Answer(); });
+        m_publisherThread = std::thread([this] { Publish(); });
     }
     ~Responder()
     {
         m_stop = true;
         m_thread.join();
+        m_publisherThread.join();
     }
     std::string Address() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
 
@@ -96,35 +100,16 @@ public:
     }
 
 private:
-    void Run()
+    void Answer()
     {
         zmq::message_t frames[4];
         while (!m_stop) {
-            zmq_pollitem_t items[] = {{m_router.handle(), 0, ZMQ_POLLIN, 0}, {m_publisher.handle(), 0, ZMQ_POLLIN, 0}};
-            int toPublish = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_publishMutex);
-                std::swap(toPublish, m_toPublish);
-            }
-            for (int i = 0; i < toPublish; ++i) {
-                const std::uint32_t code = 2;
-                m_publisher.send(zmq::const_buffer(&code, sizeof code), zmq::send_flags::none);
-            }
-            zmq::poll(items, 2, milliseconds(1));
-            if (items[1].revents & ZMQ_POLLIN) {
-                zmq::message_t subscription;
-                (void)m_publisher.recv(subscription, zmq::recv_flags::none);
-                std::lock_guard<std::mutex> lock(m_publishMutex);
-                ++m_subscriptions;
-                m_subscribed.notify_all();
-            }
-            if (!(items[0].revents & ZMQ_POLLIN))
-                continue;
             // identity, request id, delimiter, envelope
-            int n = 0;
-            do {
-                (void)m_router.recv(frames[n], zmq::recv_flags::none);
-            } while (frames[n++].more() && n < 4);
+            if (!m_router.recv(frames[0], zmq::recv_flags::none))
+                continue;
+            int n = 1;
+            while (frames[n - 1].more() && n < 4)
+                (void)m_router.recv(frames[n++], zmq::recv_flags::none);
             const std::string payload = frames[n - 1].to_string();
             const std::string* reply = &m_infoReply;
             if (payload.find("rpc.session.AuthRequest") != std::string::npos)
@@ -134,6 +119,29 @@ private:
             for (int i = 0; i < n - 1; ++i)
                 m_router.send(frames[i], zmq::send_flags::sndmore);
             m_router.send(zmq::buffer(*reply), zmq::send_flags::none);
+        }
+    }
+
+    void Publish()
+    {
+        while (!m_stop) {
+            int toPublish = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_publishMutex);
+                std::swap(toPublish, m_toPublish);
+            }
+            for (int i = 0; i < toPublish; ++i) {
+                const std::uint32_t code = 2;
+                m_publisher.send(zmq::const_buffer(&code, sizeof code), zmq::send_flags::none);
+            }
+            zmq_pollitem_t item = {m_publisher.handle(), 0, ZMQ_POLLIN, 0};
+            if (zmq::poll(&item, 1, milliseconds(1)) <= 0)
+                continue;
+            zmq::message_t subscription;
+            (void)m_publisher.recv(subscription, zmq::recv_flags::none);
+            std::lock_guard<std::mutex> lock(m_publishMutex);
+            ++m_subscriptions;
+            m_subscribed.notify_all();
         }
     }
 
@@ -149,6 +157,7 @@ private:
     int m_toPublish = 0;
     int m_subscriptions = 0;
     std::thread m_thread;
+    std::thread m_publisherThread;
 };
 
 // A session that counts its replies and codes and lets the benchmark wait for a number.
@@ -253,9 +262,12 @@ void SessionRoundTrips(benchmark::State& state)
 
 void BareRoundTrips(benchmark::State& state)
 {
+    // The server has a context of its own, as the responder of the session loop has.
+    zmq::context_t serverContext(1);
     zmq::context_t& context = *Context();
-    zmq::socket_t server(context, zmq::socket_type::rep);
+    zmq::socket_t server(serverContext, zmq::socket_type::rep);
     server.set(zmq::sockopt::linger, 0);
+    server.set(zmq::sockopt::rcvtimeo, 10);
     server.bind("tcp://127.0.0.1:*");
     const int port = BoundPort(server);
     std::atomic<bool> stop{false};
@@ -263,11 +275,8 @@ void BareRoundTrips(benchmark::State& state)
     std::thread serverThread([&] {
         zmq::message_t message;
         while (!stop) {
-            zmq_pollitem_t item = {server.handle(), 0, ZMQ_POLLIN, 0};
-            if (zmq::poll(&item, 1, milliseconds(10)) <= 0)
-                continue;
-            (void)server.recv(message, zmq::recv_flags::none);
-            server.send(zmq::buffer(reply), zmq::send_flags::none);
+            if (server.recv(message, zmq::recv_flags::none))
+                server.send(zmq::buffer(reply), zmq::send_flags::none);
         }
     });
     zmq::socket_t client(context, zmq::socket_type::req);
@@ -313,8 +322,9 @@ void SessionCodes(benchmark::State& state)
 
 void BareCodes(benchmark::State& state)
 {
+    zmq::context_t publisherContext(1);
     zmq::context_t& context = *Context();
-    zmq::socket_t publisher(context, zmq::socket_type::xpub);
+    zmq::socket_t publisher(publisherContext, zmq::socket_type::xpub);
     publisher.set(zmq::sockopt::linger, 0);
     publisher.set(zmq::sockopt::sndhwm, 0);
     publisher.bind("tcp://127.0.0.1:*");
@@ -327,14 +337,12 @@ void BareCodes(benchmark::State& state)
     const long perIteration = 20000;
     std::atomic<long> received{0};
     std::atomic<bool> stop{false};
+    subscriber.set(zmq::sockopt::rcvtimeo, 10);
     std::thread reader([&] {
         zmq::message_t message;
         while (!stop) {
-            zmq_pollitem_t item = {subscriber.handle(), 0, ZMQ_POLLIN, 0};
-            if (zmq::poll(&item, 1, milliseconds(10)) <= 0)
-                continue;
-            (void)subscriber.recv(message, zmq::recv_flags::none);
-            ++received;
+            if (subscriber.recv(message, zmq::recv_flags::none))
+                ++received;
         }
     });
     long target = 0;

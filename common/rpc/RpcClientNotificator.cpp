@@ -68,15 +68,23 @@ void RpcClientNotificator::Listen(const std::string& endpoint)
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: receive error", endpoint);
             return;
         }
-        if (message.size() < 4) {
-            Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
-                        static_cast<int>(message.size()));
-            continue;
-        }
-        const unsigned char* bytes = static_cast<const unsigned char*>(message.data());
-        const std::uint32_t code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                                   (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                                   (static_cast<std::uint32_t>(bytes[3]) << 24);
-        m_listener->OnNotificationReceived(code);
+        // Whatever else has arrived is taken without another wait.
+        do {
+            Deliver(endpoint, message);
+        } while (socket.recv(message, zmq::recv_flags::dontwait));
     }
+}
+
+void RpcClientNotificator::Deliver(const std::string& endpoint, const zmq::message_t& message)
+{
+    if (message.size() < 4) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
+                    static_cast<int>(message.size()));
+        return;
+    }
+    const unsigned char* bytes = static_cast<const unsigned char*>(message.data());
+    const std::uint32_t code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                               (static_cast<std::uint32_t>(bytes[3]) << 24);
+    m_listener->OnNotificationReceived(code);
 }

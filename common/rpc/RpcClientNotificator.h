@@ -14,6 +14,7 @@
 
 namespace zmq {
 class context_t;
+class message_t;
 }
 
 class RpcClientNotificator : private boost::noncopyable
@@ -31,6 +32,7 @@ public:
 private:
     void Run(std::string endpoint);
     void Listen(const std::string& endpoint);
+    void Deliver(const std::string& endpoint, const zmq::message_t& message);
 
     const std::string m_endpoint;
     const std::chrono::microseconds m_pollPeriod;
