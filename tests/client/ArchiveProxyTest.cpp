@@ -10,33 +10,18 @@
 namespace rpctest {
 namespace {
 
-// Replies as the session's client context receives them, with their thread.
+// Replies as the session's client context receives them, with their thread and session.
 class RecordingContext : public QuorelClientContext
 {
 public:
     void ProcessReply(const boost::shared_ptr<RpcClientSession>& session,
                       const boost::shared_ptr<google::protobuf::Message>& reply) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.push_back(reply ? reply->GetTypeName() : std::string("null"));
-        m_threads.push_back(System::GetThreadName(System::GetCurrentThreadId()));
-        m_sessions.push_back(session.get());
-        m_changed.notify_all();
-    }
-    bool WaitFor(std::size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, WAIT, [&] { return m_entries.size() >= count; });
-    }
-    std::vector<std::string> Entries() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_entries;
-    }
-    std::vector<std::string> Threads() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_threads;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sessions.push_back(session.get());
+        }
+        m_record(reply);
     }
     std::vector<const RpcClientSession*> Sessions() const
     {
@@ -44,11 +29,11 @@ public:
         return m_sessions;
     }
 
+    ReplyLog replies;
+
 private:
+    RpcClientSessionAbstract::Callback m_record = replies.Callback("context");
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_entries;
-    std::vector<std::string> m_threads;
     std::vector<const RpcClientSession*> m_sessions;
 };
 
@@ -103,7 +88,7 @@ TEST_F(ArchiveProxyTest, CommandsCarryTheIdAndTheRepliesReachTheContextOnTheEven
     proxy.Unmount();
     proxy.Remount();
     proxy.Remount();
-    ASSERT_TRUE(m_clientContext.WaitFor(3));
+    ASSERT_TRUE(m_clientContext.replies.WaitFor(3));
 
     const std::vector<RpcTestPeer::Envelope> requests = ArchiveRequests(peer);
     ASSERT_EQ(3u, requests.size());
@@ -116,8 +101,8 @@ TEST_F(ArchiveProxyTest, CommandsCarryTheIdAndTheRepliesReachTheContextOnTheEven
         ASSERT_TRUE(parsed.ParseFromString(requests[i].data));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(id.data), 16), parsed.id());
     }
-    EXPECT_EQ(std::vector<std::string>(3, "rpc.quorel.SuccessResponse"), m_clientContext.Entries());
-    EXPECT_EQ(std::vector<std::string>(3, peer.GetAddress() + " event queue"), m_clientContext.Threads());
+    EXPECT_EQ(std::vector<std::string>(3, "context:rpc.quorel.SuccessResponse"), m_clientContext.replies.Entries());
+    EXPECT_EQ(std::vector<std::string>(3, peer.GetAddress() + " event queue"), m_clientContext.replies.Threads());
     EXPECT_EQ(std::vector<const RpcClientSession*>(3, session.get()), m_clientContext.Sessions());
 }
 
@@ -138,7 +123,7 @@ TEST_F(ArchiveProxyTest, NotLoggedInSendsNothing)
     session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("after"));
     ASSERT_TRUE(replies.WaitFor(1));
     EXPECT_TRUE(ArchiveRequests(peer).empty());
-    EXPECT_TRUE(m_clientContext.Entries().empty());
+    EXPECT_TRUE(m_clientContext.replies.Entries().empty());
 }
 
 TEST_F(ArchiveProxyTest, GoneSessionSendsAndLogsNothing)
@@ -158,7 +143,7 @@ TEST_F(ArchiveProxyTest, GoneSessionSendsAndLogsNothing)
     proxy.Remount();
     EXPECT_EQ(linesBefore, m_log.Lines().size());
     EXPECT_EQ(requestsBefore, peer.GetRequests().size());
-    EXPECT_TRUE(m_clientContext.Entries().empty());
+    EXPECT_TRUE(m_clientContext.replies.Entries().empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "RpcParser.h"
 
-#include "LogCapture.h"
+#include "RpcTestSupport.h"
 #include "QuorelDirurodo.pb.h"
 #include "Session.pb.h"
 #include "Transport.pb.h"
@@ -73,12 +73,7 @@ TEST(RpcParserTest, DecodesOrRefusesEachInput)
     const std::string cookie17(17, '\xA7');
     rpc::quorel::ExportFileNotReadyResponse notReady;
     notReady.set_export_task(std::string(16, 'x'));
-    rpc::quorel::ServerInfoResponse info;
-    info.set_name("n");
-    info.set_software_version("v");
-    info.set_id(std::string(16, 'i'));
-    info.set_timezone(0);
-    info.set_events_limit(1);
+    const rpc::quorel::ServerInfoResponse info = rpctest::ServerInfo();
     // status 9 is no ExportStatus value: the payload does not parse.
     std::string badStatus = notReady.SerializePartialAsString() + std::string("\x10\x09", 2);
     rpc::transport::RpcCall noData;

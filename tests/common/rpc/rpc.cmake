@@ -1,7 +1,7 @@
 # The RPC client's own tests; the log capture is the client tests' one.
 quorel_add_test(NAME test_rpc_parser
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RpcParserTest.cpp
-  LIBS rpc_client Qt5::Core
+  LIBS rpc_test_peer Qt5::Core
   TIMEOUT 60)
 target_include_directories(test_rpc_parser PRIVATE ${PROJECT_SOURCE_DIR}/tests/client)
 
