@@ -1,6 +1,7 @@
 #include "RsClientContext.h"
 
 #include "Logging.h"
+#include "RsClientStreamSource.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/thread/thread_time.hpp>
@@ -21,8 +22,22 @@ RsClientContext::SessionContext::~SessionContext()
 {
     Logger::Log(LOG_INFO, kSessionContextClass, "SessionContext::~SessionContext: Clearing %s channels...",
                 channels.size());
+    for (auto& channel : channels) {
+        channel.second.ReleaseStreams();
+    }
     channels.clear();
     Logger::Log(LOG_INFO, kSessionContextClass, "SessionContext::~SessionContext: Done");
+}
+
+void ChannelContext::ReleaseStreams()
+{
+    for (int type = 0; type < StreamInfo::SLOT_COUNT; ++type) {
+        for (StreamInfo* record : {&live, &playback}) {
+            if (record->sources[type]) {
+                record->sources[type]->ReleaseStream();
+            }
+        }
+    }
 }
 
 RsClientContext::RsClientContext(boost::posix_time::time_duration lockDeadline)

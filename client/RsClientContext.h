@@ -19,11 +19,16 @@
 #include <string>
 
 class RsServerProxy;
+class RsClientStreamSource;
 
 // A channel's address for one kind of stream, built by the stream service when
-// the first viewer registers.
+// the first viewer registers, and its stream sources, one slot per stream type
+// (STREAM_MAIN, STREAM_SUB, STREAM_MOBILE).
 struct StreamInfo {
+    static constexpr int SLOT_COUNT = 3;
+
     std::string streamAddress;
+    boost::shared_ptr<RsClientStreamSource> sources[SLOT_COUNT];
 };
 
 struct ChannelContext {
@@ -41,6 +46,12 @@ struct ChannelContext {
     int32_t liveStreamType = STREAM_AUTO;
     int32_t playbackStreamType = STREAM_AUTO;
     bool audioOn = false;
+
+    // Takes every slot's player stream out of its source and destroys it, live
+    // before playback for each stream type; empty slots are skipped. Records are
+    // copied by value, so this is no destructor: whoever removes a channel for
+    // good calls it.
+    void ReleaseStreams();
 };
 
 class RsClientContext
