@@ -117,7 +117,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quorel-dbtool: nothing written (quorel-dbtool --help lists the variables)\n");
             return 2;
         }
-        ConfigFile::saveDatabaseSettings(db);
+        if (!ConfigFile::saveDatabaseSettings(db)) {
+            std::fprintf(stderr, "quorel-dbtool: the settings file %s was not written: %s\n",
+                         ConfigFile::path().toLocal8Bit().constData(), ConfigFile::lastError().toLocal8Bit().constData());
+            return 1;
+        }
         std::printf("%s\n", ConfigFile::path().toLocal8Bit().constData());
         return 0;
     }

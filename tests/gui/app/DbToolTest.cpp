@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +162,20 @@ TEST_F(DbToolTest, WriteSettingsStoresTheGivenValuesOwnerOnly)
     EXPECT_EQ(QStringLiteral("quorel_db"), defaults.value(QStringLiteral("database/name")).toString());
     EXPECT_EQ(QStringLiteral("quorel_app"), defaults.value(QStringLiteral("database/user")).toString());
     EXPECT_EQ(QString(), defaults.value(QStringLiteral("database/password")).toString());
+}
+
+TEST_F(DbToolTest, ASettingsFileThatCannotBeWrittenIsAFailure)
+{
+    // A FIFO in the file's place: nothing may be written into it, and the set-up must
+    // not go on to give the role a password that no settings file holds.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600));
+    const ToolRun r = run({QStringLiteral("write-settings")}, {{QStringLiteral("QUOREL_DB_PASSWORD"), QStringLiteral("generated-secret")}});
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("was not written"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("generated-secret")));
+    EXPECT_TRUE(QFileInfo(settingsPath()).exists());
+    EXPECT_FALSE(QFileInfo(settingsPath()).isFile());
 }
 
 } // namespace
