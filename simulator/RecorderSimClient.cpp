@@ -128,6 +128,35 @@ void RecorderSimClient::SendAlarm(uint32_t type, const std::vector<uint8_t>& dat
     Send(w.Finish());
 }
 
+void RecorderSimClient::SendPreviewCode(int channel, uint32_t code)
+{
+    if (!m_loggedIn.load() || m_sim.Stalled()) {
+        return;
+    }
+    std::vector<std::vector<uint8_t>> out;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_live.begin(); it != m_live.end();) {
+            if (it->second.channel != channel) {
+                ++it;
+                continue;
+            }
+            Writer w(MSG_PREVIEW_STATUS);
+            w.U32(it->first).U32(code);
+            out.push_back(std::move(w.Finish()));
+            if (code == RSNetMsgPreviewCloseSuccess) {
+                m_sim.m_previews.Closed(this, it->first);
+                it = m_live.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& message : out) {
+        Send(message);
+    }
+}
+
 void RecorderSimClient::Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result, uint32_t entrySize,
                               const std::vector<uint8_t>& entries)
 {
@@ -162,6 +191,7 @@ void RecorderSimClient::ReadLoop()
     if (m_loggedIn.exchange(false)) {
         m_sim.Logout();
     }
+    m_sim.m_previews.ClosedAll(this);
     m_finished.store(true);
 }
 
@@ -316,6 +346,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         live.stream = stream;
         live.due = std::chrono::steady_clock::now();
         m_live[id] = live;
+        m_sim.m_previews.Opened(this, id, channel, stream);
         m_changed = true;
         m_cv.notify_all();
         return;
@@ -323,7 +354,9 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
     case MSG_PREVIEW_STOP: {
         const uint32_t id = r.U32();
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_live.erase(id);
+        if (m_live.erase(id) != 0) {
+            m_sim.m_previews.Closed(this, id);
+        }
         return;
     }
     case MSG_QUERY_RECORDS: {

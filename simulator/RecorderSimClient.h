@@ -38,6 +38,8 @@ public:
     bool Finished() const { return m_finished.load(); }
     bool LoggedIn() const { return m_loggedIn.load(); }
     void SendAlarm(uint32_t type, const std::vector<uint8_t>& data);
+    // To every open preview of the channel; 204 also ends the preview.
+    void SendPreviewCode(int channel, uint32_t code);
 
 private:
     struct Live {

@@ -487,6 +487,18 @@ void RecorderSimulator::RaiseAlarm(uint32_t type, uint32_t channelMask, bool on)
     }
 }
 
+void RecorderSimulator::SendPreviewCode(int channel, uint32_t code)
+{
+    std::vector<std::shared_ptr<RecorderSimClient>> clients;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        clients = m_clients;
+    }
+    for (auto& c : clients) {
+        c->SendPreviewCode(channel, code);
+    }
+}
+
 void RecorderSimulator::SetChannelRecordState(int channel, uint8_t state, bool motion)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -13,6 +13,7 @@
 // Stop() or its destructor.
 
 #include "RecorderPictureSource.h"
+#include "RecorderPreviewReport.h"
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimConfig.h"
 
@@ -61,6 +62,11 @@ public:
     // connection; motion-like alarms also set the channels' motion bits.
     void RaiseAlarm(uint32_t type, uint32_t channelMask, bool on);
     void SetChannelRecordState(int channel, uint8_t state, bool motion);
+    // Sends a preview status code (203 to 207) to every open preview of the
+    // channel; 204 also ends those previews' frames.
+    void SendPreviewCode(int channel, uint32_t code);
+    // The live previews served, opened and ended.
+    const RecorderPreviewReport& Previews() const { return m_previews; }
 
     // What happened, for tests and the program's report.
     std::vector<PtzEntry> PtzLog() const;
@@ -121,6 +127,7 @@ private:
     Faults m_faults;
     RecorderRecordDatabase m_records;
     RecorderPictureSource m_pictures;
+    RecorderPreviewReport m_previews;
     std::vector<uint8_t> m_deviceConfig;
     std::vector<PtzEntry> m_ptzLog;
     size_t m_loggedIn = 0;
