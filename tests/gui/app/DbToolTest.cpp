@@ -54,10 +54,10 @@ protected:
         }
         QProcess tool;
         tool.setProcessEnvironment(environment);
-        tool.start(QString::fromLocal8Bit(qgetenv("QUOREL_DBTOOL")), args);
+        tool.start(QStringLiteral(QUOREL_DBTOOL), args);
         ToolRun result;
         if (!tool.waitForStarted(10000)) {
-            ADD_FAILURE() << "quorel-dbtool did not start (QUOREL_DBTOOL=" << qgetenv("QUOREL_DBTOOL").constData() << ")";
+            ADD_FAILURE() << "quorel-dbtool did not start: " << QUOREL_DBTOOL;
             return result;
         }
         tool.closeWriteChannel();

@@ -3,9 +3,9 @@
 # root like the script, and reports itself skipped otherwise).
 quorel_add_test(NAME test_app_dbtool
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DbToolTest.cpp
-  LIBS Qt5::Core
-  ENV QUOREL_DBTOOL=$<TARGET_FILE:quorel-dbtool>)
+  LIBS Qt5::Core)
 add_dependencies(test_app_dbtool quorel-dbtool)
+target_compile_definitions(test_app_dbtool PRIVATE QUOREL_DBTOOL="$<TARGET_FILE:quorel-dbtool>")
 
 add_test(NAME test_db_access
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/DbAccessTest.sh $<TARGET_FILE:quorel-dbtool>)
