@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -18,6 +20,31 @@ constexpr int32_t kAlarmDataSize = 8;          // channel mask, state
 constexpr int32_t kChannelStatusSize = 36;     // masks up to the live-unavailable mask at 32
 constexpr int32_t kChannelInfoHeaderSize = 8;  // entry size, then entries from byte 8
 constexpr int32_t kChannelInfoEntryMinSize = 48;  // flags word at 44
+
+// The sessions that exist: the connection callback tells by its user data, not
+// by the code, whether it speaks to a session or to a preview's stream.
+std::mutex& LiveSessionsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<const void*>& LiveSessions()
+{
+    static std::set<const void*> sessions;
+    return sessions;
+}
+
+bool IsLiveSession(const void* user)
+{
+    std::lock_guard<std::mutex> lock(LiveSessionsMutex());
+    return LiveSessions().count(user) != 0;
+}
+
+bool IsPreviewCode(uint32_t code)
+{
+    return code >= RSNetMsgPreviewWaitLogin && code <= RSNetMsgPreviewMaxPrevNumErr;
+}
 
 uint32_t ConnectionTypeForP2pId(const std::string& p2pId)
 {
@@ -70,6 +97,8 @@ RsClientSession::RsClientSession(const ServerConnectionInfoEx& info, bool sessio
     m_params.alarmFlag = 1;
     m_params.connectionCallback = &RsClientSession::ConnectionCallback;
     FillConnectionTarget(m_params, m_info);
+    std::lock_guard<std::mutex> lock(LiveSessionsMutex());
+    LiveSessions().insert(this);
 }
 
 void RsClientSession::FillConnectionTarget(ConnectionStartRecord& record, const ServerConnectionInfoEx& info)
@@ -114,6 +143,11 @@ RsClientSession::~RsClientSession()
 
     Logger::Log(LOG_INFO, kClass, "~RsClientSession: RESETING CONTEXT");
     m_context.reset();
+    {
+        // No callback of the connection runs any more.
+        std::lock_guard<std::mutex> lock(LiveSessionsMutex());
+        LiveSessions().erase(this);
+    }
     Logger::Log(LOG_INFO, kClass, "~RsClientSession [FINISHED]");
 }
 
@@ -224,13 +258,26 @@ boost::shared_ptr<RsClientSession> RsClientSession::SelfForListener()
 
 void RsClientSession::ConnectionCallback(uint32_t code, void* user)
 {
-    if (code >= RSNetMsgPreviewWaitLogin && code <= RSNetMsgPreviewMaxPrevNumErr) {
+    // The user data says who is spoken to: a session for its connection's codes,
+    // a preview's stream for that preview's codes. A code that does not belong
+    // to what it came with is never read as the other kind.
+    if (IsLiveSession(user)) {
+        auto* session = static_cast<RsClientSession*>(user);
+        if (IsPreviewCode(code)) {
+            Logger::Log(LOG_WARN, kClass, "%s: preview message %s is no message of the connection, ignored",
+                        session->m_endpoint, code);
+            return;
+        }
+        session->OnConnectionCode(code);
+        return;
+    }
+    if (IsPreviewCode(code)) {
         // Preview status codes carry the preview's own user data: its stream.
         OnPreviewCode(code, static_cast<RsNetStream*>(user));
         return;
     }
     LOG_ASSERT(user);
-    static_cast<RsClientSession*>(user)->OnConnectionCode(code);
+    Logger::Log(LOG_WARN, kClass, "RsNet message %s came without a session, ignored", code);
 }
 
 void RsClientSession::OnConnectionCode(uint32_t code)

@@ -87,6 +87,8 @@ public:
     // Host name of the library's peer-to-peer relay server, for ids beginning "SN".
     static const char* const P2P_RELAY_SERVER;
 
+    // user: a session for its connection's codes, the preview's stream for the
+    // preview codes 200-208; a code that does not belong to it is logged and ignored.
     static void ConnectionCallback(uint32_t code, void* user);
     static void AlarmCallback(uint32_t type, const void* data, int32_t length, void* user);
 

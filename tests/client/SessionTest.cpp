@@ -446,3 +446,45 @@ TEST(SessionPreviewCodes, OpenAndCloseStartAndStopTheStream)
     }
     RsPlayPool::Destroy();
 }
+
+TEST(SessionPreviewCodes, ACodeIsReadByWhatItCameWithNeverByItsNumberAlone)
+{
+    // A preview code with the session's own user data, and a connection code
+    // with a stream's: each is logged and ignored, neither read as the other kind.
+    RsPlayPool::Init();
+    {
+        LogCapture log;
+        RecordingListener listener;
+        const auto session = boost::make_shared<RsClientSession>(IpRecord(), true, &listener);
+        NamedStream stream;
+        struct Case {
+            uint32_t code;
+            void* user;
+            const char* logLine;
+        };
+        const Case cases[] = {
+            {RSNetMsgPreviewOpenSuccess, session.get(),
+             "[WARN] RsClientSession: tcp://10.0.0.5:9000: preview message 202 is no message of the connection"},
+            {RSNetMsgPreviewCloseSuccess, session.get(),
+             "[WARN] RsClientSession: tcp://10.0.0.5:9000: preview message 204 is no message of the connection"},
+            {RSNetMsgPreviewWaitLogin, session.get(),
+             "[WARN] RsClientSession: tcp://10.0.0.5:9000: preview message 200 is no message of the connection"},
+            {RSNetMsgLoginSuccess, &stream, "[WARN] RsClientSession: RsNet message 101 came without a session"},
+            {RSNetMsgConnectClosed, &stream, "[WARN] RsClientSession: RsNet message 3 came without a session"},
+        };
+        for (const Case& c : cases) {
+            const int before = static_cast<int>(log.Lines().size());
+            RsClientSession::ConnectionCallback(c.code, c.user);
+            EXPECT_GE(log.Find(c.logLine, before), before) << c.code << "\n" << log.Text();
+            EXPECT_TRUE(listener.Calls().empty()) << c.code;
+            EXPECT_FALSE(stream.IsStarted()) << c.code;
+        }
+        // The same codes with their own user data still act.
+        RsClientSession::ConnectionCallback(RSNetMsgPreviewOpenSuccess, &stream);
+        EXPECT_TRUE(stream.IsStarted());
+        RsClientSession::ConnectionCallback(RSNetMsgLoginSuccess, session.get());
+        EXPECT_EQ(listener.Names(), std::vector<std::string>{"OnLogin"});
+        stream.Stop(true, true);
+    }
+    RsPlayPool::Destroy();
+}
