@@ -1,0 +1,9 @@
+# Live video: stream sources, stream service and video output, against the
+# stand-in player and a simulated recorder.
+if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
+  quorel_add_test(NAME test_live_stream_source
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/LiveStreamSourceTest.cpp
+    LIBS client rsnet recorder_sim rsplay Qt5::Gui
+    TIMEOUT 180)
+  target_include_directories(test_live_stream_source PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
+endif()
