@@ -37,6 +37,11 @@ void Drain(HostilePeer::Link& link)
     }
 }
 
+void Idle(HostilePeer::Link& link)
+{
+    link.Serve([](uint16_t, rsnetwire::Reader&) {});
+}
+
 TEST(SessionHostileRecorder, TheListenerHearsOneConsistentStory)
 {
     ASSERT_NE(RSNetInit(), 0);
@@ -58,9 +63,7 @@ TEST(SessionHostileRecorder, TheListenerHearsOneConsistentStory)
         std::atomic<int> connections{0};
         HostilePeer peer([&](HostilePeer::Link& link) {
             if (++connections > 1) {
-                if (link.AnswerLogin()) {
-                    Drain(link);
-                }
+                Idle(link);
                 return;
             }
             switch (c.misdeed) {

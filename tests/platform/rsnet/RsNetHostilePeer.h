@@ -73,6 +73,27 @@ public:
             w.U32(code).Bytes(&info, sizeof info);
             return Send(w.Finish());
         }
+        // Answers the login, then hands every message to the handler until the
+        // library closes or the peer stops.
+        void Serve(const std::function<void(uint16_t type, rsnetwire::Reader& message)>& handle)
+        {
+            if (!AnswerLogin()) {
+                return;
+            }
+            uint16_t type = 0;
+            std::vector<uint8_t> body;
+            while (Receive(type, body)) {
+                rsnetwire::Reader message(body.data(), body.size());
+                handle(type, message);
+            }
+        }
+        // An empty success answer to a request.
+        bool Accept(uint32_t request)
+        {
+            rsnetwire::Writer ok(rsnetwire::MSG_REPLY);
+            ok.U32(request).U32(1).U32(0).U32(0).U32(0);
+            return Send(ok.Finish());
+        }
         // Waits, unless the peer stops meanwhile; false then.
         bool Pause(std::chrono::milliseconds time)
         {

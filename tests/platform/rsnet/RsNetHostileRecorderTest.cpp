@@ -114,6 +114,16 @@ protected:
         ASSERT_NE(handle, 0u);
     }
     std::vector<uint32_t> ConnectionCodes() { return log->CodesWith(&connectionTag); }
+    // After the second login: one login, one close, then the reconnect's login.
+    void ExpectLostOnceAndLoggedInAgain()
+    {
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess, 2));
+        RSNetConnectionStop(&handle);
+        const auto codes = ConnectionCodes();
+        ASSERT_GE(codes.size(), 9u);
+        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 9),
+                  (std::vector<uint32_t>{0, 1, 100, 101, 3, 0, 1, 100, 101}));
+    }
 
     std::unique_ptr<CodeLog> log;
     Tag connectionTag;
@@ -124,12 +134,7 @@ protected:
 // Holds every connection after the first until the peer stops.
 void Idle(HostilePeer::Link& link)
 {
-    if (link.AnswerLogin()) {
-        uint16_t type = 0;
-        std::vector<uint8_t> body;
-        while (link.Receive(type, body)) {
-        }
-    }
+    link.Serve([](uint16_t, Reader&) {});
 }
 
 TEST_F(HostileRecorderTest, LoginAnswersWithForeignCodesAreLoginFailures)
@@ -189,27 +194,19 @@ TEST_F(HostileRecorderTest, PreviewStatusCarriesPreviewCodesOnly)
     const uint32_t sent[] = {RSNetMsgLoginSuccess, RSNetMsgConnectClosed, 0, RSNetMsgRecordPlayClosed, 199, 209,
                              RSNetMsgPreviewOpenSuccess};
     HostilePeer peer([&](HostilePeer::Link& link) {
-        if (!link.AnswerLogin()) {
-            return;
-        }
-        uint16_t type = 0;
-        std::vector<uint8_t> body;
-        while (link.Receive(type, body)) {
+        link.Serve([&](uint16_t type, Reader& r) {
             if (type != MSG_PREVIEW_START) {
-                continue;
+                return;
             }
-            Reader r(body.data(), body.size());
             const uint32_t request = r.U32();
             const uint32_t id = r.U32();
-            Writer ok(MSG_REPLY);
-            ok.U32(request).U32(1).U32(0).U32(0).U32(0);
-            link.Send(ok.Finish());
+            link.Accept(request);
             for (uint32_t code : sent) {
                 Writer w(MSG_PREVIEW_STATUS);
                 w.U32(id).U32(code);
                 link.Send(w.Finish());
             }
-        }
+        });
     });
     Start(peer);
     ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
@@ -246,12 +243,7 @@ TEST_F(HostileRecorderTest, ALoginAnswerAfterTheLoginEndsTheConnectionOnce)
             }
         });
         Start(peer);
-        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess, 2));
-        RSNetConnectionStop(&handle);
-        const auto codes = ConnectionCodes();
-        ASSERT_GE(codes.size(), 9u);
-        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 9),
-                  (std::vector<uint32_t>{0, 1, 100, 101, 3, 0, 1, 100, 101}));
+        ExpectLostOnceAndLoggedInAgain();
         EXPECT_EQ(peer.Accepted(), 2);
         TearDown();
     }
@@ -305,16 +297,10 @@ TEST_F(HostileRecorderTest, ParameterAnswersAreBoundByTheCallersSizes)
 {
     // The request's kind names the case the peer answers with.
     HostilePeer peer([&](HostilePeer::Link& link) {
-        if (!link.AnswerLogin()) {
-            return;
-        }
-        uint16_t type = 0;
-        std::vector<uint8_t> body;
-        while (link.Receive(type, body)) {
+        link.Serve([&](uint16_t type, Reader& r) {
             if (type != MSG_QUERY_PARAM) {
-                continue;
+                return;
             }
-            Reader r(body.data(), body.size());
             const uint32_t request = r.U32();
             const ParamCase& c = kParamCases[r.U32()];
             std::vector<uint8_t> result(c.resultBytes, 0xA5);
@@ -323,7 +309,7 @@ TEST_F(HostileRecorderTest, ParameterAnswersAreBoundByTheCallersSizes)
             w.U32(request).U32(1).Bytes(result.data(), result.size()).U32(c.entrySize).Bytes(entries.data(),
                                                                                              entries.size());
             link.Send(w.Finish());
-        }
+        });
     });
     Start(peer);
     ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
@@ -419,12 +405,7 @@ TEST_F(HostileRecorderTest, ARecorderSilentAfterTheLoginIsLostAndReconnected)
         Start(peer);
         ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgConnectClosed));
         ASSERT_TRUE(peer.WaitForConnections(2)) << "the library connects again";
-        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess, 2));
-        RSNetConnectionStop(&handle);
-        const auto codes = ConnectionCodes();
-        ASSERT_GE(codes.size(), 9u);
-        EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 9),
-                  (std::vector<uint32_t>{0, 1, 100, 101, 3, 0, 1, 100, 101}));
+        ExpectLostOnceAndLoggedInAgain();
         const auto alarms = log->log.Read<std::vector<uint32_t>>([&] { return log->alarms; });
         EXPECT_EQ(alarms.size(), c.how == KEEPALIVES_THEN_SILENT ? 1u : 0u) << "keep-alives reach no callback";
         TearDown();
@@ -520,21 +501,13 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
         SetUp();
         std::atomic<bool> sent{false};
         HostilePeer peer([&](HostilePeer::Link& link) {
-            if (!link.AnswerLogin()) {
-                return;
-            }
-            uint16_t type = 0;
-            std::vector<uint8_t> body;
-            while (link.Receive(type, body)) {
-                Reader r(body.data(), body.size());
+            link.Serve([&](uint16_t type, Reader& r) {
                 const uint32_t request = r.U32();
                 const uint32_t id = r.U32();
                 if (type != MSG_PREVIEW_START && type != MSG_PLAY_START && type != MSG_DOWNLOAD_START) {
-                    continue;
+                    return;
                 }
-                Writer ok(MSG_REPLY);
-                ok.U32(request).U32(1).U32(0).U32(0).U32(0);
-                link.Send(ok.Finish());
+                link.Accept(request);
                 const std::vector<uint8_t> payload(c.bytes, 0x11);
                 for (uint32_t n = 0; n < c.count; ++n) {
                     const uint16_t kinds[] = {MSG_PREVIEW_FRAME, MSG_PLAY_FRAME, MSG_ALARM, MSG_DOWNLOAD_PICTURE,
@@ -560,7 +533,7 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
                     link.Send(end.Finish());
                 }
                 sent.store(true);
-            }
+            });
         });
         log->holdAtLogin.store(true);
         Start(peer);
