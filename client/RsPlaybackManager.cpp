@@ -1,0 +1,595 @@
+#include "RsPlaybackManager.h"
+
+#include "Conversions.h"
+#include "Logging.h"
+#include "RsNetPlaybackProxy.h"
+#include "RsNetPlaybackStreamSource.h"
+#include "System.h"
+
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/reverse_lock.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+const char* const kClass = "RsPlaybackManager";
+
+// The record plays that are open, by handle.
+struct OpenHandles {
+    boost::mutex mutex;
+    std::set<uint32_t> handles;
+};
+
+OpenHandles& Handles()
+{
+    static OpenHandles handles;
+    return handles;
+}
+
+const void* HandleText(RSNetRecordPlayHandle handle)
+{
+    return reinterpret_cast<const void*>(uintptr_t(handle));
+}
+
+bool SameSecond(const SdkDateTime& a, const RSNetDateTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second;
+}
+
+RSNetDateTime ToNet(const SdkDateTime& t)
+{
+    RSNetDateTime out;
+    static_assert(sizeof out == sizeof t, "the two date-time records have one layout");
+    std::memcpy(&out, &t, sizeof out);
+    return out;
+}
+
+}  // namespace
+
+boost::posix_time::ptime MicrosecondsToPtime(uint64_t microseconds)
+{
+    static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
+    const uint64_t perSecond = 1000000;
+    const uint64_t perDay = 86400 * perSecond;
+    return epoch + boost::gregorian::days(long(microseconds / perDay)) +
+           boost::posix_time::seconds(long((microseconds % perDay) / perSecond)) +
+           boost::posix_time::microseconds(int64_t(microseconds % perSecond));
+}
+
+// ------------------------------------------------------------------ record
+
+RsPlaybackManager::PlaybackSource::PlaybackSource(RsNetPlaybackStreamSource* source)
+    : m_playSource(source)
+    , m_connection(source != nullptr ? source->GetSession() : 0)
+{
+    LOG_ASSERT(m_playSource);
+    std::memset(&m_playParam, 0, sizeof m_playParam);
+    m_playParam.channel = source->GetChannel();
+    m_playParam.minusOne = -1;
+    m_playParam.dataCallback = &RsNetPlaybackProxy::DataCallback;
+    m_playParam.statusCallback = &RsNetPlaybackProxy::StatusCallback;
+    m_playParam.streamType = uint8_t(source->GetStreamType());
+}
+
+RsPlaybackManager::PlaybackSource::~PlaybackSource()
+{
+    LOG_ASSERT(!m_rsPlaybackInstance);
+    LOG_ASSERT(!m_playParam.UserParam);
+}
+
+RsNetPlaybackProxy* RsPlaybackManager::PlaybackSource::Proxy() const
+{
+    return static_cast<RsNetPlaybackProxy*>(m_playParam.UserParam);
+}
+
+bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode,
+                                             bool trickRepeat)
+{
+    if (IsDetached() || IsBusy()) {
+        return false;
+    }
+    m_busy = 1;
+    // An interruption in the pause before a restart leaves the record idle again.
+    struct BusyGuard {
+        std::atomic<uint32_t>& busy;
+        ~BusyGuard() { busy = 0; }
+    };
+    bool trick = false;
+    bool changed = false;
+    {
+        BusyGuard guard{m_busy};
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        // Read again under the lock: a detach waits for it, and then leaves no source.
+        RsNetPlaybackStreamSource* const source = m_playSource;
+        if (source != nullptr) {
+            const int current = source->GetCurrentRsPlayMode();
+            trick = RsNetStream::IsSpeedMode(playMode);
+            changed = !SameSecond(begin, m_playParam.begin);
+            if (m_rsPlaybackInstance == 0 || reload || changed || trick) {
+                // A record play always runs from the requested second to the end of that day.
+                m_playParam.begin = ToNet(begin);
+                m_playParam.end = m_playParam.begin;
+                m_playParam.end.hour = 23;
+                m_playParam.end.minute = 59;
+                m_playParam.end.second = 59;
+                source->SetRequestPending(true);
+                DoSeek(begin);
+                if (m_playSource != nullptr) {
+                    source->StartPlay();
+                    source->SetPlayMode(playMode, m_speedControl, requestId);
+                }
+            } else if (playMode != current || requestId != source->GetRequestId()) {
+                source->SetPlayMode(playMode, m_speedControl, requestId);
+            }
+        }
+    }
+    if (m_closePending) {
+        // The record left the list while this play held it: close what it opened.
+        DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::Play");
+    }
+    return trick && (changed || !trickRepeat);
+}
+
+void RsPlaybackManager::PlaybackSource::Request()
+{
+    if (IsDetached() || IsBusy()) {
+        return;
+    }
+    ReqRecordData("RsPlaybackManager::PlaybackSource::Request");
+}
+
+void RsPlaybackManager::PlaybackSource::DoSeek(const SdkDateTime&)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_playSource == nullptr) {
+        return;
+    }
+    if (System::IsHostName(m_playSource->GetAddress())) {
+        // Peer-to-peer and named recorders need a pause between two record plays.
+        boost::this_thread::sleep(boost::posix_time::milliseconds(1000));
+    }
+    m_playSource->SetStartSeekingState("PLMANSRC:DO_SEEK");
+    DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::DoSeek");
+    m_playSource->Stop(true, false);
+    DoInitPlaybackInstance();
+}
+
+void RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance()
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    LOG_ASSERT(!m_playParam.UserParam);
+    m_playParam.UserParam = new RsNetPlaybackProxy(m_playSource);
+    StartRecordPlay("RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance");
+    if (m_rsPlaybackInstance == 0) {
+        // Refused: the player stops; the next change, reload or trick cycle tries again.
+        if (m_playSource != nullptr) {
+            m_playSource->Stop(true, false);
+        }
+        return;
+    }
+    boost::mutex::scoped_lock handlesLock(Handles().mutex);
+    Handles().handles.insert(m_rsPlaybackInstance);
+}
+
+void RsPlaybackManager::PlaybackSource::DoResetPlaybackInstance(const QString& dbgFrom)
+{
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (RsNetPlaybackProxy* const proxy = Proxy()) {
+            proxy->ClearSource();
+        }
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    RsNetPlaybackProxy* const proxy = Proxy();
+    if (m_rsPlaybackInstance != 0) {
+        {
+            boost::mutex::scoped_lock handlesLock(Handles().mutex);
+            Handles().handles.erase(m_rsPlaybackInstance);
+        }
+        LOG_ASSERT(proxy);
+        StopRecordPlay("RsPlaybackManager::PlaybackSource::DoResetPlaybackInstance");
+    }
+    // After the stop: no callback of the closed record play finds it gone.
+    delete proxy;
+    m_rsPlaybackInstance = 0;
+    if (m_playSource != nullptr) {
+        m_playSource->ClearFrameBuffer(dbgFrom + "->PLSRC::DoResetPlaybackInstance");
+    }
+    m_playParam.UserParam = nullptr;
+}
+
+void RsPlaybackManager::PlaybackSource::Detach()
+{
+    LOG_ASSERT(!IsDetached());
+    m_detached = 1;
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_playSource != nullptr) {
+        m_playSource->Stop(true, true);
+    }
+    if (RsNetPlaybackProxy* const proxy = Proxy()) {
+        proxy->ClearSource();
+    }
+    m_playSource = nullptr;
+}
+
+void RsPlaybackManager::PlaybackSource::Suspend()
+{
+    if (IsBusy()) {
+        return;
+    }
+    DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::Suspend");
+}
+
+void RsPlaybackManager::PlaybackSource::Purge(const QString& dbgFrom)
+{
+    // Whichever of this and the end of a Play sees the other's mark closes the
+    // record play; both may, and the second finds nothing open.
+    m_closePending = 1;
+    if (!IsBusy()) {
+        DoResetPlaybackInstance(dbgFrom);
+    }
+}
+
+void RsPlaybackManager::PlaybackSource::PlayNextFrame()
+{
+    if (IsDetached() || IsBusy()) {
+        return;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_playSource != nullptr) {
+        m_playSource->PlayNextFrame();
+    }
+}
+
+void RsPlaybackManager::PlaybackSource::SetPlayMode(uint64_t requestId, int playMode)
+{
+    if (IsDetached() || IsBusy()) {
+        return;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_playSource != nullptr) {
+        m_playSource->SetPlayMode(playMode, m_speedControl, requestId);
+    }
+}
+
+bool RsPlaybackManager::PlaybackSource::DoRsRepos()
+{
+    if (IsDetached()) {
+        return false;
+    }
+    ReposRecordData("RsPlaybackManager::PlaybackSource::DoRsRepos");
+    return !IsDetached();
+}
+
+void RsPlaybackManager::PlaybackSource::DoRepos()
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (IsDetached() || m_playSource == nullptr) {
+        return;
+    }
+    m_playSource->SetStartReposingState("PLMANSRC:DO_REPOS");
+    m_playSource->Stop(true, false);
+    if (!IsDetached() && DoRsRepos() && !IsDetached()) {
+        ReplayRecordData("RsPlaybackManager::PlaybackSource::DoRepos");
+    }
+}
+
+bool RsPlaybackManager::PlaybackSource::DoControlPlaybackSpeed(int value)
+{
+    if (!ReqRecordPlayCtrol(value, "RsPlaybackManager::PlaybackSource::DoControlPlaybackSpeed")) {
+        return false;
+    }
+    m_speedControl = value;
+    return true;
+}
+
+bool RsPlaybackManager::PlaybackSource::ControlPlaybackSpeed(int playMode)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const int kind = m_playSource != nullptr ? m_playSource->GetSpeedControlKind() : 2;
+    const int value = PlayModeToSpeedControl(playMode);
+    if (m_speedControl > 0 && value <= 0) {
+        return DoControlPlaybackSpeed(value);
+    }
+    switch (kind) {
+    case 1:
+        if (m_speedControl > 0) {
+            return false;
+        }
+        return value > 0 && DoControlPlaybackSpeed(value);
+    case 2:
+        return value > 0 && DoControlPlaybackSpeed(value);
+    default:
+        // The recorder reports a kind this client does not know: no speed control.
+        Logger::Log(LOG_WARN, kClass, "%s: unknown speed-control kind %d: speed control refused", GetAddress(), kind);
+        return false;
+    }
+}
+
+SdkDateTime RsPlaybackManager::PlaybackSource::GetBeginTime() const
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    SdkDateTime out;
+    std::memcpy(static_cast<void*>(&out), &m_playParam.begin, sizeof out);
+    return out;
+}
+
+std::string RsPlaybackManager::PlaybackSource::GetAddress() const
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_playSource != nullptr ? m_playSource->GetAddress() : std::string();
+}
+
+RSNetRecordPlayHandle RsPlaybackManager::PlaybackSource::GetHandle() const
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_rsPlaybackInstance;
+}
+
+bool RsPlaybackManager::PlaybackSource::HasProxy() const
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_playParam.UserParam != nullptr;
+}
+
+void RsPlaybackManager::PlaybackSource::StartRecordPlay(const QString& dbgFrom)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    LOG_ASSERT(!m_rsPlaybackInstance);
+    const auto thread = boost::this_thread::get_id();
+    Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetStartRecordPlay[%s]", thread, HandleText(0), dbgFrom.toStdString());
+    Logger::Log(LOG_INFO, "DVR_PLAY", "[%d][%s] RSNetStartRecordPlay[%s]", thread, HandleText(0), dbgFrom.toStdString());
+    m_rsPlaybackInstance = RSNetStartRecordPlayEx(m_connection, &m_playParam);
+    Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetStartRecordPlay ", thread, HandleText(m_rsPlaybackInstance));
+    Logger::Log(LOG_INFO, "RSPLB", "[%d] PLAYBACK A_D_D_R_E_S_S =------------->%s<--------------- ", thread,
+                HandleText(m_rsPlaybackInstance));
+}
+
+void RsPlaybackManager::PlaybackSource::StopRecordPlay(const QString& dbgFrom)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const auto thread = boost::this_thread::get_id();
+    const void* handle = HandleText(m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "DVR_PLB_CLOSE", "[%d][%s] RSNetStopRecordPlay [%s]", thread, handle, dbgFrom.toStdString());
+    Logger::Log(LOG_INFO, "DVR_PLAY", "[%d][%s] RSNetStopRecordPlay [%s]", thread, handle, dbgFrom.toStdString());
+    RSNetStopRecordPlay(&m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "~DVR_PLB_CLOSE", "[%d][%s] ~RSNetStopRecordPlay", thread, handle);
+}
+
+void RsPlaybackManager::PlaybackSource::ReqRecordData(const QString& dbgFrom)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_rsPlaybackInstance == 0) {
+        return;
+    }
+    const auto thread = boost::this_thread::get_id();
+    const void* handle = HandleText(m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReqRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    RSNetReqRecordData(m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetReqRecordData", thread, handle);
+}
+
+bool RsPlaybackManager::PlaybackSource::ReqRecordPlayCtrol(int value, const QString& dbgFrom)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_rsPlaybackInstance == 0) {
+        return false;
+    }
+    const auto thread = boost::this_thread::get_id();
+    const void* handle = HandleText(m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReqRecordPlayCtrol [%s]", thread, handle, dbgFrom.toStdString());
+    Logger::Log(LOG_INFO, "DVR_PLAY", "[%d][%s] RSNetReqRecordPlayCtrol [%s]", thread, handle, dbgFrom.toStdString());
+    RSNetReqRecordPlayCtrol(m_rsPlaybackInstance, value);
+    Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetReqRecordPlayCtrol", thread, handle);
+    return true;
+}
+
+void RsPlaybackManager::PlaybackSource::ReposRecordData(const QString& dbgFrom)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const auto thread = boost::this_thread::get_id();
+    const void* handle = HandleText(m_rsPlaybackInstance);
+    RSNetReposRecord position;
+    position.begin = m_playParam.begin;
+    position.end = m_playParam.end;
+    Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReposRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    Logger::Log(LOG_INFO, "DVR_PLAY", "[%d][%s] RSNetReposRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    RSNetReposRecordData(m_rsPlaybackInstance, &position);
+    Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetReposRecordData", thread, handle);
+}
+
+void RsPlaybackManager::PlaybackSource::ReplayRecordData(const QString& dbgFrom)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const auto thread = boost::this_thread::get_id();
+    const void* handle = HandleText(m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReplayRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    Logger::Log(LOG_INFO, "DVR_PLAY", "[%d][%s] RSNetReplayRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    RSNetReplayRecordData(m_rsPlaybackInstance);
+    Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetReplayRecordData", thread, handle);
+}
+
+// ------------------------------------------------------------------ manager
+
+RsPlaybackManager& RsPlaybackManager::Instance()
+{
+    static RsPlaybackManager manager;
+    return manager;
+}
+
+void RsPlaybackManager::AddSource(RsNetPlaybackStreamSource* that)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    LOG_ASSERT(!m_sourceList.count(that->GetId()));
+    m_sourceList[that->GetId()] = boost::make_shared<PlaybackSource>(that);
+}
+
+RsPlaybackManager::PlaybackSourcePtr RsPlaybackManager::FindSource(const boost::uuids::uuid& id) const
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const auto it = m_sourceList.find(id);
+    return it != m_sourceList.end() ? it->second : PlaybackSourcePtr();
+}
+
+void RsPlaybackManager::RemoveSource(RsNetPlaybackStreamSource* that)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const auto it = m_sourceList.find(that->GetId());
+    if (it == m_sourceList.end()) {
+        // Normal after a clear during shutdown.
+        Logger::Log(LOG_DEBUG, kClass, "RemoveSource: %s is not registered", that->GetName());
+        return;
+    }
+    it->second->Detach();
+}
+
+void RsPlaybackManager::RequestData(RsNetPlaybackStreamSource* that)
+{
+    const PlaybackSourcePtr record = FindSource(that->GetId());
+    if (!record) {
+        Logger::Log(LOG_DEBUG, kClass, "RequestData: %s is not registered", that->GetName());
+        return;
+    }
+    record->Request();
+}
+
+int RsPlaybackManager::SpeedToPlayMode(double speed, int streamMode)
+{
+    if (streamMode == 1 || streamMode == 2 || !(speed > 0)) {
+        return RSPLAY_MODE_PAUSE;
+    }
+    if (speed >= 32) return RSPLAY_MODE_FAST32;
+    if (speed >= 16) return RSPLAY_MODE_FAST16;
+    if (speed >= 8) return RSPLAY_MODE_FAST8;
+    if (speed >= 4) return RSPLAY_MODE_FAST4;
+    if (speed >= 2) return RSPLAY_MODE_FAST2;
+    if (speed >= 1) return RSPLAY_MODE_NORMAL;
+    if (speed >= 0.5) return RSPLAY_MODE_SLOW2;
+    if (speed >= 0.25) return RSPLAY_MODE_SLOW4;
+    if (speed >= 0.125) return RSPLAY_MODE_SLOW8;
+    return RSPLAY_MODE_SLOW16;
+}
+
+int RsPlaybackManager::PlayModeToSpeedControl(int playMode)
+{
+    switch (playMode) {
+    case RSPLAY_MODE_FAST2: return 1;
+    case RSPLAY_MODE_FAST4: return 2;
+    case RSPLAY_MODE_FAST8: return 3;
+    case RSPLAY_MODE_FAST16: return 5;
+    case RSPLAY_MODE_FAST32: return 9;
+    default: return 0;
+    }
+}
+
+bool RsPlaybackManager::RequestPlayback(int nextFramesCount, uint64_t requestId, int64_t positionMs, double speed,
+                                        int, int streamMode, bool, bool, bool reload)
+{
+    SuspendSources();
+    if (nextFramesCount != 0) {
+        PlayNextFrame();
+        return true;
+    }
+    const int playMode = SpeedToPlayMode(speed, streamMode);
+    const bool trick = RsNetStream::IsSpeedMode(playMode);
+    const bool again = PlaySources(requestId, positionMs, playMode, reload);
+    m_trickRepeat = trick && again;
+    return !again;
+}
+
+void RsPlaybackManager::PlayNextFrame()
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    for (const auto& entry : m_sourceList) {
+        entry.second->PlayNextFrame();
+    }
+}
+
+bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload)
+{
+    // Other threads register, detach and purge while a record play restarts:
+    // walk a copy, whose shared references keep each record alive for its turn.
+    std::vector<PlaybackSourcePtr> records;
+    bool trickRepeat = false;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        records.reserve(m_sourceList.size());
+        for (const auto& entry : m_sourceList) {
+            records.push_back(entry.second);
+        }
+        trickRepeat = m_trickRepeat;
+    }
+    const SdkDateTime begin =
+        Conversions::ptimeToSdkTime(MicrosecondsToPtime(uint64_t(std::max<int64_t>(positionMs, 0)) * 1000));
+    bool again = true;
+    for (const PlaybackSourcePtr& record : records) {
+        const bool r = record->Play(begin, reload, requestId, playMode, trickRepeat);
+        again = again && r;
+        boost::this_thread::interruption_point();
+    }
+    return again;
+}
+
+void RsPlaybackManager::SuspendSources()
+{
+    std::vector<PlaybackSourcePtr> purged;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        for (auto it = m_sourceList.begin(); it != m_sourceList.end();) {
+            if (it->second->IsDetached()) {
+                purged.push_back(it->second);
+                it = m_sourceList.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const PlaybackSourcePtr& record : purged) {
+            record->Purge("RsPlaybackManager::PlaybackSource::Suspend");
+        }
+    }
+}
+
+void RsPlaybackManager::ReleaseSession(RSNetConnHandle)
+{
+    SuspendSources();
+}
+
+void RsPlaybackManager::Update()
+{
+    SuspendSources();
+}
+
+void RsPlaybackManager::Clear()
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    for (const auto& entry : m_sourceList) {
+        entry.second->Purge("RsPlaybackManager::PlaybackSource::Suspend");
+    }
+    m_sourceList.clear();
+}
+
+void RsPlaybackManager::SetPlayMode(uint64_t requestId, int playMode)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    for (const auto& entry : m_sourceList) {
+        entry.second->SetPlayMode(requestId, playMode);
+    }
+}
+
+int RsPlaybackManager::GetSourceCount() const
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return int(m_sourceList.size());
+}
+
+int RsPlaybackManager::GetOpenHandleCount()
+{
+    boost::mutex::scoped_lock lock(Handles().mutex);
+    return int(Handles().handles.size());
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The one process-wide owner of the recorder side of playback. Every playback
+// source registers here for its whole life; for each the manager keeps a record
+// holding the source's record play: its parameter record, its handle and the
+// lock around every network-library call on it. The playback service's update
+// thread hands one playback state to all sources at once, so that channels
+// played together get the same second, play mode and request id in one cycle.
+
+#include "RSNet.h"
+#include "SdkDateTime.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class RsNetPlaybackProxy;
+class RsNetPlaybackStreamSource;
+class RsClientSession;
+
+// Microseconds since 1970-01-01 00:00:00 as a date-time; no time-zone conversion.
+boost::posix_time::ptime MicrosecondsToPtime(uint64_t microseconds);
+
+class RsPlaybackManager : private boost::noncopyable
+{
+public:
+    class PlaybackSource : private boost::noncopyable
+    {
+    public:
+        explicit PlaybackSource(RsNetPlaybackStreamSource* source);
+        ~PlaybackSource();
+
+        bool IsDetached() const { return m_detached != 0; }
+        bool IsBusy() const { return m_busy != 0; }
+        // Brings the record play to the requested second and the player to the
+        // mode; true when the manager must send the request again.
+        bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat);
+        void Request();
+        void DoSeek(const SdkDateTime& begin);
+        void DoInitPlaybackInstance();
+        void DoResetPlaybackInstance(const QString& dbgFrom);
+        void Detach();
+        void Suspend();
+        void PlayNextFrame();
+        void SetPlayMode(uint64_t requestId, int playMode);
+        bool DoRsRepos();
+        void DoRepos();
+        bool DoControlPlaybackSpeed(int value);
+        bool ControlPlaybackSpeed(int playMode);
+        // The record left the list: its record play is closed now, or by the
+        // Play that holds it busy when it ends.
+        void Purge(const QString& dbgFrom);
+
+        SdkDateTime GetBeginTime() const;
+        int GetSpeedControl() const { return m_speedControl; }
+        std::string GetAddress() const;
+        RSNetRecordPlayHandle GetHandle() const;
+        bool HasProxy() const;
+        const RSNetRecordPlayParam& GetPlayParam() const { return m_playParam; }
+
+    private:
+        // Wrappers of the network-library calls; each under m_mutex, with its log lines.
+        void StartRecordPlay(const QString& dbgFrom);
+        void StopRecordPlay(const QString& dbgFrom);
+        void ReqRecordData(const QString& dbgFrom);
+        bool ReqRecordPlayCtrol(int value, const QString& dbgFrom);
+        void ReposRecordData(const QString& dbgFrom);
+        void ReplayRecordData(const QString& dbgFrom);
+        RsNetPlaybackProxy* Proxy() const;
+
+        RsNetPlaybackStreamSource* m_playSource;
+        std::atomic<uint32_t> m_detached{0};
+        std::atomic<uint32_t> m_busy{0};
+        std::atomic<uint32_t> m_closePending{0};
+        RSNetRecordPlayParam m_playParam;
+        mutable boost::recursive_mutex m_mutex;
+        RSNetRecordPlayHandle m_rsPlaybackInstance = 0;
+        int m_speedControl = 0;
+        const RSNetConnHandle m_connection;
+    };
+
+    typedef boost::shared_ptr<PlaybackSource> PlaybackSourcePtr;
+
+    static RsPlaybackManager& Instance();
+
+    void AddSource(RsNetPlaybackStreamSource* that);
+    void RemoveSource(RsNetPlaybackStreamSource* that);
+    void RequestData(RsNetPlaybackStreamSource* that);
+    // True when the request is complete, false when it is to be sent again.
+    bool RequestPlayback(int nextFramesCount, uint64_t requestId, int64_t positionMs, double speed,
+                         int previousStreamMode, int streamMode, bool seek, bool wan, bool reload);
+    void PlayNextFrame();
+    bool PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload);
+    void SuspendSources();
+    void ReleaseSession(RSNetConnHandle session);
+    void Update();
+    void Clear();
+    void SetPlayMode(uint64_t requestId, int playMode);
+    int GetSourceCount() const;
+    static int GetOpenHandleCount();
+    // The record of a registered source; empty when it is not (or no longer) listed.
+    PlaybackSourcePtr FindSource(const boost::uuids::uuid& id) const;
+
+    // Speed and stream mode to the player's play mode. A speed of 0 or below (or
+    // not a number) pauses; one below 1/16 plays at the slowest mode.
+    static int SpeedToPlayMode(double speed, int streamMode);
+    static int PlayModeToSpeedControl(int playMode);
+
+private:
+    RsPlaybackManager() = default;
+
+    mutable boost::recursive_mutex m_mutex;
+    std::map<boost::uuids::uuid, PlaybackSourcePtr> m_sourceList;
+    bool m_trickRepeat = false;
+};

@@ -1,0 +1,155 @@
+#include "RsRecordQuery.h"
+
+#include "Conversions.h"
+#include "Logging.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char* const kClass = "RECORDS";
+
+void OnRecord(const void* item, void* user)
+{
+    LOG_ASSERT(user != nullptr && "records");
+    if (item == nullptr) {
+        return;
+    }
+    RecordItem record;
+    static_assert(sizeof(RecordItem) == sizeof(RSNetRecordItem), "one record layout");
+    std::memcpy(static_cast<void*>(&record), item, sizeof record);
+    static_cast<RecordsList*>(user)->push_back(record);
+}
+
+void OnDay(const void* dayRecord, void* user)
+{
+    LOG_ASSERT(user != nullptr && "calendar");
+    if (dayRecord == nullptr) {
+        return;
+    }
+    RSNetDayRecord day;
+    std::memcpy(&day, dayRecord, sizeof day);
+    if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31) {
+        return;
+    }
+    auto* calendar = static_cast<CalendarInfo*>(user);
+    auto it = calendar->years.find(day.year);
+    if (it == calendar->years.end()) {
+        it = calendar->years.emplace(day.year, CalendarInfo::Months{}).first;
+    }
+    it->second[day.month - 1] |= uint32_t(1) << day.day;
+}
+
+RSNetDateTime NetTime(const SdkDateTime& t)
+{
+    RSNetDateTime out;
+    std::memcpy(&out, &t, sizeof out);
+    return out;
+}
+
+}  // namespace
+
+int RsRecordQuery::LastPlausibleYear()
+{
+    return QDateTime::currentDateTimeUtc().date().year() + 1;
+}
+
+int RsRecordQuery::DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) {
+        return 0;
+    }
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+bool RsRecordQuery::QueryDayRecords(RSNetConnHandle connection, int channelIndex, const QDateTime& day,
+                                    RecordsList& out)
+{
+    RSNetRecordQuery query;
+    std::memset(&query, 0, sizeof query);
+    query.kind = RSNET_QUERY_DAY_RECORDS;
+    query.channel = uint32_t(channelIndex);
+    query.begin = NetTime(Conversions::dateTimeToSdkTime(day));
+    query.end = query.begin;
+    query.end.hour = 23;
+    query.end.minute = 59;
+    query.end.second = 59;
+    query.typeFilter = -1;
+    query.recordCallback = &OnRecord;
+    query.user = &out;
+    const bool ok = RSNetQueryRecordEx(connection, &query) != 0;
+    if (ok && !out.empty()) {
+        RemoveIncorrectRecords(day, out, LastPlausibleYear());
+    }
+    return ok;
+}
+
+int RsRecordQuery::RemoveIncorrectRecords(const QDateTime& day, RecordsList& records, int lastYear)
+{
+    const auto plausible = [lastYear](int year) { return year >= FIRST_PLAUSIBLE_YEAR && year <= lastYear; };
+    const std::string dayText = Conversions::dateTimeToStdString(day, true);
+    const auto kept = std::remove_if(records.begin(), records.end(), [&](const RecordItem& record) {
+        if (plausible(record.begin.year) && plausible(record.end.year)) {
+            return false;
+        }
+        Logger::Log(LOG_ERROR, kClass, "Incorrect Record: Request_Date=%s | Rec.Begin.Year=%d | Rec.End.Year=%d ",
+                    dayText, int(record.begin.year), int(record.end.year));
+        return true;
+    });
+    const int removed = int(records.end() - kept);
+    records.erase(kept, records.end());
+    if (removed != 0) {
+        Logger::Log(LOG_INFO, kClass, "FOUND & REMOVE %d INCORRECT records", removed);
+    }
+    return removed;
+}
+
+void RsRecordQuery::QueryCalendarMonth(RSNetConnHandle connection, int channelMask, int year, int month,
+                                       CalendarInfo& out)
+{
+    const int days = DaysInMonth(year, month);
+    if (days == 0) {
+        return;
+    }
+    RSNetRecordQuery query;
+    std::memset(&query, 0, sizeof query);
+    query.kind = RSNET_QUERY_MONTH_DAYS;
+    query.channel = uint32_t(channelMask);
+    query.begin.year = uint16_t(year);
+    query.begin.month = uint8_t(month);
+    query.begin.day = 1;
+    query.end = query.begin;
+    query.end.day = uint8_t(days);
+    query.end.hour = 23;
+    query.end.minute = 59;
+    query.end.second = 59;
+    query.dayCallback = &OnDay;
+    query.user = &out;
+    RSNetQueryRecordEx(connection, &query);
+}
+
+RSNetDownloadHandle RsRecordQuery::StartDownload(RSNetConnHandle connection, int channelIndex,
+                                                 const RecordItem& record, const std::string& path,
+                                                 RSNetDownloadCallback callback, void* user)
+{
+    RSNetDownloadRecord download;
+    std::memset(&download, 0, sizeof download);
+    if (path.empty() || path.size() >= sizeof download.pathText) {
+        // A cut path would write somewhere else.
+        Logger::Log(LOG_ERROR, kClass, "download path does not fit (%d bytes): %s", path.size(), path);
+        return 0;
+    }
+    RSNetRecordItem item;
+    std::memcpy(&item, &record, sizeof item);
+    download.channel = channelIndex;
+    download.record = &item;
+    std::memcpy(download.pathText, path.data(), path.size());
+    download.path = download.pathText;
+    download.callback = callback;
+    download.user = user;
+    download.two = 2;
+    return RSNetStartDownloadRecord(connection, &download);
+}

@@ -1,0 +1,406 @@
+// The playback manager and the playback sources against the simulated recorder:
+// which requests restart a record play and which only set the player's mode,
+// data shortages turning into data requests, single-frame steps, detach and
+// purge, and the record-play status codes setting the sources' flags.
+
+#include "LogCapture.h"
+#include "PlaybackTestSupport.h"
+#include "RsNetPlaybackProxy.h"
+#include "RsNetPlaybackStreamSource.h"
+#include "RsPlayHooks.h"
+#include "RsPlayPool.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <cmath>
+#include <limits>
+
+using namespace playbacktest;
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400 * 1000;
+
+// Noon of yesterday on the recorder's clock, in milliseconds: it lies in the
+// simulated recorder's records.
+int64_t YesterdayNoonMs(const recsim::RecorderSimulator& sim)
+{
+    const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now());
+    return (dayStart - 86400 + 12 * 3600) * 1000;
+}
+
+SdkDateTime SdkAt(int64_t ms)
+{
+    return Conversions::ptimeToSdkTime(MicrosecondsToPtime(uint64_t(ms) * 1000));
+}
+
+bool SameTime(const SdkDateTime& a, const RSNetDateTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second;
+}
+
+rsplay::PlayerState PlayerStateOf(const RsNetStream& stream)
+{
+    rsplay::PlayerState state;
+    EXPECT_TRUE(rsplay::GetPlayerState(stream.GetPlayer(), state));
+    return state;
+}
+
+class PlaybackManagerTest : public RecorderTest
+{
+protected:
+    void SetUp() override
+    {
+        RecorderTest::SetUp();
+        ASSERT_TRUE(sim.Start());
+        client = std::make_unique<TestClient>();
+        ASSERT_TRUE(client->AddServer("Simulated", sim));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        RecorderTest::TearDown();
+    }
+
+    std::unique_ptr<RsNetPlaybackStreamSource> MakeSource(int channel, const std::string& address = std::string())
+    {
+        const SessionPtrT session = client->Session(0);
+        return std::make_unique<RsNetPlaybackStreamSource>(address.empty() ? session->GetEndpoint() : address,
+                                                           session->GetConnection(), channel, STREAM_MAIN, false,
+                                                           1);
+    }
+    RsPlaybackManager::PlaybackSourcePtr Record(const RsNetPlaybackStreamSource& source)
+    {
+        return RsPlaybackManager::Instance().FindSource(source.GetId());
+    }
+    bool Request(uint64_t id, int64_t positionMs, double speed, int mode = STREAM_MODE_PLAY, bool reload = false)
+    {
+        return RsPlaybackManager::Instance().RequestPlayback(0, id, positionMs, speed, STREAM_MODE_PLAY, mode, true,
+                                                             false, reload);
+    }
+
+    typedef RsClientInterface::SessionPtr SessionPtrT;
+    recsim::RecorderSimulator sim{recsim::Config::Make(2, kLogin, kPassword)};
+    std::unique_ptr<TestClient> client;
+};
+
+TEST(PlaybackModes, SpeedAndStreamModeGiveThePlayersMode)
+{
+    struct Case {
+        double speed;
+        int streamMode;
+        int playMode;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {1, STREAM_MODE_PAUSE, RSPLAY_MODE_PAUSE}, {4, STREAM_MODE_FRAME, RSPLAY_MODE_PAUSE},
+        {64, STREAM_MODE_PLAY, RSPLAY_MODE_FAST32}, {32, STREAM_MODE_PLAY, RSPLAY_MODE_FAST32},
+        {31.9, STREAM_MODE_PLAY, RSPLAY_MODE_FAST16}, {16, STREAM_MODE_PLAY, RSPLAY_MODE_FAST16},
+        {8, STREAM_MODE_PLAY, RSPLAY_MODE_FAST8}, {4, STREAM_MODE_PLAY, RSPLAY_MODE_FAST4},
+        {2, STREAM_MODE_PLAY, RSPLAY_MODE_FAST2}, {1.5, STREAM_MODE_PLAY, RSPLAY_MODE_NORMAL},
+        {1, STREAM_MODE_PLAY, RSPLAY_MODE_NORMAL}, {0.5, STREAM_MODE_PLAY, RSPLAY_MODE_SLOW2},
+        {0.25, STREAM_MODE_PLAY, RSPLAY_MODE_SLOW4}, {0.125, STREAM_MODE_PLAY, RSPLAY_MODE_SLOW8},
+        {0.0625, STREAM_MODE_PLAY, RSPLAY_MODE_SLOW16},
+        // Below the table: the slowest mode; zero, negative or no number: pause.
+        {0.01, STREAM_MODE_PLAY, RSPLAY_MODE_SLOW16}, {0, STREAM_MODE_PLAY, RSPLAY_MODE_PAUSE},
+        {-2, STREAM_MODE_PLAY, RSPLAY_MODE_PAUSE}, {nan, STREAM_MODE_PLAY, RSPLAY_MODE_PAUSE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RsPlaybackManager::SpeedToPlayMode(c.speed, c.streamMode), c.playMode)
+            << "speed " << c.speed << ", stream mode " << c.streamMode;
+    }
+}
+
+TEST(PlaybackModes, FastModesGetTheirParameterOnLanAndWan)
+{
+    struct Case {
+        int playMode;
+        int lan;
+        int wan;
+        int speedControl;
+    };
+    const Case cases[] = {
+        {RSPLAY_MODE_NORMAL, 0, 0, 0},        {RSPLAY_MODE_PAUSE, 0, 0, 0},
+        {RSPLAY_MODE_SLOW2, 0, 0, 0},         {RSPLAY_MODE_FAST2, 1000, 1000, 1},
+        {RSPLAY_MODE_FAST4, 1000, 2000, 2},   {RSPLAY_MODE_FAST8, 1000, 4000, 3},
+        {RSPLAY_MODE_FAST16, 1000, 8000, 5},  {RSPLAY_MODE_FAST32, 1000, 16000, 9},
+        {RSPLAY_MODE_SINGLE_FRAME, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RsNetPlaybackStreamSource::PlayModeParam(c.playMode, true), c.lan) << c.playMode;
+        EXPECT_EQ(RsNetPlaybackStreamSource::PlayModeParam(c.playMode, false), c.wan) << c.playMode;
+        EXPECT_EQ(RsPlaybackManager::PlayModeToSpeedControl(c.playMode), c.speedControl) << c.playMode;
+    }
+}
+
+TEST(PlaybackModes, NamesAndTimes)
+{
+    EXPECT_EQ(RsNetPlaybackStreamSource::MakeName("tcp://127.0.0.1:9000", 3), "tcp://127.0.0.1:9000:PLAYBACK:TCP:CH03");
+    EXPECT_EQ(RsNetPlaybackStreamSource::MakeName("e", 12), "e:PLAYBACK:TCP:CH12");
+    EXPECT_EQ(RsNetPlaybackStreamSource::MakeName("e", 123), "e:PLAYBACK:TCP:CH123");
+    EXPECT_STREQ(RsNetPlaybackStreamSource::StreamModeText(2), "FRAME");
+    EXPECT_STREQ(RsNetPlaybackStreamSource::StreamModeText(7), "?");
+    // 2021-03-03 14:05:30.25 UTC.
+    const boost::posix_time::ptime t = MicrosecondsToPtime(1614780330250000ull);
+    EXPECT_EQ(boost::posix_time::to_iso_extended_string(t), "2021-03-03T14:05:30.250000");
+}
+
+TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
+{
+    auto source = MakeSource(0);
+    const auto record = Record(*source);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(source->IsWaiting());
+    EXPECT_EQ(record->GetHandle(), 0u);
+
+    const int64_t t0 = YesterdayNoonMs(sim);
+    // The first request opens the record play at its second, to the end of that day.
+    EXPECT_TRUE(Request(1, t0 + 400, 1.0));
+    const RSNetRecordPlayHandle first = record->GetHandle();
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(SameTime(SdkAt(t0), record->GetPlayParam().begin));
+    SdkDateTime endOfDay = SdkAt(t0);
+    endOfDay.hour = 23;
+    endOfDay.minute = 59;
+    endOfDay.second = 59;
+    EXPECT_TRUE(SameTime(endOfDay, record->GetPlayParam().end));
+    EXPECT_EQ(record->GetPlayParam().channel, 0);
+    EXPECT_EQ(record->GetPlayParam().minusOne, -1);
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1);
+    EXPECT_EQ(source->GetRequestId(), 1u);
+    EXPECT_EQ(PlayerStateOf(*source).mode, RSPLAY_MODE_NORMAL);
+    EXPECT_TRUE(PlayerStateOf(*source).started);
+    EXPECT_FALSE(source->IsWaiting());
+
+    struct Step {
+        const char* what;
+        uint64_t id;
+        int64_t offsetMs;
+        double speed;
+        int streamMode;
+        bool restart;
+        bool complete;
+        int playerMode;
+    };
+    const Step steps[] = {
+        {"same second, mode and id: nothing", 1, 900, 1.0, STREAM_MODE_PLAY, false, true, RSPLAY_MODE_NORMAL},
+        {"new request id: the mode only", 2, 0, 1.0, STREAM_MODE_PLAY, false, true, RSPLAY_MODE_NORMAL},
+        {"pause: the mode only", 3, 0, 1.0, STREAM_MODE_PAUSE, false, true, RSPLAY_MODE_PAUSE},
+        {"new second: restart", 4, 5000, 1.0, STREAM_MODE_PLAY, true, true, RSPLAY_MODE_NORMAL},
+        {"trick mode: restart, and send again", 5, 5000, 4.0, STREAM_MODE_PLAY, true, false, RSPLAY_MODE_FAST4},
+        {"the repeat: restart, complete", 5, 5000, 4.0, STREAM_MODE_PLAY, true, true, RSPLAY_MODE_FAST4},
+        {"trick mode at a new second: send again", 6, 9000, 4.0, STREAM_MODE_PLAY, true, false, RSPLAY_MODE_FAST4},
+        {"back to x1 at that second: the mode only", 7, 9000, 1.0, STREAM_MODE_PLAY, false, true,
+         RSPLAY_MODE_NORMAL},
+    };
+    RSNetRecordPlayHandle handle = first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(Request(step.id, t0 + step.offsetMs, step.speed, step.streamMode), step.complete);
+        const RSNetRecordPlayHandle now = record->GetHandle();
+        EXPECT_NE(now, 0u);
+        EXPECT_EQ(now != handle, step.restart);
+        EXPECT_TRUE(SameTime(SdkAt(t0 + step.offsetMs), record->GetPlayParam().begin));
+        EXPECT_EQ(source->GetRequestId(), step.id);
+        EXPECT_EQ(PlayerStateOf(*source).mode, step.playerMode);
+        EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1) << "a restart closes the record play it replaces";
+        handle = now;
+    }
+    // A reload restarts whatever the second.
+    EXPECT_TRUE(Request(8, t0 + 9000, 1.0, STREAM_MODE_PLAY, true));
+    EXPECT_NE(record->GetHandle(), handle);
+}
+
+TEST_F(PlaybackManagerTest, NoSourceMeansSendAgainAndANewSourceIsStartedNextCycle)
+{
+    const int64_t t0 = YesterdayNoonMs(sim);
+    EXPECT_FALSE(Request(1, t0, 1.0));
+    EXPECT_FALSE(Request(1, t0, 1.0));
+    auto source = MakeSource(1);
+    EXPECT_TRUE(Request(1, t0, 1.0));
+    EXPECT_NE(Record(*source)->GetHandle(), 0u);
+}
+
+TEST_F(PlaybackManagerTest, ShortagesBecomeDataRequestsAndPicturesKeepComing)
+{
+    auto source = MakeSource(0);
+    source->AddSink(RsWindow(0x5100), nullptr, nullptr, "test");
+    const int64_t t0 = YesterdayNoonMs(sim);
+    ASSERT_TRUE(Request(1, t0, 1.0));
+    const uint32_t burst = sim.GetConfig().playBurstFrames;
+    // More pictures than the first burst can only come from data requests.
+    ASSERT_TRUE(rsplay::WaitForState(
+        source->GetPlayer(), [&](const rsplay::PlayerState& s) { return s.shownPictures > burst + 10; }, 30s))
+        << "shown: " << PlayerStateOf(*source).shownPictures;
+    // The pictures are the recorder's, from the requested second on.
+    const uint64_t shown = PlayerStateOf(*source).shownTimeUs;
+    EXPECT_GE(shown, uint64_t(t0) * 1000);
+    EXPECT_LT(shown, uint64_t(t0 + kMsPerDay) * 1000);
+    source->RemoveSink(RsWindow(0x5100), "test");
+}
+
+TEST_F(PlaybackManagerTest, NextFrameStepsOnePictureAtATime)
+{
+    auto source = MakeSource(0);
+    source->AddSink(RsWindow(0x5200), nullptr, nullptr, "test");
+    const int64_t t0 = YesterdayNoonMs(sim);
+    ASSERT_TRUE(Request(1, t0, 1.0, STREAM_MODE_FRAME));
+    const RSNetRecordPlayHandle handle = Record(*source)->GetHandle();
+    ASSERT_TRUE(rsplay::WaitForState(
+        source->GetPlayer(), [](const rsplay::PlayerState& s) { return s.queued >= 5 && s.settled; }, 20s));
+    const uint64_t before = PlayerStateOf(*source).shownPictures;
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(RsPlaybackManager::Instance().RequestPlayback(step, 1, t0, 1.0, STREAM_MODE_FRAME,
+                                                                  STREAM_MODE_FRAME, true, false, false));
+        ASSERT_TRUE(rsplay::WaitForState(
+            source->GetPlayer(), [&](const rsplay::PlayerState& s) { return s.settled && s.shownPictures >= before + step; },
+            20s));
+        EXPECT_EQ(PlayerStateOf(*source).shownPictures, before + uint64_t(step));
+        EXPECT_EQ(PlayerStateOf(*source).mode, RSPLAY_MODE_SINGLE_FRAME);
+    }
+    EXPECT_EQ(Record(*source)->GetHandle(), handle) << "a step touches no record play";
+    source->RemoveSink(RsWindow(0x5200), "test");
+}
+
+TEST_F(PlaybackManagerTest, ADestroyedSourceStopsAtOnceAndItsRecordPlayGoesAtThePurge)
+{
+    auto source = MakeSource(0);
+    const auto id = source->GetId();
+    ASSERT_TRUE(Request(1, YesterdayNoonMs(sim), 1.0));
+    const auto record = Record(*source);
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1);
+    source.reset();
+    EXPECT_TRUE(record->IsDetached());
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1) << "the record play waits for the purge";
+    EXPECT_FALSE(record->HasProxy() && record->GetAddress() != "") << "the source is cut off";
+    RsPlaybackManager::Instance().Update();
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+    EXPECT_FALSE(RsPlaybackManager::Instance().FindSource(id));
+    EXPECT_EQ(record->GetHandle(), 0u);
+}
+
+TEST_F(PlaybackManagerTest, AfterAClearSourcesLeaveAndAskQuietly)
+{
+    auto source = MakeSource(0);
+    ASSERT_TRUE(Request(1, YesterdayNoonMs(sim), 1.0));
+    RsPlaybackManager::Instance().Clear();
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+    EXPECT_EQ(RsPlaybackManager::Instance().GetSourceCount(), 0);
+    RsPlaybackManager::Instance().RequestData(source.get());
+    source.reset();
+}
+
+TEST_F(PlaybackManagerTest, PeerToPeerSourcesPauseBeforeARestart)
+{
+    // The pause is the only interruption point before the restart: a play
+    // interrupted from the start opens nothing on a peer-to-peer endpoint, and
+    // opens its record play on a dotted IPv4 one.
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {{"p2p://SN0123456789:0", false}, {"tcp://127.0.0.1:1", true}};
+    const int64_t t0 = YesterdayNoonMs(sim);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto source = MakeSource(0, c.address);
+        const auto record = Record(*source);
+        boost::thread player([&] {
+            while (!boost::this_thread::interruption_requested()) {
+                boost::this_thread::yield();
+            }
+            try {
+                record->Play(SdkAt(t0), false, 1, RSPLAY_MODE_NORMAL, false);
+            } catch (const boost::thread_interrupted&) {
+            }
+        });
+        player.interrupt();
+        player.join();
+        EXPECT_EQ(record->GetHandle() != 0, c.opens);
+        EXPECT_FALSE(record->IsBusy());
+    }
+}
+
+TEST_F(PlaybackManagerTest, APurgeThatMeetsABusyRecordClosesItsRecordPlayWhenThePlayEnds)
+{
+    auto source = MakeSource(0, "p2p://SN0123456789:0");
+    const auto record = Record(*source);
+    boost::thread player([&] { record->Play(SdkAt(YesterdayNoonMs(sim)), false, 1, RSPLAY_MODE_NORMAL, false); });
+    ASSERT_TRUE(Eventually([&] { return record->IsBusy(); }));
+    // The play is in its pause before the restart: the clear cannot close it now.
+    RsPlaybackManager::Instance().Clear();
+    player.join();
+    EXPECT_EQ(record->GetHandle(), 0u);
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+    EXPECT_FALSE(record->HasProxy());
+}
+
+TEST_F(PlaybackManagerTest, StatusCodesSetAndClearTheSourcesFlags)
+{
+    auto source = MakeSource(0);
+    RsNetPlaybackProxy proxy(source.get());
+    struct Step {
+        uint32_t code;
+        bool notReady;  // flag 2
+        bool deviceBusy;  // flag 4
+    };
+    // A new source waits; the manager's seek keeps it not ready until the stream opens.
+    const Step steps[] = {
+        {RSNetMsgRecordPlayOpenStream, true, false},   {RSNetMsgRecordPlayOpenStreamSuccess, false, false},
+        {RSNetMsgRecordPlayDevicePlayback, false, true}, {RSNetMsgRecordPlayOpenStreamSuccess, false, false},
+        {RSNetMsgNoBandWidth, false, true},            {RSNetMsgRecordPlayHDDFormat, false, true},
+        {RSNetMsgRecordPlayWaitLogin, true, true},     {RSNetMsgRecordPlayOpenStreamSuccess, false, false},
+        {RSNetMsgRecordPlayOpenStreamFail, true, false}, {RSNetMsgRecordPlayNoData, true, false},
+        {999, true, false},
+    };
+    bool flag1 = true, notReady = false, waitingFrame = false, busy = true;
+    uint64_t requestId = 0;
+    EXPECT_TRUE(source->GetPlaybackState(flag1, notReady, waitingFrame, busy, requestId).is_not_a_date_time());
+    EXPECT_FALSE(flag1);
+    EXPECT_TRUE(notReady);
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(requestId, RsNetPlaybackStreamSource::NO_REQUEST_ID);
+    source->SetStartSeekingState("test");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code);
+        RsNetPlaybackProxy::StatusCallback(step.code, &proxy);
+        source->GetPlaybackState(flag1, notReady, waitingFrame, busy, requestId);
+        EXPECT_EQ(notReady, step.notReady);
+        EXPECT_EQ(busy, step.deviceBusy);
+    }
+    // A closed record play stops the player and sets the STOP mode.
+    source->StartPlay();
+    RsNetPlaybackProxy::StatusCallback(RSNetMsgRecordPlayClosed, &proxy);
+    EXPECT_EQ(PlayerStateOf(*source).mode, RSPLAY_MODE_STOP);
+    EXPECT_FALSE(PlayerStateOf(*source).started);
+    // Cut off, the proxy reaches the source no more.
+    proxy.ClearSource();
+    RsNetPlaybackProxy::StatusCallback(RSNetMsgRecordPlayOpenStreamSuccess, &proxy);
+    EXPECT_TRUE(source->IsNotReady());
+    const uint8_t frame[64] = {};
+    EXPECT_EQ(RsNetPlaybackProxy::DataCallback(frame, sizeof frame, &proxy), 0);
+    EXPECT_EQ(RsNetPlaybackProxy::DataCallback(nullptr, 0, &proxy), 0);
+}
+
+TEST(PlaybackProxyDeathTest, AfterShutdownStatusMessagesAreIgnoredUnlogged)
+{
+    EXPECT_EXIT(
+        {
+            LogCapture log;
+            RsNetPlaybackProxy proxy(nullptr);
+            RsNetPlaybackProxy::StatusCallback(RSNetMsgRecordPlayNoData, &proxy);
+            const bool loggedBefore = log.Find("RSNetMsgRecordPlayNoData") != -1;
+            RsNetPlaybackProxy::Shutdown();
+            RsNetPlaybackProxy::StatusCallback(RSNetMsgRecordPlayHDDFormat, &proxy);
+            const bool loggedAfter = log.Find("RSNetMsgRecordPlayHDDFormat") != -1;
+            std::exit(loggedBefore && !loggedAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
