@@ -299,6 +299,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
     case MSG_SIMPLE_CMD: {
         const uint32_t mainCode = r.U32();
         const uint32_t sub = r.U32();
+        m_sim.m_statusCommands.Add(this, mainCode, sub);
         if (mainCode != RSNET_CMD_MAIN_STATUS) {
             return;
         }

@@ -16,6 +16,7 @@
 #include "RecorderPreviewReport.h"
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimConfig.h"
+#include "RecorderStatusLog.h"
 
 #include "RSNet.h"
 
@@ -67,6 +68,8 @@ public:
     void SendPreviewCode(int channel, uint32_t code);
     // The live previews served, opened and ended.
     const RecorderPreviewReport& Previews() const { return m_previews; }
+    // The status commands taken (RSNetSimpleCmd), answered or not.
+    RecorderStatusLog& StatusCommands() { return m_statusCommands; }
 
     // What happened, for tests and the program's report.
     std::vector<PtzEntry> PtzLog() const;
@@ -128,6 +131,7 @@ private:
     RecorderRecordDatabase m_records;
     RecorderPictureSource m_pictures;
     RecorderPreviewReport m_previews;
+    RecorderStatusLog m_statusCommands;
     std::vector<uint8_t> m_deviceConfig;
     std::vector<PtzEntry> m_ptzLog;
     size_t m_loggedIn = 0;
