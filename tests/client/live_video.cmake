@@ -7,3 +7,10 @@ if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
     TIMEOUT 180)
   target_include_directories(test_live_stream_source PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
 endif()
+if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
+  quorel_add_test(NAME test_stream_service
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/StreamServiceTest.cpp
+    LIBS client rsnet recorder_sim rsplay Qt5::Gui
+    TIMEOUT 180)
+  target_include_directories(test_stream_service PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
+endif()
