@@ -54,7 +54,7 @@ constexpr uint32_t kDownloadPicturesPerRound = 2;
 // is not read at all.
 constexpr uint32_t kMaxMessageBeforeLogin = 4096;
 
-using Clock = RecorderSimSocket::Clock;
+using Clock = RsNetSocket::Clock;
 
 }  // namespace
 
@@ -174,12 +174,12 @@ void RecorderSimClient::ReadLoop()
     std::vector<uint8_t> body;
     for (;;) {
         const bool loggedIn = m_loggedIn.load();
-        const auto result = m_socket.Receive(type, body, loggedIn ? kMaxMessage : kMaxMessageBeforeLogin,
-                                             loggedIn || loginTimeoutMs == 0 ? nullptr : &loginDeadline);
-        if (result == RecorderSimSocket::RESULT_TIMED_OUT) {
+        const auto result = m_socket.ReceiveBefore(type, body, loggedIn || loginTimeoutMs == 0 ? nullptr : &loginDeadline,
+                                                   loggedIn ? kMaxMessage : kMaxMessageBeforeLogin);
+        if (result == RsNetSocket::RECEIVE_TIMED_OUT) {
             m_sim.CountLoginTimeout();
         }
-        if (result != RecorderSimSocket::RESULT_MESSAGE) {
+        if (result != RsNetSocket::RECEIVE_MESSAGE) {
             break;
         }
         if (m_sim.Stalled()) {

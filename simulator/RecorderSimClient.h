@@ -7,9 +7,9 @@
 
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimConfig.h"
-#include "RecorderSimSocket.h"
 
 #include "RSNet.h"
+#include "RsNetSocket.h"
 
 #include <atomic>
 #include <chrono>
@@ -82,8 +82,8 @@ private:
     void Seek(Play& play, int64_t now);
 
     RecorderSimulator& m_sim;
-    RecorderSimSocket m_socket;
-    const RecorderSimSocket::Clock::time_point m_acceptedAt;
+    RsNetSocket m_socket;
+    const RsNetSocket::Clock::time_point m_acceptedAt;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_loggedIn{false};
     std::atomic<bool> m_closing{false};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,10 +20,16 @@ namespace {
 // The receive buffer starts small and at most doubles while bytes arrive, so a
 // peer's length word alone never makes us allocate the message's full size.
 constexpr size_t kInitialBuffer = 4096;
+// Shutdown() wakes a waiting poll through shutdown(2), so a wait with a
+// deadline sleeps in long slices: an idle connection costs no wake-ups.
+constexpr long long kLongestPollMs = 60000;
 
 }  // namespace
 
-RsNetSocket::RsNetSocket(int fd) : m_fd(fd), m_buffer(kInitialBuffer) {}
+RsNetSocket::RsNetSocket(int fd)
+    : m_fd(fd), m_lastSend(Clock::now().time_since_epoch().count()), m_buffer(kInitialBuffer)
+{
+}
 
 RsNetSocket::~RsNetSocket()
 {
@@ -102,10 +109,11 @@ bool RsNetSocket::Send(const std::vector<uint8_t>& message)
         }
         sent += static_cast<size_t>(n);
     }
+    m_lastSend.store(Clock::now().time_since_epoch().count());
     return true;
 }
 
-bool RsNetSocket::Fill(size_t need, const Clock::time_point* deadline)
+RsNetSocket::ReceiveResult RsNetSocket::Fill(size_t need, const Clock::time_point* deadline)
 {
     while (m_end - m_begin < need) {
         if (m_begin > 0) {
@@ -116,16 +124,19 @@ bool RsNetSocket::Fill(size_t need, const Clock::time_point* deadline)
         if (m_end == m_buffer.size()) {
             m_buffer.resize(std::min(need, std::max(m_buffer.size() * 2, kInitialBuffer)));
         }
+        if (m_shutdown.load()) {
+            return RECEIVE_CLOSED;
+        }
         if (deadline != nullptr) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            if (left <= 0 || m_shutdown.load()) {
-                return false;
+            if (left <= 0) {
+                return RECEIVE_TIMED_OUT;
             }
             pollfd p{m_fd, POLLIN, 0};
-            const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kLongestPollMs)));
             if (rc < 0 && errno != EINTR) {
-                return false;
+                return RECEIVE_CLOSED;
             }
             if (rc <= 0) {
                 continue;
@@ -133,45 +144,51 @@ bool RsNetSocket::Fill(size_t need, const Clock::time_point* deadline)
         }
         const ssize_t n = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
         if (n == 0) {
-            return false;
+            return RECEIVE_CLOSED;
         }
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? RECEIVE_TIMED_OUT : RECEIVE_CLOSED;
         }
         m_end += static_cast<size_t>(n);
         if (m_shutdown.load()) {
-            return false;
+            return RECEIVE_CLOSED;
         }
     }
-    return true;
+    return RECEIVE_MESSAGE;
 }
 
 bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body)
 {
-    return ReceiveBefore(type, body, nullptr);
+    return ReceiveBefore(type, body, nullptr) == RECEIVE_MESSAGE;
 }
 
 bool RsNetSocket::Receive(uint16_t& type, std::vector<uint8_t>& body, int timeoutMs)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    return ReceiveBefore(type, body, &deadline);
+    return ReceiveBefore(type, body, &deadline) == RECEIVE_MESSAGE;
 }
 
-bool RsNetSocket::ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body, const Clock::time_point* deadline)
+RsNetSocket::ReceiveResult RsNetSocket::ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body,
+                                                      const Clock::time_point* deadline, uint32_t maxLength)
 {
-    if (m_shutdown.load() || !Fill(4, deadline)) {
-        return false;
+    if (m_shutdown.load()) {
+        return RECEIVE_CLOSED;
+    }
+    ReceiveResult result = Fill(4, deadline);
+    if (result != RECEIVE_MESSAGE) {
+        return result;
     }
     uint32_t length = 0;
     std::memcpy(&length, m_buffer.data() + m_begin, 4);
-    if (length < 4 || length > rsnetwire::kMaxMessage) {
-        return false;
+    if (length < 4 || length > std::min(maxLength, rsnetwire::kMaxMessage)) {
+        return RECEIVE_MALFORMED;
     }
-    if (!Fill(4 + length, deadline)) {
-        return false;
+    result = Fill(4 + length, deadline);
+    if (result != RECEIVE_MESSAGE) {
+        return result;
     }
     std::memcpy(&type, m_buffer.data() + m_begin + 4, 2);
     body.assign(m_buffer.begin() + m_begin + 8, m_buffer.begin() + m_begin + 4 + length);
@@ -179,7 +196,7 @@ bool RsNetSocket::ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body, cons
     if (m_begin == m_end) {
         m_begin = m_end = 0;
     }
-    return true;
+    return RECEIVE_MESSAGE;
 }
 
 void RsNetSocket::SetReceiveTimeout(int ms)

@@ -1,7 +1,12 @@
 #pragma once
-// A TCP connection on loopback carrying length-prefixed messages (RsNetWire.h).
+// A TCP connection on loopback carrying length-prefixed messages (RsNetWire.h),
+// used by the library and by the simulated recorder alike. A message's buffer
+// grows as its bytes arrive, whatever length its header claims, so a peer that
+// claims much and sends little costs little; the caller bounds the claim.
 // Sending is serialised by the socket; receiving is meant for one reader thread.
 // Shutdown() wakes a reader or sender that is blocked, from any thread.
+
+#include "RsNetWire.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +17,14 @@
 
 class RsNetSocket {
 public:
+    using Clock = std::chrono::steady_clock;
+    enum ReceiveResult {
+        RECEIVE_MESSAGE,    // a whole message arrived
+        RECEIVE_CLOSED,     // the peer closed, an error, or Shutdown()
+        RECEIVE_TIMED_OUT,  // the deadline or the receive time-out passed first
+        RECEIVE_MALFORMED,  // the length word is below the type word or above the bound
+    };
+
     explicit RsNetSocket(int fd);
     ~RsNetSocket();
     RsNetSocket(const RsNetSocket&) = delete;
@@ -24,6 +37,8 @@ public:
     static bool IsLoopbackAddress(const std::string& address);
 
     bool Send(const std::vector<uint8_t>& message);
+    // When the last message went out whole (the socket's creation before any).
+    Clock::time_point LastSend() const { return Clock::time_point(Clock::duration(m_lastSend.load())); }
     // Receive() gives up after this long without data; 0 waits for ever.
     void SetReceiveTimeout(int ms);
     // The next message: type and the bytes after the type word. False when the
@@ -32,16 +47,20 @@ public:
     // The same, but the whole message must have arrived within timeoutMs (> 0):
     // a peer that trickles bytes cannot stretch the wait.
     bool Receive(uint16_t& type, std::vector<uint8_t>& body, int timeoutMs);
+    // The next message, saying why there is none. A length word above maxLength
+    // is refused before any of the body is read; with a deadline, the whole
+    // message must have arrived by then.
+    ReceiveResult ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body, const Clock::time_point* deadline,
+                                uint32_t maxLength = rsnetwire::kMaxMessage);
     void Shutdown();
     bool IsShutdown() const { return m_shutdown.load(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    bool Fill(size_t need, const Clock::time_point* deadline);
-    bool ReceiveBefore(uint16_t& type, std::vector<uint8_t>& body, const Clock::time_point* deadline);
+    ReceiveResult Fill(size_t need, const Clock::time_point* deadline);
 
     int m_fd;
     std::atomic<bool> m_shutdown{false};
+    std::atomic<Clock::rep> m_lastSend;
     std::mutex m_sendMutex;
     std::vector<uint8_t> m_buffer;
     size_t m_begin = 0;
