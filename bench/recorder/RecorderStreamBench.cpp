@@ -1,7 +1,8 @@
 // 64 live channels of 704x576 at 25 fps from one simulated recorder through the
 // recorder network library to callbacks that only count. Reports the frames
 // and bytes delivered per second and the processor time of the simulator's
-// threads and of the library's threads, as a share of one core.
+// threads and of the library's threads, as a share of one core, and what the
+// library's delivery queue dropped and held at most.
 
 #include "RSNet.h"
 #include "RsFrameFormat.h"
@@ -174,6 +175,16 @@ void BM_SixtyFourChannelsLive(benchmark::State& state)
         lost += c.lost.load();
     }
     state.counters["frames_lost"] = static_cast<double>(lost);
+    RSNetQueueStats queue{};
+    if (RSNetGetQueueStats(connection, &queue) != 0) {
+        state.counters["queue_dropped_live_frames"] = static_cast<double>(queue.droppedLiveFrames);
+        state.counters["queue_dropped_play_frames"] = static_cast<double>(queue.droppedPlayFrames);
+        state.counters["queue_dropped_pictures"] = static_cast<double>(queue.droppedPictures);
+        state.counters["queue_dropped_alarms"] = static_cast<double>(queue.droppedAlarms);
+        state.counters["queue_dropped_status"] = static_cast<double>(queue.droppedStatus);
+        state.counters["queue_dropped_MB"] = static_cast<double>(queue.droppedBytes) / 1e6;
+        state.counters["queue_peak_MB"] = static_cast<double>(queue.peakQueuedBytes) / 1e6;
+    }
 
     for (auto& p : previews) {
         RSNetStopPreview(connection, &p);

@@ -3,7 +3,8 @@
 // per channel, while thousands of peers hold idle connections and hundreds
 // hold half-sent messages, reconnecting whenever the recorder closes them.
 // Prints the frame rate each channel kept, and the recorder's threads and
-// resident memory (read from /proc) at the start, at the peak and at the end.
+// resident memory (read from /proc) at the start, at the peak and at the end,
+// and what the client's delivery queue dropped and held at most.
 //
 //   soak_simulator_client --port P --pid PID [--channels 16] [--seconds 30]
 //                         [--idle 2000] [--half-open 200]
@@ -400,6 +401,8 @@ int main(int argc, char** argv)
         drawn1.push_back(c.drawn.load());
         received1.push_back(c.received.load());
     }
+    RSNetQueueStats queue{};
+    const bool haveQueue = RSNetGetQueueStats(connection, &queue) != 0;
     const int openAtEnd = flood.Open();
     flood.Stop();
     std::this_thread::sleep_for(2s);
@@ -416,6 +419,18 @@ int main(int argc, char** argv)
         std::printf("  channel %2zu  %6.2f / %6.2f\n", ch + 1, received, drawnRate);
     }
     std::printf("  lowest drawn rate %.2f fps; connection losses %u\n", minDrawn, client.connectionLosses.load());
+    if (haveQueue) {
+        std::printf("Client delivery queue: dropped %llu live frames, %llu play frames, %llu download pictures, "
+                    "%llu alarms, %llu status codes (%.2f MB in all); at most %.2f MB queued\n",
+                    static_cast<unsigned long long>(queue.droppedLiveFrames),
+                    static_cast<unsigned long long>(queue.droppedPlayFrames),
+                    static_cast<unsigned long long>(queue.droppedPictures),
+                    static_cast<unsigned long long>(queue.droppedAlarms),
+                    static_cast<unsigned long long>(queue.droppedStatus),
+                    static_cast<double>(queue.droppedBytes) / 1e6, static_cast<double>(queue.peakQueuedBytes) / 1e6);
+    } else {
+        std::printf("Client delivery queue: no figures (the connection is not running)\n");
+    }
     std::printf("Hostile peers: %llu connections opened, at most %d open at once (%d at the end), %llu closed by the "
                 "recorder, %llu refusals read, %llu connects failed\n",
                 static_cast<unsigned long long>(flood.Opened()), maxOpen, openAtEnd,
