@@ -16,10 +16,6 @@
         <translation>Version:</translation>
     </message>
     <message>
-        <source>Version: %1</source>
-        <translation>Version: %1</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>

@@ -16,10 +16,6 @@
         <translation>Версия:</translation>
     </message>
     <message>
-        <source>Version: %1</source>
-        <translation>Версия: %1</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>ОК</translation>
     </message>

@@ -16,10 +16,6 @@
         <translation>Версія:</translation>
     </message>
     <message>
-        <source>Version: %1</source>
-        <translation>Версія: %1</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>ОК</translation>
     </message>

@@ -1,0 +1,71 @@
+#pragma once
+
+// Pieces that the shell's dialog forms share: a styled frame with a "class", a push
+// button with a "class", and the title bar (title label, close button above a spacer).
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVariant>
+
+namespace ShellForms {
+
+inline QFrame* styledFrame(QWidget* parent, const char* name, const char* styleClass = nullptr,
+                           QFrame::Shadow shadow = QFrame::Plain)
+{
+    QFrame* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(shadow);
+    if (styleClass) {
+        frame->setProperty("class", QString::fromLatin1(styleClass));
+    }
+    return frame;
+}
+
+inline QPushButton* classButton(QWidget* parent, const char* name, const char* styleClass)
+{
+    QPushButton* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setProperty("class", QString::fromLatin1(styleClass));
+    return button;
+}
+
+inline void setMargins(QLayout* layout, int spacing, int margin)
+{
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(margin, margin, margin, margin);
+}
+
+struct TitleBar {
+    QFrame* frame;
+    QLabel* label;
+    QPushButton* closeButton;
+};
+
+// "titleFrame" (class "TitleFrame"): the title, an expanding spacer, and the close
+// button (class "CloseButton", no text) above an expanding spacer.
+inline TitleBar titleBar(QWidget* dialog, QFrame::Shadow shadow = QFrame::Plain)
+{
+    TitleBar bar;
+    bar.frame = styledFrame(dialog, "titleFrame", "TitleFrame", shadow);
+    QHBoxLayout* row = new QHBoxLayout(bar.frame);
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    setMargins(row, 0, 0);
+    bar.label = new QLabel(bar.frame);
+    bar.label->setObjectName(QStringLiteral("titleLabel"));
+    row->addWidget(bar.label);
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    QVBoxLayout* closeColumn = new QVBoxLayout();
+    closeColumn->setObjectName(QStringLiteral("verticalLayout_5"));
+    closeColumn->setSpacing(6);
+    bar.closeButton = classButton(bar.frame, "closeButton", "CloseButton");
+    closeColumn->addWidget(bar.closeButton);
+    closeColumn->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    row->addLayout(closeColumn);
+    return bar;
+}
+
+}  // namespace ShellForms
