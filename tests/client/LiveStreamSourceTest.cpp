@@ -3,6 +3,7 @@
 // alone (no connection: every preview is refused), then against a simulated
 // recorder through a real session.
 
+#include "LiveRecorderSuite.h"
 #include "LiveTestClient.h"
 #include "LogCapture.h"
 #include "RecorderSimulator.h"
@@ -299,19 +300,9 @@ namespace {
 const char* const kLogin = "admin";
 const char* const kPassword = "Wq3-live-source";
 
-class LiveSourceAtRecorder : public ::testing::Test
+class LiveSourceAtRecorder : public LiveRecorderSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NE(RSNetInit(), 0);
-        RSNetTiming timing = {};
-        timing.reconnectIntervalMs = 100;
-        timing.connectTimeoutMs = 2000;
-        RSNetSetTiming(&timing);
-    }
-    static void TearDownTestSuite() { RSNetRelease(); }
-
     void SetUp() override
     {
         RsPlayPool::Init();

@@ -4,6 +4,7 @@
 // reporting pictures whose time advances; stopping releases the previews at
 // the recorder.
 
+#include "LiveRecorderSuite.h"
 #include "LiveTestClient.h"
 #include "RecorderSimulator.h"
 #include "RecordingSinkListener.h"
@@ -28,24 +29,11 @@ const char* const kLogin = "admin";
 const char* const kPassword = "Hv5-end-to-end";
 constexpr int kChannels = 4;
 
-struct Tile {
-    RsVideoOutput::Ptr output;
-    boost::shared_ptr<RecordingSinkListener> listener;
-    RsClientStreamService::SinkPtr sink;
-};
+typedef LiveTile Tile;
 
-class LiveVideoEndToEnd : public ::testing::Test
+class LiveVideoEndToEnd : public LiveRecorderSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NE(RSNetInit(), 0);
-        RSNetTiming timing = {};
-        timing.reconnectIntervalMs = 100;
-        timing.connectTimeoutMs = 2000;
-        RSNetSetTiming(&timing);
-    }
-    static void TearDownTestSuite() { RSNetRelease(); }
     void SetUp() override { RsPlayPool::Init(); }
     void TearDown() override
     {
@@ -72,12 +60,10 @@ TEST_F(LiveVideoEndToEnd, FourChannelsPlayInTheirTilesAndStopAtTheRecorder)
     QObject::connect(&service, &RsClientStreamService::videoConnected,
                      [&](ChannelInfo, std::string live, std::string) { addresses.push_back(live); });
 
-    std::vector<Tile> tiles(kChannels);
+    std::vector<Tile> tiles;
     for (int n = 0; n < kChannels; ++n) {
-        Tile& tile = tiles[n];
-        tile.output = RsVideoOutput::Create(0x8000 + RsWindow(n));
-        tile.listener = boost::make_shared<RecordingSinkListener>();
-        tile.sink = tile.output->CreateSink(tile.listener, VideoRect(0, 352, 0, 288), nullptr, nullptr);
+        tiles.emplace_back(0x8000 + RsWindow(n), VideoRect(0, 352, 0, 288));
+        Tile& tile = tiles.back();
         service.AddVideoPlayer(tile.sink, channels[n]);
         tile.sink->SetActive(true, "test");
     }

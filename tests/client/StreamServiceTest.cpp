@@ -3,6 +3,7 @@
 // kind, stream switches, audio, statistics, aspect ratio and fisheye reaching
 // the sources.
 
+#include "LiveRecorderSuite.h"
 #include "LiveTestClient.h"
 #include "LogCapture.h"
 #include "RecorderSimulator.h"
@@ -39,25 +40,11 @@ recsim::Config RecorderConfig()
     return config;
 }
 
-struct Tile {
-    RsVideoOutput::Ptr output;
-    boost::shared_ptr<RecordingSinkListener> listener;
-    RsClientStreamService::SinkPtr sink;
-};
+typedef LiveTile Tile;
 
-class StreamServiceTest : public ::testing::Test
+class StreamServiceTest : public LiveRecorderSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NE(RSNetInit(), 0);
-        RSNetTiming timing = {};
-        timing.reconnectIntervalMs = 100;
-        timing.connectTimeoutMs = 2000;
-        RSNetSetTiming(&timing);
-    }
-    static void TearDownTestSuite() { RSNetRelease(); }
-
     void SetUp() override
     {
         RsPlayPool::Init();
