@@ -1,0 +1,126 @@
+# The GUI acceptance harness, sourced by the acceptance scripts:
+#   . harness.sh
+#   acc_start_xvfb                      # a private X server on a free display
+#   acc_start NAME program args...      # runs it in the background; its output in $ACC_OUT/NAME.log
+#   acc_wait_line NAME 'WINDOW ' 20     # bounded wait for a line of its output; sets ACC_LINE
+#   acc_grab_window ID out.png          # one window to PNG (acc_grab_screen for all)
+#   acc_key ID Escape; acc_click ID X Y # keys and clicks through the X server
+#   acc_wait_exit NAME 10               # bounded wait; sets ACC_STATUS to its exit code
+# Everything started is ended when the script exits. Needs QUOREL_GRAB (the grabber)
+# and ACC_OUT (a folder in the build tree). Missing Xvfb or xdotool: exit 77 (skipped).
+
+set -u
+
+ACC_PIDS=()
+declare -A ACC_PID_OF
+
+acc_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+acc_cleanup() {
+    local pid
+    for pid in "${ACC_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${ACC_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ -n "${ACC_XVFB_PID:-}" ]; then
+        kill "$ACC_XVFB_PID" 2>/dev/null || true
+        wait "$ACC_XVFB_PID" 2>/dev/null || true
+    fi
+}
+trap acc_cleanup EXIT
+
+acc_require() {
+    local tool
+    for tool in Xvfb xdotool; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+    done
+    [ -x "${QUOREL_GRAB:-}" ] || acc_fail "QUOREL_GRAB does not name the grabber"
+    [ -n "${ACC_OUT:-}" ] || acc_fail "ACC_OUT is not set"
+    mkdir -p "$ACC_OUT"
+}
+
+# Xvfb picks a free display itself and writes its number to the given descriptor.
+acc_start_xvfb() {
+    acc_require
+    local fifo="$ACC_OUT/.display.$$"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>"$ACC_OUT/xvfb.log" &
+    ACC_XVFB_PID=$!
+    local number=""
+    read -r -t 20 number <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$number" ] || acc_fail "Xvfb did not start (see $ACC_OUT/xvfb.log)"
+    export DISPLAY=":$number"
+    export QT_QPA_PLATFORM=xcb
+}
+
+acc_start() {
+    local name=$1
+    shift
+    "$@" >"$ACC_OUT/$name.log" 2>&1 &
+    ACC_PID_OF[$name]=$!
+    ACC_PIDS+=($!)
+}
+
+# Waits until the program's output holds a line starting with the prefix.
+acc_wait_line() {
+    local name=$1 prefix=$2 timeout=${3:-20}
+    local deadline=$((SECONDS + timeout))
+    while [ $SECONDS -lt $deadline ]; do
+        ACC_LINE=$(grep -m1 "^$prefix" "$ACC_OUT/$name.log" 2>/dev/null || true)
+        [ -n "$ACC_LINE" ] && return 0
+        kill -0 "${ACC_PID_OF[$name]}" 2>/dev/null || acc_fail "$name ended early: $(tail -5 "$ACC_OUT/$name.log")"
+        sleep 0.1
+    done
+    acc_fail "$name: no line '$prefix' within ${timeout}s"
+}
+
+acc_wait_exit() {
+    local name=$1 timeout=${2:-20}
+    local pid=${ACC_PID_OF[$name]}
+    local deadline=$((SECONDS + timeout))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || acc_fail "$name did not end within ${timeout}s"
+        sleep 0.1
+    done
+    wait "$pid"
+    ACC_STATUS=$?
+}
+
+acc_is_running() {
+    kill -0 "${ACC_PID_OF[$1]}" 2>/dev/null
+}
+
+acc_grab_window() {
+    "$QUOREL_GRAB" --window "$1" "$2" || acc_fail "grab of window $1 failed"
+}
+
+acc_grab_screen() {
+    "$QUOREL_GRAB" --screen "$1" || acc_fail "screen grab failed"
+}
+
+# The picture is not blank and holds each colour.
+acc_check_colours() {
+    local png=$1
+    shift
+    "$QUOREL_GRAB" --check "$png" "$@" || acc_fail "$png is not as styled"
+}
+
+acc_key() {
+    local window=$1
+    shift
+    # Real key events (XTEST) into the focused window, as a keyboard gives them.
+    xdotool windowfocus --sync "$window" || acc_fail "window $window does not take the focus"
+    xdotool key --delay 30 "$@" || acc_fail "keys $* not sent"
+}
+
+acc_click() {
+    local window=$1 x=$2 y=$3
+    xdotool mousemove --window "$window" "$x" "$y" click 1 || acc_fail "click at $x,$y not sent"
+}
