@@ -13,6 +13,7 @@
 #include "RsNetLiveStreamSource.h"
 #include "RsPlayPool.h"
 #include "RsVideoOutput.h"
+#include "../BenchThreads.h"
 
 #include <boost/make_shared.hpp>
 
@@ -35,39 +36,6 @@ const char* const kLogin = "admin";
 const char* const kPassword = "Bn2-live-bench";
 constexpr int kMaxChannels = 64;
 
-// Processor seconds of this process's threads, split by whether the name begins with the prefix.
-void ThreadSeconds(const std::string& prefix, double& matching, double& others)
-{
-    matching = others = 0;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return;
-    }
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
-        }
-        const std::string name = line.substr(open + 1, close - open - 1);
-        unsigned long utime = 0;
-        unsigned long stime = 0;
-        // Fields after the name: state is field 3; utime and stime are 14 and 15.
-        if (std::sscanf(line.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                        &stime) != 2) {
-            continue;
-        }
-        (name.compare(0, prefix.size(), prefix) == 0 ? matching : others) += (utime + stime) / tick;
-    }
-    closedir(dir);
-}
 
 struct Tile {
     RsVideoOutput::Ptr output;
@@ -181,13 +149,13 @@ public:
         const uint64_t sentBefore = m_sim.FramesSent();
         double simBefore = 0;
         double clientBefore = 0;
-        ThreadSeconds("recsim", simBefore, clientBefore);
+        bench::ThreadSeconds("recsim", simBefore, clientBefore);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         double simAfter = 0;
         double clientAfter = 0;
-        ThreadSeconds("recsim", simAfter, clientAfter);
+        bench::ThreadSeconds("recsim", simAfter, clientAfter);
         const uint64_t sent = m_sim.FramesSent() - sentBefore;
         uint64_t drawn = 0;
         for (auto& tile : tiles) {

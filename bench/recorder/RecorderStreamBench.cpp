@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../BenchThreads.h"
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -58,47 +59,6 @@ int64_t OnFrame(const uint8_t* frame, uint32_t length, void* user)
     return 0;
 }
 
-// Processor seconds used so far by this process's threads whose names begin
-// with the prefix (user and system time).
-double ThreadSeconds(const std::string& prefix)
-{
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    double total = 0;
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return 0;
-    }
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
-        }
-        if (line.compare(open + 1, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        unsigned long utime = 0;
-        unsigned long stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14) {
-                utime = std::stoul(field);
-            } else if (i == 15) {
-                stime = std::stoul(field);
-            }
-        }
-        total += static_cast<double>(utime + stime) / tick;
-    }
-    closedir(dir);
-    return total;
-}
 
 void BM_SixtyFourChannelsLive(benchmark::State& state)
 {
@@ -147,8 +107,8 @@ void BM_SixtyFourChannelsLive(benchmark::State& state)
             f0 += c.frames.load();
             b0 += c.bytes.load();
         }
-        const double sim0 = ThreadSeconds("recsim");
-        const double sdk0 = ThreadSeconds("rsnet");
+        const double sim0 = bench::ThreadSeconds("recsim");
+        const double sdk0 = bench::ThreadSeconds("rsnet");
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(window);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -160,8 +120,8 @@ void BM_SixtyFourChannelsLive(benchmark::State& state)
         }
         frames += static_cast<double>(f1 - f0);
         bytes += static_cast<double>(b1 - b0);
-        simCpu += ThreadSeconds("recsim") - sim0;
-        sdkCpu += ThreadSeconds("rsnet") - sdk0;
+        simCpu += bench::ThreadSeconds("recsim") - sim0;
+        sdkCpu += bench::ThreadSeconds("rsnet") - sdk0;
         seconds += elapsed;
         state.SetIterationTime(elapsed);
     }
