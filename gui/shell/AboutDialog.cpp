@@ -14,19 +14,12 @@ AboutDialog::AboutDialog(QWidget* parent)
         setObjectName(QStringLiteral("AboutDialog"));
     }
     resize(387, 296);
-    QVBoxLayout* column = new QVBoxLayout(this);
-    column->setObjectName(QStringLiteral("verticalLayout"));
-    setMargins(column, 2, 0);
-
-    const TitleBar bar = titleBar(this, QFrame::Raised);
-    m_titleLabel = bar.label;
-    m_closeButton = bar.closeButton;
-    column->addWidget(bar.frame);
-
-    QFrame* work = styledFrame(this, "workFrame", "WorkFrame", QFrame::Raised);
-    QVBoxLayout* workLayout = new QVBoxLayout(work);
-    workLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    setMargins(workLayout, 3, 0);
+    const DialogColumn parts = dialogColumn(this, 2, 3, QFrame::Raised);
+    QVBoxLayout* column = parts.column;
+    m_titleLabel = parts.title.label;
+    m_closeButton = parts.title.closeButton;
+    QFrame* work = parts.work;
+    QVBoxLayout* workLayout = parts.workLayout;
     m_versionLabel = new QLabel(work);
     m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
     m_versionLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

@@ -59,20 +59,13 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
 void MessageDialog::setupUi()
 {
     resize(396, 222);
-    QVBoxLayout* column = new QVBoxLayout(this);
-    column->setObjectName(QStringLiteral("verticalLayout"));
-    setMargins(column, 0, 0);
-
-    const TitleBar bar = titleBar(this);
-    m_titleFrame = bar.frame;
-    m_titleLabel = bar.label;
-    m_closeButton = bar.closeButton;
-    column->addWidget(m_titleFrame);
-
-    m_workFrame = styledFrame(this, "workFrame", "WorkFrame");
-    QVBoxLayout* work = new QVBoxLayout(m_workFrame);
-    work->setObjectName(QStringLiteral("verticalLayout_2"));
-    setMargins(work, 0, 0);
+    const DialogColumn parts = dialogColumn(this);
+    QVBoxLayout* column = parts.column;
+    m_titleFrame = parts.title.frame;
+    m_titleLabel = parts.title.label;
+    m_closeButton = parts.title.closeButton;
+    m_workFrame = parts.work;
+    QVBoxLayout* work = parts.workLayout;
     m_messageFrame = styledFrame(m_workFrame, "messageFrame");
     QHBoxLayout* message = new QHBoxLayout(m_messageFrame);
     message->setObjectName(QStringLiteral("horizontalLayout_3"));

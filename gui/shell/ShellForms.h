@@ -68,4 +68,29 @@ inline TitleBar titleBar(QWidget* dialog, QFrame::Shadow shadow = QFrame::Plain)
     return bar;
 }
 
+// The dialog's column ("verticalLayout", margins 0) holding the title bar and the
+// work frame ("workFrame", class "WorkFrame", its "verticalLayout_2" with margins 0).
+struct DialogColumn {
+    QVBoxLayout* column;
+    TitleBar title;
+    QFrame* work;
+    QVBoxLayout* workLayout;
+};
+
+inline DialogColumn dialogColumn(QWidget* dialog, int spacing = 0, int workSpacing = 0,
+                                 QFrame::Shadow shadow = QFrame::Plain)
+{
+    DialogColumn parts;
+    parts.column = new QVBoxLayout(dialog);
+    parts.column->setObjectName(QStringLiteral("verticalLayout"));
+    setMargins(parts.column, spacing, 0);
+    parts.title = titleBar(dialog, shadow);
+    parts.column->addWidget(parts.title.frame);
+    parts.work = styledFrame(dialog, "workFrame", "WorkFrame", shadow);
+    parts.workLayout = new QVBoxLayout(parts.work);
+    parts.workLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    setMargins(parts.workLayout, workSpacing, 0);
+    return parts;
+}
+
 }  // namespace ShellForms
