@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "RsNetStream.h"
+#include "RsPlaybackManager.h"
 #include "System.h"
 
 #include <boost/thread/thread.hpp>
@@ -134,6 +135,10 @@ RsClientSession::~RsClientSession()
         sessionContext.swap(m_context->sessionContext);
     }
     sessionContext.reset();
+
+    // Playback sources released with the channels above are detached; their
+    // record plays are closed now, while the connection still exists.
+    RsPlaybackManager::Instance().ReleaseSession(m_connection);
 
     Logger::Log(LOG_INFO, kClass, "~RsClientSession: STOPPING CONNECTION");
     if (m_connection != 0) {

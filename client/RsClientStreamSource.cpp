@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "RsNetLiveStreamSource.h"
+#include "RsNetPlaybackStreamSource.h"
 #include "RsNetStream.h"
 
 #include <boost/make_shared.hpp>
@@ -12,15 +13,18 @@ typedef boost::lock_guard<boost::mutex> Lock;
 }  // namespace
 
 RsClientStreamSource::RsClientStreamSource(const std::string& endpoint, bool playback, RSNetConnHandle connection,
-                                           int channel, int streamType, bool /*udp*/, bool audio,
-                                           int /*deviceByte*/)
+                                           int channel, int streamType, bool /*udp*/, bool audio, int deviceByte)
     : m_net(nullptr)
     , m_live(nullptr)
+    , m_playback(nullptr)
     , m_fisheyeMode(RsNetStream::FISHEYE_MODE_NONE)
 {
     if (playback) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "%s: recorded streams are not offered by this build (channel %d)",
-                    endpoint, channel);
+        auto recorded =
+            boost::make_shared<RsNetPlaybackStreamSource>(endpoint, connection, channel, streamType, audio, deviceByte);
+        m_playback = recorded.get();
+        m_net = recorded.get();
+        m_stream = recorded;
         return;
     }
     auto live = boost::make_shared<RsNetLiveStreamSource>(endpoint, connection, channel, streamType, audio);
@@ -33,6 +37,7 @@ RsClientStreamSource::RsClientStreamSource(const StreamPtr& stream)
     : m_stream(stream)
     , m_net(dynamic_cast<RsNetStream*>(stream.get()))
     , m_live(dynamic_cast<RsNetLiveStreamSource*>(stream.get()))
+    , m_playback(dynamic_cast<RsNetPlaybackStreamSource*>(stream.get()))
     , m_fisheyeMode(RsNetStream::FISHEYE_MODE_NONE)
 {
 }
@@ -117,7 +122,11 @@ void RsClientStreamSource::GetPlaybackState(boost::posix_time::ptime& time, bool
     value = 0;
     time = boost::posix_time::ptime();
     Lock lock(m_mutex);
-    if (m_net != nullptr) {
+    if (m_playback != nullptr) {
+        uint64_t requestId = 0;
+        time = m_playback->GetPlaybackState(flags[0], flags[1], flags[2], flags[3], requestId);
+        value = int64_t(requestId);
+    } else if (m_net != nullptr) {
         time = m_net->GetTimestamp();
     }
 }
@@ -233,6 +242,7 @@ RsClientStreamSource::StreamPtr RsClientStreamSource::ReleaseLocked()
     stream.swap(m_stream);
     m_net = nullptr;
     m_live = nullptr;
+    m_playback = nullptr;
     return stream;
 }
 

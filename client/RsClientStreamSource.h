@@ -22,6 +22,7 @@
 
 class RsNetStream;
 class RsNetLiveStreamSource;
+class RsNetPlaybackStreamSource;
 
 class RsClientStreamSource : public VideoStreamSource
 {
@@ -29,9 +30,9 @@ public:
     typedef boost::shared_ptr<StreamSourceInterface> StreamPtr;
     typedef RSPlayDrawCallback DrawCallback;
 
-    // With the playback flag the source would carry a recorded stream, which this
-    // build does not offer yet: it then holds no stream and answers as released.
-    // The UDP flag is not used: live streams always travel over TCP.
+    // With the playback flag the source carries a channel's recordings; the device
+    // byte is then the recorder's speed-control kind. The UDP flag is not used:
+    // live streams always travel over TCP.
     RsClientStreamSource(const std::string& endpoint, bool playback, RSNetConnHandle connection, int channel,
                          int streamType, bool udp, bool audio, int deviceByte);
     // A source over a stream made elsewhere (tests, later stream kinds).
@@ -50,7 +51,8 @@ public:
     bool IsAudioEnabled();
     std::pair<int, int> GetPictureSize();
     boost::posix_time::ptime GetTimestamp();
-    // flags: four playback flags; value: a 64-bit value of the playback state.
+    // flags: four playback flags; value: a 64-bit value of the playback state (for
+    // a recorded stream the id of the request that set its play mode).
     void GetPlaybackState(boost::posix_time::ptime& time, bool flags[4], int64_t& value);
     int GetStreamIndex();
     void SetStreamIndex(int streamType);
@@ -89,5 +91,6 @@ private:
     // The held stream as what it is; both null without a stream.
     RsNetStream* m_net;
     RsNetLiveStreamSource* m_live;
+    RsNetPlaybackStreamSource* m_playback;
     int m_fisheyeMode;
 };

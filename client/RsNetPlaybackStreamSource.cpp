@@ -1,6 +1,7 @@
 #include "RsNetPlaybackStreamSource.h"
 
 #include "Logging.h"
+#include "RsClientStreamService.h"
 #include "RsPlayPool.h"
 #include "RsPlaybackManager.h"
 
@@ -9,12 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-// FIXME-playback: replace with the stream service's LAN flag once it exists.
-bool LanModeStandIn()
-{
-    return true;
-}
 
 boost::uuids::uuid NewId()
 {
@@ -79,7 +74,7 @@ const char* RsNetPlaybackStreamSource::StreamModeText(int streamMode)
 
 void RsNetPlaybackStreamSource::SetPlayMode(int playMode, int, uint64_t requestId)
 {
-    const int param = PlayModeParam(playMode, LanModeStandIn());
+    const int param = PlayModeParam(playMode, RsClientStreamService::IsLanMode());
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (requestId != NO_REQUEST_ID) {
         m_requestId = requestId;

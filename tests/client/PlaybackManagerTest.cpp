@@ -5,6 +5,7 @@
 
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
+#include "RsClientStreamSource.h"
 #include "RsNetPlaybackProxy.h"
 #include "RsNetPlaybackStreamSource.h"
 #include "RsPlayHooks.h"
@@ -385,6 +386,39 @@ TEST_F(PlaybackManagerTest, StatusCodesSetAndClearTheSourcesFlags)
     const uint8_t frame[64] = {};
     EXPECT_EQ(RsNetPlaybackProxy::DataCallback(frame, sizeof frame, &proxy), 0);
     EXPECT_EQ(RsNetPlaybackProxy::DataCallback(nullptr, 0, &proxy), 0);
+}
+
+TEST_F(PlaybackManagerTest, ASessionGoingClosesItsDetachedRecordPlaysBeforeItsConnection)
+{
+    auto session = client->Session(0);
+    auto slot = boost::make_shared<RsClientStreamSource>(session->GetEndpoint(), true, session->GetConnection(), 1,
+                                                         STREAM_MAIN, false, false, 1);
+    boost::uuids::uuid id{};
+    {
+        const auto stream = slot->GetPlayerStream();
+        const auto* recorded = dynamic_cast<RsNetPlaybackStreamSource*>(stream.get());
+        ASSERT_NE(recorded, nullptr);
+        id = recorded->GetId();
+    }
+    EXPECT_EQ(slot->GetName(), session->GetEndpoint() + ":PLAYBACK:TCP:CH01");
+    ASSERT_TRUE(session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& context) {
+        context->channels[ChannelUuid(0, 1)].playback.sources[STREAM_MAIN] = slot;
+    }));
+    ASSERT_TRUE(Request(1, YesterdayNoonMs(sim), 1.0));
+    bool flags[4] = {};
+    int64_t requestId = 0;
+    boost::posix_time::ptime shown;
+    slot->GetPlaybackState(shown, flags, requestId);
+    EXPECT_EQ(requestId, 1);
+    slot.reset();
+    session.reset();
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1);
+
+    // The session's channels release the source (it detaches), and the session
+    // purges its record play before the connection stops: nothing else purges here.
+    client->RemoveServer(0);
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+    EXPECT_FALSE(RsPlaybackManager::Instance().FindSource(id));
 }
 
 TEST(PlaybackProxyDeathTest, AfterShutdownStatusMessagesAreIgnoredUnlogged)

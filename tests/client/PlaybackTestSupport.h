@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace playbacktest {
@@ -96,12 +97,18 @@ public:
     {
         return ChannelFullId(ChannelUuid(int(server), index), Session(server)->GetEndpoint());
     }
-    // Drops a server's session; its destruction runs on this thread unless a
-    // callback in flight holds it.
+    // Drops a server's session and waits until it is destroyed (on this thread,
+    // unless a callback in flight holds it a little longer).
     void RemoveServer(size_t n)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_servers.at(n)->session.reset();
+        SessionPtr session;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            session.swap(m_servers.at(n)->session);
+        }
+        boost::weak_ptr<RsClientSession> watched = session;
+        session.reset();
+        Eventually([&] { return watched.expired(); });
     }
 
     // Where download codes go.
@@ -186,13 +193,17 @@ public:
         }
         return found;
     }
-    void StartDownloadRecord(const ChannelFullId& channel, const RecordItem* record,
-                             const std::string& filePath) override
+    // Whatever the interface answers for a download start (nothing, or whether it started).
+    typedef decltype(std::declval<RsClientInterface&>().StartDownloadRecord(
+        std::declval<const ChannelFullId&>(), nullptr, std::string())) DownloadStartResult;
+
+    DownloadStartResult StartDownloadRecord(const ChannelFullId& channel, const RecordItem* record,
+                                            const std::string& filePath) override
     {
         int index = -1;
         const SessionPtr session = GetSession(channel.second);
         if (record == nullptr || !session || !ChannelIndex(session, channel.first, index)) {
-            return;
+            return DownloadStartResult(false);
         }
         std::lock_guard<std::mutex> lock(m_downloadMutex);
         m_download = RsRecordQuery::StartDownload(session->GetConnection(), index, *record, filePath,
@@ -200,6 +211,7 @@ public:
         if (m_download != 0) {
             ++downloadsStarted;
         }
+        return DownloadStartResult(m_download != 0);
     }
     void StopDownloadRecord() override
     {
@@ -209,6 +221,12 @@ public:
         }
     }
     int GetServerTimeBias(const std::string&) override { return -1; }
+    // Overrides the interface's form with the bias as an out value, where it has one.
+    bool GetServerTimeBias(const std::string&, int& bias)
+    {
+        bias = -1;
+        return false;
+    }
     bool QueryUserRights(const std::string&) override { return true; }
     bool QueryDeviceConfig(const std::string&) override { return true; }
     bool SetDeviceConfig(const ChannelFullId&) override { return true; }

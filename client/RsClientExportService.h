@@ -1,0 +1,97 @@
+#pragma once
+// Downloads recordings into ".avi" files, one file per record, one record at a
+// time. The GUI hands it records per channel and a folder; its thread starts
+// the next download whenever the previous one has ended, and the network
+// library's download callback reports progress and the end back here. The
+// service reports to the GUI only through its signals.
+
+#include "RecordsList.h"
+#include "RsClientInterface.h"
+#include "Types.h"
+
+#include <QObject>
+#include <QString>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+enum ExportStatusType
+{
+    EXPORT_STATUS_TYPE_ERROR = 0,
+    EXPORT_STATUS_TYPE_NORMAL = 1,
+    EXPORT_STATUS_TYPE_SUCCESS = 2,
+};
+
+class RsClientExportService : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct ExportItem {
+        ChannelFullId channel;
+        RecordItem record;
+        std::string path;
+        std::string fileName;
+    };
+
+    // A download that reports nothing for this long counts as failed.
+    static constexpr std::chrono::seconds DEFAULT_SILENCE_LIMIT{30};
+
+    explicit RsClientExportService(boost::shared_ptr<RsClientInterface> client,
+                                   std::chrono::milliseconds silenceLimit = DEFAULT_SILENCE_LIMIT);
+    ~RsClientExportService() override;
+
+    void StartExport(std::map<ChannelFullId, RecordsList>& records, const std::string& folder);
+    void CancelExport();
+    // The network library's download codes for the running download.
+    void OnDownloadStatus(int code, int value);
+
+    // "<channel name>_<begin, ISO 8601 UTC>" with the characters a file name
+    // cannot hold replaced, and ".avi".
+    static std::string MakeFileName(const std::string& channelName, const RecordItem& record);
+
+    bool IsRunning() const { return m_running; }
+
+signals:
+    void exportRecordStarted(QString fileName);
+    void exportRecordFinished();
+    void exportStatus(ExportStatusType type, QString text);
+    void exportProgress(int total, int record);
+    void exportTaskStarted();
+    void exportTaskCancelled();
+    void exportTaskFinished(QString msg);
+
+private:
+    void ExportThread();
+    void ExportStep();
+    int TaskPercent() const;
+    // Ends the current item as failed with the text, freeing the service for the next.
+    void FailCurrent(const QString& text);
+    // A name not yet given in this task and not already in the folder.
+    std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
+
+    boost::shared_ptr<RsClientInterface> m_client;
+    mutable boost::recursive_mutex m_mutex;
+    std::deque<ExportItem> m_queue;
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_running{false};
+    ExportItem m_current;  // under m_mutex
+    std::atomic<int> m_total{0};
+    std::atomic<int> m_done{0};
+    std::atomic<int> m_succeeded{0};
+    // Download generation and its last sign of life, for the watchdog.
+    std::atomic<int64_t> m_lastReportMs{0};
+    const std::chrono::milliseconds m_silenceLimit;
+    boost::thread m_thread;
+};
+
+Q_DECLARE_METATYPE(ExportStatusType)

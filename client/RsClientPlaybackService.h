@@ -1,0 +1,83 @@
+#pragma once
+// The client's playback control. The timeline's commands (play, pause, speed,
+// seeks, next frame, reload) and the views' position reports only change a small
+// state under a lock and mark it changed; an update thread hands the state to
+// the client every 200 ms when it changed, so whatever happened within one cycle
+// goes out as one request, and never makes the GUI wait for a recorder.
+
+#include "RsClientInterface.h"
+
+#include <QObject>
+#include <QString>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <cstdint>
+
+class RsClientPlaybackService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int NO_PREVIOUS_STATE = 3;
+
+    explicit RsClientPlaybackService(boost::shared_ptr<RsClientInterface> client);
+    ~RsClientPlaybackService() override;
+
+    void Play(qint64 position, float speed, bool pause, bool seek, const QString& dbgFrom);
+    void Reload(qint64 position, float speed, bool pause, const QString& dbgFrom);
+    void SeekExit(qint64 position, float speed, bool pause, const QString& dbgFrom);
+    void Seek(qint64 position, const QString& dbgFrom);
+    void SeekEnter(qint64 position, const QString& dbgFrom);
+    void NextFrame();
+    void Resync(const QString& dbgFrom);
+    void UpdatePosition(qint64 position, const QString& dbgFrom);
+    uint64_t GetRequestCounter();
+    bool IsUpdatePending();
+    void DisableUpdates();
+    void EnableUpdates();
+    void StopUpdateThread();
+    void MarkChanged(const QString& dbgFrom);
+    void SetPosition(qint64 position, const QString& dbgFrom);
+    void InternalPlay(qint64 position, float speed, bool pause, bool seek, bool reload, const QString& dbgFrom);
+
+    // The state as it stands, for the views and tests.
+    struct State {
+        bool reload = false;
+        bool changed = false;
+        bool seek = false;
+        double speed = 1.0;
+        int nextFrames = 0;
+        qint64 position = 0;
+        uint32_t requestCounter = 0;
+        int state = STREAM_MODE_FRAME;
+        int prevState = NO_PREVIOUS_STATE;
+        bool sending = false;
+    };
+    State GetState();
+
+signals:
+    void waitingForDeviceResponse(bool yes);
+
+private:
+    void UpdateThread();
+    void DoSeek(qint64 position, const QString& what, const QString& dbgFrom);
+
+    boost::shared_ptr<RsClientInterface> m_client;
+    boost::recursive_mutex m_mutex;
+    bool m_reload = false;
+    bool m_changed = false;
+    bool m_seek = false;
+    double m_speed = 1.0;
+    int m_nextFrames = 0;
+    qint64 m_position = 0;
+    uint32_t m_requestCounter = 0;
+    int m_state = STREAM_MODE_FRAME;
+    int m_prevState = NO_PREVIOUS_STATE;
+    std::atomic<uint32_t> m_disableUpdates{0};
+    std::atomic<uint32_t> m_sending{0};
+    boost::thread m_updateThread;
+};

@@ -1,0 +1,281 @@
+#include "RsClientTimelineService.h"
+
+#include "Logging.h"
+#include "RsClientSession.h"
+#include "System.h"
+
+#include <algorithm>
+#include <exception>
+#include <typeinfo>
+
+namespace {
+
+bool Contains(const std::vector<ChannelFullId>& all, const std::vector<ChannelFullId>& some)
+{
+    for (const ChannelFullId& channel : some) {
+        if (std::find(all.begin(), all.end(), channel) == all.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LogPassFailure(const std::exception& e)
+{
+    Logger::Log(LOG_ERROR, GetClassName(typeid(e).name()), "%s", e.what());
+}
+
+}  // namespace
+
+RsClientTimelineService::RsClientTimelineService(boost::shared_ptr<RsClientInterface> client)
+    : m_client(std::move(client))
+{
+    Start();
+}
+
+RsClientTimelineService::RsClientTimelineService()
+{
+    Start();
+}
+
+RsClientTimelineService::~RsClientTimelineService()
+{
+    m_calendarThread.interrupt();
+    m_calendarThread.join();
+    m_recordsThread.interrupt();
+    m_recordsThread.join();
+}
+
+void RsClientTimelineService::Start()
+{
+    m_recordsThread = boost::thread([this] { RecordsThread(); });
+    m_calendarThread = boost::thread([this] { CalendarThread(); });
+}
+
+size_t RsClientTimelineService::QueuedRequests() const
+{
+    boost::mutex::scoped_lock lock(m_queueMutex);
+    return m_queue.size();
+}
+
+QDateTime RsClientTimelineService::CurrentDay() const
+{
+    boost::mutex::scoped_lock lock(m_queueMutex);
+    return m_currentDay;
+}
+
+bool RsClientTimelineService::IsQueuedLocked(const TimelineRequest& request) const
+{
+    for (const TimelineRequest& queued : m_queue) {
+        if (queued.day == request.day && Contains(queued.channels, request.channels)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RsClientTimelineService::AddRecordsRequestToQueue(std::vector<ChannelFullId> channels, QDateTime day,
+                                                       QString dbgFrom)
+{
+    Logger::Log(LOG_DEBUG, LOG_CLASS, "AddRecordsRequestToQueue: %s, %d channels [%s]",
+                day.toString(Qt::ISODate).toStdString(), channels.size(), dbgFrom.toStdString());
+    boost::mutex::scoped_lock lock(m_queueMutex);
+    TimelineRequest request{day, std::move(channels)};
+    if (day != m_currentDay) {
+        if (m_busy) {
+            // The operator switched days while a day is being loaded: the switch
+            // takes effect when that pass ends, with every channel asked for.
+            if (m_pending && m_pending->day == day) {
+                for (const ChannelFullId& channel : request.channels) {
+                    if (std::find(m_pending->channels.begin(), m_pending->channels.end(), channel) ==
+                        m_pending->channels.end()) {
+                        m_pending->channels.push_back(channel);
+                    }
+                }
+            } else {
+                m_pending = request;
+            }
+            return;
+        }
+        m_currentDay = day;
+        m_queue.clear();
+        m_pending.reset();
+    }
+    if (!IsQueuedLocked(request)) {
+        m_queue.push_back(std::move(request));
+        m_queueCondition.notify_one();
+    }
+}
+
+void RsClientTimelineService::RecordsThread()
+{
+    System::SetThreadName("RsClientTimelineService::RecordsThread");
+    try {
+        for (;;) {
+            try {
+                RecordsPass();
+            } catch (const boost::thread_interrupted&) {
+                throw;
+            } catch (const std::exception& e) {
+                LogPassFailure(e);
+                boost::mutex::scoped_lock lock(m_queueMutex);
+                m_busy = false;
+            }
+        }
+    } catch (const boost::thread_interrupted&) {
+    }
+}
+
+void RsClientTimelineService::RecordsPass()
+{
+    boost::this_thread::sleep(boost::posix_time::milliseconds(10));
+    TimelineRequest request;
+    {
+        boost::mutex::scoped_lock lock(m_queueMutex);
+        while (m_queue.empty()) {
+            m_queueCondition.wait(lock);
+        }
+        m_busy = true;
+        request = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    if (request.day.isValid()) {
+        for (const ChannelFullId& channel : request.channels) {
+            RecordsList records;
+            if (m_client) {
+                m_client->QueryDayRecords(channel, request.day, records);
+            }
+            emit timelineDataAdded(channel, request.day, records);
+        }
+    }
+    boost::mutex::scoped_lock lock(m_queueMutex);
+    m_busy = false;
+    if (m_pending) {
+        m_currentDay = m_pending->day;
+        m_queue.clear();
+        m_queue.push_back(std::move(*m_pending));
+        m_pending.reset();
+        m_queueCondition.notify_one();
+    }
+}
+
+void RsClientTimelineService::SetChannels(std::vector<ChannelFullId> channels)
+{
+    {
+        boost::recursive_mutex::scoped_lock lock(m_channelMutex);
+        m_channels = std::move(channels);
+    }
+    WakeCalendar();
+}
+
+void RsClientTimelineService::OnLoggedChannels(ChannelFullIdList loggedChannels)
+{
+    const QDateTime day = CurrentDay();
+    if (loggedChannels.isEmpty() || !day.isValid()) {
+        return;
+    }
+    std::vector<ChannelFullId> channels;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_channelMutex);
+        for (const ChannelFullId& channel : m_channels) {
+            if (loggedChannels.contains(channel)) {
+                channels.push_back(channel);
+            }
+        }
+    }
+    if (!channels.empty()) {
+        AddRecordsRequestToQueue(channels, day, "TLService:OnLoggedChannels");
+    }
+}
+
+void RsClientTimelineService::setCurrentCalendarMonth(int year, int month)
+{
+    {
+        boost::mutex::scoped_lock lock(m_calendarMutex);
+        m_calendarYear = year;
+        m_calendarMonth = month;
+    }
+    WakeCalendar();
+}
+
+void RsClientTimelineService::RequestCalendarUpdate(bool forced)
+{
+    if (forced || m_calendarIdle) {
+        WakeCalendar();
+    }
+}
+
+void RsClientTimelineService::WakeCalendar()
+{
+    // Under the lock, so the thread cannot miss it between its test and its wait.
+    boost::mutex::scoped_lock lock(m_calendarMutex);
+    m_calendarIdle = false;
+    m_calendarCondition.notify_all();
+}
+
+int RsClientTimelineService::GetServerTimeBias(std::string endpoint)
+{
+    return m_client ? m_client->GetServerTimeBias(endpoint) : -1;
+}
+
+void RsClientTimelineService::CalendarThread()
+{
+    System::SetThreadName("RsClientTimelineService::CalendarThreads");
+    try {
+        for (;;) {
+            try {
+                CalendarPass();
+            } catch (const boost::thread_interrupted&) {
+                throw;
+            } catch (const std::exception& e) {
+                LogPassFailure(e);
+            }
+        }
+    } catch (const boost::thread_interrupted&) {
+    }
+}
+
+void RsClientTimelineService::CalendarPass()
+{
+    boost::this_thread::sleep(boost::posix_time::milliseconds(100));
+    int year = 0;
+    int month = 0;
+    {
+        boost::mutex::scoped_lock lock(m_calendarMutex);
+        while (m_calendarIdle) {
+            m_calendarCondition.wait(lock);
+        }
+        // Taken now: a request made while this computation runs asks for another.
+        m_calendarIdle = true;
+        year = m_calendarYear;
+        month = m_calendarMonth;
+    }
+    std::vector<CalendarQuery> queries;
+    if (m_client) {
+        m_client->ForEachSession([&](const RsClientInterface::SessionPtr& session) {
+            session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& context) {
+                boost::recursive_mutex::scoped_lock lock(m_channelMutex);
+                CalendarQuery query;
+                bool any = false;
+                for (const ChannelFullId& channel : m_channels) {
+                    const auto it = context->channels.find(channel.first);
+                    if (it != context->channels.end()) {
+                        query.channelMask |= uint32_t(1) << (it->second.info.chan.index() % 32);
+                        any = true;
+                    }
+                }
+                if (any) {
+                    query.endpoint = session->GetEndpoint();
+                    queries.push_back(query);
+                }
+            });
+        });
+    }
+    CalendarInfo calendar;
+    for (const CalendarQuery& query : queries) {
+        CalendarInfo share;
+        m_client->QueryCalendarMonth(query.endpoint, int(query.channelMask), year, month, share);
+        calendar.Merge(share);
+    }
+    emit calendarUpdated(calendar);
+}

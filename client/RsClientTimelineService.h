@@ -1,0 +1,101 @@
+#pragma once
+// Supplies the timeline with its channels' recordings: for a day and a list of
+// channels the records of each channel, and for the calendar's month the days
+// that hold records on any timeline channel. Both are slow recorder exchanges,
+// so each runs on a thread of its own: the records thread works off a queue of
+// day requests, the calendar thread recomputes the calendar when asked. The
+// results reach the GUI as signals emitted on those threads.
+
+#include "CalendarInfo.h"
+#include "RecordsList.h"
+#include "RsClientInterface.h"
+#include "Types.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <boost/optional.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class RsClientTimelineService : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct TimelineRequest {
+        QDateTime day;
+        std::vector<ChannelFullId> channels;
+    };
+    struct CalendarQuery {
+        std::string endpoint;
+        uint32_t channelMask = 0;
+    };
+
+    explicit RsClientTimelineService(boost::shared_ptr<RsClientInterface> client);
+    RsClientTimelineService();
+    ~RsClientTimelineService() override;
+
+    // Wakes the calendar thread when forced or when no computation is wanted yet.
+    void RequestCalendarUpdate(bool forced);
+    // Seconds from the current UTC time to the recorder's clock; -1 on failure.
+    int GetServerTimeBias(std::string endpoint);
+
+    // For tests and the timeline's status: whether the records thread is at work.
+    bool IsBusy() const { return m_busy; }
+    size_t QueuedRequests() const;
+    QDateTime CurrentDay() const;
+
+public slots:
+    void SetChannels(std::vector<ChannelFullId> channels);
+    void AddRecordsRequestToQueue(std::vector<ChannelFullId> channels, QDateTime day, QString dbgFrom);
+    void OnLoggedChannels(ChannelFullIdList loggedChannels);
+    void setCurrentCalendarMonth(int year, int month);
+
+signals:
+    void timelineDataAdded(ChannelFullId channel, QDateTime day, RecordsList records);
+    void calendarUpdated(CalendarInfo calendar);
+
+private:
+    void Start();
+    void RecordsThread();
+    void CalendarThread();
+    void RecordsPass();
+    void CalendarPass();
+    void WakeCalendar();
+    // Under the queue lock: a queued request of the day already holds every channel.
+    bool IsQueuedLocked(const TimelineRequest& request) const;
+
+    const boost::shared_ptr<RsClientInterface> m_client;
+
+    mutable boost::mutex m_queueMutex;
+    boost::condition_variable m_queueCondition;
+    std::deque<TimelineRequest> m_queue;
+    std::atomic<bool> m_busy{false};
+    QDateTime m_currentDay;
+    // A day asked for while the records thread was busy with another: loaded
+    // when that pass ends.
+    boost::optional<TimelineRequest> m_pending;
+
+    boost::recursive_mutex m_channelMutex;
+    std::vector<ChannelFullId> m_channels;
+
+    boost::mutex m_calendarMutex;
+    boost::condition_variable m_calendarCondition;
+    std::atomic<bool> m_calendarIdle{true};
+    int m_calendarMonth = 0;
+    int m_calendarYear = 0;
+
+    boost::thread m_recordsThread;
+    boost::thread m_calendarThread;
+};

@@ -1,0 +1,218 @@
+// The playback service's state machine and its update thread: commands change
+// the state, one request per 200 ms cycle carries the latest values, requests
+// that are not complete are sent again while position reports wait.
+
+#include "PlaybackTestSupport.h"
+#include "RsClientPlaybackService.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace playbacktest;
+
+namespace {
+
+struct SentRequest {
+    int nextFrames;
+    uint64_t id;
+    int prevState;
+    int state;
+    int64_t position;
+    float speed;
+    bool seek;
+    bool reload;
+};
+
+// Writes down what the service sends; answers "complete" unless told otherwise.
+class RequestLog : public TestClient
+{
+public:
+    bool RequestPlayback(int nextFrames, uint64_t id, int prevState, int state, int64_t position, float speed,
+                         bool seek, bool reload) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sent.push_back({nextFrames, id, prevState, state, position, speed, seek, reload});
+        m_changed.notify_all();
+        return m_complete;
+    }
+    void SetComplete(bool complete)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_complete = complete;
+    }
+    bool WaitForCount(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_sent.size() >= count; });
+    }
+    std::vector<SentRequest> Sent()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sent;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<SentRequest> m_sent;
+    bool m_complete = true;
+};
+
+class PlaybackServiceTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { service.reset(); }
+
+    // Lets a few update cycles pass: whatever was to be sent has been sent.
+    static void SomeCycles() { std::this_thread::sleep_for(700ms); }
+
+    boost::shared_ptr<RequestLog> client = boost::make_shared<RequestLog>();
+    std::unique_ptr<RsClientPlaybackService> service = std::make_unique<RsClientPlaybackService>(client);
+};
+
+TEST_F(PlaybackServiceTest, TheStateMachine)
+{
+    service->DisableUpdates();  // keeps every change waiting, so each step can be read
+    struct Step {
+        const char* what;
+        std::function<void(RsClientPlaybackService&)> command;
+        int state;
+        qint64 position;
+        double speed;
+        bool seek;
+        uint32_t counter;
+    };
+    const Step steps[] = {
+        {"FRAME, play: PLAY at the position", [](RsClientPlaybackService& s) { s.Play(1000, 2, false, false, "t"); },
+         STREAM_MODE_PLAY, 1000, 2, false, 1},
+        {"PLAY, play: new position and speed", [](RsClientPlaybackService& s) { s.Play(2000, 4, false, true, "t"); },
+         STREAM_MODE_PLAY, 2000, 4, true, 2},
+        {"PLAY, pause: PAUSE, position and speed kept",
+         [](RsClientPlaybackService& s) { s.Play(9000, 8, true, false, "t"); }, STREAM_MODE_PAUSE, 2000, 4, false, 3},
+        {"PAUSE, pause: nothing changes but the counter",
+         [](RsClientPlaybackService& s) { s.Play(9000, 8, true, false, "t"); }, STREAM_MODE_PAUSE, 2000, 4, false, 4},
+        {"PAUSE, play without seek: the position stays",
+         [](RsClientPlaybackService& s) { s.Play(5000, 1, false, false, "t"); }, STREAM_MODE_PLAY, 2000, 1, false, 5},
+        {"PLAY, pause", [](RsClientPlaybackService& s) { s.Play(5000, 1, true, false, "t"); }, STREAM_MODE_PAUSE, 2000,
+         1, false, 6},
+        {"PAUSE, play with seek: the new position",
+         [](RsClientPlaybackService& s) { s.Play(5000, 1, false, true, "t"); }, STREAM_MODE_PLAY, 5000, 1, true, 7},
+        {"seek: FRAME", [](RsClientPlaybackService& s) { s.Seek(7000, "t"); }, STREAM_MODE_FRAME, 7000, 1, true, 8},
+        {"seek to where it stands: nothing", [](RsClientPlaybackService& s) { s.SeekEnter(7000, "t"); },
+         STREAM_MODE_FRAME, 7000, 1, true, 8},
+        {"seek exit, paused, same position and speed: nothing",
+         [](RsClientPlaybackService& s) { s.SeekExit(7000, 1, true, "t"); }, STREAM_MODE_FRAME, 7000, 1, true, 8},
+        {"seek exit, paused, elsewhere: FRAME there",
+         [](RsClientPlaybackService& s) { s.SeekExit(8000, 1, true, "t"); }, STREAM_MODE_FRAME, 8000, 1, true, 9},
+        {"reload, unpaused: PLAY with seek", [](RsClientPlaybackService& s) { s.Reload(8500, 2, false, "t"); },
+         STREAM_MODE_PLAY, 8500, 2, true, 10},
+        {"resync: the counter and seek", [](RsClientPlaybackService& s) { s.Resync("t"); }, STREAM_MODE_PLAY, 8500, 2,
+         true, 11},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.command(*service);
+        const auto state = service->GetState();
+        EXPECT_EQ(state.state, step.state);
+        EXPECT_EQ(state.position, step.position);
+        EXPECT_EQ(state.speed, step.speed);
+        EXPECT_EQ(state.seek, step.seek);
+        EXPECT_EQ(state.requestCounter, step.counter);
+        EXPECT_EQ(service->GetRequestCounter(), step.counter);
+        EXPECT_TRUE(service->IsUpdatePending());
+    }
+    EXPECT_TRUE(service->GetState().reload);
+    EXPECT_EQ(service->GetState().prevState, STREAM_MODE_FRAME);
+    SomeCycles();
+    // The reload was taken at a snapshot while updates were off: it is sent as a plain request.
+    EXPECT_FALSE(service->GetState().reload);
+    EXPECT_TRUE(client->Sent().empty());
+    service->EnableUpdates();
+    ASSERT_TRUE(client->WaitForCount(1));
+    SomeCycles();
+    const auto sent = client->Sent();
+    ASSERT_EQ(sent.size(), 1u) << "one request for everything that happened";
+    EXPECT_EQ(sent[0].id, 11u);
+    EXPECT_EQ(sent[0].state, STREAM_MODE_PLAY);
+    EXPECT_EQ(sent[0].position, 8500);
+    EXPECT_EQ(sent[0].speed, 2.0f);
+    EXPECT_TRUE(sent[0].seek);
+    EXPECT_FALSE(sent[0].reload);
+    EXPECT_FALSE(service->IsUpdatePending());
+}
+
+TEST_F(PlaybackServiceTest, CommandsOfOneCycleGoAsOneRequestWithTheLatestValues)
+{
+    service->Seek(1000, "t");
+    ASSERT_TRUE(client->WaitForCount(1));
+    SomeCycles();
+    EXPECT_EQ(client->Sent().size(), 1u) << "nothing changed, nothing sent";
+    service->DisableUpdates();
+    service->DisableUpdates();
+    service->Play(2000, 1, false, false, "t");
+    service->Play(3000, 4, false, false, "t");
+    service->Reload(4000, 8, false, "t");
+    service->EnableUpdates();
+    SomeCycles();
+    EXPECT_EQ(client->Sent().size(), 1u) << "one disable still holds";
+    service->EnableUpdates();
+    ASSERT_TRUE(client->WaitForCount(2));
+    SomeCycles();
+    const auto sent = client->Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].state, STREAM_MODE_FRAME);
+    EXPECT_TRUE(sent[0].seek);
+    EXPECT_EQ(sent[1].position, 4000);
+    EXPECT_EQ(sent[1].speed, 8.0f);
+    EXPECT_EQ(sent[1].id, 4u);
+    EXPECT_EQ(sent[1].prevState, STREAM_MODE_PLAY);
+    EXPECT_FALSE(sent[1].reload) << "taken by a snapshot while updates were disabled";
+}
+
+TEST_F(PlaybackServiceTest, AnIncompleteRequestIsSentAgainAndHoldsThePosition)
+{
+    client->SetComplete(false);
+    service->Reload(5000, 1, false, "t");
+    ASSERT_TRUE(client->WaitForCount(2));
+    const auto first = client->Sent();
+    EXPECT_TRUE(first[0].reload);
+    EXPECT_FALSE(first[1].reload) << "the repeat carries no reload";
+    EXPECT_EQ(first[1].id, first[0].id);
+    service->UpdatePosition(9999, "view");
+    EXPECT_EQ(service->GetState().position, 5000) << "no position report while a request is repeated";
+    client->SetComplete(true);
+    ASSERT_TRUE(Eventually([&] { return !service->GetState().sending; }));
+    service->UpdatePosition(9999, "view");
+    EXPECT_EQ(service->GetState().position, 9999);
+    EXPECT_FALSE(service->IsUpdatePending()) << "a position report marks nothing";
+}
+
+TEST_F(PlaybackServiceTest, NextFramesCountUpUntilAnotherCommand)
+{
+    service->Seek(1000, "t");
+    ASSERT_TRUE(client->WaitForCount(1));
+    ASSERT_TRUE(Eventually([&] { return !service->IsUpdatePending(); }));
+    for (int n = 1; n <= 3; ++n) {
+        service->NextFrame();
+        service->NextFrame();  // lost: a change is already waiting
+        ASSERT_TRUE(client->WaitForCount(size_t(1 + n)));
+        EXPECT_EQ(client->Sent().back().nextFrames, n);
+        ASSERT_TRUE(Eventually([&] { return !service->IsUpdatePending(); }));
+    }
+    EXPECT_EQ(service->GetRequestCounter(), 1u) << "steps do not count as commands";
+    service->Seek(2000, "t");
+    EXPECT_EQ(service->GetState().nextFrames, 0);
+}
+
+TEST_F(PlaybackServiceTest, AfterTheStopCommandsChangeTheStateButNothingIsSent)
+{
+    service->StopUpdateThread();
+    service->Play(1000, 1, false, true, "t");
+    SomeCycles();
+    EXPECT_TRUE(client->Sent().empty());
+    EXPECT_TRUE(service->IsUpdatePending());
+}
+
+}  // namespace
