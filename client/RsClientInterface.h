@@ -53,11 +53,16 @@ public:
     // Every logged-in server in endpoint order, under that server's context mutex.
     virtual void ForEachContext(const ContextJob& job) = 0;
     virtual bool GetChannel(const ChannelFullId& id, ChannelInfo& out) = 0;
-    virtual void StartDownloadRecord(const ChannelFullId& channel, const RecordItem* record,
+    // True when the download started; its progress goes to the export service.
+    virtual bool StartDownloadRecord(const ChannelFullId& channel, const RecordItem* record,
                                      const std::string& filePath) = 0;
     virtual void StopDownloadRecord() = 0;
-    // Seconds from the current UTC time to the recorder's clock; -1 on failure.
+    // Seconds from the current UTC time to the recorder's clock; -1 on failure,
+    // which a recorder one second behind also gives: prefer the form below.
     virtual int GetServerTimeBias(const std::string& endpoint) = 0;
+    // Whether the recorder told its clock; bias then holds the seconds from the
+    // current UTC time to it.
+    virtual bool GetServerTimeBias(const std::string& endpoint, int& bias) = 0;
     virtual bool QueryUserRights(const std::string& endpoint) = 0;
     virtual bool QueryDeviceConfig(const std::string& endpoint) = 0;
     virtual bool SetDeviceConfig(const ChannelFullId& id) = 0;

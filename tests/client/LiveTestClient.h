@@ -158,9 +158,10 @@ public:
         }
     }
     bool GetChannel(const ChannelFullId&, ChannelInfo&) override { return false; }
-    void StartDownloadRecord(const ChannelFullId&, const RecordItem*, const std::string&) override {}
+    bool StartDownloadRecord(const ChannelFullId&, const RecordItem*, const std::string&) override { return false; }
     void StopDownloadRecord() override {}
     int GetServerTimeBias(const std::string&) override { return -1; }
+    bool GetServerTimeBias(const std::string&, int&) override { return false; }
     bool QueryUserRights(const std::string&) override { return false; }
     bool QueryDeviceConfig(const std::string&) override { return false; }
     bool SetDeviceConfig(const ChannelFullId&) override { return false; }
