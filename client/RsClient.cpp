@@ -2,9 +2,12 @@
 
 #include "ClientEventService.h"
 #include "Logging.h"
+#include "RsClientExportService.h"
 #include "RsClientImpl.h"
+#include "RsClientPlaybackService.h"
 #include "RsClientSession.h"
 #include "RsClientStreamService.h"
+#include "RsClientTimelineService.h"
 #include "RsNetPlaybackProxy.h"
 #include "RsPlayPool.h"
 #include "RsPlaybackManager.h"
@@ -71,20 +74,32 @@ RsClient::RsClient(const Timing& timing)
 {
     RegisterMetaTypes();
     const boost::shared_ptr<RsClientInterface> client = m_pImpl;
+    m_timelineService = boost::make_shared<RsClientTimelineService>(client);
     m_streamService = boost::make_shared<RsClientStreamService>(client);
+    m_exportService = boost::make_shared<RsClientExportService>(client);
+    m_playbackService = boost::make_shared<RsClientPlaybackService>(client);
     m_eventService = boost::make_shared<ClientEventService>();
     const int32_t result = RSNetInit();
     LOG_ASSERT(result);
     RSNetSetEncription(1);
     RsPlayPool::Init();
+    connect(this, &RsClient::channelsAddedLogged, m_timelineService.get(), &RsClientTimelineService::OnLoggedChannels);
 }
 
 RsClient::~RsClient()
 {
     Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient");
     m_pImpl->StopThreads();
+    m_playbackService->StopUpdateThread();
+    // A download's progress may still arrive on the network library's thread.
+    boost::atomic_store(&m_exportService, boost::shared_ptr<RsClientExportService>());
+    Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient killed export");
+    m_timelineService.reset();
+    Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient killed timeline");
     m_streamService.reset();
     Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient killed streams");
+    boost::atomic_store(&m_playbackService, boost::shared_ptr<RsClientPlaybackService>());
+    Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient killed playback");
     m_eventService.reset();
     Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient killed event");
     Logger::Log(LOG_INFO, LOG_CLASS, "~RsClient: Services were killed");
@@ -366,11 +381,16 @@ uint32_t RsClient::GetSessionFlags()
     return flags;
 }
 
-void RsClient::ResyncPlayback(const char*)
+void RsClient::ResyncPlayback(const char* dbgFrom)
 {
+    if (const boost::shared_ptr<RsClientPlaybackService> service = boost::atomic_load(&m_playbackService)) {
+        service->Resync(dbgFrom);
+    }
 }
 
 void RsClient::OnDownloadStatus(uint32_t code, int32_t value)
 {
-    Logger::Log(LOG_INFO, LOG_CLASS, "download status %d, value %d", code, value);
+    if (const boost::shared_ptr<RsClientExportService> service = boost::atomic_load(&m_exportService)) {
+        service->OnDownloadStatus(static_cast<int>(code), value);
+    }
 }

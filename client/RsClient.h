@@ -26,8 +26,11 @@
 #include <vector>
 
 class ClientEventService;
+class RsClientExportService;
 class RsClientImpl;
+class RsClientPlaybackService;
 class RsClientStreamService;
+class RsClientTimelineService;
 class RsServerProxy;
 
 typedef QList<rpc::quorel::ChannelPermission> ChannelPermissionsList;
@@ -84,6 +87,9 @@ public:
     uint32_t GetSessionFlags();
 
     boost::shared_ptr<RsClientStreamService> GetStreamService() const { return m_streamService; }
+    boost::shared_ptr<RsClientPlaybackService> GetPlaybackService() const { return boost::atomic_load(&m_playbackService); }
+    boost::shared_ptr<RsClientExportService> GetExportService() const { return boost::atomic_load(&m_exportService); }
+    boost::shared_ptr<RsClientTimelineService> GetTimelineService() const { return m_timelineService; }
     boost::shared_ptr<ClientEventService> GetEventService() const { return m_eventService; }
     boost::shared_ptr<RsClientImpl> GetImpl() const { return m_pImpl; }
 
@@ -130,7 +136,10 @@ private:
     const Timing m_timing;
     boost::shared_ptr<RsClientImpl> m_pImpl;
     MessageQueue<ServerConnectionInfoEx> m_validation;
+    boost::shared_ptr<RsClientTimelineService> m_timelineService;
     boost::shared_ptr<RsClientStreamService> m_streamService;
+    boost::shared_ptr<RsClientExportService> m_exportService;
+    boost::shared_ptr<RsClientPlaybackService> m_playbackService;
     boost::shared_ptr<ClientEventService> m_eventService;
 };
 

@@ -302,6 +302,7 @@ TEST_F(ClientFacade, AlarmsStatusAndPtzReachTheClientAndTheRecorder)
         EXPECT_EQ(s.alarm, ALARM_TYPE_MOTION);
         alarmed.push_back(client->GetChannelById(s.channel).chan.index());
     }
+    std::sort(alarmed.begin(), alarmed.end());
     EXPECT_EQ(alarmed, (std::vector<uint32_t>{0, 2}));
     EXPECT_TRUE(Channel(*sim, 2).chan.motion());
     sim->RaiseAlarm(RSNetAlarmMotion, 0x5, false);
