@@ -128,7 +128,9 @@ void RecorderSimClient::SendAlarm(uint32_t type, const std::vector<uint8_t>& dat
     Send(w.Finish());
 }
 
-void RecorderSimClient::SendPreviewCode(int channel, uint32_t code)
+template <class Stream, class After>
+void RecorderSimClient::SendStatusCode(std::map<uint32_t, Stream>& streams, uint16_t type, int channel, uint32_t code,
+                                       After after)
 {
     if (!m_loggedIn.load() || m_sim.Stalled()) {
         return;
@@ -136,25 +138,40 @@ void RecorderSimClient::SendPreviewCode(int channel, uint32_t code)
     std::vector<std::vector<uint8_t>> out;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_live.begin(); it != m_live.end();) {
+        for (auto it = streams.begin(); it != streams.end();) {
             if (it->second.channel != channel) {
                 ++it;
                 continue;
             }
-            Writer w(MSG_PREVIEW_STATUS);
+            Writer w(type);
             w.U32(it->first).U32(code);
             out.push_back(std::move(w.Finish()));
-            if (code == RSNetMsgPreviewCloseSuccess) {
-                m_sim.m_previews.Closed(this, it->first);
-                it = m_live.erase(it);
-            } else {
-                ++it;
-            }
+            it = after(it->first, it->second) ? streams.erase(it) : std::next(it);
         }
     }
     for (auto& message : out) {
         Send(message);
     }
+}
+
+void RecorderSimClient::SendPreviewCode(int channel, uint32_t code)
+{
+    SendStatusCode(m_live, MSG_PREVIEW_STATUS, channel, code, [&](uint32_t id, Live&) {
+        if (code != RSNetMsgPreviewCloseSuccess) {
+            return false;
+        }
+        m_sim.m_previews.Closed(this, id, STREAM_END_RECORDER);
+        return true;
+    });
+}
+
+void RecorderSimClient::SendRecordPlayCode(int channel, uint32_t code)
+{
+    SendStatusCode(m_plays, MSG_PLAY_STATUS, channel, code, [code](uint32_t, Play& play) {
+        // A stream that failed sends nothing more; the client still stops it.
+        play.finished = play.finished || code == RSNetMsgRecordPlayOpenStreamFail;
+        return false;
+    });
 }
 
 void RecorderSimClient::Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result, uint32_t entrySize,
@@ -192,6 +209,7 @@ void RecorderSimClient::ReadLoop()
         m_sim.Logout();
     }
     m_sim.m_previews.ClosedAll(this);
+    m_sim.m_recordPlays.ClosedAll(this);
     m_finished.store(true);
 }
 
@@ -454,7 +472,11 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         play.endSecond = FromSdkTime(end);
         play.credit = config.playBurstFrames;
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_plays.count(id) != 0) {
+            m_sim.m_recordPlays.Closed(this, id);  // the same id again: the earlier play is replaced
+        }
         m_plays[id] = play;
+        m_sim.m_recordPlays.Opened(this, id, channel, stream, FromSdkTime(begin), play.endSecond);
         m_changed = true;
         m_cv.notify_all();
         return;
@@ -465,8 +487,9 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         auto it = m_plays.find(id);
         if (it != m_plays.end()) {
             it->second.credit += config.playBurstFrames;
+            m_sim.m_recordPlays.DataRequested(this, id);
             m_changed = true;
-        m_cv.notify_all();
+            m_cv.notify_all();
         }
         return;
     }
@@ -485,15 +508,18 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             it->second.finished = false;
             it->second.frameIndex = 0;
             it->second.credit = config.playBurstFrames;
+            m_sim.m_recordPlays.Repositioned(this, id, FromSdkTime(begin), it->second.endSecond);
             m_changed = true;
-        m_cv.notify_all();
+            m_cv.notify_all();
         }
         return;
     }
     case MSG_PLAY_STOP: {
         const uint32_t id = r.U32();
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_plays.erase(id);
+        if (m_plays.erase(id) != 0) {
+            m_sim.m_recordPlays.Closed(this, id);
+        }
         return;
     }
     case MSG_DOWNLOAD_START: {

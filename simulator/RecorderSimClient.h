@@ -40,6 +40,8 @@ public:
     void SendAlarm(uint32_t type, const std::vector<uint8_t>& data);
     // To every open preview of the channel; 204 also ends the preview.
     void SendPreviewCode(int channel, uint32_t code);
+    // To every open record play of the channel; 305 also ends its frames.
+    void SendRecordPlayCode(int channel, uint32_t code);
 
 private:
     struct Live {
@@ -69,6 +71,10 @@ private:
         uint32_t failCode = 0;
     };
 
+    // Sends a status code to every stream of the channel in `streams`; `after`
+    // (id, stream) runs under the lock for each and says whether the stream ends.
+    template <class Stream, class After>
+    void SendStatusCode(std::map<uint32_t, Stream>& streams, uint16_t type, int channel, uint32_t code, After after);
     void ReadLoop();
     void SendLoop();
     bool StartSender();

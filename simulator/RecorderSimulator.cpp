@@ -454,12 +454,7 @@ void RecorderSimulator::SetLoginOutcome(const std::string& account, LoginOutcome
 
 void RecorderSimulator::DropConnections()
 {
-    std::vector<std::shared_ptr<RecorderSimClient>> clients;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        clients = m_clients;
-    }
-    for (auto& c : clients) {
+    for (auto& c : Clients()) {
         c->Shutdown();
     }
 }
@@ -487,15 +482,23 @@ void RecorderSimulator::RaiseAlarm(uint32_t type, uint32_t channelMask, bool on)
     }
 }
 
+std::vector<std::shared_ptr<RecorderSimClient>> RecorderSimulator::Clients() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_clients;
+}
+
 void RecorderSimulator::SendPreviewCode(int channel, uint32_t code)
 {
-    std::vector<std::shared_ptr<RecorderSimClient>> clients;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        clients = m_clients;
-    }
-    for (auto& c : clients) {
+    for (auto& c : Clients()) {
         c->SendPreviewCode(channel, code);
+    }
+}
+
+void RecorderSimulator::SendRecordPlayCode(int channel, uint32_t code)
+{
+    for (auto& c : Clients()) {
+        c->SendRecordPlayCode(channel, code);
     }
 }
 

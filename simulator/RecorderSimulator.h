@@ -13,10 +13,10 @@
 // Stop() or its destructor.
 
 #include "RecorderPictureSource.h"
-#include "RecorderPreviewReport.h"
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimConfig.h"
 #include "RecorderStatusLog.h"
+#include "RecorderStreamReport.h"
 
 #include "RSNet.h"
 
@@ -67,7 +67,12 @@ public:
     // channel; 204 also ends those previews' frames.
     void SendPreviewCode(int channel, uint32_t code);
     // The live previews served, opened and ended.
-    const RecorderPreviewReport& Previews() const { return m_previews; }
+    const RecorderStreamReport& Previews() const { return m_previews; }
+    // Sends a record-play status code (302, 305 to 308) to every open record
+    // play of the channel; 305 also ends that play's frames.
+    void SendRecordPlayCode(int channel, uint32_t code);
+    // The record plays served: their spans, data requests, repositions and ends.
+    const RecorderStreamReport& RecordPlays() const { return m_recordPlays; }
     // The status commands taken (RSNetSimpleCmd), answered or not.
     RecorderStatusLog& StatusCommands() { return m_statusCommands; }
 
@@ -112,6 +117,7 @@ private:
     void AnswerSearch();
     void ScheduledAlarms();
     void ReapClients(bool all);
+    std::vector<std::shared_ptr<RecorderSimClient>> Clients() const;
     // Login decision: a connection code (101 on success).
     uint32_t Login(const std::string& name, const std::string& password, Account& account);
     void Logout();
@@ -130,7 +136,8 @@ private:
     Faults m_faults;
     RecorderRecordDatabase m_records;
     RecorderPictureSource m_pictures;
-    RecorderPreviewReport m_previews;
+    RecorderStreamReport m_previews;
+    RecorderStreamReport m_recordPlays;
     RecorderStatusLog m_statusCommands;
     std::vector<uint8_t> m_deviceConfig;
     std::vector<PtzEntry> m_ptzLog;
