@@ -93,6 +93,34 @@ void RsPlayer::Speed(int mode, int64_t& num, int64_t& den)
     }
 }
 
+int RsPlayer::LowWaterFrames(int mode)
+{
+    int64_t num = 1;
+    int64_t den = 1;
+    Speed(mode, num, den);
+    return int(std::min<int64_t>(kLowWaterFrames * num, kMaxQueuedFrames / 2));
+}
+
+int64_t RsPlayer::ShortageRepeatUs(int mode)
+{
+    int64_t num = 1;
+    int64_t den = 1;
+    Speed(mode, num, den);
+    return kShortageRepeatUs / num;
+}
+
+bool RsPlayer::DueAt(uint64_t timeUs, int64_t& due) const
+{
+    if (!m_anchored || timeUs < m_anchorMediaUs || timeUs - m_anchorMediaUs > kFarAheadUs) {
+        return false;
+    }
+    int64_t num = 1;
+    int64_t den = 1;
+    Speed(m_mode, num, den);
+    due = m_anchorClockUs + int64_t(timeUs - m_anchorMediaUs) * den / num;
+    return true;
+}
+
 void RsPlayer::Reanchor()
 {
     // Pacing goes on from the picture on screen, at the new speed, from now.
@@ -331,6 +359,8 @@ uint32_t RsPlayer::SetMode(int mode, int param)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_mode = mode;
         m_modeParam = param;
+        // A faster mode does not wait out the repeat interval of a slower one.
+        m_nextShortageUs = std::min(m_nextShortageUs, RsPlayClock::NowUs() + ShortageRepeatUs(mode));
         if (mode == RSPLAY_MODE_SINGLE_FRAME) {
             ++m_singleSteps;
         } else {
@@ -467,7 +497,7 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
     shortage = false;
     int64_t wait = -1;
     if (m_type == RSPLAY_TYPE_PLAYBACK && m_started && IsMovingMode(m_mode) &&
-        m_message != nullptr && int(m_queue.size()) < kLowWaterFrames) {
+        m_message != nullptr && int(m_queue.size()) < LowWaterFrames(m_mode)) {
         if (now >= m_nextShortageUs) {
             shortage = true;
             return 0;
@@ -485,36 +515,47 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
     } else if (!IsMovingMode(m_mode)) {
         return wait;  // paused or stopped: the picture stays
     } else {
-        const QueuedFrame& next = m_queue.front();
-        bool catchUp = m_type == RSPLAY_TYPE_LIVE && m_cushionOn && m_cushionMs > 0 &&
-                       m_queue.back().timeUs > next.timeUs &&
-                       m_queue.back().timeUs - next.timeUs > uint64_t(m_cushionMs) * 1000u;
-        if (!m_anchored || catchUp || next.timeUs < m_anchorMediaUs) {
-            m_anchored = true;
-            m_anchorClockUs = now;
-            m_anchorMediaUs = next.timeUs;
-        }
-        int64_t num = 1;
-        int64_t den = 1;
-        Speed(m_mode, num, den);
-        // Far-off times (beyond any wait, e.g. absurd ones) are taken before
-        // scaling, so that they cannot overflow it.
-        const uint64_t ahead = next.timeUs - m_anchorMediaUs;
-        int64_t due = now;
-        if (ahead > kFarAheadUs) {
-            m_anchorClockUs = now;
-            m_anchorMediaUs = next.timeUs;
-        } else {
-            due = m_anchorClockUs + int64_t(ahead) * den / num;
-            if (due - now > kMaxWaitUs) {
+        for (;;) {
+            const QueuedFrame& next = m_queue.front();
+            bool catchUp = m_type == RSPLAY_TYPE_LIVE && m_cushionOn && m_cushionMs > 0 &&
+                           m_queue.back().timeUs > next.timeUs &&
+                           m_queue.back().timeUs - next.timeUs > uint64_t(m_cushionMs) * 1000u;
+            if (!m_anchored || catchUp || next.timeUs < m_anchorMediaUs) {
+                m_anchored = true;
                 m_anchorClockUs = now;
                 m_anchorMediaUs = next.timeUs;
-                due = now;
             }
-        }
-        if (due > now) {
-            int64_t left = due - now;
-            return wait < 0 ? left : std::min(wait, left);
+            int64_t num = 1;
+            int64_t den = 1;
+            Speed(m_mode, num, den);
+            // Far-off times (beyond any wait, e.g. absurd ones) are taken before
+            // scaling, so that they cannot overflow it.
+            const uint64_t ahead = next.timeUs - m_anchorMediaUs;
+            int64_t due = now;
+            if (ahead > kFarAheadUs) {
+                m_anchorClockUs = now;
+                m_anchorMediaUs = next.timeUs;
+            } else {
+                due = m_anchorClockUs + int64_t(ahead) * den / num;
+                if (due - now > kMaxWaitUs) {
+                    m_anchorClockUs = now;
+                    m_anchorMediaUs = next.timeUs;
+                    due = now;
+                }
+            }
+            if (due > now) {
+                int64_t left = due - now;
+                return wait < 0 ? left : std::min(wait, left);
+            }
+            int64_t nextDue = 0;
+            if (num >= kLateDropSpeed && now - due > kLateDropUs && m_queue.size() > 1 && DueAt(m_queue[1].timeUs, nextDue) &&
+                nextDue <= now) {
+                // Behind at a fast mode: this one goes undecoded, the next is tried now.
+                m_queuedBytes -= size_t(m_queue.front().jpeg.size());
+                m_queue.pop_front();
+                continue;
+            }
+            break;
         }
     }
     frame = std::move(m_queue.front());
@@ -525,7 +566,7 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
 
 void RsPlayer::RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now)
 {
-    m_nextShortageUs = now + kShortageRepeatUs;
+    m_nextShortageUs = now + ShortageRepeatUs(m_mode);
     RSPlayMessageCallback callback = m_message;
     void* user = m_messageUser;
     m_inMessage = true;

@@ -32,10 +32,18 @@ public:
     // Queue bounds: input beyond either is refused, never waited for.
     static constexpr int kMaxQueuedFrames = 256;
     static constexpr size_t kMaxQueuedBytes = 16u << 20;
-    // A started playback player with fewer pictures queued reports a shortage,
-    // again every kShortageRepeatUs while it lasts.
+    // A started playback player with fewer pictures queued than its low-water
+    // mark reports a shortage, again every repeat interval while it lasts. At
+    // the fast modes both scale with the speed, the mark up to half the queue:
+    // a play at x32 uses up a recorder's answer 32 times as fast as one at x1.
     static constexpr int kLowWaterFrames = 8;
     static constexpr int64_t kShortageRepeatUs = 500000;
+    // From x8 on, a picture later than this is dropped undecoded when the one
+    // after it is due as well, so the pace holds where decoding cannot.
+    static constexpr int64_t kLateDropUs = 40000;
+    static constexpr int64_t kLateDropSpeed = 8;
+    static int LowWaterFrames(int mode);
+    static int64_t ShortageRepeatUs(int mode);
     // A picture due further ahead than this (a jump in picture times) is shown at once.
     static constexpr int64_t kMaxWaitUs = 5000000;
     // Picture times further from the pacing anchor than this (about 12 days) start a new anchor.
@@ -110,6 +118,9 @@ private:
     std::vector<Window>::const_iterator FindWindow(RsWindow window) const;
     static bool IsMovingMode(int mode);
     static void Speed(int mode, int64_t& num, int64_t& den);
+    // With the lock held: when a queued picture is due by the pacing anchor;
+    // false when the anchor does not reach it (before it, or far off).
+    bool DueAt(uint64_t timeUs, int64_t& due) const;
 
     const int m_type;
     mutable std::mutex m_mutex;

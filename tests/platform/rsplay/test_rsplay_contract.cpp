@@ -134,6 +134,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{RSPLAY_MODE_PAUSE, 5s, 0}, PacingCase{RSPLAY_MODE_STOP, 5s, 0},
                       PacingCase{RSPLAY_MODE_SINGLE_FRAME, 5s, 1}));
 
+struct LateCase {
+    int mode;
+    std::chrono::microseconds advance;
+    uint64_t shown;     // pictures shown after the start and the clock step
+    uint64_t lastShown; // index of the picture on screen then
+};
+
+class LatePictures : public PlayerContract, public ::testing::WithParamInterface<LateCase> {};
+
+// From x8 on, a player that fell more than 40 ms behind drops the late pictures
+// undecoded while their successors are due too; the picture on screen keeps the
+// pace. Pictures 40 ms apart, as above.
+TEST_P(LatePictures, AreDroppedAtTheFastestModesOnly)
+{
+    const LateCase c = GetParam();
+    RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
+    ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, c.mode, 1000));
+    Feed(p, 30);
+    ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+    Settled(p);
+    auto s = Advance(p, c.advance);
+    EXPECT_EQ(c.shown, s.shownPictures);
+    EXPECT_EQ(kT0 + c.lastShown * kStep, s.shownTimeUs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LatePictures,
+    ::testing::Values(LateCase{RSPLAY_MODE_FAST4, 200ms, 21, 20},   // behind, but x4 shows every one
+                      LateCase{RSPLAY_MODE_FAST8, 40ms, 9, 8},      // never more than 40 ms behind
+                      LateCase{RSPLAY_MODE_FAST8, 100ms, 10, 20},   // 1 to 11 dropped, 12 to 20 shown
+                      LateCase{RSPLAY_MODE_FAST32, 200ms, 2, 29})); // all but the last dropped
+
 TEST_F(PlayerContract, ModeChangesGoOnFromThePictureShown)
 {
     RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
@@ -303,6 +335,7 @@ struct ShortageCase {
     int mode;
     int frames;  // queued, one second apart (only the first is shown at once)
     bool raised;
+    std::chrono::microseconds repeat = 500ms;  // x1's interval, divided by a fast mode's speed
 };
 
 class Shortage : public PlayerContract, public ::testing::WithParamInterface<ShortageCase> {};
@@ -324,10 +357,10 @@ TEST_P(Shortage, IsReportedByAStartedPlaybackPlayerThatRunsLow)
     Settled(p);
     EXPECT_EQ(c.raised ? 1 : 0, probe.count.load()) << c.what;
     if (c.raised) {
-        // Repeated while the shortage lasts, at most every half second.
-        Advance(p, 499ms);
+        // Repeated while the shortage lasts, at x1 at most every half second.
+        Advance(p, c.repeat - 1us);
         EXPECT_EQ(1, probe.count.load());
-        Advance(p, 1ms);
+        Advance(p, 1us);
         EXPECT_EQ(2, probe.count.load());
     }
     EXPECT_TRUE(probe.offThread.load()) << "raised from the player's own thread only";
@@ -337,7 +370,10 @@ TEST_P(Shortage, IsReportedByAStartedPlaybackPlayerThatRunsLow)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Shortage,
     ::testing::Values(ShortageCase{"playing, empty", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_NORMAL, 0, true},
-                      ShortageCase{"fast, few", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_FAST8, 3, true},
+                      ShortageCase{"x8, few", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_FAST8, 3, true, 62500us},
+                      // x32's mark is half the queue: what x1 finds plenty runs low there
+                      ShortageCase{"x32, enough for x1", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_FAST32, 20, true,
+                                   15625us},
                       ShortageCase{"not started", RSPLAY_TYPE_PLAYBACK, false, RSPLAY_MODE_NORMAL, 0, false},
                       ShortageCase{"paused", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_PAUSE, 0, false},
                       ShortageCase{"enough queued", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_NORMAL, 10, false},
