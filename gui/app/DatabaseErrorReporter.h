@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// Shows every database failure to the operator in an error message box, over the
+// window that parentOf gives at that moment (none before the main window exists).
+void installDatabaseErrorReporter(std::function<QWidget*()> parentOf);

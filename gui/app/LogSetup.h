@@ -1,0 +1,29 @@
+#pragma once
+
+// The program's log: one file in the settings folder, the level switches and the
+// class filter of the settings file, and standard error kept when nothing goes to
+// the console.
+
+#include <QString>
+
+#include <set>
+#include <string>
+
+struct DebugSettings;
+
+// The base name of the program's log files ("<base>.log", "<base>.stderr.log").
+extern const char* const LOG_FILE_BASE_NAME;
+
+// The level mask of the five switches: DEBUG 1, INFO 2, WARN 4, ERROR 8, FATAL 16.
+int logLevelMask(const DebugSettings& settings);
+
+// The names of a "facilityclasses" text: split at blanks, trimmed, empty ones dropped.
+std::set<std::string> facilityClassSet(const QString& text);
+
+// Creates the process-wide logger "<folder>/<exeName>.log" with the settings' mask and
+// class filter and copies lines to the console when console is set; without a console,
+// standard error is written to "<folder>/<exeName>.stderr.log", emptied first.
+void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings);
+
+// initLogFiles in the settings folder with the program's base name, then the first line.
+void initLogging(const DebugSettings& settings);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Application.h"
+
+#include <QApplication>
+
+#include <string>
+
+class Client;
+class StatusServer;
+
+// The application object: the crash-report writer and the log's start line (through
+// Application), the one recorder client, the single-instance channel, and a guard
+// around every event delivery.
+class QuorelApplication : public QApplication, public Application
+{
+public:
+    // The single-instance channel's waits; the defaults are the product's.
+    struct Timing {
+        int answerWaitMs = 30000;      // for the running copy's byte
+        int disconnectWaitMs = 10000;  // after no or a failed answer
+        int startupWaitMs = 10000;     // while another copy starts or ends
+        int startupStepMs = 2000;
+    };
+
+    QuorelApplication(int& argc, char** argv);
+    ~QuorelApplication() override;
+
+    // The one recorder client; null before the application object creates it and
+    // after deleteClient.
+    static Client* client();
+    // Stops the client's threads and deletes it.
+    static void deleteClient();
+
+    // The single-instance channel's name for a program path: the path made canonical
+    // (a relative start or a link meets the running copy) and the user id.
+    static QString channelName(const std::string& programPath);
+
+    // True when this process may run; it then owns the channel and answers later
+    // copies. False when a running copy answered.
+    bool checkSingleInstance(const std::string& programPath);
+    bool checkSingleInstance(const std::string& programPath, const Timing& timing);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    StatusServer* m_statusServer = nullptr;
+};

@@ -1,0 +1,407 @@
+#include "UiController.h"
+
+#include "Client.h"
+#include "Conversions.h"
+#include "DatabaseManager.h"
+#include "Logging.h"
+#include "QuorelApplication.h"
+#include "RsClientStreamService.h"
+#include "ServerInfo.h"
+#include "Translations.h"
+#include "Types.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+QTranslator appTranslator;
+
+namespace {
+
+const char* const LOG_CLASS_CONTROLLER = "UiController";
+
+}  // namespace
+
+void terminateWscript()
+{
+}
+
+UiController::UiController(const ConfigSettings& state, QObject* parent)
+    : QObject(parent), m_state(state)
+{
+    const int index = languageIndex(m_state.language);
+    loadTranslation(index);
+    m_session.reset(new UserSession(index));
+    m_session->addObserver(this);
+    connectClientSignals();
+}
+
+UiController::~UiController()
+{
+    if (m_session) {
+        m_session->removeObserver(this);
+    }
+}
+
+void UiController::connectClientSignals()
+{
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return;
+    }
+    connect(client, &RsClient::serverAdded, this, &UiController::addDevice, Qt::QueuedConnection);
+    connect(client, &RsClient::serverRemoved, this, &UiController::removeDevice, Qt::QueuedConnection);
+    connect(client, &RsClient::channelAdded, this, &UiController::addChannel, Qt::QueuedConnection);
+}
+
+void UiController::setMainWindow(QWidget* window)
+{
+    if (m_mainView) {
+        if (auto* observer = dynamic_cast<UserSessionObserver*>(m_mainView.data())) {
+            m_session->removeObserver(observer);
+        }
+    }
+    m_mainView = window;
+    if (!window) {
+        return;
+    }
+    if (auto* observer = dynamic_cast<UserSessionObserver*>(window)) {
+        m_session->addObserver(observer);
+    }
+    if (window->metaObject()->indexOfSignal("changed()") >= 0) {
+        connect(window, SIGNAL(changed()), this, SLOT(saveConfigSettings()), Qt::QueuedConnection);
+    }
+}
+
+QString UiController::currentUserName() const
+{
+    return m_session->userName();
+}
+
+QString UiController::autologinUserName() const
+{
+    QString name;
+    if (!DatabaseManager::autologinUserName(name)) {
+        return QString();
+    }
+    return name;
+}
+
+QStringList UiController::userNames() const
+{
+    return DatabaseManager::userNames();
+}
+
+namespace {
+
+bool isSessionUser(const UserSession& session, const QString& name)
+{
+    return name.isEmpty() || name == session.userName();
+}
+
+}  // namespace
+
+QList<DeviceRecord> UiController::userDevices(const QString& name) const
+{
+    if (isSessionUser(*m_session, name)) {
+        return m_session->userDevices();
+    }
+    QList<DeviceRecord> devices;
+    if (!DatabaseManager::loadUserDevices(userId(name), devices)) {
+        return QList<DeviceRecord>();
+    }
+    return devices;
+}
+
+QString UiController::userEmail(const QString& name) const
+{
+    if (isSessionUser(*m_session, name)) {
+        return m_session->userInfo().email;
+    }
+    QString email;
+    if (!DatabaseManager::userEmail(name, email)) {
+        return QString();
+    }
+    return email;
+}
+
+int UiController::userId(const QString& name) const
+{
+    if (isSessionUser(*m_session, name)) {
+        return m_session->userInfo().id;
+    }
+    int id = 0;
+    if (!DatabaseManager::userIdByName(name, id)) {
+        return 0;
+    }
+    return id;
+}
+
+UserRecord UiController::userRecord(const QString& name) const
+{
+    if (isSessionUser(*m_session, name)) {
+        return m_session->userInfo();
+    }
+    UserRecord user;
+    if (!DatabaseManager::loadUserInfo(userId(name), user)) {
+        return UserRecord();
+    }
+    return user;
+}
+
+UserRightsRecord UiController::userRights(const QString& name) const
+{
+    if (isSessionUser(*m_session, name)) {
+        return m_session->userRights();
+    }
+    UserRightsRecord rights;
+    if (!DatabaseManager::loadUserRightsByName(name, rights)) {
+        return UserRightsRecord();
+    }
+    return rights;
+}
+
+bool UiController::mayAdministerUsers(const char* what) const
+{
+    if (m_session->isLogged() && m_session->userRights().userSetup) {
+        return true;
+    }
+    Logger::Log(LOG_WARN, LOG_CLASS_CONTROLLER, "%s refused: '%s' has no user setup right", what,
+                m_session->userName().toStdString());
+    return false;
+}
+
+void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
+{
+    if (DatabaseManager::addDeviceForAllUsers(deviceInfo)) {
+        m_session->updateUserDevices(false);
+    }
+}
+
+void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)
+{
+    if (!removePermanently) {
+        return;
+    }
+    if (DatabaseManager::deleteDevice(QString::fromStdString(deviceEndpoint))) {
+        m_session->updateUserDevices(false);
+    }
+}
+
+void UiController::addChannel(const ChannelInfo& chanInfo)
+{
+    if (DatabaseManager::addChannelForAllUsers(chanInfo)) {
+        m_session->updateUserDevices(false);
+    }
+}
+
+bool UiController::addUser(const UserRecord& user)
+{
+    if (!mayAdministerUsers("Adding a user")) {
+        return false;
+    }
+    return DatabaseManager::addUser(user, m_session->setting(QStringLiteral("cs_language")).toInt());
+}
+
+bool UiController::updateUser(const UserRecord& user)
+{
+    const bool own = m_session->isLogged() && user.id == m_session->userId();
+    if (!own && !mayAdministerUsers("Changing another user")) {
+        return false;
+    }
+    UserRecord stored;
+    if (DatabaseManager::loadUserInfo(user.id, stored) && stored.username == QLatin1String("admin")
+        && user.username != QLatin1String("admin")) {
+        Logger::Log(LOG_WARN, LOG_CLASS_CONTROLLER, "Renaming 'admin' refused");
+        return false;
+    }
+    if (!DatabaseManager::updateUser(user)) {
+        return false;
+    }
+    if (own) {
+        m_session->updateUserInfo(true);
+    }
+    return true;
+}
+
+bool UiController::removeUsers(const QStringList& names)
+{
+    if (!mayAdministerUsers("Removing users")) {
+        return false;
+    }
+    if (names.contains(QStringLiteral("admin")) || names.contains(m_session->userName())) {
+        Logger::Log(LOG_WARN, LOG_CLASS_CONTROLLER, "Removing 'admin' or oneself refused");
+        return false;
+    }
+    return DatabaseManager::deleteUsers(names);
+}
+
+bool UiController::updateUserRights(int userId, const UserRightsRecord& rights)
+{
+    if (!mayAdministerUsers("Changing user rights")) {
+        return false;
+    }
+    return DatabaseManager::updateUserRights(userId, rights);
+}
+
+bool UiController::updateUserChannelRights(int /*userId*/, const QList<DeviceRecord>& devices)
+{
+    if (!mayAdministerUsers("Changing channel rights")) {
+        return false;
+    }
+    return DatabaseManager::updateUserChannelRights(devices);
+}
+
+bool UiController::setAutologin(const QString& userName)
+{
+    if (!DatabaseManager::setAutologin(userName)) {
+        return false;
+    }
+    m_session->updateUserInfo(true);
+    return true;
+}
+
+void UiController::saveUserSetting(const QString& name, const QVariant& value, int userId)
+{
+    const int target = userId == -1 ? m_session->userId() : userId;
+    if (target != m_session->userId() && !mayAdministerUsers("Writing another user's setting")) {
+        return;
+    }
+    if (DatabaseManager::updateSetting(target, name, value)) {
+        m_session->updateUserSettings(true);
+    }
+}
+
+void UiController::renameChannel(const ChannelInfo& channel, const QString& name)
+{
+    if (Client* client = QuorelApplication::client()) {
+        client->SetChannelName(channel.GetFullId(), name.toStdString());
+    }
+    if (DatabaseManager::renameChannel(m_session->userId(), channel, name)) {
+        m_session->updateUserDevices(false);
+    }
+}
+
+bool UiController::login(const QString& user, bool autologin, const QString& password)
+{
+    if (!m_session->login(user, autologin, password)) {
+        return false;
+    }
+    connectUserDevices();
+    m_session->update(true);
+    loadTranslation(m_session->setting(QStringLiteral("cs_language")).toInt());
+    return true;
+}
+
+void UiController::logout()
+{
+    disconnectUserDevices();
+    loadTranslation(languageIndex(m_state.language));
+    m_session->logout();
+}
+
+void UiController::connectUserDevices()
+{
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return;
+    }
+    for (const DeviceRecord& device : m_session->userDevices()) {
+        const std::string address = device.address.toStdString();
+        const std::string p2pId = device.p2pid.toStdString();
+        // A damaged row must not end the program: that recorder stays away.
+        if (!ServerConnectionInfoEx::IsValidCombination(device.cmet, address, p2pId, device.port)) {
+            Logger::Log(LOG_WARN, LOG_CLASS_CONTROLLER, "Stored recorder '%s' (%s) is not connectable: skipped",
+                        device.name.toStdString(), device.endpoint().toStdString());
+            continue;
+        }
+        ServerConnectionInfoEx info(address, static_cast<uint16_t>(device.port), std::string(), p2pId,
+                                    device.name.toStdString(), device.login.toStdString(), device.pass.toStdString(),
+                                    device.dmet, device.cmet);
+        for (const ChannelRecord& channel : device.channels) {
+            boost::uuids::uuid id;
+            try {
+                id = boost::lexical_cast<boost::uuids::uuid>(channel.uuid.toStdString());
+            } catch (const boost::bad_lexical_cast&) {
+                Logger::Log(LOG_WARN, LOG_CLASS_CONTROLLER, "Stored channel '%s' of %s has no valid uuid: name skipped",
+                            channel.name.toStdString(), device.endpoint().toStdString());
+                continue;
+            }
+            info.SetChannelName(id, channel.name.toStdString());
+        }
+        client->AddServer(info);
+    }
+}
+
+void UiController::disconnectUserDevices()
+{
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return;
+    }
+    for (const DeviceRecord& device : m_session->userDevices()) {
+        client->RemoveServer(device.endpoint().toStdString(), false);
+    }
+}
+
+void UiController::disconnectDevice(const DeviceRecord& device)
+{
+    if (Client* client = QuorelApplication::client()) {
+        client->RemoveServer(device.endpoint().toStdString(), false);
+    }
+}
+
+void UiController::saveConfigSettings()
+{
+    // The window's part of the record is kept up to date by the window itself.
+    ConfigFile::save(m_state);
+}
+
+int UiController::languageIndex(const QString& code)
+{
+    if (code == QLatin1String("ger")) {
+        return 1;
+    }
+    if (code == QLatin1String("rus")) {
+        return 2;
+    }
+    if (code == QLatin1String("ukr")) {
+        return 3;
+    }
+    return 0;
+}
+
+void UiController::loadTranslation(int index)
+{
+    if (index == 0) {
+        QCoreApplication::removeTranslator(&appTranslator);
+        return;
+    }
+    if (index < 1 || index > 3) {
+        return;
+    }
+    if (loadTranslationFile(appTranslator, index)) {
+        // Installed once only: a second entry would outlive the removal for English.
+        QCoreApplication::removeTranslator(&appTranslator);
+        QCoreApplication::installTranslator(&appTranslator);
+    }
+}
+
+void UiController::loadTranslationForCode(const QString& code)
+{
+    loadTranslation(languageIndex(code));
+}
+
+void UiController::userSessionUpdated(UserSession* session)
+{
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return;
+    }
+    const boost::shared_ptr<RsClientStreamService> streams = client->GetStreamService();
+    if (!streams) {
+        return;
+    }
+    streams->SetStatisticsEnabled(session->setting(QStringLiteral("vs_enable_statistics")).toBool());
+    streams->SetStreamingMode(session->setting(QStringLiteral("vs_streaming_mode")).toInt());
+    streams->SetAspectRatioMode(session->setting(QStringLiteral("vs_aspect_ratio_1x1")).toBool());
+}

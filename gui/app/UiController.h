@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ConfigFile.h"
+#include "DatabaseRecords.h"
+#include "UserSession.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+class ChannelInfo;
+class QTranslator;
+class ServerConnectionInfoEx;
+
+// The program's one translator of the interface texts.
+extern QTranslator appTranslator;
+
+// Between the windows, the local database and the recorder client: logs operators in
+// and out, connects the operator's stored recorders while logged in, keeps the database
+// in step with the recorders and channels the client reports, carries the user
+// administration (for operators with the user-setup right), pushes the view settings
+// into the stream service and chooses the interface language.
+class UiController : public QObject, public UserSessionObserver
+{
+    Q_OBJECT
+    Q_PROPERTY(QWidget* mainView READ mainView WRITE setMainWindow)
+
+public:
+    explicit UiController(const ConfigSettings& state, QObject* parent = nullptr);
+    ~UiController() override;
+
+    // The main window: observes the session after this controller, its "changed()"
+    // saves the settings file, and it ends the program on a termination signal.
+    void setMainWindow(QWidget* window);
+    QWidget* mainView() const { return m_mainView; }
+
+    boost::shared_ptr<UserSession> userSession() const { return m_session; }
+    ConfigSettings mainWindowState() const { return m_state; }
+    QString currentUserName() const;
+    QString autologinUserName() const;
+    QStringList userNames() const;
+
+    // Answered from the session for the logged-in user (or an empty name), else from
+    // the database.
+    QList<DeviceRecord> userDevices(const QString& name) const;
+    QString userEmail(const QString& name) const;
+    int userId(const QString& name) const;
+    UserRecord userRecord(const QString& name) const;
+    UserRightsRecord userRights(const QString& name) const;
+
+    // User administration. Refused (false, a WARN) without the logged-in user's
+    // user-setup right where another account is concerned, and always for removing
+    // "admin" or oneself and for renaming "admin".
+    bool addUser(const UserRecord& user);
+    bool updateUser(const UserRecord& user);
+    bool removeUsers(const QStringList& names);
+    bool updateUserRights(int userId, const UserRightsRecord& rights);
+    bool updateUserChannelRights(int userId, const QList<DeviceRecord>& devices);
+    bool setAutologin(const QString& userName);
+    void saveUserSetting(const QString& name, const QVariant& value, int userId = -1);
+    void renameChannel(const ChannelInfo& channel, const QString& name);
+
+    bool login(const QString& user, bool autologin, const QString& password);
+    void logout();
+    void disconnectDevice(const DeviceRecord& device);
+
+    static int languageIndex(const QString& code);
+    static void loadTranslation(int index);
+    void loadTranslationForCode(const QString& code);
+
+    void userSessionUpdated(UserSession* session) override;
+
+public slots:
+    void addDevice(const ServerConnectionInfoEx& deviceInfo);
+    void removeDevice(const std::string& deviceEndpoint, bool removePermanently);
+    void addChannel(const ChannelInfo& chanInfo);
+    void saveConfigSettings();
+
+private:
+    void connectClientSignals();
+    void connectUserDevices();
+    void disconnectUserDevices();
+    // True when the logged-in user holds the user-setup right; else a WARN naming what.
+    bool mayAdministerUsers(const char* what) const;
+
+    boost::shared_ptr<UserSession> m_session;
+    QPointer<QWidget> m_mainView;
+    ConfigSettings m_state;
+};
+
+// Was the forced end of every script host of the user at a failed start and at exit;
+// nothing of the kind runs here, so nothing is ended.
+void terminateWscript();

@@ -1,0 +1,92 @@
+// quorel-client: the surveillance client's program.
+
+#include "Client.h"
+#include "ClientMetaTypes.h"
+#include "ConfigFile.h"
+#include "DatabaseErrorReporter.h"
+#include "DatabaseManager.h"
+#include "LogSetup.h"
+#include "Logging.h"
+#include "QuorelApplication.h"
+#include "SkinPaths.h"
+#include "System.h"
+#include "TerminationSignals.h"
+#include "UiController.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+
+namespace {
+
+const char* const LOG_CLASS_APP = "QuorelApplication";
+
+// A termination signal ends the program as the operator would: through the main
+// window's exit once it exists, else by leaving every running loop.
+void endOnSignal(const boost::shared_ptr<UiController>& controller)
+{
+    QWidget* window = controller ? controller->mainView() : nullptr;
+    if (window && window->metaObject()->indexOfMethod("exit()") >= 0) {
+        QMetaObject::invokeMethod(window, "exit", Qt::QueuedConnection);
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+int run(QuorelApplication& app, char* programPath)
+{
+    boost::shared_ptr<UiController> controller;
+    TerminationSignals terminationSignals([&controller](int) { endOnSignal(controller); });
+    // The reporter reads the controller of this frame: it goes with it.
+    struct ReporterRemoval {
+        ~ReporterRemoval() { DatabaseManager::setErrorReporter(nullptr); }
+    } reporterRemoval;
+
+    registerClientMetaTypes();
+    initSkinPaths();
+
+    ConfigSettings state;
+    ConfigFile::load(state);
+
+    installDatabaseErrorReporter([&controller]() -> QWidget* { return controller ? controller->mainView() : nullptr; });
+    if (!DatabaseManager::open()) {
+        terminateWscript();
+        return 1;
+    }
+
+    const int others = System::GetProcessCount(System::GetUserName());
+    if (others >= 2) {
+        Logger::Log(LOG_INFO, LOG_CLASS_APP, "%d instances of Client application is already started", others);
+        return 0;
+    }
+    if (!app.checkSingleInstance(programPath)) {
+        Logger::Log(LOG_INFO, LOG_CLASS_APP, "Client application is already started");
+        return 0;
+    }
+
+    controller.reset(new UiController(state));
+    const int code = app.exec();
+
+    delete controller->mainView();
+    QuorelApplication::deleteClient();
+    controller.reset();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorelDirurodo"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuorelDirurodo.Client"));
+
+    const DebugSettings debug = ConfigFile::loadDebugSettings();
+    initLogging(debug);
+
+    QuorelApplication app(argc, argv);
+    return run(app, argv[0]);
+}

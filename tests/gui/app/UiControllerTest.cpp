@@ -1,0 +1,453 @@
+// The controller with the real recorder client, the test database and simulated
+// recorders on loopback: login and logout of the stored recorders, recorders and
+// channels that the client reports reaching the database, the view settings reaching
+// the stream service, the interface language, and the user administration's rights.
+
+#include "Client.h"
+#include "ClientMetaTypes.h"
+#include "DatabaseManager.h"
+#include "PasswordHash.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsClientStreamService.h"
+#include "SecretCipher.h"
+#include "TestDatabase.h"
+#include "TestLog.h"
+#include "UiController.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const char* const REC_LOGIN = "operator";
+const char* const REC_PASSWORD = "sim-secret-7";
+
+// Bounded wait that keeps the queued slots running.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The client's server signals, as they are emitted.
+class ServerSignals
+{
+public:
+    struct Event {
+        std::string kind;
+        std::string endpoint;
+        bool permanently = false;
+        std::map<boost::uuids::uuid, std::string> channelNames;
+    };
+
+    ServerSignals()
+    {
+        Client* client = QuorelApplication::client();
+        m_added = QObject::connect(client, &RsClient::serverAdded, [this](const ServerConnectionInfoEx& info) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back({"added", info.GetEndpoint(), false, info.channelNames});
+        });
+        m_removed = QObject::connect(client, &RsClient::serverRemoved, [this](const std::string& endpoint, bool permanently) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back({"removed", endpoint, permanently, {}});
+        });
+    }
+    ~ServerSignals()
+    {
+        QObject::disconnect(m_added);
+        QObject::disconnect(m_removed);
+    }
+    std::vector<Event> events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    size_t count(const std::string& kind)
+    {
+        size_t n = 0;
+        for (const Event& e : events()) {
+            n += e.kind == kind ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Event> m_events;
+    QMetaObject::Connection m_added;
+    QMetaObject::Connection m_removed;
+};
+
+struct RecordingObserver : UserSessionObserver
+{
+    std::function<void(UserSession*)> onUpdate;
+    void userSessionUpdated(UserSession* session) override
+    {
+        if (onUpdate) {
+            onUpdate(session);
+        }
+    }
+};
+
+QString loginText()
+{
+    return QCoreApplication::translate("LoginDialog", "Login");
+}
+
+class UiControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestDatabase::reset();
+        ASSERT_TRUE(m_keys.isValid());
+        SecretCipher::setKeyFile(m_keys.path() + QStringLiteral("/device.key"));
+        m_adminId = addAccount(QStringLiteral("admin"), QStringLiteral("adm"), true);
+        m_bobId = addAccount(QStringLiteral("bob"), QStringLiteral("bob-pw"), false);
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        UiController::loadTranslation(0);
+        QCoreApplication::processEvents();
+        SecretCipher::setKeyFile(QString());
+    }
+
+    static int addAccount(const QString& name, const QString& password, bool userSetup)
+    {
+        int id = -1;
+        EXPECT_TRUE(DatabaseManager::insertUser(UserRecord(name, PasswordHash::make(password), QString(), 0), id));
+        UserRightsRecord rights;
+        rights.userSetup = userSetup;
+        rights.playback = true;
+        EXPECT_TRUE(DatabaseManager::insertUserRights(id, rights));
+        EXPECT_TRUE(DatabaseManager::insertDefaultSettings(id, 0));
+        return id;
+    }
+
+    UiController& controller(const QString& language = QStringLiteral("eng"))
+    {
+        ConfigSettings state;
+        state.language = language;
+        m_controller.reset(new UiController(state));
+        return *m_controller;
+    }
+
+    std::unique_ptr<recsim::RecorderSimulator> startRecorder(int channels)
+    {
+        auto sim = std::make_unique<recsim::RecorderSimulator>(recsim::Config::Make(channels, REC_LOGIN, REC_PASSWORD));
+        EXPECT_TRUE(sim->Start());
+        return sim;
+    }
+
+    // Stores the recorder for the user with the given channel rows (uuid text, name).
+    static int storeRecorder(int userId, const recsim::RecorderSimulator& sim,
+                             const std::vector<std::pair<QString, QString>>& channels)
+    {
+        DeviceRecord device;
+        device.name = QStringLiteral("Sim %1").arg(sim.Port());
+        device.address = QStringLiteral("127.0.0.1");
+        device.port = sim.Port();
+        device.login = QString::fromLatin1(REC_LOGIN);
+        device.pass = QString::fromLatin1(REC_PASSWORD);
+        int id = -1;
+        EXPECT_TRUE(DatabaseManager::insertDeviceRecord(userId, device, id));
+        for (const auto& channel : channels) {
+            int channelId = -1;
+            EXPECT_TRUE(DatabaseManager::insertChannel(id, channel.first, channel.second, channelId));
+        }
+        return id;
+    }
+
+    static int storedChannelCount(int userId, const std::string& endpoint)
+    {
+        QList<DeviceRecord> devices;
+        DatabaseManager::loadUserDevices(userId, devices);
+        for (const DeviceRecord& d : devices) {
+            if (d.endpoint().toStdString() == endpoint) {
+                return d.channels.size();
+            }
+        }
+        return -1;
+    }
+
+    QTemporaryDir m_keys;
+    TestLog m_log;
+    int m_adminId = -1;
+    int m_bobId = -1;
+    std::unique_ptr<UiController> m_controller;
+};
+
+}  // namespace
+
+TEST_F(UiControllerTest, LoginAddsEachStoredRecorderOnceWithItsChannelNamesAndTheirChannelsReachTheDatabase)
+{
+    auto first = startRecorder(4);
+    auto second = startRecorder(2);
+    storeRecorder(m_adminId, *first,
+                  {{QStringLiteral("11111111-2222-3333-4444-555555555555"), QStringLiteral("Gate")},
+                   {QStringLiteral("11111111-2222-3333-4444-666666666666"), QStringLiteral("Yard")},
+                   {QStringLiteral("not-a-uuid"), QStringLiteral("Broken")}});
+    storeRecorder(m_adminId, *second, {});
+    ServerSignals signals_;
+    UiController& c = controller();
+
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_TRUE(waitFor([&] { return signals_.count("added") == 2; }));
+    for (const ServerSignals::Event& e : signals_.events()) {
+        if (e.endpoint == first->Endpoint()) {
+            std::vector<std::string> names;
+            for (const auto& entry : e.channelNames) {
+                names.push_back(entry.second);
+            }
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ((std::vector<std::string>{"Gate", "Yard"}), names);
+        } else {
+            EXPECT_EQ(second->Endpoint(), e.endpoint);
+            EXPECT_TRUE(e.channelNames.empty());
+        }
+    }
+    // The damaged row cost only its name.
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("Stored channel 'Broken'")));
+
+    // The recorders' own channels come back through the client and are stored.
+    ASSERT_TRUE(waitFor([&] { return storedChannelCount(m_adminId, first->Endpoint()) == 3 + 4; }));
+    ASSERT_TRUE(waitFor([&] { return storedChannelCount(m_adminId, second->Endpoint()) == 2; }));
+    // ... for every user, and into the session as well.
+    EXPECT_EQ(2, storedChannelCount(m_bobId, second->Endpoint()));
+    ASSERT_TRUE(waitFor([&] {
+        for (const DeviceRecord& d : c.userDevices(QString())) {
+            if (d.endpoint().toStdString() == second->Endpoint()) {
+                return d.channels.size() == 2;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(2u, signals_.count("added"));
+}
+
+TEST_F(UiControllerTest, LogoutRemovesEachRecorderNotPermanentlyAndLeavesTheDatabase)
+{
+    auto sim = startRecorder(2);
+    storeRecorder(m_adminId, *sim, {});
+    ServerSignals signals_;
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_TRUE(waitFor([&] { return storedChannelCount(m_adminId, sim->Endpoint()) == 2; }));
+
+    c.logout();
+    ASSERT_TRUE(waitFor([&] { return signals_.count("removed") == 1; }));
+    const ServerSignals::Event removed = signals_.events().back();
+    EXPECT_EQ(sim->Endpoint(), removed.endpoint);
+    EXPECT_FALSE(removed.permanently);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, storedChannelCount(m_adminId, sim->Endpoint()));
+    EXPECT_FALSE(c.userSession()->isLogged());
+    EXPECT_TRUE(c.userDevices(QString()).isEmpty());
+}
+
+TEST_F(UiControllerTest, ReAddedEndpointArrivesAsRemoveThenAddAndStaysStored)
+{
+    auto sim = startRecorder(1);
+    storeRecorder(m_adminId, *sim, {});
+    ServerSignals signals_;
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_TRUE(waitFor([&] { return storedChannelCount(m_adminId, sim->Endpoint()) == 1; }));
+
+    ServerConnectionInfoEx again("127.0.0.1", sim->Port(), "", "", "Renamed", REC_LOGIN, REC_PASSWORD, 0, 0);
+    QuorelApplication::client()->AddServer(again);
+    ASSERT_TRUE(waitFor([&] { return signals_.count("added") == 2; }));
+    const std::vector<ServerSignals::Event> events = signals_.events();
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ("removed", events[1].kind);
+    EXPECT_TRUE(events[1].permanently);
+    EXPECT_EQ("added", events[2].kind);
+    // The permanent removal deleted the rows; the addition after it stored the recorder anew.
+    ASSERT_TRUE(waitFor([&] {
+        for (const DeviceRecord& d : c.userDevices(QString())) {
+            if (d.name == QLatin1String("Renamed")) {
+                return d.channels.size() == 1;
+            }
+        }
+        return false;
+    }));
+}
+
+TEST_F(UiControllerTest, WrongPasswordChangesNothing)
+{
+    auto sim = startRecorder(1);
+    storeRecorder(m_adminId, *sim, {});
+    ServerSignals signals_;
+    UiController& c = controller(QStringLiteral("ger"));
+    ASSERT_TRUE(DatabaseManager::updateSetting(m_adminId, QStringLiteral("cs_language"), 2));
+    RecordingObserver observer;
+    int updates = 0;
+    observer.onUpdate = [&](UserSession*) { ++updates; };
+    c.userSession()->addObserver(&observer);
+
+    EXPECT_FALSE(c.login(QStringLiteral("admin"), false, QStringLiteral("wrong")));
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0u, signals_.events().size());
+    EXPECT_EQ(0, updates);
+    EXPECT_FALSE(c.userSession()->isLogged());
+    EXPECT_EQ(QStringLiteral("Anmeldung"), loginText());
+    c.userSession()->removeObserver(&observer);
+}
+
+TEST_F(UiControllerTest, ControllerObservesFirstAndPushesTheViewSettingsToTheStreamService)
+{
+    ASSERT_TRUE(DatabaseManager::updateSetting(m_adminId, QStringLiteral("vs_enable_statistics"), true));
+    ASSERT_TRUE(DatabaseManager::updateSetting(m_adminId, QStringLiteral("vs_streaming_mode"), 1));
+    UiController& c = controller();
+    const boost::shared_ptr<RsClientStreamService> streams = QuorelApplication::client()->GetStreamService();
+    streams->SetStatisticsEnabled(false);
+    streams->SetStreamingMode(2);
+
+    RecordingObserver observer;
+    std::vector<std::pair<bool, bool>> seen;  // statistics, LAN mode, when the second observer runs
+    observer.onUpdate = [&](UserSession*) { seen.emplace_back(streams->IsStatisticsEnabled(), RsClientStreamService::IsLanMode()); };
+    c.userSession()->addObserver(&observer);
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::make_pair(true, true), seen.back());
+
+    c.saveUserSetting(QStringLiteral("vs_enable_statistics"), false);
+    c.saveUserSetting(QStringLiteral("vs_streaming_mode"), 2);
+    EXPECT_EQ(std::make_pair(false, false), seen.back());
+    c.userSession()->removeObserver(&observer);
+}
+
+TEST_F(UiControllerTest, LanguageFollowsTheCodeAndTheUserAndComesBackAtLogout)
+{
+    const struct {
+        const char* code;
+        int index;
+    } codes[] = {{"", 0}, {"eng", 0}, {"ger", 1}, {"rus", 2}, {"ukr", 3}, {"fra", 0}, {"GER", 0}};
+    for (const auto& entry : codes) {
+        EXPECT_EQ(entry.index, UiController::languageIndex(QString::fromLatin1(entry.code))) << entry.code;
+    }
+
+    UiController& c = controller(QStringLiteral("ger"));
+    EXPECT_EQ(QStringLiteral("Anmeldung"), loginText());
+
+    // Indexes outside the table keep what is loaded.
+    for (int outside : {4, -1}) {
+        ASSERT_TRUE(DatabaseManager::updateSetting(m_adminId, QStringLiteral("cs_language"), outside));
+        ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        EXPECT_EQ(QStringLiteral("Anmeldung"), loginText()) << outside;
+        c.logout();
+    }
+
+    ASSERT_TRUE(DatabaseManager::updateSetting(m_adminId, QStringLiteral("cs_language"), 2));
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    EXPECT_NE(QStringLiteral("Anmeldung"), loginText());
+    EXPECT_NE(QStringLiteral("Login"), loginText());
+    ASSERT_TRUE(DatabaseManager::updateSetting(m_adminId, QStringLiteral("cs_language"), 0));
+    c.logout();
+    EXPECT_EQ(QStringLiteral("Anmeldung"), loginText());
+
+    // A user whose language is English switches the texts back to the built-in ones.
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    EXPECT_EQ(QStringLiteral("Login"), loginText());
+    c.logout();
+    EXPECT_EQ(QStringLiteral("Anmeldung"), loginText());
+}
+
+TEST_F(UiControllerTest, UserAdministrationNeedsTheUserSetupRightAndNeverRemovesOrRenamesAdminOrOneself)
+{
+    UiController& c = controller();
+    UserRightsRecord allRights;
+    allRights.userSetup = true;
+    allRights.devices = true;
+
+    // Nobody logged in, then bob without the right: every change of another account is refused.
+    for (const char* who : {"nobody", "bob"}) {
+        SCOPED_TRACE(who);
+        if (QLatin1String(who) == QLatin1String("bob")) {
+            ASSERT_TRUE(c.login(QStringLiteral("bob"), false, QStringLiteral("bob-pw")));
+        }
+        EXPECT_FALSE(c.addUser(UserRecord(QStringLiteral("carol"), PasswordHash::make(QStringLiteral("c")), QString(), 0)));
+        EXPECT_FALSE(c.userNames().contains(QStringLiteral("carol")));
+        UserRecord admin = c.userRecord(QStringLiteral("admin"));
+        admin.email = QStringLiteral("taken@over");
+        EXPECT_FALSE(c.updateUser(admin));
+        EXPECT_FALSE(c.updateUserRights(m_bobId, allRights));
+        EXPECT_FALSE(c.updateUserChannelRights(m_adminId, {}));
+        EXPECT_FALSE(c.removeUsers({QStringLiteral("admin")}));
+        c.saveUserSetting(QStringLiteral("cs_dateformat"), 1, m_adminId);
+        EXPECT_NE(QStringLiteral("taken@over"), c.userEmail(QStringLiteral("admin")));
+        EXPECT_FALSE(c.userRights(QStringLiteral("bob")).userSetup);
+        QMap<QString, SettingRecord> settings;
+        ASSERT_TRUE(DatabaseManager::loadUserSettings(m_adminId, settings));
+        EXPECT_NE(1, settings.value(QStringLiteral("cs_dateformat")).value.toInt());
+    }
+    // Bob's own record and settings are his to change.
+    UserRecord bob = c.userRecord(QString());
+    bob.email = QStringLiteral("bob@new");
+    EXPECT_TRUE(c.updateUser(bob));
+    EXPECT_EQ(QStringLiteral("bob@new"), c.userEmail(QString()));
+    c.logout();
+
+    // The administrator may, except for removing or renaming "admin" and removing himself.
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    EXPECT_TRUE(c.addUser(UserRecord(QStringLiteral("carol"), PasswordHash::make(QStringLiteral("c")), QString(), 0)));
+    EXPECT_TRUE(c.updateUserRights(m_bobId, allRights));
+    EXPECT_TRUE(c.userRights(QStringLiteral("bob")).devices);
+    c.saveUserSetting(QStringLiteral("cs_dateformat"), 1, m_bobId);
+    QMap<QString, SettingRecord> settings;
+    ASSERT_TRUE(DatabaseManager::loadUserSettings(m_bobId, settings));
+    EXPECT_EQ(1, settings.value(QStringLiteral("cs_dateformat")).value.toInt());
+    UserRecord renamed = c.userRecord(QString());
+    renamed.username = QStringLiteral("root");
+    EXPECT_FALSE(c.updateUser(renamed));
+    EXPECT_FALSE(c.removeUsers({QStringLiteral("carol"), QStringLiteral("admin")}));
+    EXPECT_TRUE(c.userNames().contains(QStringLiteral("carol")));
+    EXPECT_TRUE(c.removeUsers({QStringLiteral("carol")}));
+    EXPECT_FALSE(c.userNames().contains(QStringLiteral("carol")));
+    c.logout();
+
+    // Bob, now with the right, still cannot remove himself or "admin".
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"UserRights\" SET \"Right_UserSetup\" = true")));
+    ASSERT_TRUE(c.login(QStringLiteral("bob"), false, QStringLiteral("bob-pw")));
+    EXPECT_FALSE(c.removeUsers({QStringLiteral("bob")}));
+    EXPECT_FALSE(c.removeUsers({QStringLiteral("admin")}));
+    EXPECT_EQ(2, c.userNames().size());
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN] UiController:")));
+}
+
+int main(int argc, char** argv)
+{
+    // The application object as the program makes it: its crash writer's folder and
+    // the settings come from a folder of the run's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorelDirurodo"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuorelDirurodo.Client"));
+    static QuorelApplication* app = new QuorelApplication(argc, argv);
+    (void)app;
+    registerClientMetaTypes();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TestDatabase);
+    const int result = RUN_ALL_TESTS();
+    QuorelApplication::deleteClient();
+    return result;
+}
