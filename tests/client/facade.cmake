@@ -13,3 +13,9 @@ if(TARGET client AND TARGET recorder_sim AND TARGET rpc_test_peer)
     TIMEOUT 120)
   target_include_directories(test_client_event_service PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/rpc ${CMAKE_CURRENT_LIST_DIR})
 endif()
+if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
+  quorel_add_test(NAME test_client_services
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientServicesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientFacadeSupport.h
+    LIBS client rsnet recorder_sim rsplay Qt5::Gui
+    TIMEOUT 180)
+endif()
