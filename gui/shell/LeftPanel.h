@@ -1,0 +1,66 @@
+#pragma once
+
+#include "StylesUpdatableFrame.h"
+#include "Types.h"
+
+#include <QSize>
+
+#include <boost/shared_ptr.hpp>
+
+class CameraPanel;
+class ExplorerPanel;
+class FisheyePanel;
+class PtzPanel;
+class QFrame;
+class QPushButton;
+class RsClient;
+class UiController;
+class UserSession;
+
+// The left dock of the main window: the explorer, and the PTZ or fisheye panel of the
+// selected tile as the user's rights allow, with a size strip that collapses and
+// expands the column.
+class LeftPanel : public StylesUpdatableFrame
+{
+    Q_OBJECT
+
+public:
+    LeftPanel(boost::shared_ptr<UiController> controller, QWidget* parent);
+
+    QSize sizeHint() const override;
+    virtual void updateForUserSession(UserSession* session);
+
+    ExplorerPanel* explorerPanel() const { return m_explorerPanel; }
+    PtzPanel* ptzPanel() const { return m_ptzPanel; }
+    FisheyePanel* fisheyePanel() const { return m_fisheyePanel; }
+    QPushButton* sizeButton() const { return m_sizeButton; }
+    // Whether the dock's work frame is shown.
+    bool isExpanded() const;
+    // The recorder client asked for the recorder account's rights; the program's one
+    // client unless set.
+    void setClient(RsClient* client) { m_client = client; }
+
+signals:
+    void toggled(bool checked);
+
+public slots:
+    void toggle(bool checked);
+    void updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* camera);
+    void updateAllPtzPanelsForSelectedCamera(bool reset) { updateAllPtzPanelsForSelectedCamera(reset, nullptr); }
+    void updateAllPtzPanelsForSelectedCamera() { updateAllPtzPanelsForSelectedCamera(false, nullptr); }
+    void hideAllPtzPanels();
+
+private:
+    RsClient* client() const;
+
+    boost::shared_ptr<UiController> m_controller;
+    QFrame* m_workFrame = nullptr;
+    QFrame* m_sizeFrame = nullptr;
+    QPushButton* m_sizeButton = nullptr;
+    ExplorerPanel* m_explorerPanel = nullptr;
+    PtzPanel* m_ptzPanel = nullptr;
+    FisheyePanel* m_fisheyePanel = nullptr;
+    bool m_explorerExpanded = true;
+    ChannelInfo m_selectedChannel;
+    RsClient* m_client = nullptr;
+};

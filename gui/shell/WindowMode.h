@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+// The main window's mode. A window starts with none and gets its first mode from the
+// stored state.
+enum WindowMode {
+    WINDOW_MODE_NONE = 0,
+    WINDOW_MODE_NORMAL = 1,
+    WINDOW_MODE_MAXIMIZED = 2,
+    WINDOW_MODE_FULLSCREEN = 3,
+    WINDOW_MODE_MINI = 4,
+};
+Q_DECLARE_METATYPE(WindowMode)
+
+// What the settings file keeps of the main window.
+struct MainWindowState
+{
+    QByteArray normalGeometry;
+    QByteArray miniGeometry;
+    int windowMode = WINDOW_MODE_NORMAL;
+    QString language = QStringLiteral("eng");
+};
+Q_DECLARE_METATYPE(MainWindowState)
+
+// "Normal", "Maximized", "FullScreen", "Mini"; empty for anything else. The style
+// sheets select on these as the panels' "class".
+QString windowModeName(int mode);
+
+// The saved geometry of a first-start window: 1024 x 768 (1224 x 768 on a screen at
+// least 1225 wide) centred on the primary screen's available area.
+QByteArray defaultWindowGeometry();
