@@ -112,7 +112,10 @@ void RecorderSimClient::Join()
 bool RecorderSimClient::Send(std::vector<uint8_t>& message)
 {
     if (!m_socket.Send(message)) {
-        Shutdown();
+        // The peer went: nothing more is sent, but what it sent before it went
+        // (a stop, a logout) is still read; the reader ends at the close.
+        m_closing.store(true);
+        Wake();
         return false;
     }
     return true;

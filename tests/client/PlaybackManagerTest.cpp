@@ -85,6 +85,9 @@ protected:
     }
 
     typedef RsClientInterface::SessionPtr SessionPtrT;
+    // The record plays of a channel as the recorder saw them, in the order they opened.
+    std::vector<recsim::StreamEntry> PlaysAtRecorder(int channel) const { return sim.RecordPlays().OfChannel(channel); }
+
     recsim::RecorderSimulator sim{recsim::Config::Make(2, kLogin, kPassword)};
     std::unique_ptr<TestClient> client;
 };
@@ -214,6 +217,29 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
     // A reload restarts whatever the second.
     EXPECT_TRUE(Request(8, t0 + 9000, 1.0, STREAM_MODE_PLAY, true));
     EXPECT_NE(record->GetHandle(), handle);
+
+    // At the recorder: one record play per start and restart, each from its
+    // requested second to the end of that day, each stopped by the client
+    // before the next began (a start waits for its answer, so the stop sent
+    // before it has been taken by then).
+    const int64_t day = recsim::RecorderRecordDatabase::DayStart(t0 / 1000);
+    std::vector<int64_t> expected = {t0 / 1000};
+    for (const Step& step : steps) {
+        if (step.restart) {
+            expected.push_back((t0 + step.offsetMs) / 1000);
+        }
+    }
+    expected.push_back((t0 + 9000) / 1000);
+    const auto plays = PlaysAtRecorder(0);
+    ASSERT_EQ(plays.size(), expected.size());
+    for (size_t n = 0; n < plays.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(plays[n].beginSecond, expected[n]);
+        EXPECT_EQ(plays[n].endSecond, day + 86399);
+        EXPECT_EQ(plays[n].stream, STREAM_MAIN);
+        EXPECT_EQ(plays[n].open, n + 1 == plays.size());
+        EXPECT_EQ(plays[n].end, n + 1 == plays.size() ? recsim::STREAM_END_NONE : recsim::STREAM_END_STOPPED);
+    }
 }
 
 TEST_F(PlaybackManagerTest, NoSourceMeansSendAgainAndANewSourceIsStartedNextCycle)
@@ -221,9 +247,11 @@ TEST_F(PlaybackManagerTest, NoSourceMeansSendAgainAndANewSourceIsStartedNextCycl
     const int64_t t0 = YesterdayNoonMs(sim);
     EXPECT_FALSE(Request(1, t0, 1.0));
     EXPECT_FALSE(Request(1, t0, 1.0));
+    EXPECT_TRUE(PlaysAtRecorder(1).empty());
     auto source = MakeSource(1);
     EXPECT_TRUE(Request(1, t0, 1.0));
     EXPECT_NE(Record(*source)->GetHandle(), 0u);
+    EXPECT_EQ(sim.RecordPlays().OpenCount(1, STREAM_MAIN), 1u);
 }
 
 TEST_F(PlaybackManagerTest, ShortagesBecomeDataRequestsAndPicturesKeepComing)
@@ -241,6 +269,11 @@ TEST_F(PlaybackManagerTest, ShortagesBecomeDataRequestsAndPicturesKeepComing)
     const uint64_t shown = PlayerStateOf(*source).shownTimeUs;
     EXPECT_GE(shown, uint64_t(t0) * 1000);
     EXPECT_LT(shown, uint64_t(t0 + kMsPerDay) * 1000);
+    // The recorder was asked for more data on the one record play it serves.
+    const auto plays = PlaysAtRecorder(0);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_TRUE(plays[0].open);
+    EXPECT_GE(plays[0].dataRequests, 1u);
     source->RemoveSink(RsWindow(0x5100), "test");
 }
 
@@ -265,6 +298,7 @@ TEST_F(PlaybackManagerTest, NextFrameStepsOnePictureAtATime)
         EXPECT_EQ(PlayerStateOf(*source).mode, RSPLAY_MODE_SINGLE_FRAME);
     }
     EXPECT_EQ(Record(*source)->GetHandle(), handle) << "a step touches no record play";
+    EXPECT_EQ(PlaysAtRecorder(0).size(), 1u);
     source->RemoveSink(RsWindow(0x5200), "test");
 }
 
@@ -279,10 +313,17 @@ TEST_F(PlaybackManagerTest, ADestroyedSourceStopsAtOnceAndItsRecordPlayGoesAtThe
     EXPECT_TRUE(record->IsDetached());
     EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1) << "the record play waits for the purge";
     EXPECT_FALSE(record->HasProxy() && record->GetAddress() != "") << "the source is cut off";
+    // A recorder round trip: had the destruction stopped the record play, its
+    // stop (sent before this query) would show now.
+    RecordsList records;
+    ASSERT_TRUE(client->QueryDayRecords(client->Channel(0, 0), QDateTime::currentDateTimeUtc(), records));
+    EXPECT_EQ(sim.RecordPlays().OpenCount(0, STREAM_MAIN), 1u) << "still playing at the recorder";
     RsPlaybackManager::Instance().Update();
     EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
     EXPECT_FALSE(RsPlaybackManager::Instance().FindSource(id));
     EXPECT_EQ(record->GetHandle(), 0u);
+    ASSERT_TRUE(Eventually([&] { return sim.RecordPlays().Open().empty(); }));
+    EXPECT_EQ(PlaysAtRecorder(0).at(0).end, recsim::STREAM_END_STOPPED);
 }
 
 TEST_F(PlaybackManagerTest, AfterAClearSourcesLeaveAndAskQuietly)
@@ -388,6 +429,67 @@ TEST_F(PlaybackManagerTest, StatusCodesSetAndClearTheSourcesFlags)
     EXPECT_EQ(RsNetPlaybackProxy::DataCallback(nullptr, 0, &proxy), 0);
 }
 
+TEST_F(PlaybackManagerTest, RecordPlayCodesFromTheRecorderSetTheFlagsAndARestartClearsThem)
+{
+    auto source = MakeSource(0);
+    source->AddSink(RsWindow(0x5300), nullptr, nullptr, "test");
+    const int64_t t0 = YesterdayNoonMs(sim);
+    uint64_t id = 1;
+    const auto flags = [&](bool& notReady, bool& busy) {
+        bool flag1 = false, waitingFrame = false;
+        uint64_t requestId = 0;
+        source->GetPlaybackState(flag1, notReady, waitingFrame, busy, requestId);
+    };
+    const auto opened = [&] {
+        bool notReady = true, busy = true;
+        flags(notReady, busy);
+        return !notReady && !busy;
+    };
+    struct Case {
+        uint32_t code;
+        bool notReady;  // flag 2
+        bool busy;      // flag 4
+    };
+    const Case cases[] = {
+        {RSNetMsgRecordPlayWaitLogin, true, false},      {RSNetMsgRecordPlayOpenStreamFail, true, false},
+        {RSNetMsgRecordPlayDevicePlayback, false, true}, {RSNetMsgRecordPlayHDDFormat, false, false},
+        {RSNetMsgNoBandWidth, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        // A restart at a new second: the recorder's "stream opened" clears what the last code set.
+        ++id;
+        ASSERT_TRUE(Request(id, t0 + int64_t(id) * 1000, 1.0));
+        ASSERT_TRUE(Eventually(opened));
+        ASSERT_EQ(sim.RecordPlays().OpenCount(0, STREAM_MAIN), 1u);
+        sim.SendRecordPlayCode(0, c.code);
+        sim.SendRecordPlayCode(1, RSNetMsgRecordPlayDevicePlayback);  // another channel's: no effect here
+        if (c.notReady || c.busy) {
+            EXPECT_TRUE(Eventually([&] {
+                bool notReady = false, busy = false;
+                flags(notReady, busy);
+                return notReady == c.notReady && busy == c.busy;
+            }));
+        } else {
+            // Nothing to wait for: a second code that does show marks the first one taken.
+            sim.SendRecordPlayCode(0, RSNetMsgNoBandWidth);
+            EXPECT_TRUE(Eventually([&] {
+                bool notReady = true, busy = false;
+                flags(notReady, busy);
+                return busy;
+            }));
+            bool notReady = true, busy = false;
+            flags(notReady, busy);
+            EXPECT_FALSE(notReady);
+        }
+    }
+    // The last restart clears them all again.
+    ++id;
+    ASSERT_TRUE(Request(id, t0 + int64_t(id) * 1000, 1.0));
+    EXPECT_TRUE(Eventually(opened));
+    source->RemoveSink(RsWindow(0x5300), "test");
+}
+
 TEST_F(PlaybackManagerTest, ASessionGoingClosesItsDetachedRecordPlaysBeforeItsConnection)
 {
     auto session = client->Session(0);
@@ -419,6 +521,12 @@ TEST_F(PlaybackManagerTest, ASessionGoingClosesItsDetachedRecordPlaysBeforeItsCo
     client->RemoveServer(0);
     EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
     EXPECT_FALSE(RsPlaybackManager::Instance().FindSource(id));
+    // At the recorder the client stopped the record play; it did not just go
+    // with the connection.
+    ASSERT_TRUE(Eventually([&] { return sim.ConnectionCount() == 0 && sim.RecordPlays().Open().empty(); }));
+    const auto plays = PlaysAtRecorder(1);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].end, recsim::STREAM_END_STOPPED);
 }
 
 TEST(PlaybackProxyDeathTest, AfterShutdownStatusMessagesAreIgnoredUnlogged)
