@@ -25,4 +25,12 @@ if [ ! -x "$CLIENT" ]; then
   echo "recorder ($BUILD_DIR/simulator/quorel-recorder-sim) and the database are ready." >&2
   exit 1
 fi
-exec "$CLIENT" "$@"
+
+# A simulated recorder for "admin" (QUOREL_SIMULATOR=0: none); it ends with the client.
+. ./scripts/client-simulator.sh
+quorel_simulator_start "$BUILD_DIR/gui/app/quorel-dbtool" "$BUILD_DIR/simulator/quorel-recorder-sim" \
+  "$BUILD_DIR/recorder-sim.log"
+trap quorel_simulator_stop EXIT
+status=0
+"$CLIENT" "$@" || status=$?
+exit $status

@@ -79,7 +79,8 @@ int main(int argc, char** argv)
     const QCommandLineOption channels("channels", "Number of channels, 1 to 64 (default 4).", "n", "4");
     const QCommandLineOption account("account",
                                      "An account NAME:PASSWORD[:OUTCOME]; OUTCOME is success, wrong-password, no-right, "
-                                     "max-users or fail. May be repeated. Default: admin with an empty password.",
+                                     "max-users or fail. May be repeated; more in QUOREL_SIM_ACCOUNTS, one a line. "
+                                     "Default: admin with an empty password.",
                                      "NAME:PASSWORD[:OUTCOME]");
     const QCommandLineOption name("name", "Device name shown by device searches.", "text", "Quorel Simulated NVR");
     const QCommandLineOption model("model", "Model name in the device information (default N9000).", "text", "N9000");
@@ -119,16 +120,22 @@ int main(int argc, char** argv)
         return Fail("--channels must be 1 to 64");
     }
     recsim::Config config = recsim::Config::Make(channelCount, "admin", "");
-    if (parser.isSet(account)) {
+    // QUOREL_SIM_ACCOUNTS: accounts as --account gives them, separated by newlines; a
+    // password there stays off the command line, which every user of the machine can read.
+    QStringList accountTexts = parser.values(account);
+    const QByteArray fromEnvironment = qgetenv("QUOREL_SIM_ACCOUNTS");
+    qunsetenv("QUOREL_SIM_ACCOUNTS");
+    accountTexts += QString::fromUtf8(fromEnvironment).split('\n', Qt::SkipEmptyParts);
+    if (!accountTexts.isEmpty()) {
         config.accounts.clear();
-        for (const QString& text : parser.values(account)) {
+        for (const QString& text : accountTexts) {
             const QStringList parts = text.split(':');
             recsim::Account a;
             a.name = parts.value(0).toStdString();
             a.password = parts.value(1).toStdString();
             if (a.name.empty() || parts.size() < 2 || parts.size() > 3
                 || (parts.size() == 3 && !ParseOutcome(parts[2], a.outcome))) {
-                return Fail("bad --account " + text);
+                return Fail("bad account " + parts.value(0));
             }
             config.accounts.push_back(a);
         }
