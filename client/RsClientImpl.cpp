@@ -283,22 +283,17 @@ void RsClientImpl::OnRemove(const std::string& endpoint, bool permanently)
 void RsClientImpl::OnConnected(SessionPtr session)
 {
     Logger::Log(LOG_INFO, LOG_CLASS, "%s: OnConnected", session->GetEndpoint());
-    ServerInfo copy;
-    session->GetContext()->RunLocked([&](RsClientContext& context) {
-        context.serverInfo.stateConnection = CONNECTION_STATE_CONNECTED;
-        context.serverInfo.stateAuthentication = AUTHENTICATION_STATE_NONE;
-        copy = context.serverInfo;
-    });
-    RsClient* facade = m_facade;
-    Post([facade, copy] {
-        CheckName(copy, "serverUpdated");
-        emit facade->serverUpdated(copy);
-    });
+    PostConnectionState(session, CONNECTION_STATE_CONNECTED);
 }
 
 void RsClientImpl::OnDisconnected(SessionPtr session)
 {
     Logger::Log(LOG_INFO, LOG_CLASS, "%s: OnDisconnected", session->GetEndpoint());
+    PostConnectionState(session, CONNECTION_STATE_DISCONNECTED);
+}
+
+void RsClientImpl::PostConnectionState(const SessionPtr& session, int state)
+{
     const boost::shared_ptr<RsClientContext> context = session->GetContext();
     if (!context) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "%s: OnDisconnected: Context is dead", session->GetEndpoint());
@@ -306,7 +301,7 @@ void RsClientImpl::OnDisconnected(SessionPtr session)
     }
     ServerInfo copy;
     context->RunLocked([&](RsClientContext& c) {
-        c.serverInfo.stateConnection = CONNECTION_STATE_DISCONNECTED;
+        c.serverInfo.stateConnection = state;
         c.serverInfo.stateAuthentication = AUTHENTICATION_STATE_NONE;
         copy = c.serverInfo;
     });

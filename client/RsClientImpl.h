@@ -131,6 +131,8 @@ private:
     struct ParamQuery;
 
     void Post(boost::function0<void> event);
+    // Connected or disconnected, not logged in: stored and posted.
+    void PostConnectionState(const SessionPtr& session, int state);
     bool RunQueryParam(const SessionPtr& session, uint32_t kind, ParamQuery& query);
     // Finds the channel's number while the server is logged in; false otherwise.
     bool FindChannelIndex(const SessionPtr& session, const boost::uuids::uuid& id, int& index);
