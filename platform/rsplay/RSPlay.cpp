@@ -313,6 +313,11 @@ void SetWindowSize(RsWindow window, int width, int height)
     RsWindowSurfaces::Instance().SetSize(window, width, height);
 }
 
+void ForgetWindow(RsWindow window)
+{
+    RsWindowSurfaces::Instance().Forget(window);
+}
+
 bool GetPlayerState(RSPlayHandle player, PlayerState& out)
 {
     std::shared_ptr<RsPlayer> p = Find(player);

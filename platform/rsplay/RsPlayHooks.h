@@ -69,6 +69,9 @@ bool GetWindowSurface(RsWindow window, Surface& out);
 // The window's size in pixels, which the drawn area is fitted into; until it
 // is given, a window is as large as the picture.
 void SetWindowSize(RsWindow window, int width, int height);
+// Forgets the window's surface and size: its widget is gone. A player still
+// drawing into it publishes again.
+void ForgetWindow(RsWindow window);
 
 struct PlayerState {
     int type = 0;

@@ -51,6 +51,13 @@ bool RsWindowSurfaces::GetSize(RsWindow window, int& width, int& height) const
     return true;
 }
 
+void RsWindowSurfaces::Forget(RsWindow window)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_surfaces.erase(window);
+    m_sizes.erase(window);
+}
+
 void RsWindowSurfaces::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -18,6 +18,8 @@ public:
     void SetSize(RsWindow window, int width, int height);
     // False when the window's size was never given.
     bool GetSize(RsWindow window, int& width, int& height) const;
+    // Drops the window's surface and size (the window is gone).
+    void Forget(RsWindow window);
     // Drops every surface (library shut down).
     void Clear();
 

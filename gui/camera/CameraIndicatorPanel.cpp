@@ -1,0 +1,725 @@
+#include "CameraIndicatorPanel.h"
+
+#include "CameraPanel.h"
+#include "CameraPanelHost.h"
+#include "Logging.h"
+#include "SkinPaths.h"
+#include "UserSession.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSpacerItem>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kSmallWidth = 300;
+const int kSmallHeight = 200;
+const int kConnectingIntervalMs = 200;
+const int kBufferingIntervalMs = 150;
+const int kBufferingDelayTicks = 10;
+
+QFrame* indicatorFrame(QWidget* parent, const char* name)
+{
+    QFrame* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    frame->setMinimumSize(16, 16);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    frame->setProperty("class", QStringLiteral("Icon"));
+    return frame;
+}
+
+QLabel* titleLabel(QWidget* parent, const char* name)
+{
+    QLabel* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setProperty("class", QStringLiteral("Title"));
+    return label;
+}
+
+QPushButton* cameraButton(QWidget* parent, const char* name, bool checkable)
+{
+    QPushButton* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setCheckable(checkable);
+    button->setProperty("class", QStringLiteral("CameraButton"));
+    return button;
+}
+
+}  // namespace
+
+CameraIndicatorPanel::CameraIndicatorPanel(boost::weak_ptr<CameraPanelHost> controller, QWidget* parent)
+    : StylesUpdatableFrame(parent)
+    , m_controller(controller.lock())
+    , m_dateTime(QDateTime::currentDateTime(), 4)
+{
+    setupForm();
+    m_camera = qobject_cast<CameraPanel*>(parent);
+    LOG_ASSERT(m_camera);
+    loadStatusImages();
+    updateDeviceBusyText();
+    createStatusIcons();
+    connectButtons();
+    if (m_controller) {
+        updateForUserSession(m_controller->userSession());
+    }
+}
+
+CameraIndicatorPanel::~CameraIndicatorPanel()
+{
+    stopConnectingAnimation();
+    stopBufferingAnimation();
+}
+
+void CameraIndicatorPanel::setupForm()
+{
+    setObjectName(QStringLiteral("CameraIndicatorPanel"));
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Raised);
+
+    QVBoxLayout* verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(1, 1, 1, 1);
+
+    ui.controlFrame = new QFrame(this);
+    ui.controlFrame->setObjectName(QStringLiteral("controlFrame"));
+    QHBoxLayout* horizontalLayout2 = new QHBoxLayout(ui.controlFrame);
+    horizontalLayout2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout2->setSpacing(5);
+    horizontalLayout2->setContentsMargins(5, 2, 5, 2);
+
+    QVBoxLayout* indicatorVertLayout = new QVBoxLayout();
+    indicatorVertLayout->setObjectName(QStringLiteral("indicatorVertLayout"));
+    indicatorVertLayout->setSpacing(0);
+    QHBoxLayout* indicatorHorzLayout = new QHBoxLayout();
+    indicatorHorzLayout->setObjectName(QStringLiteral("indicatorHorzLayout"));
+    indicatorHorzLayout->setSpacing(3);
+    indicatorHorzLayout->setContentsMargins(3, 3, 3, 3);
+    ui.cameraNameLabel = titleLabel(ui.controlFrame, "cameraNameLabel");
+    ui.indicatorMode = indicatorFrame(ui.controlFrame, "indicatorMode");
+    ui.indicatorMotion = indicatorFrame(ui.controlFrame, "indicatorMotion");
+    ui.indicatorFrameLoss = indicatorFrame(ui.controlFrame, "indicatorFrameLoss");
+    ui.indicatorRecord = indicatorFrame(ui.controlFrame, "indicatorRecord");
+    ui.indicatorRecord->setMaximumHeight(16);
+    indicatorHorzLayout->addWidget(ui.cameraNameLabel);
+    indicatorHorzLayout->addWidget(ui.indicatorMode);
+    indicatorHorzLayout->addWidget(ui.indicatorMotion);
+    indicatorHorzLayout->addWidget(ui.indicatorFrameLoss);
+    indicatorHorzLayout->addWidget(ui.indicatorRecord);
+    indicatorVertLayout->addLayout(indicatorHorzLayout);
+    indicatorVertLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+    horizontalLayout2->addLayout(indicatorVertLayout);
+    horizontalLayout2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    QVBoxLayout* buttonVertLayout = new QVBoxLayout();
+    buttonVertLayout->setObjectName(QStringLiteral("buttonVertLayout"));
+    buttonVertLayout->setSpacing(0);
+    ui.buttonFrame = new QFrame(ui.controlFrame);
+    ui.buttonFrame->setObjectName(QStringLiteral("buttonFrame"));
+    ui.buttonFrame->setFrameShape(QFrame::StyledPanel);
+    ui.buttonFrame->setFrameShadow(QFrame::Raised);
+    QHBoxLayout* horizontalLayout4 = new QHBoxLayout(ui.buttonFrame);
+    horizontalLayout4->setObjectName(QStringLiteral("horizontalLayout_4"));
+    horizontalLayout4->setSpacing(3);
+    horizontalLayout4->setSizeConstraint(QLayout::SetNoConstraint);
+    horizontalLayout4->setContentsMargins(2, 2, 2, 2);
+    ui.quickPlaybackButton = cameraButton(ui.buttonFrame, "quickPlaybackButton", true);
+    ui.snapshotButton = cameraButton(ui.buttonFrame, "snapshotButton", false);
+    ui.expandButton = cameraButton(ui.buttonFrame, "expandButton", true);
+    ui.closeButton = cameraButton(ui.buttonFrame, "closeButton", false);
+    horizontalLayout4->addWidget(ui.quickPlaybackButton);
+    horizontalLayout4->addWidget(ui.snapshotButton);
+    horizontalLayout4->addWidget(ui.expandButton);
+    horizontalLayout4->addWidget(ui.closeButton);
+    buttonVertLayout->addWidget(ui.buttonFrame);
+    buttonVertLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+    horizontalLayout2->addLayout(buttonVertLayout);
+    verticalLayout->addWidget(ui.controlFrame);
+
+    verticalLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    ui.bottomFrame = new QFrame(this);
+    ui.bottomFrame->setObjectName(QStringLiteral("bottomFrame"));
+    ui.bottomFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ui.bottomFrame->setFixedHeight(28);
+    QHBoxLayout* bottomFrame2 = new QHBoxLayout(ui.bottomFrame);
+    bottomFrame2->setObjectName(QStringLiteral("bottomFrame2"));
+    bottomFrame2->setSpacing(5);
+    bottomFrame2->setContentsMargins(5, 2, 5, 2);
+    ui.timestampLabel = titleLabel(ui.bottomFrame, "timestampLabel");
+    ui.deviceBusyLabel = new QLabel(ui.bottomFrame);
+    ui.deviceBusyLabel->setObjectName(QStringLiteral("deviceBusyLabel"));
+    ui.eventFrame = new QFrame(ui.bottomFrame);
+    ui.eventFrame->setObjectName(QStringLiteral("eventFrame"));
+    ui.eventFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QHBoxLayout* eventLayout = new QHBoxLayout(ui.eventFrame);
+    eventLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    eventLayout->setSpacing(5);
+    eventLayout->setContentsMargins(5, 2, 5, 2);
+    eventLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    ui.eventNameLabel = titleLabel(ui.eventFrame, "eventNameLabel");
+    eventLayout->addWidget(ui.eventNameLabel);
+    eventLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    ui.serverNameLabel = titleLabel(ui.bottomFrame, "serverNameLabel");
+    ui.serverNameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    bottomFrame2->addWidget(ui.timestampLabel);
+    bottomFrame2->addWidget(ui.deviceBusyLabel);
+    bottomFrame2->addWidget(ui.eventFrame);
+    bottomFrame2->addWidget(ui.serverNameLabel);
+    verticalLayout->addWidget(ui.bottomFrame);
+
+    retranslateForm();
+}
+
+void CameraIndicatorPanel::retranslateForm()
+{
+    setWindowTitle(tr("Frame"));
+    ui.cameraNameLabel->setText(tr("Camera Name"));
+    ui.indicatorMode->setToolTip(tr("Live/Playback indicator"));
+    ui.indicatorMotion->setToolTip(tr("Motion indicator"));
+    ui.indicatorFrameLoss->setToolTip(tr("Frame loss indicator"));
+    ui.indicatorRecord->setToolTip(tr("Record indicator"));
+    ui.snapshotButton->setToolTip(tr("Make a screenshot"));
+    ui.closeButton->setToolTip(tr("Close camera"));
+    ui.timestampLabel->setText(tr("00:00:00 00.00.00 0000000000"));
+    ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
+    ui.eventNameLabel->setText(tr("Event Name"));
+    ui.serverNameLabel->setText(tr("Server Name"));
+}
+
+void CameraIndicatorPanel::loadStatusImages()
+{
+    LOG_ASSERT(!cameraPanelImages.isEmpty());
+    auto first = [](const char* name) {
+        const auto it = cameraPanelImages.constFind(QString::fromLatin1(name));
+        return it == cameraPanelImages.constEnd() || it->isEmpty() ? QPixmap() : it->first();
+    };
+    m_accessDeniedIcon = first("accessdenied");
+    m_noStreamIcon = first("nostream");
+    m_waitingIcon = first("waiting");
+    m_connectingFrames = cameraPanelImages.value(QStringLiteral("connecting"));
+    m_bufferingFrames = cameraPanelImages.value(QStringLiteral("buffering"));
+}
+
+void CameraIndicatorPanel::updateDeviceBusyText()
+{
+    ui.deviceBusyLabel->setText(tr("<b><FONT COLOR='#ff0000'>DEVICE IS BUSY</b>"));
+}
+
+void CameraIndicatorPanel::createStatusIcons()
+{
+    hideCloseButton();
+    m_statusIconMain = new QLabel(this);
+    m_statusIconMain->setObjectName(QStringLiteral("statusIconMain"));
+    m_statusIconBottom = new QLabel(this);
+    m_statusIconBottom->setObjectName(QStringLiteral("statusIconBottom"));
+    createPlaybackMenu();
+    ui.buttonFrame->setCursor(Qt::ArrowCursor);
+    ui.buttonFrame->setAttribute(Qt::WA_MouseNoMask);
+    ui.buttonFrame->hide();
+}
+
+void CameraIndicatorPanel::createPlaybackMenu()
+{
+    m_playbackMenu = new QMenu(this);
+    m_playbackMenu->setObjectName(QStringLiteral("playbackMenu"));
+    ui.quickPlaybackButton->setMenu(m_playbackMenu);
+    connect(m_playbackMenu, &QMenu::aboutToShow, this, &CameraIndicatorPanel::preparePlaybackMenuBeforeShow);
+    m_liveAction = m_playbackMenu->addAction(tr("Live"));
+    connect(m_liveAction, &QAction::triggered, this, [this](bool) { emit liveModeRequested(); });
+    m_playbackAction = m_playbackMenu->addAction(tr("Playback"));
+    connect(m_playbackAction, &QAction::triggered, this, [this](bool) { emit playbackModeRequested(); });
+    for (int i = 0; i < 3; ++i) {
+        QAction* action = m_playbackMenu->addAction(tr("-%1S").arg(0));
+        action->setProperty("seconds", 0);
+        connect(action, &QAction::triggered, this, &CameraIndicatorPanel::requestQuickPlayback);
+        m_quickActions.append(action);
+    }
+}
+
+void CameraIndicatorPanel::connectButtons()
+{
+    LOG_ASSERT(m_camera);
+    auto select = [this] { m_camera->setSelected(); };
+    connect(ui.closeButton, &QPushButton::clicked, m_camera, select);
+    connect(ui.expandButton, &QPushButton::clicked, m_camera, select);
+    connect(ui.snapshotButton, &QPushButton::clicked, m_camera, select);
+    connect(ui.quickPlaybackButton, &QPushButton::clicked, m_camera, select);
+    connect(m_playbackMenu, &QMenu::aboutToShow, m_camera, select);
+    connect(ui.closeButton, &QPushButton::clicked, this, &CameraIndicatorPanel::closeButtonClicked);
+    connect(ui.expandButton, &QPushButton::clicked, this, &CameraIndicatorPanel::expandButtonClicked);
+    connect(ui.snapshotButton, &QPushButton::clicked, this, &CameraIndicatorPanel::snapshotButtonClicked);
+}
+
+UserSession* CameraIndicatorPanel::session() const
+{
+    return m_controller ? m_controller->userSession() : nullptr;
+}
+
+bool CameraIndicatorPanel::settingOn(const char* name) const
+{
+    UserSession* s = session();
+    return s != nullptr && s->setting(QString::fromLatin1(name)).toBool();
+}
+
+bool CameraIndicatorPanel::isTileEmpty() const
+{
+    return m_camera->isEmpty();
+}
+
+void CameraIndicatorPanel::updateForUserSession(UserSession* session)
+{
+    updateElements("updateForUserSession");
+    if (session == nullptr) {
+        return;
+    }
+    updateQuickPlaybackIntervals(session);
+    m_dateFormat = session->setting(QStringLiteral("cs_dateformat")).toInt();
+    m_dateTime.setFormat(m_dateFormat);
+    ui.snapshotButton->setToolTip(
+        tr("Make snapshot to %1").arg(session->setting(QStringLiteral("cs_snapshot_path")).toString()));
+}
+
+void CameraIndicatorPanel::updateQuickPlaybackIntervals(UserSession* session)
+{
+    const char* const names[] = {"qp_btn_interval1", "qp_btn_interval2", "qp_btn_interval3"};
+    for (int i = 0; i < m_quickActions.size(); ++i) {
+        const int seconds = session->setting(QString::fromLatin1(names[i])).toInt();
+        m_quickActions[i]->setText(tr("-%1S").arg(seconds, 0, 10));
+        m_quickActions[i]->setProperty("seconds", seconds);
+    }
+}
+
+void CameraIndicatorPanel::updateElements(QString)
+{
+    doUpdateButtonsVisibility(false);
+    doUpdateStatusVisibility(false);
+    doUpdateTextLabelsVisibility(false);
+    doUpdateIndicatorsVisibility(false);
+    updateMask();
+}
+
+void CameraIndicatorPanel::doUpdateButtonsVisibility(bool updateMaskToo)
+{
+    const bool show = m_showButtons && !m_smallCamerasMode && !isTileEmpty();
+    if (!show && ui.buttonFrame->isHidden()) {
+        return;
+    }
+    ui.buttonFrame->setVisible(show);
+    if (show) {
+        updateSnapshotButtonVisibility();
+        bool quick = !m_smallCamerasMode;
+        UserSession* s = session();
+        quick = quick && s != nullptr && s->userRights().playback;
+        quick = quick && m_camera->viewAllowsQuickPlayback();
+        const CameraPanelHost::CurrentTab tab = m_controller ? m_controller->currentTab() : CameraPanelHost::TAB_OTHER;
+        if (tab == CameraPanelHost::TAB_CAMERAS_VIEW || tab == CameraPanelHost::TAB_ALARM_VIEW) {
+            quick = quick && m_controller->liveMode() && tab != CameraPanelHost::TAB_ALARM_VIEW;
+        } else {
+            quick = quick && tab != CameraPanelHost::TAB_EXPORT;
+        }
+        ui.quickPlaybackButton->setVisible(quick);
+        if (quick) {
+            ui.quickPlaybackButton->setToolTip(m_camera->isPlayback() ? tr("View live") : tr("View playback"));
+            ui.quickPlaybackButton->setChecked(m_camera->isPlayback());
+        }
+        const bool expand = tab == CameraPanelHost::TAB_CAMERAS_VIEW && !m_smallCamerasMode;
+        ui.expandButton->setVisible(expand);
+        if (expand) {
+            const bool expanded = m_camera->isExpandedTile();
+            ui.expandButton->setChecked(expanded);
+            ui.expandButton->setToolTip(expanded ? tr("Collapse camera to the tab") : tr("Expand camera over the tab"));
+        }
+        hideCloseButton();
+    }
+    if (updateMaskToo) {
+        updateMask();
+    }
+}
+
+void CameraIndicatorPanel::updateSnapshotButtonVisibility()
+{
+    ui.snapshotButton->setVisible(!m_smallCamerasMode && m_camera->hasConnection());
+}
+
+void CameraIndicatorPanel::doUpdateStatusVisibility(bool updateMaskToo)
+{
+    const CameraAssignedState state = m_camera->state();
+    const bool shown = !isTileEmpty() && state != CAMERA_STATE_PLAYING && settingOn("vs_show_status");
+    m_statusIconMain->setVisible(shown && state != CAMERA_STATE_BUFFERING);
+    m_statusIconBottom->setVisible(shown && state == CAMERA_STATE_BUFFERING);
+    if (updateMaskToo) {
+        updateMask();
+    }
+}
+
+void CameraIndicatorPanel::doUpdateTextLabelsVisibility(bool updateMaskToo)
+{
+    const bool enabled = !m_smallCamerasMode && !isTileEmpty();
+    const bool timestamp = settingOn("vs_show_timestamp");
+    ui.timestampLabel->setVisible(enabled && !m_deviceBusy && timestamp);
+    ui.deviceBusyLabel->setVisible(enabled && m_deviceBusy && timestamp);
+    ui.cameraNameLabel->setVisible(enabled && settingOn("vs_show_camera"));
+    ui.serverNameLabel->setVisible(enabled && settingOn("vs_show_server"));
+    ui.eventNameLabel->hide();
+    if (updateMaskToo) {
+        updateMask();
+    }
+}
+
+void CameraIndicatorPanel::doUpdateIndicatorsVisibility(bool updateMaskToo)
+{
+    hideFrameLossIndicator();
+    hideMotionIndicator();
+    hideRecordIndicator();
+    if (updateMaskToo) {
+        updateMask();
+    }
+}
+
+void CameraIndicatorPanel::hideCloseButton()
+{
+    ui.closeButton->hide();
+}
+
+void CameraIndicatorPanel::hideFrameLossIndicator()
+{
+    ui.indicatorFrameLoss->hide();
+}
+
+void CameraIndicatorPanel::hideMotionIndicator()
+{
+    ui.indicatorMotion->hide();
+}
+
+void CameraIndicatorPanel::hideRecordIndicator()
+{
+    ui.indicatorRecord->hide();
+}
+
+void CameraIndicatorPanel::setCameraName(QString name)
+{
+    ui.cameraNameLabel->setText(name);
+}
+
+void CameraIndicatorPanel::setServerName(QString name)
+{
+    ui.serverNameLabel->setText(name);
+}
+
+void CameraIndicatorPanel::setEventName(QString name)
+{
+    ui.eventNameLabel->setText(name);
+}
+
+bool CameraIndicatorPanel::setDeviceBusy(bool busy)
+{
+    const bool changed = busy != m_deviceBusy;
+    m_deviceBusy = busy;
+    return changed;
+}
+
+void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool hasNoRes)
+{
+    bool changed = false;
+    if (dateTime.isValid()) {
+        const qint64 t = dateTime.toMSecsSinceEpoch();
+        const qint64 rest = ((t % 1000) + 1000) % 1000;
+        const qint64 kept = t - rest + rest / 100;
+        m_dateTime = QuorelDateTime(QDateTime::fromMSecsSinceEpoch(kept, Qt::UTC), m_dateFormat);
+        if (!ui.timestampLabel->isHidden()) {
+            ui.timestampLabel->setText(m_dateTime.toString());
+        }
+        changed = setDeviceBusy(false);
+    } else {
+        m_dateTime = QuorelDateTime(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), m_dateFormat);
+        if (hasNoRes) {
+            changed = setDeviceBusy(true);
+            ui.timestampLabel->clear();
+        } else {
+            ui.timestampLabel->setText(hasNoData ? tr("NO VIDEO") : tr("SYNCING..."));
+            changed = setDeviceBusy(false);
+        }
+    }
+    if (changed) {
+        doUpdateTextLabelsVisibility(true);
+    }
+}
+
+void CameraIndicatorPanel::showButtons(bool show, QString)
+{
+    m_showButtons = show;
+    doUpdateButtonsVisibility(true);
+}
+
+void CameraIndicatorPanel::setVideoSize(const QSize& size)
+{
+    m_videoSize = size;
+    updateMask();
+}
+
+void CameraIndicatorPanel::setStatus(CameraAssignedState state)
+{
+    QString text;
+    QPixmap icon;
+    const char* name = nullptr;
+    switch (state) {
+    case CAMERA_STATE_NONE:
+        stopConnectingAnimation();
+        stopBufferingAnimation();
+        break;
+    case CAMERA_STATE_PENDING:
+        text = tr("Pending");
+        icon = m_waitingIcon;
+        name = "waiting";
+        stopConnectingAnimation();
+        stopBufferingAnimation();
+        break;
+    case CAMERA_STATE_CONNECTING:
+        text = tr("Connecting");
+        stopBufferingAnimation();
+        if (m_connectingTimerId == 0) {
+            startConnectingAnimation();
+        }
+        icon = m_connectingFrame < m_connectingFrames.size() ? m_connectingFrames.at(m_connectingFrame) : QPixmap();
+        name = "connecting";
+        break;
+    case CAMERA_STATE_BUFFERING:
+        text = tr("Buffering");
+        stopConnectingAnimation();
+        if (m_bufferingTimerId == 0) {
+            startBufferingAnimation();
+        }
+        icon = m_bufferingFrame < m_bufferingFrames.size() ? m_bufferingFrames.at(m_bufferingFrame) : QPixmap();
+        name = "buffering";
+        break;
+    case CAMERA_STATE_PLAYING:
+        text = tr("Playing");
+        stopConnectingAnimation();
+        stopBufferingAnimation();
+        break;
+    case CAMERA_STATE_NO_STREAM:
+        text = tr("No Stream");
+        icon = m_noStreamIcon;
+        name = "nostream";
+        stopConnectingAnimation();
+        stopBufferingAnimation();
+        break;
+    case CAMERA_STATE_ACCESS_DENIED:
+        text = tr("Access Denied");
+        icon = m_accessDeniedIcon;
+        name = "accessdenied";
+        stopConnectingAnimation();
+        stopBufferingAnimation();
+        break;
+    default:
+        LOG_ASSERT(0);
+    }
+    m_lastState = state;
+    if (name != nullptr && icon.isNull()) {
+        // A skin without the picture shows the state without it.
+        Logger::Log(LOG_WARN, LOG_CLASS, "No status picture \"%s\" in the skin", name);
+    }
+    if (state == CAMERA_STATE_NONE || state == CAMERA_STATE_PLAYING) {
+        m_statusIconMain->setPixmap(QPixmap());
+        m_statusIconBottom->setPixmap(QPixmap());
+        m_statusIconMain->setToolTip(text);
+        m_statusIconBottom->setToolTip(text);
+    } else if (state == CAMERA_STATE_BUFFERING) {
+        m_statusIconBottom->setPixmap(icon);
+        m_statusIconBottom->setToolTip(text);
+        m_statusIconBottom->adjustSize();
+        m_statusIconMain->setPixmap(QPixmap());
+    } else {
+        m_statusIconMain->setPixmap(icon);
+        m_statusIconMain->setToolTip(text);
+        m_statusIconMain->adjustSize();
+        m_statusIconBottom->setPixmap(QPixmap());
+    }
+    // Centred again: the icon may have changed its size.
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
+    updateElements("setStatus");
+}
+
+void CameraIndicatorPanel::startConnectingAnimation()
+{
+    m_connectingFrame = 0;
+    m_connectingTimerId = startTimer(kConnectingIntervalMs, Qt::CoarseTimer);
+}
+
+void CameraIndicatorPanel::stopConnectingAnimation()
+{
+    if (m_connectingTimerId != 0) {
+        killTimer(m_connectingTimerId);
+    }
+    m_connectingTimerId = 0;
+    m_connectingFrame = 0;
+}
+
+void CameraIndicatorPanel::startBufferingAnimation()
+{
+    m_bufferingDelay = kBufferingDelayTicks;
+    m_bufferingFrame = 0;
+    m_bufferingTimerId = startTimer(kBufferingIntervalMs, Qt::CoarseTimer);
+}
+
+void CameraIndicatorPanel::stopBufferingAnimation()
+{
+    if (m_bufferingTimerId != 0) {
+        killTimer(m_bufferingTimerId);
+    }
+    m_bufferingTimerId = 0;
+    m_bufferingFrame = 0;
+    m_bufferingDelay = 0;
+}
+
+void CameraIndicatorPanel::timerEvent(QTimerEvent* event)
+{
+    bool shown = false;
+    if (event->timerId() == m_connectingTimerId && m_connectingTimerId != 0) {
+        if (m_connectingFrame < m_connectingFrames.size()) {
+            m_statusIconMain->setPixmap(m_connectingFrames.at(m_connectingFrame));
+            shown = true;
+        }
+        ++m_connectingFrame;
+        if (m_connectingFrame >= m_connectingFrames.size()) {
+            m_connectingFrame = 0;
+        }
+    } else if (event->timerId() == m_bufferingTimerId && m_bufferingTimerId != 0) {
+        if (m_bufferingDelay > 0) {
+            --m_bufferingDelay;
+            return;
+        }
+        if (m_bufferingFrame < m_bufferingFrames.size()) {
+            m_statusIconBottom->setPixmap(m_bufferingFrames.at(m_bufferingFrame));
+            shown = true;
+        }
+        ++m_bufferingFrame;
+        if (m_bufferingFrame >= m_bufferingFrames.size()) {
+            m_bufferingFrame = 0;
+        }
+    } else {
+        return;
+    }
+    if (shown) {
+        updateMask();
+    }
+}
+
+void CameraIndicatorPanel::requestQuickPlayback()
+{
+    QObject* action = sender();
+    if (action == nullptr) {
+        return;
+    }
+    emit quickPlaybackRequested(action->property("seconds").toUInt());
+}
+
+void CameraIndicatorPanel::preparePlaybackMenuBeforeShow()
+{
+    m_liveAction->setVisible(m_camera->isPlayback());
+    m_playbackAction->setVisible(false);
+}
+
+void CameraIndicatorPanel::clear()
+{
+    m_videoSize = QSize(0, 0);
+    ui.cameraNameLabel->setText(QString());
+    ui.serverNameLabel->setText(QString());
+    setDateTime(QDateTime::currentDateTime(), false, false);
+    ui.eventNameLabel->setText(QString());
+    m_statusIconMain->setPixmap(QPixmap());
+    m_statusIconBottom->setPixmap(QPixmap());
+    m_deviceBusy = false;
+}
+
+QRegion CameraIndicatorPanel::buildMask() const
+{
+    QRegion region(0, 0, 1, 1);
+    if (m_camera->state() != CAMERA_STATE_PLAYING) {
+        return QRegion(rect());
+    }
+    auto addMapped = [&](QWidget* widget, QWidget* from) {
+        if (widget->isVisibleTo(const_cast<CameraIndicatorPanel*>(this))) {
+            region += QRect(from->mapTo(const_cast<CameraIndicatorPanel*>(this), widget->pos()), widget->size());
+        }
+    };
+    addMapped(ui.buttonFrame, ui.controlFrame);
+    addMapped(ui.cameraNameLabel, ui.controlFrame);
+    addMapped(ui.serverNameLabel, ui.bottomFrame);
+    addMapped(ui.timestampLabel, ui.bottomFrame);
+    if (m_statusIconMain->isVisibleTo(const_cast<CameraIndicatorPanel*>(this))) {
+        QRect r = m_statusIconMain->geometry();
+        r.setWidth(35);
+        region += r;
+    } else if (m_statusIconBottom->isVisibleTo(const_cast<CameraIndicatorPanel*>(this))) {
+        region += m_statusIconBottom->geometry();
+    }
+    const int W = width();
+    const int H = height();
+    const int bw = static_cast<int>((W - m_videoSize.width()) * 0.5);
+    const int bh = static_cast<int>((H - m_videoSize.height()) * 0.5);
+    region += QRect(0, 0, bw, H);
+    region += QRect(W - bw, 0, bw, H);
+    region += QRect(0, 0, W, bh);
+    region += QRect(0, H - bh, W, bh);
+    return region;
+}
+
+void CameraIndicatorPanel::updateMask()
+{
+    const QRegion region = buildMask();
+    clearMask();
+    setMask(region);
+}
+
+void CameraIndicatorPanel::resizeEvent(QResizeEvent* event)
+{
+    StylesUpdatableFrame::resizeEvent(event);
+    const QRect r = rect();
+    const QPoint c = r.center();
+    m_statusIconBottom->move(c.x() - m_statusIconBottom->width() / 2, r.bottom() - m_statusIconBottom->height() - 1);
+    m_statusIconMain->move(c.x() - m_statusIconMain->width() / 2, c.y() - m_statusIconMain->height() / 2);
+    if (!doSetSmallCamerasMode(width() < kSmallWidth || height() < kSmallHeight)) {
+        updateMask();
+    }
+}
+
+bool CameraIndicatorPanel::doSetSmallCamerasMode(bool small)
+{
+    if (small == m_smallCamerasMode) {
+        return false;
+    }
+    m_smallCamerasMode = small;
+    updateElements("doSetSmallCamerasMode");
+    return true;
+}
+
+void CameraIndicatorPanel::paintEvent(QPaintEvent* event)
+{
+    StylesUpdatableFrame::paintEvent(event);
+    if (!isTileEmpty() && m_camera->isInMonitor()) {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+    }
+}
+
+void CameraIndicatorPanel::changeEvent(QEvent* event)
+{
+    StylesUpdatableFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateForm();
+        updateDeviceBusyText();
+    }
+}

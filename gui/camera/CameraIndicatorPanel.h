@@ -1,0 +1,167 @@
+#pragma once
+// The overlay over one tile's picture: camera, server and event names, the
+// picture's time (or "NO VIDEO", "SYNCING...", the red "DEVICE IS BUSY"), a
+// status icon per tile state (animated while connecting and buffering) and the
+// tile's buttons. Its window mask leaves the picture to the video while the
+// tile plays, covering only its visible parts and the bars beside the picture.
+
+#include "CameraAssignedState.h"
+#include "QuorelDateTime.h"
+#include "StylesUpdatableFrame.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPixmap>
+#include <QSize>
+#include <QVariant>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+class CameraPanel;
+class CameraPanelHost;
+class QAction;
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class UserSession;
+
+class CameraIndicatorPanel : public StylesUpdatableFrame
+{
+    Q_OBJECT
+
+public:
+    // The widgets of the panel's form.
+    struct Form {
+        QFrame* controlFrame = nullptr;
+        QLabel* cameraNameLabel = nullptr;
+        QFrame* indicatorMode = nullptr;
+        QFrame* indicatorMotion = nullptr;
+        QFrame* indicatorFrameLoss = nullptr;
+        QFrame* indicatorRecord = nullptr;
+        QFrame* buttonFrame = nullptr;
+        QPushButton* quickPlaybackButton = nullptr;
+        QPushButton* snapshotButton = nullptr;
+        QPushButton* expandButton = nullptr;
+        QPushButton* closeButton = nullptr;
+        QFrame* bottomFrame = nullptr;
+        QLabel* timestampLabel = nullptr;
+        QLabel* deviceBusyLabel = nullptr;
+        QFrame* eventFrame = nullptr;
+        QLabel* eventNameLabel = nullptr;
+        QLabel* serverNameLabel = nullptr;
+    };
+
+    // The parent must be the tile.
+    CameraIndicatorPanel(boost::weak_ptr<CameraPanelHost> controller, QWidget* parent);
+    ~CameraIndicatorPanel() override;
+
+    virtual void updateForUserSession(UserSession* session);
+
+    void setVideoSize(const QSize& size);
+    QSize videoSize() const { return m_videoSize; }
+    bool isSmallCamerasMode() const { return m_smallCamerasMode; }
+    bool isDeviceBusy() const { return m_deviceBusy; }
+    bool setDeviceBusy(bool busy);
+    bool isBufferingAnimationActive() const { return m_bufferingTimerId != 0; }
+    bool isConnectingAnimationActive() const { return m_connectingTimerId != 0; }
+    QDateTime shownDateTime() const { return m_dateTime.dateTime(); }
+
+    const Form& form() const { return ui; }
+    QLabel* statusIconMain() const { return m_statusIconMain; }
+    QLabel* statusIconBottom() const { return m_statusIconBottom; }
+    QMenu* playbackMenu() const { return m_playbackMenu; }
+    QAction* liveAction() const { return m_liveAction; }
+    QAction* playbackAction() const { return m_playbackAction; }
+    QList<QAction*> quickActions() const { return m_quickActions; }
+
+    void doUpdateButtonsVisibility(bool updateMask);
+    void doUpdateStatusVisibility(bool updateMask);
+    void doUpdateTextLabelsVisibility(bool updateMask);
+    void doUpdateIndicatorsVisibility(bool updateMask);
+    bool doSetSmallCamerasMode(bool small);
+    void updateSnapshotButtonVisibility();
+    void updateDeviceBusyText();
+    void hideCloseButton();
+    void hideFrameLossIndicator();
+    void hideMotionIndicator();
+    void hideRecordIndicator();
+
+signals:
+    void closeButtonClicked();
+    void playbackButtonClicked();
+    void snapshotButtonClicked();
+    void expandButtonClicked();
+    void liveModeRequested();
+    void playbackModeRequested();
+    void quickPlaybackRequested(uint sec);
+
+public slots:
+    void updateElements(QString dbgFrom);
+    void setCameraName(QString name);
+    void setCameraName() { setCameraName(QString()); }
+    void setServerName(QString name);
+    void setServerName() { setServerName(QString()); }
+    void setEventName(QString name);
+    void setEventName() { setEventName(QString()); }
+    void setDateTime(QDateTime dateTime, bool hasNoData, bool hasNoRes);
+    void showButtons(bool show, QString dbgFrom);
+    void updateMask();
+    void setStatus(CameraAssignedState state);
+    void requestQuickPlayback();
+    void preparePlaybackMenuBeforeShow();
+    void clear();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupForm();
+    void retranslateForm();
+    void loadStatusImages();
+    void createStatusIcons();
+    void createPlaybackMenu();
+    void connectButtons();
+    void updateQuickPlaybackIntervals(UserSession* session);
+    QRegion buildMask() const;
+    UserSession* session() const;
+    // A per-user switch; off when the tile has no controller (the event panel's).
+    bool settingOn(const char* name) const;
+    bool isTileEmpty() const;
+    void startConnectingAnimation();
+    void stopConnectingAnimation();
+    void startBufferingAnimation();
+    void stopBufferingAnimation();
+
+    Form ui;
+    boost::shared_ptr<CameraPanelHost> m_controller;
+    bool m_showButtons = false;
+    bool m_smallCamerasMode = false;
+    QVariant m_dateFormat{4};
+    QuorelDateTime m_dateTime;
+    QLabel* m_statusIconMain = nullptr;
+    QLabel* m_statusIconBottom = nullptr;
+    CameraPanel* m_camera = nullptr;
+    QSize m_videoSize{0, 0};
+    QMenu* m_playbackMenu = nullptr;
+    QAction* m_liveAction = nullptr;
+    QAction* m_playbackAction = nullptr;
+    QList<QAction*> m_quickActions;
+    QPixmap m_accessDeniedIcon;
+    QPixmap m_noStreamIcon;
+    QPixmap m_waitingIcon;
+    QList<QPixmap> m_bufferingFrames;
+    QList<QPixmap> m_connectingFrames;
+    int m_bufferingTimerId = 0;
+    int m_bufferingDelay = 0;
+    int m_bufferingFrame = 0;
+    int m_connectingTimerId = 0;
+    int m_connectingFrame = 0;
+    bool m_deviceBusy = false;
+    CameraAssignedState m_lastState = CAMERA_STATE_NONE;
+};

@@ -1,0 +1,88 @@
+#include "VideoWidget.h"
+
+#include "RsPlayHooks.h"
+#include "RsVideoOutput.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+// Window ids of the video widgets: far from any small number a test or the
+// player may use, and counted up so that no id is ever used twice.
+std::atomic<RsWindow> s_nextWindow{RsWindow(0x5157000000ULL)};
+
+}  // namespace
+
+VideoWidget::VideoWidget(QWidget* parent)
+    : QFrame(parent)
+    , m_window(s_nextWindow++)
+    , m_videoOutput(RsVideoOutput::Create(m_window))
+{
+    setPalette(QPalette(Qt::black));
+    setAutoFillBackground(false);
+    setMouseTracking(false);
+    // Everything is painted by paintEvent; nothing below shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+VideoWidget::~VideoWidget()
+{
+    rsplay::ForgetWindow(m_window);
+}
+
+void VideoWidget::pictureDrawn()
+{
+    if (!m_repaintPending.exchange(true)) {
+        QMetaObject::invokeMethod(this, "repaintPicture", Qt::QueuedConnection);
+    }
+}
+
+void VideoWidget::repaintPicture()
+{
+    m_repaintPending.store(false);
+    update();
+}
+
+void VideoWidget::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    rsplay::SetWindowSize(m_window, width(), height());
+}
+
+void VideoWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    rsplay::Surface surface;
+    if (!rsplay::GetWindowSurface(m_window, surface) || surface.picture.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QRect drawn = surface.drawn;
+    // Bars beside the picture; the picture itself covers the rest.
+    const QRegion bars = QRegion(rect()).subtracted(QRegion(drawn));
+    for (const QRect& bar : bars) {
+        painter.fillRect(bar, Qt::black);
+    }
+    if (surface.picture.size() == drawn.size()) {
+        painter.drawImage(drawn.topLeft(), surface.picture);
+    } else {
+        painter.drawImage(drawn, surface.picture);
+    }
+    for (const rsplay::FramedRect& frame : surface.frames) {
+        painter.setPen(QPen(QColor(QRgb(0xFF000000u | frame.rgb)), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(frame.left, frame.top), QPoint(frame.right, frame.bottom))
+                             .normalized()
+                             .translated(drawn.topLeft()));
+    }
+    for (const rsplay::OsdLine& line : surface.osd) {
+        painter.setPen(QColor(QRgb(0xFF000000u | line.rgb)));
+        const double sx = surface.picture.width() > 0 ? double(drawn.width()) / surface.picture.width() : 1.0;
+        const double sy = surface.picture.height() > 0 ? double(drawn.height()) / surface.picture.height() : 1.0;
+        const QRect box(drawn.left() + int(line.box.left() * sx), drawn.top() + int(line.box.top() * sy),
+                        int(line.box.width() * sx), int(line.box.height() * sy));
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line.text));
+    }
+    m_paintedSerial = surface.serial;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The window a tile's video is drawn into. It is no native window: it owns an
+// opaque window id of its own (never reused), registered with the player
+// library through its video output, and paints that window's latest picture
+// (with the frames the drawing callback added). A new picture asks for one
+// repaint on the GUI thread; pictures that arrive before it runs share it.
+
+#include "RSPlay.h"
+
+#include <QFrame>
+
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <cstdint>
+
+class RsVideoOutput;
+
+class VideoWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit VideoWidget(QWidget* parent = nullptr);
+    ~VideoWidget() override;
+
+    boost::shared_ptr<RsVideoOutput> videoOutput() const { return m_videoOutput; }
+    RsWindow windowId() const { return m_window; }
+    // Any thread: a picture was drawn into the window.
+    void pictureDrawn();
+    // The serial of the picture painted last (0: none yet).
+    uint64_t paintedSerial() const { return m_paintedSerial; }
+
+signals:
+    void showErrorExpected(QString msg);
+    void statisticsUpdated(double avg, double stddev);
+
+public slots:
+    void stopRender(bool) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void repaintPicture();
+
+private:
+    const RsWindow m_window;
+    boost::shared_ptr<RsVideoOutput> m_videoOutput;
+    std::atomic<bool> m_repaintPending{false};
+    uint64_t m_paintedSerial = 0;
+};
