@@ -104,6 +104,8 @@ void CameraLayoutEditorCell::addUnwrapButton(QGraphicsItem* reference)
     QPushButton* button = new QPushButton();
     button->setObjectName(QStringLiteral("unwrapButton"));
     button->setProperty("class", QStringLiteral("UnwrapButton"));
+    // An embedded widget has no parent to inherit a sheet from: it takes its window's.
+    button->setStyleSheet(m_editor->window()->styleSheet());
     CLGraphicsProxyWidget* proxy = new CLGraphicsProxyWidget(this);
     proxy->setWidget(button);
     const QRectF r = reference->boundingRect();

@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
+#include "SkinPaths.h"
 #include "UserSession.h"
 
 #include <QGridLayout>
@@ -35,6 +36,8 @@ CameraLayoutPanel::CameraLayoutPanel(UserSession* session, QWidget* parent, QWid
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->addItem(new QSpacerItem(20, 62, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0);
     setWindowTitle(tr("Frame"));
+    // The panel's look lies in the layout sheet of the skin, with the dialog's.
+    setStyleSheet(readTextFile(skinPath + QStringLiteral("/styles/cameralayout.css")));
 
     for (int k = 1; k <= MAX_LAYOUTS; ++k) {
         CameraPanelButton* button = new CameraPanelButton(this);
