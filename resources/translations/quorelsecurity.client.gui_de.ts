@@ -25,6 +25,159 @@
     </message>
 </context>
 <context>
+    <name>CameraLayoutDialog</name>
+    <message>
+        <source>PresetDialog</source>
+        <translation>Voreinstellungen</translation>
+    </message>
+    <message>
+        <source>CAMERA PRESETS</source>
+        <translation>KAMERA-VOREINSTELLUNGEN</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>Kopfzeile</translation>
+    </message>
+    <message>
+        <source>Presets to control camera's view</source>
+        <translation>Voreinstellungen für die Kameraansicht</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>edit</source>
+        <translation>bearbeiten</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Grid size</source>
+        <translation>Rastergröße</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Voreinstellungen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>List view</source>
+        <translation>Listenansicht</translation>
+    </message>
+    <message>
+        <source>Single view</source>
+        <translation>Einzelansicht</translation>
+    </message>
+    <message>
+        <source>Layouts</source>
+        <translation>Layouts</translation>
+    </message>
+    <message>
+        <source>You have reached the maximum of user layouts.</source>
+        <translation>Sie haben die Höchstzahl eigener Layouts erreicht.</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Voreinstellung löschen</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete '%1' preset?</source>
+        <translation>Möchten Sie die Voreinstellung '%1' wirklich löschen?</translation>
+    </message>
+</context>
+<context>
+    <name>CameraLayoutEditorScene</name>
+    <message>
+        <source>Unwrap fields</source>
+        <translation>Felder auflösen</translation>
+    </message>
+    <message>
+        <source>Reset fields</source>
+        <translation>Felder zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>CameraLayoutPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Layouts</source>
+        <translation>Layouts</translation>
+    </message>
+    <message>
+        <source>Do you really want to reset all layouts to default?</source>
+        <translation>Möchten Sie wirklich alle Layouts auf die Vorgaben zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>One camera</source>
+        <translation>Eine Kamera</translation>
+    </message>
+    <message>
+        <source>4 cameras (2x2)</source>
+        <translation>4 Kameras (2x2)</translation>
+    </message>
+    <message>
+        <source>9 cameras (3x3)</source>
+        <translation>9 Kameras (3x3)</translation>
+    </message>
+    <message>
+        <source>16 cameras (4x4)</source>
+        <translation>16 Kameras (4x4)</translation>
+    </message>
+    <message>
+        <source>25 cameras (5x5)</source>
+        <translation>25 Kameras (5x5)</translation>
+    </message>
+    <message>
+        <source>36 cameras (6x6)</source>
+        <translation>36 Kameras (6x6)</translation>
+    </message>
+    <message>
+        <source>3x3 with 2x2</source>
+        <translation>3x3 mit 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 3x3</source>
+        <translation>4x4 mit 3x3</translation>
+    </message>
+    <message>
+        <source>4x4 with 2x2</source>
+        <translation>4x4 mit 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 2 x (2x2)</source>
+        <translation>4x4 mit 2 x (2x2)</translation>
+    </message>
+    <message>
+        <source>4x4 with 3 x (2x2)</source>
+        <translation>4x4 mit 3 x (2x2)</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>ConfirmDialog</source>

@@ -25,6 +25,159 @@
     </message>
 </context>
 <context>
+    <name>CameraLayoutDialog</name>
+    <message>
+        <source>PresetDialog</source>
+        <translation>Пресеты</translation>
+    </message>
+    <message>
+        <source>CAMERA PRESETS</source>
+        <translation>ПРЕСЕТЫ КАМЕР</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <source>Presets to control camera's view</source>
+        <translation>Пресеты для управления видом камер</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <source>edit</source>
+        <translation>правка</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Новый</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Grid size</source>
+        <translation>Размер сетки</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Пресеты</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>List view</source>
+        <translation>Список</translation>
+    </message>
+    <message>
+        <source>Single view</source>
+        <translation>Значки</translation>
+    </message>
+    <message>
+        <source>Layouts</source>
+        <translation>Раскладки</translation>
+    </message>
+    <message>
+        <source>You have reached the maximum of user layouts.</source>
+        <translation>Достигнуто максимальное число пользовательских раскладок.</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Удаление пресета</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete '%1' preset?</source>
+        <translation>Вы действительно хотите удалить пресет '%1'?</translation>
+    </message>
+</context>
+<context>
+    <name>CameraLayoutEditorScene</name>
+    <message>
+        <source>Unwrap fields</source>
+        <translation>Разъединить поля</translation>
+    </message>
+    <message>
+        <source>Reset fields</source>
+        <translation>Сбросить поля</translation>
+    </message>
+</context>
+<context>
+    <name>CameraLayoutPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Layouts</source>
+        <translation>Раскладки</translation>
+    </message>
+    <message>
+        <source>Do you really want to reset all layouts to default?</source>
+        <translation>Вы действительно хотите сбросить все раскладки к стандартным?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>One camera</source>
+        <translation>Одна камера</translation>
+    </message>
+    <message>
+        <source>4 cameras (2x2)</source>
+        <translation>4 камеры (2x2)</translation>
+    </message>
+    <message>
+        <source>9 cameras (3x3)</source>
+        <translation>9 камер (3x3)</translation>
+    </message>
+    <message>
+        <source>16 cameras (4x4)</source>
+        <translation>16 камер (4x4)</translation>
+    </message>
+    <message>
+        <source>25 cameras (5x5)</source>
+        <translation>25 камер (5x5)</translation>
+    </message>
+    <message>
+        <source>36 cameras (6x6)</source>
+        <translation>36 камер (6x6)</translation>
+    </message>
+    <message>
+        <source>3x3 with 2x2</source>
+        <translation>3x3 с 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 3x3</source>
+        <translation>4x4 с 3x3</translation>
+    </message>
+    <message>
+        <source>4x4 with 2x2</source>
+        <translation>4x4 с 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 2 x (2x2)</source>
+        <translation>4x4 с 2 x (2x2)</translation>
+    </message>
+    <message>
+        <source>4x4 with 3 x (2x2)</source>
+        <translation>4x4 с 3 x (2x2)</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>ConfirmDialog</source>
