@@ -38,6 +38,22 @@ QLabel* classLabel(QWidget* parent, const char* name, const char* styleClass = n
 
 QSpacerItem* expanding() { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
 
+// A section's heading: its icon, its title (class "Title") and a spacer.
+QFrame* headerRow(QWidget* parent, const char* name, const char* layoutName, const char* iconName, const char* titleName,
+                  QLabel** title)
+{
+    QFrame* frame = plainFrame(parent, name);
+    QHBoxLayout* row = new QHBoxLayout(frame);
+    row->setObjectName(QLatin1String(layoutName));
+    row->setSpacing(3);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(styledFrame(frame, iconName, "Icon"));
+    *title = classLabel(frame, titleName, "Title");
+    row->addWidget(*title);
+    row->addItem(expanding());
+    return frame;
+}
+
 }  // namespace
 
 CameraLayoutDialog::CameraLayoutDialog(UserSession* session, int maxUserLayouts, QWidget* parent)
@@ -145,16 +161,8 @@ void CameraLayoutDialog::setupUi()
     createFrame->setMinimumHeight(61);
     QVBoxLayout* create = new QVBoxLayout(createFrame);
     create->setObjectName(QStringLiteral("verticalLayout_3"));
-    QFrame* createTop = plainFrame(createFrame, "createFrameTop");
+    QFrame* createTop = headerRow(createFrame, "createFrameTop", "horizontalLayout_4", "iconCreate", "createHeader", &m_createHeader);
     createTop->setMaximumHeight(25);
-    QHBoxLayout* createTopRow = new QHBoxLayout(createTop);
-    createTopRow->setObjectName(QStringLiteral("horizontalLayout_4"));
-    createTopRow->setSpacing(3);
-    createTopRow->setContentsMargins(0, 0, 0, 0);
-    createTopRow->addWidget(styledFrame(createTop, "iconCreate", "Icon"));
-    m_createHeader = classLabel(createTop, "createHeader", "Title");
-    createTopRow->addWidget(m_createHeader);
-    createTopRow->addItem(expanding());
     create->addWidget(createTop);
     QFrame* createBottom = plainFrame(createFrame, "createFrameBottom");
     QHBoxLayout* createBottomRow = new QHBoxLayout(createBottom);
@@ -185,16 +193,7 @@ void CameraLayoutDialog::setupUi()
     gridFrame->setSizePolicy(QSizePolicy::Expanding, gridFrame->sizePolicy().verticalPolicy());
     QVBoxLayout* gridColumn = new QVBoxLayout(gridFrame);
     gridColumn->setObjectName(QStringLiteral("verticalLayout_4"));
-    QFrame* gridTop = plainFrame(gridFrame, "gridFrameTop");
-    QHBoxLayout* gridTopRow = new QHBoxLayout(gridTop);
-    gridTopRow->setObjectName(QStringLiteral("horizontalLayout_6"));
-    gridTopRow->setSpacing(3);
-    gridTopRow->setContentsMargins(0, 0, 0, 0);
-    gridTopRow->addWidget(styledFrame(gridTop, "iconEdit", "Icon"));
-    m_gridHeader = classLabel(gridTop, "gridHeader", "Title");
-    gridTopRow->addWidget(m_gridHeader);
-    gridTopRow->addItem(expanding());
-    gridColumn->addWidget(gridTop);
+    gridColumn->addWidget(headerRow(gridFrame, "gridFrameTop", "horizontalLayout_6", "iconEdit", "gridHeader", &m_gridHeader));
     QFrame* gridBottom = plainFrame(gridFrame, "gridFrameBottom");
     gridBottom->setMinimumWidth(250);
     QHBoxLayout* gridBottomRow = new QHBoxLayout(gridBottom);
