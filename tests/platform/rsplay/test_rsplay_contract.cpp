@@ -100,13 +100,16 @@ TEST_F(PlayerContract, FramesInputBeforeStartAreShownAfterIt)
 struct PacingCase {
     int mode;
     std::chrono::microseconds advance;
-    uint64_t shown;  // pictures shown after the start and the clock step
+    uint64_t shown;        // pictures shown after the start and the clock step
+    int64_t lastShown = -1;  // index of the picture on screen then; -1: shown - 1 (none dropped)
 };
 
 class Pacing : public PlayerContract, public ::testing::WithParamInterface<PacingCase> {};
 
 // Pictures 40 ms apart: at x1 a step of 400 ms shows ten more after the first;
-// a mode of speed s needs 400 ms / s for the same ten.
+// a mode of speed s needs 400 ms / s for the same ten. From x8 on, a player that
+// fell more than 40 ms behind drops the late pictures undecoded while their
+// successors are due too; the picture on screen keeps the pace.
 TEST_P(Pacing, ShowsPicturesByTheirTimesAndTheModeSpeed)
 {
     const PacingCase c = GetParam();
@@ -118,7 +121,7 @@ TEST_P(Pacing, ShowsPicturesByTheirTimesAndTheModeSpeed)
     auto s = Advance(p, c.advance);
     EXPECT_EQ(c.shown, s.shownPictures);
     if (c.shown > 0) {
-        EXPECT_EQ(kT0 + (c.shown - 1) * kStep, s.shownTimeUs);
+        EXPECT_EQ(kT0 + (c.lastShown < 0 ? c.shown - 1 : uint64_t(c.lastShown)) * kStep, s.shownTimeUs);
     } else {
         EXPECT_EQ(0u, s.shownTimeUs);
     }
@@ -132,39 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{RSPLAY_MODE_FAST4, 99ms, 10}, PacingCase{RSPLAY_MODE_FAST32, 12500us, 11},
                       PacingCase{RSPLAY_MODE_SLOW2, 800ms, 11}, PacingCase{RSPLAY_MODE_SLOW16, 6400ms, 11},
                       PacingCase{RSPLAY_MODE_PAUSE, 5s, 0}, PacingCase{RSPLAY_MODE_STOP, 5s, 0},
-                      PacingCase{RSPLAY_MODE_SINGLE_FRAME, 5s, 1}));
-
-struct LateCase {
-    int mode;
-    std::chrono::microseconds advance;
-    uint64_t shown;     // pictures shown after the start and the clock step
-    uint64_t lastShown; // index of the picture on screen then
-};
-
-class LatePictures : public PlayerContract, public ::testing::WithParamInterface<LateCase> {};
-
-// From x8 on, a player that fell more than 40 ms behind drops the late pictures
-// undecoded while their successors are due too; the picture on screen keeps the
-// pace. Pictures 40 ms apart, as above.
-TEST_P(LatePictures, AreDroppedAtTheFastestModesOnly)
-{
-    const LateCase c = GetParam();
-    RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
-    ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, c.mode, 1000));
-    Feed(p, 30);
-    ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
-    Settled(p);
-    auto s = Advance(p, c.advance);
-    EXPECT_EQ(c.shown, s.shownPictures);
-    EXPECT_EQ(kT0 + c.lastShown * kStep, s.shownTimeUs);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, LatePictures,
-    ::testing::Values(LateCase{RSPLAY_MODE_FAST4, 200ms, 21, 20},   // behind, but x4 shows every one
-                      LateCase{RSPLAY_MODE_FAST8, 40ms, 9, 8},      // never more than 40 ms behind
-                      LateCase{RSPLAY_MODE_FAST8, 100ms, 10, 20},   // 1 to 11 dropped, 12 to 20 shown
-                      LateCase{RSPLAY_MODE_FAST32, 200ms, 2, 29})); // all but the last dropped
+                      PacingCase{RSPLAY_MODE_SINGLE_FRAME, 5s, 1},
+                      // behind: x4 still shows every one, x8 and up drop what is over 40 ms late
+                      PacingCase{RSPLAY_MODE_FAST4, 200ms, 21}, PacingCase{RSPLAY_MODE_FAST8, 40ms, 9},
+                      PacingCase{RSPLAY_MODE_FAST8, 100ms, 10, 20}, PacingCase{RSPLAY_MODE_FAST32, 200ms, 2, 29}));
 
 TEST_F(PlayerContract, ModeChangesGoOnFromThePictureShown)
 {
