@@ -46,10 +46,9 @@ void registerClientMetaTypes()
     qRegisterMetaType<rpc::quorel::SourceInfoResponse>("rpc::quorel::SourceInfoResponse");
     qRegisterMetaType<rpc::quorel::TimelineIntervalResponse>("rpc::quorel::TimelineIntervalResponse");
     qRegisterMetaType<rpc::quorel::EventSearchResponse>("rpc::quorel::EventSearchResponse");
-    qRegisterMetaType<boost::uuids::uuid>("boost::uuids::uuid");
-    qRegisterMetaType<boost::uuids::uuid>("Uuid");
-    qRegisterMetaType<boost::posix_time::ptime>("boost::posix_time::ptime");
-    qRegisterMetaType<boost::posix_time::ptime>("Timestamp");
+    // Other names of one type: the same meta type under both.
+    QMetaType::registerTypedef("Uuid", qRegisterMetaType<boost::uuids::uuid>("boost::uuids::uuid"));
+    QMetaType::registerTypedef("Timestamp", qRegisterMetaType<boost::posix_time::ptime>("boost::posix_time::ptime"));
     qRegisterMetaType<RecordsList>("RecordsList");
     qRegisterMetaType<ChannelFullId>("ChannelFullId");
     qRegisterMetaType<ChannelFullIdList>("ChannelFullIdList");

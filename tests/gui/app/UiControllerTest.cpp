@@ -434,6 +434,25 @@ TEST_F(UiControllerTest, UserAdministrationNeedsTheUserSetupRightAndNeverRemoves
     EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN] UiController:")));
 }
 
+TEST(ClientMetaTypesTest, QueuedSignalTypeNamesOfTheClientResolve)
+{
+    for (const char* name :
+         {"ServerConnectionInfoEx", "ServerConnectionInfoList", "ServerInfo", "ServerInfoList", "CalendarInfo",
+          "TimelineInfo", "DeviceInfo", "ChannelInfo", "ArchiveInfo", "ArchiveInfoList", "StreamInfo",
+          "rpc::quorel::ScheduleRecord", "rpc::quorel::RecordInfoResponse", "rpc::quorel::ChannelParams",
+          "rpc::quorel::Permissions", "rpc::quorel::GroupPermission", "rpc::quorel::ChannelPermission",
+          "rpc::quorel::SourceInfo", "ChannelPermissionsList", "rpc::quorel::ExportFileResponse",
+          "rpc::quorel::ExportFinishResponse", "rpc::quorel::ExportFileNotReadyResponse",
+          "rpc::quorel::ExportCantStartResponse", "rpc::quorel::SourceInfoResponse",
+          "rpc::quorel::TimelineIntervalResponse", "rpc::quorel::EventSearchResponse", "boost::uuids::uuid", "Uuid",
+          "boost::posix_time::ptime", "Timestamp", "RecordsList", "ChannelFullId", "ChannelFullIdList",
+          "ExportStatusType", "std::vector<ChannelFullId>", "AlarmType"}) {
+        EXPECT_NE(QMetaType::UnknownType, QMetaType::type(name)) << name;
+    }
+    EXPECT_EQ(QMetaType::type("boost::uuids::uuid"), QMetaType::type("Uuid"));
+    EXPECT_EQ(QMetaType::type("boost::posix_time::ptime"), QMetaType::type("Timestamp"));
+}
+
 int main(int argc, char** argv)
 {
     // The application object as the program makes it: its crash writer's folder and
