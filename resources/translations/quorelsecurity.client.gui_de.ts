@@ -25,6 +25,53 @@
     </message>
 </context>
 <context>
+    <name>AppMenu</name>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Customize the display mode.</source>
+        <translation>Die Anzeige anpassen.</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Einrichtung</translation>
+    </message>
+    <message>
+        <source>Configure servers, cameras and streaming.</source>
+        <translation>Server, Kameras und Streaming einrichten.</translation>
+    </message>
+    <message>
+        <source>Manage device connections</source>
+        <translation>Geräteverbindungen verwalten</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Client-Einrichtung</translation>
+    </message>
+    <message>
+        <source>User Setup</source>
+        <translation>Benutzerverwaltung</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Logout current logged user.</source>
+        <translation>Den angemeldeten Benutzer abmelden.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Quit the application.</source>
+        <translation>Die Anwendung beenden.</translation>
+    </message>
+</context>
+<context>
     <name>CameraLayoutDialog</name>
     <message>
         <source>PresetDialog</source>
@@ -209,6 +256,29 @@
     </message>
 </context>
 <context>
+    <name>ControlPanel</name>
+    <message>
+        <source>CONTROL PANEL</source>
+        <translation>STEUERUNG</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>EXPLORER</translation>
+    </message>
+    <message>
+        <source>PTZ CONTROL</source>
+        <translation>PTZ-STEUERUNG</translation>
+    </message>
+    <message>
+        <source>TIMELINE</source>
+        <translation>ZEITLEISTE</translation>
+    </message>
+    <message>
+        <source>EVENTS</source>
+        <translation>EREIGNISSE</translation>
+    </message>
+</context>
+<context>
     <name>InputDialog</name>
     <message>
         <source>Dialog</source>
@@ -271,6 +341,158 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Quorel Zovevaze Client</source>
+        <translation>Quorel Zovevaze Client</translation>
+    </message>
+    <message>
+        <source>Please, wait until UI operation finished...</source>
+        <translation>Bitte warten, bis der Vorgang abgeschlossen ist...</translation>
+    </message>
+    <message>
+        <source>Please, wait for DVR&apos;s response...</source>
+        <translation>Bitte auf die Antwort des Rekorders warten...</translation>
+    </message>
+    <message>
+        <source>Too many users</source>
+        <translation>Zu viele Benutzer</translation>
+    </message>
+    <message>
+        <source>Password error</source>
+        <translation>Passwortfehler</translation>
+    </message>
+    <message>
+        <source>User has no rights to connect to this DVR</source>
+        <translation>Der Benutzer darf sich nicht mit diesem Rekorder verbinden</translation>
+    </message>
+    <message>
+        <source>QuorelDirurodo client</source>
+        <translation>QuorelDirurodo Client</translation>
+    </message>
+    <message>
+        <source>Closing application...</source>
+        <translation>Anwendung wird beendet...</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPanel</name>
+    <message>
+        <source>MENU</source>
+        <translation>MENÜ</translation>
+    </message>
+    <message>
+        <source>Main menu</source>
+        <translation>Hauptmenü</translation>
+    </message>
+    <message>
+        <source>LIVE</source>
+        <translation>LIVE</translation>
+    </message>
+    <message>
+        <source>Live mode</source>
+        <translation>Live-Modus</translation>
+    </message>
+    <message>
+        <source>PLAYBACK</source>
+        <translation>WIEDERGABE</translation>
+    </message>
+    <message>
+        <source>Playback mode</source>
+        <translation>Wiedergabemodus</translation>
+    </message>
+    <message>
+        <source>Quick replay panel</source>
+        <translation>Schnellwiedergabe</translation>
+    </message>
+    <message>
+        <source>QUICK
+REPLAY</source>
+        <translation>SCHNELL-
+WIEDERGABE</translation>
+    </message>
+    <message>
+        <source>EXPORT</source>
+        <translation>EXPORT</translation>
+    </message>
+    <message>
+        <source>Add Export tab</source>
+        <translation>Export-Tab hinzufügen</translation>
+    </message>
+    <message>
+        <source>Camera Layout panel</source>
+        <translation>Kameraraster</translation>
+    </message>
+    <message>
+        <source>Move mode</source>
+        <translation>Verschiebemodus</translation>
+    </message>
+    <message>
+        <source>Hand mode</source>
+        <translation>Handmodus</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>LOG</source>
+        <translation>PROTOKOLL</translation>
+    </message>
+    <message>
+        <source>Show log</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+    <message>
+        <source>Call Alarm tab</source>
+        <translation>Alarm-Tab aufrufen</translation>
+    </message>
+    <message>
+        <source>Full screen mode</source>
+        <translation>Vollbildmodus</translation>
+    </message>
+    <message>
+        <source>Mini mode</source>
+        <translation>Minimodus</translation>
+    </message>
+    <message>
+        <source>QUOREL</source>
+        <translation>QUOREL</translation>
+    </message>
+    <message>
+        <source>Window on top</source>
+        <translation>Fenster im Vordergrund</translation>
+    </message>
+    <message>
+        <source>Minimize window</source>
+        <translation>Fenster minimieren</translation>
+    </message>
+    <message>
+        <source>Maximize window</source>
+        <translation>Fenster maximieren</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>Previous cameras</source>
+        <translation>Vorherige Kameras</translation>
+    </message>
+    <message>
+        <source>Next cameras</source>
+        <translation>Nächste Kameras</translation>
+    </message>
+    <message>
+        <source>Logged as </source>
+        <translation>Angemeldet als </translation>
+    </message>
+</context>
+<context>
     <name>MessageDialog</name>
     <message>
         <source>OK</source>
@@ -312,6 +534,21 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>ALARM TAB</source>
+        <translation>ALARM-TAB</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Can&apos;t set low-level hook</source>
+        <translation>Die Tastatursperre kann nicht gesetzt werden</translation>
+    </message>
+</context>
+<context>
     <name>SpeedControl</name>
     <message>
         <source>Frame</source>
@@ -320,6 +557,76 @@
     <message>
         <source>SPEED</source>
         <translation>TEMPO</translation>
+    </message>
+</context>
+<context>
+    <name>TabPanel</name>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close All</source>
+        <translation>Alle schließen</translation>
+    </message>
+    <message>
+        <source>Close Others</source>
+        <translation>Andere schließen</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>SPEICHERN</translation>
+    </message>
+    <message>
+        <source>Add tab</source>
+        <translation>Tab hinzufügen</translation>
+    </message>
+    <message>
+        <source>Clear tab</source>
+        <translation>Tab leeren</translation>
+    </message>
+    <message>
+        <source>SAVE VIEW AS BOOKMARK</source>
+        <translation>ANSICHT ALS LESEZEICHEN SPEICHERN</translation>
+    </message>
+    <message>
+        <source>Save with name:</source>
+        <translation>Speichern unter:</translation>
+    </message>
+    <message>
+        <source>RENAME TAB</source>
+        <translation>TAB UMBENENNEN</translation>
+    </message>
+    <message>
+        <source>Tab name</source>
+        <translation>Tabname</translation>
+    </message>
+</context>
+<context>
+    <name>TrayBox</name>
+    <message>
+        <source>QuorelDirurodo Client application</source>
+        <translation>QuorelDirurodo Client-Anwendung</translation>
+    </message>
+    <message>
+        <source>Mi&amp;ni mode</source>
+        <translation>Mi&amp;nimodus</translation>
+    </message>
+    <message>
+        <source>Ma&amp;ximize</source>
+        <translation>Ma&amp;ximieren</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
     </message>
 </context>
 <context>

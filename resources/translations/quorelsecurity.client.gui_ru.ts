@@ -25,6 +25,53 @@
     </message>
 </context>
 <context>
+    <name>AppMenu</name>
+    <message>
+        <source>View</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Customize the display mode.</source>
+        <translation>Настроить режим отображения.</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Настройка</translation>
+    </message>
+    <message>
+        <source>Configure servers, cameras and streaming.</source>
+        <translation>Настроить серверы, камеры и потоки.</translation>
+    </message>
+    <message>
+        <source>Manage device connections</source>
+        <translation>Управление подключениями устройств</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Настройка клиента</translation>
+    </message>
+    <message>
+        <source>User Setup</source>
+        <translation>Настройка пользователей</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Выйти из системы</translation>
+    </message>
+    <message>
+        <source>Logout current logged user.</source>
+        <translation>Завершить сеанс текущего пользователя.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Quit the application.</source>
+        <translation>Выйти из приложения.</translation>
+    </message>
+</context>
+<context>
     <name>CameraLayoutDialog</name>
     <message>
         <source>PresetDialog</source>
@@ -209,6 +256,29 @@
     </message>
 </context>
 <context>
+    <name>ControlPanel</name>
+    <message>
+        <source>CONTROL PANEL</source>
+        <translation>ПАНЕЛЬ УПРАВЛЕНИЯ</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>ПРОВОДНИК</translation>
+    </message>
+    <message>
+        <source>PTZ CONTROL</source>
+        <translation>УПРАВЛЕНИЕ PTZ</translation>
+    </message>
+    <message>
+        <source>TIMELINE</source>
+        <translation>ШКАЛА ВРЕМЕНИ</translation>
+    </message>
+    <message>
+        <source>EVENTS</source>
+        <translation>СОБЫТИЯ</translation>
+    </message>
+</context>
+<context>
     <name>InputDialog</name>
     <message>
         <source>Dialog</source>
@@ -271,6 +341,158 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Quorel Zovevaze Client</source>
+        <translation>Quorel Zovevaze Client</translation>
+    </message>
+    <message>
+        <source>Please, wait until UI operation finished...</source>
+        <translation>Пожалуйста, подождите завершения операции...</translation>
+    </message>
+    <message>
+        <source>Please, wait for DVR&apos;s response...</source>
+        <translation>Пожалуйста, дождитесь ответа регистратора...</translation>
+    </message>
+    <message>
+        <source>Too many users</source>
+        <translation>Слишком много пользователей</translation>
+    </message>
+    <message>
+        <source>Password error</source>
+        <translation>Ошибка пароля</translation>
+    </message>
+    <message>
+        <source>User has no rights to connect to this DVR</source>
+        <translation>У пользователя нет прав на подключение к этому регистратору</translation>
+    </message>
+    <message>
+        <source>QuorelDirurodo client</source>
+        <translation>Клиент QuorelDirurodo</translation>
+    </message>
+    <message>
+        <source>Closing application...</source>
+        <translation>Закрытие приложения...</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPanel</name>
+    <message>
+        <source>MENU</source>
+        <translation>МЕНЮ</translation>
+    </message>
+    <message>
+        <source>Main menu</source>
+        <translation>Главное меню</translation>
+    </message>
+    <message>
+        <source>LIVE</source>
+        <translation>ЖИВОЕ</translation>
+    </message>
+    <message>
+        <source>Live mode</source>
+        <translation>Режим живого видео</translation>
+    </message>
+    <message>
+        <source>PLAYBACK</source>
+        <translation>ВОСПРОИЗВЕДЕНИЕ</translation>
+    </message>
+    <message>
+        <source>Playback mode</source>
+        <translation>Режим воспроизведения</translation>
+    </message>
+    <message>
+        <source>Quick replay panel</source>
+        <translation>Панель быстрого повтора</translation>
+    </message>
+    <message>
+        <source>QUICK
+REPLAY</source>
+        <translation>БЫСТРЫЙ
+ПОВТОР</translation>
+    </message>
+    <message>
+        <source>EXPORT</source>
+        <translation>ЭКСПОРТ</translation>
+    </message>
+    <message>
+        <source>Add Export tab</source>
+        <translation>Добавить вкладку экспорта</translation>
+    </message>
+    <message>
+        <source>Camera Layout panel</source>
+        <translation>Панель раскладки камер</translation>
+    </message>
+    <message>
+        <source>Move mode</source>
+        <translation>Режим перемещения</translation>
+    </message>
+    <message>
+        <source>Hand mode</source>
+        <translation>Режим руки</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Уменьшить</translation>
+    </message>
+    <message>
+        <source>LOG</source>
+        <translation>ЖУРНАЛ</translation>
+    </message>
+    <message>
+        <source>Show log</source>
+        <translation>Показать журнал</translation>
+    </message>
+    <message>
+        <source>Call Alarm tab</source>
+        <translation>Вызвать вкладку тревоги</translation>
+    </message>
+    <message>
+        <source>Full screen mode</source>
+        <translation>Полноэкранный режим</translation>
+    </message>
+    <message>
+        <source>Mini mode</source>
+        <translation>Мини-режим</translation>
+    </message>
+    <message>
+        <source>QUOREL</source>
+        <translation>QUOREL</translation>
+    </message>
+    <message>
+        <source>Window on top</source>
+        <translation>Поверх всех окон</translation>
+    </message>
+    <message>
+        <source>Minimize window</source>
+        <translation>Свернуть окно</translation>
+    </message>
+    <message>
+        <source>Maximize window</source>
+        <translation>Развернуть окно</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Закрыть окно</translation>
+    </message>
+    <message>
+        <source>Previous cameras</source>
+        <translation>Предыдущие камеры</translation>
+    </message>
+    <message>
+        <source>Next cameras</source>
+        <translation>Следующие камеры</translation>
+    </message>
+    <message>
+        <source>Logged as </source>
+        <translation>Вход выполнен: </translation>
+    </message>
+</context>
+<context>
     <name>MessageDialog</name>
     <message>
         <source>OK</source>
@@ -312,6 +534,21 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>ALARM TAB</source>
+        <translation>ВКЛАДКА ТРЕВОГИ</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Can&apos;t set low-level hook</source>
+        <translation>Не удалось установить перехват клавиатуры</translation>
+    </message>
+</context>
+<context>
     <name>SpeedControl</name>
     <message>
         <source>Frame</source>
@@ -320,6 +557,76 @@
     <message>
         <source>SPEED</source>
         <translation>СКОРОСТЬ</translation>
+    </message>
+</context>
+<context>
+    <name>TabPanel</name>
+    <message>
+        <source>Rename</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Close All</source>
+        <translation>Закрыть все</translation>
+    </message>
+    <message>
+        <source>Close Others</source>
+        <translation>Закрыть остальные</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>СОХРАНИТЬ</translation>
+    </message>
+    <message>
+        <source>Add tab</source>
+        <translation>Добавить вкладку</translation>
+    </message>
+    <message>
+        <source>Clear tab</source>
+        <translation>Очистить вкладку</translation>
+    </message>
+    <message>
+        <source>SAVE VIEW AS BOOKMARK</source>
+        <translation>СОХРАНИТЬ ВИД КАК ЗАКЛАДКУ</translation>
+    </message>
+    <message>
+        <source>Save with name:</source>
+        <translation>Сохранить под именем:</translation>
+    </message>
+    <message>
+        <source>RENAME TAB</source>
+        <translation>ПЕРЕИМЕНОВАТЬ ВКЛАДКУ</translation>
+    </message>
+    <message>
+        <source>Tab name</source>
+        <translation>Имя вкладки</translation>
+    </message>
+</context>
+<context>
+    <name>TrayBox</name>
+    <message>
+        <source>QuorelDirurodo Client application</source>
+        <translation>Приложение QuorelDirurodo Client</translation>
+    </message>
+    <message>
+        <source>Mi&amp;ni mode</source>
+        <translation>Ми&amp;ни-режим</translation>
+    </message>
+    <message>
+        <source>Ma&amp;ximize</source>
+        <translation>Раз&amp;вернуть</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Восстановить</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Выход</translation>
     </message>
 </context>
 <context>

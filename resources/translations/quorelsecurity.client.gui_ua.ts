@@ -25,6 +25,53 @@
     </message>
 </context>
 <context>
+    <name>AppMenu</name>
+    <message>
+        <source>View</source>
+        <translation>Вигляд</translation>
+    </message>
+    <message>
+        <source>Customize the display mode.</source>
+        <translation>Налаштувати режим відображення.</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <source>Configure servers, cameras and streaming.</source>
+        <translation>Налаштувати сервери, камери та потоки.</translation>
+    </message>
+    <message>
+        <source>Manage device connections</source>
+        <translation>Керування підключеннями пристроїв</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Налаштування клієнта</translation>
+    </message>
+    <message>
+        <source>User Setup</source>
+        <translation>Налаштування користувачів</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Вийти з системи</translation>
+    </message>
+    <message>
+        <source>Logout current logged user.</source>
+        <translation>Завершити сеанс поточного користувача.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Quit the application.</source>
+        <translation>Вийти з програми.</translation>
+    </message>
+</context>
+<context>
     <name>CameraLayoutDialog</name>
     <message>
         <source>PresetDialog</source>
@@ -209,6 +256,29 @@
     </message>
 </context>
 <context>
+    <name>ControlPanel</name>
+    <message>
+        <source>CONTROL PANEL</source>
+        <translation>ПАНЕЛЬ КЕРУВАННЯ</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>ПРОВІДНИК</translation>
+    </message>
+    <message>
+        <source>PTZ CONTROL</source>
+        <translation>КЕРУВАННЯ PTZ</translation>
+    </message>
+    <message>
+        <source>TIMELINE</source>
+        <translation>ШКАЛА ЧАСУ</translation>
+    </message>
+    <message>
+        <source>EVENTS</source>
+        <translation>ПОДІЇ</translation>
+    </message>
+</context>
+<context>
     <name>InputDialog</name>
     <message>
         <source>Dialog</source>
@@ -271,6 +341,158 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Quorel Zovevaze Client</source>
+        <translation>Quorel Zovevaze Client</translation>
+    </message>
+    <message>
+        <source>Please, wait until UI operation finished...</source>
+        <translation>Будь ласка, зачекайте завершення операції...</translation>
+    </message>
+    <message>
+        <source>Please, wait for DVR&apos;s response...</source>
+        <translation>Будь ласка, дочекайтеся відповіді реєстратора...</translation>
+    </message>
+    <message>
+        <source>Too many users</source>
+        <translation>Забагато користувачів</translation>
+    </message>
+    <message>
+        <source>Password error</source>
+        <translation>Помилка пароля</translation>
+    </message>
+    <message>
+        <source>User has no rights to connect to this DVR</source>
+        <translation>Користувач не має прав на підключення до цього реєстратора</translation>
+    </message>
+    <message>
+        <source>QuorelDirurodo client</source>
+        <translation>Клієнт QuorelDirurodo</translation>
+    </message>
+    <message>
+        <source>Closing application...</source>
+        <translation>Закриття програми...</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPanel</name>
+    <message>
+        <source>MENU</source>
+        <translation>МЕНЮ</translation>
+    </message>
+    <message>
+        <source>Main menu</source>
+        <translation>Головне меню</translation>
+    </message>
+    <message>
+        <source>LIVE</source>
+        <translation>НАЖИВО</translation>
+    </message>
+    <message>
+        <source>Live mode</source>
+        <translation>Режим живого відео</translation>
+    </message>
+    <message>
+        <source>PLAYBACK</source>
+        <translation>ВІДТВОРЕННЯ</translation>
+    </message>
+    <message>
+        <source>Playback mode</source>
+        <translation>Режим відтворення</translation>
+    </message>
+    <message>
+        <source>Quick replay panel</source>
+        <translation>Панель швидкого повтору</translation>
+    </message>
+    <message>
+        <source>QUICK
+REPLAY</source>
+        <translation>ШВИДКИЙ
+ПОВТОР</translation>
+    </message>
+    <message>
+        <source>EXPORT</source>
+        <translation>ЕКСПОРТ</translation>
+    </message>
+    <message>
+        <source>Add Export tab</source>
+        <translation>Додати вкладку експорту</translation>
+    </message>
+    <message>
+        <source>Camera Layout panel</source>
+        <translation>Панель розкладки камер</translation>
+    </message>
+    <message>
+        <source>Move mode</source>
+        <translation>Режим переміщення</translation>
+    </message>
+    <message>
+        <source>Hand mode</source>
+        <translation>Режим руки</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Збільшити</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Зменшити</translation>
+    </message>
+    <message>
+        <source>LOG</source>
+        <translation>ЖУРНАЛ</translation>
+    </message>
+    <message>
+        <source>Show log</source>
+        <translation>Показати журнал</translation>
+    </message>
+    <message>
+        <source>Call Alarm tab</source>
+        <translation>Викликати вкладку тривоги</translation>
+    </message>
+    <message>
+        <source>Full screen mode</source>
+        <translation>Повноекранний режим</translation>
+    </message>
+    <message>
+        <source>Mini mode</source>
+        <translation>Міні-режим</translation>
+    </message>
+    <message>
+        <source>QUOREL</source>
+        <translation>QUOREL</translation>
+    </message>
+    <message>
+        <source>Window on top</source>
+        <translation>Поверх усіх вікон</translation>
+    </message>
+    <message>
+        <source>Minimize window</source>
+        <translation>Згорнути вікно</translation>
+    </message>
+    <message>
+        <source>Maximize window</source>
+        <translation>Розгорнути вікно</translation>
+    </message>
+    <message>
+        <source>Close window</source>
+        <translation>Закрити вікно</translation>
+    </message>
+    <message>
+        <source>Previous cameras</source>
+        <translation>Попередні камери</translation>
+    </message>
+    <message>
+        <source>Next cameras</source>
+        <translation>Наступні камери</translation>
+    </message>
+    <message>
+        <source>Logged as </source>
+        <translation>Вхід виконано: </translation>
+    </message>
+</context>
+<context>
     <name>MessageDialog</name>
     <message>
         <source>OK</source>
@@ -312,6 +534,21 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>ALARM TAB</source>
+        <translation>ВКЛАДКА ТРИВОГИ</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Помилка</translation>
+    </message>
+    <message>
+        <source>Can&apos;t set low-level hook</source>
+        <translation>Не вдалося встановити перехоплення клавіатури</translation>
+    </message>
+</context>
+<context>
     <name>SpeedControl</name>
     <message>
         <source>Frame</source>
@@ -320,6 +557,76 @@
     <message>
         <source>SPEED</source>
         <translation>ШВИДКІСТЬ</translation>
+    </message>
+</context>
+<context>
+    <name>TabPanel</name>
+    <message>
+        <source>Rename</source>
+        <translation>Перейменувати</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Close All</source>
+        <translation>Закрити всі</translation>
+    </message>
+    <message>
+        <source>Close Others</source>
+        <translation>Закрити інші</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>ЗБЕРЕГТИ</translation>
+    </message>
+    <message>
+        <source>Add tab</source>
+        <translation>Додати вкладку</translation>
+    </message>
+    <message>
+        <source>Clear tab</source>
+        <translation>Очистити вкладку</translation>
+    </message>
+    <message>
+        <source>SAVE VIEW AS BOOKMARK</source>
+        <translation>ЗБЕРЕГТИ ВИГЛЯД ЯК ЗАКЛАДКУ</translation>
+    </message>
+    <message>
+        <source>Save with name:</source>
+        <translation>Зберегти під назвою:</translation>
+    </message>
+    <message>
+        <source>RENAME TAB</source>
+        <translation>ПЕРЕЙМЕНУВАТИ ВКЛАДКУ</translation>
+    </message>
+    <message>
+        <source>Tab name</source>
+        <translation>Назва вкладки</translation>
+    </message>
+</context>
+<context>
+    <name>TrayBox</name>
+    <message>
+        <source>QuorelDirurodo Client application</source>
+        <translation>Програма QuorelDirurodo Client</translation>
+    </message>
+    <message>
+        <source>Mi&amp;ni mode</source>
+        <translation>Мі&amp;ні-режим</translation>
+    </message>
+    <message>
+        <source>Ma&amp;ximize</source>
+        <translation>Роз&amp;горнути</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Відновити</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Вихід</translation>
     </message>
 </context>
 <context>
