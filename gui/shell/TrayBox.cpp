@@ -67,6 +67,9 @@ void TrayBox::showMessage(const QString& message, const QString& title, QSystemT
 {
     m_trayIcon->showMessage(title, message, icon, m_messageTimeout);
     m_lastMessage = message;
+    m_lastTitle = title;
+    m_lastIcon = icon;
+    ++m_messageCount;
 }
 
 void TrayBox::messageClicked()

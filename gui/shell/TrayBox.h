@@ -22,6 +22,9 @@ public:
 
     void showMessage(const QString& message, const QString& title, QSystemTrayIcon::MessageIcon icon);
     QString lastMessage() const { return m_lastMessage; }
+    QString lastTitle() const { return m_lastTitle; }
+    QSystemTrayIcon::MessageIcon lastIcon() const { return m_lastIcon; }
+    int messageCount() const { return m_messageCount; }
     QMenu* menu() const { return m_menu; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
 
@@ -47,6 +50,9 @@ private:
     QMenu* m_menu = nullptr;
     QString m_iconFolder;
     QString m_lastMessage;
+    QString m_lastTitle;
+    QSystemTrayIcon::MessageIcon m_lastIcon = QSystemTrayIcon::NoIcon;
+    int m_messageCount = 0;
     int m_messageTimeout = 10000;
     MainWindow* m_mainWindow = nullptr;
 };

@@ -24,7 +24,13 @@ QString windowModeName(int mode)
 QByteArray defaultWindowGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QWidget probe;
+    probe.setGeometry(defaultWindowRect(screen ? screen->availableGeometry().size() : QSize(1024, 768)));
+    return probe.saveGeometry();
+}
+
+QRect defaultWindowRect(const QSize& available)
+{
     const int w = available.width();
     const int h = available.height();
     const bool wide = w >= 1225;
@@ -36,7 +42,5 @@ QByteArray defaultWindowGeometry()
     // The available area's own origin is not added: the window is placed as on a
     // screen whose work area starts at the corner.
     const int y = h / 2 < 385 ? 0 : h / 2 - 384;
-    QWidget probe;
-    probe.setGeometry(x, y, width, 768);
-    return probe.saveGeometry();
+    return QRect(x, y, width, 768);
 }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 // The main window's mode. A window starts with none and gets its first mode from the
@@ -32,3 +34,5 @@ QString windowModeName(int mode);
 // The saved geometry of a first-start window: 1024 x 768 (1224 x 768 on a screen at
 // least 1225 wide) centred on the primary screen's available area.
 QByteArray defaultWindowGeometry();
+// The rectangle of that window for an available area of the given size.
+QRect defaultWindowRect(const QSize& available);

@@ -1,0 +1,532 @@
+// The main window: construction and layout, window modes, the lock over all windows,
+// the tray notices, the wait panels, the login flow and the exit.
+
+#include "BorderFrame.h"
+#include "ControlPanel.h"
+#include "ConfigFile.h"
+#include "LeftPanel.h"
+#include "LoginDialog.h"
+#include "MenuPanel.h"
+#include "MessageDialog.h"
+#include "TabPanel.h"
+#include "TimeLinePanel.h"
+#include "TrayBox.h"
+#include "WaitPanel.h"
+#include "WindowLock.h"
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace {
+
+class FailingLock : public WindowLock
+{
+public:
+    using WindowLock::WindowLock;
+    bool install() override { return false; }
+};
+
+QRect screenRect()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+
+// Counts the keys that reach it.
+struct KeyProbe : QWidget
+{
+    int received = 0;
+    void keyPressEvent(QKeyEvent*) override { ++received; }
+    void keyReleaseEvent(QKeyEvent*) override { ++received; }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, ConstructionLaysOutThePanelsAndSixteenResizersAroundTheContent)
+{
+    MainWindow& w = window();
+    EXPECT_EQ(QStringLiteral("Quorel Zovevaze Client"), w.windowTitle());
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(226, w.property("controlPanelWidth").toInt());
+    EXPECT_TRUE(w.controlPanel()->isHidden());
+    EXPECT_EQ(QStringLiteral("borderFrame"), w.borderFrame()->objectName());
+    ASSERT_TRUE(w.loginShadow());
+    EXPECT_EQ(QStringLiteral("loginShadow"), w.loginShadow()->objectName());
+
+    struct Cell {
+        const char* name;
+        Qt::CursorShape cursor;
+        int row, column;
+    };
+    const Cell cells[] = {
+        {"resizerTopLeft", Qt::SizeFDiagCursor, 0, 0},     {"resizerTopLeft", Qt::SizeFDiagCursor, 0, 1},
+        {"resizerTopLeft", Qt::SizeFDiagCursor, 1, 0},     {"resizerTop", Qt::SizeVerCursor, 0, 2},
+        {"resizerTopRight", Qt::SizeBDiagCursor, 0, 3},    {"resizerTopRight", Qt::SizeBDiagCursor, 0, 4},
+        {"resizerTopRight", Qt::SizeBDiagCursor, 1, 4},    {"resizerRight", Qt::SizeHorCursor, 2, 4},
+        {"resizerBottomLeft", Qt::SizeBDiagCursor, 3, 0},  {"resizerBottomLeft", Qt::SizeBDiagCursor, 4, 0},
+        {"resizerBottomLeft", Qt::SizeBDiagCursor, 4, 1},  {"resizerBottom", Qt::SizeVerCursor, 4, 2},
+        {"resizerBottomRight", Qt::SizeFDiagCursor, 3, 4}, {"resizerBottomRight", Qt::SizeFDiagCursor, 4, 3},
+        {"resizerBottomRight", Qt::SizeFDiagCursor, 4, 4}, {"resizerLeft", Qt::SizeHorCursor, 2, 0},
+    };
+    QGridLayout* grid = qobject_cast<QGridLayout*>(w.layout());
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(16, w.resizers().size());
+    for (int i = 0; i < 16; ++i) {
+        QWidget* r = w.resizers().at(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QLatin1String(cells[i].name), r->objectName());
+        EXPECT_EQ(cells[i].cursor, r->cursor().shape());
+        EXPECT_EQ(QStringLiteral("Resizer"), r->property("class").toString());
+        int row = -1, column = -1, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(r), &row, &column, &rs, &cs);
+        EXPECT_EQ(cells[i].row, row);
+        EXPECT_EQ(cells[i].column, column);
+    }
+    // The content spans the middle three rows and columns: menu bar on top, then the
+    // dock beside the tab bar and views, then the timeline.
+    w.restoreStoredState();
+    const QRect menu = w.menuPanel()->geometry();
+    EXPECT_LT(menu.top(), w.tabPanel()->geometry().top());
+    EXPECT_LT(w.leftPanel()->geometry().left(), w.tabPanel()->geometry().left());
+    EXPECT_LT(w.tabPanel()->geometry().bottom(), w.centralPanel()->geometry().top());
+    EXPECT_GT(w.timeLinePanel()->geometry().top(), w.centralPanel()->geometry().bottom());
+    EXPECT_EQ(3, menu.left());
+}
+
+TEST(WindowModeTest, FirstStartWindowIsCentredOnTheAvailableAreaAndWiderOnWideScreens)
+{
+    const struct {
+        QSize available;
+        QRect expected;
+    } cases[] = {
+        {{800, 600}, {0, 0, 1024, 768}},       {{1024, 768}, {0, 0, 1024, 768}},
+        {{1224, 900}, {100, 66, 1024, 768}},   {{1225, 900}, {0, 66, 1224, 768}},
+        {{1920, 1040}, {348, 136, 1224, 768}}, {{1280, 768}, {28, 0, 1224, 768}},    {{1280, 770}, {28, 1, 1224, 768}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, defaultWindowRect(c.available)) << c.available.width() << "x" << c.available.height();
+    }
+    EXPECT_EQ(QStringLiteral("FullScreen"), windowModeName(3));
+    EXPECT_TRUE(windowModeName(5).isEmpty());
+}
+
+TEST_F(WindowTest, FirstStartPlacesTheDefaultGeometryOnTheAvailableArea)
+{
+    // 800 x 600: narrow, so 1024 wide at x 0.
+    ConfigSettings state;
+    state.normalGeometry = defaultWindowGeometry();
+    state.miniGeometry = defaultWindowGeometry();
+    MainWindow& w = window(state);
+    w.restoreStoredState();
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
+    EXPECT_EQ(QSize(1024, 768), w.size());
+    EXPECT_EQ(0, w.x());
+}
+
+TEST_F(WindowTest, ModesFollowTheTransitionTableWithTheirMinimumSizesAndResizers)
+{
+    MainWindow& w = window();
+    w.restoreStoredState();
+    w.setGeometry(10, 20, 1100, 720);
+    const QRect normal = w.geometry();
+    QSignalSpy changed(&w, &MainWindow::changed);
+    QSignalSpy modes(&w, &MainWindow::windowModeChanged);
+
+    const auto resizerSize = [&] { return w.resizers().first()->minimumWidth(); };
+    EXPECT_EQ(3, resizerSize());
+    EXPECT_EQ(QSize(1024, 718), w.minimumSize());
+
+    w.showMaximized();
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode());
+    EXPECT_EQ(0, resizerSize());
+    // No task bar on this screen: one pixel short of it (the window keeps its minimum
+    // size on this small screen).
+    EXPECT_EQ(screenRect().adjusted(0, 0, 0, -1), w.maximizedRect());
+    EXPECT_EQ(screenRect().topLeft(), w.pos());
+    w.showMaximized();
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
+    EXPECT_EQ(normal, w.geometry());
+
+    w.showMiniMode();
+    EXPECT_EQ(WINDOW_MODE_MINI, w.windowMode());
+    EXPECT_EQ(QSize(320, 240), w.minimumSize());
+    EXPECT_EQ(3, resizerSize());
+    EXPECT_TRUE(w.tabPanel()->isHidden());
+    EXPECT_TRUE(w.menuPanel()->button("stickButton")->isChecked());
+    w.showMaximized();
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode()) << "Mini came from Normal";
+    EXPECT_FALSE(w.tabPanel()->isHidden());
+    EXPECT_FALSE(w.menuPanel()->button("stickButton")->isChecked());
+
+    // Full screen needs a cameras view as the current tab.
+    changed.clear();
+    modes.clear();
+    w.showFullScreen();
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
+    EXPECT_EQ(0, changed.count());
+    EXPECT_EQ(0, modes.count());
+    w.centralPanel()->addView(VIEW_ROLE_LIVE, QStringLiteral("Live"));
+    w.showMaximized();
+    w.showFullScreen();
+    EXPECT_EQ(WINDOW_MODE_FULLSCREEN, w.windowMode());
+    EXPECT_TRUE(w.leftPanel()->isHidden());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode()) << "Escape outside full screen changes nothing";
+
+    // Export tab current: no full screen.
+    w.centralPanel()->addView(VIEW_ROLE_EXPORT, QStringLiteral("Export"));
+    w.showFullScreen();
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode());
+}
+
+TEST_F(WindowTest, WindowClassIsWrittenOnlyWhenFullScreenOrMiniIsEnteredOrLeft)
+{
+    MainWindow& w = window();
+    w.restoreStoredState();
+    EXPECT_FALSE(w.menuPanel()->property("class").isValid());
+    w.showMaximized();
+    EXPECT_FALSE(w.menuPanel()->property("class").isValid());
+    w.showMiniMode();
+    EXPECT_EQ(QStringLiteral("Mini"), w.borderFrame()->property("class").toString());
+    EXPECT_EQ(QStringLiteral("Mini"), w.tabPanel()->property("class").toString());
+    w.showNormal();
+    EXPECT_EQ(QStringLiteral("Normal"), w.menuPanel()->property("class").toString());
+    w.showMaximized();
+    EXPECT_EQ(QStringLiteral("Normal"), w.menuPanel()->property("class").toString());
+}
+
+TEST_F(WindowTest, StateRoundTripsAndAStoredFullScreenOpensMaximized)
+{
+    MainWindow& w = window();
+    w.restoreStoredState();
+    w.setGeometry(30, 40, 1050, 730);
+    w.showMiniMode();
+    w.setGeometry(50, 60, 400, 300);
+    const MainWindowState saved = w.state();
+    EXPECT_EQ(WINDOW_MODE_MINI, saved.windowMode);
+    EXPECT_EQ(QStringLiteral("eng"), saved.language);
+
+    m_controller->setMainWindow(nullptr);
+    m_window.reset(new MainWindow(m_controller));
+    m_controller->setMainWindow(m_window.get());
+    m_window->setState(saved);
+    EXPECT_EQ(WINDOW_MODE_MINI, m_window->windowMode());
+    EXPECT_EQ(QRect(50, 60, 400, 300), m_window->geometry());
+    m_window->showNormal();
+    EXPECT_EQ(QRect(30, 40, 1050, 730), m_window->geometry());
+
+    MainWindowState full = saved;
+    full.windowMode = WINDOW_MODE_FULLSCREEN;
+    m_window->setState(full);
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, m_window->windowMode());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->menuPanel()->button("maximizeButton")->isChecked());
+}
+
+TEST_F(WindowTest, DesktopResizeShrinksWithoutMovingAndTheMouseMovesAndResizesInNormalModeOnly)
+{
+    MainWindow& w = window();
+    w.restoreStoredState();
+    w.showMiniMode();
+    w.setGeometry(100, 50, 900, 700);
+    w.onDesktopResized();
+    EXPECT_EQ(QRect(100, 50, 800, 600), w.geometry());
+    w.showNormal();
+
+    w.setGeometry(10, 10, 1030, 730);
+    // A press at the window's (0, 0) starts no drag.
+    QMouseEvent press0(QEvent::MouseButtonPress, QPoint(0, 0), w.mapToGlobal(QPoint(0, 0)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press0);
+    QMouseEvent move0(QEvent::MouseMove, QPoint(40, 40), w.mapToGlobal(QPoint(40, 40)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&w, &move0);
+    EXPECT_EQ(QPoint(10, 10), w.pos());
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
+
+    // A press inside the content drags the window.
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(500, 300), w.mapToGlobal(QPoint(500, 300)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    const QPoint target(60, 35);
+    QMouseEvent move(QEvent::MouseMove, QPoint(550, 325), target + QPoint(500, 300), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    EXPECT_EQ(target, w.pos());
+    QTest::mouseRelease(&w, Qt::LeftButton);
+
+    w.showMaximized();
+    const QRect maximized = w.geometry();
+    QApplication::sendEvent(&w, &press);
+    QApplication::sendEvent(&w, &move);
+    EXPECT_EQ(maximized, w.geometry());
+}
+
+TEST_F(WindowTest, LockOverAllWindowsFollowsTheSettingAndAFailedLockLeavesEverythingOff)
+{
+    MainWindow& w = loggedIn();
+    w.setGeometry(20, 20, 1040, 720);
+    const QRect normal = w.geometry();
+    QPushButton* close = w.menuPanel()->button("closeButton");
+
+    setting(QStringLiteral("vs_enable_over_all_windows_mode"), true);
+    EXPECT_TRUE(w.isOverAllWindowsMode());
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode());
+    EXPECT_EQ(screenRect(), w.maximizedRect()) << "the whole screen while locked";
+    EXPECT_EQ(screenRect().topLeft(), w.pos());
+    EXPECT_TRUE(close->isHidden());
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.showMaximized();
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode()) << "stays maximized while locked";
+
+    // The lock swallows the combinations that would leave the window, and refuses the
+    // window manager's close request.
+    KeyProbe probe;
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool swallowed;
+    } keys[] = {
+        {Qt::Key_F4, Qt::AltModifier, true},          {Qt::Key_Tab, Qt::AltModifier, true},
+        {Qt::Key_Escape, Qt::ControlModifier, true},  {Qt::Key_Escape, Qt::AltModifier, true},
+        {Qt::Key_Delete, Qt::AltModifier, true},      {Qt::Key_Super_L, Qt::NoModifier, true},
+        {Qt::Key_Super_R, Qt::NoModifier, true},      {Qt::Key_Alt, Qt::AltModifier, false},
+        {Qt::Key_A, Qt::NoModifier, false},           {Qt::Key_Escape, Qt::NoModifier, false},
+    };
+    for (const auto& k : keys) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            probe.received = 0;
+            QKeyEvent event(type, k.key, k.modifiers);
+            QApplication::sendEvent(&probe, &event);
+            EXPECT_EQ(k.swallowed ? 0 : 1, probe.received) << k.key;
+        }
+    }
+    QCloseEvent request;
+    // As the window system delivers it.
+    QSpontaneKeyEvent::setSpontaneous(&request);
+    QApplication::instance()->notify(&w, &request);
+    EXPECT_TRUE(w.isVisible());
+
+    setting(QStringLiteral("vs_enable_over_all_windows_mode"), false);
+    EXPECT_FALSE(w.isOverAllWindowsMode());
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
+    EXPECT_EQ(normal, w.geometry());
+    EXPECT_FALSE(close->isHidden());
+    EXPECT_FALSE(w.windowLock()->isInstalled());
+
+    // From Maximized: on and off leaves it Maximized.
+    w.showMaximized();
+    setting(QStringLiteral("vs_enable_over_all_windows_mode"), true);
+    setting(QStringLiteral("vs_enable_over_all_windows_mode"), false);
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode());
+    EXPECT_EQ(screenRect().adjusted(0, 0, 0, -1), w.maximizedRect());
+    w.showNormal();
+
+    // A lock that cannot be set: the error, and nothing switched on.
+    w.setWindowLock(std::make_unique<FailingLock>(&w));
+    QStringList shown;
+    {
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            QStringList texts;
+            for (const QLabel* label : d.findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            shown << texts.join(QStringLiteral("|"));
+            return 0;
+        });
+        setting(QStringLiteral("vs_enable_over_all_windows_mode"), true);
+    }
+    ASSERT_EQ(1, shown.size());
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("Error|")));
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("|Can't set low-level hook")));
+    EXPECT_FALSE(w.isOverAllWindowsMode());
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
+    EXPECT_FALSE(close->isHidden());
+    // Switching off after the failure ends nothing.
+    setting(QStringLiteral("vs_enable_over_all_windows_mode"), false);
+    EXPECT_FALSE(w.isOverAllWindowsMode());
+}
+
+TEST_F(WindowTest, LoginErrorNoticesOncePerEndpointUntilTheTimerClearsAndOtherBalloons)
+{
+    MainWindow& w = window();
+    TrayBox* tray = w.trayBox();
+    EXPECT_EQ(QStringLiteral("QuorelDirurodo Client application"), tray->trayIcon()->toolTip());
+    ServerInfo a;
+    a.connection = ServerConnectionInfoEx("127.0.0.1", 9001, "", "", "A", "l", "p", 0, 0);
+    ServerInfo b;
+    b.connection = ServerConnectionInfoEx("127.0.0.1", 9002, "", "", "B", "l", "p", 0, 0);
+    ASSERT_NE(a.GetEndpoint(), b.GetEndpoint());
+    const QString ea = QString::fromStdString(a.GetEndpoint());
+    const QString eb = QString::fromStdString(b.GetEndpoint());
+
+    w.notifyPasswordError(a);
+    EXPECT_EQ(ea + QStringLiteral(": Password error"), tray->lastMessage());
+    EXPECT_EQ(QStringLiteral("QuorelDirurodo Client"), tray->lastTitle());
+    EXPECT_EQ(QSystemTrayIcon::Information, tray->lastIcon());
+    w.notifyMaxUsers(a);
+    EXPECT_EQ(1, tray->messageCount());
+    w.notifyMaxUsers(b);
+    EXPECT_EQ(eb + QStringLiteral(": Too many users"), tray->lastMessage());
+    EXPECT_EQ(2, tray->messageCount());
+    w.clearNotifiedServers();
+    w.notifyUserHasNoRights(a);
+    EXPECT_EQ(ea + QStringLiteral(": User has no rights to connect to this DVR"), tray->lastMessage());
+
+    w.notifyAlarmMessage(QStringLiteral("Motion on 1"));
+    EXPECT_EQ(QStringLiteral("ALARM TAB"), tray->lastTitle());
+    EXPECT_EQ(QSystemTrayIcon::Warning, tray->lastIcon());
+    tray->messageClicked();
+    EXPECT_EQ(QStringLiteral("Motion on 1"), QGuiApplication::clipboard()->text());
+
+    // The tray menu: mini mode, maximize, separator, quit, enabled by mode.
+    const QList<QAction*> entries = tray->menu()->actions();
+    ASSERT_EQ(4, entries.size());
+    EXPECT_EQ(QStringLiteral("Mi&ni mode"), entries.at(0)->text());
+    EXPECT_EQ(QStringLiteral("Ma&ximize"), entries.at(1)->text());
+    EXPECT_TRUE(entries.at(2)->isSeparator());
+    EXPECT_EQ(QStringLiteral("&Quit"), entries.at(3)->text());
+    w.restoreStoredState();
+    w.showMiniMode();
+    tray->prepareBeforeShow();
+    EXPECT_FALSE(entries.at(0)->isEnabled());
+    EXPECT_TRUE(entries.at(1)->isEnabled());
+    w.showMaximized();
+    w.showMaximized();
+    ASSERT_TRUE(w.isMaximizedMode());
+    tray->prepareBeforeShow();
+    EXPECT_TRUE(entries.at(0)->isEnabled());
+    EXPECT_FALSE(entries.at(1)->isEnabled());
+    entries.at(0)->trigger();
+    EXPECT_EQ(WINDOW_MODE_MINI, w.windowMode());
+}
+
+TEST_F(WindowTest, WaitPanelsShowAroundBlockingWorkAndTheDeviceWaitOnlyAfterASecond)
+{
+    MainWindow& w = window();
+    w.restoreStoredState();
+    w.execWaitPanel("test");
+    EXPECT_TRUE(w.uiWaitPanel()->isVisible());
+    EXPECT_TRUE(w.isUiWaitTimerRunning());
+    w.execWaitPanel("test");
+    EXPECT_TRUE(waitFor([&] { return !w.isUiWaitTimerRunning(); }));
+    EXPECT_FALSE(w.uiWaitPanel()->isVisible());
+
+    w.showWaitDeviceResponsePanel(true);
+    w.showWaitDeviceResponsePanel(true);
+    EXPECT_TRUE(w.isDvrWaitTimerRunning());
+    w.showWaitDeviceResponsePanel(false);
+    EXPECT_FALSE(w.isDvrWaitTimerRunning());
+    QTest::qWait(1200);
+    EXPECT_FALSE(w.dvrWaitPanel()->isVisible());
+
+    w.showWaitDeviceResponsePanel(true);
+    EXPECT_TRUE(waitFor([&] { return w.dvrWaitPanel()->isVisible(); }));
+    w.showWaitDeviceResponsePanel(false);
+}
+
+TEST_F(WindowTest, AutologinLogsInWithoutTheDialogAndTheDialogAsksOtherwise)
+{
+    addAccount(QStringLiteral("guard"), QStringLiteral("g-pw"), UserRightsRecord(), true);
+    MainWindow& w = window();
+    w.restoreStoredState();
+    int asked = 0;
+    bool shadowWhileShown = false;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        ++asked;
+        d.show();
+        shadowWhileShown = w.loginShadow()->isVisible();
+        d.hide();
+        return 0;
+    });
+    w.showLoginDialog();
+    EXPECT_EQ(0, asked);
+    EXPECT_EQ(QStringLiteral("guard"), m_controller->currentUserName());
+    EXPECT_EQ(QStringLiteral("Logged as guard"), w.menuPanel()->button("eventButton")->text());
+
+    w.showLoginDialog(true);
+    EXPECT_EQ(1, asked);
+    EXPECT_TRUE(shadowWhileShown);
+    EXPECT_FALSE(w.loginShadow()->isVisible());
+
+    // Logout offers the autologin user again with the box checked.
+    w.logout();
+    EXPECT_EQ(2, asked);
+    EXPECT_TRUE(m_controller->currentUserName().isEmpty());
+    EXPECT_EQ(QStringLiteral("guard"), w.loginDialog()->findChild<QLineEdit*>(QStringLiteral("loginEdit"))->text());
+    EXPECT_TRUE(w.loginDialog()->findChild<QCheckBox*>(QStringLiteral("autologinCheck"))->isChecked());
+
+}
+
+TEST_F(WindowTest, SetupDialogsOpenOnlyWithTheirRights)
+{
+    addAccount(QStringLiteral("viewer"), QStringLiteral("v-pw"), UserRightsRecord());
+    MainWindow& w = loggedIn(QStringLiteral("viewer"), QStringLiteral("v-pw"));
+    QStringList opened;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        opened << d.objectName();
+        return 0;
+    });
+    w.showUserSetupDialog();
+    w.showClientSetupDialog();
+    w.showDeviceConnectionsDialog();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(3, m_log.text().count(QStringLiteral("[WARN] MAINWINDOW:")));
+
+    m_controller->logout();
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    w.showUserSetupDialog();
+    w.showClientSetupDialog();
+    w.showClientSetupDialog();
+    w.showDeviceConnectionsDialog();
+    EXPECT_EQ((QStringList{QStringLiteral("UserSetupDialog"), QStringLiteral("ClientSetupDialog"),
+                           QStringLiteral("ClientSetupDialog"), QStringLiteral("DeviceConnectionsDialog")}),
+              opened);
+}
+
+TEST_F(WindowTest, ExitSavesTheStateLogsItsStepsAndTheQuitAnswerEndsTheProgram)
+{
+    MainWindow& w = loggedIn();
+    w.setGeometry(40, 30, 1060, 740);
+    emit w.loginDialog()->quitRequested();
+    EXPECT_TRUE(waitFor([&] { return !w.isEnabled(); }));
+    EXPECT_EQ(QStringLiteral("Closing application..."), w.trayBox()->lastMessage());
+    EXPECT_EQ(nullptr, w.uiWaitPanel());
+    EXPECT_EQ(nullptr, w.dvrWaitPanel());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(m_controller->userSession()->isReady());
+
+    ConfigSettings stored;
+    ConfigFile::load(stored);
+    EXPECT_EQ(WINDOW_MODE_NORMAL, stored.windowMode);
+    QWidget probe;
+    probe.restoreGeometry(stored.normalGeometry);
+    EXPECT_EQ(QRect(40, 30, 1060, 740), probe.geometry());
+
+    m_controller->setMainWindow(nullptr);
+    m_window.reset();
+    const QString log = m_log.text();
+    int at = 0;
+    for (const char* line : {"START EXIT!!!!!!!!", "CLOSE", "FINAL SAVING:", "~FINAL SAVING", "~CLOSE", "~EXIT!!!!!!",
+                             "START DESTROYING", "XXX DESTROYED XXX"}) {
+        const int next = log.indexOf(QLatin1String(line), at);
+        EXPECT_GE(next, 0) << line;
+        at = next < 0 ? at : next;
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The main window's tests: the application object as the program makes it (with its
+// recorder client), the test database, the program's skin, and a logged-in user.
+
+#include "CentralPanel.h"
+#include "DatabaseManager.h"
+#include "MainWindow.h"
+#include "ModalRunner.h"
+#include "PasswordHash.h"
+#include "SkinPaths.h"
+#include "TestDatabase.h"
+#include "TestLog.h"
+#include "UiController.h"
+#include "UserSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+// Bounded wait that keeps the events running.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+inline UserRightsRecord allRights()
+{
+    UserRightsRecord r;
+    r.devices = r.playback = r.exportRight = r.userSetup = r.guiSetup = r.clientSetup = true;
+    r.multiMonitor = r.audio = r.ptz = r.tabs = true;
+    return r;
+}
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestDatabase::reset();
+        initSkinPaths();
+        m_adminId = addAccount(QStringLiteral("admin"), QStringLiteral("adm"), allRights());
+    }
+
+    void TearDown() override
+    {
+        // The session forgets the window before it goes.
+        if (m_controller) {
+            m_controller->setMainWindow(nullptr);
+        }
+        m_window.reset();
+        m_controller.reset();
+        QCoreApplication::processEvents();
+    }
+
+    static int addAccount(const QString& name, const QString& password, const UserRightsRecord& rights,
+                          bool autologin = false)
+    {
+        int id = -1;
+        EXPECT_TRUE(DatabaseManager::insertUser(UserRecord(name, PasswordHash::make(password), QString(), 0), id));
+        EXPECT_TRUE(DatabaseManager::insertUserRights(id, rights));
+        EXPECT_TRUE(DatabaseManager::insertDefaultSettings(id, 0));
+        if (autologin) {
+            EXPECT_TRUE(DatabaseManager::setAutologin(name));
+        }
+        return id;
+    }
+
+    // The window as the program builds it, not shown yet.
+    MainWindow& window(const ConfigSettings& state = ConfigSettings())
+    {
+        m_controller.reset(new UiController(state));
+        m_window.reset(new MainWindow(m_controller));
+        m_controller->setMainWindow(m_window.get());
+        return *m_window;
+    }
+
+    // The window shown in Normal mode with a user logged in.
+    MainWindow& loggedIn(const QString& name = QStringLiteral("admin"), const QString& password = QStringLiteral("adm"))
+    {
+        MainWindow& w = window();
+        w.restoreStoredState();
+        EXPECT_TRUE(m_controller->login(name, false, password));
+        return w;
+    }
+
+    void setting(const QString& name, const QVariant& value) { m_controller->saveUserSetting(name, value); }
+
+    TestLog m_log;
+    int m_adminId = -1;
+    boost::shared_ptr<UiController> m_controller;
+    std::unique_ptr<MainWindow> m_window;
+};
