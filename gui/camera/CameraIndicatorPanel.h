@@ -67,6 +67,8 @@ public:
     bool setDeviceBusy(bool busy);
     bool isBufferingAnimationActive() const { return m_bufferingTimerId != 0; }
     bool isConnectingAnimationActive() const { return m_connectingTimerId != 0; }
+    int bufferingTimerId() const { return m_bufferingTimerId; }
+    int connectingTimerId() const { return m_connectingTimerId; }
     QDateTime shownDateTime() const { return m_dateTime.dateTime(); }
 
     const Form& form() const { return ui; }
