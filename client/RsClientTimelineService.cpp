@@ -48,6 +48,12 @@ RsClientTimelineService::~RsClientTimelineService()
 
 void RsClientTimelineService::Start()
 {
+    // The signals reach the GUI queued and the GUI calls the slots queued: what
+    // they carry must be known to the meta-type system, or Qt drops the call.
+    qRegisterMetaType<RecordsList>("RecordsList");
+    qRegisterMetaType<CalendarInfo>("CalendarInfo");
+    qRegisterMetaType<ChannelFullId>("ChannelFullId");
+    qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
     m_recordsThread = boost::thread([this] { RecordsThread(); });
     m_calendarThread = boost::thread([this] { CalendarThread(); });
 }

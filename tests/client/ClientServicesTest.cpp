@@ -1,15 +1,21 @@
 // The recorder client's services as the application builds them, over one
-// simulated recorder: live pictures through the stream service, a day's
-// records through the timeline, the month calendar, an export, and the
-// recorder's streams closed when the server is removed.
+// simulated recorder reached through the real client: live pictures drawn
+// through the stream service, a day's records and the month's calendar through
+// the timeline (delivered queued, as to the GUI), playback of a day's record
+// from a chosen second through the playback service, an export, and every
+// stream and record play closed at the recorder when the server is removed.
 
 #include "ClientFacadeSupport.h"
 
+#include "Conversions.h"
+#include "RecorderRecordDatabase.h"
 #include "RecorderSimulator.h"
 #include "RsClientExportService.h"
 #include "RsClientImpl.h"
+#include "RsClientPlaybackService.h"
 #include "RsClientStreamService.h"
 #include "RsClientTimelineService.h"
+#include "RsPlayHooks.h"
 #include "RsVideoOutput.h"
 #include "VideoOutputSinkListener.h"
 
@@ -21,7 +27,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
 using namespace facadetest;
 
@@ -34,11 +42,16 @@ namespace {
 const char* const kLogin = "operator";
 const char* const kPassword = Secret("Sv9-services-secret");
 
-class CountingSink : public VideoOutputSinkListener
+// The picture times a tile's polls report, as its timer would see them.
+class FrameTimes : public VideoOutputSinkListener
 {
 public:
     void VideoOutputSink_OnSnapshot(const unsigned char*, int, int, int, qint64) override {}
-    void VideoOutputSink_OnFrame(qint64, bool) override { ++frames; }
+    void VideoOutputSink_OnFrame(qint64 timeMs, bool) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_times.push_back(timeMs);
+    }
     void VideoOutputSink_OnStreamLoss(bool) override {}
     void VideoOutputSink_OnStub(bool, bool) override {}
     void VideoOutputSink_OnBuffering() override {}
@@ -46,105 +59,300 @@ public:
     void VideoOutputSink_OnDisconnect() override {}
     void VideoOutputSink_OnResetZoom() override {}
 
-    std::atomic<int> frames{0};  // drawn pictures; the stand-in player draws only into real windows
+    std::vector<qint64> Times()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<qint64> m_times;
 };
 
-TEST(ClientServices, LiveRecordsCalendarExportAndRemoval)
+// A camera tile: its video output (one window of the stand-in player) and sink.
+struct Tile {
+    explicit Tile(RsWindow window)
+        : output(RsVideoOutput::Create(window))
+        , listener(boost::make_shared<FrameTimes>())
+        , sink(output->CreateSink(listener, VideoRect(0, 352, 0, 288), nullptr, nullptr))
+    {
+        sink->SetActive(true, "test");
+    }
+
+    // Polls as the tile's timer does, and reads the window's latest picture,
+    // until the condition holds on what was seen; bounded.
+    bool PollUntil(const std::function<bool(const std::vector<qint64>&, const std::vector<rsplay::Surface>&)>& done)
+    {
+        return WaitUntil(
+            [&] {
+                sink->PollState();
+                rsplay::Surface surface;
+                if (rsplay::GetWindowSurface(output->GetWindow(), surface) &&
+                    (surfaces.empty() || surfaces.back().serial != surface.serial)) {
+                    surfaces.push_back(surface);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return done(listener->Times(), surfaces);
+            },
+            std::chrono::seconds(60));
+    }
+
+    RsVideoOutput::Ptr output;
+    boost::shared_ptr<FrameTimes> listener;
+    RsVideoOutput::SinkPtr sink;
+    std::vector<rsplay::Surface> surfaces;  // each picture seen once, in the order seen
+};
+
+// Several pictures drawn into the window, and polled, whose times move on.
+bool DrawnAndAdvanced(const std::vector<qint64>& polled, const std::vector<rsplay::Surface>& drawn)
 {
-    RSNetTiming timing = {};
-    timing.reconnectIntervalMs = 100;
-    timing.connectTimeoutMs = 2000;
-    RSNetSetTiming(&timing);
-    // The timeline takes the logged-in channels through a queued connection,
-    // as in the application: an event loop delivers them.
-    int argc = 1;
-    char name[] = "test_client_services";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    recsim::RecorderSimulator sim(recsim::Config::Make(2, kLogin, kPassword));
-    ASSERT_TRUE(sim.Start());
-    std::unique_ptr<RsClient> client(new RsClient());
-    std::unique_ptr<SignalLog> events(new SignalLog(*client));
+    return polled.size() >= 2 && polled.back() > polled.front() && drawn.size() >= 5 &&
+           drawn.back().timeUs > drawn.front().timeUs;
+}
 
-    std::mutex mutex;
-    std::vector<RecordsList> days;
-    std::vector<CalendarInfo> calendars;
-    const auto timeline = client->GetTimelineService();
-    QObject::connect(timeline.get(), &RsClientTimelineService::timelineDataAdded,
-                     [&](ChannelFullId, QDateTime, RecordsList records) {
-                         std::lock_guard<std::mutex> lock(mutex);
-                         days.push_back(records);
-                     });
-    QObject::connect(timeline.get(), &RsClientTimelineService::calendarUpdated, [&](CalendarInfo calendar) {
-        std::lock_guard<std::mutex> lock(mutex);
-        calendars.push_back(calendar);
-    });
-    std::atomic<int> exportSuccess{0};
-    QObject::connect(client->GetExportService().get(), &RsClientExportService::exportStatus,
-                     [&](ExportStatusType type, QString) { exportSuccess += type == EXPORT_STATUS_TYPE_SUCCESS; });
-
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Sim", kLogin, kPassword, 0,
-                                             CONNECTION_METHOD_IP));
-    ASSERT_TRUE(events->WaitFor("channelsAddedLogged"));
-    QCoreApplication::processEvents();
-    const ChannelFullIdList channels = events->Named("channelsAddedLogged").at(0).channels;
-    ASSERT_EQ(channels.size(), 2);
-    ChannelFullId first = channels[0];
-    for (const ChannelFullId& id : channels) {
-        if (client->GetChannelById(id).chan.index() == 0) {
-            first = id;
+bool TimesMoveOn(const std::vector<rsplay::Surface>& drawn)
+{
+    for (size_t n = 1; n < drawn.size(); ++n) {
+        if (drawn[n].timeUs <= drawn[n - 1].timeUs) {
+            return false;
         }
     }
+    return true;
+}
 
-    // Live pictures of channel 0 through the stream service and the stream manager.
-    const auto service = client->GetStreamService();
-    const RsVideoOutput::Ptr output = RsVideoOutput::Create(0x7001);
-    const auto listener = boost::make_shared<CountingSink>();
-    const auto sink = output->CreateSink(listener, VideoRect(0, 640, 0, 480), nullptr, nullptr);
-    sink->SetActive(true, "test");
-    service->AddVideoPlayer(sink, client->GetChannelById(first));
-    service->Play(sink, first.second, RsClientStreamService::MakeChannelAddress(first.first, false), false,
-                  STREAM_AUTO, 1);
-    EXPECT_TRUE(WaitUntil([&] { return sim.Previews().Open().size() == 1; }));
+// Runs the event loop of the test's thread, as the GUI's would, until the
+// condition holds; bounded.
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    });
+}
 
-    // Today's records of channel 0, and the month's calendar.
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
-    timeline->AddRecordsRequestToQueue({first}, today, "test");
-    ASSERT_TRUE(WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !days.empty() && !days.back().empty();
-    }));
-    RecordsList records;
+class ClientServices : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        records = days.back();
+        RSNetTiming timing = {};
+        timing.reconnectIntervalMs = 100;
+        timing.connectTimeoutMs = 2000;
+        RSNetSetTiming(&timing);
     }
-    RecordsList direct;
-    EXPECT_TRUE(client->GetImpl()->QueryDayRecords(first, today, direct));
-    EXPECT_EQ(direct.size(), records.size());
-    // The month's days with records, as the calendar asks for them.
-    CalendarInfo calendar;
-    client->GetImpl()->QueryCalendarMonth(first.second, 0x3, today.date().year(), today.date().month(), calendar);
-    const auto year = calendar.years.find(today.date().year());
-    ASSERT_NE(year, calendar.years.end());
-    EXPECT_NE(year->second[today.date().month() - 1] & (1u << today.date().day()), 0u);
 
-    // An export of the day's first record.
+    void SetUp() override
+    {
+        recsim::Config config = recsim::Config::Make(2, kLogin, kPassword);
+        config.recordDays = 2;
+        for (auto& channel : config.channels) {
+            channel.streams[recsim::STREAM_INDEX_MAIN] = {352, 288, 25, 25};
+        }
+        sim = std::make_unique<recsim::RecorderSimulator>(config);
+        ASSERT_TRUE(sim->Start());
+        client = std::make_unique<RsClient>();
+        events = std::make_unique<SignalLog>(*client);
+        client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim->Port(), "", "", "Sim", kLogin, kPassword, 0,
+                                                 CONNECTION_METHOD_IP));
+        ASSERT_TRUE(events->WaitFor("channelsAddedLogged"));
+        const ChannelFullIdList channels = events->Named("channelsAddedLogged").at(0).channels;
+        ASSERT_EQ(channels.size(), 2);
+        for (const ChannelFullId& id : channels) {
+            (client->GetChannelById(id).chan.index() == 0 ? first : second) = id;
+        }
+        ASSERT_FALSE(first.first.is_nil());
+        ASSERT_FALSE(second.first.is_nil());
+    }
+
+    void TearDown() override
+    {
+        for (const std::unique_ptr<Tile>& tile : tiles) {
+            client->GetStreamService()->RemoveVideoPlayer(tile->sink);
+        }
+        client.reset();
+        tiles.clear();
+        events.reset();
+        sim.reset();
+    }
+
+    // A tile registered with the stream service for the channel, playing live or recordings.
+    Tile& Show(RsWindow window, const ChannelFullId& channel, bool playback)
+    {
+        tiles.push_back(std::make_unique<Tile>(window));
+        Tile& tile = *tiles.back();
+        const auto service = client->GetStreamService();
+        service->AddVideoPlayer(tile.sink, client->GetChannelById(channel));
+        service->UpdateVideoPlayer(tile.sink, playback, QSize(352, 288), 1.0);
+        service->Play(tile.sink, channel.second, RsClientStreamService::MakeChannelAddress(channel.first, playback),
+                      playback, STREAM_AUTO, 1);
+        return tile;
+    }
+
+    // The first record of a whole hour on the day that starts at dayStart (recorder seconds).
+    bool WholeHour(const ChannelFullId& channel, int64_t dayStart, RecordItem& out)
+    {
+        RecordsList records;
+        if (!client->GetImpl()->QueryDayRecords(channel, QDateTime::fromSecsSinceEpoch(dayStart, Qt::UTC), records)) {
+            return false;
+        }
+        for (const RecordItem& record : records) {
+            const int64_t begin = Conversions::sdkTimeToDateTime(record.begin).toSecsSinceEpoch();
+            const int64_t end = Conversions::sdkTimeToDateTime(record.end).toSecsSinceEpoch();
+            if (begin >= dayStart && end - begin == 3599) {
+                out = record;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The timeline and calendar take queued calls and deliver queued signals:
+    // the test's thread runs an event loop as the GUI's does.
+    int argc = 1;
+    char name[32] = "test_client_services";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+    std::unique_ptr<recsim::RecorderSimulator> sim;
+    std::unique_ptr<RsClient> client;
+    std::unique_ptr<SignalLog> events;
+    ChannelFullId first;   // channel 0
+    ChannelFullId second;  // channel 1
+    std::vector<std::unique_ptr<Tile>> tiles;  // registered with the stream service
+};
+
+TEST_F(ClientServices, LivePicturesAreDrawnIntoTheTileWithAdvancingTimes)
+{
+    Tile& tile = Show(0x7001, first, false);
+    ASSERT_TRUE(WaitUntil([&] { return sim->Previews().Open().size() == 1; }));
+    ASSERT_TRUE(tile.PollUntil(DrawnAndAdvanced));
+    const std::vector<qint64> times = tile.listener->Times();
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_LE(times.back(), sim->NowUs() / 1000);
+    EXPECT_GT(times.back(), sim->NowUs() / 1000 - 30000) << "a live picture";
+    EXPECT_TRUE(TimesMoveOn(tile.surfaces));
+    EXPECT_EQ(tile.surfaces.back().picture.size(), QSize(352, 288));
+    EXPECT_EQ(sim->Previews().OpenCount(0, STREAM_MAIN), 1u);
+}
+
+// Records and calendar reach receivers on the test's thread through queued
+// connections, and the timeline's channels come through a queued call, as the
+// application's timeline scene and calendar panel connect them.
+TEST_F(ClientServices, DayRecordsAndCalendarReachTheGuiThroughQueuedConnections)
+{
+    const auto timeline = client->GetTimelineService();
+    QObject gui;
+    std::map<ChannelFullId, RecordsList> days;
+    std::vector<CalendarInfo> calendars;
+    QObject::connect(timeline.get(), &RsClientTimelineService::timelineDataAdded, &gui,
+                     [&](ChannelFullId channel, QDateTime, RecordsList records) { days[channel] = records; });
+    QObject::connect(timeline.get(), &RsClientTimelineService::calendarUpdated, &gui,
+                     [&](CalendarInfo calendar) { calendars.push_back(calendar); });
+
+    const int64_t today = recsim::RecorderRecordDatabase::DayStart(sim->Now());
+    const QDateTime day = QDateTime::fromSecsSinceEpoch(today - 86400, Qt::UTC);
+    ASSERT_TRUE(QMetaObject::invokeMethod(timeline.get(), "SetChannels", Qt::QueuedConnection,
+                                          Q_ARG(std::vector<ChannelFullId>, std::vector<ChannelFullId>{first})));
+    ASSERT_TRUE(QMetaObject::invokeMethod(timeline.get(), "AddRecordsRequestToQueue", Qt::QueuedConnection,
+                                          Q_ARG(std::vector<ChannelFullId>, std::vector<ChannelFullId>({first, second})),
+                                          Q_ARG(QDateTime, day), Q_ARG(QString, "test")));
+    ASSERT_TRUE(PumpUntil([&] { return days.size() == 2; }));
+    for (const ChannelFullId& channel : {first, second}) {
+        RecordsList direct;
+        EXPECT_TRUE(client->GetImpl()->QueryDayRecords(channel, day, direct));
+        EXPECT_FALSE(days[channel].empty());
+        EXPECT_EQ(days[channel].size(), direct.size());
+    }
+
+    // The calendar of the month the panel shows: yesterday and today hold records.
+    const QDate yesterday = day.date();
+    ASSERT_TRUE(QMetaObject::invokeMethod(timeline.get(), "setCurrentCalendarMonth", Qt::QueuedConnection,
+                                          Q_ARG(int, yesterday.year()), Q_ARG(int, yesterday.month())));
+    ASSERT_TRUE(PumpUntil([&] {
+        if (calendars.empty()) {
+            return false;
+        }
+        const auto year = calendars.back().years.find(yesterday.year());
+        return year != calendars.back().years.end() &&
+               (year->second[yesterday.month() - 1] & (1u << yesterday.day())) != 0;
+    }));
+    CalendarInfo direct;
+    client->GetImpl()->QueryCalendarMonth(first.second, 0x1, yesterday.year(), yesterday.month(), direct);
+    EXPECT_EQ(calendars.back().years, direct.years);
+
+    // No timeline channels: the next computation asks nobody and the calendar is empty.
+    const size_t before = calendars.size();
+    ASSERT_TRUE(QMetaObject::invokeMethod(timeline.get(), "SetChannels", Qt::QueuedConnection,
+                                          Q_ARG(std::vector<ChannelFullId>, std::vector<ChannelFullId>())));
+    ASSERT_TRUE(PumpUntil([&] { return calendars.size() > before && calendars.back().years.empty(); }));
+}
+
+TEST_F(ClientServices, PlaybackPlaysADaysRecordFromTheChosenSecond)
+{
+    RecordItem record;
+    ASSERT_TRUE(WholeHour(first, recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400, record));
+    const int64_t chosen = Conversions::sdkTimeToDateTime(record.begin).toSecsSinceEpoch() + 607;
+
+    client->SetPlaybackMode(true, "test");
+    Tile& tile = Show(0x7101, first, true);
+    client->GetPlaybackService()->Play(chosen * 1000, 1.0f, false, true, "test");
+    ASSERT_TRUE(WaitUntil([&] { return !sim->RecordPlays().Open().empty(); }));
+    ASSERT_TRUE(tile.PollUntil(DrawnAndAdvanced));
+
+    const auto plays = sim->RecordPlays().OfChannel(0);
+    ASSERT_FALSE(plays.empty());
+    EXPECT_EQ(plays.back().beginSecond, chosen);
+    const std::vector<qint64> times = tile.listener->Times();
+    EXPECT_GE(*std::min_element(times.begin(), times.end()), chosen * 1000);
+    EXPECT_LT(times.front(), (chosen + 5) * 1000) << "the pictures start at the chosen second";
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_TRUE(TimesMoveOn(tile.surfaces));
+    EXPECT_GE(tile.surfaces.front().timeUs, uint64_t(chosen) * 1000000);
+    EXPECT_LT(tile.surfaces.front().timeUs, uint64_t(chosen + 5) * 1000000);
+    EXPECT_TRUE(sim->Previews().Open().empty()) << "a playback tile opens no live preview";
+}
+
+TEST_F(ClientServices, ExportWritesTheDaysFirstRecord)
+{
+    std::atomic<int> success{0};
+    QObject::connect(client->GetExportService().get(), &RsClientExportService::exportStatus,
+                     [&](ExportStatusType type, QString) { success += type == EXPORT_STATUS_TYPE_SUCCESS; });
+    RecordItem record;
+    ASSERT_TRUE(WholeHour(first, recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400, record));
     QTemporaryDir folder;
     std::map<ChannelFullId, RecordsList> exported;
-    exported[first] = RecordsList(1, records.front());
+    exported[first] = RecordsList(1, record);
     client->GetExportService()->StartExport(exported, folder.path().toStdString());
-    EXPECT_TRUE(WaitUntil([&] { return exportSuccess > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return success > 0; }, std::chrono::seconds(60)));
     EXPECT_EQ(QDir(folder.path()).entryList({"*.avi"}, QDir::Files).size(), 1);
+}
 
-    // Removal closes what the recorder serves.
-    client->RemoveServer(sim.Endpoint(), true);
+// Removing the server stops its live previews and record plays at the
+// recorder before the connection goes.
+TEST_F(ClientServices, RemovingTheServerClosesEveryStreamAndRecordPlay)
+{
+    RecordItem record;
+    ASSERT_TRUE(WholeHour(second, recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400, record));
+    const int64_t chosen = Conversions::sdkTimeToDateTime(record.begin).toSecsSinceEpoch() + 60;
+    Show(0x7201, first, false);
+    client->SetPlaybackMode(true, "test");
+    Show(0x7202, second, true);
+    client->GetPlaybackService()->Play(chosen * 1000, 1.0f, false, true, "test");
+    ASSERT_TRUE(WaitUntil([&] {
+        return sim->Previews().Open().size() == 1 && sim->RecordPlays().Open().size() == 1;
+    }));
+
+    client->RemoveServer(sim->Endpoint(), true);
     ASSERT_TRUE(events->WaitFor("serverRemoved"));
-    EXPECT_TRUE(WaitUntil([&] { return sim.Previews().Open().empty() && sim.ConnectionCount() == 0; }));
-    service->RemoveVideoPlayer(sink);
-    sink->SetVideoSource(RsVideoOutputSink::SourcePtr());
-    client.reset();
-    events.reset();
+    EXPECT_TRUE(WaitUntil([&] {
+        return sim->Previews().Open().empty() && sim->RecordPlays().Open().empty() && sim->ConnectionCount() == 0;
+    }));
+    for (const recsim::StreamEntry& entry : sim->Previews().All()) {
+        EXPECT_EQ(entry.end, recsim::STREAM_END_STOPPED) << "preview of channel " << entry.channel;
+    }
+    for (const recsim::StreamEntry& entry : sim->RecordPlays().All()) {
+        EXPECT_EQ(entry.end, recsim::STREAM_END_STOPPED) << "record play of channel " << entry.channel;
+    }
 }
 
 }  // namespace
