@@ -264,6 +264,16 @@ TEST_F(ClientServices, DayRecordsAndCalendarReachTheGuiThroughQueuedConnections)
         EXPECT_EQ(days[channel].size(), direct.size());
     }
 
+    // The recorder drops the client and takes it back: the client's logged-in
+    // channels bring the timeline's one channel its records of the day on screen.
+    days.clear();
+    sim->DropConnections();
+    ASSERT_TRUE(events->WaitFor("channelsAddedLogged", 2));
+    ASSERT_TRUE(PumpUntil([&] { return !days.empty(); }));
+    EXPECT_EQ(days.size(), 1u);
+    EXPECT_EQ(days.count(first), 1u);
+    EXPECT_FALSE(days[first].empty());
+
     // The calendar of the month the panel shows: yesterday and today hold records.
     const QDate yesterday = day.date();
     ASSERT_TRUE(QMetaObject::invokeMethod(timeline.get(), "setCurrentCalendarMonth", Qt::QueuedConnection,
