@@ -1,0 +1,54 @@
+#pragma once
+// The server side of an export job as the export task controller and manager see it:
+// four requests and the replies they bring, as signals on the owner's thread. The
+// management-server implementation is RpcExportJobService; the recorder client's own
+// export service (RsClientExportService) runs the other, client-side export path and
+// has nothing to do with this one.
+//
+// A task is known by its channel until the server names it: a request that fails
+// before `created` reports `fault` with the channel's uuid.
+
+#include "QuorelDirurodo.pb.h"
+
+#include <QObject>
+#include <QtGlobal>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <string>
+
+class ExportJobService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ExportJobService() override = default;
+
+    // How large the export of a channel's period would be; answered by `info`.
+    virtual void RequestInfo(const boost::uuids::uuid& channel, const boost::posix_time::ptime& start,
+                             const boost::posix_time::ptime& end) = 0;
+    // Starts a job; answered by `created` or `noData`.
+    virtual void StartJob(const boost::uuids::uuid& channel, const boost::posix_time::ptime& start,
+                          const boost::posix_time::ptime& end, quint64 size) = 0;
+    // Asks for the job's next file, again and again while the server prepares it
+    // (`exportFileProcess`), until `ready` or one of the job's ends.
+    virtual void RequestFile(const boost::uuids::uuid& task) = 0;
+    // Ends the job on the server; answered by `cleared`.
+    virtual void FinishJob(const boost::uuids::uuid& task) = 0;
+
+signals:
+    void info(boost::uuids::uuid channel, quint64 bytes, boost::posix_time::ptime start,
+              boost::posix_time::ptime end);
+    void created(boost::uuids::uuid channel, boost::uuids::uuid task);
+    void noData(rpc::quorel::ExportCantStartResponse reply);
+    void cleared(rpc::quorel::ExportFinishResponse reply);
+    void exportFileReady(std::string task);
+    void ready(rpc::quorel::ExportFileResponse reply);
+    void fault(boost::uuids::uuid task);
+    void invalid(boost::uuids::uuid task);
+    void noFreeSpace(boost::uuids::uuid task, std::string disk);
+    void exportFileProcess(rpc::quorel::ExportFileNotReadyResponse reply);
+    void finished(boost::uuids::uuid task);
+};

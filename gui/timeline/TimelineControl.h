@@ -1,0 +1,108 @@
+#pragma once
+
+// The control bar of the timeline panel: zoom slider, playback speed, play and
+// next-frame buttons, a row per timeline line (name, previous and next event, a
+// loading animation) and the records-group choice. It turns input into signals for
+// the timeline view and scene and shows the state they send back.
+
+#include "TimelineTypes.h"
+
+#include "QuorelDateTime.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QPixmap>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class UserSession;
+
+namespace Ui {
+class TimelineControl;
+}
+
+class TimelineControl : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TimelineControl(QWidget* parent = nullptr);
+    ~TimelineControl() override;
+
+    // Whether the main window is in live mode with active channels on its current
+    // tab: the play button then stays usable to switch over to playback.
+    void setLiveModeQuery(std::function<bool()> query) { m_liveModeQuery = std::move(query); }
+
+    double zoomValue() const;
+    bool isZoomAtMinimum() const;
+    bool isPlaybackButtonChecked() const;
+    double currentPlaybackSpeed() const;
+    static double speedForPosition(int position);
+    static QString formatPlaybackTime(const QDateTime& time);
+    void blockControlSignals(bool block);
+
+    virtual void updateForUserSession(UserSession* session);
+
+    Ui::TimelineControl* form() const { return ui.get(); }
+
+signals:
+    void zoomChanged(double zoomValue);
+    void zoomTodayExpected();
+    void playbackStateChanged(bool play, bool seek, bool updateButton);
+    void playbackSpeedChanged(double speed);
+    void playbackStep(int offset);
+    void playbackModeRequested();
+    void nextEvent(int index, bool forward);
+    void recordsGroupChanged(Timeline::RecordsGroup group);
+
+public slots:
+    void setZoomRange(int zmin, int zmax);
+    void setZoom(qreal zoom, Timeline::ZoomChangeType changeType, bool updateOnly = false);
+    void setPlaybackSpeed(double speed);
+    void setEnablePlayback(bool enable, bool changePlayState);
+    void clear();
+    void setRecordsGroup(Timeline::RecordsGroup group);
+    void resetRecordsGroup();
+    void setRecordGroupsEnabled(bool enable);
+    void updatePlaybackSpeed(int position, bool sendChanged = true);
+    void setPlaybackTime(const QDateTime& time, qlonglong timezone);
+    void requestPlayback(bool play);
+    void updatePlaybackButtonState(bool state);
+    void updateZoom();
+    void updateChannels(const QList<Timeline::LineUpdateInfo>& info);
+    void playbackNextFrame();
+    void showTodayButton(bool show);
+    void setNextEvent();
+    void setEnableEventButtons(int lineIndex, bool forward, bool last);
+    void requestRecordsGroupChange(int type);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct ChannelInfoFrame {
+        QLabel* nameLabel;
+        QPushButton* previousEventButton;
+        QPushButton* nextEventButton;
+        QLabel* animationIcon;
+    };
+
+    void initWidgets();
+    void loadAnimationFrames();
+    void connectSignals();
+    void clearRow(const ChannelInfoFrame& frame);
+    static void setAnimation(QLabel* icon, bool on);
+
+    std::unique_ptr<Ui::TimelineControl> ui;
+    QList<ChannelInfoFrame> m_channelInfoFrames;
+    QList<QPixmap> m_animationFrames;
+    int m_animationTimerId = 0;
+    bool m_playbackEnabled = true;
+    QuorelDateTime m_playbackTime;
+    std::function<bool()> m_liveModeQuery;
+};

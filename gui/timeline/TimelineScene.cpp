@@ -1,0 +1,856 @@
+#include "TimelineScene.h"
+
+#include "TimelineDataItem.h"
+#include "TimelineSceneHost.h"
+
+#include "Conversions.h"
+#include "Logging.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QTimerEvent>
+
+#include <boost/lexical_cast.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char* const LOG_TL_DATA = "TL_DATA";
+const char* const LOG_TL_SCENE = "TL_SCENE";
+
+std::string uuidText(const boost::uuids::uuid& id)
+{
+    return boost::lexical_cast<std::string>(id);
+}
+
+// The recorder's record as it came, also when it forms no valid time.
+std::string rawTimeText(const SdkDateTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.year), unsigned(t.month),
+                  unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
+    return text;
+}
+
+double recordBegin(const RecordItem& record)
+{
+    return Conversions::sdkTimeToDateTime(record.begin).toMSecsSinceEpoch() / 1000.0;
+}
+
+double recordEnd(const RecordItem& record)
+{
+    return Conversions::sdkTimeToDateTime(record.end).toMSecsSinceEpoch() / 1000.0;
+}
+
+double daySecs(const QDateTime& day)
+{
+    return day.toMSecsSinceEpoch() / 1000.0;
+}
+
+bool sameRecord(const RecordItem& a, const RecordItem& b)
+{
+    return recordBegin(a) == recordBegin(b) && a.type == b.type;
+}
+
+}  // namespace
+
+TimelineScene::TimelineScene(QObject* parent, const TimelineSceneTiming& timing, Timeline::Clock clock)
+    : QGraphicsScene(parent)
+    , m_timing(timing)
+    , m_clock(std::move(clock))
+{
+    m_zoneTimerId = startTimer(m_timing.zoneIntervalMs, Qt::CoarseTimer);
+    initRecordTypeBrushes();
+    doClear(true, QStringLiteral("CTOR"));
+    connect(this, &TimelineScene::dataUpdated, this, &TimelineScene::checkDataReadyForPlayback);
+    connect(this, qOverload<QDateTime>(&TimelineScene::dayRequested), this, &TimelineScene::updateParentItems);
+    connect(this, &TimelineScene::dataRectChanged, this, &TimelineScene::updateMaxServerTime);
+}
+
+TimelineScene::~TimelineScene()
+{
+    killTimer(m_zoneTimerId);
+    if (m_retryTimerId != 0) {
+        killTimer(m_retryTimerId);
+    }
+    qDeleteAll(m_lineList);
+    m_lineList.clear();
+}
+
+void TimelineScene::initRecordTypeBrushes()
+{
+    auto solid = [this](int kind, const char* colour) {
+        const QColor c(colour);
+        m_recordTypeBrushes.insert(kind, std::make_pair(QBrush(c, Qt::SolidPattern), QPen(c)));
+    };
+    m_recordTypeBrushes.insert(0, std::make_pair(QBrush(Qt::NoBrush), QPen(Qt::NoPen)));
+    solid(1, "#78CB54");
+    solid(4, "#0000FF");
+    solid(128, "#0000FF");
+    for (int kind : {2, 8, 16, 32, 64, 256, 512, 0x7270}) {
+        solid(kind, "#FF0000");
+    }
+    m_defaultBrush = QBrush(QColor("#000"), Qt::SolidPattern);
+    m_defaultPen = QPen(QColor("#000"));
+}
+
+void TimelineScene::updateForUserSession(UserSession*) {}
+
+quint64 TimelineScene::recordSize(const RecordItem& record)
+{
+    return record.reserved1;
+}
+
+// ---------------------------------------------------------------- the day
+
+QDate TimelineScene::firstDay() const
+{
+    if (m_lastDayWithRecords.isValid()) {
+        return m_lastDayWithRecords;
+    }
+    return m_clock().toLocalTime().date();
+}
+
+void TimelineScene::setCurrentDay(const QDate& day)
+{
+    setCurrentDay(day, false, QStringLiteral("Calendar"));
+}
+
+void TimelineScene::setCurrentDay(const QString& dbgFrom)
+{
+    if (m_currentDay.isValid()) {
+        return;
+    }
+    const QString from = dbgFrom + (m_lastDayWithRecords.isValid() ? QStringLiteral("1") : QStringLiteral("2"));
+    setCurrentDay(firstDay(), false, from);
+}
+
+void TimelineScene::setCurrentDay(const QDate& day, bool forced, const QString& dbgFrom)
+{
+    const QDateTime midnight(day, QTime(0, 0), Qt::UTC);
+    if (!midnight.isValid()) {
+        Logger::Log(LOG_WARN, LOG_TL_SCENE, "No valid day to show (from %s)", dbgFrom.toStdString());
+        return;
+    }
+    if (!forced && !(m_host && m_host->isSelectionEnabled())) {
+        return;
+    }
+    Logger::Log(LOG_DEBUG, LOG_TL_SCENE, "setCurrentDay: %s (from %s)", Conversions::dateToStdString(day),
+                dbgFrom.toStdString());
+    if (midnight != m_currentDay) {
+        adoptDay(midnight);
+        clearAllLinesData();
+    }
+    doRequestDayRecords(midnight);
+}
+
+void TimelineScene::adoptDay(const QDateTime& day)
+{
+    m_currentDay = day;
+    emit dayChanged(day);
+}
+
+void TimelineScene::setLastDayWithRecords(const QDate& day)
+{
+    if (day.isValid()) {
+        m_lastDayWithRecords = day;
+    }
+    setCurrentDay(QStringLiteral("setLastDayWithRecords"));
+}
+
+void TimelineScene::doRequestDayRecords(const QDateTime& day)
+{
+    clearAllLinesData();
+    std::vector<ChannelFullId> ids;
+    for (LineData* line : m_lineList) {
+        ids.push_back(line->channelId);
+        line->loading = true;
+    }
+    updateLines(-1);
+    m_dataReady = false;
+    emit dayRequested(ids, day, QStringLiteral("TimelineScene::doRequestDayRecords"));
+    emit dayRequested(day);
+}
+
+void TimelineScene::requestDayRecords(const ChannelFullId& channel, bool clearOldData)
+{
+    if (!m_currentDay.isValid()) {
+        return;
+    }
+    if (clearOldData) {
+        clearLineData(channel);
+    }
+    const int index = lineIndex(channel);
+    if (index < 0) {
+        Logger::Log(LOG_ERROR, LOG_TL_SCENE, "No line to request: chan=%s", uuidText(channel.first));
+        return;
+    }
+    m_lineList[index]->loading = true;
+    m_dataReady = false;
+    emit dayRequested({channel}, m_currentDay, QStringLiteral("TimelineScene::requestDayRecords"));
+}
+
+bool TimelineScene::requestChannelsData(bool onlyEmpty)
+{
+    bool requested = false;
+    const QList<LineData*> lines = m_lineList;
+    for (LineData* line : lines) {
+        if (onlyEmpty && !line->records.empty()) {
+            continue;
+        }
+        if (!m_currentDay.isValid()) {
+            break;
+        }
+        requestDayRecords(line->channelId, false);
+        requested = true;
+    }
+    if (requested) {
+        updateLines(-1);
+    }
+    return requested;
+}
+
+void TimelineScene::restartRetryTimer()
+{
+    if (m_retryTimerId != 0) {
+        killTimer(m_retryTimerId);
+    }
+    m_retryInterval = m_timing.retryFirstMs;
+    m_retryTimerId = startTimer(m_retryInterval, Qt::CoarseTimer);
+}
+
+void TimelineScene::retryTimerFired()
+{
+    killTimer(m_retryTimerId);
+    m_retryTimerId = 0;
+    if (!requestChannelsData(true)) {
+        m_retryInterval = 0;
+        return;
+    }
+    const int next = m_retryInterval * 2;
+    if (next > m_timing.retryLastMs) {
+        m_retryInterval = 0;
+        return;
+    }
+    m_retryInterval = next;
+    m_retryTimerId = startTimer(m_retryInterval, Qt::CoarseTimer);
+}
+
+void TimelineScene::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_retryTimerId) {
+        retryTimerFired();
+    } else if (event->timerId() == m_zoneTimerId) {
+        if (isAnyViewVisible()) {
+            updateAllServerTimeZones();
+            updateMaxServerTime();
+        }
+    } else {
+        QGraphicsScene::timerEvent(event);
+    }
+}
+
+void TimelineScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    // The view handles the mouse; the scene passes it on.
+    event->ignore();
+}
+
+// ---------------------------------------------------------------- lines
+
+void TimelineScene::setChannels(const QList<ChannelInfo>& channelsList, const QString&)
+{
+    setCurrentDay(QStringLiteral("channelAdd"));
+    const int n = std::min(channelsList.size(), Timeline::MAX_TIMELINE_CHANNELS);
+    if (!m_currentDay.isValid() && n > 0) {
+        // Lines need a day: the view's selection is off, so the first day is taken here.
+        adoptDay(QDateTime(firstDay(), QTime(0, 0), Qt::UTC));
+    }
+    bool changed = false;
+    bool needData = false;
+    bool renamed = false;
+    for (int i = 0; i < n; ++i) {
+        const ChannelInfo& channel = channelsList[i];
+        LOG_ASSERT(!channel.id.is_nil());
+        if (i < m_lineList.size()) {
+            if (m_lineList[i]->channelId == channel.GetFullId()) {
+                m_lineList[i]->channel = channel;
+                renamed = true;
+                continue;
+            }
+            const int at = lineIndex(channel.GetFullId());
+            if (at >= 0) {
+                moveLine(at, i);
+            } else {
+                addLine(channel, i);
+                needData = true;
+            }
+        } else {
+            addLine(channel, -1);
+            needData = true;
+        }
+        changed = true;
+    }
+    while (m_lineList.size() > n) {
+        removeLine(m_lineList.last()->channelId, false);
+        changed = true;
+    }
+    LOG_ASSERT(m_lineList.size() <= Timeline::MAX_TIMELINE_CHANNELS);
+    if (changed) {
+        std::vector<ChannelFullId> ids;
+        for (const LineData* line : m_lineList) {
+            ids.push_back(line->channelId);
+        }
+        emit channelsListChanged(ids);
+        doAllUpdates(needData);
+    } else if (renamed) {
+        updateLines(-1);
+    }
+    restartRetryTimer();
+}
+
+int TimelineScene::lineIndex(const ChannelFullId& id) const
+{
+    for (int i = 0; i < m_lineList.size(); ++i) {
+        if (m_lineList[i]->channelId == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QGraphicsRectItem* TimelineScene::createParentItem(int row)
+{
+    auto* item = new QGraphicsRectItem();
+    item->setPen(Qt::NoPen);
+    item->setBrush(Qt::NoBrush);
+    item->setFlag(QGraphicsItem::ItemHasNoContents);
+    setParentItemRect(item, row, m_currentDay);
+    addItem(item);
+    return item;
+}
+
+void TimelineScene::setParentItemRect(QGraphicsRectItem* item, int row, const QDateTime& day)
+{
+    Conversions::checkValidUtc(day);
+    const double start = daySecs(day);
+    item->setRect(start, row * Timeline::ROW_HEIGHT, Timeline::DAY_SECONDS, Timeline::ROW_HEIGHT);
+}
+
+void TimelineScene::addLine(const ChannelInfo& channel, int row)
+{
+    LOG_ASSERT(m_currentDay.isValid());
+    auto* line = new LineData();
+    line->endpoint = channel.endpoint;
+    line->channelId = channel.GetFullId();
+    line->channel = channel;
+    line->parentItem = createParentItem(m_lineList.size());
+    LOG_ASSERT(line->parentItem != nullptr);
+    m_lineList.append(line);
+    if (row >= 0) {
+        moveLine(m_lineList.size() - 1, row);
+    }
+    updateSceneRect();
+    updateLines(-1);
+}
+
+void TimelineScene::moveLine(int from, int to)
+{
+    const int count = m_lineList.size();
+    if (count == 0 || from == to || from < 0 || to < 0 || from >= count || to >= count) {
+        return;
+    }
+    auto shift = [](QGraphicsRectItem* row, double dy) {
+        row->setRect(row->rect().translated(0, dy));
+        for (QGraphicsItem* child : row->childItems()) {
+            if (auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(child)) {
+                rect->setRect(rect->rect().translated(0, dy));
+            } else if (child->type() == TimelineDataItem::Type) {
+                auto* data = static_cast<TimelineDataItem*>(child);
+                data->setRect(data->rect().translated(0, dy));
+            }
+        }
+    };
+    if (from < to) {
+        for (int i = from + 1; i <= to; ++i) {
+            shift(m_lineList[i]->parentItem, -Timeline::ROW_HEIGHT);
+        }
+    } else {
+        for (int i = to; i < from; ++i) {
+            shift(m_lineList[i]->parentItem, Timeline::ROW_HEIGHT);
+        }
+    }
+    shift(m_lineList[from]->parentItem, double(to - from) * Timeline::ROW_HEIGHT);
+    m_lineList.move(from, to);
+}
+
+void TimelineScene::removeLine(const ChannelFullId& id, bool update)
+{
+    if (id.first.is_nil() || m_lineList.isEmpty()) {
+        return;
+    }
+    const int index = lineIndex(id);
+    if (index < 0) {
+        return;
+    }
+    moveLine(index, m_lineList.size() - 1);
+    LineData* line = m_lineList.takeLast();
+    removeItem(line->parentItem);
+    delete line->parentItem;
+    delete line;
+    if (update) {
+        doAllUpdates(false);
+    }
+}
+
+// ---------------------------------------------------------------- records
+
+RecordsList TimelineScene::acceptedRecords(const QDateTime& day, const RecordsList& records) const
+{
+    const double dayStart = daySecs(day);
+    const double dayEnd = dayStart + Timeline::DAY_SECONDS;
+    RecordsList accepted;
+    accepted.reserve(records.size());
+    for (const RecordItem& record : records) {
+        const QDateTime begin = Conversions::sdkTimeToDateTime(record.begin);
+        const QDateTime end = Conversions::sdkTimeToDateTime(record.end);
+        const bool fits = begin.isValid() && end.isValid() && recordBegin(record) >= dayStart &&
+                          recordEnd(record) <= dayEnd && begin <= end;
+        if (!fits) {
+            Logger::Log(LOG_WARN, LOG_TL_DATA, "Record dropped: day=[%s] record=[%s--%s] kind=%d",
+                        Conversions::dateToStdString(day.date()), rawTimeText(record.begin),
+                        rawTimeText(record.end), int(record.type));
+            continue;
+        }
+        accepted.push_back(record);
+    }
+    return accepted;
+}
+
+void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, RecordsList records)
+{
+    if (channel.first.is_nil()) {
+        Logger::Log(LOG_WARN, LOG_TL_DATA, "Records without a channel dropped: %d records", int(records.size()));
+        return;
+    }
+    if (!m_currentDay.isValid()) {
+        return;
+    }
+    if (day != m_currentDay) {
+        // An answer to an earlier day: the current day is asked again as a whole.
+        doRequestDayRecords(m_currentDay);
+        return;
+    }
+    const bool firstData = recordsCount() == 0;
+    const int index = lineIndex(channel);
+    if (index < 0) {
+        Logger::Log(LOG_ERROR, LOG_TL_DATA, "Timeline: Channel [%s|%s] NOT FOUND: day=[%s]: %d records",
+                    uuidText(channel.first), channel.second, Conversions::dateToStdString(day.date()),
+                    int(records.size()));
+        return;
+    }
+    const RecordsList accepted = acceptedRecords(day, records);
+    LineData* line = m_lineList[index];
+    if (!line->records.empty() && line->day == day) {
+        updateLineRecords(index, day, accepted);
+    } else {
+        loadLineRecords(index, day, accepted);
+    }
+    line->loading = false;
+    updateSceneRect();
+    updateLines(-1);
+    m_dataReady = true;
+    emit dataUpdated();
+
+    if (firstData && !accepted.empty()) {
+        if (m_host && m_host->playbackPosition().date() != day.date()) {
+            m_host->resetPlaybackPosition(QStringLiteral("channelDataAdd::setPlaybackPosition::doUpdatePlaybackPosition"));
+        }
+        emit firstDataLoaded();
+    }
+    emit dayDataLoaded(day.date());
+    if (m_host && m_exportViewQuery && m_exportViewQuery()) {
+        m_host->showSelection(true);
+    }
+}
+
+void TimelineScene::setLineRecords(LineData* line, const RecordsList& records, const QDateTime& day)
+{
+    line->records = records;
+    line->day = day;
+    line->firstRecordTime = records.empty() ? 0 : recordBegin(records.front());
+    line->lastRecordTime = records.empty() ? 0 : recordEnd(records.back());
+}
+
+void TimelineScene::loadLineRecords(int index, const QDateTime& day, const RecordsList& records)
+{
+    LineData* line = m_lineList[index];
+    setLineRecords(line, records, day);
+    if (!line->parentItem) {
+        line->parentItem = createParentItem(index);
+    }
+    setParentItemRect(line->parentItem, index, day);
+    addRecords(records, line->parentItem);
+    createServerTimeZones(index);
+}
+
+int TimelineScene::addRecords(const RecordsList& records, QGraphicsRectItem* rowItem)
+{
+    int made = 0;
+    for (const RecordItem& record : records) {
+        const double begin = recordBegin(record);
+        const double end = recordEnd(record);
+        if (begin == end) {
+            continue;  // counts as a record, draws nothing
+        }
+        addDataItem(rowItem, begin, end, int(record.type));
+        ++made;
+    }
+    return made;
+}
+
+TimelineDataItem* TimelineScene::addDataItem(QGraphicsRectItem* rowItem, double begin, double end, int kind)
+{
+    const QRectF rect(begin, rowItem->rect().top(), end - begin, Timeline::RECORD_HEIGHT);
+    const auto style = m_recordTypeBrushes.find(kind);
+    const QBrush brush = style != m_recordTypeBrushes.end() ? style->first : m_defaultBrush;
+    const QPen pen = style != m_recordTypeBrushes.end() ? style->second : m_defaultPen;
+    auto* item = new TimelineDataItem(rect, kind, pen, brush, rowItem);
+    // Records lie below the line's zones, which are made later and drawn over them.
+    item->setZValue(-1);
+    applyRecordsGroup(item);
+    return item;
+}
+
+void TimelineScene::applyRecordsGroup(TimelineDataItem* item) const
+{
+    item->setVisible(Timeline::isRecordInGroup(item->recordType(), m_recordsGroup));
+}
+
+QList<TimelineDataItem*> TimelineScene::lineDataItems(int index) const
+{
+    QList<TimelineDataItem*> items;
+    if (index < 0 || index >= m_lineList.size() || !m_lineList[index]->parentItem) {
+        return items;
+    }
+    for (QGraphicsItem* child : m_lineList[index]->parentItem->childItems()) {
+        if (child->type() == TimelineDataItem::Type) {
+            items.append(static_cast<TimelineDataItem*>(child));
+        }
+    }
+    return items;
+}
+
+void TimelineScene::removeLineDataItems(int index)
+{
+    for (TimelineDataItem* item : lineDataItems(index)) {
+        delete item;
+    }
+}
+
+void TimelineScene::updateLineRecords(int index, const QDateTime& day, const RecordsList& records)
+{
+    LineData* line = m_lineList[index];
+    LOG_ASSERT(line->parentItem != nullptr);
+    const size_t held = line->records.size();
+    // The held records but the last (which may have grown) must come again unchanged;
+    // otherwise the recorder's list changed under us and the line is drawn anew.
+    bool fits = records.size() >= held;
+    for (size_t i = 0; fits && i + 1 < held; ++i) {
+        fits = sameRecord(line->records[i], records[i]) && recordEnd(line->records[i]) == recordEnd(records[i]);
+    }
+    if (held > 0 && fits) {
+        fits = sameRecord(line->records[held - 1], records[held - 1]);
+    }
+    if (!fits) {
+        removeLineDataItems(index);
+        addRecords(records, line->parentItem);
+    } else {
+        const QList<TimelineDataItem*> items = lineDataItems(index);
+        for (size_t i = held == 0 ? 0 : held - 1; i < records.size(); ++i) {
+            const RecordItem& record = records[i];
+            const double begin = recordBegin(record);
+            const double end = recordEnd(record);
+            if (begin == end) {
+                continue;
+            }
+            TimelineDataItem* found = nullptr;
+            for (TimelineDataItem* item : items) {
+                if (item->start() == begin && item->recordType() == int(record.type)) {
+                    found = item;
+                    break;
+                }
+            }
+            if (!found) {
+                addDataItem(line->parentItem, begin, end, int(record.type));
+            } else if (qint64(found->end()) != qint64(end)) {
+                found->setEnd(end);
+            }
+        }
+    }
+    setLineRecords(line, records, day);
+    line->lastServerTime = line->serverTime;
+    updateServerTimeZones(index);
+}
+
+void TimelineScene::showRecordsGroup(Timeline::RecordsGroup group)
+{
+    LOG_ASSERT(group >= Timeline::RECORDS_GROUP_ALL && group <= Timeline::RECORDS_GROUP_ALARM);
+    m_recordsGroup = group;
+    for (QGraphicsItem* item : items()) {
+        if (item->type() == TimelineDataItem::Type) {
+            applyRecordsGroup(static_cast<TimelineDataItem*>(item));
+        }
+    }
+}
+
+void TimelineScene::updateParentItems(QDateTime day)
+{
+    LOG_ASSERT(day.isValid());
+    for (int i = 0; i < m_lineList.size(); ++i) {
+        if (m_lineList[i]->parentItem) {
+            setParentItemRect(m_lineList[i]->parentItem, i, day);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- rectangles and clearing
+
+bool TimelineScene::isEmpty() const
+{
+    return m_lineList.isEmpty() && recordsCount() == 0;
+}
+
+int TimelineScene::recordsCount() const
+{
+    int count = 0;
+    for (const LineData* line : m_lineList) {
+        count += int(line->records.size());
+    }
+    return count;
+}
+
+void TimelineScene::updateSceneRect()
+{
+    if (m_lineList.isEmpty() && recordsCount() == 0) {
+        return;
+    }
+    recalcRects();
+    updateMaxServerTime();
+    double left = 0;
+    double right = 0;
+    if (m_host && !m_dataRect.isEmpty() && m_dataRect.left() > 0) {
+        const double z = m_host->maxOutZoom() > 0 ? m_host->maxOutZoom() : m_host->zoom();
+        if (z > 0) {
+            left = 200 / z;
+            right = 100 / z;
+        }
+    }
+    setSceneRect(m_parentRect.adjusted(-left, 0, right, 0));
+    update();
+}
+
+bool TimelineScene::recalcRects()
+{
+    LOG_ASSERT(m_currentDay.isValid());
+    double parentLeft = 0, parentRight = 0, parentTop = 0, parentBottom = 0;
+    double dataLeft = 0, dataRight = 0, dataTop = 0, dataBottom = 0;
+    bool anyParent = false;
+    bool anyData = false;
+    for (int i = 0; i < m_lineList.size(); ++i) {
+        LineData* line = m_lineList[i];
+        LOG_ASSERT(line->parentItem != nullptr);
+        setParentItemRect(line->parentItem, i, m_currentDay);
+        const QRectF row = line->parentItem->rect();
+        if (!anyParent) {
+            parentLeft = row.left(), parentRight = row.right(), parentTop = row.top(), parentBottom = row.bottom();
+            anyParent = true;
+        } else {
+            parentLeft = std::min(parentLeft, row.left());
+            parentRight = std::max(parentRight, row.right());
+            parentTop = std::min(parentTop, row.top());
+            parentBottom = std::max(parentBottom, row.bottom());
+        }
+        if (line->firstRecordTime > 0 && line->lastRecordTime > 0) {
+            if (!anyData) {
+                dataLeft = line->firstRecordTime, dataRight = line->lastRecordTime;
+                dataTop = row.top(), dataBottom = row.bottom();
+                anyData = true;
+            } else {
+                dataLeft = std::min(dataLeft, line->firstRecordTime);
+                dataRight = std::max(dataRight, line->lastRecordTime);
+                dataTop = std::min(dataTop, row.top());
+                dataBottom = std::max(dataBottom, row.bottom());
+            }
+        }
+    }
+    auto makeRect = [](bool any, double l, double t, double r, double b) {
+        if (!any || l <= 0 || r <= 0) {
+            return QRectF();
+        }
+        return QRectF(QPointF(l, t), QPointF(r, b));
+    };
+    const QRectF parentRect = makeRect(anyParent, parentLeft, parentTop, parentRight, parentBottom);
+    const QRectF dataRect = makeRect(anyData, dataLeft, dataTop, dataRight, dataBottom);
+    if (!parentRect.isNull()) {
+        const double dayStart = daySecs(m_currentDay);
+        LOG_ASSERT(parentRect.left() == dayStart);
+        LOG_ASSERT(parentRect.right() == dayStart + Timeline::DAY_SECONDS);
+    }
+    const bool parentChanged = parentRect != m_parentRect;
+    const bool dataChanged = dataRect != m_dataRect;
+    m_parentRect = parentRect;
+    m_dataRect = dataRect;
+    if (dataChanged) {
+        emit dataRectChanged(m_dataRect);
+    }
+    return parentChanged || dataChanged;
+}
+
+void TimelineScene::doClear(bool full, const QString& dbgFrom)
+{
+    m_dataRect = QRectF();
+    m_parentRect = QRectF();
+    m_maxServerTime = 0;
+    m_newRecordsZoneRange = {0, 0};
+    m_forbidForSeekZone = {0, 0};
+    m_lastDayWithRecords = QDate();
+    m_dataReady = true;
+    if (full) {
+        qDeleteAll(m_lineList);
+        m_lineList.clear();
+        clear();
+        updateLines(-1);
+        if (m_host) {
+            m_host->clear(true, dbgFrom + QStringLiteral("-->TLSCENE: doClear"));
+        }
+    }
+}
+
+void TimelineScene::doAllUpdates(bool requestData)
+{
+    if (m_lineList.isEmpty()) {
+        doClear(true, QStringLiteral("TLSCENE:doAllUpdates"));
+    } else {
+        updateLines(-1);
+    }
+    updateSceneRect();
+    if (requestData) {
+        requestChannelsData(false);
+    }
+    emit dataUpdated();
+}
+
+void TimelineScene::clearLine(int index)
+{
+    if (index < 0 || index >= m_lineList.size()) {
+        return;
+    }
+    LineData* line = m_lineList[index];
+    if (line->newRecordsZoneItem) {
+        line->newRecordsZoneItem->hide();
+    }
+    if (line->forbidForSeekZoneItem) {
+        line->forbidForSeekZoneItem->hide();
+    }
+    if (line->parentItem) {
+        for (QGraphicsItem* child : line->parentItem->childItems()) {
+            if (child != line->newRecordsZoneItem && child != line->forbidForSeekZoneItem) {
+                delete child;
+            }
+        }
+    }
+    line->records.clear();
+    line->loading = false;
+    line->firstRecordTime = -1.0;
+    line->lastRecordTime = -1.0;
+    line->serverTime = 0;
+    line->lastServerTime = 0;
+    emit dataUpdated();
+}
+
+void TimelineScene::clearLineData(const ChannelFullId& id)
+{
+    LOG_ASSERT(!id.first.is_nil());
+    clearLine(lineIndex(id));
+}
+
+void TimelineScene::clearAllLinesData()
+{
+    for (int i = 0; i < m_lineList.size(); ++i) {
+        clearLine(i);
+    }
+}
+
+// ---------------------------------------------------------------- the control bar's rows
+
+int TimelineScene::currentRowIndex() const
+{
+    return m_host ? m_host->currentRowIndex() : 0;
+}
+
+bool TimelineScene::isAnyViewVisible() const
+{
+    for (const QGraphicsView* view : views()) {
+        if (view->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TimelineScene::updateLines(int firstLine)
+{
+    if (views().isEmpty()) {
+        return;
+    }
+    const int first = firstLine == -1 ? currentRowIndex() : firstLine;
+    LOG_ASSERT(first >= 0);
+    QList<Timeline::LineUpdateInfo> info;
+    for (int i = 0; i < Timeline::MAX_TIMELINE_CHANNELS; ++i) {
+        Timeline::LineUpdateInfo entry;
+        entry.index = i;
+        const int row = first + i;
+        if (row < m_lineList.size()) {
+            const LineData* line = m_lineList[row];
+            entry.valid = true;
+            entry.name = QString::fromStdString(line->channel.chan.name());
+            entry.loading = line->loading;
+            entry.hasRecords = !line->records.empty();
+            entry.endpoint = QString::fromStdString(line->endpoint);
+            entry.channelId = line->channelId.first;
+        }
+        info.append(entry);
+    }
+    emit updateLinesExpected(info);
+}
+
+int TimelineScene::firstVisibleLineY() const
+{
+    const int row = currentRowIndex();
+    if (row < 0 || row >= m_lineList.size()) {
+        return 0;
+    }
+    return row * Timeline::ROW_HEIGHT + 2 * Timeline::ROW_HEIGHT;
+}
+
+void TimelineScene::checkDataReadyForPlayback()
+{
+    // The timeline's times are the recorders' wall-clock times read as UTC; today's
+    // midnight is taken on the same axis.
+    const QDateTime today(m_clock().date(), QTime(0, 0), Qt::UTC);
+    const QDateTime tomorrow = today.addDays(1);
+    const ChannelFullId all;
+    const QDateTime first = minDataTime(all);
+    const QDateTime last = maxRecordTime(all);
+    bool has = false;
+    if (first.isValid() && last.isValid() && first <= last) {
+        has = (first <= today && today <= last) || (first <= tomorrow && tomorrow <= last);
+    }
+    emit todayDataChanged(has);
+    emit dataReadyForPlayback(hasData(all), false);
+}
