@@ -7,6 +7,7 @@
 #include "DatabaseManager.h"
 #include "LogSetup.h"
 #include "Logging.h"
+#include "MainWindow.h"
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
 #include "System.h"
@@ -49,6 +50,7 @@ int run(QuorelApplication& app, char* programPath)
     registerClientMetaTypes();
     initSkinPaths();
 
+    ConfigFile::setDefaultWindowGeometry(defaultWindowGeometry);
     ConfigSettings state;
     ConfigFile::load(state);
 
@@ -69,7 +71,12 @@ int run(QuorelApplication& app, char* programPath)
     }
 
     controller.reset(new UiController(state));
-    const int code = app.exec();
+    MainWindow* window = new MainWindow(controller);
+    controller->setMainWindow(window);
+    window->restoreStoredState();
+    window->showLoginDialog(false);
+    // Quitting from the login dialog has already ended the program.
+    const int code = window->isExiting() ? 0 : app.exec();
 
     delete controller->mainView();
     QuorelApplication::deleteClient();

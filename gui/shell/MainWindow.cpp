@@ -1000,6 +1000,7 @@ void MainWindow::showSystrayMessage(QString message, QSystemTrayIcon::MessageIco
 
 void MainWindow::exit()
 {
+    m_exiting = true;
     Logger::Log(LOG_INFO, "MAINWINDOW", "START EXIT!!!!!!!!");
     closeApplication();
     QCoreApplication::quit();

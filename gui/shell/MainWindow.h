@@ -84,6 +84,8 @@ public:
     bool isMiniMode() const { return m_windowMode == WINDOW_MODE_MINI; }
     bool isNormalMode() const { return m_windowMode == WINDOW_MODE_NORMAL; }
     bool isOverAllWindowsMode() const { return m_overAllWindows; }
+    // The exit has begun (the program is ending).
+    bool isExiting() const { return m_exiting; }
     void leaveFullScreen();
     static double scaleFactor() { return 1.0; }
     // The rectangle a maximized window takes on its screen now.
@@ -203,5 +205,6 @@ private:
     std::set<std::string> m_notifiedServers;
     bool m_overAllWindows = false;
     bool m_maximizedBeforeLock = false;
+    bool m_exiting = false;
     std::unique_ptr<WindowLock> m_windowLock;
 };

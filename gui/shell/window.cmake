@@ -13,3 +13,8 @@ add_library(gui_window STATIC ${WINDOW_SOURCES} ${WINDOW_STANDINS})
 set_target_properties(gui_window PROPERTIES AUTOMOC ON)
 target_include_directories(gui_window PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/standins)
 target_link_libraries(gui_window PUBLIC gui_shell appcontrol app client views Qt5::Widgets)
+
+# The program shows this window.
+if(TARGET quorel-client)
+  target_link_libraries(quorel-client PRIVATE gui_window)
+endif()
