@@ -7,17 +7,18 @@ include_guard(GLOBAL)
 add_executable(quorel-grab ${CMAKE_CURRENT_LIST_DIR}/GrabMain.cpp)
 target_link_libraries(quorel-grab PRIVATE Qt5::Gui)
 
-set(QUOREL_ACCEPTANCE_DIR ${CMAKE_CURRENT_LIST_DIR})
-
 function(quorel_add_acceptance_test)
   cmake_parse_arguments(A "" "NAME;SCRIPT;TIMEOUT" "ARGS;ENV" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 180)
   endif()
+  # The guard above skips this file in every folder but the first to include it, so the
+  # harness is found through the function's own file, not a folder-scoped variable.
+  set(harness ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/harness.sh)
   add_test(NAME ${A_NAME} COMMAND bash ${A_SCRIPT} ${A_ARGS})
   set_tests_properties(${A_NAME} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
     LABELS acceptance
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "ACC_HARNESS=${QUOREL_ACCEPTANCE_DIR}/harness.sh;ACC_OUT=${PROJECT_BINARY_DIR}/acceptance/${A_NAME};QUOREL_GRAB=$<TARGET_FILE:quorel-grab>;QT_STYLE_OVERRIDE=Fusion;TZ=Europe/Berlin;LC_ALL=C.UTF-8;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0;${A_ENV}")
+    ENVIRONMENT "ACC_HARNESS=${harness};ACC_OUT=${PROJECT_BINARY_DIR}/acceptance/${A_NAME};QUOREL_GRAB=$<TARGET_FILE:quorel-grab>;QT_STYLE_OVERRIDE=Fusion;TZ=Europe/Berlin;LC_ALL=C.UTF-8;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0;${A_ENV}")
 endfunction()

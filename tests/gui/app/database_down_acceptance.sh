@@ -2,7 +2,7 @@
 # Under Xvfb, quorel-client started while its database does not answer shows the
 # database message (grabbed to PNG), ends with exit code 1 once it is dismissed by a
 # key, and its log still ends with the TERMINATE line. Arguments: the program.
-. "$ACC_HARNESS"
+. "$ACC_HARNESS" || { echo "FAIL: no harness at ${ACC_HARNESS:-}" >&2; exit 1; }
 CLIENT=$1
 acc_start_xvfb
 

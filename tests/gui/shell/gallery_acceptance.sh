@@ -2,7 +2,7 @@
 # Under Xvfb, each shell dialog is shown as the client shows it (skin and language
 # loaded beside the program), grabbed to PNG, checked to be styled, and closed
 # through the X server.  Arguments: the gallery program.
-. "$ACC_HARNESS"
+. "$ACC_HARNESS" || { echo "FAIL: no harness at ${ACC_HARNESS:-}" >&2; exit 1; }
 GALLERY=$1
 acc_start_xvfb
 
