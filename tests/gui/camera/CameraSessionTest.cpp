@@ -76,6 +76,8 @@ protected:
     void SetUp() override
     {
         ClientSuite::SetUp();
+        static const bool styled = (loadStyleSheets(), true);
+        (void)styled;
         TestDatabase::reset();
         int adminId = -1;
         ASSERT_TRUE(DatabaseManager::insertUser(
@@ -187,6 +189,20 @@ TEST_F(CameraSession, OverlayShowsWhatStateSettingsRightsTabAndSizeAllow)
     ASSERT_TRUE(Shown(f.buttonFrame, overlay));
     EXPECT_TRUE(Shown(f.snapshotButton, overlay));
     EXPECT_FALSE(Shown(f.closeButton, overlay));
+    // The skin draws the buttons' pictures.
+    for (QPushButton* button : {f.snapshotButton, f.quickPlaybackButton, f.expandButton}) {
+        const QImage look = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int drawn = 0;
+        for (int y = 0; y < look.height(); ++y) {
+            for (int x = 0; x < look.width(); ++x) {
+                drawn += qAlpha(look.pixel(x, y)) > 128 && qGray(look.pixel(x, y)) > 150 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 10) << button->objectName().toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("QUOREL_TILE_PNG")) {
+        tile->grab().save(qEnvironmentVariable("QUOREL_TILE_PNG"));
+    }
     struct ButtonRow {
         bool right;
         bool live;
