@@ -1,5 +1,5 @@
-// A language switch while the login dialog (real controller, test database) and a
-// wait panel over it are open: both show the chosen language, then English again.
+// Language switches while the login dialog (real controller, test database) and
+// wait panels are open: they show the chosen language, then English again.
 
 #include "DatabaseManager.h"
 #include "LoginDialog.h"
@@ -18,6 +18,8 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -97,5 +99,50 @@ TEST(LoginLanguageTest, SwitchShowsTheLanguageInTheLoginDialogAndTheWaitPanelAnd
         EXPECT_EQ(strings(ENGLISH), shownTexts(dialog, panel));
         ASSERT_TRUE(dialog.isVisible());
         ASSERT_TRUE(panel.isVisible());
+    }
+}
+
+TEST(WaitPanelLanguageTest, SwitchRetranslatesEveryOpenKindAndKeepsACustomText)
+{
+    useProgramSkin();
+    const char* const english[] = {"Requesting server...", "Loading data...",    "Saving data...",
+                                   "Refreshing data...",   "Deleting data...",   "Address validation...",
+                                   "Searching...",         "Checking for duplicates..."};
+    const struct {
+        int index;
+        const char* texts[8];
+    } languages[] = {
+        {1, {"Server wird abgefragt...", "Daten werden geladen...", "Daten werden gespeichert...",
+             "Daten werden aktualisiert...", "Daten werden gelöscht...", "Adresse wird geprüft...", "Suche läuft...",
+             "Suche nach Duplikaten..."}},
+        {2, {"Запрос к серверу...", "Загрузка данных...", "Сохранение данных...", "Обновление данных...",
+             "Удаление данных...", "Проверка адреса...", "Поиск...", "Проверка на дубликаты..."}},
+        {3, {"Запит до сервера...", "Завантаження даних...", "Збереження даних...", "Оновлення даних...",
+             "Видалення даних...", "Перевірка адреси...", "Пошук...", "Перевірка на дублікати..."}},
+    };
+    QWidget parent;
+    parent.setGeometry(100, 100, 800, 600);
+    parent.show();
+    std::vector<std::unique_ptr<WaitPanel>> panels;
+    for (int kind = 1; kind <= 8; ++kind) {
+        panels.emplace_back(new WaitPanel(&parent, kind));
+        panels.back()->show();
+    }
+    WaitPanel custom(&parent, WaitPanel::KIND_CUSTOM, "Connecting to the recorder");
+    custom.show();
+    const auto expectTexts = [&](const char* const* texts) {
+        for (int kind = 1; kind <= 8; ++kind) {
+            EXPECT_EQ(QString::fromUtf8(texts[kind - 1]), panels[kind - 1]->text()) << kind;
+        }
+        EXPECT_EQ(QStringLiteral("Connecting to the recorder"), custom.text());
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.index);
+        {
+            ScopedLanguage scoped(language.index);
+            ASSERT_TRUE(scoped.installed());
+            expectTexts(language.texts);
+        }
+        expectTexts(english);
     }
 }
