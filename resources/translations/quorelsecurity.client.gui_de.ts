@@ -225,6 +225,136 @@
     </message>
 </context>
 <context>
+    <name>CameraIndicatorPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Camera Name</source>
+        <translation>Kameraname</translation>
+    </message>
+    <message>
+        <source>Live/Playback indicator</source>
+        <translation>Anzeige Live/Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Motion indicator</source>
+        <translation>Bewegungsanzeige</translation>
+    </message>
+    <message>
+        <source>Frame loss indicator</source>
+        <translation>Anzeige verlorener Bilder</translation>
+    </message>
+    <message>
+        <source>Record indicator</source>
+        <translation>Aufnahmeanzeige</translation>
+    </message>
+    <message>
+        <source>Make a screenshot</source>
+        <translation>Bildschirmfoto aufnehmen</translation>
+    </message>
+    <message>
+        <source>Close camera</source>
+        <translation>Kamera schließen</translation>
+    </message>
+    <message>
+        <source>00:00:00 00.00.00 0000000000</source>
+        <translation>00:00:00 00.00.00 0000000000</translation>
+    </message>
+    <message>
+        <source>DEVICE IS BUSY</source>
+        <translation>GERÄT IST AUSGELASTET</translation>
+    </message>
+    <message>
+        <source>Event Name</source>
+        <translation>Ereignisname</translation>
+    </message>
+    <message>
+        <source>Server Name</source>
+        <translation>Servername</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;FONT COLOR=&apos;#ff0000&apos;&gt;DEVICE IS BUSY&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&apos;#ff0000&apos;&gt;GERÄT IST AUSGELASTET&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>-%1S</source>
+        <translation>-%1 s</translation>
+    </message>
+    <message>
+        <source>Make snapshot to %1</source>
+        <translation>Bildschirmfoto nach %1</translation>
+    </message>
+    <message>
+        <source>View live</source>
+        <translation>Live ansehen</translation>
+    </message>
+    <message>
+        <source>View playback</source>
+        <translation>Aufzeichnung ansehen</translation>
+    </message>
+    <message>
+        <source>Collapse camera to the tab</source>
+        <translation>Kamera in die Registerkarte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Expand camera over the tab</source>
+        <translation>Kamera über die Registerkarte vergrößern</translation>
+    </message>
+    <message>
+        <source>NO VIDEO</source>
+        <translation>KEIN VIDEO</translation>
+    </message>
+    <message>
+        <source>SYNCING...</source>
+        <translation>SYNCHRONISIERUNG...</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Verbindung wird aufgebaut</translation>
+    </message>
+    <message>
+        <source>Buffering</source>
+        <translation>Pufferung</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Wiedergabe läuft</translation>
+    </message>
+    <message>
+        <source>No Stream</source>
+        <translation>Kein Stream</translation>
+    </message>
+    <message>
+        <source>Access Denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPanel</name>
+    <message>
+        <source>Screenshot saved to file </source>
+        <translation>Bildschirmfoto gespeichert in Datei </translation>
+    </message>
+    <message>
+        <source>Error when writing screenshot to file </source>
+        <translation>Fehler beim Schreiben des Bildschirmfotos in Datei </translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>ConfirmDialog</source>

@@ -225,6 +225,136 @@
     </message>
 </context>
 <context>
+    <name>CameraIndicatorPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Camera Name</source>
+        <translation>Имя камеры</translation>
+    </message>
+    <message>
+        <source>Live/Playback indicator</source>
+        <translation>Индикатор просмотра/воспроизведения</translation>
+    </message>
+    <message>
+        <source>Motion indicator</source>
+        <translation>Индикатор движения</translation>
+    </message>
+    <message>
+        <source>Frame loss indicator</source>
+        <translation>Индикатор потери кадров</translation>
+    </message>
+    <message>
+        <source>Record indicator</source>
+        <translation>Индикатор записи</translation>
+    </message>
+    <message>
+        <source>Make a screenshot</source>
+        <translation>Сделать снимок</translation>
+    </message>
+    <message>
+        <source>Close camera</source>
+        <translation>Закрыть камеру</translation>
+    </message>
+    <message>
+        <source>00:00:00 00.00.00 0000000000</source>
+        <translation>00:00:00 00.00.00 0000000000</translation>
+    </message>
+    <message>
+        <source>DEVICE IS BUSY</source>
+        <translation>УСТРОЙСТВО ЗАНЯТО</translation>
+    </message>
+    <message>
+        <source>Event Name</source>
+        <translation>Имя события</translation>
+    </message>
+    <message>
+        <source>Server Name</source>
+        <translation>Имя сервера</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;FONT COLOR=&apos;#ff0000&apos;&gt;DEVICE IS BUSY&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&apos;#ff0000&apos;&gt;УСТРОЙСТВО ЗАНЯТО&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Прямой эфир</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Воспроизведение</translation>
+    </message>
+    <message>
+        <source>-%1S</source>
+        <translation>-%1 с</translation>
+    </message>
+    <message>
+        <source>Make snapshot to %1</source>
+        <translation>Сделать снимок в %1</translation>
+    </message>
+    <message>
+        <source>View live</source>
+        <translation>Смотреть в прямом эфире</translation>
+    </message>
+    <message>
+        <source>View playback</source>
+        <translation>Смотреть запись</translation>
+    </message>
+    <message>
+        <source>Collapse camera to the tab</source>
+        <translation>Вернуть камеру во вкладку</translation>
+    </message>
+    <message>
+        <source>Expand camera over the tab</source>
+        <translation>Развернуть камеру на всю вкладку</translation>
+    </message>
+    <message>
+        <source>NO VIDEO</source>
+        <translation>НЕТ ВИДЕО</translation>
+    </message>
+    <message>
+        <source>SYNCING...</source>
+        <translation>СИНХРОНИЗАЦИЯ...</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Ожидание</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Подключение</translation>
+    </message>
+    <message>
+        <source>Buffering</source>
+        <translation>Буферизация</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Воспроизводится</translation>
+    </message>
+    <message>
+        <source>No Stream</source>
+        <translation>Нет потока</translation>
+    </message>
+    <message>
+        <source>Access Denied</source>
+        <translation>Доступ запрещён</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPanel</name>
+    <message>
+        <source>Screenshot saved to file </source>
+        <translation>Снимок сохранён в файл </translation>
+    </message>
+    <message>
+        <source>Error when writing screenshot to file </source>
+        <translation>Ошибка записи снимка в файл </translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>ConfirmDialog</source>

@@ -225,6 +225,136 @@
     </message>
 </context>
 <context>
+    <name>CameraIndicatorPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Camera Name</source>
+        <translation>Ім&apos;я камери</translation>
+    </message>
+    <message>
+        <source>Live/Playback indicator</source>
+        <translation>Індикатор перегляду/відтворення</translation>
+    </message>
+    <message>
+        <source>Motion indicator</source>
+        <translation>Індикатор руху</translation>
+    </message>
+    <message>
+        <source>Frame loss indicator</source>
+        <translation>Індикатор втрати кадрів</translation>
+    </message>
+    <message>
+        <source>Record indicator</source>
+        <translation>Індикатор запису</translation>
+    </message>
+    <message>
+        <source>Make a screenshot</source>
+        <translation>Зробити знімок</translation>
+    </message>
+    <message>
+        <source>Close camera</source>
+        <translation>Закрити камеру</translation>
+    </message>
+    <message>
+        <source>00:00:00 00.00.00 0000000000</source>
+        <translation>00:00:00 00.00.00 0000000000</translation>
+    </message>
+    <message>
+        <source>DEVICE IS BUSY</source>
+        <translation>ПРИСТРІЙ ЗАЙНЯТИЙ</translation>
+    </message>
+    <message>
+        <source>Event Name</source>
+        <translation>Назва події</translation>
+    </message>
+    <message>
+        <source>Server Name</source>
+        <translation>Ім&apos;я сервера</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;FONT COLOR=&apos;#ff0000&apos;&gt;DEVICE IS BUSY&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&apos;#ff0000&apos;&gt;ПРИСТРІЙ ЗАЙНЯТИЙ&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Наживо</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Відтворення</translation>
+    </message>
+    <message>
+        <source>-%1S</source>
+        <translation>-%1 с</translation>
+    </message>
+    <message>
+        <source>Make snapshot to %1</source>
+        <translation>Зробити знімок у %1</translation>
+    </message>
+    <message>
+        <source>View live</source>
+        <translation>Дивитися наживо</translation>
+    </message>
+    <message>
+        <source>View playback</source>
+        <translation>Дивитися запис</translation>
+    </message>
+    <message>
+        <source>Collapse camera to the tab</source>
+        <translation>Повернути камеру до вкладки</translation>
+    </message>
+    <message>
+        <source>Expand camera over the tab</source>
+        <translation>Розгорнути камеру на всю вкладку</translation>
+    </message>
+    <message>
+        <source>NO VIDEO</source>
+        <translation>НЕМАЄ ВІДЕО</translation>
+    </message>
+    <message>
+        <source>SYNCING...</source>
+        <translation>СИНХРОНІЗАЦІЯ...</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Очікування</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Підключення</translation>
+    </message>
+    <message>
+        <source>Buffering</source>
+        <translation>Буферизація</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Відтворюється</translation>
+    </message>
+    <message>
+        <source>No Stream</source>
+        <translation>Немає потоку</translation>
+    </message>
+    <message>
+        <source>Access Denied</source>
+        <translation>Доступ заборонено</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPanel</name>
+    <message>
+        <source>Screenshot saved to file </source>
+        <translation>Знімок збережено у файл </translation>
+    </message>
+    <message>
+        <source>Error when writing screenshot to file </source>
+        <translation>Помилка запису знімка у файл </translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>ConfirmDialog</source>
