@@ -8,6 +8,7 @@
 // A task is known by its channel until the server names it: a request that fails
 // before `created` reports `fault` with the channel's uuid.
 
+#include "Logging.h"
 #include "QuorelDirurodo.pb.h"
 
 #include <QObject>
@@ -17,6 +18,14 @@
 #include <boost/uuid/uuid.hpp>
 
 #include <string>
+
+// The connections of the export task controller and manager: one that fails is a
+// mistake in the program, never a run-time condition, and ends it (LOG_ASSERT).
+#define CHECKED_CONNECT(...)                                        \
+    do {                                                            \
+        const bool connected = bool(QObject::connect(__VA_ARGS__)); \
+        LOG_ASSERT(connected);                                      \
+    } while (false)
 
 class ExportJobService : public QObject
 {
@@ -37,6 +46,13 @@ public:
     virtual void RequestFile(const boost::uuids::uuid& task) = 0;
     // Ends the job on the server; answered by `cleared`.
     virtual void FinishJob(const boost::uuids::uuid& task) = 0;
+
+    // The wire forms: ids as their 16 raw bytes, times as seconds since 1970 UTC.
+    static std::string IdBytes(const boost::uuids::uuid& id);
+    // False (and the nil uuid) for bytes of any other length than 16.
+    static bool IdFromBytes(const std::string& bytes, boost::uuids::uuid& id);
+    static quint64 ToSeconds(const boost::posix_time::ptime& time);
+    static boost::posix_time::ptime FromSeconds(quint64 seconds);
 
 signals:
     void info(boost::uuids::uuid channel, quint64 bytes, boost::posix_time::ptime start,
