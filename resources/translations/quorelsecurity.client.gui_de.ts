@@ -794,4 +794,248 @@ WIEDERGABE</translation>
         <translation>Suche nach Duplikaten...</translation>
     </message>
 </context>
+<context>
+    <name>DeviceConnectionsModel</name>
+    <message>
+        <source>offline</source>
+        <translation>offline</translation>
+    </message>
+    <message>
+        <source>online</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>too many users</source>
+        <translation>zu viele Benutzer</translation>
+    </message>
+    <message>
+        <source>invalid login|password</source>
+        <translation>ungültiger Benutzername|Passwort</translation>
+    </message>
+    <message>
+        <source>login failed due unknown reason</source>
+        <translation>Anmeldung aus unbekanntem Grund fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <translation>Gerätename</translation>
+    </message>
+    <message>
+        <source>IP/P2P</source>
+        <translation>IP/P2P</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>FW Version</source>
+        <translation>FW-Version</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchModel</name>
+    <message>
+        <source>N/A</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>*****</source>
+        <translation>*****</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>IP/P2P</source>
+        <translation>IP/P2P</translation>
+    </message>
+    <message>
+        <source>P2P ID</source>
+        <translation>P2P-ID</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionTypeItemDelegate</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchDialog</name>
+    <message>
+        <source>SEARCH DEVICE</source>
+        <translation>GERÄTESUCHE</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Add Selected devices</source>
+        <translation>Ausgewählte Geräte hinzufügen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP kopieren</translation>
+    </message>
+    <message>
+        <source>Copy P2P</source>
+        <translation>P2P kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceConnectionsDialog</name>
+    <message>
+        <source>MANAGE DEVICE CONNECTIONS</source>
+        <translation>GERÄTEVERBINDUNGEN VERWALTEN</translation>
+    </message>
+    <message>
+        <source>SEARCH</source>
+        <translation>SUCHEN</translation>
+    </message>
+    <message>
+        <source>Add Manually</source>
+        <translation>Manuell hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the device %1?</source>
+        <translation>Soll das Gerät %1 wirklich gelöscht werden?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the next devices:
+ %1?</source>
+        <translation>Sollen die folgenden Geräte wirklich gelöscht werden:
+ %1?</translation>
+    </message>
+    <message>
+        <source>Delete device</source>
+        <translation>Gerät löschen</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceConnectionsEditDialog</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>EDIT DEVICE</source>
+        <translation>GERÄT BEARBEITEN</translation>
+    </message>
+    <message>
+        <source>NEW DEVICE</source>
+        <translation>NEUES GERÄT</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>IP/P2P:</source>
+        <translation>IP/P2P:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither an IPv4 address nor a host name.</source>
+        <translation>„%1“ ist weder eine IPv4-Adresse noch ein Hostname.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a P2P ID: it holds only letters and digits.</source>
+        <translation>„%1“ ist keine P2P-ID: Sie besteht nur aus Buchstaben und Ziffern.</translation>
+    </message>
+    <message>
+        <source>The port must be a number from 1 to 65535.</source>
+        <translation>Der Port muss eine Zahl von 1 bis 65535 sein.</translation>
+    </message>
+</context>
 </TS>

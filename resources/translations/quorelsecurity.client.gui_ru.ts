@@ -794,4 +794,248 @@ REPLAY</source>
         <translation>Проверка на дубликаты...</translation>
     </message>
 </context>
+<context>
+    <name>DeviceConnectionsModel</name>
+    <message>
+        <source>offline</source>
+        <translation>не в сети</translation>
+    </message>
+    <message>
+        <source>online</source>
+        <translation>в сети</translation>
+    </message>
+    <message>
+        <source>too many users</source>
+        <translation>слишком много пользователей</translation>
+    </message>
+    <message>
+        <source>invalid login|password</source>
+        <translation>неверный логин|пароль</translation>
+    </message>
+    <message>
+        <source>login failed due unknown reason</source>
+        <translation>вход не выполнен по неизвестной причине</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>н/д</translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <translation>Имя устройства</translation>
+    </message>
+    <message>
+        <source>IP/P2P</source>
+        <translation>IP/P2P</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>FW Version</source>
+        <translation>Версия ПО</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchModel</name>
+    <message>
+        <source>N/A</source>
+        <translation>н/д</translation>
+    </message>
+    <message>
+        <source>*****</source>
+        <translation>*****</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Выбор</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Логин</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>IP/P2P</source>
+        <translation>IP/P2P</translation>
+    </message>
+    <message>
+        <source>P2P ID</source>
+        <translation>P2P ID</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionTypeItemDelegate</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchDialog</name>
+    <message>
+        <source>SEARCH DEVICE</source>
+        <translation>ПОИСК УСТРОЙСТВ</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Add Selected devices</source>
+        <translation>Добавить выбранные устройства</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>Копировать IP</translation>
+    </message>
+    <message>
+        <source>Copy P2P</source>
+        <translation>Копировать P2P</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceConnectionsDialog</name>
+    <message>
+        <source>MANAGE DEVICE CONNECTIONS</source>
+        <translation>УПРАВЛЕНИЕ ПОДКЛЮЧЕНИЯМИ</translation>
+    </message>
+    <message>
+        <source>SEARCH</source>
+        <translation>ПОИСК</translation>
+    </message>
+    <message>
+        <source>Add Manually</source>
+        <translation>Добавить вручную</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the device %1?</source>
+        <translation>Вы действительно хотите удалить устройство %1?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the next devices:
+ %1?</source>
+        <translation>Вы действительно хотите удалить следующие устройства:
+ %1?</translation>
+    </message>
+    <message>
+        <source>Delete device</source>
+        <translation>Удаление устройства</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceConnectionsEditDialog</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>EDIT DEVICE</source>
+        <translation>ИЗМЕНЕНИЕ УСТРОЙСТВА</translation>
+    </message>
+    <message>
+        <source>NEW DEVICE</source>
+        <translation>НОВОЕ УСТРОЙСТВО</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <source>IP/P2P:</source>
+        <translation>IP/P2P:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Логин:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ОТМЕНА</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither an IPv4 address nor a host name.</source>
+        <translation>«%1» не является ни адресом IPv4, ни именем хоста.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a P2P ID: it holds only letters and digits.</source>
+        <translation>«%1» не является P2P ID: он состоит только из букв и цифр.</translation>
+    </message>
+    <message>
+        <source>The port must be a number from 1 to 65535.</source>
+        <translation>Порт должен быть числом от 1 до 65535.</translation>
+    </message>
+</context>
 </TS>

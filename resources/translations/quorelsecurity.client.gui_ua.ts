@@ -794,4 +794,248 @@ REPLAY</source>
         <translation>Перевірка на дублікати...</translation>
     </message>
 </context>
+<context>
+    <name>DeviceConnectionsModel</name>
+    <message>
+        <source>offline</source>
+        <translation>не в мережі</translation>
+    </message>
+    <message>
+        <source>online</source>
+        <translation>в мережі</translation>
+    </message>
+    <message>
+        <source>too many users</source>
+        <translation>забагато користувачів</translation>
+    </message>
+    <message>
+        <source>invalid login|password</source>
+        <translation>невірний логін|пароль</translation>
+    </message>
+    <message>
+        <source>login failed due unknown reason</source>
+        <translation>вхід не виконано з невідомої причини</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>невідомо</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>н/д</translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <translation>Назва пристрою</translation>
+    </message>
+    <message>
+        <source>IP/P2P</source>
+        <translation>IP/P2P</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Стан</translation>
+    </message>
+    <message>
+        <source>FW Version</source>
+        <translation>Версія ПЗ</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchModel</name>
+    <message>
+        <source>N/A</source>
+        <translation>н/д</translation>
+    </message>
+    <message>
+        <source>*****</source>
+        <translation>*****</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Вибір</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Пристрій</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Логін</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>IP/P2P</source>
+        <translation>IP/P2P</translation>
+    </message>
+    <message>
+        <source>P2P ID</source>
+        <translation>P2P ID</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionTypeItemDelegate</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchDialog</name>
+    <message>
+        <source>SEARCH DEVICE</source>
+        <translation>ПОШУК ПРИСТРОЇВ</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Оновити</translation>
+    </message>
+    <message>
+        <source>Add Selected devices</source>
+        <translation>Додати вибрані пристрої</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>Копіювати IP</translation>
+    </message>
+    <message>
+        <source>Copy P2P</source>
+        <translation>Копіювати P2P</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceConnectionsDialog</name>
+    <message>
+        <source>MANAGE DEVICE CONNECTIONS</source>
+        <translation>КЕРУВАННЯ ПІДКЛЮЧЕННЯМИ</translation>
+    </message>
+    <message>
+        <source>SEARCH</source>
+        <translation>ПОШУК</translation>
+    </message>
+    <message>
+        <source>Add Manually</source>
+        <translation>Додати вручну</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Змінити</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Видалити</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the device %1?</source>
+        <translation>Ви дійсно бажаєте видалити пристрій %1?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the next devices:
+ %1?</source>
+        <translation>Ви дійсно бажаєте видалити такі пристрої:
+ %1?</translation>
+    </message>
+    <message>
+        <source>Delete device</source>
+        <translation>Видалення пристрою</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceConnectionsEditDialog</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>EDIT DEVICE</source>
+        <translation>ЗМІНА ПРИСТРОЮ</translation>
+    </message>
+    <message>
+        <source>NEW DEVICE</source>
+        <translation>НОВИЙ ПРИСТРІЙ</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Назва:</translation>
+    </message>
+    <message>
+        <source>IP/P2P:</source>
+        <translation>IP/P2P:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Login:</source>
+        <translation>Логін:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Додати</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>СКАСУВАТИ</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither an IPv4 address nor a host name.</source>
+        <translation>«%1» не є ні адресою IPv4, ні іменем хоста.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a P2P ID: it holds only letters and digits.</source>
+        <translation>«%1» не є P2P ID: він складається лише з літер і цифр.</translation>
+    </message>
+    <message>
+        <source>The port must be a number from 1 to 65535.</source>
+        <translation>Порт має бути числом від 1 до 65535.</translation>
+    </message>
+</context>
 </TS>
