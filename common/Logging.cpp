@@ -120,6 +120,12 @@ void Logger::RollOver()
     m_size = 0;
 }
 
+bool Logger::IsEnabled(int level)
+{
+    const Logger* logger = GetLogger();
+    return !logger || (level & logger->m_levelMask) != 0;
+}
+
 void Logger::Deliver(int level, const std::string& className, const std::string& text)
 {
     if (Logger* logger = GetLogger()) {

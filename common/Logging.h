@@ -54,6 +54,11 @@ public:
     template <typename... Args>
     static void Log(int level, const std::string& className, const char* format, Args&&... args);
 
+    // Whether a line of this level would be written anywhere: callers whose arguments are
+    // costly to build ask first. True while no logger exists (the line goes to standard
+    // error).
+    static bool IsEnabled(int level);
+
     // Roll-over threshold in characters; the file rolls over once its count exceeds it.
     static constexpr std::uint64_t MAX_FILE_SIZE = 104857600;
 
@@ -130,6 +135,9 @@ std::string Logger::Format(const char* format, Args&&... args)
 template <typename... Args>
 void Logger::Log(int level, const std::string& className, const char* format, Args&&... args)
 {
+    // A line nobody writes is not formatted: Boost.Format builds a stream and a locale.
+    if (!IsEnabled(level))
+        return;
     try {
         Deliver(level, className, Format(format, std::forward<Args>(args)...));
     } catch (const std::exception& e) {

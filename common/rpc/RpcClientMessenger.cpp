@@ -159,7 +159,11 @@ void RpcClientMessenger::Process(const MessagePtr& request)
     }
     try {
         zmq::message_t out(m_sendBuffer.data(), m_sendBuffer.size());
-        Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request->typeName, SessionIdLogText(m_sessionId));
+        // Every request and reply passes here: the class field and the id text are built
+        // only for a log that takes INFO lines.
+        if (Logger::IsEnabled(LOG_INFO))
+            Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request->typeName,
+                        SessionIdLogText(m_sessionId));
         if (!m_socket->send(out, zmq::send_flags::none)) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request->typeName);
             Fail(false);
@@ -180,8 +184,9 @@ void RpcClientMessenger::Process(const MessagePtr& request)
             Fail(false);
             return;
         }
-        Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name, reply ? reply->GetTypeName() : NO_REPLY_NAME,
-                    SessionIdLogText(m_sessionId));
+        if (Logger::IsEnabled(LOG_INFO))
+            Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name,
+                        reply ? reply->GetTypeName() : NO_REPLY_NAME, SessionIdLogText(m_sessionId));
         if (request->callback)
             request->callback(reply);
         EndRequest();

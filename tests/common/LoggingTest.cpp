@@ -99,12 +99,20 @@ TEST_F(LoggingTest, LevelMaskSelectsLevels)
         Install(c.mask, true);
         ::testing::internal::CaptureStderr();
         Logger::Log(c.level, "MASK", "line");
+        // A line that is not written is not formatted either: its broken format reports nothing.
+        if (!c.written)
+            Logger::Log(c.level, "MASK", "%s and %s", "one");
+        EXPECT_EQ(c.written, Logger::IsEnabled(c.level)) << c.mask << "/" << c.level;
         const std::string console = ::testing::internal::GetCapturedStderr();
         SetLogger(nullptr);
         const std::string name = std::string("[") + GetLevelName(c.level) + "] MASK: line";
         EXPECT_EQ(c.written, Log().find(name) != std::string::npos) << c.mask << "/" << c.level;
         EXPECT_EQ(c.written, console.find(name) != std::string::npos) << c.mask << "/" << c.level;
+        if (!c.written)
+            EXPECT_EQ("", Log()) << c.mask << "/" << c.level;
     }
+    // Without a logger every line goes to standard error.
+    EXPECT_TRUE(Logger::IsEnabled(LOG_DEBUG));
 }
 
 TEST(LogTimeTest, WrittenAsBoostWritesIsoStrings)
