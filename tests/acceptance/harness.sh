@@ -6,6 +6,8 @@
 #   acc_grab_window ID out.png          # one window to PNG (acc_grab_screen for all)
 #   acc_key ID Escape; acc_click ID X Y # keys and clicks through the X server
 #   acc_wait_exit NAME 10               # bounded wait; sets ACC_STATUS to its exit code
+#   acc_expect_exit NAME 0              # the same, failing on another exit code
+#   acc_click_at NAME ID button         # a click where the program printed "AT button <x> <y>"
 # Everything started is ended when the script exits. Needs QUOREL_GRAB (the grabber)
 # and ACC_OUT (a folder in the build tree). Missing Xvfb or xdotool: exit 77 (skipped).
 
@@ -93,6 +95,12 @@ acc_wait_exit() {
     ACC_STATUS=$?
 }
 
+acc_expect_exit() {
+    local name=$1 code=$2 timeout=${3:-30}
+    acc_wait_exit "$name" "$timeout"
+    [ "$ACC_STATUS" -eq "$code" ] || acc_fail "$name ended with $ACC_STATUS, expected $code: $(tail -5 "$ACC_OUT/$name.log")"
+}
+
 acc_is_running() {
     kill -0 "${ACC_PID_OF[$1]}" 2>/dev/null
 }
@@ -123,4 +131,13 @@ acc_key() {
 acc_click() {
     local window=$1 x=$2 y=$3
     xdotool mousemove --window "$window" "$x" "$y" click 1 || acc_fail "click at $x,$y not sent"
+}
+
+# Clicks the point the program reported for a widget: a line "AT <target> <x> <y>"
+# in its output, in the window's coordinates.
+acc_click_at() {
+    local name=$1 window=$2 target=$3 line
+    line=$(grep -m1 "^AT $target " "$ACC_OUT/$name.log") || acc_fail "$name has no visible $target"
+    set -- $line
+    acc_click "$window" "$3" "$4"
 }

@@ -20,34 +20,20 @@ show() {
     acc_grab_window "$WIN" "$ACC_OUT/$name.png"
 }
 
-# Clicks a button by the position the gallery reported.
-click_button() {
-    local name=$1 button=$2 line
-    line=$(grep -m1 "^AT $button " "$ACC_OUT/$name.log") || acc_fail "$name has no visible $button"
-    set -- $line
-    acc_click "$WIN" "$3" "$4"
-}
-
-expect_exit() {
-    local name=$1 code=$2
-    acc_wait_exit "$name" 20
-    [ "$ACC_STATUS" -eq "$code" ] || acc_fail "$name ended with $ACC_STATUS, expected $code"
-}
-
 # Message kinds: info, warning and error close by Escape (rejected: 0 + 10 x 2);
 # save by a click on Save (accepted: 1 + 10 x 1), delete by a click on Delete (1 + 10 x 4).
 for kind in 0 1 2 3 4; do
     show "message$kind" "message$kind"
     acc_check_colours "$ACC_OUT/message$kind.png" "$TITLE"
     if [ "$kind" -eq 3 ]; then
-        click_button "message$kind" acceptButton
-        expect_exit "message$kind" 11
+        acc_click_at "message$kind" "$WIN" acceptButton
+        acc_expect_exit "message$kind" 11
     elif [ "$kind" -eq 4 ]; then
-        click_button "message$kind" destructButton
-        expect_exit "message$kind" 41
+        acc_click_at "message$kind" "$WIN" destructButton
+        acc_expect_exit "message$kind" 41
     else
         acc_key "$WIN" Escape
-        expect_exit "message$kind" 20
+        acc_expect_exit "message$kind" 20
     fi
 done
 acc_check_colours "$ACC_OUT/message0.png" "$ACCENT"
@@ -55,16 +41,16 @@ acc_check_colours "$ACC_OUT/message0.png" "$ACCENT"
 # German save dialog, for the translated buttons.
 show message3-de message3 1
 acc_key "$WIN" Escape
-expect_exit message3-de 20
+acc_expect_exit message3-de 20
 
 # Input: typed text comes back on Enter.
 show input input
 acc_check_colours "$ACC_OUT/input.png" "$TITLE"
-click_button input dataEdit
+acc_click_at input "$WIN" dataEdit
 acc_key "$WIN" ctrl+a
 xdotool type --delay 30 "Parking" || acc_fail "typing failed"
-click_button input okButton
-expect_exit input 1
+acc_click_at input "$WIN" okButton
+acc_expect_exit input 1
 grep -q '^RESULT Parking$' "$ACC_OUT/input.log" || acc_fail "input result: $(cat "$ACC_OUT/input.log")"
 
 # Wait panel: Escape leaves it open.
@@ -77,17 +63,17 @@ acc_is_running waitpanel || acc_fail "Escape closed the wait panel"
 # About, in Russian: the title stays English, the OK button ends it.
 show about-ru about 2
 acc_check_colours "$ACC_OUT/about-ru.png" "$TITLE"
-click_button about-ru okButton
-expect_exit about-ru 1
+acc_click_at about-ru "$WIN" okButton
+acc_expect_exit about-ru 1
 
 show slider slider
 acc_check_colours "$ACC_OUT/slider.png" "$ACCENT"
 acc_key "$WIN" Escape
-expect_exit slider 0
+acc_expect_exit slider 0
 
 show speed speed
 acc_check_colours "$ACC_OUT/speed.png" "$ACCENT"
 acc_key "$WIN" Escape
-expect_exit speed 0
+acc_expect_exit speed 0
 
 echo "grabs in $ACC_OUT"
