@@ -43,6 +43,7 @@ void registerClientMetaTypes()
     qRegisterMetaType<rpc::quorel::ExportFinishResponse>("rpc::quorel::ExportFinishResponse");
     qRegisterMetaType<rpc::quorel::ExportFileNotReadyResponse>("rpc::quorel::ExportFileNotReadyResponse");
     qRegisterMetaType<rpc::quorel::ExportCantStartResponse>("rpc::quorel::ExportCantStartResponse");
+    qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<rpc::quorel::SourceInfoResponse>("rpc::quorel::SourceInfoResponse");
     qRegisterMetaType<rpc::quorel::TimelineIntervalResponse>("rpc::quorel::TimelineIntervalResponse");
     qRegisterMetaType<rpc::quorel::EventSearchResponse>("rpc::quorel::EventSearchResponse");
