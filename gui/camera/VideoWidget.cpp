@@ -78,8 +78,10 @@ void VideoWidget::paintEvent(QPaintEvent*)
     }
     for (const rsplay::OsdLine& line : surface.osd) {
         painter.setPen(QColor(QRgb(0xFF000000u | line.rgb)));
-        const double sx = surface.picture.width() > 0 ? double(drawn.width()) / surface.picture.width() : 1.0;
-        const double sy = surface.picture.height() > 0 ? double(drawn.height()) / surface.picture.height() : 1.0;
+        // Boxes are in the picture's own pixels, whatever size it was decoded at.
+        const QSize own = surface.shownSize.isEmpty() ? surface.picture.size() : surface.shownSize;
+        const double sx = own.width() > 0 ? double(drawn.width()) / own.width() : 1.0;
+        const double sy = own.height() > 0 ? double(drawn.height()) / own.height() : 1.0;
         const QRect box(drawn.left() + int(line.box.left() * sx), drawn.top() + int(line.box.top() * sy),
                         int(line.box.width() * sx), int(line.box.height() * sy));
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line.text));

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include <chrono>
 #include <cstdint>
@@ -58,6 +59,8 @@ struct OsdLine {
 struct Surface {
     QImage picture;                  // the part of the picture shown (view area applied)
     QRect drawn;                     // where it goes in the window, window pixels
+    QSize shownSize;                 // the shown part in the picture's own pixels (osd boxes use them);
+                                     // `picture` may be decoded smaller
     std::vector<FramedRect> frames;  // framed by the draw callback; offset by drawn.topLeft()
     std::vector<OsdLine> osd;        // on-screen text over the picture
     uint64_t timeUs = 0;

@@ -273,8 +273,8 @@ uint32_t RsPlayer::SetViewArea(int left, int right, int top, int bottom)
 void RsPlayer::PictureSize(int& width, int& height) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    width = m_picture.width();
-    height = m_picture.height();
+    width = m_pictureSize.width();
+    height = m_pictureSize.height();
 }
 
 uint32_t RsPlayer::Input(const uint8_t* frame, uint32_t length)
@@ -392,9 +392,20 @@ uint32_t RsPlayer::Capture(const char* path) const
         return RSPLAY_E_INVALIDARG;
     }
     QImage picture;
+    QSize size;
+    QByteArray jpeg;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         picture = m_picture;
+        size = m_pictureSize;
+        jpeg = m_pictureJpeg;
+    }
+    if (!picture.isNull() && picture.size() != size) {
+        // Shown at a reduced scale: the capture is of the whole picture.
+        QImage full = QImage::fromData(jpeg, "JPG");
+        if (full.size() == size) {
+            picture = full;
+        }
     }
     if (picture.isNull()) {
         return RSPLAY_E_FAIL;
@@ -478,8 +489,8 @@ void RsPlayer::GetState(PlayerState& out) const
     }
     out.shownPictures = m_shownPictures;
     out.shownTimeUs = m_shownTimeUs;
-    out.pictureWidth = m_picture.width();
-    out.pictureHeight = m_picture.height();
+    out.pictureWidth = m_pictureSize.width();
+    out.pictureHeight = m_pictureSize.height();
     out.queued = int(m_queue.size());
     out.osd = m_osd;
     out.fishMode = m_fishMode;
@@ -580,6 +591,9 @@ void RsPlayer::RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now)
 
 namespace {
 
+// JPEG decodes at 1/2, 1/4 and 1/8 of its size for little more than the cost of the smaller picture.
+const int kMaxDecodeFactor = 8;
+
 QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keepProportion)
 {
     if (!keepProportion || picture.isEmpty()) {
@@ -592,7 +606,8 @@ QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keep
 
 }  // namespace
 
-bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized)
+bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
+                      bool keepProportion, QSize& fullSize)
 {
     oversized = false;
     QBuffer source;
@@ -624,13 +639,30 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
         }
         return false;
     }
-    if (picture.size() != size) {
+    QSize target = size;
+    for (int factor = kMaxDecodeFactor; factor > 1 && target == size && !windows.empty(); factor /= 2) {
+        const QSize reduced((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor);
+        bool enough = true;
+        for (const QSize& window : windows) {
+            const QSize drawn = window.isValid() ? FitInto(size, window.width(), window.height(), keepProportion).size()
+                                                 : size;
+            enough = enough && !drawn.isEmpty() && reduced.width() >= drawn.width() && reduced.height() >= drawn.height();
+        }
+        if (enough) {
+            target = reduced;
+        }
+    }
+    if (target != size) {
+        reader.setScaledSize(target);
+    }
+    if (picture.size() != target) {
         picture = QImage();  // would be replaced, not reused: free it before the new one
     }
-    if (!reader.read(&picture) || picture.size() != size) {
+    if (!reader.read(&picture) || picture.size() != target) {
         picture = QImage();
         return false;
     }
+    fullSize = size;
     return true;
 }
 
@@ -640,9 +672,22 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     // spares a fresh allocation (and its page faults) per picture.
     QImage picture;
     picture.swap(m_spare);
+    // A picture drawn smaller than it is is decoded no larger than needed; a
+    // zoomed view (a part of the picture enlarged) needs every pixel.
+    std::vector<QSize> windowSizes;
+    const bool viewAreaSet = m_viewArea[0] != 0 || m_viewArea[1] != 0 || m_viewArea[2] != 0 || m_viewArea[3] != 0;
+    if (!viewAreaSet) {
+        for (const Window& w : m_windows) {
+            int ww = 0;
+            int wh = 0;
+            windowSizes.push_back(RsWindowSurfaces::Instance().GetSize(w.id, ww, wh) ? QSize(ww, wh) : QSize());
+        }
+    }
+    const bool keepProportion = m_actualProportion != 0;
     lock.unlock();
     bool oversized = false;
-    const bool decoded = Decode(frame, picture, oversized);
+    QSize fullSize;
+    const bool decoded = Decode(frame, picture, oversized, windowSizes, keepProportion, fullSize);
     lock.lock();
     if (!decoded) {
         m_oversizedPictures += oversized ? 1 : 0;
@@ -650,6 +695,8 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     }
     QImage previous = m_picture;
     m_picture = picture;
+    m_pictureSize = fullSize;
+    m_pictureJpeg = frame.jpeg;
     m_shownTimeUs = frame.timeUs;
     ++m_shownPictures;
 
@@ -663,13 +710,15 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
         line.text = o.text;
         osd.push_back(std::move(line));
     }
-    QRect area = picture.rect();
+    const QRect area(QPoint(0, 0), fullSize);
     const int* margins = m_viewArea;
-    QRect zoomed(margins[0], margins[2], picture.width() - margins[0] - margins[1],
-                 picture.height() - margins[2] - margins[3]);
+    QRect zoomed(margins[0], margins[2], fullSize.width() - margins[0] - margins[1],
+                 fullSize.height() - margins[2] - margins[3]);
     QImage primaryPicture = picture;
-    if (zoomed != area && zoomed.width() > 0 && zoomed.height() > 0) {
+    QSize primaryShown = fullSize;
+    if (zoomed != area && zoomed.width() > 0 && zoomed.height() > 0 && picture.size() == fullSize) {
         primaryPicture = picture.copy(zoomed);
+        primaryShown = zoomed.size();
     }
     const bool keep = m_actualProportion != 0;
     std::vector<RsWindow> windows;
@@ -685,15 +734,16 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
         }
         Surface surface;
         surface.picture = id == primary ? primaryPicture : picture;
+        surface.shownSize = id == primary ? primaryShown : fullSize;
         surface.timeUs = frame.timeUs;
         surface.osd = osd;
         int ww = 0;
         int wh = 0;
         if (!RsWindowSurfaces::Instance().GetSize(id, ww, wh)) {
-            ww = surface.picture.width();
-            wh = surface.picture.height();
+            ww = surface.shownSize.width();
+            wh = surface.shownSize.height();
         }
-        surface.drawn = FitInto(surface.picture.size(), ww, wh, keep);
+        surface.drawn = FitInto(surface.shownSize, ww, wh, keep);
         ++it->drawCount;
         RSPlayDrawCallback draw = it->draw;
         void* user = it->user;
@@ -701,8 +751,8 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
             m_inDraw = id;
             lock.unlock();
             RsDrawContext dc;
-            draw(&dc, surface.drawn.width(), surface.drawn.height(), user, surface.picture.width(),
-                 surface.picture.height());
+            draw(&dc, surface.drawn.width(), surface.drawn.height(), user, surface.shownSize.width(),
+                 surface.shownSize.height());
             surface.frames = std::move(dc.frames);
             lock.lock();
         }

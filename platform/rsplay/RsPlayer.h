@@ -110,7 +110,12 @@ private:
     // Render thread, without the lock: decodes a picture of no more than the
     // allowed size into `picture` (which may hold a buffer to reuse); false
     // with `picture` null when it does not decode or, `oversized`, is too large.
-    bool Decode(const QueuedFrame& frame, QImage& picture, bool& oversized);
+    // When every window (of the sizes given; an invalid one: unknown) draws the
+    // whole picture smaller than half of it, JPEG's scaled decoding gives a
+    // picture of 1/2, 1/4 or 1/8 of the size, still no smaller than any drawn
+    // area; `fullSize` is the picture's own size either way.
+    bool Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
+                bool keepProportion, QSize& fullSize);
     void RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now);
     void Reanchor();
     void Changed();  // with the lock held: wakes the render thread to act on it
@@ -151,7 +156,9 @@ private:
     uint64_t m_changes = 0;
     uint64_t m_idleChange = ~uint64_t(0);
 
-    QImage m_picture;  // full decoded picture last shown
+    QImage m_picture;     // the picture last shown, as decoded (maybe at a reduced scale)
+    QSize m_pictureSize{0, 0};  // its own size
+    QByteArray m_pictureJpeg;  // its data, for a capture at the full size
     QImage m_spare;    // a picture buffer to decode into: none, or one of m_picture's size
     uint64_t m_oversizedPictures = 0;
     bool m_warnedOversized = false;  // render thread only
