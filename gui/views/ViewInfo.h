@@ -2,6 +2,7 @@
 
 #include "CameraLayout.h"
 #include "Types.h"
+#include "VideoRect.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,7 @@ struct ViewCameraInfo
 {
     int position = -1;
     int streamMode = 0;
+    VideoRect zoom;  // the whole picture by default
     ChannelInfo channel;
     bool flag1 = false;
     bool flag2 = false;
