@@ -1,0 +1,669 @@
+// The recorder dialogs with real widgets offscreen, the real client against
+// simulated recorders and the test database: the device form's input rules, address
+// checks and validation; the connections dialog's buttons, deletion, named-server
+// edit and right gate; the search dialog's search, wait, adding and copying.
+
+#include "DeviceTestSupport.h"
+
+#include "DeviceConnectionsDialog.h"
+#include "DeviceConnectionsEditDialog.h"
+#include "DeviceConnectionsModel.h"
+#include "DeviceSearchDialog.h"
+#include "DeviceSearchModel.h"
+#include "MessageDialog.h"
+#include "ModalRunner.h"
+#include "WaitPanel.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace devtest;
+
+namespace {
+
+template <typename T>
+T* child(QWidget& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+QString text(QWidget& parent, const char* name)
+{
+    if (QLabel* label = parent.findChild<QLabel*>(QLatin1String(name))) {
+        return label->text();
+    }
+    if (QPushButton* button = parent.findChild<QPushButton*>(QLatin1String(name))) {
+        return button->text();
+    }
+    return QStringLiteral("<none>");
+}
+
+bool enabled(QWidget& parent, const char* name)
+{
+    return child<QPushButton>(parent, name)->isEnabled();
+}
+
+// Replaces what the operator types in a line edit, key by key through its validator.
+void typeInto(QLineEdit* edit, const QString& value)
+{
+    edit->clear();
+    QTest::keyClicks(edit, value);
+}
+
+void fillForm(DeviceConnectionsEditDialog& form, const QString& name, const QString& address, int port,
+              const QString& login, const QString& password)
+{
+    typeInto(child<QLineEdit>(form, "nameEdit"), name);
+    typeInto(child<QLineEdit>(form, "ipEdit"), address);
+    typeInto(child<QLineEdit>(form, "portEdit"), QString::number(port));
+    typeInto(child<QLineEdit>(form, "loginEdit"), login);
+    typeInto(child<QLineEdit>(form, "passEdit"), password);
+}
+
+ServerInfo serverOf(const std::string& endpoint)
+{
+    for (const ServerInfo& server : client().GetServers()) {
+        if (server.GetEndpoint() == endpoint) {
+            return server;
+        }
+    }
+    return ServerInfo();
+}
+
+// Runs the step once the watched widget is shown, from its event loop.
+class OnShow : public QObject
+{
+public:
+    OnShow(QObject* watched, std::function<void()> step)
+        : m_step(std::move(step))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_step) {
+            QMetaObject::invokeMethod(this, m_step, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+class DeviceDialogs : public DeviceSuite
+{
+protected:
+    // Selects the proxy rows whose endpoints are given, in this order.
+    static void selectEndpoints(QTableView* table, const std::vector<std::string>& endpoints)
+    {
+        table->clearSelection();
+        for (const std::string& endpoint : endpoints) {
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                const QModelIndex index = table->model()->index(row, 0);
+                if (index.data(DeviceConnectionsModel::SERVER_ROLE).value<ServerInfo>().GetEndpoint() == endpoint) {
+                    table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(DeviceDialogs, DeviceFormTakesOnlyWhatItCanSave)
+{
+    DeviceConnectionsEditDialog form(nullptr, false, ServerInfo());
+    form.show();
+    EXPECT_EQ(text(form, "titleLabel"), QStringLiteral("NEW DEVICE"));
+    EXPECT_EQ(text(form, "okButton"), QStringLiteral("Add"));
+    EXPECT_EQ(text(form, "cancelButton"), QStringLiteral("CANCEL"));
+    EXPECT_FALSE(child<QFrame>(form, "typeFrame")->isVisible());
+    QLineEdit* port = child<QLineEdit>(form, "portEdit");
+    EXPECT_EQ(port->text(), QStringLiteral("8080"));
+    EXPECT_EQ(child<QLineEdit>(form, "passEdit")->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(enabled(form, "okButton"));
+
+    // OK needs name, address, port and login; not the password.
+    typeInto(child<QLineEdit>(form, "nameEdit"), QStringLiteral("Hall"));
+    typeInto(child<QLineEdit>(form, "ipEdit"), QStringLiteral("192.168.0.10"));
+    EXPECT_FALSE(enabled(form, "okButton"));
+    typeInto(child<QLineEdit>(form, "loginEdit"), QStringLiteral("admin"));
+    EXPECT_TRUE(enabled(form, "okButton"));
+    port->clear();
+    EXPECT_FALSE(enabled(form, "okButton"));
+    typeInto(port, QStringLiteral("8000"));
+    EXPECT_TRUE(enabled(form, "okButton"));
+    child<QLineEdit>(form, "loginEdit")->clear();
+    EXPECT_FALSE(enabled(form, "okButton"));
+
+    // Ports 1 to 65535 without a leading zero.
+    const struct {
+        const char* typed;
+        bool takes;
+    } ports[] = {{"0", false}, {"00080", false}, {"65536", false}, {"1", true}, {"65535", true}, {"8080", true}};
+    for (const auto& p : ports) {
+        typeInto(port, QString::fromLatin1(p.typed));
+        EXPECT_EQ(port->text() == QLatin1String(p.typed), p.takes) << p.typed << " -> " << port->text().toStdString();
+    }
+
+    // The typed text chooses the type.
+    QComboBox* type = child<QComboBox>(form, "typeCombo");
+    const struct {
+        const char* typed;
+        bool p2p;
+    } texts[] = {
+        {"RSV12", true},
+        {"rsv12", false},
+        {"CHAA9", true},
+        {"CHAB9", false},
+        {"chaa9", false},
+        {"ABCDEFGHIJ0123456789", true},
+        {"CHABCDEFGHI012345678", true},
+        {"ABCDEFGHIJ.123456789", false},
+        {"ABCDEFGHIJ012345678", false},
+        {"ABCDEFGHIJ01234567890", false},
+        {"192.168.0.10", false},
+    };
+    for (const auto& t : texts) {
+        typeInto(child<QLineEdit>(form, "ipEdit"), QString::fromLatin1(t.typed));
+        EXPECT_EQ(child<QLineEdit>(form, "ipEdit")->text(), QString::fromLatin1(t.typed));
+        EXPECT_EQ(type->currentIndex(), t.p2p ? 1 : 0) << t.typed;
+    }
+    grabPicture(form, QStringLiteral("device_form_new"));
+}
+
+TEST_F(DeviceDialogs, EditFormShowsTheStoredAddressByItsClass)
+{
+    const struct {
+        const char* address;
+        const char* p2pId;
+        const char* shown;
+    } cases[] = {
+        {"127.0.0.1", "RSV00000000000000001", "127.0.0.1"},
+        {"192.168.7.8", "RSV00000000000000001", "192.168.7.8"},
+        {"10.1.2.3", "", "10.1.2.3"},
+        {"8.8.8.8", "RSV00000000000000001", "RSV00000000000000001"},
+        {"recorder.example", "CHAA0000000000000002", "CHAA0000000000000002"},
+        {"", "CHAA0000000000000002", "CHAA0000000000000002"},
+        {"8.8.4.4", "", "8.8.4.4"},
+    };
+    for (const auto& c : cases) {
+        ServerInfo server;
+        server.connection = ServerConnectionInfoEx(c.address, 9100, "", c.p2pId, "Stored", "keeper", "Kept-pw-2", 0,
+                                                   *c.address ? CONNECTION_METHOD_IP : CONNECTION_METHOD_P2PID);
+        DeviceConnectionsEditDialog form(nullptr, true, server);
+        EXPECT_EQ(text(form, "titleLabel"), QStringLiteral("EDIT DEVICE"));
+        EXPECT_EQ(text(form, "okButton"), QStringLiteral("Save"));
+        EXPECT_EQ(child<QLineEdit>(form, "ipEdit")->text(), QString::fromLatin1(c.shown)) << c.address;
+        EXPECT_EQ(child<QLineEdit>(form, "nameEdit")->text(), QStringLiteral("Stored"));
+        EXPECT_EQ(child<QLineEdit>(form, "portEdit")->text(), QStringLiteral("9100"));
+        EXPECT_EQ(child<QLineEdit>(form, "loginEdit")->text(), QStringLiteral("keeper"));
+        EXPECT_EQ(child<QLineEdit>(form, "passEdit")->text(), QStringLiteral("Kept-pw-2"));
+        EXPECT_TRUE(enabled(form, "okButton"));
+        if (c.address == std::string("8.8.8.8")) {
+            form.show();
+            grabPicture(form, QStringLiteral("device_form_edit"));
+        }
+    }
+}
+
+TEST_F(DeviceDialogs, TypedAddressesAreCheckedBeforeAnythingIsValidated)
+{
+    const struct {
+        const char* text;
+        bool host;
+        bool p2p;
+    } addresses[] = {
+        {"127.0.0.1", true, false},
+        {"recorder-1.local", true, false},
+        {"localhost", true, false},
+        {"/", false, false},
+        {"_", false, false},
+        {"...", false, false},
+        {"a..b", false, false},
+        {"-host", false, false},
+        {"1.2.3", false, false},
+        {"300.1.1.1", false, false},
+        {"RSV0123456789", true, true},
+        {"CHAA0123456789ABCDEF", true, true},
+        {"RSV/123", false, false},
+        {"CHAA_123", false, false},
+    };
+    for (const auto& a : addresses) {
+        const QString t = QString::fromLatin1(a.text);
+        EXPECT_EQ(DeviceConnectionsEditDialog::isValidHostText(t), a.host) << a.text;
+        EXPECT_EQ(DeviceConnectionsEditDialog::isValidP2pIdText(t), a.p2p) << a.text;
+    }
+
+    // A refused text says why in the form; nothing reaches the client.
+    QSignalSpy validated(&client(), &RsClient::serverValidated);
+    for (const char* bad : {"...", "RSV/123", "1.2.3"}) {
+        DeviceConnectionsEditDialog form(nullptr, false, ServerInfo());
+        form.show();
+        fillForm(form, QStringLiteral("Bad"), QString::fromLatin1(bad), 8000, QStringLiteral("admin"), QString());
+        ASSERT_TRUE(enabled(form, "okButton"));
+        QTest::mouseClick(child<QPushButton>(form, "okButton"), Qt::LeftButton);
+        EXPECT_TRUE(child<QLabel>(form, "errorLabel")->isVisible()) << bad;
+        EXPECT_FALSE(child<QLabel>(form, "errorLabel")->text().isEmpty());
+        EXPECT_FALSE(form.waitPanel()->isVisible());
+        EXPECT_EQ(form.result(), 0);
+        if (std::string(bad) == "...") {
+            grabPicture(form, QStringLiteral("device_form_refused"));
+        }
+    }
+    spin(300);
+    EXPECT_EQ(validated.size(), 0);
+    EXPECT_TRUE(client().GetServers().isEmpty());
+}
+
+TEST_F(DeviceDialogs, DeviceFormSavesThroughTheClientAfterItsAnswer)
+{
+    loginAdmin();
+    // The first recorder answers nothing, so its validation ends only with the
+    // client's wait: the form sees a foreign answer first.
+    recsim::RecorderSimulator& silent = startRecorder(recorder(2));
+    recsim::Faults stall;
+    stall.stall = true;
+    silent.SetFaults(stall);
+    const std::string silentEndpoint = silent.Endpoint();
+
+    DeviceConnectionsEditDialog form(nullptr, false, ServerInfo());
+    form.show();
+    fillForm(form, QStringLiteral("Hall"), QStringLiteral("127.0.0.1"), silent.Port(), QString::fromLatin1(kLogin),
+             QString::fromLatin1(kPassword));
+    bool panelSeen = false;
+    QString panelText;
+    OnShow whilePanelUp(form.waitPanel(), [&] {
+        panelSeen = form.waitPanel()->isVisible();
+        panelText = form.waitPanel()->text();
+        QTest::keyClick(form.waitPanel(), Qt::Key_Escape);
+        panelSeen = panelSeen && form.waitPanel()->isVisible();
+        form.save(ServerConnectionInfoEx("127.0.0.1", 1, "", "", "Other", "a", "", 0, CONNECTION_METHOD_IP), true,
+                  true, true);
+    });
+    QSignalSpy answers(&client(), &RsClient::serverValidated);
+    QTest::mouseClick(child<QPushButton>(form, "okButton"), Qt::LeftButton);
+    EXPECT_TRUE(panelSeen);
+    EXPECT_EQ(panelText, QStringLiteral("Address validation..."));
+    EXPECT_EQ(form.result(), 0);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(holds(silentEndpoint));
+    // The own answer follows: the login failed, the server is saved all the same.
+    ASSERT_TRUE(waitFor([&] { return form.result() == QDialog::Accepted; }));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers.at(0).at(2).toBool());
+    ASSERT_TRUE(waitFor([&] { return holds(silentEndpoint) && storedRows(silentEndpoint) == 2; }));
+    EXPECT_EQ(serverOf(silentEndpoint).GetName(), "Hall");
+    const QString stored = TestDatabase::scalar(
+        QStringLiteral("SELECT pass FROM public.\"Devices\" WHERE \"Endpoint\" = '%1' LIMIT 1")
+            .arg(QString::fromStdString(silentEndpoint))).toString();
+    EXPECT_TRUE(SecretCipher::isEncrypted(stored));
+
+    recsim::RecorderSimulator& sim = startRecorder(recorder(2));
+    const std::string endpoint = sim.Endpoint();
+    client().AddServer(infoOf(sim, "Hall 2"));
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
+
+    // Saving an edit removes the old entry and adds the new one, also unchanged parts.
+    std::vector<std::pair<std::string, bool>> removed;
+    QObject receiver;
+    QObject::connect(
+        &client(), &RsClient::serverRemoved, &receiver,
+        [&](std::string removedEndpoint, bool permanently) { removed.emplace_back(removedEndpoint, permanently); },
+        Qt::QueuedConnection);
+    DeviceConnectionsEditDialog edit(nullptr, true, serverOf(endpoint));
+    edit.show();
+    typeInto(child<QLineEdit>(edit, "nameEdit"), QStringLiteral("Hall renamed"));
+    QTest::mouseClick(child<QPushButton>(edit, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return edit.result() == QDialog::Accepted; }));
+    ASSERT_TRUE(waitFor([&] { return removed.size() >= 1 && isLoggedIn(endpoint); }));
+    EXPECT_EQ(removed.at(0).first, endpoint);
+    EXPECT_TRUE(removed.at(0).second);
+    EXPECT_EQ(serverOf(endpoint).GetName(), "Hall renamed");
+    EXPECT_TRUE(waitFor([&] { return storedRows(endpoint) == 2; }));
+
+    // An answer with every flag false saves all the same.
+    recsim::RecorderSimulator& gone = startRecorder(recorder());
+    const int gonePort = gone.Port();
+    const std::string goneEndpoint = gone.Endpoint();
+    gone.Stop();
+    DeviceConnectionsEditDialog offline(nullptr, false, ServerInfo());
+    offline.show();
+    fillForm(offline, QStringLiteral("Gone"), QStringLiteral("127.0.0.1"), gonePort, QStringLiteral("admin"),
+             QString());
+    QSignalSpy offlineAnswers(&client(), &RsClient::serverValidated);
+    QTest::mouseClick(child<QPushButton>(offline, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return offline.result() == QDialog::Accepted; }));
+    ASSERT_EQ(offlineAnswers.size(), 1);
+    EXPECT_FALSE(offlineAnswers.at(0).at(1).toBool());
+    EXPECT_FALSE(offlineAnswers.at(0).at(2).toBool());
+    EXPECT_FALSE(offlineAnswers.at(0).at(3).toBool());
+    EXPECT_TRUE(holds(goneEndpoint));
+    EXPECT_FALSE(log.text().contains(QLatin1String(kPassword)));
+}
+
+TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
+{
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    recsim::RecorderSimulator& first = startRecorder(recorder());
+    recsim::RecorderSimulator& second = startRecorder(recorder());
+    client().AddServer(infoOf(first, "First"));
+    client().AddServer(infoOf(second, "Second"));
+    ASSERT_TRUE(waitFor([&] {
+        return isLoggedIn(first.Endpoint()) && isLoggedIn(second.Endpoint()) && storedRows(first.Endpoint()) == 2
+               && storedRows(second.Endpoint()) == 2;
+    }));
+
+    DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+    dialog.show();
+    QTableView* table = dialog.table();
+    EXPECT_EQ(text(dialog, "titleLabel"), QStringLiteral("MANAGE DEVICE CONNECTIONS"));
+    const std::vector<std::pair<const char*, const char*>> buttons = {{"searchButton", "SEARCH"},
+                                                                      {"addButton", "Add Manually"},
+                                                                      {"editButton", "Edit"},
+                                                                      {"deleteButton", "Delete"},
+                                                                      {"closeButton2", "Close"}};
+    for (const auto& b : buttons) {
+        EXPECT_EQ(text(dialog, b.first), QString::fromLatin1(b.second));
+    }
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_FALSE(enabled(dialog, "editButton"));
+    EXPECT_FALSE(enabled(dialog, "deleteButton"));
+    ASSERT_TRUE(waitFor([&] {
+        const QAbstractItemModel* m = table->model();
+        return m->index(0, 3).data().toString() == "online" && m->index(1, 3).data().toString() == "online";
+    }));
+    selectEndpoints(table, {first.Endpoint()});
+    EXPECT_TRUE(enabled(dialog, "editButton"));
+    EXPECT_TRUE(enabled(dialog, "deleteButton"));
+    grabPicture(dialog, QStringLiteral("connections_dialog"));
+
+    // Edit opens the form for the selected server and clears the selection after it.
+    QString formTitle;
+    QString formAddress;
+    {
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            auto* form = qobject_cast<DeviceConnectionsEditDialog*>(&d);
+            EXPECT_TRUE(form);
+            if (form) {
+                formTitle = text(*form, "titleLabel");
+                formAddress = child<QLineEdit>(*form, "portEdit")->text();
+            }
+            return 0;
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(formTitle, QStringLiteral("EDIT DEVICE"));
+    EXPECT_EQ(formAddress, QString::number(first.Port()));
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+
+    // A right click shows nothing.
+    int menus = 0;
+    {
+        ModalRunner::ScopedMenuHook hook([&](QMenu&, const QPoint&) {
+            ++menus;
+            return nullptr;
+        });
+        selectEndpoints(table, {first.Endpoint()});
+        emit table->customContextMenuRequested(QPoint(10, 10));
+    }
+    EXPECT_EQ(menus, 0);
+
+    // Two rows: no edit; the question lists both endpoints; reject keeps everything.
+    selectEndpoints(table, {second.Endpoint(), first.Endpoint()});
+    EXPECT_FALSE(enabled(dialog, "editButton"));
+    EXPECT_TRUE(enabled(dialog, "deleteButton"));
+    std::vector<std::string> order;
+    for (const QModelIndex& row : table->selectionModel()->selectedRows()) {
+        order.push_back(row.data(DeviceConnectionsModel::SERVER_ROLE).value<ServerInfo>().GetEndpoint());
+    }
+    ASSERT_EQ(order.size(), 2u);
+    QString title;
+    QString question;
+    const auto answer = [&](bool consent) {
+        return [&, consent](QDialog& d) {
+            auto* box = qobject_cast<MessageDialog*>(&d);
+            EXPECT_TRUE(box);
+            if (!box) {
+                return 0;
+            }
+            title = box->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
+            question = box->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
+            consent ? box->destruct() : box->reject();
+            return box->dialogResult();
+        };
+    };
+    {
+        ModalRunner::ScopedDialogHook hook(answer(false));
+        QTest::mouseClick(child<QPushButton>(dialog, "deleteButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(title, QStringLiteral("Delete device"));
+    EXPECT_EQ(question, QStringLiteral("Do you really want to delete the next devices:\n %1,\n%2?")
+                            .arg(QString::fromStdString(order[0]), QString::fromStdString(order[1])));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 2);
+    spin(100);
+    EXPECT_TRUE(holds(first.Endpoint()) && holds(second.Endpoint()));
+
+    // One row, consent: gone from the client, the table and every user's devices.
+    selectEndpoints(table, {first.Endpoint()});
+    {
+        ModalRunner::ScopedDialogHook hook(answer(true));
+        QTest::mouseClick(child<QPushButton>(dialog, "deleteButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(question, QStringLiteral("Do you really want to delete the device %1?")
+                            .arg(QString::fromStdString(first.Endpoint())));
+    ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() == 1 && storedRows(first.Endpoint()) == 0; }));
+    EXPECT_FALSE(holds(first.Endpoint()));
+    EXPECT_TRUE(holds(second.Endpoint()));
+    EXPECT_EQ(storedRows(second.Endpoint()), 2);
+}
+
+TEST_F(DeviceDialogs, ConnectionsDialogOpensTheNamedServersFormAtOnce)
+{
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    ServerInfo named;
+    named.connection = ServerConnectionInfoEx("127.0.0.1", 9300, "", "", "Named", "keeper", "", 0,
+                                              CONNECTION_METHOD_IP);
+    std::vector<QString> forms;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        auto* form = qobject_cast<DeviceConnectionsEditDialog*>(&d);
+        forms.push_back(form ? text(*form, "titleLabel") + ":" + child<QLineEdit>(*form, "nameEdit")->text()
+                             : d.objectName());
+        return 0;
+    });
+    {
+        DeviceConnectionsDialog dialog(nullptr, named, controller);
+        EXPECT_TRUE(forms.empty());
+        ASSERT_TRUE(waitFor([&] { return !forms.empty(); }));
+        EXPECT_EQ(forms.front(), QStringLiteral("EDIT DEVICE:Named"));
+    }
+    forms.clear();
+    {
+        DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+        spin(100);
+        EXPECT_TRUE(forms.empty());
+    }
+}
+
+TEST_F(DeviceDialogs, ConnectionsDialogDoesNothingWithoutTheDeviceRight)
+{
+    recsim::RecorderSimulator& sim = startRecorder(recorder());
+    client().AddServer(infoOf(sim, "Kept"));
+    ASSERT_TRUE(waitFor([&] { return holds(sim.Endpoint()); }));
+    int dialogs = 0;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        ++dialogs;
+        if (auto* box = qobject_cast<MessageDialog*>(&d)) {
+            box->destruct();
+            return box->dialogResult();
+        }
+        return 0;
+    });
+    const boost::shared_ptr<UiController> guest = loginAs(QStringLiteral("guest"), QStringLiteral("guest-pw"));
+    for (const boost::weak_ptr<UiController>& who : {boost::weak_ptr<UiController>(guest), boost::weak_ptr<UiController>()}) {
+        DeviceConnectionsDialog dialog(nullptr, serverOf(sim.Endpoint()), who);
+        spin(100);
+        dialog.add();
+        dialog.search();
+        dialog.edit(serverOf(sim.Endpoint()));
+        dialog.table()->selectRow(0);
+        dialog.edit();
+        dialog.remove();
+    }
+    EXPECT_EQ(dialogs, 0);
+    spin(100);
+    EXPECT_TRUE(holds(sim.Endpoint()));
+    EXPECT_GE(log.text().count(QStringLiteral("refused: the logged-in user lacks the device right")), 10);
+}
+
+TEST_F(DeviceDialogs, SearchDialogFindsTicksAndAddsTheMakersRecorders)
+{
+    loginAdmin();
+    recsim::RecorderSimulator& front = startFindable("Front", vendorMac("-5A-10-01"));
+    recsim::RecorderSimulator& back = startFindable("Back", vendorMac("-5A-10-02"), "RSV00000000000001002");
+    recsim::RecorderSimulator& foreign = startFindable("Foreign", "AA-BB-CC-10-00-03");
+    searchPorts({front.DiscoveryPort(), back.DiscoveryPort(), foreign.DiscoveryPort()});
+    const auto searches = [&] { return log.text().count(QStringLiteral("RSNetSearchDev [RsClient::SearchServers]")); };
+
+    DeviceSearchDialog dialog(ServerInfoList(), nullptr, 60000);
+    EXPECT_EQ(text(dialog, "titleLabel"), QStringLiteral("SEARCH DEVICE"));
+    EXPECT_EQ(text(dialog, "refreshButton"), QStringLiteral("Refresh"));
+    EXPECT_EQ(text(dialog, "addButton"), QStringLiteral("Add Selected devices"));
+    EXPECT_EQ(text(dialog, "closeButton2"), QStringLiteral("Close"));
+    EXPECT_FALSE(enabled(dialog, "addButton"));
+    QTableView* table = dialog.table();
+    const QStringList headers = {"Select", "Device", "IP", "Port", "MAC", "Login", "Password", "IP/P2P", "P2P ID"};
+    const int widths[] = {60, 150, 150, 60, 150, 100, 100, 60, 150};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(table->model()->headerData(i, Qt::Horizontal).toString(), headers.at(i));
+        EXPECT_EQ(table->columnWidth(i), widths[i]) << i;
+    }
+    EXPECT_EQ(table->model()->headerData(8, Qt::Horizontal).toString(), headers.at(8));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 2);
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // Shown: one search; the panel closes at the first report.
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.model()->rowCount() == 2 && !dialog.waitPanel()->isVisible(); }));
+    spin(100);
+    EXPECT_EQ(searches(), 1);
+    EXPECT_EQ(dialog.model()->rowCount(), 2);
+    grabPicture(dialog, QStringLiteral("search_dialog"));
+
+    // Refresh empties the table and searches again.
+    dialog.model()->addDevice(found("127.0.0.1", 7300, vendorMac("-5A-10-09"), "Stale"));
+    ASSERT_EQ(dialog.model()->rowCount(), 3);
+    QTest::mouseClick(child<QPushButton>(dialog, "refreshButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return dialog.model()->rowCount() == 2; }));
+    EXPECT_EQ(searches(), 2);
+
+    // Copy IP / Copy P2P act on the first selected row.
+    int backRow = -1;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        if (table->model()->index(row, 1).data().toString() == QLatin1String("Back")) {
+            backRow = row;
+        }
+    }
+    ASSERT_GE(backRow, 0);
+    const int frontRow = 1 - backRow;
+    int menus = 0;
+    QString pick;
+    ModalRunner::ScopedMenuHook menuHook([&](QMenu& menu, const QPoint&) -> QAction* {
+        ++menus;
+        EXPECT_EQ(menu.objectName(), QStringLiteral("subMenu"));
+        for (QAction* action : menu.actions()) {
+            if (action->text() == pick) {
+                return action;
+            }
+        }
+        return nullptr;
+    });
+    table->clearSelection();
+    dialog.showContextMenu(QPoint(5, 5));
+    EXPECT_EQ(menus, 0);
+    table->selectionModel()->select(table->model()->index(backRow, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->selectionModel()->select(table->model()->index(frontRow, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog.showContextMenu(QPoint());
+    EXPECT_EQ(menus, 0);
+    pick = QStringLiteral("Copy P2P");
+    dialog.showContextMenu(QPoint(5, 5));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("RSV00000000000001002"));
+    pick = QStringLiteral("Copy IP");
+    dialog.showContextMenu(QPoint(5, 5));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(menus, 2);
+
+    // A tick enables adding; the P2P choice is still added by address.
+    QAbstractItemModel* view = table->model();
+    ASSERT_TRUE(view->setData(view->index(backRow, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(enabled(dialog, "addButton"));
+    ASSERT_TRUE(view->setData(view->index(backRow, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(enabled(dialog, "addButton"));
+    ASSERT_TRUE(view->setData(view->index(backRow, 0), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(view->setData(view->index(backRow, 7), QStringLiteral("P2P")));
+    ASSERT_TRUE(view->setData(view->index(backRow, 5), QString::fromLatin1(kLogin)));
+    ASSERT_TRUE(view->setData(view->index(backRow, 6), QString::fromLatin1(kPassword)));
+    QTest::mouseClick(child<QPushButton>(dialog, "addButton"), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(back.Endpoint()) && storedRows(back.Endpoint()) == 2; }));
+    EXPECT_EQ(serverOf(back.Endpoint()).connection.connectionMethod, CONNECTION_METHOD_IP);
+    EXPECT_EQ(serverOf(back.Endpoint()).GetName(), "Back");
+    EXPECT_FALSE(holds(front.Endpoint()));
+
+    // The held recorder is shown disabled at the next search.
+    DeviceSearchDialog again(client().GetServers(), nullptr, 60000);
+    again.show();
+    ASSERT_TRUE(waitFor([&] { return again.model()->rowCount() == 2 && !again.waitPanel()->isVisible(); }));
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex name = again.model()->index(row, 1);
+        EXPECT_EQ(bool(again.model()->flags(name) & Qt::ItemIsEnabled), name.data().toString() != "Back");
+        if (name.data().toString() == "Back") {
+            EXPECT_EQ(again.model()->index(row, 6).data(Qt::EditRole).toString(), QString::fromLatin1(kPassword));
+        }
+    }
+    EXPECT_FALSE(log.text().contains(QLatin1String(kPassword)));
+}
+
+TEST_F(DeviceDialogs, SearchPanelClosesAtAnyFirstReportOrAtTheTimeout)
+{
+    // Only a foreign recorder answers: its report is dropped, yet it ends the wait,
+    // long before the search's own timer.
+    recsim::RecorderSimulator& foreign = startFindable("Foreign", "AA-BB-CC-20-00-01");
+    searchPorts({foreign.DiscoveryPort()});
+    {
+        DeviceSearchDialog dialog(ServerInfoList(), nullptr, 600000);
+        bool panelUp = false;
+        QObject::connect(&dialog, &DeviceSearchDialog::showed, &dialog,
+                         [&] { panelUp = dialog.waitPanel()->isVisible(); }, Qt::QueuedConnection);
+        dialog.show();
+        ASSERT_TRUE(waitFor([&] { return panelUp && !dialog.waitPanel()->isVisible(); }));
+        EXPECT_EQ(dialog.waitPanel()->text(), QStringLiteral("Searching..."));
+        EXPECT_EQ(dialog.model()->rowCount(), 0);
+    }
+
+    // Nobody answers: the timer ends the wait; nothing can be added.
+    searchPorts({1});
+    DeviceSearchDialog dialog(ServerInfoList(), nullptr, 300);
+    bool panelUp = false;
+    QObject::connect(&dialog, &DeviceSearchDialog::showed, &dialog,
+                     [&] { panelUp = dialog.waitPanel()->isVisible(); }, Qt::QueuedConnection);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return panelUp && !dialog.waitPanel()->isVisible(); }));
+    EXPECT_EQ(dialog.model()->rowCount(), 0);
+    EXPECT_FALSE(enabled(dialog, "addButton"));
+}
