@@ -7,6 +7,7 @@ endif()
 
 quorel_add_test(NAME test_timeline_export_jobs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExportTaskControllerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ClientExportManagerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ExportJobsTestSupport.h
   LIBS timeline_exportjobs appcontrol Qt5::Network Qt5::Test
   TIMEOUT 300)
