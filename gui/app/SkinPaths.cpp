@@ -1,5 +1,7 @@
 #include "SkinPaths.h"
 
+#include "../timeline/TimelineTypes.h"
+
 #include "Logging.h"
 #include "System.h"
 
@@ -98,6 +100,7 @@ void registerMetaTypes()
     qRegisterMetaType<std::uint64_t>("uint64_t");
     qRegisterMetaType<std::time_t>("time_t");
     qRegisterMetaType<std::size_t>("size_t");
+    qRegisterMetaType<Timeline::RecordsGroup>("Timeline::RecordsGroup");
 }
 
 void loadStyleSheets()

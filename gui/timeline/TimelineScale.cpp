@@ -14,6 +14,9 @@ namespace {
 
 const char* const TIME_BUTTON_CLASS = "TimeScaleTimeButton";
 const char* const DATE_BUTTON_CLASS = "TimeScaleDateButton";
+// The seconds a label stands for, kept on its button at paint: the time row skips
+// labels left of the line names, so a button's index is not its label's index.
+const char* const INTERVAL_PROPERTY = "intervalSecs";
 // Labels keep at least this many pixels apart where a row allows it.
 constexpr double LABEL_SPACING = 60.0;
 // Date labels start no further left than this; the view's line names lie below.
@@ -348,6 +351,7 @@ void TimelineScale::paintDateRow()
             button->show();
         }
         button->setAssociatedTime(labelTime);
+        button->setProperty(INTERVAL_PROPERTY, len);
         ++i;
         if (i == m_dateButtons.size()) {
             createLabelButton(false);
@@ -446,6 +450,7 @@ void TimelineScale::paintTimeRow()
                 button->show();
             }
             button->setAssociatedTime(labelTime);
+            button->setProperty(INTERVAL_PROPERTY, len);
             ++i;
             if (i == m_timeButtons.size()) {
                 createLabelButton(true);
@@ -481,18 +486,14 @@ void TimelineScale::zoomTimelineToTimeLabel()
         return;
     }
     const QString styleClass = button->property("class").toString();
-    int len = 0;
     if (styleClass == QLatin1String(TIME_BUTTON_CLASS)) {
-        const int index = m_timeButtons.indexOf(button);
-        LOG_ASSERT(index >= 0);
-        len = timeIntervalAt(index);
+        LOG_ASSERT(m_timeButtons.contains(button));
     } else if (styleClass == QLatin1String(DATE_BUTTON_CLASS)) {
-        const int index = m_dateButtons.indexOf(button);
-        LOG_ASSERT(index >= 0);
-        len = dateIntervalAt(index);
+        LOG_ASSERT(m_dateButtons.contains(button));
     } else {
         LOG_ASSERT(!"a ruler label of a known row");
     }
+    const int len = button->property(INTERVAL_PROPERTY).toInt();
     const QDateTime start = button->associatedTime();
     const QDateTime end = start.addSecs(len);
     // What the view showed before this click: a right click on this label brings it back.

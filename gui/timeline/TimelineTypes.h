@@ -86,3 +86,4 @@ struct TimelineState {
 };
 
 Q_DECLARE_METATYPE(Timeline::RecordsGroup)
+Q_DECLARE_METATYPE(Timeline::LineUpdateInfo)
