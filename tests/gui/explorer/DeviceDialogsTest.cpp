@@ -667,3 +667,42 @@ TEST_F(DeviceDialogs, SearchPanelClosesAtAnyFirstReportOrAtTheTimeout)
     EXPECT_EQ(dialog.model()->rowCount(), 0);
     EXPECT_FALSE(enabled(dialog, "addButton"));
 }
+
+TEST_F(DeviceDialogs, DialogsFollowTheInterfaceLanguage)
+{
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    DeviceConnectionsDialog connections(nullptr, ServerInfo(), controller);
+    DeviceConnectionsEditDialog added(nullptr, false, ServerInfo());
+    ServerInfo stored;
+    stored.connection = ServerConnectionInfoEx("10.0.0.9", 9000, "", "", "Stored", "keeper", "", 0,
+                                               CONNECTION_METHOD_IP);
+    DeviceConnectionsEditDialog edited(nullptr, true, stored);
+    DeviceSearchDialog search(ServerInfoList(), nullptr);
+    const struct {
+        int language;
+        const char* connections;
+        const char* added;
+        const char* edited;
+        const char* save;
+        const char* search;
+    } cases[] = {
+        {1, "GERÄTEVERBINDUNGEN VERWALTEN", "NEUES GERÄT", "GERÄT BEARBEITEN", "Speichern", "GERÄTESUCHE"},
+        {2, "УПРАВЛЕНИЕ ПОДКЛЮЧЕНИЯМИ", "НОВОЕ УСТРОЙСТВО", "ИЗМЕНЕНИЕ УСТРОЙСТВА", "Сохранить", "ПОИСК УСТРОЙСТВ"},
+        {3, "КЕРУВАННЯ ПІДКЛЮЧЕННЯМИ", "НОВИЙ ПРИСТРІЙ", "ЗМІНА ПРИСТРОЮ", "Зберегти", "ПОШУК ПРИСТРОЇВ"},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguage language(c.language);
+        ASSERT_TRUE(language.installed()) << c.language;
+        EXPECT_EQ(text(connections, "titleLabel"), QString::fromUtf8(c.connections));
+        EXPECT_EQ(text(added, "titleLabel"), QString::fromUtf8(c.added));
+        // The edit form stays an edit form in every language.
+        EXPECT_EQ(text(edited, "titleLabel"), QString::fromUtf8(c.edited));
+        EXPECT_EQ(text(edited, "okButton"), QString::fromUtf8(c.save));
+        EXPECT_EQ(text(search, "titleLabel"), QString::fromUtf8(c.search));
+        EXPECT_NE(connections.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Device name"));
+        EXPECT_EQ(child<QLineEdit>(edited, "ipEdit")->text(), QStringLiteral("10.0.0.9"));
+        EXPECT_EQ(child<QComboBox>(edited, "typeCombo")->currentIndex(), 0);
+    }
+    EXPECT_EQ(text(connections, "titleLabel"), QStringLiteral("MANAGE DEVICE CONNECTIONS"));
+    EXPECT_EQ(text(edited, "titleLabel"), QStringLiteral("EDIT DEVICE"));
+}
