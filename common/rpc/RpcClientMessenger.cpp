@@ -28,7 +28,7 @@ RpcClientMessenger::Message::Message(const google::protobuf::Message& request, C
 RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout,
                                        unsigned int queueLimit, RpcClientMessengerListener* listener,
                                        zmq::context_t* context)
-    : m_name(endpoint), m_requestTimeout(requestTimeout), m_queueLimit(queueLimit), m_listener(listener)
+    : m_name(endpoint), m_queueLimit(queueLimit), m_listener(listener)
 {
     m_socket.reset(new zmq::socket_t(*context, zmq::socket_type::req));
     m_socket->set(zmq::sockopt::linger, rpcsupport::SOCKET_LINGER_MS);
@@ -36,10 +36,13 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
     // never reaches the callback of the request in flight.
     m_socket->set(zmq::sockopt::req_correlate, 1);
     m_socket->set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_REPLY_SIZE);
-    // A send that cannot even be queued is a transport failure, not a hang.
-    const auto timeoutMs = std::chrono::duration_cast<std::chrono::milliseconds>(requestTimeout).count();
-    m_socket->set(zmq::sockopt::sndtimeo, static_cast<int>(std::max<long long>(timeoutMs, 1)));
+    // A send that cannot even be queued is a transport failure, not a hang; so is a reply
+    // that does not come in time. The worker waits in the receive itself.
+    const int timeoutMs = rpcsupport::ReceiveTimeoutMs(requestTimeout);
+    m_socket->set(zmq::sockopt::sndtimeo, timeoutMs);
+    m_socket->set(zmq::sockopt::rcvtimeo, timeoutMs);
     m_socket->connect(endpoint);
+    m_call.reset(new rpc::transport::RpcCall);
     m_pQueue.reset(new SequencedMessageQueue<MessagePtr>(
         [this](const MessagePtr& request) { Process(request); }, endpoint));
 }
@@ -92,18 +95,21 @@ std::string RpcClientMessenger::SessionIdLogText(const unsigned char* sessionId)
     return text + "\xE2\x80\xA6";  // "…"
 }
 
-bool RpcClientMessenger::PackCall(const Message& request)
+bool RpcClientMessenger::PackCall(const Message& request, zmq::message_t& out)
 {
-    rpc::transport::RpcCall call;
+    // One envelope for every request (worker thread only): its strings keep their buffers.
+    rpc::transport::RpcCall& call = *m_call;
     call.set_message_name(request.typeName);
     call.set_message_data(request.payload);
     if (std::any_of(std::begin(m_sessionId), std::end(m_sessionId), [](unsigned char b) { return b != 0; }))
         call.set_cookie(m_sessionId, SESSION_ID_SIZE);
+    else
+        call.clear_cookie();
     const std::size_t size = call.ByteSizeLong();
     if (size > static_cast<std::size_t>(INT_MAX))
         return false;
-    m_sendBuffer.resize(size);
-    return call.SerializeToArray(m_sendBuffer.data(), static_cast<int>(size));
+    out.rebuild(size);
+    return call.SerializeToArray(out.data(), static_cast<int>(size));
 }
 
 void RpcClientMessenger::EndRequest()
@@ -125,18 +131,14 @@ void RpcClientMessenger::Fail(bool timeout)
     m_broken = true;
 }
 
-RpcClientMessenger::ReplyPtr RpcClientMessenger::ReceiveReply(const Message& request, bool& received)
+RpcClientMessenger::ReplyPtr RpcClientMessenger::DecodeReply(const Message& request, zmq::message_t& frame)
 {
-    zmq::message_t frame;
-    received = static_cast<bool>(m_socket->recv(frame, zmq::recv_flags::none));
-    if (!received)
-        return ReplyPtr();
     if (!frame.more())
         return RpcParser::Instance().Parse(frame.data(), frame.size(), m_sessionId);
     // Read every frame, so that none is left to break the next exchange.
     int frames = 1;
     while (frame.more()) {
-        if (!m_socket->recv(frame, zmq::recv_flags::none))
+        if (!rpcsupport::Receive(*m_socket, frame))
             break;
         ++frames;
     }
@@ -153,12 +155,12 @@ void RpcClientMessenger::Process(const MessagePtr& request)
         return;
     }
     RpcParser::Instance();
-    if (!PackCall(*request)) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request->typeName);
-        LOG_ASSERT_MSG(false, "serialized");
-    }
     try {
-        zmq::message_t out(m_sendBuffer.data(), m_sendBuffer.size());
+        zmq::message_t out;
+        if (!PackCall(*request, out)) {
+            Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request->typeName);
+            LOG_ASSERT_MSG(false, "serialized");
+        }
         // Every request and reply passes here: the class field and the id text are built
         // only for a log that takes INFO lines.
         if (Logger::IsEnabled(LOG_INFO))
@@ -169,21 +171,15 @@ void RpcClientMessenger::Process(const MessagePtr& request)
             Fail(false);
             return;
         }
-        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(m_requestTimeout);
-        const bool input = rpcsupport::PollIn(*m_socket, timeout);
+        zmq::message_t frame;
+        const bool received = rpcsupport::Receive(*m_socket, frame);
         boost::this_thread::interruption_point();
-        if (!input) {
+        if (!received) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request->typeName);
             Fail(true);
             return;
         }
-        bool received = false;
-        const ReplyPtr reply = ReceiveReply(*request, received);
-        if (!received) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| => ?: ZMQ recv timeout", m_name);
-            Fail(false);
-            return;
-        }
+        const ReplyPtr reply = DecodeReply(*request, frame);
         if (Logger::IsEnabled(LOG_INFO))
             Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name,
                         reply ? reply->GetTypeName() : NO_REPLY_NAME, SessionIdLogText(m_sessionId));

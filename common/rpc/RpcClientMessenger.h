@@ -22,11 +22,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace google {
 namespace protobuf {
 class Message;
+}
+}
+
+namespace rpc {
+namespace transport {
+class RpcCall;
 }
 }
 
@@ -53,8 +58,8 @@ public:
     // Throws zmq::error_t when the socket cannot be made or connected.
     RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout, unsigned int queueLimit,
                        RpcClientMessengerListener* listener, zmq::context_t* context);
-    // Waits for the worker: at most the rest of one poll. A request in progress ends there
-    // without its callback.
+    // Waits for the worker: at most the rest of one wait for a reply. A request in progress
+    // ends there without its callback.
     virtual ~RpcClientMessenger();
 
     void Send(const MessagePtr& request);
@@ -66,19 +71,19 @@ public:
 
 private:
     void Process(const MessagePtr& request);
-    bool PackCall(const Message& request);
-    // Receives every frame of the reply; an empty pointer for anything but one frame.
-    ReplyPtr ReceiveReply(const Message& request, bool& received);
+    bool PackCall(const Message& request, zmq::message_t& out);
+    // Decodes the reply whose first frame is given, reading any further frames; an empty
+    // pointer for anything but one frame.
+    ReplyPtr DecodeReply(const Message& request, zmq::message_t& frame);
     void Drop(const MessagePtr& request, const char* reason);
     void EndRequest();
     void Fail(bool timeout);
 
     const std::string m_name;
-    const std::chrono::microseconds m_requestTimeout;
     const unsigned int m_queueLimit;
     RpcClientMessengerListener* const m_listener;
     std::unique_ptr<zmq::socket_t> m_socket;
-    std::vector<char> m_sendBuffer;
+    std::unique_ptr<rpc::transport::RpcCall> m_call;
     unsigned char m_sessionId[SESSION_ID_SIZE] = {};
     std::atomic<int> m_pending{0};
     bool m_broken = false;

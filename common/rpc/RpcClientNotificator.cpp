@@ -37,7 +37,6 @@ void RpcClientNotificator::Run(std::string endpoint)
         boost::this_thread::interruption_point();
         try {
             Listen(endpoint);
-            pause = std::chrono::milliseconds{0};
         } catch (const zmq::error_t& e) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, e.what());
             // An endpoint that ZeroMQ rejects fails at once every time: no spinning, and
@@ -48,26 +47,23 @@ void RpcClientNotificator::Run(std::string endpoint)
     }
 }
 
-// Returns after a receive error, for the socket to be rebuilt; ends the thread on
-// interruption.
+// Throws zmq::error_t after a socket error, for the socket to be rebuilt; ends the thread
+// on interruption.
 void RpcClientNotificator::Listen(const std::string& endpoint)
 {
     zmq::socket_t socket(*m_context, zmq::socket_type::sub);
     socket.set(zmq::sockopt::linger, rpcsupport::SOCKET_LINGER_MS);
     socket.set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_NOTIFICATION_SIZE);
     socket.set(zmq::sockopt::subscribe, "");
+    // Each wait ends after one period at most, for the destructor's interruption to be seen.
+    socket.set(zmq::sockopt::rcvtimeo, rpcsupport::ReceiveTimeoutMs(m_pollPeriod));
     socket.connect(endpoint);
-    const auto period = std::chrono::duration_cast<std::chrono::milliseconds>(m_pollPeriod);
     for (;;) {
-        const bool input = rpcsupport::PollIn(socket, period);
-        boost::this_thread::interruption_point();
-        if (!input)
-            continue;
         zmq::message_t message;
-        if (!socket.recv(message, zmq::recv_flags::none)) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "%s: receive error", endpoint);
-            return;
-        }
+        const bool received = rpcsupport::Receive(socket, message);
+        boost::this_thread::interruption_point();
+        if (!received)
+            continue;
         // Whatever else has arrived is taken without another wait.
         do {
             Deliver(endpoint, message);

@@ -1,19 +1,28 @@
 #include "ZmqSupport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace rpcsupport {
 
-bool PollIn(zmq::socket_t& socket, std::chrono::milliseconds timeout)
+bool Receive(zmq::socket_t& socket, zmq::message_t& frame)
 {
-    zmq_pollitem_t item = {socket.handle(), 0, ZMQ_POLLIN, 0};
     for (;;) {
-        const int rc = zmq_poll(&item, 1, static_cast<long>(timeout.count()));
-        if (rc >= 0)
-            return rc > 0 && (item.revents & ZMQ_POLLIN) != 0;
-        if (zmq_errno() != EINTR)
+        if (zmq_msg_recv(frame.handle(), socket.handle(), 0) >= 0)
+            return true;
+        const int error = zmq_errno();
+        if (error == EAGAIN)
+            return false;
+        if (error != EINTR)
             throw zmq::error_t();
     }
+}
+
+int ReceiveTimeoutMs(std::chrono::microseconds timeout)
+{
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+    return static_cast<int>(std::min<long long>(std::max<long long>(ms, 1), INT_MAX));
 }
 
 }  // namespace rpcsupport

@@ -17,8 +17,13 @@ constexpr std::int64_t MAX_REPLY_SIZE = 64 * 1024 * 1024;
 // Largest notification: the code takes four bytes, a few more are tolerated.
 constexpr std::int64_t MAX_NOTIFICATION_SIZE = 1024;
 
-// Waits up to timeout for input on the socket alone: true when there is some. A signal
-// that interrupts the wait starts it over; other failures throw zmq::error_t.
-bool PollIn(zmq::socket_t& socket, std::chrono::milliseconds timeout);
+// Receives one frame, waiting no longer than the socket's receive timeout: false when that
+// ran out. A signal that interrupts the wait starts it over; other failures throw
+// zmq::error_t. One blocking receive costs less than a poll followed by a receive.
+bool Receive(zmq::socket_t& socket, zmq::message_t& frame);
+
+// A receive timeout for the socket option: at least one millisecond, as zero would make
+// every receive return at once.
+int ReceiveTimeoutMs(std::chrono::microseconds timeout);
 
 }  // namespace rpcsupport
