@@ -7,11 +7,11 @@
 
 #include <boost/function.hpp>
 #include <boost/noncopyable.hpp>
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 
 template <typename T>
@@ -33,13 +33,17 @@ public:
     // false when the item was not taken. The item in the handler does not count.
     bool Push(const T& item, unsigned int limit)
     {
+        bool wake = false;
         {
-            boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopped || (limit != 0 && m_items.size() >= limit))
                 return false;
+            // The worker waits only on an empty queue, so only the first item wakes it.
+            wake = m_items.empty();
             m_items.push_back(item);
         }
-        m_condition.notify_one();
+        if (wake)
+            m_condition.notify_one();
         return true;
     }
 
@@ -47,7 +51,7 @@ public:
     std::deque<T> Clear()
     {
         std::deque<T> dropped;
-        boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_items);
         return dropped;
     }
@@ -57,7 +61,7 @@ public:
     std::deque<T> StopAndJoin()
     {
         {
-            boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_stopped = true;
         }
         m_condition.notify_all();
@@ -76,7 +80,8 @@ private:
             boost::this_thread::interruption_point();
             T item;
             {
-                boost::unique_lock<boost::recursive_mutex> lock(m_mutex);
+                // Not an interruption point: the stop flag wakes this wait.
+                std::unique_lock<std::mutex> lock(m_mutex);
                 while (m_items.empty() && !m_stopped)
                     m_condition.wait(lock);
                 if (m_stopped)
@@ -89,8 +94,8 @@ private:
     }
 
     std::deque<T> m_items;
-    boost::recursive_mutex m_mutex;
-    boost::condition_variable_any m_condition;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
     Handler m_handler;
     bool m_stopped = false;
     const std::string m_name;
