@@ -26,3 +26,14 @@ if(TARGET timeline)
       ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
   endforeach()
 endif()
+if(TARGET timeline AND TARGET recorder_sim AND TARGET rsnet)
+  quorel_add_test(NAME test_timeline_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimelineEndToEndTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TimelineTestSupport.h
+            ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
+    LIBS timeline client rsnet recorder_sim rsplay Qt5::Test
+    TIMEOUT 120
+    ENV TZ=UTC LC_ALL=C.UTF-8)
+  set_target_properties(test_timeline_e2e PROPERTIES AUTOMOC ON)
+  target_include_directories(test_timeline_e2e PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
+endif()
