@@ -170,6 +170,16 @@ bool AppMenu::eventFilter(QObject* watched, QEvent* event)
     if (AppMenuButton* button = qobject_cast<AppMenuButton*>(watched)) {
         if (event->type() == QEvent::Enter) {
             highlight(button);
+            // The tile takes the mouse, not the menu: the menu makes its entry the active
+            // one itself, which opens the entry's submenu (and closes another's).
+            if (QMenu* menu = qobject_cast<QMenu*>(button->parentWidget())) {
+                for (QAction* action : menu->actions()) {
+                    QWidgetAction* entry = qobject_cast<QWidgetAction*>(action);
+                    if (entry && entry->defaultWidget() == button && menu->activeAction() != entry) {
+                        menu->setActiveAction(entry);
+                    }
+                }
+            }
         } else if (event->type() == QEvent::Leave) {
             QMenu* menu = qobject_cast<QMenu*>(button->parentWidget());
             QAction* active = menu ? menu->activeAction() : nullptr;

@@ -81,6 +81,7 @@ void AppMenuButton::setTexts(const QString& title, const QString& info)
     m_info = info;
     m_titleLabel->setText(title);
     m_infoLabel->setText(info);
+    m_infoLabel->setVisible(!info.isEmpty());
 }
 
 void AppMenuButton::updateSize()

@@ -7,3 +7,12 @@ quorel_add_test(NAME test_shell_window
   TIMEOUT 300)
 target_include_directories(test_shell_window PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+
+# The real program under Xvfb (label "acceptance"); it starts copies of quorel-client,
+# so it never runs beside the process tests.
+include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
+quorel_add_acceptance_test(NAME acceptance_main_window
+  SCRIPT ${CMAKE_CURRENT_LIST_DIR}/window_acceptance.sh
+  ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
+  TIMEOUT 400)
+set_tests_properties(acceptance_main_window PROPERTIES RESOURCE_LOCK quorel_client_copies)
