@@ -25,16 +25,10 @@ DeviceConnectionsDialog::DeviceConnectionsDialog(QWidget* parent, const ServerIn
     , m_controller(controller)
     , m_searchTimeoutMs(DeviceSearchDialog::DEFAULT_SEARCH_TIMEOUT_MS)
 {
-    setObjectName(QStringLiteral("DeviceConnectionsDialog"));
-    resize(670, 202);
-    QVBoxLayout* column = new QVBoxLayout(this);
-    column->setObjectName(QStringLiteral("verticalLayout_3"));
-    ShellForms::setMargins(column, 0, 0);
-    const ShellForms::TitleBar title = titleBarWithIcon(this);
+    const TableDialog form = tableDialog(this, "DeviceConnectionsDialog", QSize(670, 202), 0, 0);
+    const TablePart& part = form.part;
+    const ShellForms::TitleBar& title = form.title;
     m_titleLabel = title.label;
-    column->addWidget(title.frame);
-    const TablePart part = tablePart(this);
-    column->addWidget(part.background);
     m_table = part.table;
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_searchButton = standardButton(part, "searchButton");

@@ -140,26 +140,34 @@ void DeviceConnectionsEditDialog::setupUi()
     QFrame* work = styledFrame(this, "workFrame", "WorkFrame", QFrame::Raised);
     QVBoxLayout* rows = new QVBoxLayout(work);
     setMargins(rows, 0, 0);
-    m_nameLabel = textLabel(work, "nameLabel");
-    m_nameEdit = lineEdit("nameEdit");
-    controlRow(work, rows, "nameFrame", m_nameLabel, m_nameEdit);
-    m_typeLabel = textLabel(work, "typeLabel");
     m_typeCombo = new QComboBox();
     m_typeCombo->setObjectName(QStringLiteral("typeCombo"));
     m_typeCombo->addItems({tr("IP"), tr("P2P")});
-    m_typeFrame = controlRow(work, rows, "typeFrame", m_typeLabel, m_typeCombo);
-    m_ipLabel = textLabel(work, "ipLabel");
+    m_nameEdit = lineEdit("nameEdit");
     m_ipEdit = lineEdit("ipEdit");
-    controlRow(work, rows, "ipFrame", m_ipLabel, m_ipEdit);
-    m_portLabel = textLabel(work, "portLabel");
     m_portEdit = lineEdit("portEdit");
-    controlRow(work, rows, "portFrame", m_portLabel, m_portEdit);
-    m_loginLabel = textLabel(work, "loginLabel");
     m_loginEdit = lineEdit("loginEdit");
-    controlRow(work, rows, "loginFrame", m_loginLabel, m_loginEdit);
-    m_passLabel = textLabel(work, "passLabel");
     m_passEdit = lineEdit("passEdit");
-    controlRow(work, rows, "passFrame", m_passLabel, m_passEdit);
+    const struct {
+        const char* frame;
+        const char* label;
+        QLabel** labelMember;
+        QWidget* input;
+    } controls[] = {
+        {"nameFrame", "nameLabel", &m_nameLabel, m_nameEdit},
+        {"typeFrame", "typeLabel", &m_typeLabel, m_typeCombo},
+        {"ipFrame", "ipLabel", &m_ipLabel, m_ipEdit},
+        {"portFrame", "portLabel", &m_portLabel, m_portEdit},
+        {"loginFrame", "loginLabel", &m_loginLabel, m_loginEdit},
+        {"passFrame", "passLabel", &m_passLabel, m_passEdit},
+    };
+    for (const auto& c : controls) {
+        *c.labelMember = textLabel(work, c.label);
+        QFrame* frame = controlRow(work, rows, c.frame, *c.labelMember, c.input);
+        if (c.input == m_typeCombo) {
+            m_typeFrame = frame;
+        }
+    }
     // Why a typed address was not taken; hidden until then.
     m_errorLabel = new QLabel(work);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));

@@ -65,6 +65,25 @@ inline TablePart tablePart(QWidget* dialog)
     return part;
 }
 
+// The column of a table dialog ("verticalLayout_3"): the title bar above the table part.
+struct TableDialog {
+    ShellForms::TitleBar title;
+    TablePart part;
+};
+
+inline TableDialog tableDialog(QWidget* dialog, const char* name, const QSize& size, int spacing, int margin)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->resize(size);
+    QVBoxLayout* column = new QVBoxLayout(dialog);
+    column->setObjectName(QStringLiteral("verticalLayout_3"));
+    ShellForms::setMargins(column, spacing, margin);
+    TableDialog parts{titleBarWithIcon(dialog), tablePart(dialog)};
+    column->addWidget(parts.title.frame);
+    column->addWidget(parts.part.background);
+    return parts;
+}
+
 inline QPushButton* standardButton(const TablePart& part, const char* name)
 {
     QPushButton* button = ShellForms::classButton(part.buttons, name, "StandardButton");

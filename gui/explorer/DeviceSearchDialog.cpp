@@ -25,16 +25,10 @@ DeviceSearchDialog::DeviceSearchDialog(const ServerInfoList& configured, QWidget
     , m_waitPanel(new WaitPanel(this, WaitPanel::KIND_SEARCHING, QString()))
     , m_searchTimeoutMs(searchTimeoutMs)
 {
-    setObjectName(QStringLiteral("DeviceSearchDialog"));
-    resize(733, 239);
-    QVBoxLayout* column = new QVBoxLayout(this);
-    column->setObjectName(QStringLiteral("verticalLayout_3"));
-    ShellForms::setMargins(column, 3, 3);
-    const ShellForms::TitleBar title = titleBarWithIcon(this);
+    const TableDialog form = tableDialog(this, "DeviceSearchDialog", QSize(733, 239), 3, 3);
+    const TablePart& part = form.part;
+    const ShellForms::TitleBar& title = form.title;
     m_titleLabel = title.label;
-    column->addWidget(title.frame);
-    const TablePart part = tablePart(this);
-    column->addWidget(part.background);
     m_table = part.table;
     m_refreshButton = standardButton(part, "refreshButton");
     m_addButton = standardButton(part, "addButton");
