@@ -1038,4 +1038,35 @@ WIEDERGABE</translation>
         <translation>Der Port muss eine Zahl von 1 bis 65535 sein.</translation>
     </message>
 </context>
+<context>
+    <name>TimelineControl</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>TIMELINE</source>
+        <translation>ZEITLEISTE</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>All  Records</source>
+        <translation>Alle  Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Only Normal Records</source>
+        <translation>Nur normale Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Only Motion Records</source>
+        <translation>Nur Bewegungsaufnahmen</translation>
+    </message>
+    <message>
+        <source>Only Alarm Records</source>
+        <translation>Nur Alarmaufnahmen</translation>
+    </message>
+</context>
 </TS>

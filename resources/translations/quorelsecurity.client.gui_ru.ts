@@ -1038,4 +1038,35 @@ REPLAY</source>
         <translation>Порт должен быть числом от 1 до 65535.</translation>
     </message>
 </context>
+<context>
+    <name>TimelineControl</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>TIMELINE</source>
+        <translation>ШКАЛА ВРЕМЕНИ</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Сегодня</translation>
+    </message>
+    <message>
+        <source>All  Records</source>
+        <translation>Все  записи</translation>
+    </message>
+    <message>
+        <source>Only Normal Records</source>
+        <translation>Только обычные записи</translation>
+    </message>
+    <message>
+        <source>Only Motion Records</source>
+        <translation>Только записи по движению</translation>
+    </message>
+    <message>
+        <source>Only Alarm Records</source>
+        <translation>Только тревожные записи</translation>
+    </message>
+</context>
 </TS>

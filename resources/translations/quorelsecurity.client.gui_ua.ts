@@ -1038,4 +1038,35 @@ REPLAY</source>
         <translation>Порт має бути числом від 1 до 65535.</translation>
     </message>
 </context>
+<context>
+    <name>TimelineControl</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>TIMELINE</source>
+        <translation>ШКАЛА ЧАСУ</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Сьогодні</translation>
+    </message>
+    <message>
+        <source>All  Records</source>
+        <translation>Усі  записи</translation>
+    </message>
+    <message>
+        <source>Only Normal Records</source>
+        <translation>Лише звичайні записи</translation>
+    </message>
+    <message>
+        <source>Only Motion Records</source>
+        <translation>Лише записи за рухом</translation>
+    </message>
+    <message>
+        <source>Only Alarm Records</source>
+        <translation>Лише тривожні записи</translation>
+    </message>
+</context>
 </TS>
