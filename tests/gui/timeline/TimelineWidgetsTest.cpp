@@ -401,6 +401,10 @@ TEST_F(TimelineControlTest, ChannelRowsAndEventButtons)
     // The animation shows the skin's frames on the loading row.
     ASSERT_TRUE(waitFor([&] { return !ui()->cameraAnimIcons[1]->pixmap(Qt::ReturnByValue).isNull(); }));
     EXPECT_TRUE(ui()->cameraAnimIcons[0]->pixmap(Qt::ReturnByValue).isNull());
+    control.resize(362, 266);
+    control.setZoomRange(0, 40);
+    control.setZoom(20, Timeline::ZOOM_CHANGE_POSITION);
+    EXPECT_TRUE(control.grab().save(QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) + "/timeline_control.png"));
 
     // A single disabled event button survives the next rows update.
     control.setEnableEventButtons(0, false, true);
