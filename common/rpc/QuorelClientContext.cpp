@@ -11,6 +11,7 @@ QuorelClientContext::~QuorelClientContext() = default;
 void QuorelClientContext::ProcessReply(const boost::shared_ptr<RpcClientSession>& session,
                                        const boost::shared_ptr<google::protobuf::Message>& reply)
 {
-    if (reply)
+    // The text of a whole message is costly: built only for a log that takes DEBUG lines.
+    if (reply && Logger::IsEnabled(LOG_DEBUG))
         Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: %s", session->GetAddress(), rpc::MessageLogText(*reply));
 }
