@@ -3,6 +3,13 @@
 // each beside the bare cppzmq loop over the same sockets and bytes.
 //
 //   bench_rpc --benchmark_counters_tabular=true
+//
+// On a shared machine the closed loops vary much from run to run (a thread woken on an
+// idle processor costs far more than one woken on a busy one); repetitions interleaved in
+// one process compare the loops under the same conditions:
+//
+//   bench_rpc --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+//             --benchmark_report_aggregates_only=true   (one command line)
 
 #include "Logging.h"
 #include "RpcClientSession.h"
@@ -23,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -55,35 +63,41 @@ int BoundPort(zmq::socket_t& socket)
     return std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
 }
 
-// A server that answers on a ROUTER socket with ready-made envelopes: the session's own
-// requests as a server does, everything else with the server information.
+// A server that answers with ready-made envelopes: the session's own requests as a server
+// does, everything else with the server information. It replies on a REP socket, like the
+// bare loop's server (REP echoes the request id frame the client correlates with), so that
+// the two loops differ only on the client's side. Its publisher and the thread that serves
+// it exist only for the notification loop.
 class Responder
 {
 public:
-    Responder() : m_router(m_context, zmq::socket_type::router), m_publisher(m_context, zmq::socket_type::xpub)
+    explicit Responder(bool publish)
+        : m_replier(m_context, zmq::socket_type::rep), m_publisher(m_context, zmq::socket_type::xpub)
     {
-        m_router.set(zmq::sockopt::linger, 0);
+        m_replier.set(zmq::sockopt::linger, 0);
         m_publisher.set(zmq::sockopt::linger, 0);
         m_publisher.set(zmq::sockopt::sndhwm, 0);
-        m_router.bind("tcp://127.0.0.1:*");
+        m_replier.bind("tcp://127.0.0.1:*");
         m_publisher.bind("tcp://127.0.0.1:*");
-        m_port = BoundPort(m_router);
+        m_port = BoundPort(m_replier);
         m_publisherPort = BoundPort(m_publisher);
         rpc::session::AuthSuccessResponse success;
         success.set_notification_port(static_cast<std::uint32_t>(m_publisherPort));
         m_authReply = EnvelopeOf(success);
         m_keepAliveReply = EnvelopeOf(rpc::session::KeepAliveResponse());
         m_infoReply = EnvelopeOf(ServerInfo());
-        // Blocking receives, like the bare server: the two sockets have a thread each.
-        m_router.set(zmq::sockopt::rcvtimeo, 10);
+        // Blocking receives, like the bare server.
+        m_replier.set(zmq::sockopt::rcvtimeo, 10);
         m_thread = std::thread([this] { Answer(); });
-        m_publisherThread = std::thread([this] { Publish(); });
+        if (publish)
+            m_publisherThread = std::thread([this] { Publish(); });
     }
     ~Responder()
     {
         m_stop = true;
         m_thread.join();
-        m_publisherThread.join();
+        if (m_publisherThread.joinable())
+            m_publisherThread.join();
     }
     std::string Address() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
 
@@ -102,23 +116,17 @@ public:
 private:
     void Answer()
     {
-        zmq::message_t frames[4];
+        zmq::message_t request;
         while (!m_stop) {
-            // identity, request id, delimiter, envelope
-            if (!m_router.recv(frames[0], zmq::recv_flags::none))
+            if (!m_replier.recv(request, zmq::recv_flags::none))
                 continue;
-            int n = 1;
-            while (frames[n - 1].more() && n < 4)
-                (void)m_router.recv(frames[n++], zmq::recv_flags::none);
-            const std::string payload = frames[n - 1].to_string();
+            const std::string_view payload(static_cast<const char*>(request.data()), request.size());
             const std::string* reply = &m_infoReply;
-            if (payload.find("rpc.session.AuthRequest") != std::string::npos)
+            if (payload.find("rpc.session.AuthRequest") != std::string_view::npos)
                 reply = &m_authReply;
-            else if (payload.find("rpc.session.KeepAliveRequest") != std::string::npos)
+            else if (payload.find("rpc.session.KeepAliveRequest") != std::string_view::npos)
                 reply = &m_keepAliveReply;
-            for (int i = 0; i < n - 1; ++i)
-                m_router.send(frames[i], zmq::send_flags::sndmore);
-            m_router.send(zmq::buffer(*reply), zmq::send_flags::none);
+            m_replier.send(zmq::buffer(*reply), zmq::send_flags::none);
         }
     }
 
@@ -146,7 +154,7 @@ private:
     }
 
     zmq::context_t m_context{1};
-    zmq::socket_t m_router;
+    zmq::socket_t m_replier;
     zmq::socket_t m_publisher;
     int m_port = 0;
     int m_publisherPort = 0;
@@ -234,7 +242,7 @@ boost::shared_ptr<CountingSession> Connect(Responder& responder, bool login)
 void SessionRoundTrips(benchmark::State& state)
 {
     QuietLog();
-    Responder responder;
+    Responder responder(false);
     auto session = Connect(responder, false);
     const int window = static_cast<int>(state.range(0));
     const long perIteration = 2000;
@@ -302,7 +310,7 @@ void BareRoundTrips(benchmark::State& state)
 void SessionCodes(benchmark::State& state)
 {
     QuietLog();
-    Responder responder;
+    Responder responder(true);
     auto session = Connect(responder, true);
     if (!responder.WaitForSubscriber()) {
         state.SkipWithError("no subscriber");
