@@ -381,7 +381,7 @@ void MainWindow::showDeviceConnectionsDialog(ServerInfo deviceInfo)
     if (!mayOpen(m_controller && m_controller->userSession()->userRights().devices, "Device connections")) {
         return;
     }
-    DeviceConnectionsDialog dialog(this, deviceInfo);
+    DeviceConnectionsDialog dialog(this, deviceInfo, boost::weak_ptr<UiController>(m_controller));
     ModalRunner::exec(dialog);
 }
 

@@ -132,7 +132,7 @@ MenuPanel::MenuPanel(boost::shared_ptr<UiController> controller, QWidget* parent
     m_actionFirst = indexLeft + 2;
     m_actionLast = indexRight - 2;
 
-    m_layoutPanel = new CameraLayoutPanel(m_controller, this);
+    m_layoutPanel = new CameraLayoutPanel(m_controller ? m_controller->userSession().get() : nullptr, this, parent);
     m_quickReplayPanel = new QuickReplayPanel(m_controller, this);
     m_quickReplayMenu = CameraLayoutPanel::createMenu(m_quickReplayPanel, this);
     ui.quickReplayButton->setMenu(m_quickReplayMenu);
