@@ -691,39 +691,26 @@ void MenuPanel::changeEvent(QEvent* event)
 // hidden, so nothing reaches them; they keep to the walk the row was made for.
 void MenuPanel::scrollActionMenuLeft()
 {
-    bool hidden = false;
-    for (int i = m_actionLast; i >= m_actionFirst; --i) {
-        QWidget* w = m_actionRow->itemAt(i) ? m_actionRow->itemAt(i)->widget() : nullptr;
-        if (!w) {
-            continue;
-        }
-        QSpacerItem* before = i > 0 ? m_actionRow->itemAt(i - 1)->spacerItem() : nullptr;
-        if (!hidden && w->isVisible()) {
-            w->hide();
-            if (before) {
-                before->changeSize(0, 0);
-            }
-            hidden = true;
-        } else if (hidden && w->isHidden()) {
-            w->show();
-            if (before) {
-                before->changeSize(OVERLAP, 0);
-            }
-            break;
-        }
-    }
-    m_actionRow->invalidate();
+    scrollActionMenu(m_actionLast, m_actionFirst, -1);
 }
 
 void MenuPanel::scrollActionMenuRight()
 {
+    scrollActionMenu(2, m_actionCount - 4, 1);
+}
+
+// Walks the row from one index to the other: hides the first visible button met and
+// takes away its overlap, then shows the next hidden one with its overlap.
+void MenuPanel::scrollActionMenu(int from, int to, int step)
+{
     bool hidden = false;
-    for (int i = 2; i <= m_actionCount - 4 && i < m_actionRow->count(); ++i) {
-        QWidget* w = m_actionRow->itemAt(i)->widget();
+    for (int i = from; step > 0 ? i <= to : i >= to; i += step) {
+        QLayoutItem* item = i >= 0 && i < m_actionRow->count() ? m_actionRow->itemAt(i) : nullptr;
+        QWidget* w = item ? item->widget() : nullptr;
         if (!w) {
             continue;
         }
-        QSpacerItem* before = m_actionRow->itemAt(i - 1)->spacerItem();
+        QSpacerItem* before = i > 0 ? m_actionRow->itemAt(i - 1)->spacerItem() : nullptr;
         if (!hidden && w->isVisible()) {
             w->hide();
             if (before) {

@@ -101,6 +101,7 @@ private:
     // The spacing item right after a widget of the action row, or null.
     QSpacerItem* spacingAfter(QWidget* widget) const;
     void applyViewRole(ViewRole role);
+    void scrollActionMenu(int from, int to, int step);
     MainWindow* mainWindow() const;
 
     Form* m_ui;
