@@ -3,6 +3,7 @@
 // tab): its name, an id that is never null, its role and the channels it shows.
 // Not a Qt object: a view derives from its widget class first and from this.
 
+#include "TimelineTypes.h"
 #include "Types.h"
 #include "ViewRole.h"
 
@@ -18,6 +19,9 @@ public:
 
     virtual void setName(const QString& name) { m_name = name; }
     virtual void clear(bool forced) = 0;
+    // The timeline day, zoom and selection the view had when it was left last.
+    virtual void setTimelineState(const TimelineState& state) { m_timelineState = state; }
+    virtual TimelineState timelineState() const { return m_timelineState; }
 
     QUuid id() const { return m_id; }
     // A null id is replaced by a fresh one: a view's id is never null.
@@ -38,6 +42,7 @@ public:
 protected:
     QString m_name;
     QUuid m_id;
+    TimelineState m_timelineState;
     ViewRole m_role;
     ChannelFullIdList m_activeChannels;
     bool m_connected = false;

@@ -1643,6 +1643,17 @@ void CamerasView::mouseReleaseEvent(QMouseEvent* event)
     StylesUpdatableFrame::mouseReleaseEvent(event);
 }
 
+// ---- Timeline state
+
+void CamerasView::setTimelineState(const TimelineState& state)
+{
+    TimelineState kept = state;
+    kept.selectionStart = QDateTime();
+    kept.selectionEnd = QDateTime();
+    kept.selectionEnabled = true;
+    AbstractView::setTimelineState(kept);
+}
+
 // ---- Playback position
 
 qint64 CamerasView::currentPlaybackPosition(bool* noData)

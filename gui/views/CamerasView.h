@@ -147,6 +147,9 @@ public:
     void setFixedPosition(const QPoint& position) { m_fixedPosition = position; }
     QPoint fixedPosition() const { return m_fixedPosition; }
     qint64 currentPlaybackPosition(bool* noData);
+    // A cameras view keeps no selection of its own: the stored state has none and
+    // counts as enabled.
+    void setTimelineState(const TimelineState& state) override;
     std::string description() const;
 
     // Open brackets of the client's updates across all views (0 between operations).

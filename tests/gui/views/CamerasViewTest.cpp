@@ -196,6 +196,46 @@ TEST_F(CamerasViewTest, IdsAreNeverNullAndActiveChannelsNeedUuidAndEndpoint)
     EXPECT_FALSE(view->containsActiveChannel(channels[1].GetFullId()));
 }
 
+TEST_F(CamerasViewTest, TimelineStateKeepsItsDayAndZoomButNoSelection)
+{
+    CamerasView* view = MakeView(2);
+    const TimelineState fresh = view->timelineState();
+    EXPECT_TRUE(fresh.day.isNull());
+    EXPECT_TRUE(fresh.visibleStart.isNull());
+    EXPECT_TRUE(fresh.playbackPosition.isNull());
+    EXPECT_EQ(0.0, fresh.zoom);
+    EXPECT_EQ(1.0, fresh.playbackSpeed);
+    EXPECT_FALSE(fresh.selectionEnabled);
+
+    TimelineState state;
+    state.day = QDate(2026, 3, 14);
+    state.visibleStart = QDateTime(state.day, QTime(8, 0), Qt::UTC);
+    state.visibleEnd = QDateTime(state.day, QTime(9, 30), Qt::UTC);
+    state.zoom = 3.5;
+    state.playbackPosition = QDateTime(state.day, QTime(8, 15, 7), Qt::UTC);
+    state.playbackSpeed = 4.0;
+    state.selectionEnabled = false;
+    state.selectionStart = QDateTime(state.day, QTime(8, 10), Qt::UTC);
+    state.selectionEnd = QDateTime(state.day, QTime(8, 20), Qt::UTC);
+    state.recordsGroup = Timeline::RECORDS_GROUP_ALARM;
+    // Through the base, as the central panel stores it when the tab is left.
+    static_cast<AbstractView*>(view)->setTimelineState(state);
+
+    const TimelineState kept = view->timelineState();
+    EXPECT_EQ(state.day, kept.day);
+    EXPECT_EQ(state.visibleStart, kept.visibleStart);
+    EXPECT_EQ(state.visibleEnd, kept.visibleEnd);
+    EXPECT_EQ(state.zoom, kept.zoom);
+    EXPECT_EQ(state.playbackPosition, kept.playbackPosition);
+    EXPECT_EQ(state.playbackSpeed, kept.playbackSpeed);
+    EXPECT_EQ(state.recordsGroup, kept.recordsGroup);
+    EXPECT_TRUE(kept.selectionStart.isNull());
+    EXPECT_TRUE(kept.selectionEnd.isNull());
+    EXPECT_TRUE(kept.selectionEnabled);
+    // Each view keeps its own copy.
+    EXPECT_TRUE(MakeView(2)->timelineState().day.isNull());
+}
+
 TEST_F(CamerasViewTest, PredefinedLayoutsPlaceTilesByTheirCells)
 {
     CamerasView* view = MakeView(2);
