@@ -225,6 +225,26 @@
     </message>
 </context>
 <context>
+    <name>CVAlarmViewState</name>
+    <message>
+        <source>Alarm Tab</source>
+        <translation>Alarm-Tab</translation>
+    </message>
+</context>
+<context>
+    <name>CamerasView</name>
+    <message>
+        <source>Expanded camera</source>
+        <translation>Vergrößerte Kamera</translation>
+    </message>
+    <message>
+        <source>Too many alarms / motions at the moment.
+Please wait or check videos on other tabs.</source>
+        <translation>Zu viele Alarme / Bewegungen im Moment.
+Bitte warten Sie oder sehen Sie sich die Videos auf anderen Tabs an.</translation>
+    </message>
+</context>
+<context>
     <name>CameraIndicatorPanel</name>
     <message>
         <source>Frame</source>

@@ -225,6 +225,26 @@
     </message>
 </context>
 <context>
+    <name>CVAlarmViewState</name>
+    <message>
+        <source>Alarm Tab</source>
+        <translation>Вкладка тревоги</translation>
+    </message>
+</context>
+<context>
+    <name>CamerasView</name>
+    <message>
+        <source>Expanded camera</source>
+        <translation>Развёрнутая камера</translation>
+    </message>
+    <message>
+        <source>Too many alarms / motions at the moment.
+Please wait or check videos on other tabs.</source>
+        <translation>Слишком много тревог / движений в данный момент.
+Подождите или просмотрите видео на других вкладках.</translation>
+    </message>
+</context>
+<context>
     <name>CameraIndicatorPanel</name>
     <message>
         <source>Frame</source>

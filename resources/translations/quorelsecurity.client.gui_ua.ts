@@ -225,6 +225,26 @@
     </message>
 </context>
 <context>
+    <name>CVAlarmViewState</name>
+    <message>
+        <source>Alarm Tab</source>
+        <translation>Вкладка тривоги</translation>
+    </message>
+</context>
+<context>
+    <name>CamerasView</name>
+    <message>
+        <source>Expanded camera</source>
+        <translation>Розгорнута камера</translation>
+    </message>
+    <message>
+        <source>Too many alarms / motions at the moment.
+Please wait or check videos on other tabs.</source>
+        <translation>Забагато тривог / рухів у цей момент.
+Зачекайте або перегляньте відео на інших вкладках.</translation>
+    </message>
+</context>
+<context>
     <name>CameraIndicatorPanel</name>
     <message>
         <source>Frame</source>
