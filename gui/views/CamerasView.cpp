@@ -1389,8 +1389,7 @@ void CamerasView::setPlaybackLimit(bool forced, bool doChangeLayout, int cameraI
         refreshLayout();
     }
     emit playbackLimitButtonsRequired(true);
-    emit playbackLimitButtonsEnableRequest(m_playbackLimit.pageIndex > 0,
-                                           m_playbackLimit.pageIndex < m_playbackLimit.pagesCount - 1);
+    emitPlaybackLimitButtonsState();
     Logger::Log(LOG_INFO, kPlaybackLimitClass,
                 "SET: %s | limit=%d | camsCount=%d | step=%d | pagesCount=%d | pageIndex=%d | doChangeLayout=%d",
                 forcedText, m_playbackLimit.limit, m_playbackLimit.camerasCount, m_playbackLimit.pageStep,
@@ -1414,8 +1413,31 @@ void CamerasView::refreshLayout()
 void CamerasView::showPlaybackLimitButtons(bool yes)
 {
     emit playbackLimitButtonsRequired(yes);
+    emitPlaybackLimitButtonsState();
+}
+
+void CamerasView::emitPlaybackLimitButtonsState()
+{
     emit playbackLimitButtonsEnableRequest(m_playbackLimit.pageIndex > 0,
                                            m_playbackLimit.pageIndex < m_playbackLimit.pagesCount - 1);
+}
+
+void CamerasView::showPlaybackLimitPage(int pageIndex)
+{
+    m_playbackLimit.pageIndex = pageIndex;
+    // An expanded tile pages one tile at a time: the page's tile becomes the expanded one.
+    if (isExpanded()) {
+        const int index = m_playbackLimit.pageIndex * m_playbackLimit.pageStep;
+        if (auto* old = qobject_cast<ViewCameraPanel*>(m_cameras.at(m_expandedState.expandedCameraIndex)->camera)) {
+            old->setExpanded(false);
+        }
+        m_expandedState.expandedCameraIndex = index;
+        if (auto* tile = qobject_cast<ViewCameraPanel*>(m_cameras.at(index)->camera)) {
+            tile->setExpanded(true);
+        }
+    }
+    emitPlaybackLimitButtonsState();
+    refreshLayout();
 }
 
 void CamerasView::moveNextPlaybackLimitView()
@@ -1427,20 +1449,7 @@ void CamerasView::moveNextPlaybackLimitView()
         Logger::Log(LOG_WARN, kPlaybackLimitClass, "NEXT: already on the last page %d", m_playbackLimit.pageIndex);
         return;
     }
-    ++m_playbackLimit.pageIndex;
-    if (isExpanded()) {
-        const int index = m_playbackLimit.pageIndex * m_playbackLimit.pageStep;
-        if (auto* old = qobject_cast<ViewCameraPanel*>(m_cameras.at(m_expandedState.expandedCameraIndex)->camera)) {
-            old->setExpanded(false);
-        }
-        m_expandedState.expandedCameraIndex = index;
-        if (auto* tile = qobject_cast<ViewCameraPanel*>(m_cameras.at(index)->camera)) {
-            tile->setExpanded(true);
-        }
-    }
-    emit playbackLimitButtonsEnableRequest(m_playbackLimit.pageIndex > 0,
-                                           m_playbackLimit.pageIndex < m_playbackLimit.pagesCount - 1);
-    refreshLayout();
+    showPlaybackLimitPage(m_playbackLimit.pageIndex + 1);
     Logger::Log(LOG_INFO, kPlaybackLimitClass, "NEXT: page=%d | pagesCount=%d", m_playbackLimit.pageIndex,
                 m_playbackLimit.pagesCount);
 }
@@ -1454,20 +1463,7 @@ void CamerasView::movePrevPlaybackLimitView()
         Logger::Log(LOG_WARN, kPlaybackLimitClass, "PREV: already on the first page");
         return;
     }
-    --m_playbackLimit.pageIndex;
-    if (isExpanded()) {
-        const int index = m_playbackLimit.pageIndex * m_playbackLimit.pageStep;
-        if (auto* old = qobject_cast<ViewCameraPanel*>(m_cameras.at(m_expandedState.expandedCameraIndex)->camera)) {
-            old->setExpanded(false);
-        }
-        m_expandedState.expandedCameraIndex = index;
-        if (auto* tile = qobject_cast<ViewCameraPanel*>(m_cameras.at(index)->camera)) {
-            tile->setExpanded(true);
-        }
-    }
-    emit playbackLimitButtonsEnableRequest(m_playbackLimit.pageIndex > 0,
-                                           m_playbackLimit.pageIndex < m_playbackLimit.pagesCount - 1);
-    refreshLayout();
+    showPlaybackLimitPage(m_playbackLimit.pageIndex - 1);
     Logger::Log(LOG_INFO, kPlaybackLimitClass, "PREV: pageIndex=%d | pagesCount=%d", m_playbackLimit.pageIndex,
                 m_playbackLimit.pagesCount);
 }

@@ -238,6 +238,9 @@ private:
     CamerasView* mirrorPartner() const;
     void refreshLayout();
     CameraLayout pageLayout() const;
+    // Turns to a page of the playback limit and tells the page buttons.
+    void showPlaybackLimitPage(int pageIndex);
+    void emitPlaybackLimitButtonsState();
     void onAlarmTimer(int entryIndex);
     void connectTile(CameraPanel* tile);
     const char* stateCode() const;
