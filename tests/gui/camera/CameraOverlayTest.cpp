@@ -81,7 +81,7 @@ TEST_F(CameraOverlay, StatusAnimationsAndTimeStamp)
     CameraPanel* tile = MakeTile(400, 300);
     ASSERT_TRUE(tile->assignChannel(Channel(sim, 0), 0, false));
     CameraIndicatorPanel* overlay = tile->indicatorPanel();
-    ASSERT_TRUE(WaitFor([&] { return tile->isPlaying(); }));
+    ASSERT_TRUE(WaitPlaying(tile));
     EXPECT_FALSE(overlay->isBufferingAnimationActive());
     overlay->setStatus(CAMERA_STATE_BUFFERING);
     EXPECT_TRUE(overlay->isBufferingAnimationActive());
@@ -118,7 +118,7 @@ TEST_F(CameraOverlay, MouseActionsZoomPanAndDragOnAPlayingTile)
     ASSERT_TRUE(Login(sim));
     CameraPanel* tile = MakeTile(400, 300);
     ASSERT_TRUE(tile->assignChannel(Channel(sim, 0), 0, false));
-    ASSERT_TRUE(WaitFor([&] { return tile->isPlaying(); }));
+    ASSERT_TRUE(WaitPlaying(tile));
     ASSERT_TRUE(WaitFor([&] { return tile->connection()->sink()->GetPictureRect().Width() > 0; }));
     CameraConnection& c = *tile->connection();
 

@@ -120,7 +120,7 @@ protected:
     {
         CameraPanel* tile = MakeTile(width, height);
         EXPECT_TRUE(tile->assignChannel(Channel(sim, index), 0, false));
-        EXPECT_TRUE(WaitFor([&] { return tile->isPlaying(); }));
+        EXPECT_TRUE(WaitPlaying(tile));
         return tile;
     }
 
@@ -468,7 +468,7 @@ TEST_F(CameraSession, MonitorTileMissingSkinAndFisheyeMoves)
     monitor->resize(300, 220);
     monitor->show();
     ASSERT_TRUE(monitor->assignChannel(Channel(sim, 0), 0, false));
-    ASSERT_TRUE(WaitFor([&] { return monitor->isPlaying(); }));
+    ASSERT_TRUE(WaitPlaying(monitor));
     CameraIndicatorPanel* overlay = monitor->indicatorPanel();
     overlay->setVideoSize(QSize(0, 0));
     const QImage black = overlay->grab().toImage();
@@ -534,7 +534,7 @@ TEST_F(CameraSession, MonitorTileMissingSkinAndFisheyeMoves)
         QTimerEvent connectingTick(panel->connectingTimerId());
         QCoreApplication::sendEvent(panel, &connectingTick);
         EXPECT_EQ(panel->statusIconMain()->toolTip(), QStringLiteral("Connecting"));
-        EXPECT_TRUE(WaitFor([&] { return bare->isPlaying(); }));
+        EXPECT_TRUE(WaitPlaying(bare));
     }
     cameraPanelImages = kept;
 }

@@ -21,6 +21,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,25 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 2000
         QThread::msleep(2);
     }
     return true;
+}
+
+// Waits until the tile plays with pictures arriving, as its poll found them. A
+// resumed stream shows Playing at once and its Buffering report is still
+// queued: that report is let through before the answer is given.
+inline bool WaitPlaying(CameraPanel* tile, int timeoutMs = 20000)
+{
+    const auto receiving = [tile] {
+        return tile->isPlaying() && tile->connection() && tile->connection()->isReceiving();
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (WaitFor(receiving, std::max<int>(1, timeoutMs - static_cast<int>(timer.elapsed())))) {
+        QCoreApplication::sendPostedEvents();
+        if (receiving()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Lets queued calls run for a while (no condition to wait for).

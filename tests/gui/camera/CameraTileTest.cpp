@@ -27,6 +27,13 @@ struct StateLog {
         QObject::connect(tile, &CameraPanel::stateChanged, [this](CameraAssignedState s) { states.push_back(s); });
     }
     bool Saw(CameraAssignedState s) const { return std::find(states.begin(), states.end(), s) != states.end(); }
+    // Playing reached from Buffering, which only the poll does: a resumed
+    // stream shows Playing at once and its queued Buffering comes after.
+    bool PlayingAtAPoll() const
+    {
+        return states.size() >= 2 && states[states.size() - 2] == CAMERA_STATE_BUFFERING &&
+               states.back() == CAMERA_STATE_PLAYING;
+    }
     std::vector<CameraAssignedState> states;
 };
 
@@ -60,7 +67,7 @@ bool NotUniform(const QImage& image)
 class CameraTile : public ClientSuite
 {
 protected:
-    bool Playing(CameraPanel* tile) { return WaitFor([&] { return tile->isPlaying(); }); }
+    bool Playing(CameraPanel* tile) { return WaitPlaying(tile); }
     size_t SinkCount() { return client->GetStreamService()->GetVideoPlayers().size(); }
 };
 
@@ -71,6 +78,9 @@ TEST_F(CameraTile, StoppedRecorderWaitsThenPlaysAndWaitsAgainKeepingTheZoom)
     recsim::Config config = Recorder(2);
     recsim::RecorderSimulator& first = StartRecorder(config);
     ASSERT_TRUE(Login(first));
+    // The client lists a recorder's channels as streamless until their status
+    // arrives; the tile keeps the copy it is given while it waits.
+    ASSERT_TRUE(WaitFor([&] { return Channel(first, 0).chan.live_stream(); }));
     const ChannelInfo channel = Channel(first, 0);
     ASSERT_FALSE(channel.id.is_nil());
     const uint16_t port = first.Port();
@@ -85,12 +95,9 @@ TEST_F(CameraTile, StoppedRecorderWaitsThenPlaysAndWaitsAgainKeepingTheZoom)
 
     config.port = port;
     recsim::RecorderSimulator& second = StartRecorder(config);
-    ASSERT_TRUE(Playing(tile));
+    ASSERT_TRUE(WaitFor([&] { return log.PlayingAtAPoll(); }));
     const std::vector<CameraAssignedState> expected = {CAMERA_STATE_PENDING, CAMERA_STATE_CONNECTING};
-    ASSERT_GE(log.states.size(), 2u);
     EXPECT_EQ(std::vector<CameraAssignedState>(log.states.begin(), log.states.begin() + 2), expected);
-    EXPECT_TRUE(log.Saw(CAMERA_STATE_BUFFERING));
-    EXPECT_EQ(log.states.back(), CAMERA_STATE_PLAYING);
 
     // Killing the recorder: Pending, with the zoom kept for the next connection.
     const VideoRect zoom(0.25, 0.75, 0.25, 0.75);
