@@ -1,0 +1,459 @@
+// The playback side of the timeline view: the cursor, the commands to the playback
+// service, play, pause, speed, frame steps and the quick playback of one tile.
+
+#include "TimelineView.h"
+
+#include "TimelinePlaybackCommands.h"
+#include "TimelineScene.h"
+#include "TimelineScrollbar.h"
+
+#include "CameraPanel.h"
+#include "Conversions.h"
+#include "Logging.h"
+#include "MessageDialog.h"
+
+#include <QFrame>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+const char* const LOG_TL_VIEW = "TL_VIEW";
+constexpr int QUICK_NO_DATA_LIMIT = 50;
+constexpr qint64 QUICK_EARLY_TOLERANCE_MS = 1000;
+
+qint64 msecs(const QDateTime& time)
+{
+    return time.toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+void TimelineView::createCursor()
+{
+    m_playback.cursor = new QFrame(this);
+    m_playback.cursor->setObjectName(QStringLiteral("playbackCursor"));
+    m_playback.cursor->hide();
+    m_playback.cursor->setCursor(Qt::IBeamCursor);
+    m_playback.cursor->installEventFilter(this);
+    m_playback.position.setTimeSpec(Qt::UTC);
+    m_playback.quickPlaybackStopPos.setTimeSpec(Qt::UTC);
+    m_playback.lastPlayPosition.setTimeSpec(Qt::UTC);
+    m_playback.syncTimerId = startTimer(m_timing.syncMs, Qt::CoarseTimer);
+}
+
+void TimelineView::updateCursorWidget()
+{
+    QFrame* cursor = m_playback.cursor;
+    if (m_scene->recordsCount() == 0) {
+        m_playback.position = QDateTime();
+        cursor->hide();
+        return;
+    }
+    if (m_playback.position.isNull()) {
+        m_playback.position = m_scene->minDataTime(ChannelFullId());
+    }
+    const int x = int(std::lround(sceneXToViewportX(Conversions::toSecs(m_playback.position))));
+    cursor->move(x, height() - cursor->height() - horizontalScrollBar()->height());
+    if (cursor->isHidden()) {
+        cursor->show();
+    }
+}
+
+// ---------------------------------------------------------------- position
+
+void TimelineView::setPlaybackPosition(const QDateTime& time, const QString& sender)
+{
+    setPlaybackPosition(sender.toUtf8().constData(), false, time, false, false);
+}
+
+void TimelineView::resetPlaybackPosition(const QString& sender)
+{
+    setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
+}
+
+void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault, QDateTime pos, bool update,
+                                       bool centring)
+{
+    if (m_scene->isEmpty()) {
+        return;
+    }
+    Conversions::checkValidUtc(m_scene->currentDay());
+    QDateTime t = pos;
+    if (!Conversions::isValidUtc(t)) {
+        t = m_playback.position;
+    }
+    if (forcedDefault || !Conversions::isValidUtc(t)) {
+        t = m_scene->maxRecordTime(ChannelFullId()).addSecs(-300);
+        if (!Conversions::isValidUtc(t)) {
+            // Lines without records yet: there is no default place for the cursor.
+            updateCursorWidget();
+            return;
+        }
+    }
+    doUpdatePlaybackPosition(QString::fromUtf8(dbgSender), t, update, centring);
+}
+
+void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateTime& pos, bool update, bool centring)
+{
+    if (m_playback.quickMode && m_playback.quickPlaybackStartPos.isValid() &&
+        msecs(pos) - msecs(m_playback.quickPlaybackStartPos) < -QUICK_EARLY_TOLERANCE_MS) {
+        doSendPlayCommand(m_playback.quickPlaybackStartPos, true, QStringLiteral("TLV:doUpdatePlaybackPosition: QR OUT"));
+        return;
+    }
+    if (m_scene->hasData(ChannelFullId())) {
+        const QDateTime lo = m_scene->minDataTime(ChannelFullId());
+        const QDateTime hi = m_scene->maxDataTime(ChannelFullId());
+        QDateTime t;
+        if (Conversions::isValidUtcRange(lo, hi)) {
+            t = std::min(std::max(pos, lo), hi);
+        }
+        m_playback.position = t;
+        doProcessQuickPlayback();
+        if (!update) {
+            m_playback.lastPlayPosition = t;
+            doSendPlayCommand(m_playback.lastPlayPosition, true, QStringLiteral("TLV:doUpdatePlaybackPosition"));
+            requestSave();
+        }
+        emit playbackPositionChanged(m_playback.position, m_playback.timezone,
+                                     QStringLiteral("TimelineView::doUpdatePlaybackPosition"));
+        if (centring) {
+            ensureCursorVisible();
+        }
+    }
+    Q_UNUSED(dbgFrom);
+    updateCursorWidget();
+}
+
+void TimelineView::ensureCursorVisible()
+{
+    if (!m_playback.position.isValid()) {
+        return;
+    }
+    const double x = Conversions::toSecs(m_playback.position);
+    if ((x < visibleStartX(true) || x > visibleEndX(false)) && m_mouseMode == 0 && !timelineScrollbar()->isPressed()) {
+        centerOnTime(m_playback.position, -1);
+    }
+}
+
+// ---------------------------------------------------------------- mouse
+
+void TimelineView::doMousePressProcessLeftButton()
+{
+    m_leftPressed = true;
+    if (m_mouseMode != 0 || doProcessUpdatePlaybackData()) {
+        return;
+    }
+    if (m_scene->isInForbiddenForSeekZone(sceneXAtGlobal(m_mousePos))) {
+        return;
+    }
+    m_mouseMode = 1;
+    doMoveCursorToMousePos();
+    doSendSeekEnterCommand(QStringLiteral("TLV:doMousePressProcessLeftButton"));
+    if (m_selection.visible && m_selection.enabled) {
+        doMarkerHitTest(m_mousePos);
+    }
+    emit previewStarted(true);
+}
+
+bool TimelineView::doProcessUpdatePlaybackData()
+{
+    if (!m_scene->isInNewRecordsZone(sceneXAtGlobal(m_mousePos))) {
+        return false;
+    }
+    m_scene->requestChannelsData(false);
+    doSendReloadCommand(QStringLiteral("TimelineView::doProcessUpdatePlaybackData"));
+    return true;
+}
+
+void TimelineView::doMoveCursorToMousePos()
+{
+    if (!m_scene->hasData(ChannelFullId())) {
+        return;
+    }
+    const double x = sceneXAtGlobal(m_mousePos);
+    const QDateTime lo = m_scene->minDataTime(ChannelFullId());
+    const QDateTime hi = m_scene->maxDataTime(ChannelFullId());
+    if (x < Conversions::toSecs(lo)) {
+        auxSetCursorPositionByMouse(globalOfSceneX(Conversions::toSecs(std::max(lo, visibleStartTime(false)))));
+    } else if (x > Conversions::toSecs(hi)) {
+        auxSetCursorPositionByMouse(globalOfSceneX(Conversions::toSecs(std::min(hi, visibleEndTime(false)))));
+    } else {
+        auxSetCursorPositionByMouse(m_mousePos);
+    }
+    finishQuickPlayback(QStringLiteral("TimelineView::doMoveCursorToMousePos"), true);
+    requestSave();
+}
+
+void TimelineView::auxSetCursorPositionByMouse(const QPoint& globalPos)
+{
+    const QDateTime t = Conversions::fromSecs(sceneXAtGlobal(globalPos), Qt::UTC);
+    setPlaybackPosition("auxSetCursorPositionByMouse:::setPlaybackPosition:::doUpdatePlaybackPosition", false, t,
+                        false, false);
+    requestSave();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TimelineView::doSendPlayCommand(const QDateTime& pos, bool seek, const QString& dbgFrom)
+{
+    if (m_commands && Conversions::isValidUtc(pos)) {
+        m_commands->play(msecs(pos), float(m_playback.speed), m_playback.pause, seek,
+                         dbgFrom + QStringLiteral("->TLV::doSendPlayCommand"));
+    }
+}
+
+void TimelineView::doSendReloadCommand(const QString& dbgFrom)
+{
+    if (m_commands && Conversions::isValidUtc(m_playback.position)) {
+        m_commands->reload(msecs(m_playback.position), float(m_playback.speed), m_playback.pause,
+                           dbgFrom + QStringLiteral("->TLV:doSendReloadCommand"));
+    }
+}
+
+void TimelineView::doSendSeekCommand(const QString& dbgFrom)
+{
+    if (m_commands && Conversions::isValidUtc(m_playback.position)) {
+        m_commands->seek(msecs(m_playback.position), dbgFrom + QStringLiteral("->TLV:doSendSeekCommand"));
+    }
+}
+
+void TimelineView::doSendSeekEnterCommand(const QString& dbgFrom)
+{
+    if (m_commands && Conversions::isValidUtc(m_playback.position)) {
+        m_playback.seeking = true;
+        m_commands->seekEnter(msecs(m_playback.position), dbgFrom + QStringLiteral("->TLV:doSendSeekEnterCommand"));
+    }
+}
+
+void TimelineView::doSendSeekExitCommand(const QString& dbgFrom)
+{
+    if (m_commands && Conversions::isValidUtc(m_playback.position)) {
+        m_commands->seekExit(msecs(m_playback.position), float(m_playback.speed), m_playback.pause,
+                             dbgFrom + QStringLiteral("->TLV:doSendSeekExitCommand"));
+    }
+    // Cleared also when nothing could be sent, so that the position tick never stays
+    // frozen behind a drag that ended.
+    m_playback.seeking = false;
+}
+
+void TimelineView::doSendUpdatePosition(const QString& dbgFrom)
+{
+    if (m_commands && Conversions::isValidUtc(m_playback.position)) {
+        m_commands->updatePosition(msecs(m_playback.position), dbgFrom + QStringLiteral("->TLV:doSendUpdatePosition"));
+    }
+}
+
+void TimelineView::doSendNextFrame()
+{
+    if (m_commands) {
+        m_commands->nextFrame();
+    }
+}
+
+// ---------------------------------------------------------------- play, pause, speed
+
+void TimelineView::doStartPlayback(bool play, bool seek)
+{
+    ensureCursorVisible();
+    m_playback.pause = !play;
+    Logger::Log(LOG_INFO, LOG_CLASS, "******************************TimelineView::doStartPlayback (bool play): %s",
+                m_playback.position.toString(Qt::TextDate).toStdString());
+    doSendPlayCommand(m_playback.position, seek, QStringLiteral("TimelineView::doStartPlayback"));
+}
+
+void TimelineView::startPlayback(bool play, bool seek, bool updateButton)
+{
+    if (updateButton) {
+        emit playbackStateChanged(play, seek);
+    }
+    doStartPlayback(play, seek);
+}
+
+void TimelineView::startPlayback()
+{
+    if (m_playback.pause) {
+        emit playbackStateChanged(true, true);
+        doStartPlayback(true, true);
+    }
+}
+
+void TimelineView::stopPlayback()
+{
+    if (!m_playback.pause) {
+        emit playbackStateChanged(false, true);
+        doStartPlayback(false, true);
+    }
+}
+
+void TimelineView::setPlaybackStep()
+{
+    ensureCursorVisible();
+    doSendNextFrame();
+}
+
+void TimelineView::setPlaybackSpeed(double speed, bool sendToPlayer)
+{
+    if (!(speed > 0)) {
+        Logger::Log(LOG_WARN, LOG_TL_VIEW, "Playback speed %s ignored", std::to_string(speed));
+        return;
+    }
+    if (speed == m_playback.speed) {
+        return;
+    }
+    m_playback.speed = speed;
+    if (sendToPlayer && !m_playback.pause) {
+        doSendPlayCommand(m_playback.position, false, QStringLiteral("TimelineView::setPlaybackSpeed"));
+    }
+    emit playbackSpeedChanged(speed);
+}
+
+void TimelineView::syncPlaybackPosition()
+{
+    if (m_playback.position.isValid() && !m_playback.quickMode) {
+        doSendPlayCommand(m_playback.position, true, QStringLiteral("TLV::syncPlaybackPosition"));
+    }
+}
+
+bool TimelineView::updatePlaybackData()
+{
+    return m_scene->requestChannelsData(false);
+}
+
+// ---------------------------------------------------------------- quick playback
+
+void TimelineView::startQuickPlayback(QPair<QDateTime, QDateTime> replayRange, CameraPanel* camera)
+{
+    if (m_playback.quickMode) {
+        finishQuickPlayback(QStringLiteral("TimelineView::startQuickPlayback"), true);
+    }
+    QDateTime start = replayRange.first;
+    const QDateTime stop = replayRange.second;
+    if (!Conversions::isValidUtcRange(start, stop)) {
+        // The range comes from a recorder's clock: an unusable one starts nothing.
+        Logger::Log(LOG_WARN, LOG_TL_VIEW, "setQuickReplay: start=%s stop=%s: no usable range",
+                    start.toString(Qt::ISODate).toStdString(), stop.toString(Qt::ISODate).toStdString());
+        return;
+    }
+    if (start.date() != stop.date()) {
+        start = QDateTime(stop.date(), QTime(0, 0), Qt::UTC);
+    }
+    m_playback.quickPlaybackStartPos = start;
+    m_playback.quickPlaybackStopPos = stop;
+    m_playback.quickCamera = camera;
+    m_playback.quickChannel = camera ? camera->channel().GetFullId()
+                                     : ChannelFullId();
+    m_playback.quickMode = true;
+    m_playback.quickStarted = false;
+    if (m_scene->currentDay().date() != stop.date()) {
+        m_scene->setCurrentDay(stop.date());
+    }
+    if (m_scene->isDataReady()) {
+        doStartQuickPlayback();
+    } else if (m_playback.quickTimerId == 0) {
+        m_playback.quickTimerId = startTimer(m_timing.quickWaitMs, Qt::CoarseTimer);
+    }
+}
+
+void TimelineView::connectQuickCamera(CameraPanel* camera, bool on)
+{
+    if (on) {
+        connect(this, SIGNAL(quickPlaybackStarted()), camera, SLOT(setPlayback()));
+        connect(this, SIGNAL(quickPlaybackFinished()), camera, SLOT(setLive()));
+        connect(camera, SIGNAL(cameraModeChanged(bool)), this, SLOT(checkQuickPlaybackMode(bool)));
+        connect(camera, SIGNAL(removed(std::string, boost::uuids::uuid)), this, SLOT(finishQuickPlayback()));
+    } else {
+        disconnect(this, SIGNAL(quickPlaybackStarted()), camera, SLOT(setPlayback()));
+        disconnect(this, SIGNAL(quickPlaybackFinished()), camera, SLOT(setLive()));
+        disconnect(camera, SIGNAL(cameraModeChanged(bool)), this, SLOT(checkQuickPlaybackMode(bool)));
+        disconnect(camera, SIGNAL(removed(std::string, boost::uuids::uuid)), this, SLOT(finishQuickPlayback()));
+    }
+}
+
+void TimelineView::doStartQuickPlayback()
+{
+    if (!m_playback.quickMode) {
+        return;
+    }
+    if (m_scene->hasRecordsInInterval(m_playback.quickPlaybackStartPos, m_playback.quickPlaybackStopPos,
+                                      m_playback.quickChannel)) {
+        if (m_playback.quickCamera) {
+            connectQuickCamera(m_playback.quickCamera, true);
+        }
+        m_playback.quickStarted = true;
+        setPlaybackPosition("startQuickPlayback", false, m_playback.quickPlaybackStartPos, true, false);
+        setPlaybackSpeed(1.0, false);
+        if (m_playback.pause) {
+            emit playbackStateChanged(true, true);
+            doStartPlayback(true, true);
+        }
+        emit quickPlaybackStarted();
+        return;
+    }
+    finishQuickPlayback(QStringLiteral("TimelineView::doStartQuickPlayback"), true);
+    auto* dialog = new MessageDialog(window(), tr("Info"), tr("No events for this time interval."), 0);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->resize(150, 150);
+    if (m_timing.messageCloseMs > 0) {
+        QTimer::singleShot(m_timing.messageCloseMs, dialog, SLOT(reject()));
+    }
+    dialog->exec();
+    delete dialog;
+}
+
+void TimelineView::doProcessQuickPlayback()
+{
+    if (!m_playback.quickMode || !m_playback.quickStarted) {
+        return;
+    }
+    const QDateTime lastRecord = m_scene->maxRecordTime(m_playback.quickChannel);
+    if (m_playback.position >= m_playback.quickPlaybackStopPos || !Conversions::isValidUtc(lastRecord) ||
+        m_playback.position >= lastRecord) {
+        finishQuickPlayback(QStringLiteral("TimelineView::doProcessQuickPlayback"), true);
+    }
+}
+
+void TimelineView::processQuickPlaybackNoData(bool noData)
+{
+    if (!m_playback.quickMode) {
+        return;
+    }
+    m_playback.noDataCount = noData ? m_playback.noDataCount + 1 : 0;
+    if (m_playback.noDataCount >= QUICK_NO_DATA_LIMIT) {
+        finishQuickPlayback(QStringLiteral("TLV::processQuickPlaybackNoData"), true);
+    }
+}
+
+void TimelineView::checkQuickPlaybackMode(bool playback)
+{
+    if (m_playback.quickMode && !playback) {
+        finishQuickPlayback(QStringLiteral("TimelineView::checkQuickPlaybackMode"), false);
+    }
+}
+
+void TimelineView::finishQuickPlayback(QString dbgFrom, bool sendFinishedSignal)
+{
+    if (!m_playback.quickMode) {
+        return;
+    }
+    Logger::Log(LOG_DEBUG, LOG_TL_VIEW, "finishQuickPlayback (from %s)", dbgFrom.toStdString());
+    CameraPanel* camera = m_playback.quickCamera;
+    m_playback.quickPlaybackStartPos = QDateTime();
+    m_playback.quickPlaybackStopPos = QDateTime();
+    m_playback.quickMode = false;
+    m_playback.quickStarted = false;
+    m_playback.noDataCount = 0;
+    m_playback.quickChannel = ChannelFullId();
+    m_playback.quickCamera = nullptr;
+    killTimer(m_playback.quickTimerId);
+    if (!m_playback.pause) {
+        emit playbackStateChanged(false, true);
+        doStartPlayback(false, true);
+    }
+    if (sendFinishedSignal) {
+        emit quickPlaybackFinished();
+    }
+    if (camera) {
+        connectQuickCamera(camera, false);
+    }
+}

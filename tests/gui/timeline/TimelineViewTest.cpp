@@ -1,0 +1,375 @@
+// The timeline view, shown 1920 pixels wide with a real control bar, its scene fed
+// by the stand-in of the timeline service and its commands recorded: the zoom
+// ladder and the zoom by interval, wheel and smooth steps; the cursor's commands for
+// presses, drags and releases; speed, sync and quick playback; the selection and the
+// saved state; the scrolling and the scroll bar.
+
+#include "TimelineViewTestSupport.h"
+
+#include "MessageDialog.h"
+#include "TimelineScrollbar.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace timelinetest;
+
+namespace {
+
+const QDateTime kDay = utc(2031, 5, 6);  // past 2030: nothing stops at a year
+
+class TimelineViewTest : public ViewFixture
+{
+};
+
+// ---------------------------------------------------------------- zoom
+
+TEST_F(TimelineViewTest, LadderOfElevenValuesFromTheDaysWidthAndZoomedFullyOut)
+{
+    loadWorkingDay(kDay);
+    EXPECT_DOUBLE_EQ(view->maxOutZoom(), 1620.0 / 86400);
+    EXPECT_DOUBLE_EQ(view->maxOutZoom(), 0.01875);
+    const QList<double> ladder = view->zoomValues();
+    ASSERT_EQ(ladder.size(), 11);
+    EXPECT_DOUBLE_EQ(ladder[0], 0.01875);
+    EXPECT_DOUBLE_EQ(ladder[1], 0.028125);
+    EXPECT_NEAR(ladder[9], 0.7208, 0.0001);
+    EXPECT_DOUBLE_EQ(ladder[10], 1.0);
+    // The first data zooms fully out: the whole day is in the picture.
+    EXPECT_EQ(view->zoomIndex(), 0);
+    EXPECT_DOUBLE_EQ(view->zoom(), 0.01875);
+    EXPECT_DOUBLE_EQ(view->transform().m11(), 0.01875);
+    EXPECT_EQ(control->zoomValue(), 0);
+}
+
+TEST_F(TimelineViewTest, MinimumZoomFollowsTheWidthAndKeepsALeftoverZoomAsAnExtraEntry)
+{
+    loadWorkingDay(kDay);
+    control->setZoom(1, Timeline::ZOOM_CHANGE_POSITION, false);
+    ASSERT_DOUBLE_EQ(view->zoom(), 0.028125);
+
+    // Narrower: 1000 pixels, the current zoom is no 1.5-step of the new minimum.
+    view->resize(1000, 250);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view->maxOutZoom(), 700.0 / 86400);
+    QList<double> ladder = view->zoomValues();
+    // Twelve 1.5-steps of 700 / 86400 below 1.0, and the leftover 0.028125.
+    EXPECT_EQ(ladder.size(), 14);
+    EXPECT_DOUBLE_EQ(ladder[view->zoomIndex()], 0.028125);
+    EXPECT_DOUBLE_EQ(view->zoom(), 0.028125);
+
+    // Under 600 pixels in a window under 600: 600 counts, 300 / 86400.
+    view->resize(400, 250);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view->maxOutZoom(), 300.0 / 86400);
+
+    // Wider than the zoom allows: fully out at the new minimum, picture included.
+    view->resize(3000, 250);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view->maxOutZoom(), 2700.0 / 86400);
+    EXPECT_EQ(view->zoomIndex(), 0);
+    EXPECT_DOUBLE_EQ(view->zoom(), view->maxOutZoom());
+    EXPECT_DOUBLE_EQ(view->transform().m11(), view->maxOutZoom());
+    EXPECT_DOUBLE_EQ(view->zoomValues().first(), view->maxOutZoom());
+}
+
+TEST_F(TimelineViewTest, AnIntervalTakesTheLargestLadderValueStrictlyBelowTheOneThatFits)
+{
+    loadWorkingDay(kDay);
+    const QList<double> ladder = view->zoomValues();
+    struct Case {
+        double span;
+        int expected;
+    };
+    const double avail = kWidth - TimelineView::DATA_BAND;
+    const Case cases[] = {
+        {avail / ladder[5], 4},          // exactly a ladder value's width: the next smaller one
+        {avail / ladder[5] - 100, 5},    // a little narrower: that value fits
+        {avail / ladder[5] + 100, 4},
+        {80000, 0},                      // nearly the whole day
+    };
+    for (const Case& c : cases) {
+        const QDateTime start = kDay.addSecs(3000);
+        view->zoomToInterval(start, start.addSecs(qint64(std::round(c.span))), false);
+        EXPECT_EQ(view->zoomIndex(), c.expected) << c.span;
+        // The interval lies in the data part, right of the line names.
+        EXPECT_GE(xOf(start), TimelineView::DATA_BAND - 2) << c.span;
+    }
+}
+
+TEST_F(TimelineViewTest, SmoothZoomStepsTwentyPositionsPerTickAndEndsOnTheAnchor)
+{
+    loadWorkingDay(kDay);
+    QSignalSpy spy(view, SIGNAL(zoomExpected(double, Timeline::ZoomChangeType, bool)));
+    const QDateTime start = kDay.addSecs(10 * 3600);
+    view->zoomTo(start, start.addSecs(20000));
+    ASSERT_TRUE(waitFor([&] { return view->zoomIndex() > 0 && spy.count() >= 1; }));
+    spy.clear();
+    spy.wait(100);
+    // Past the smooth zoom: the anchor, the interval's middle less half the band, is centred.
+    const double centre = Conversions::toSecs(start.addSecs(10000)) - view->pixelsToSeconds(125) / 2;
+    EXPECT_NEAR(view->mapToScene(view->viewport()->rect().center()).x(), centre, 2 / view->zoom());
+    // 1795 / 20000 pixels per second lie between 0.01875 * 1.5^3 and 1.5^4. The ladder
+    // is shorter than one step: one tick reached the target, clamped.
+    EXPECT_EQ(view->zoomIndex(), 3);
+
+    // Back out to the whole day: a negative step.
+    spy.clear();
+    view->zoomTo(kDay, kDay.addSecs(86400));
+    ASSERT_TRUE(waitFor([&] { return view->zoomIndex() == 0; }));
+    ASSERT_GE(spy.count(), 1);
+    EXPECT_EQ(spy.first().at(0).toDouble(), 0.0);
+}
+
+TEST_F(TimelineViewTest, AWheelNotchMovesOnePositionAndKeepsTheTimeUnderTheMouse)
+{
+    loadWorkingDay(kDay);
+    control->setZoom(3, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(12 * 3600));
+    QCoreApplication::processEvents();
+    const int x = 1300;
+    const QDateTime before = timeAt(x);
+    wheel(x, 120);
+    EXPECT_EQ(view->zoomIndex(), 4);
+    EXPECT_NEAR(double(timeAt(x).secsTo(before)), 0, 2 / view->zoom() + 1);
+    wheel(x, -120);
+    EXPECT_EQ(view->zoomIndex(), 3);
+    EXPECT_NEAR(double(timeAt(x).secsTo(before)), 0, 2 / view->zoom() + 1);
+}
+
+// ---------------------------------------------------------------- cursor and commands
+
+TEST_F(TimelineViewTest, ADragSendsSeekEnterPlayAndSeekPerMoveAndSeekExit)
+{
+    loadWorkingDay(kDay);
+    commands->calls.clear();
+    QSignalSpy preview(view, SIGNAL(previewStarted(bool)));
+    const int x1 = int(xOf(kDay.addSecs(10 * 3600)));
+    const int x2 = x1 + 100;
+    press(x1);
+    EXPECT_TRUE(view->isSeeking());
+    move(x1 + 50);
+    move(x2);
+    release(x2);
+    const std::vector<std::string> expected = {"Play", "SeekEnter", "Play", "Seek", "Play", "Seek", "SeekExit"};
+    ASSERT_EQ(commands->names(), expected);
+    EXPECT_FALSE(view->isSeeking());
+    const auto& c = commands->calls;
+    EXPECT_EQ(c[0].position, timeAt(x1).toMSecsSinceEpoch());
+    EXPECT_EQ(c[1].position, c[0].position);
+    EXPECT_TRUE(c[0].seek);
+    EXPECT_TRUE(c[0].pause);
+    EXPECT_EQ(c[4].position, timeAt(x2).toMSecsSinceEpoch());
+    EXPECT_EQ(c[5].position, c[4].position);
+    EXPECT_EQ(c[6].position, c[4].position);
+    EXPECT_EQ(view->playbackPosition().toMSecsSinceEpoch(), c[6].position);
+    ASSERT_EQ(preview.count(), 2);
+    EXPECT_TRUE(preview[0][0].toBool());
+    EXPECT_FALSE(preview[1][0].toBool());
+    EXPECT_EQ(view->cursorWidget()->x(), int(std::lround(xOf(view->playbackPosition()))));
+}
+
+TEST_F(TimelineViewTest, PressesBeyondTheDataStopAtTheDataOrTheVisibleEnd)
+{
+    loadWorkingDay(kDay);
+    const QDateTime lastData = scene->maxDataTime(ChannelFullId());
+    struct Case {
+        int x;
+        QDateTime expected;
+    };
+    const int afterData = int(xOf(lastData)) + 200;
+    const Case cases[] = {
+        {afterData, lastData},
+        {int(xOf(kDay.addSecs(3600))), kDay.addSecs(2 * 3600)},  // before the first record
+    };
+    for (const Case& c : cases) {
+        commands->calls.clear();
+        press(c.x);
+        release(c.x);
+        EXPECT_EQ(view->playbackPosition(), c.expected) << c.x;
+        ASSERT_FALSE(commands->calls.empty());
+        EXPECT_EQ(commands->calls.back().name, "SeekExit");
+        EXPECT_EQ(commands->calls.back().position, c.expected.toMSecsSinceEpoch());
+    }
+    // Zoomed in so that the data's end lies beyond the view: the visible end.
+    control->setZoom(10, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(16 * 3600 + 30 * 60));
+    QCoreApplication::processEvents();
+    const QDateTime visibleEnd = view->visibleEndTime(false);
+    ASSERT_LT(visibleEnd, lastData);
+    // A cursor drag from inside to far past the right edge, beyond the data's end.
+    const int inside = view->viewport()->width() / 2;
+    press(inside);
+    move(view->viewport()->width() + 2500);
+    EXPECT_NEAR(double(view->playbackPosition().secsTo(view->visibleEndTime(false))), 0, 1);
+    release(inside);
+}
+
+TEST_F(TimelineViewTest, DefaultPositionIsFiveMinutesBeforeTheLatestRecordEnd)
+{
+    loadWorkingDay(kDay);
+    commands->calls.clear();
+    view->setPlaybackPosition("test", true);
+    EXPECT_EQ(view->playbackPosition(), kDay.addSecs(17 * 3600 - 300));
+    ASSERT_EQ(commands->names(), std::vector<std::string>{"Play"});
+    EXPECT_EQ(commands->calls[0].position, kDay.addSecs(17 * 3600 - 300).toMSecsSinceEpoch());
+    // A position update from the played stream moves the cursor and sends nothing.
+    commands->calls.clear();
+    view->setPlaybackPosition("test", false, kDay.addSecs(3 * 3600), true, false);
+    EXPECT_EQ(view->playbackPosition(), kDay.addSecs(3 * 3600));
+    EXPECT_TRUE(commands->calls.empty());
+}
+
+TEST_F(TimelineViewTest, PlayPauseSpeedAndFrameSteps)
+{
+    loadWorkingDay(kDay);
+    view->setPlaybackPosition("test", false, kDay.addSecs(10 * 3600));
+    commands->calls.clear();
+    QSignalSpy speed(view, SIGNAL(playbackSpeedChanged(double)));
+    QSignalSpy state(view, SIGNAL(playbackStateChanged(bool, bool)));
+
+    view->setPlaybackSpeed(1.0);  // unchanged
+    EXPECT_TRUE(commands->calls.empty());
+    EXPECT_EQ(speed.count(), 0);
+    view->setPlaybackSpeed(2.0);  // paused: only the signal
+    EXPECT_TRUE(commands->calls.empty());
+    EXPECT_EQ(speed.count(), 1);
+    view->setPlaybackSpeed(-1.0);  // nonsense: ignored
+    EXPECT_EQ(view->playbackSpeed(), 2.0);
+
+    view->startPlayback();
+    ASSERT_EQ(commands->names(), std::vector<std::string>{"Play"});
+    EXPECT_FALSE(commands->calls[0].pause);
+    EXPECT_FLOAT_EQ(commands->calls[0].speed, 2.0f);
+    EXPECT_EQ(state.count(), 1);
+    view->startPlayback();  // already playing
+    EXPECT_EQ(commands->calls.size(), 1u);
+
+    view->setPlaybackSpeed(4.0);
+    ASSERT_EQ(commands->calls.size(), 2u);
+    EXPECT_FLOAT_EQ(commands->calls[1].speed, 4.0f);
+    EXPECT_FALSE(commands->calls[1].seek);
+
+    view->setPlaybackStep();
+    EXPECT_EQ(commands->calls.back().name, "NextFrame");
+    view->stopPlayback();
+    EXPECT_TRUE(commands->calls.back().pause);
+    EXPECT_TRUE(view->isPaused());
+    const size_t n = commands->calls.size();
+    view->stopPlayback();
+    EXPECT_EQ(commands->calls.size(), n);
+}
+
+class TimelineViewSyncTest : public ViewFixture
+{
+protected:
+    TimelineViewTiming timing() const override
+    {
+        TimelineViewTiming t = ViewFixture::timing();
+        t.syncMs = 10;
+        return t;
+    }
+};
+
+TEST_F(TimelineViewSyncTest, PositionIsSyncedWhilePlayingOnly)
+{
+    loadWorkingDay(kDay);
+    view->setPlaybackPosition("test", false, kDay.addSecs(10 * 3600));
+    spin(60);
+    for (const auto& c : commands->calls) {
+        EXPECT_NE(c.name, "UpdatePosition");
+    }
+    view->startPlayback();
+    auto count = [&] {
+        return std::count_if(commands->calls.begin(), commands->calls.end(),
+                             [](const RecordingCommands::Call& c) { return c.name == "UpdatePosition"; });
+    };
+    ASSERT_TRUE(waitFor([&] { return count() >= 2; }));
+    EXPECT_EQ(commands->calls.back().position, kDay.addSecs(10 * 3600).toMSecsSinceEpoch());
+    view->stopPlayback();
+}
+
+TEST_F(TimelineViewTest, QuickPlaybackStartsGuardsEndsAndCountsMissingData)
+{
+    loadWorkingDay(kDay);
+    QSignalSpy started(view, SIGNAL(quickPlaybackStarted()));
+    QSignalSpy finished(view, SIGNAL(quickPlaybackFinished()));
+    const QDateTime start = kDay.addSecs(10 * 3600);
+    view->startQuickPlayback(qMakePair(start, start.addSecs(120)), nullptr);
+    ASSERT_TRUE(view->isQuickPlaybackStarted());
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_FALSE(view->isPaused());
+    EXPECT_EQ(view->playbackPosition(), start);
+
+    // The stream reports 1.5 s before the range: it is sent back to the start.
+    commands->calls.clear();
+    view->setPlaybackPosition("test", false, start.addMSecs(-1500), true, false);
+    ASSERT_EQ(commands->names(), std::vector<std::string>{"Play"});
+    EXPECT_EQ(commands->calls[0].position, start.toMSecsSinceEpoch());
+    EXPECT_EQ(view->playbackPosition(), start);
+    // 0.5 s before: the cursor moves.
+    commands->calls.clear();
+    view->setPlaybackPosition("test", false, start.addMSecs(-500), true, false);
+    EXPECT_TRUE(commands->calls.empty());
+    EXPECT_EQ(view->playbackPosition(), start.addMSecs(-500));
+    // The sync sends nothing during a quick playback.
+    view->syncPlaybackPosition();
+    EXPECT_TRUE(commands->calls.empty());
+
+    // 49 ticks without data, one with, 49 more: still on; the 50th in a row ends it.
+    for (int i = 0; i < 49; ++i) {
+        view->processQuickPlaybackNoData(true);
+    }
+    view->processQuickPlaybackNoData(false);
+    for (int i = 0; i < 49; ++i) {
+        view->processQuickPlaybackNoData(true);
+    }
+    EXPECT_TRUE(view->isQuickPlaybackMode());
+    view->processQuickPlaybackNoData(true);
+    EXPECT_FALSE(view->isQuickPlaybackMode());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(view->isPaused());
+
+    // Reaching the range's end ends it too.
+    view->startQuickPlayback(qMakePair(start, start.addSecs(120)), nullptr);
+    ASSERT_TRUE(view->isQuickPlaybackMode());
+    view->setPlaybackPosition("test", false, start.addSecs(120), true, false);
+    EXPECT_FALSE(view->isQuickPlaybackMode());
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(TimelineViewTest, QuickPlaybackWithoutRecordsSaysSoInASmallInfoBox)
+{
+    loadWorkingDay(kDay);
+    QString title, text;
+    QSize size;
+    QTimer::singleShot(20, [&] {
+        if (auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text() == "No events for this time interval.") {
+                    text = label->text();
+                }
+                if (label->text() == "Info") {
+                    title = label->text();
+                }
+            }
+            size = dialog->size();
+        }
+    });
+    const QDateTime start = kDay.addSecs(7 * 3600);  // between the two records
+    view->startQuickPlayback(qMakePair(start, start.addSecs(600)), nullptr);
+    EXPECT_FALSE(view->isQuickPlaybackMode());
+    EXPECT_TRUE(view->isPaused());
+    EXPECT_EQ(text, "No events for this time interval.");
+    EXPECT_EQ(title, "Info");
+    EXPECT_EQ(size, QSize(150, 150));
+}
+
+}  // namespace

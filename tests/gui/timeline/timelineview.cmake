@@ -1,0 +1,14 @@
+# The timeline view with a real control bar, offscreen, its scene fed by a stand-in of
+# the timeline service and its commands recorded; and the view over the real client's
+# services with a simulated recorder. Pinned to UTC and the C locale, beside the skin.
+if(TARGET timeline_view)
+  quorel_add_test(NAME test_timeline_view
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimelineViewTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TimelineViewTestSupport.h
+            ${CMAKE_CURRENT_LIST_DIR}/TimelineTestSupport.h ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
+    LIBS timeline_view Qt5::Test
+    TIMEOUT 180
+    ENV TZ=UTC LC_ALL=C.UTF-8)
+  set_target_properties(test_timeline_view PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+  target_include_directories(test_timeline_view PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
+endif()
