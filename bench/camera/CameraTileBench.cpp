@@ -1,0 +1,511 @@
+// Camera tiles live, the whole way a user sees them: simulated recorders in
+// their own processes (quorel-recorder-sim), the recorder client, the stream
+// service, the player and real CameraPanel tiles painting their VideoWidget in
+// one 1920x1080 window (offscreen platform).
+//  1. 16, 36 and 64 tiles at 25 fps for 10 s: pictures painted per second,
+//     frames lost, the client's processor time per painted picture against a
+//     bare decode of the same picture at the size the player decodes it,
+//     measured in the same run, and the whole client against bare full-size
+//     decodes of every picture; where the time goes, by thread.
+//  2. From assigning a channel to a tile to its first painted picture: median
+//     and 95th percentile over 50 assignments.
+//
+//   bench_camera_tiles [seconds per run (10)] [stream type: -1 auto, 0 main, 1 sub (-1)]
+
+#include "CameraPanel.h"
+#include "CameraPanelHost.h"
+#include "RecorderPictureSource.h"
+#include "RecorderSimConfig.h"
+#include "RsClient.h"
+#include "RsPlayHooks.h"
+#include "RsServerProxy.h"
+#include "SkinPaths.h"
+#include "VideoWidget.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+#include <QWidget>
+
+#include <boost/make_shared.hpp>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kLogin = "bench";
+const char* const kPassword = "Cb7-tile-bench";
+constexpr int kRecorders = 4;
+constexpr int kChannelsPerRecorder = 16;
+constexpr int kFps = 25;
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+void Spin(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Processor seconds of this process's threads by name (numbers in names
+// folded, so that a pool's threads add up); the main thread is "GUI".
+std::map<std::string, double> SecondsByThreadName()
+{
+    std::map<std::string, double> seconds;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return seconds;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) {
+            continue;
+        }
+        unsigned long utime = 0;
+        unsigned long stime = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                        &stime) != 2) {
+            continue;
+        }
+        // Threads that keep the program's name are told apart from the GUI thread.
+        std::string name = std::string(e->d_name) == std::to_string(getpid()) ? std::string("GUI")
+                                                                              : line.substr(open + 1, close - open - 1);
+        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }),
+                   name.end());
+        seconds[name] += static_cast<double>(utime + stime) / tick;
+    }
+    closedir(dir);
+    return seconds;
+}
+
+class Host : public CameraPanelHost
+{
+public:
+    UserSession* userSession() const override { return nullptr; }
+    bool liveMode() const override { return true; }
+    CurrentTab currentTab() const override { return TAB_CAMERAS_VIEW; }
+    bool isChannelRestricted(const ChannelInfo&) override { return false; }
+    void quickPlayback(unsigned, CameraPanel*) override {}
+    void showSystrayMessage(const QString&) override {}
+};
+
+// One quorel-recorder-sim process on loopback.
+class Recorder
+{
+public:
+    bool Start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The account's password stays off the command line.
+        env.insert("QUOREL_SIM_ACCOUNTS", QStringLiteral("%1:%2").arg(kLogin, kPassword));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(QUOREL_RECORDER_SIM_PATH),
+                        {"--port", "0", "--discovery-port", "-1", "--channels", QString::number(kChannelsPerRecorder),
+                         "--fps", QString::number(kFps), "--gop", QString::number(kFps)});
+        if (!m_process.waitForStarted(5000)) {
+            return false;
+        }
+        const QRegularExpression at(QStringLiteral("at tcp://127\\.0\\.0\\.1:(\\d+)"));
+        QByteArray output;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            m_process.waitForReadyRead(100);
+            output += m_process.readAll();
+            const QRegularExpressionMatch m = at.match(QString::fromUtf8(output));
+            if (m.hasMatch()) {
+                m_port = static_cast<uint16_t>(m.captured(1).toUInt());
+                return true;
+            }
+        }
+        std::fprintf(stderr, "the recorder did not start: %s\n", output.constData());
+        return false;
+    }
+
+    ~Recorder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished(2000);
+            }
+        }
+    }
+
+    uint16_t Port() const { return m_port; }
+    std::string Endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    QProcess m_process;
+    uint16_t m_port = 0;
+};
+
+// Counts the pictures a video widget paints (a paint showing a picture it has
+// not shown before).
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(VideoWidget* widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    uint64_t painted = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The serial the widget painted last is read as the next paint begins;
+        // at most one picture of a run is counted late.
+        if (event->type() == QEvent::Paint) {
+            const uint64_t serial = m_widget->paintedSerial();
+            if (serial != m_last) {
+                ++painted;
+                m_last = serial;
+            }
+        }
+        return false;
+    }
+
+private:
+    VideoWidget* m_widget;
+    uint64_t m_last = 0;
+};
+
+struct DecodeCost {
+    QSize full;
+    QSize decoded;
+    double scaledSeconds = 0;  // per decode at the player's size
+    double fullSeconds = 0;    // per decode at full size
+};
+
+// A bare decode of the same picture the recorders send, on this thread, as the
+// player decodes it (Qt's JPEG reader, scaled decoding when smaller).
+double DecodeSeconds(const QByteArray& jpeg, const QSize& target)
+{
+    const int rounds = 300;
+    QImage picture;
+    const double start = ThreadCpuSeconds();
+    for (int n = 0; n < rounds; ++n) {
+        QBuffer source;
+        source.setData(jpeg);
+        source.open(QIODevice::ReadOnly);
+        QImageReader reader(&source, "JPG");
+        if (reader.size() != target) {
+            reader.setScaledSize(target);
+        }
+        if (!reader.read(&picture)) {
+            return 0;
+        }
+    }
+    return (ThreadCpuSeconds() - start) / rounds;
+}
+
+DecodeCost MeasureDecode(const QSize& full, const QSize& decoded)
+{
+    const recsim::Config config = recsim::Config::Make(1, kLogin, kPassword);
+    const std::vector<uint8_t> bytes = recsim::RecorderPictureSource::Render(
+        0, config.channels[0].name, static_cast<uint16_t>(full.width()), static_cast<uint16_t>(full.height()),
+        static_cast<int64_t>(::time(nullptr)), 60);
+    const QByteArray jpeg(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    DecodeCost cost;
+    cost.full = full;
+    cost.decoded = decoded;
+    DecodeSeconds(jpeg, decoded);  // warm
+    cost.scaledSeconds = DecodeSeconds(jpeg, decoded);
+    cost.fullSeconds = DecodeSeconds(jpeg, full);
+    return cost;
+}
+
+class Bench
+{
+public:
+    bool Start()
+    {
+        for (int n = 0; n < kRecorders; ++n) {
+            m_recorders.emplace_back(new Recorder);
+            if (!m_recorders.back()->Start()) {
+                return false;
+            }
+        }
+        m_client.reset(new RsClient());
+        CameraPanelHost::setClient(m_client.get());
+        for (const auto& recorder : m_recorders) {
+            m_client->AddServer(ServerConnectionInfoEx("127.0.0.1", recorder->Port(), "", "", "Bench", kLogin,
+                                                       kPassword, 0, CONNECTION_METHOD_IP));
+        }
+        // Every channel known and reported live.
+        const bool ready = WaitFor(
+            [this] {
+                m_channels.clear();
+                for (const auto& recorder : m_recorders) {
+                    const auto proxy = m_client->GetServerProxy(recorder->Endpoint(), "bench");
+                    if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
+                        return false;
+                    }
+                    std::map<boost::uuids::uuid, DeviceInfo> devices;
+                    std::map<boost::uuids::uuid, ChannelInfo> channels;
+                    proxy->GetDevicesAndChannels(devices, channels);
+                    std::vector<ChannelInfo> ordered;
+                    for (const auto& entry : channels) {
+                        if (!entry.second.chan.live_stream()) {
+                            return false;
+                        }
+                        ordered.push_back(entry.second);
+                    }
+                    std::sort(ordered.begin(), ordered.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
+                        return a.chan.index() < b.chan.index();
+                    });
+                    m_channels.insert(m_channels.end(), ordered.begin(), ordered.end());
+                }
+                return m_channels.size() == size_t(kRecorders * kChannelsPerRecorder);
+            },
+            30000);
+        m_window.resize(kWindowWidth, kWindowHeight);
+        m_window.setPalette(QPalette(Qt::black));
+        m_window.show();
+        return ready;
+    }
+
+    void Stop()
+    {
+        CameraPanelHost::setClient(nullptr);
+        m_client.reset();
+        m_recorders.clear();
+    }
+
+    CameraPanel* MakeTile(const QRect& geometry)
+    {
+        auto* tile = new CameraPanel(&m_window, nullptr, boost::weak_ptr<CameraPanelHost>(m_host), true);
+        tile->setGeometry(geometry);
+        tile->show();
+        return tile;
+    }
+
+    void Tiles(int count, int seconds, int streamType)
+    {
+        const int columns = static_cast<int>(std::lround(std::sqrt(count)));
+        const int rows = (count + columns - 1) / columns;
+        std::vector<CameraPanel*> tiles;
+        std::vector<std::unique_ptr<PaintCounter>> counters;
+        for (int n = 0; n < count; ++n) {
+            const int c = n % columns;
+            const int r = n / columns;
+            const QRect cell(c * kWindowWidth / columns, r * kWindowHeight / rows,
+                             (c + 1) * kWindowWidth / columns - c * kWindowWidth / columns,
+                             (r + 1) * kWindowHeight / rows - r * kWindowHeight / rows);
+            CameraPanel* tile = MakeTile(cell);
+            tile->assignChannel(m_channels[size_t(n)], 0, false);
+            counters.emplace_back(new PaintCounter(tile->videoWidget()));
+            tiles.push_back(tile);
+        }
+        if (streamType >= 0) {
+            for (CameraPanel* tile : tiles) {
+                tile->setStreamType(streamType, std::string());
+            }
+        }
+        const bool playing = WaitFor(
+            [&] {
+                return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) {
+                    return t->isPlaying() && t->videoWidget()->paintedSerial() != 0;
+                });
+            },
+            30000);
+        Spin(2000);  // every stream settled
+        auto serials = [&] {
+            uint64_t sum = 0;
+            for (CameraPanel* tile : tiles) {
+                rsplay::Surface surface;
+                if (rsplay::GetWindowSurface(tile->videoWidget()->windowId(), surface)) {
+                    sum += surface.serial;
+                }
+            }
+            return sum;
+        };
+        auto paints = [&] {
+            uint64_t sum = 0;
+            for (const auto& counter : counters) {
+                sum += counter->painted;
+            }
+            return sum;
+        };
+        const uint64_t serialsBefore = serials();
+        const uint64_t paintsBefore = paints();
+        const std::map<std::string, double> threadsBefore = SecondsByThreadName();
+        const double cpuBefore = ProcessSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        Spin(seconds * 1000);
+        const double elapsed = timer.nsecsElapsed() / 1e9;
+        const double cpu = ProcessSeconds() - cpuBefore;
+        const std::map<std::string, double> threadsAfter = SecondsByThreadName();
+        const uint64_t drawnByPlayer = serials() - serialsBefore;
+        const uint64_t painted = paints() - paintsBefore;
+
+        rsplay::Surface sample;
+        rsplay::GetWindowSurface(tiles[0]->videoWidget()->windowId(), sample);
+        const QSize full = sample.shownSize;
+        const QSize decoded = sample.picture.size();
+        const QSize tileSize = tiles[0]->videoWidget()->size();
+        const DecodeCost cost = MeasureDecode(full, decoded);
+
+        const double expected = double(count) * kFps * elapsed;
+        const double perPicture = painted > 0 ? cpu / painted : 0;
+        std::printf("%2d tiles of %dx%d (%s), picture %dx%d decoded at %dx%d, %.1f s:\n", count, tileSize.width(),
+                    tileSize.height(), playing ? "all playing" : "NOT ALL PLAYING", full.width(), full.height(),
+                    decoded.width(), decoded.height(), elapsed);
+        std::printf("  painted %.0f pictures/s (%.1f per tile of %d), drawn by the player %.0f/s; frames lost %.0f "
+                    "(%.1f%%: %.0f not drawn by the player, %llu drawn but not painted)\n",
+                    painted / elapsed, painted / elapsed / count, kFps, drawnByPlayer / elapsed,
+                    std::max(0.0, expected - painted), 100 * std::max(0.0, expected - painted) / expected,
+                    std::max(0.0, expected - drawnByPlayer),
+                    static_cast<unsigned long long>(drawnByPlayer > painted ? drawnByPlayer - painted : 0));
+        std::printf("  client CPU %.0f%% of one core; %.3f ms per painted picture, bare decode at %dx%d %.3f ms: "
+                    "%.2fx (goal <= 1.10x)\n",
+                    100 * cpu / elapsed, 1e3 * perPicture, decoded.width(), decoded.height(),
+                    1e3 * cost.scaledSeconds, cost.scaledSeconds > 0 ? perPicture / cost.scaledSeconds : 0);
+        const double bareFull = double(count) * kFps * cost.fullSeconds;
+        std::printf("  whole client %.3f s/s against %d bare full-size %dx%d decodes at %d fps %.3f s/s: %.2fx%s\n",
+                    cpu / elapsed, count, full.width(), full.height(), kFps, bareFull,
+                    bareFull > 0 ? (cpu / elapsed) / bareFull : 0, count == 64 ? " (goal < 0.6x)" : "");
+        std::vector<std::pair<double, std::string>> spent;
+        for (const auto& entry : threadsAfter) {
+            const auto before = threadsBefore.find(entry.first);
+            const double delta = entry.second - (before == threadsBefore.end() ? 0 : before->second);
+            if (delta > 0.005 * elapsed) {
+                spent.emplace_back(delta, entry.first);
+            }
+        }
+        std::sort(spent.rbegin(), spent.rend());
+        std::printf("  by thread (%% of one core):");
+        for (const auto& s : spent) {
+            std::printf(" %s %.0f%%;", s.second.c_str(), 100 * s.first / elapsed);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        for (CameraPanel* tile : tiles) {
+            tile->removeChannel();
+        }
+        counters.clear();
+        qDeleteAll(tiles);
+        Spin(1000);
+    }
+
+    void AssignToFirstPicture(int assignments)
+    {
+        std::vector<double> ms;
+        for (int n = 0; n < assignments; ++n) {
+            CameraPanel* tile = MakeTile(QRect(0, 0, kWindowWidth / 4, kWindowHeight / 4));
+            Spin(50);
+            QElapsedTimer timer;
+            timer.start();
+            tile->assignChannel(m_channels[size_t(n) % m_channels.size()], 0, false);
+            if (WaitFor([tile] { return tile->videoWidget()->paintedSerial() != 0; }, 10000)) {
+                ms.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            tile->removeChannel();
+            delete tile;
+            Spin(100);
+        }
+        std::sort(ms.begin(), ms.end());
+        if (ms.empty()) {
+            std::printf("assignment to first painted picture: none within 10 s in %d assignments\n", assignments);
+            return;
+        }
+        std::printf("assignment to first painted picture (%zu of %d, tile %dx%d): median %.1f ms, 95th percentile "
+                    "%.1f ms (goal: median <= 150 ms)\n",
+                    ms.size(), assignments, kWindowWidth / 4, kWindowHeight / 4, ms[ms.size() / 2],
+                    ms[std::min(ms.size() - 1, (ms.size() * 95) / 100)]);
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<std::unique_ptr<Recorder>> m_recorders;
+    std::unique_ptr<RsClient> m_client;
+    boost::shared_ptr<Host> m_host = boost::make_shared<Host>();
+    std::vector<ChannelInfo> m_channels;
+    QWidget m_window;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int streamType = argc > 2 ? std::atoi(argv[2]) : -1;
+    initSkinPaths(QStringLiteral(QUOREL_BENCH_BINARY_DIR) + QStringLiteral("/gui/app"));
+    int status = 0;
+    {
+        Bench bench;
+        if (!bench.Start()) {
+            std::printf("the simulated recorders could not be reached\n");
+            status = 1;
+        } else {
+            bench.AssignToFirstPicture(50);
+            for (int count : {16, 36, 64}) {
+                bench.Tiles(count, seconds, streamType);
+            }
+        }
+        bench.Stop();
+    }
+    return status;
+}
