@@ -109,14 +109,16 @@ TEST_F(RpcClientSessionTest, StepsRaiseTheirHooksInOrderOnTheEventThread)
     const Events during = TakeEvents(*session);
     // On a machine too slow to answer within the hold-off nothing is left to check here.
     const bool inTime = std::chrono::steady_clock::now() - holdOffStart < holdOff;
-    if (inTime)
+    if (inTime) {
         EXPECT_EQ(Events{}, during);
+    }
     std::this_thread::sleep_until(holdOffStart + holdOff + milliseconds(50));
     session->KeepAlive();
     ASSERT_TRUE(session->WaitForEvent("Connected"));
     EXPECT_EQ((Events{"Connected"}), TakeEvents(*session));
-    if (inTime)
+    if (inTime) {
         EXPECT_EQ((std::vector<std::string>{"info:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+    }
     const std::size_t repliesSoFar = replies.Entries().size();
 
     // Connected, not logged in: the server information passes quietly, anything else with
