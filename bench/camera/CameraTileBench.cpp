@@ -17,6 +17,7 @@
 #include "RecorderPictureSource.h"
 #include "RecorderSimConfig.h"
 #include "RsClient.h"
+#include "RsClientStreamService.h"
 #include "RsPlayHooks.h"
 #include "RsServerProxy.h"
 #include "SkinPaths.h"
@@ -338,7 +339,7 @@ public:
         return tile;
     }
 
-    void Tiles(int count, int seconds, int streamType)
+    void Tiles(int count, int seconds, int streamType, const char* note = "")
     {
         const int columns = static_cast<int>(std::lround(std::sqrt(count)));
         const int rows = (count + columns - 1) / columns;
@@ -407,8 +408,8 @@ public:
 
         const double expected = double(count) * kFps * elapsed;
         const double perPicture = painted > 0 ? cpu / painted : 0;
-        std::printf("%2d tiles of %dx%d (%s), picture %dx%d decoded at %dx%d, %.1f s:\n", count, tileSize.width(),
-                    tileSize.height(), playing ? "all playing" : "NOT ALL PLAYING", full.width(), full.height(),
+        std::printf("%2d tiles of %dx%d%s (%s), picture %dx%d decoded at %dx%d, %.1f s:\n", count, tileSize.width(),
+                    tileSize.height(), note, playing ? "all playing" : "NOT ALL PLAYING", full.width(), full.height(),
                     decoded.width(), decoded.height(), elapsed);
         std::printf("  painted %.0f pictures/s (%.1f per tile of %d), drawn by the player %.0f/s; frames lost %.0f "
                     "(%.1f%%: %.0f not drawn by the player, %llu drawn but not painted)\n",
@@ -433,6 +434,19 @@ public:
             }
         }
         std::sort(spent.rbegin(), spent.rend());
+        // The player's threads keep the program's name; the GUI thread paints.
+        const auto delta = [&](const std::string& name) {
+            const auto a = threadsAfter.find(name);
+            const auto b = threadsBefore.find(name);
+            return (a == threadsAfter.end() ? 0 : a->second) - (b == threadsBefore.end() ? 0 : b->second);
+        };
+        const double player = delta(m_playerThreads);
+        const double gui = delta("GUI");
+        std::printf("  player threads %.3f ms per picture drawn (%.2fx the bare decode), GUI thread %.3f ms per "
+                    "painted picture, the rest %.3f ms\n",
+                    drawnByPlayer > 0 ? 1e3 * player / drawnByPlayer : 0,
+                    drawnByPlayer > 0 && cost.scaledSeconds > 0 ? player / drawnByPlayer / cost.scaledSeconds : 0,
+                    painted > 0 ? 1e3 * gui / painted : 0, painted > 0 ? 1e3 * (cpu - player - gui) / painted : 0);
         std::printf("  by thread (%% of one core):");
         for (const auto& s : spent) {
             std::printf(" %s %.0f%%;", s.second.c_str(), 100 * s.first / elapsed);
@@ -481,6 +495,9 @@ private:
     boost::shared_ptr<Host> m_host = boost::make_shared<Host>();
     std::vector<ChannelInfo> m_channels;
     QWidget m_window;
+    // A thread's name holds at most 15 characters; digits are folded as above.
+    std::string m_playerThreads =
+        QCoreApplication::applicationName().left(15).remove(QRegularExpression("[0-9]")).toStdString();
 };
 
 }  // namespace
@@ -504,6 +521,9 @@ int main(int argc, char** argv)
             for (int count : {16, 36, 64}) {
                 bench.Tiles(count, seconds, streamType);
             }
+            // The user's choice to keep the pictures' proportions: smaller drawn areas.
+            CameraPanelHost::streamService()->SetAspectRatioMode(true);
+            bench.Tiles(64, seconds, streamType, ", proportions kept");
         }
         bench.Stop();
     }
