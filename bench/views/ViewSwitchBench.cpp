@@ -12,23 +12,17 @@
 //
 //   bench_views_switch [switches (10)]
 
+#include "../SimulatedRecorders.h"
+
 #include "CameraPanel.h"
-#include "CameraPanelHost.h"
 #include "CamerasView.h"
 #include "DatabaseManager.h"
-#include "RsClient.h"
-#include "RsServerProxy.h"
 #include "SkinPaths.h"
 #include "UserSession.h"
 #include "VideoWidget.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <boost/make_shared.hpp>
 
@@ -37,13 +31,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+using bench::Spin;
+using bench::WaitFor;
 
 const char* const kLogin = "bench";
 const char* const kPassword = "Vw5-switch-bench";
@@ -54,25 +49,6 @@ constexpr int kFps = 25;
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
 constexpr int kPictureTimeoutMs = 20000;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    WaitFor([] { return false; }, ms);
-}
 
 // The process's resident set in bytes.
 double ResidentBytes()
@@ -97,70 +73,6 @@ double SettledResidentBytes(int ms)
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
-
-class Host : public CameraPanelHost
-{
-public:
-    UserSession* userSession() const override { return nullptr; }
-    bool liveMode() const override { return true; }
-    CurrentTab currentTab() const override { return TAB_CAMERAS_VIEW; }
-    bool isChannelRestricted(const ChannelInfo&) override { return false; }
-    void quickPlayback(unsigned, CameraPanel*) override {}
-    void showSystrayMessage(const QString&) override {}
-};
-
-// One quorel-recorder-sim process on loopback.
-class Recorder
-{
-public:
-    bool Start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The account's password stays off the command line.
-        env.insert("QUOREL_SIM_ACCOUNTS", QStringLiteral("%1:%2").arg(kLogin, kPassword));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QUOREL_RECORDER_SIM_PATH),
-                        {"--port", "0", "--discovery-port", "-1", "--channels", QString::number(kChannelsPerRecorder),
-                         "--fps", QString::number(kFps), "--gop", QString::number(kFps)});
-        if (!m_process.waitForStarted(5000)) {
-            return false;
-        }
-        const QRegularExpression at(QStringLiteral("at tcp://127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray output;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            m_process.waitForReadyRead(100);
-            output += m_process.readAll();
-            const QRegularExpressionMatch m = at.match(QString::fromUtf8(output));
-            if (m.hasMatch()) {
-                m_port = static_cast<uint16_t>(m.captured(1).toUInt());
-                return true;
-            }
-        }
-        std::fprintf(stderr, "the recorder did not start: %s\n", output.constData());
-        return false;
-    }
-
-    ~Recorder()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(2000);
-            }
-        }
-    }
-
-    uint16_t Port() const { return m_port; }
-    std::string Endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    QProcess m_process;
-    uint16_t m_port = 0;
-};
 
 std::vector<uint64_t> PaintedSerials(const CamerasView* view)
 {
@@ -188,49 +100,13 @@ class Bench
 public:
     bool Start()
     {
-        for (int n = 0; n < kRecorders; ++n) {
-            m_recorders.emplace_back(new Recorder);
-            if (!m_recorders.back()->Start()) {
-                return false;
-            }
-        }
-        m_client.reset(new RsClient());
+        m_channels = bench::StartRecorders(kRecorders, kChannelsPerRecorder, kFps, kLogin, kPassword, m_recorders,
+                                           m_client);
         CameraPanelHost::setClient(m_client.get());
-        for (const auto& recorder : m_recorders) {
-            m_client->AddServer(ServerConnectionInfoEx("127.0.0.1", recorder->Port(), "", "", "Bench", kLogin,
-                                                       kPassword, 0, CONNECTION_METHOD_IP));
-        }
-        // Every channel known and reported live, in recorder and channel order.
-        const bool ready = WaitFor(
-            [this] {
-                m_channels.clear();
-                for (const auto& recorder : m_recorders) {
-                    const auto proxy = m_client->GetServerProxy(recorder->Endpoint(), "bench");
-                    if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
-                        return false;
-                    }
-                    std::map<boost::uuids::uuid, DeviceInfo> devices;
-                    std::map<boost::uuids::uuid, ChannelInfo> channels;
-                    proxy->GetDevicesAndChannels(devices, channels);
-                    std::vector<ChannelInfo> ordered;
-                    for (const auto& entry : channels) {
-                        if (!entry.second.chan.live_stream()) {
-                            return false;
-                        }
-                        ordered.push_back(entry.second);
-                    }
-                    std::sort(ordered.begin(), ordered.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
-                        return a.chan.index() < b.chan.index();
-                    });
-                    m_channels.insert(m_channels.end(), ordered.begin(), ordered.end());
-                }
-                return m_channels.size() == size_t(kRecorders * kChannelsPerRecorder);
-            },
-            30000);
         m_stack.resize(kWindowWidth, kWindowHeight);
         m_stack.setPalette(QPalette(Qt::black));
         m_stack.show();
-        return ready;
+        return !m_channels.empty();
     }
 
     void Stop()
@@ -356,9 +232,9 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<Recorder>> m_recorders;
+    std::vector<std::unique_ptr<bench::SimulatedRecorder>> m_recorders;
     std::unique_ptr<RsClient> m_client;
-    boost::shared_ptr<Host> m_host = boost::make_shared<Host>();
+    boost::shared_ptr<bench::LiveOnlyHost> m_host = boost::make_shared<bench::LiveOnlyHost>();
     std::vector<ChannelInfo> m_channels;
     QStackedWidget m_stack;
     std::vector<std::unique_ptr<CamerasView>> m_views;
