@@ -115,27 +115,28 @@ void TimelineView::setSelection(bool sendUpdateSignal, QDateTime fromTime, QDate
     if (m_scene->isEmpty() || !Conversions::isValidUtc(m_scene->currentDay())) {
         return;
     }
+    // The wanted borders become the selection only once they are applied: an interval
+    // that clamps to nothing leaves the current selection as it is.
     bool zoom = false;
-    if (Conversions::isValidUtcRange(fromTime, toTime) && fromTime.toTime_t() && toTime.toTime_t()) {
-        m_selection.left = fromTime;
-        m_selection.right = toTime;
-    } else {
+    QDateTime left = fromTime;
+    QDateTime right = toTime;
+    if (!(Conversions::isValidUtcRange(fromTime, toTime) && fromTime.toTime_t() && toTime.toTime_t())) {
         const QDateTime day = m_scene->currentDay();
         const QDateTime position = m_playback.position;
         if (Conversions::isValidUtc(position) && position.date() == day.date()) {
-            m_selection.left = position.addSecs(-150);
-            m_selection.right = position.addSecs(150);
+            left = position.addSecs(-150);
+            right = position.addSecs(150);
             zoom = true;
         } else {
             emit zoomExpected(0.0, Timeline::ZOOM_CHANGE_POSITION, false);
             const qint64 interval = day.secsTo(QDateTime(day.date().addDays(1), QTime(0, 0), Qt::UTC)) / 6;
             LOG_ASSERT(interval > 0);
             const QDateTime middle = day.addSecs(interval * 3);
-            m_selection.left = middle.addSecs(-interval);
-            m_selection.right = middle.addSecs(interval);
+            left = middle.addSecs(-interval);
+            right = middle.addSecs(interval);
         }
     }
-    setSelectionInterval(sendUpdateSignal, m_selection.left, m_selection.right, zoom);
+    setSelectionInterval(sendUpdateSignal, left, right, zoom);
 }
 
 void TimelineView::setSelectionInterval(bool sendAlways, QDateTime from, QDateTime to, bool zoomTo)

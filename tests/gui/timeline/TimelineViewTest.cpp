@@ -18,6 +18,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <iostream>
+#include <set>
 
 using namespace timelinetest;
 
@@ -370,6 +372,360 @@ TEST_F(TimelineViewTest, QuickPlaybackWithoutRecordsSaysSoInASmallInfoBox)
     EXPECT_EQ(text, "No events for this time interval.");
     EXPECT_EQ(title, "Info");
     EXPECT_EQ(size, QSize(150, 150));
+}
+
+TEST_F(TimelineViewTest, APressInTheNewRecordsZoneReloadsAndTheForbiddenZoneIgnoresPresses)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime today(now.date(), QTime(0, 0), Qt::UTC);
+    const QDateTime begin = std::max(today, now.addSecs(-3 * 3600));
+    load(today, {{record(begin, now.addSecs(-20 * 60), 1)}});
+    // The new-records zone grows from the time the line was loaded to the recorder's now.
+    ASSERT_TRUE(waitFor([&] {
+        const auto z = scene->newRecordsZoneRange();
+        return z.first != 0 && z.second - z.first >= 4;
+    }, 15000));
+    const auto zone = scene->newRecordsZoneRange();
+    const auto forbidden = scene->forbiddenForSeekZoneRange();
+    // One pixel per second, so that both zones are wide enough to hit.
+    control->setZoom(view->zoomValues().size() - 1, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOn((zone.first + zone.second) / 2, 44);
+    QCoreApplication::processEvents();
+
+    const size_t requestsBefore = service.requests.size();
+    commands->calls.clear();
+    QSignalSpy preview(view, SIGNAL(previewStarted(bool)));
+    const int inZone = int(view->sceneXToViewportX((zone.first + zone.second) / 2));
+    press(inZone);
+    release(inZone);
+    ASSERT_EQ(commands->names(), std::vector<std::string>{"Reload"});
+    for (const auto& args : preview) {
+        EXPECT_FALSE(args.at(0).toBool());  // no preview started, only the release's end
+    }
+    EXPECT_FALSE(view->isSeeking());
+    ASSERT_TRUE(waitFor([&] { return service.requests.size() > requestsBefore; }));
+
+    if (forbidden.first != 0 && forbidden.second > forbidden.first + 60) {
+        commands->calls.clear();
+        const int inForbidden = int(view->sceneXToViewportX(std::min(forbidden.first + 30, forbidden.second - 1)));
+        if (inForbidden < view->viewport()->width()) {
+            press(inForbidden);
+            release(inForbidden);
+            EXPECT_TRUE(commands->calls.empty());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- selection and state
+
+TEST_F(TimelineViewTest, DefaultSelectionAroundTheCursorOrTheMiddleOfTheDay)
+{
+    loadWorkingDay(kDay);
+    QSignalSpy changed(view, SIGNAL(selectionChanged(QDateTime, QDateTime, qlonglong, bool)));
+    view->setPlaybackPosition("test", false, kDay.addSecs(10 * 3600));
+    view->showSelection(true);
+    EXPECT_EQ(view->selectionLeft(), kDay.addSecs(10 * 3600 - 150));
+    EXPECT_EQ(view->selectionRight(), kDay.addSecs(10 * 3600 + 150));
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toDateTime(), view->selectionLeft());
+    EXPECT_TRUE(changed.last().at(3).toBool());
+    // Zoomed to it: both borders inside the data part of the picture.
+    EXPECT_GT(view->zoomIndex(), 5);
+    EXPECT_GE(xOf(view->selectionLeft()), TimelineView::DATA_BAND);
+    EXPECT_LE(xOf(view->selectionRight()), view->viewport()->width());
+    EXPECT_TRUE(view->selectionWidget(1)->isVisible());
+    EXPECT_EQ(view->selectionWidget(1)->property("mode").toString(), "selection");
+
+    // The cursor on another day: 08:00-16:00 and fully out.
+    view->showSelection(false);
+    EXPECT_FALSE(view->selectionLeft().isValid());
+    EXPECT_FALSE(view->selectionWidget(1)->isVisible());
+    view->clear(false, "test");
+    load(kDay, {{record(kDay.addSecs(2 * 3600), kDay.addSecs(17 * 3600), 1)}});
+    control->setZoom(5, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->setPlaybackPosition("test", false, kDay.addSecs(12 * 3600), true);
+    ASSERT_EQ(view->playbackPosition().date(), kDay.date());
+    view->setSelection(true, QDateTime(), QDateTime());
+    EXPECT_EQ(view->selectionLeft(), kDay.addSecs(12 * 3600 - 150));
+}
+
+TEST_F(TimelineViewTest, SelectionIsClampedToTheDataAndNothingIsSentForEqualEnds)
+{
+    loadWorkingDay(kDay);
+    view->showSelection(true);
+    QSignalSpy changed(view, SIGNAL(selectionChanged(QDateTime, QDateTime, qlonglong, bool)));
+    QSignalSpy size(view, SIGNAL(exportRecordsFilesSize(qulonglong)));
+    exportView = true;
+    // 23:00 of the day to 01:00 of the next: cut at the day's last data.
+    view->setSelection(true, kDay.addSecs(16 * 3600), kDay.addSecs(25 * 3600));
+    EXPECT_EQ(view->selectionLeft(), kDay.addSecs(16 * 3600));
+    EXPECT_EQ(view->selectionRight(), scene->maxDataTime(ChannelFullId()));
+    ASSERT_EQ(changed.count(), 1);
+    ASSERT_GE(size.count(), 1);
+    EXPECT_EQ(size.last().at(0).toULongLong(), 500u);
+
+    // Both ends before the first record: clamped equal, nothing applied or sent.
+    changed.clear();
+    const QDateTime left = view->selectionLeft();
+    view->setSelection(true, kDay.addSecs(600), kDay.addSecs(1200));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(view->selectionLeft(), left);
+}
+
+TEST_F(TimelineViewTest, MarkersStopThreePixelsApartAndShadesFollowTheBorders)
+{
+    loadWorkingDay(kDay);
+    view->setPlaybackPosition("test", false, kDay.addSecs(12 * 3600));
+    view->showSelection(true);
+    QFrame* backLeft = view->selectionWidget(0);
+    QFrame* markerLeft = view->selectionWidget(1);
+    QFrame* backRight = view->selectionWidget(2);
+    QFrame* markerRight = view->selectionWidget(3);
+    EXPECT_EQ(backLeft->geometry().right(), int(std::lround(xOf(view->selectionLeft()))));
+    EXPECT_EQ(backRight->geometry().left(), int(std::lround(xOf(view->selectionRight()))));
+    EXPECT_EQ(markerLeft->x(), backLeft->geometry().right() - 3);
+
+    // Drag the left marker far to the right, over the right one.
+    const int grab = markerLeft->x() + markerLeft->width() / 2;
+    const int y = markerLeft->y() + markerLeft->height() / 2 - view->viewport()->y();
+    QSignalSpy changed(view, SIGNAL(selectionChanged(QDateTime, QDateTime, qlonglong, bool)));
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton, y);
+    ASSERT_EQ(view->mouseMode(), 2);
+    mouse(QEvent::MouseMove, grab + 1500, Qt::NoButton, Qt::LeftButton, y);
+    EXPECT_EQ(backLeft->geometry().right(), backRight->geometry().left() - 3);
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_FALSE(changed.last().at(3).toBool());
+    mouse(QEvent::MouseButtonRelease, grab + 1500, Qt::LeftButton, Qt::NoButton, y);
+    EXPECT_TRUE(changed.last().at(3).toBool());
+    EXPECT_LT(view->selectionLeft(), view->selectionRight());
+    EXPECT_FALSE(view->isSeeking());
+}
+
+TEST_F(TimelineViewTest, ShadeAndMarkerModesFollowWhereTheBordersLie)
+{
+    loadWorkingDay(kDay);
+    view->showSelection(true);
+    view->setSelection(true, kDay.addSecs(10 * 3600), kDay.addSecs(11 * 3600));
+    control->setZoom(7, Timeline::ZOOM_CHANGE_POSITION, false);  // 6000 s in the picture
+    struct Case {
+        QDateTime centre;
+        const char* leftMode;
+        const char* rightMode;
+    };
+    const Case cases[] = {
+        {kDay.addSecs(10 * 3600 + 1800), "selection", "selection"},
+        {kDay.addSecs(14 * 3600), "away", "away"},   // both borders before the picture
+        {kDay.addSecs(6 * 3600), "away", "away"},    // both after it
+        {kDay.addSecs(10 * 3600 + 300), "selection", "away"},
+        {kDay.addSecs(10 * 3600 + 3000), "away", "selection"},
+    };
+    for (const Case& c : cases) {
+        view->centerOnTime(c.centre);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->selectionWidget(1)->property("mode").toString(), c.leftMode) << c.centre.toString().toStdString();
+        EXPECT_EQ(view->selectionWidget(3)->property("mode").toString(), c.rightMode) << c.centre.toString().toStdString();
+    }
+    // Left border scrolled out to the left: its shade collapses at the band.
+    ASSERT_GT(view->visibleStartTime(true), view->selectionLeft());
+    EXPECT_EQ(view->selectionWidget(0)->geometry().right(), TimelineView::DATA_BAND);
+    EXPECT_EQ(view->selectionWidget(0)->property("mode").toString(), "away");
+    // A viewport of 599 pixels or less leaves the widgets where they were.
+    const QRect before = view->selectionWidget(0)->geometry();
+    view->resize(500, 250);
+    QCoreApplication::processEvents();
+    view->setSelection(true, kDay.addSecs(9 * 3600), kDay.addSecs(12 * 3600));
+    EXPECT_EQ(view->selectionWidget(0)->geometry(), before);
+}
+
+TEST_F(TimelineViewTest, SavedStateCarriesTheViewAndRestoresOnTheFirstDataWithoutSaveRequests)
+{
+    loadWorkingDay(kDay);
+    exportView = true;
+    view->setPlaybackPosition("test", false, kDay.addSecs(11 * 3600));
+    view->setPlaybackSpeed(2.0);
+    view->showSelection(true);
+    view->setSelection(true, kDay.addSecs(10 * 3600), kDay.addSecs(12 * 3600));
+    control->setZoom(4, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->setSelectionEnabled(false);
+    TimelineState state;
+    ASSERT_TRUE(view->saveState(&state, "test"));
+    EXPECT_EQ(state.day, kDay.date());
+    EXPECT_EQ(state.zoom, 4.0);
+    EXPECT_EQ(state.visibleStart, timeAt(100));
+    EXPECT_EQ(state.visibleEnd, timeAt(view->viewport()->rect().right() - 25));
+    EXPECT_EQ(state.playbackSpeed, 2.0);
+    EXPECT_EQ(state.playbackPosition, kDay.addSecs(11 * 3600));
+    EXPECT_EQ(state.selectionStart, kDay.addSecs(10 * 3600));
+    EXPECT_EQ(state.selectionEnd, kDay.addSecs(12 * 3600));
+    EXPECT_FALSE(state.selectionEnabled);
+    EXPECT_EQ(state.recordsGroup, 0);
+
+    // Another day shown, then the state restored: pending until the day's first data.
+    view->showSelection(false);
+    view->setSelectionEnabled(true);
+    const QDateTime other = kDay.addDays(-1);
+    load(other, {{record(other.addSecs(3600), other.addSecs(7200), 1)}});
+    QSignalSpy saves(view, SIGNAL(saveRequested()));
+    view->restoreState(state);
+    ASSERT_TRUE(view->isRestorePending());
+    view->setChanged("test");
+    wheel(900, 120);
+    EXPECT_EQ(saves.count(), 0);
+    // The first data of the other day shows the saved day...
+    const size_t before = service.requests.size();
+    view->restoreWhenFirstDataAdded();
+    EXPECT_EQ(scene->currentDay(), kDay);
+    ASSERT_TRUE(waitFor([&] { return service.requests.size() > before; }));
+    // ...whose first data applies the rest.
+    service.answer(channels[0].GetFullId(), kDay, {record(kDay.addSecs(2 * 3600), kDay.addSecs(6 * 3600), 1, 1000),
+                                                   record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 2, 500)});
+    ASSERT_TRUE(waitFor([&] { return !view->isRestorePending(); }));
+    EXPECT_EQ(view->playbackPosition(), kDay.addSecs(11 * 3600));
+    EXPECT_EQ(view->selectionLeft(), kDay.addSecs(10 * 3600));
+    EXPECT_EQ(view->selectionRight(), kDay.addSecs(12 * 3600));
+    EXPECT_FALSE(view->isSelectionEnabled());
+    EXPECT_EQ(saves.count(), 0);
+}
+
+class TimelineViewRestoreTimerTest : public ViewFixture
+{
+protected:
+    TimelineViewTiming timing() const override
+    {
+        TimelineViewTiming t = ViewFixture::timing();
+        t.restoreMs = 20;
+        return t;
+    }
+};
+
+TEST_F(TimelineViewRestoreTimerTest, TheTimerShowsTheDayAndADayWithoutRecordsEndsTheRestore)
+{
+    loadWorkingDay(kDay);
+    TimelineState state;
+    state.day = kDay.date().addDays(-3);
+    state.playbackPosition = QDateTime(state.day, QTime(5, 0), Qt::UTC);
+    view->restoreState(state);
+    ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == state.day; }));
+    ASSERT_TRUE(view->isRestorePending());
+    // The restored day has no record: its empty answer ends the restore.
+    ASSERT_TRUE(waitFor([&] { return service.currentDay.date() == state.day; }));
+    service.answer(channels[0].GetFullId(), QDateTime(state.day, QTime(0, 0), Qt::UTC), {});
+    ASSERT_TRUE(waitFor([&] { return !view->isRestorePending(); }));
+    // A new state is taken again.
+    state.day = kDay.date();
+    view->restoreState(state);
+    EXPECT_TRUE(view->isRestorePending());
+}
+
+// ---------------------------------------------------------------- scrolling
+
+TEST_F(TimelineViewTest, RowsFromTheVerticalValueWithHalvesGoingUp)
+{
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setRange(0, 200);
+    const std::pair<int, int> cases[] = {{0, 0}, {10, 0}, {11, 1}, {32, 1}, {33, 2}, {44, 2}, {55, 3}};
+    for (const auto& c : cases) {
+        bar->setValue(c.first);
+        EXPECT_EQ(view->currentRowIndex(), c.second) << c.first;
+    }
+    bar->setValue(50);
+    view->setVerticalScrollPosition(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(bar->sliderPosition(), 72);
+}
+
+TEST_F(TimelineViewTest, ControlWheelScrollsSixteenStepsAndTheHandDragMovesWholeRows)
+{
+    loadWorkingDay(kDay);
+    control->setZoom(6, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(12 * 3600));
+    QScrollBar* bar = view->horizontalScrollBar();
+    const int step = int(std::ceil((bar->maximum() - bar->minimum()) / 10000.0));
+    ASSERT_EQ(view->scrollStep(), step);
+    const int before = bar->value();
+    wheel(900, -120, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), before - 16 * step);
+    EXPECT_EQ(view->zoomIndex(), 6);
+
+    // The hand: a right drag moves the picture with the mouse.
+    const QDateTime under = timeAt(900);
+    press(900, Qt::RightButton);
+    move(1000, Qt::RightButton);
+    EXPECT_NEAR(double(timeAt(1000).secsTo(under)), 0, 2 / view->zoom() + 1);
+    release(1000, Qt::RightButton);
+}
+
+TEST_F(TimelineViewTest, AutoScrollStartsOnlyTowardTheEdgeGrowsToEightyStepsAndSlowsDown)
+{
+    loadWorkingDay(kDay);
+    control->setZoom(8, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(12 * 3600));
+    QCoreApplication::processEvents();
+    // Into the left zone while moving right: nothing.
+    press(100);
+    move(150);
+    EXPECT_EQ(view->autoScrollDirection(), 0);
+    release(150);
+    // Moving left into it: scrolling left, growing by one step per tick up to 80.
+    press(400);
+    move(150);
+    ASSERT_EQ(view->autoScrollDirection(), 1);
+    const int step = view->scrollStep();
+    ASSERT_GT(step, 0);
+    std::set<int> speeds;
+    ASSERT_TRUE(waitFor([&] {
+        speeds.insert(view->autoScrollSpeed());
+        return view->autoScrollSpeed() == 80 * step;
+    }));
+    for (int s : speeds) {
+        EXPECT_EQ(s % step, 0);
+        EXPECT_LE(s, 80 * step);
+    }
+    spin(30);
+    EXPECT_EQ(view->autoScrollSpeed(), 80 * step);
+    // Leaving the zone: five steps less per tick until it stops.
+    move(600);
+    std::set<int> slower;
+    ASSERT_TRUE(waitFor([&] {
+        slower.insert(view->autoScrollSpeed());
+        return view->autoScrollDirection() == 0;
+    }));
+    for (int s : slower) {
+        EXPECT_EQ((80 * step - s) % (5 * step), 0) << s;
+    }
+    release(600);
+}
+
+TEST_F(TimelineViewTest, APageClickOnANarrowHandleMovesAThousandAndRepeatsWhileHeld)
+{
+    loadWorkingDay(kDay);
+    control->setZoom(10, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(6 * 3600));
+    QCoreApplication::processEvents();
+    TimelineScrollbar* bar = view->timelineScrollbar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_LE(handle.width(), 100);
+    const int before = bar->value();
+    const QPoint at(handle.right() + 30, bar->height() / 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &down);
+    EXPECT_EQ(bar->value(), before + 1000);
+    EXPECT_EQ(bar->repeatStep(), 1000);
+    ASSERT_TRUE(waitFor([&] { return bar->value() >= before + 3000; }));
+    QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &up);
+    const int after = bar->value();
+    spin(50);
+    EXPECT_EQ(bar->value(), after);
+    EXPECT_EQ((after - before) % 1000, 0);
 }
 
 }  // namespace
