@@ -1,0 +1,11 @@
+#include "DeviceRightsTreeView.h"
+
+DeviceRightsTreeView::DeviceRightsTreeView(QWidget* parent)
+    : QTreeView(parent)
+{
+}
+
+void DeviceRightsTreeView::update(const QModelIndex&, const QModelIndex&)
+{
+    clearFocus();
+}
