@@ -3,7 +3,8 @@
 # client and simulated recorders on loopback, offscreen under the program's skin.
 if(TARGET gui_camera AND TARGET recorder_sim)
   quorel_add_test(NAME test_camera_controls
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PtzPanelTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PtzPanelTest.cpp ${CMAKE_CURRENT_LIST_DIR}/QuickReplayPanelTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/CameraDisplayConfigDialogTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ControlsTestSupport.h ${CMAKE_CURRENT_LIST_DIR}/CameraTestSupport.h
             ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
     LIBS gui_camera recorder_sim Qt5::Test
