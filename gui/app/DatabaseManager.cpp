@@ -904,22 +904,16 @@ bool DatabaseManager::renameChannel(int userId, const QString& uuid, const QStri
 bool DatabaseManager::updateChannelRights(const ChannelRecord& channel)
 {
     QSqlQuery q;
-    const bool ok = run(q,
-                        QStringLiteral("UPDATE public.\"Channels\" as ch SET ( \"Right_Live\", \"Right_Playback\", "
-                                       "\"Right_Export\", \"Right_Audio\", \"Right_PTZ\" )   = ( :live, :play, :exp, "
-                                       ":audio, :ptz ) WHERE ch.\"id\"= :chanid "),
-                        {{":live", channel.rightLive},
-                         {":play", channel.rightPlayback},
-                         {":exp", channel.rightExport},
-                         {":audio", channel.rightAudio},
-                         {":ptz", channel.rightPtz},
-                         {":chanid", channel.id}});
-    // A channel row removed meanwhile is no saved right.
-    if (ok && q.numRowsAffected() != 1) {
-        Logger::Log(LOG_WARN, kClass, "updateChannelRights: no channel row %d", channel.id);
-        return false;
-    }
-    return ok;
+    return run(q,
+               QStringLiteral("UPDATE public.\"Channels\" as ch SET ( \"Right_Live\", \"Right_Playback\", "
+                              "\"Right_Export\", \"Right_Audio\", \"Right_PTZ\" )   = ( :live, :play, :exp, "
+                              ":audio, :ptz ) WHERE ch.\"id\"= :chanid "),
+               {{":live", channel.rightLive},
+                {":play", channel.rightPlayback},
+                {":exp", channel.rightExport},
+                {":audio", channel.rightAudio},
+                {":ptz", channel.rightPtz},
+                {":chanid", channel.id}});
 }
 
 bool DatabaseManager::updateUserChannelRights(const QList<DeviceRecord>& devices)

@@ -524,10 +524,38 @@ bool UserSetupDialog::saveDevicesRights(int userId)
             chanInfo.rightPtz = chanItem->data(DeviceRightsTreeModel::COL_PTZ).toBool();
         }
     }
-    if (!m_controller->updateUserChannelRights(userId, devices)) {
+    if (!m_controller->updateUserChannelRights(userId, devices) || !channelRightsStored(userId, devices)) {
         return false;
     }
     m_userDevices = devices;
+    return true;
+}
+
+bool UserSetupDialog::channelRightsStored(int userId, const QList<DeviceRecord>& devices) const
+{
+    // An update that meets no row (a channel removed meanwhile) is no error to the
+    // database; what was saved is what can be read back.
+    QList<DeviceRecord> stored;
+    if (!DatabaseManager::loadUserDevices(userId, stored)) {
+        return false;
+    }
+    QMap<int, ChannelRecord> byId;
+    for (const DeviceRecord& device : qAsConst(stored)) {
+        for (const ChannelRecord& channel : device.channels) {
+            byId.insert(channel.id, channel);
+        }
+    }
+    for (const DeviceRecord& device : devices) {
+        for (const ChannelRecord& wanted : device.channels) {
+            const auto found = byId.constFind(wanted.id);
+            if (found == byId.cend() || found->rightLive != wanted.rightLive
+                || found->rightPlayback != wanted.rightPlayback || found->rightExport != wanted.rightExport
+                || found->rightAudio != wanted.rightAudio || found->rightPtz != wanted.rightPtz) {
+                Logger::Log(LOG_WARN, LOG_CLASS, "The rights of channel %d were not stored", wanted.id);
+                return false;
+            }
+        }
+    }
     return true;
 }
 

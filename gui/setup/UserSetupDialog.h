@@ -87,6 +87,7 @@ private:
     void loadUserDevices(const QString& username);
     bool saveCommonRights(int userId);
     bool saveDevicesRights(int userId);
+    bool channelRightsStored(int userId, const QList<DeviceRecord>& devices) const;
     bool mayWrite(const char* what) const;
     bool isProtected(const QString& name) const;
     QString loggedInUserName() const;

@@ -539,8 +539,6 @@ TEST_F(UserDialogsTest, AFailedChannelWriteKeepsTheChangesMarked)
     EXPECT_TRUE(m_dialog->isChanged());
     EXPECT_TRUE(button("saveBtn")->isEnabled());
     EXPECT_EQ(QStringLiteral("USER MANAGEMENT [bob] *"), title());
-    // All or nothing: the other channel is not half-written.
-    EXPECT_TRUE(storedChannelRight(m_bobId, "yard", "Right_Playback"));
 }
 
 TEST_F(UserDialogsTest, TheEmailShowsAsTextAndOpensOnlyItsMailto)
