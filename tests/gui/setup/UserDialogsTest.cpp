@@ -657,10 +657,14 @@ TEST_F(UserDialogsTest, AddAndEditThroughTheSetupDialogSelectTheSavedUserAndPict
     EXPECT_EQ(QStringLiteral("david"), d.currentUserName());
     EXPECT_EQ(QStringLiteral("david"), users()->currentItem()->text());
 
-    box(2)->setCheckState(Qt::Checked);
+    box(7)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(QStringLiteral("USER MANAGEMENT [david] *"), title());
+    // The title grew: let the layouts place it as the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage common = d.grab().toImage();
     common.save(folder + QStringLiteral("/usersetup_common_rights.png"));
     child<QTabWidget>(d, "rightsTab")->setCurrentIndex(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage devices = d.grab().toImage();
     devices.save(folder + QStringLiteral("/usersetup_device_permissions.png"));
     for (const QImage& picture : {common, devices}) {
