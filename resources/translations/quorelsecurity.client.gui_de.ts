@@ -1089,4 +1089,263 @@ WIEDERGABE</translation>
         <translation>Nur Alarmaufnahmen</translation>
     </message>
 </context>
+<context>
+    <name>UserSetupDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>USER MANAGEMENT</source>
+        <translation>BENUTZERVERWALTUNG</translation>
+    </message>
+    <message>
+        <source>USERNAME</source>
+        <translation>BENUTZERNAME</translation>
+    </message>
+    <message>
+        <source>Common Rights</source>
+        <translation>Allgemeine Rechte</translation>
+    </message>
+    <message>
+        <source>Device Permissions</source>
+        <translation>Geräterechte</translation>
+    </message>
+    <message>
+        <source>Email:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Add User</source>
+        <translation>Benutzer hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit User</source>
+        <translation>Benutzer bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete Users</source>
+        <translation>Benutzer löschen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Right name</source>
+        <translation>Recht</translation>
+    </message>
+    <message>
+        <source>Right description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Erlaubt</translation>
+    </message>
+    <message>
+        <source>Device management</source>
+        <translation>Geräteverwaltung</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>User Setup</source>
+        <translation>Benutzereinrichtung</translation>
+    </message>
+    <message>
+        <source>GUI Setup</source>
+        <translation>Oberflächeneinrichtung</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Client-Einrichtung</translation>
+    </message>
+    <message>
+        <source>Multi Monitor</source>
+        <translation>Mehrere Monitore</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>Permission to add/remove/setup connected devices</source>
+        <translation>Recht, verbundene Geräte hinzuzufügen, zu entfernen und einzurichten</translation>
+    </message>
+    <message>
+        <source>Permission to playback recorded video, including Quick Playback feature</source>
+        <translation>Recht, aufgezeichnetes Video wiederzugeben, auch per Schnellwiedergabe</translation>
+    </message>
+    <message>
+        <source>Permission to export recorded video from DVR to PC</source>
+        <translation>Recht, aufgezeichnetes Video vom Rekorder auf den PC zu exportieren</translation>
+    </message>
+    <message>
+        <source>Permission to manage client users; access to User Setup dialog</source>
+        <translation>Recht, die Benutzer des Clients zu verwalten; Zugang zur Benutzereinrichtung</translation>
+    </message>
+    <message>
+        <source>Permission to manage view settings and GUI settings in Menu-&gt;View window</source>
+        <translation>Recht, Ansichts- und Oberflächeneinstellungen im Menü-&gt;Ansicht zu ändern</translation>
+    </message>
+    <message>
+        <source>Permission to change client language, export path, playback limit</source>
+        <translation>Recht, Sprache, Exportpfad und Wiedergabegrenze des Clients zu ändern</translation>
+    </message>
+    <message>
+        <source>Permission to create/use multimonitor configuration</source>
+        <translation>Recht, Mehrmonitor-Konfigurationen anzulegen und zu nutzen</translation>
+    </message>
+    <message>
+        <source>Permission to listen audiostream</source>
+        <translation>Recht, den Audiostrom zu hören</translation>
+    </message>
+    <message>
+        <source>Permission to manage PTZ devices</source>
+        <translation>Recht, PTZ-Geräte zu steuern</translation>
+    </message>
+    <message>
+        <source>Do you want to save your changes for user &apos;</source>
+        <translation>Möchten Sie Ihre Änderungen für den Benutzer &apos;</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Save and Close</source>
+        <translation>Speichern und schließen</translation>
+    </message>
+    <message>
+        <source>Close without saving</source>
+        <translation>Ohne Speichern schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Do you want to remove selected user(s): </source>
+        <translation>Möchten Sie die gewählten Benutzer entfernen: </translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>UserEditDialog</name>
+    <message>
+        <source>NEW USER</source>
+        <translation>NEUER BENUTZER</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Confirm password:</source>
+        <translation>Passwort bestätigen:</translation>
+    </message>
+    <message>
+        <source>E-mail:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Error:</source>
+        <translation>Fehler:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>EDIT USER</source>
+        <translation>BENUTZER BEARBEITEN</translation>
+    </message>
+    <message>
+        <source>ADD USER</source>
+        <translation>BENUTZER HINZUFÜGEN</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Username can&apos;t be empty
+</source>
+        <translation>Der Benutzername darf nicht leer sein
+</translation>
+    </message>
+    <message>
+        <source>This username already exists. Please enter other username
+</source>
+        <translation>Diesen Benutzernamen gibt es schon. Bitte geben Sie einen anderen ein
+</translation>
+    </message>
+    <message>
+        <source>Passwords are not equal
+</source>
+        <translation>Die Passwörter stimmen nicht überein
+</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRightsTreeModel</name>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+</context>
 </TS>

@@ -1089,4 +1089,263 @@ REPLAY</source>
         <translation>Только тревожные записи</translation>
     </message>
 </context>
+<context>
+    <name>UserSetupDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Диалог</translation>
+    </message>
+    <message>
+        <source>USER MANAGEMENT</source>
+        <translation>УПРАВЛЕНИЕ ПОЛЬЗОВАТЕЛЯМИ</translation>
+    </message>
+    <message>
+        <source>USERNAME</source>
+        <translation>ИМЯ ПОЛЬЗОВАТЕЛЯ</translation>
+    </message>
+    <message>
+        <source>Common Rights</source>
+        <translation>Общие права</translation>
+    </message>
+    <message>
+        <source>Device Permissions</source>
+        <translation>Права на устройства</translation>
+    </message>
+    <message>
+        <source>Email:</source>
+        <translation>Эл. почта:</translation>
+    </message>
+    <message>
+        <source>Add User</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Edit User</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Delete Users</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Right name</source>
+        <translation>Право</translation>
+    </message>
+    <message>
+        <source>Right description</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Разрешено</translation>
+    </message>
+    <message>
+        <source>Device management</source>
+        <translation>Управление устройствами</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Воспроизведение</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>User Setup</source>
+        <translation>Настройка пользователей</translation>
+    </message>
+    <message>
+        <source>GUI Setup</source>
+        <translation>Настройка интерфейса</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Настройка клиента</translation>
+    </message>
+    <message>
+        <source>Multi Monitor</source>
+        <translation>Несколько мониторов</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>Permission to add/remove/setup connected devices</source>
+        <translation>Право добавлять, удалять и настраивать подключённые устройства</translation>
+    </message>
+    <message>
+        <source>Permission to playback recorded video, including Quick Playback feature</source>
+        <translation>Право воспроизводить записанное видео, включая быстрое воспроизведение</translation>
+    </message>
+    <message>
+        <source>Permission to export recorded video from DVR to PC</source>
+        <translation>Право экспортировать записанное видео с регистратора на ПК</translation>
+    </message>
+    <message>
+        <source>Permission to manage client users; access to User Setup dialog</source>
+        <translation>Право управлять пользователями клиента; доступ к настройке пользователей</translation>
+    </message>
+    <message>
+        <source>Permission to manage view settings and GUI settings in Menu-&gt;View window</source>
+        <translation>Право менять настройки вида и интерфейса в окне Меню-&gt;Вид</translation>
+    </message>
+    <message>
+        <source>Permission to change client language, export path, playback limit</source>
+        <translation>Право менять язык клиента, путь экспорта, ограничение воспроизведения</translation>
+    </message>
+    <message>
+        <source>Permission to create/use multimonitor configuration</source>
+        <translation>Право создавать и использовать конфигурацию нескольких мониторов</translation>
+    </message>
+    <message>
+        <source>Permission to listen audiostream</source>
+        <translation>Право слушать аудиопоток</translation>
+    </message>
+    <message>
+        <source>Permission to manage PTZ devices</source>
+        <translation>Право управлять PTZ-устройствами</translation>
+    </message>
+    <message>
+        <source>Do you want to save your changes for user &apos;</source>
+        <translation>Сохранить изменения для пользователя &apos;</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Save and Close</source>
+        <translation>Сохранить и закрыть</translation>
+    </message>
+    <message>
+        <source>Close without saving</source>
+        <translation>Закрыть без сохранения</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Do you want to remove selected user(s): </source>
+        <translation>Удалить выбранных пользователей: </translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+</context>
+<context>
+    <name>UserEditDialog</name>
+    <message>
+        <source>NEW USER</source>
+        <translation>НОВЫЙ ПОЛЬЗОВАТЕЛЬ</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Confirm password:</source>
+        <translation>Повторите пароль:</translation>
+    </message>
+    <message>
+        <source>E-mail:</source>
+        <translation>Эл. почта:</translation>
+    </message>
+    <message>
+        <source>Error:</source>
+        <translation>Ошибка:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ОТМЕНА</translation>
+    </message>
+    <message>
+        <source>EDIT USER</source>
+        <translation>ИЗМЕНИТЬ ПОЛЬЗОВАТЕЛЯ</translation>
+    </message>
+    <message>
+        <source>ADD USER</source>
+        <translation>ДОБАВИТЬ ПОЛЬЗОВАТЕЛЯ</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Username can&apos;t be empty
+</source>
+        <translation>Имя пользователя не может быть пустым
+</translation>
+    </message>
+    <message>
+        <source>This username already exists. Please enter other username
+</source>
+        <translation>Такое имя пользователя уже есть. Введите другое имя
+</translation>
+    </message>
+    <message>
+        <source>Passwords are not equal
+</source>
+        <translation>Пароли не совпадают
+</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRightsTreeModel</name>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Живое видео</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Воспроизведение</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+</context>
 </TS>

@@ -1089,4 +1089,263 @@ REPLAY</source>
         <translation>Лише тривожні записи</translation>
     </message>
 </context>
+<context>
+    <name>UserSetupDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Діалог</translation>
+    </message>
+    <message>
+        <source>USER MANAGEMENT</source>
+        <translation>КЕРУВАННЯ КОРИСТУВАЧАМИ</translation>
+    </message>
+    <message>
+        <source>USERNAME</source>
+        <translation>ІМ&apos;Я КОРИСТУВАЧА</translation>
+    </message>
+    <message>
+        <source>Common Rights</source>
+        <translation>Загальні права</translation>
+    </message>
+    <message>
+        <source>Device Permissions</source>
+        <translation>Права на пристрої</translation>
+    </message>
+    <message>
+        <source>Email:</source>
+        <translation>Ел. пошта:</translation>
+    </message>
+    <message>
+        <source>Add User</source>
+        <translation>Додати</translation>
+    </message>
+    <message>
+        <source>Edit User</source>
+        <translation>Змінити</translation>
+    </message>
+    <message>
+        <source>Delete Users</source>
+        <translation>Видалити</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Right name</source>
+        <translation>Право</translation>
+    </message>
+    <message>
+        <source>Right description</source>
+        <translation>Опис</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Дозволено</translation>
+    </message>
+    <message>
+        <source>Device management</source>
+        <translation>Керування пристроями</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Відтворення</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
+        <source>User Setup</source>
+        <translation>Налаштування користувачів</translation>
+    </message>
+    <message>
+        <source>GUI Setup</source>
+        <translation>Налаштування інтерфейсу</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Налаштування клієнта</translation>
+    </message>
+    <message>
+        <source>Multi Monitor</source>
+        <translation>Кілька моніторів</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>Permission to add/remove/setup connected devices</source>
+        <translation>Право додавати, видаляти та налаштовувати підключені пристрої</translation>
+    </message>
+    <message>
+        <source>Permission to playback recorded video, including Quick Playback feature</source>
+        <translation>Право відтворювати записане відео, зокрема швидке відтворення</translation>
+    </message>
+    <message>
+        <source>Permission to export recorded video from DVR to PC</source>
+        <translation>Право експортувати записане відео з реєстратора на ПК</translation>
+    </message>
+    <message>
+        <source>Permission to manage client users; access to User Setup dialog</source>
+        <translation>Право керувати користувачами клієнта; доступ до налаштування користувачів</translation>
+    </message>
+    <message>
+        <source>Permission to manage view settings and GUI settings in Menu-&gt;View window</source>
+        <translation>Право змінювати налаштування вигляду та інтерфейсу у вікні Меню-&gt;Вигляд</translation>
+    </message>
+    <message>
+        <source>Permission to change client language, export path, playback limit</source>
+        <translation>Право змінювати мову клієнта, шлях експорту, обмеження відтворення</translation>
+    </message>
+    <message>
+        <source>Permission to create/use multimonitor configuration</source>
+        <translation>Право створювати та використовувати конфігурацію кількох моніторів</translation>
+    </message>
+    <message>
+        <source>Permission to listen audiostream</source>
+        <translation>Право слухати аудіопотік</translation>
+    </message>
+    <message>
+        <source>Permission to manage PTZ devices</source>
+        <translation>Право керувати PTZ-пристроями</translation>
+    </message>
+    <message>
+        <source>Do you want to save your changes for user &apos;</source>
+        <translation>Зберегти зміни для користувача &apos;</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Ні</translation>
+    </message>
+    <message>
+        <source>Save and Close</source>
+        <translation>Зберегти та закрити</translation>
+    </message>
+    <message>
+        <source>Close without saving</source>
+        <translation>Закрити без збереження</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <source>Do you want to remove selected user(s): </source>
+        <translation>Видалити вибраних користувачів: </translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Видалити</translation>
+    </message>
+</context>
+<context>
+    <name>UserEditDialog</name>
+    <message>
+        <source>NEW USER</source>
+        <translation>НОВИЙ КОРИСТУВАЧ</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Ім&apos;я:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Confirm password:</source>
+        <translation>Повторіть пароль:</translation>
+    </message>
+    <message>
+        <source>E-mail:</source>
+        <translation>Ел. пошта:</translation>
+    </message>
+    <message>
+        <source>Error:</source>
+        <translation>Помилка:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>СКАСУВАТИ</translation>
+    </message>
+    <message>
+        <source>EDIT USER</source>
+        <translation>ЗМІНИТИ КОРИСТУВАЧА</translation>
+    </message>
+    <message>
+        <source>ADD USER</source>
+        <translation>ДОДАТИ КОРИСТУВАЧА</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Додати</translation>
+    </message>
+    <message>
+        <source>Username can&apos;t be empty
+</source>
+        <translation>Ім&apos;я користувача не може бути порожнім
+</translation>
+    </message>
+    <message>
+        <source>This username already exists. Please enter other username
+</source>
+        <translation>Таке ім&apos;я користувача вже є. Введіть інше ім&apos;я
+</translation>
+    </message>
+    <message>
+        <source>Passwords are not equal
+</source>
+        <translation>Паролі не збігаються
+</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRightsTreeModel</name>
+    <message>
+        <source>Device</source>
+        <translation>Пристрій</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Живе відео</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Відтворення</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Усі</translation>
+    </message>
+</context>
 </TS>
