@@ -352,6 +352,28 @@ TEST_F(UserDialogsTest, EditModeKeepsTheStoredFormUntilAPasswordFieldIsEntered)
     EXPECT_EQ(0, scalarInt(QStringLiteral("SELECT count(*) FROM public.\"Users\" WHERE username = 'root'")));
 }
 
+TEST_F(UserDialogsTest, GermanTextsReachBothDialogs)
+{
+    login(QStringLiteral("admin"), kAdminPw);
+    UserEditDialog edit(m_controller, {}, nullptr, false, UserRecord());
+    UserSetupDialog& setup = open();
+    select(QStringLiteral("bob"));
+    {
+        ScopedLanguage german(1);
+        ASSERT_TRUE(german.installed());
+        EXPECT_EQ(QStringLiteral("NEUER BENUTZER"), child<QLabel>(edit, "titleLabel")->text());
+        edit.checkFields();
+        EXPECT_EQ(QStringLiteral("Der Benutzername darf nicht leer sein\n"), child<QLabel>(edit, "errorLabel")->text());
+        EXPECT_EQ(QStringLiteral("Benutzer hinzufügen"), button("addUserBtn")->text());
+        // The title keeps the prefix of its first building, and the user shown.
+        EXPECT_EQ(QStringLiteral("USER MANAGEMENT [bob]"), title());
+        EXPECT_EQ(QStringLiteral("Geräterechte"), child<QTabWidget>(setup, "rightsTab")->tabText(1));
+        DeviceRightsTreeModel model;
+        EXPECT_EQ(QStringLiteral("Alle"), model.headerData(6, Qt::Horizontal).toString());
+    }
+    EXPECT_EQ(QStringLiteral("Add User"), button("addUserBtn")->text());
+}
+
 // ---------------------------------------------------------------- user setup dialog
 
 TEST_F(UserDialogsTest, TitleDependentRightsAndTheReadOnlyAdmin)
