@@ -1348,4 +1348,80 @@ WIEDERGABE</translation>
         <translation>Alle</translation>
     </message>
 </context>
+<context>
+    <name>AlarmEventSource</name>
+    <message>
+        <source>Motion</source>
+        <translation>Bewegung</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Alarm</translation>
+    </message>
+</context>
+<context>
+    <name>EventModel</name>
+    <message>
+        <source>Event Name</source>
+        <translation>Ereignisname</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+</context>
+<context>
+    <name>EventPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>EVENT PANEL</source>
+        <translation>EREIGNISSE</translation>
+    </message>
+    <message>
+        <source>EVENT STATISTICS</source>
+        <translation>STATISTIK</translation>
+    </message>
+    <message>
+        <source>EVENT SHOTS</source>
+        <translation>BILDER</translation>
+    </message>
+    <message>
+        <source>All Servers</source>
+        <translation>Alle Server</translation>
+    </message>
+</context>
+<context>
+    <name>EventTableHeader</name>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+</context>
 </TS>

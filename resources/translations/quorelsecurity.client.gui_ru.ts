@@ -1348,4 +1348,80 @@ REPLAY</source>
         <translation>Все</translation>
     </message>
 </context>
+<context>
+    <name>AlarmEventSource</name>
+    <message>
+        <source>Motion</source>
+        <translation>Движение</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Тревога</translation>
+    </message>
+</context>
+<context>
+    <name>EventModel</name>
+    <message>
+        <source>Event Name</source>
+        <translation>Название события</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Сервер</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+</context>
+<context>
+    <name>EventPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>EVENT PANEL</source>
+        <translation>ПАНЕЛЬ СОБЫТИЙ</translation>
+    </message>
+    <message>
+        <source>EVENT STATISTICS</source>
+        <translation>СТАТИСТИКА</translation>
+    </message>
+    <message>
+        <source>EVENT SHOTS</source>
+        <translation>КАДРЫ</translation>
+    </message>
+    <message>
+        <source>All Servers</source>
+        <translation>Все серверы</translation>
+    </message>
+</context>
+<context>
+    <name>EventTableHeader</name>
+    <message>
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Событие</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+</context>
 </TS>

@@ -1348,4 +1348,80 @@ REPLAY</source>
         <translation>Усі</translation>
     </message>
 </context>
+<context>
+    <name>AlarmEventSource</name>
+    <message>
+        <source>Motion</source>
+        <translation>Рух</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Тривога</translation>
+    </message>
+</context>
+<context>
+    <name>EventModel</name>
+    <message>
+        <source>Event Name</source>
+        <translation>Назва події</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Сервер</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Час</translation>
+    </message>
+</context>
+<context>
+    <name>EventPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>EVENT PANEL</source>
+        <translation>ПАНЕЛЬ ПОДІЙ</translation>
+    </message>
+    <message>
+        <source>EVENT STATISTICS</source>
+        <translation>СТАТИСТИКА</translation>
+    </message>
+    <message>
+        <source>EVENT SHOTS</source>
+        <translation>КАДРИ</translation>
+    </message>
+    <message>
+        <source>All Servers</source>
+        <translation>Усі сервери</translation>
+    </message>
+</context>
+<context>
+    <name>EventTableHeader</name>
+    <message>
+        <source>Camera</source>
+        <translation>Камера</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Подія</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Час</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+</context>
 </TS>
