@@ -1,0 +1,1361 @@
+#include "CentralPanel.h"
+
+#include "AbstractView.h"
+#include "CamerasView.h"
+#include "Conversions.h"
+#include "DatabaseRecords.h"
+#include "InputDialog.h"
+#include "Logging.h"
+#include "MessageDialog.h"
+#include "ModalRunner.h"
+#include "RsServerProxy.h"
+#include "TimelineTypes.h"
+#include "UiController.h"
+#include "UserSession.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QScreen>
+
+#include <boost/core/null_deleter.hpp>
+
+namespace {
+
+constexpr int kMaxViewChannels = 35;
+constexpr int kTimelineStateMeta = 0;
+
+// The timeline and the explorer model are optional partners: a call or a
+// connection to a name they do not have does nothing.
+bool hasMethod(const QObject* object, const char* signature)
+{
+    return object != nullptr
+        && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+}
+
+void connectByName(const QObject* sender, const char* signal, const QObject* receiver, const char* slot,
+                   Qt::ConnectionType type = Qt::AutoConnection)
+{
+    if (hasMethod(sender, signal + 1) && hasMethod(receiver, slot + 1)) {
+        QObject::connect(sender, signal, receiver, slot, type);
+    }
+}
+
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
+
+}  // namespace
+
+CentralPanel::CentralPanel(boost::weak_ptr<UiController> controller, QWidget* parent, QObject* timeline,
+                           QObject* explorerModel)
+    : QStackedWidget(parent), m_controller(controller), m_self(this, boost::null_deleter()), m_timeline(timeline),
+      m_explorerModel(explorerModel)
+{
+    (void)kTimelineStateMeta;
+    setObjectName(QStringLiteral("CentralPanel"));
+    CameraLayout::setMaxResolution(6);
+    qRegisterMetaType<ViewRole>("ViewRole");
+    qRegisterMetaType<ServerInfo>("ServerInfo");
+
+    connect(this, &QStackedWidget::currentChanged, this, &CentralPanel::updateView);
+    connect(this, &QStackedWidget::currentChanged, this, &CentralPanel::saveViewsCurrent);
+    connect(this, QOverload<int>::of(&CentralPanel::viewAdded), this, &CentralPanel::saveViewsOrder);
+    connect(this, &CentralPanel::viewMoved, this, &CentralPanel::saveViewsOrder);
+    connect(this, &CentralPanel::viewMoved, this, &CentralPanel::saveViewsCurrent);
+    connectByName(this, SIGNAL(selectExportChannelRequested(ChannelFullId)), explorerModel,
+                  SLOT(checkChannel(ChannelFullId)));
+    connectByName(explorerModel, SIGNAL(channelChecked(ChannelInfo, bool)), this,
+                  SLOT(updateExportChannel(ChannelInfo, bool)));
+    connectByName(timeline, SIGNAL(playbackModeRequested()), this, SLOT(setPlaybackView()));
+    connectByName(timeline, SIGNAL(playbackEnd()), this, SLOT(setLiveView()));
+    connectByName(this, SIGNAL(exportRunning(bool)), timeline, SLOT(setTimelineDisabled(bool)));
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::screenAdded, this,
+                [this] { updateMonitorsOnScreenChanged(QGuiApplication::screens().size()); });
+        connect(app, &QGuiApplication::screenRemoved, this,
+                [this] { updateMonitorsOnScreenChanged(QGuiApplication::screens().size() - 1); });
+    }
+    if (RsClient* client = CameraPanelHost::client()) {
+        connect(client, &RsClient::serverLogged, this, &CentralPanel::onServerLoggedIn);
+    }
+    connect(this, &CentralPanel::newMonitorRequested, this, &CentralPanel::addNewMonitor, Qt::QueuedConnection);
+
+    if (const boost::shared_ptr<UiController> c = this->controller()) {
+        updateForUserSession(c->userSession().get());
+    }
+}
+
+CentralPanel::~CentralPanel()
+{
+    // The views hold the panel weakly: they must see it gone before it is.
+    m_self.reset();
+    for (CamerasView* mon : m_additionalMonitors) {
+        delete mon;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (CamerasView* view = camerasViewAt(i)) {
+            delete view->monitor();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+AbstractView* CentralPanel::viewAt(int index) const
+{
+    return dynamic_cast<AbstractView*>(widget(index));
+}
+
+CamerasView* CentralPanel::camerasViewAt(int index) const
+{
+    return qobject_cast<CamerasView*>(widget(index));
+}
+
+CamerasView* CentralPanel::currentCamerasView() const
+{
+    return qobject_cast<CamerasView*>(currentWidget());
+}
+
+CameraLayout CentralPanel::currentLayout() const
+{
+    const CamerasView* view = currentCamerasView();
+    return view ? view->layout() : CameraLayout();
+}
+
+ViewRole CentralPanel::currentViewRole() const
+{
+    return viewRole(currentIndex());
+}
+
+ViewRole CentralPanel::viewRole(int index) const
+{
+    const AbstractView* view = viewAt(index);
+    return view ? view->role() : VIEW_ROLE_NONE;
+}
+
+bool CentralPanel::isLiveView() const
+{
+    const ViewRole role = currentViewRole();
+    return role == VIEW_ROLE_LIVE || role == VIEW_ROLE_MONITOR_LIVE;
+}
+
+bool CentralPanel::isExportView() const
+{
+    return currentViewRole() == VIEW_ROLE_EXPORT;
+}
+
+bool CentralPanel::isExportViewFull() const
+{
+    // The export tab holds at most 4 channels.
+    const AbstractView* view = viewAt(currentIndex());
+    return view && view->role() == VIEW_ROLE_EXPORT && view->activeChannels().size() >= 4;
+}
+
+bool CentralPanel::isAlarmView(int index) const
+{
+    const CamerasView* view = camerasViewAt(index);
+    return view && view->isAlarmViewState();
+}
+
+bool CentralPanel::isActiveChannel(const ChannelFullId& channel) const
+{
+    const AbstractView* view = viewAt(currentIndex());
+    return view && view->containsActiveChannel(channel);
+}
+
+bool CentralPanel::currentViewHasActiveChannels() const
+{
+    const CamerasView* view = currentCamerasView();
+    return view && view->hasActiveChannels();
+}
+
+bool CentralPanel::isPlaybackLimitActive() const
+{
+    const CamerasView* view = currentCamerasView();
+    return view && view->isPlaybackLimitActive();
+}
+
+CameraPanel* CentralPanel::selectedCamera() const
+{
+    const CamerasView* view = currentCamerasView();
+    return view ? view->selectedCamera() : nullptr;
+}
+
+bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServerRights, ViewRole role,
+                                       const QString& dbgFrom) const
+{
+    if (role == VIEW_ROLE_NONE) {
+        role = currentViewRole();
+    }
+    if (role < VIEW_ROLE_LIVE || role > VIEW_ROLE_EXPORT) {
+        return false;
+    }
+    ChannelRecord record;
+    const UserSession* session = userSession();
+    const bool hasRecord = session && session->channelRecord(channel, record);
+
+    bool serverCheck = false;
+    DeviceUserRights rights;
+    RsClient* client = CameraPanelHost::client();
+    if (withServerRights && client) {
+        const boost::shared_ptr<RsServerProxy> proxy =
+            client->GetServerProxy(channel.endpoint, "CentralPanel::isChannelRestricted");
+        if (proxy && proxy->GetServerInfo().IsConnected()) {
+            serverCheck = true;
+            rights = client->GetUserRights(channel.endpoint);
+        }
+    }
+    const int index = static_cast<int>(channel.chan.index());
+    bool restricted = false;
+    switch (role) {
+    case VIEW_ROLE_PLAYBACK:
+    case VIEW_ROLE_MONITOR_PLAYBACK:
+        restricted = (hasRecord && !record.rightPlayback) || (serverCheck && !rights.CanPlayback(index));
+        break;
+    case VIEW_ROLE_EXPORT:
+        restricted = (hasRecord && !record.rightExport) || (serverCheck && !rights.CanExport(index));
+        break;
+    default:
+        restricted = (hasRecord && (!record.rightLive || !channel.chan.active())) || (serverCheck && !rights.CanLive(index));
+        break;
+    }
+    if (restricted) {
+        Logger::Log(LOG_DEBUG, LOG_CLASS, "isChannelRestricted: %s role=%d (%s)", channel.endpoint,
+                    static_cast<int>(role), text(dbgFrom));
+    }
+    return restricted;
+}
+
+// ---------------------------------------------------------------- the tiles' host
+
+UserSession* CentralPanel::userSession() const
+{
+    const boost::shared_ptr<UiController> c = controller();
+    return c ? c->userSession().get() : nullptr;
+}
+
+bool CentralPanel::liveMode() const
+{
+    // The LIVE button of the menu panel: the main window answers when it can.
+    const boost::shared_ptr<UiController> c = controller();
+    QWidget* window = c ? c->mainView() : nullptr;
+    const QVariant live = window ? window->property("liveMode") : QVariant();
+    return live.isValid() ? live.toBool() : true;
+}
+
+CameraPanelHost::CurrentTab CentralPanel::currentTab() const
+{
+    if (const CamerasView* view = currentCamerasView()) {
+        return view->isAlarmViewState() ? TAB_ALARM_VIEW : TAB_CAMERAS_VIEW;
+    }
+    return isExportView() ? TAB_EXPORT : TAB_OTHER;
+}
+
+bool CentralPanel::isChannelRestricted(const ChannelInfo& channel)
+{
+    return isChannelRestricted(channel, false, VIEW_ROLE_NONE, QStringLiteral("CameraPanelHost"));
+}
+
+bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServerRights, ViewRole role)
+{
+    return isChannelRestricted(channel, withServerRights, role, QStringLiteral("CamerasView"));
+}
+
+void CentralPanel::quickPlayback(unsigned secs, CameraPanel* camera)
+{
+    if (hasMethod(m_timeline, "quickPlayback(uint,CameraPanel*)")) {
+        QMetaObject::invokeMethod(m_timeline, "quickPlayback", Q_ARG(uint, secs), Q_ARG(CameraPanel*, camera));
+    }
+}
+
+void CentralPanel::showSystrayMessage(const QString& message)
+{
+    const boost::shared_ptr<UiController> c = controller();
+    QWidget* window = c ? c->mainView() : nullptr;
+    if (hasMethod(window, "showSystrayMessage(QString)")) {
+        QMetaObject::invokeMethod(window, "showSystrayMessage", Q_ARG(QString, message));
+    }
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool CentralPanel::isUserLogged() const
+{
+    const UserSession* session = userSession();
+    return session && session->isLogged();
+}
+
+ViewRole CentralPanel::roleOf(const CamerasView* view)
+{
+    if (view->isIndependentMonitorState()) {
+        return view->isPlaybackMode() ? VIEW_ROLE_MONITOR_PLAYBACK : VIEW_ROLE_MONITOR_LIVE;
+    }
+    return view->isPlaybackMode() ? VIEW_ROLE_PLAYBACK : VIEW_ROLE_LIVE;
+}
+
+ViewRole CentralPanel::roleOf(const ViewInfo& info)
+{
+    int role = 4;
+    if (info.cameraMode == 0) {
+        role -= 1;
+    }
+    if (info.monitorType == MONITOR_NONE) {
+        role -= 2;
+    }
+    return static_cast<ViewRole>(role);
+}
+
+void CentralPanel::waitPanel(const char* dbgFrom)
+{
+    const boost::shared_ptr<UiController> c = controller();
+    QWidget* window = c ? c->mainView() : nullptr;
+    if (hasMethod(window, "execWaitPanel(const char*)")) {
+        QMetaObject::invokeMethod(window, "execWaitPanel", Q_ARG(const char*, dbgFrom));
+    }
+}
+
+void CentralPanel::showMessage(const QString& title, const QString& message, int kind)
+{
+    const boost::shared_ptr<UiController> c = controller();
+    QWidget* window = c && c->mainView() ? c->mainView() : this;
+    MessageDialog dialog(window, title, message, kind);
+    ModalRunner::exec(dialog);
+}
+
+bool CentralPanel::hasRight(bool granted, const char* what) const
+{
+    if (!granted) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s refused: the user lacks the right", what);
+    }
+    return granted;
+}
+
+// ---------------------------------------------------------------- creating views
+
+CamerasView* CentralPanel::createCamerasView(Qt::WindowFlags flags, const QString& name, int cameraMode,
+                                             MonitorType monitorType, CamerasView* monitorToLink, bool inheritLayout,
+                                             const CameraLayout& layout, const ViewInfo& info, bool bookmark)
+{
+    CameraLayout taken = layout;
+    if (inheritLayout) {
+        if (const CamerasView* current = currentCamerasView()) {
+            taken = current->layout();
+        }
+    }
+    auto* view = new CamerasView(boost::weak_ptr<CameraPanelHost>(m_self),
+                                 monitorType == MONITOR_NONE || monitorToLink ? this : nullptr, flags, 0, false,
+                                 monitorType != MONITOR_NONE ? VIEW_ROLE_MONITOR_LIVE : VIEW_ROLE_LIVE, monitorType,
+                                 monitorToLink, taken, info.uuid, name, bookmark);
+    setCameraMode(view, cameraMode);
+    view->setObjectName(view->id().toString());
+    view->setCamerasActionMode(m_actionMode);
+    connectView(view);
+    LOG_ASSERT(!view->id().isNull());
+    return view;
+}
+
+void CentralPanel::connectView(CamerasView* view)
+{
+    if (view->isConnected()) {
+        return;
+    }
+    connect(view, &CamerasView::layoutChanged, this, &CentralPanel::currentViewLayoutChanged);
+    connect(view, QOverload<QString>::of(&CamerasView::activeChannelsListChanged), this,
+            &CentralPanel::setPlaybackChannels);
+    connect(view, QOverload<ChannelFullIdList>::of(&CamerasView::activeChannelsListChanged), this,
+            QOverload<ChannelFullIdList>::of(&CentralPanel::activeChannelsListChanged));
+    connect(view, &CamerasView::monitorClosed, this, &CentralPanel::removeMonitor);
+    connect(view, &CamerasView::cameraSelected, this, &CentralPanel::cameraSelected);
+    connectByName(view, SIGNAL(syncCamerasExpected()), m_timeline, SLOT(syncPlaybackPosition()));
+    connect(view, &CamerasView::assigned, this, &CentralPanel::channelAssigned);
+    connect(view, &CamerasView::removed, this, &CentralPanel::channelRemoved);
+    connect(view, &CamerasView::saveRequested, this, &CentralPanel::saveViewToDatabase);
+    connect(this, &CentralPanel::playbackLimitPrevRequired, view, &CamerasView::movePrevPlaybackLimitView);
+    connect(this, &CentralPanel::playbackLimitNextRequired, view, &CamerasView::moveNextPlaybackLimitView);
+    connect(view, &CamerasView::playbackLimitButtonsRequired, this, &CentralPanel::playbackLimitButtonsRequired);
+    connect(view, &CamerasView::playbackLimitButtonsEnableRequest, this,
+            &CentralPanel::playbackLimitButtonsEnableRequest);
+    connect(view, &CamerasView::camerasStructureChangeStarted, this, &CentralPanel::setSizing);
+    connect(view, &CamerasView::nameChanged, this, QOverload<QString>::of(&CentralPanel::renameView));
+    view->setConnected(true);
+}
+
+void CentralPanel::disconnectView(CamerasView* view)
+{
+    disconnect(view, nullptr, this, nullptr);
+    if (m_timeline) {
+        disconnect(view, nullptr, m_timeline, nullptr);
+    }
+    disconnect(this, nullptr, view, nullptr);
+    view->setConnected(false);
+}
+
+CamerasView* CentralPanel::doAddCamerasView(ViewInfo info, bool restoring, bool save, bool makeCurrent,
+                                            bool announceRole, bool inheritLayout, CamerasView* monitorToLink,
+                                            Qt::WindowFlags flags, const QList<ChannelInfo>& channels)
+{
+    if (!controller() || !isUserLogged()) {
+        return nullptr;
+    }
+    m_adding = true;
+    if (!info.isBookmark) {
+        ++m_viewCounter;
+    }
+    const QString name = info.name.isEmpty() ? QStringLiteral("%1 %2").arg(tr("View")).arg(m_viewCounter) : info.name;
+    CamerasView* view = createCamerasView(flags, name, info.cameraMode, static_cast<MonitorType>(info.monitorType),
+                                          monitorToLink, inheritLayout, CameraLayout(info.layout), info,
+                                          info.isBookmark);
+    view->setRestoring(restoring);
+    const int index = insertWidget(info.tabIndex, view);
+    if (info.cameraMode == 1) {
+        view->saveLiveState(QStringLiteral("doAddCamerasView: ") + name);
+    }
+    const ViewRole role = roleOf(info);
+    emit viewAdded(info.tabIndex, role, name);
+    emit viewAdded(index);
+    if (announceRole) {
+        emit viewRoleChanged(index == -1 ? currentIndex() : index, role);
+    }
+    if (makeCurrent) {
+        setCurrentWidget(view);
+    }
+    if (!channels.isEmpty()) {
+        for (const ChannelInfo& channel : channels) {
+            int at = -1;
+            view->addCamera(channel, &at, false);
+        }
+    } else {
+        for (const ViewCameraInfo& camera : info.cameras) {
+            view->assignCameraAt(camera.position, camera.channel, camera.streamMode, true,
+                                 QStringLiteral("CP:doAddCamerasView"));
+        }
+    }
+    LOG_ASSERT(!view->id().isNull());
+    if (save && isUserLogged()) {
+        userSession()->addView(false, view->viewInfo());
+    }
+    m_adding = false;
+    return view;
+}
+
+CamerasView* CentralPanel::addLiveOrPlaybackTab(bool live)
+{
+    ViewInfo info;
+    info.layout.resolution = 1;
+    info.layout.name = QStringLiteral("1x1");
+    info.cameraMode = live ? 0 : 1;
+    CamerasView* view = doAddCamerasView(info, false, true, true, true, true, nullptr, Qt::WindowFlags(), {});
+    m_justAdded = true;
+    return view;
+}
+
+void CentralPanel::addCamerasView()
+{
+    addLiveOrPlaybackTab(liveMode());
+}
+
+// ---------------------------------------------------------------- login and restore
+
+void CentralPanel::updateForUserSession(UserSession* session)
+{
+    if (session && session->isLogged()) {
+        if (count() == 0) {
+            restoreViews();
+        }
+        if (count() == 0) {
+            m_viewCounter = 0;
+            m_exportCounter = 0;
+            CamerasView* view = addLiveOrPlaybackTab(liveMode());
+            if (view && !m_lastRemovedLayout.isNull()) {
+                changeLayout(view, m_lastRemovedLayout);
+            }
+        }
+        const QMap<QUuid, ViewRecord> bookmarks = session->bookmarkViews();
+        for (auto it = bookmarks.cbegin(); it != bookmarks.cend(); ++it) {
+            emit bookmarkUpdated(it.key(), it.value().name);
+        }
+        for (int i = 0; i < count(); ++i) {
+            LOG_ASSERT_MSG(widget(i), "tab");
+            if (CamerasView* view = camerasViewAt(i)) {
+                view->updateForUserSession(session);
+            } else if (hasMethod(widget(i), "updateForUserSession(UserSession*)")) {
+                QMetaObject::invokeMethod(widget(i), "updateForUserSession", Q_ARG(UserSession*, session));
+            }
+        }
+        for (CamerasView* mon : m_additionalMonitors) {
+            mon->updateForUserSession(session);
+        }
+        return;
+    }
+    // Logout: the stored records stay as they are for the next login.
+    if (CamerasView* view = currentCamerasView()) {
+        doSetLiveView(view);
+    }
+    closeAllMonitors();
+    removeAllViews(false);
+}
+
+void CentralPanel::restoreViews()
+{
+    UserSession* session = userSession();
+    if (!session) {
+        return;
+    }
+    for (const ViewRecord& record : session->tabViewList()) {
+        restoreView(false, UserSession::toViewInfo(record));
+    }
+    const int current = session->userInfo().currentViewIndex;
+    const int index = current == -1 ? 0 : current;
+    if (index >= 0 && index < count()) {
+        setCurrentIndex(index);
+    }
+}
+
+CamerasView* CentralPanel::restoreView(bool save, ViewInfo info)
+{
+    m_restoring = true;
+    for (ViewCameraInfo& camera : info.cameras) {
+        camera.streamMode = info.cameraMode;
+    }
+    CamerasView* view = nullptr;
+    if (info.monitorType == MONITOR_NONE) {
+        QElapsedTimer timer;
+        timer.start();
+        view = doAddCamerasView(info, true, save, false, false, false, nullptr, Qt::WindowFlags(), {});
+        Logger::Log(LOG_INFO, LOG_CLASS, "Restore tab: %s ms", timer.elapsed());
+    } else {
+        // Monitor windows need a free screen of their own; restoring one is silent.
+        Logger::Log(LOG_INFO, LOG_CLASS, "Restore monitor '%s' (type %d) not shown: no monitor windows here",
+                    text(info.name), info.monitorType);
+    }
+    if (view) {
+        if (info.expandedCameraIndex != -1) {
+            view->expandCameraAt(info.expandedCameraIndex);
+        }
+        view->setRestoring(false);
+    }
+    m_restoring = false;
+    return view;
+}
+
+// ---------------------------------------------------------------- saving
+
+void CentralPanel::saveViewToDatabase(CamerasView* view, QString dbgFrom)
+{
+    UserSession* session = userSession();
+    if (!controller() || !view || m_restoring || m_adding || view->isPlaybackLimitActive() || !session
+        || !session->isReady() || view->isAlarmViewState()) {
+        return;
+    }
+    if (!session->updateView(false, view->id(), view->viewInfo())) {
+        Logger::Log(LOG_DEBUG, LOG_CLASS, "saveViewToDatabase: %s not stored (%s)", text(view->name()), text(dbgFrom));
+    }
+}
+
+void CentralPanel::saveViewsOrder()
+{
+    UserSession* session = userSession();
+    if (!session || !session->isReady() || !session->isLogged()) {
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        CamerasView* view = camerasViewAt(i);
+        if (view && !view->isAlarmViewState()) {
+            session->setViewTabIndex(view->id(), i);
+        }
+    }
+}
+
+void CentralPanel::saveViewsCurrent()
+{
+    UserSession* session = userSession();
+    if (!session || !session->isLogged() || !session->isReady() || m_restoring) {
+        return;
+    }
+    if (widget(currentIndex())) {
+        session->setCurrentViewIndex(currentIndex());
+    }
+}
+
+// ---------------------------------------------------------------- switching and modes
+
+void CentralPanel::updateView(int index)
+{
+    QWidget* page = widget(index);
+    if (page == m_previousView.data()) {
+        return;
+    }
+    CamerasView* previous = qobject_cast<CamerasView*>(m_previousView.data());
+    CamerasView* next = qobject_cast<CamerasView*>(page);
+    if ((previous && previous->hasActiveChannels()) || (next && next->hasActiveChannels())) {
+        waitPanel("CP:updateView");
+    }
+    if (!page) {
+        m_previousView = nullptr;
+        return;
+    }
+    LOG_ASSERT_MSG(dynamic_cast<AbstractView*>(page), "0");
+    if (previous) {
+        previous->suspend(false, QStringLiteral("CentralPanel::updateView"));
+        saveTimelineState(previous);
+        disconnectView(previous);
+    }
+    if (next) {
+        activateCamerasView(next, !m_previousView.isNull());
+    } else {
+        emit viewRoleChanged(index, viewRole(index));
+    }
+    m_previousView = page;
+    if (next) {
+        next->resume(false, QStringLiteral("CentralPanel::updateView"));
+    }
+}
+
+void CentralPanel::activateCamerasView(CamerasView* view, bool doConnect)
+{
+    if (hasMethod(m_explorerModel, "setChannelsCheckable(bool)")) {
+        QMetaObject::invokeMethod(m_explorerModel, "setChannelsCheckable", Q_ARG(bool, false));
+    }
+    emit exportRunning(false);
+    if (RsClient* client = CameraPanelHost::client()) {
+        client->SetPlaybackMode(view->isPlaybackMode(), QStringLiteral("CP: processActivatedCamerasView"));
+    }
+    restoreTimeline(view);
+    if (doConnect) {
+        connectView(view);
+    }
+    view->setCamerasActionMode(m_actionMode);
+    upkeepPlaybackLimit(view, false);
+    if (view->isPlaybackMode()) {
+        removePlaybackCamerasWithNoRights(view);
+    }
+    emit viewRoleChanged(currentIndex(), view->isAlarmViewState() ? VIEW_ROLE_ALARM : view->role());
+}
+
+void CentralPanel::setCameraMode(CamerasView* view, int mode)
+{
+    if (RsClient* client = CameraPanelHost::client()) {
+        client->SetPlaybackMode(mode == 1, QStringLiteral("CP: doSetStreamMode"));
+    }
+    view->setCameraMode(mode);
+    view->setViewRole(roleOf(view));
+}
+
+void CentralPanel::setLiveView()
+{
+    if (CamerasView* view = currentCamerasView()) {
+        doSetLiveView(view);
+    }
+}
+
+void CentralPanel::setPlaybackView()
+{
+    const UserSession* session = userSession();
+    if (!hasRight(session && session->userRights().playback, "setPlaybackView")) {
+        return;
+    }
+    if (CamerasView* view = currentCamerasView()) {
+        doSetPlaybackView(view);
+    }
+}
+
+void CentralPanel::doSetLiveView(CamerasView* view)
+{
+    if (!view->isPlaybackMode()) {
+        return;
+    }
+    waitPanel("CP:doSetLiveView");
+    setCameraMode(view, 0);
+    emit viewRoleChanged(currentIndex(), view->role());
+    view->restoreLiveState(QStringLiteral("doSetLiveView: ") + view->name());
+    view->setCamerasLive();
+    emit exportRunning(false);
+}
+
+void CentralPanel::doSetPlaybackView(CamerasView* view)
+{
+    if (!view->isLiveMode()) {
+        return;
+    }
+    waitPanel("CP:doSetPlaybackView");
+    view->saveLiveState(QStringLiteral("doSetPlaybackView: ") + view->name());
+    removePlaybackCamerasWithNoRights(view);
+    setCameraMode(view, 1);
+    upkeepPlaybackLimit(view, true);
+    emit viewRoleChanged(currentIndex(), view->role());
+    emit exportRunning(false);
+}
+
+// ---------------------------------------------------------------- channels
+
+void CentralPanel::addChannelToView(ChannelInfo data)
+{
+    CamerasView* view = currentCamerasView();
+    if (view && view->isPlaybackMode()) {
+        return;
+    }
+    if (!view) {
+        view = addLiveOrPlaybackTab(true);
+        if (!view) {
+            Logger::Log(LOG_ERROR, LOG_CLASS, "Can't add new live tab");
+            return;
+        }
+    }
+    int index = -1;
+    if (view->addCamera(data, &index, false)) {
+        return;
+    }
+    const UserSession* session = userSession();
+    const bool newTab = (session && session->setting(QStringLiteral("cp_create_new_tab_when_current_full")).toBool())
+        || view->visibleAssignedCount() > kMaxViewChannels;
+    if (newTab) {
+        CamerasView* added = addLiveOrPlaybackTab(true);
+        if (!added) {
+            Logger::Log(LOG_ERROR, LOG_CLASS, "Can't add new live tab");
+            return;
+        }
+        added->addCamera(data, &index, false);
+        return;
+    }
+    const int assigned = view->visibleAssignedCount();
+    for (int n = 1; n <= 6; ++n) {
+        if (n * n > assigned) {
+            changeLayout(view, CameraLayout(n, QStringLiteral("New Layout")));
+            if (!view->addCamera(data, &index, false)) {
+                Logger::Log(LOG_ERROR, LOG_CLASS, "Can't change layout");
+            }
+            return;
+        }
+    }
+    Logger::Log(LOG_ERROR, LOG_CLASS, "Can't change layout");
+}
+
+void CentralPanel::addChannelsToCurrentView(QList<ChannelInfo> channels)
+{
+    for (const ChannelInfo& channel : channels) {
+        addChannelToView(channel);
+    }
+}
+
+void CentralPanel::removePlaybackCamerasWithNoRights(CamerasView* view)
+{
+    for (const ChannelInfo& channel : view->activeChannelInfos()) {
+        if (isChannelRestricted(channel, true, VIEW_ROLE_PLAYBACK,
+                                QStringLiteral("CentralPanel::doRemovePlaybackCamerasWithNoRights"))) {
+            view->removeChannelById(channel.GetFullId());
+        }
+    }
+}
+
+void CentralPanel::setPlaybackChannels(QString dbgFrom)
+{
+    const CamerasView* view = currentCamerasView();
+    if (!view || !hasMethod(m_timeline, "setChannels(QList<ChannelInfo>,QString)")) {
+        return;
+    }
+    QMetaObject::invokeMethod(m_timeline, "setChannels", Q_ARG(QList<ChannelInfo>, view->activeChannelInfos()),
+                              Q_ARG(QString, dbgFrom + QStringLiteral("->CP:setPlaybackChannels")));
+}
+
+void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
+{
+    if (CamerasView* view = currentCamerasView()) {
+        if (view->isPlaybackMode()) {
+            removePlaybackCamerasWithNoRights(view);
+        }
+        if (CameraPanel* selected = view->selectedCamera()) {
+            emit cameraSelected(selected);
+        }
+    }
+    restoreTimelineOnLoggedIn(serverInfo);
+}
+
+void CentralPanel::restoreTimelineOnLoggedIn(ServerInfo serverInfo)
+{
+    const CamerasView* view = currentCamerasView();
+    if (view && view->isServerShown(serverInfo) && hasMethod(m_timeline, "restoreDay(TimelineState)")) {
+        QMetaObject::invokeMethod(m_timeline, "restoreDay", Q_ARG(TimelineState, TimelineState()));
+    }
+}
+
+// ---------------------------------------------------------------- alarm tab
+
+CamerasView* CentralPanel::addAlarmView()
+{
+    CamerasView* current = currentCamerasView();
+    if (!current && isExportView()) {
+        // The export tab's own view first (a new live tab when none), then the alarm tab as usual.
+        current = addLiveOrPlaybackTab(true);
+    }
+    if (current && current->isIndependentMonitorState()) {
+        current->setAlarmViewState();
+        return current;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (isAlarmView(i)) {
+            setCurrentIndex(i);
+            return camerasViewAt(i);
+        }
+    }
+    if (!isUserLogged()) {
+        return nullptr;
+    }
+    m_adding = true;
+    const QString name = QStringLiteral("Alarm Tab");
+    auto* view = new CamerasView(boost::weak_ptr<CameraPanelHost>(m_self), this, Qt::WindowFlags(), 0, false,
+                                 VIEW_ROLE_LIVE, MONITOR_NONE, nullptr, CameraLayout(1, QStringLiteral("1x1")), QUuid(),
+                                 name, false);
+    view->setObjectName(view->id().toString());
+    view->setCamerasActionMode(m_actionMode);
+    connectView(view);
+    view->setAlarmViewState();
+    const int index = addWidget(view);
+    emit viewAdded(index, VIEW_ROLE_LIVE, name);
+    emit viewAdded(index);
+    emit viewRoleChanged(index, VIEW_ROLE_LIVE);
+    setCurrentIndex(index);
+    LOG_ASSERT(!view->id().isNull());
+    m_adding = false;
+    return view;
+}
+
+void CentralPanel::removeAlarmView()
+{
+    for (int i = 0; i < count(); ++i) {
+        if (isAlarmView(i)) {
+            removeView(i);
+            return;
+        }
+    }
+}
+
+void CentralPanel::setCamerasActionMode(CameraActionMode action)
+{
+    if (action == m_actionMode) {
+        return;
+    }
+    m_actionMode = action;
+    for (int i = 0; i < count(); ++i) {
+        if (CamerasView* view = camerasViewAt(i)) {
+            view->setCamerasActionMode(action);
+        } else if (hasMethod(widget(i), "setCamerasActionMode(CameraActionMode)")) {
+            QMetaObject::invokeMethod(widget(i), "setCamerasActionMode", Q_ARG(CameraActionMode, action));
+        }
+    }
+    for (CamerasView* mon : m_additionalMonitors) {
+        mon->setCamerasActionMode(action);
+    }
+}
+
+void CentralPanel::setSizing(bool, bool)
+{
+}
+
+// ---------------------------------------------------------------- removing, moving, renaming
+
+void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, const char* dbgFrom)
+{
+    LOG_ASSERT_MSG(page, "viewToRemove");
+    const int index = indexOf(page);
+    if (index < 0) {
+        return;
+    }
+    QUuid id;
+    bool reopenMonitor = false;
+    int screen = -1;
+    if (CamerasView* view = qobject_cast<CamerasView*>(page)) {
+        m_lastRemovedLayout = view->layout();
+        id = view->id();
+        LOG_ASSERT(!id.isNull());
+        if (reopen) {
+            reopenMonitor = view->isAlarmViewWithMonitor();
+            screen = view->screenIndex();
+        }
+        if (view->isConnected()) {
+            disconnectView(view);
+        }
+    } else if (hasMethod(page, "stopExport()")) {
+        QMetaObject::invokeMethod(page, "stopExport");
+    }
+    if (page == m_previousView.data()) {
+        m_previousView = nullptr;
+    }
+    removeWidget(page);
+    emit viewRemoved(index);
+    page->close();
+    page->deleteLater();
+    const bool alarm = qobject_cast<CamerasView*>(page) && static_cast<CamerasView*>(page)->isAlarmViewState();
+    if (permanently && !id.isNull() && !alarm) {
+        if (UserSession* session = userSession()) {
+            session->removeView(false, id);
+        }
+        saveViewsOrder();
+    }
+    emitRunningExports();
+    Logger::Log(LOG_DEBUG, LOG_CLASS, "doRemoveView: %s", dbgFrom);
+    if (reopenMonitor) {
+        Logger::Log(LOG_INFO, LOG_CLASS, "Alarm monitor for screen %d not reopened: no monitor windows here", screen);
+    }
+}
+
+void CentralPanel::emitRunningExports()
+{
+    QList<int> running;
+    for (int i = 0; i < count(); ++i) {
+        QWidget* page = widget(i);
+        bool exporting = false;
+        if (viewRole(i) == VIEW_ROLE_EXPORT && hasMethod(page, "isExportRunning()")) {
+            QMetaObject::invokeMethod(page, "isExportRunning", Q_RETURN_ARG(bool, exporting));
+        }
+        if (exporting) {
+            running.append(i);
+        }
+    }
+    emit viewAnimationExpected(running);
+}
+
+void CentralPanel::removeView(int index)
+{
+    if (count() < 2) {
+        clearLastView();
+        return;
+    }
+    if (QWidget* page = widget(index)) {
+        doRemoveView(page, true, true, "CentralPanel::removeView");
+    }
+}
+
+void CentralPanel::removeView(AbstractView* view)
+{
+    QWidget* page = dynamic_cast<QWidget*>(view);
+    LOG_ASSERT_MSG(page, "0");
+    removeView(indexOf(page));
+}
+
+void CentralPanel::removeCurrentView()
+{
+    auto* page = qobject_cast<QWidget*>(sender());
+    if (page) {
+        doRemoveView(page, true, false, "CentralPanel::removeCurrentView");
+    }
+}
+
+void CentralPanel::removeAllViews(bool permanently)
+{
+    while (count() > 0) {
+        doRemoveView(widget(count() - 1), permanently, false, "CentralPanel::removeAllViews");
+    }
+}
+
+void CentralPanel::removeOthersViews(int index)
+{
+    while (count() > index + 1) {
+        doRemoveView(widget(count() - 1), true, false, "CentralPanel::removeOthersViews 1");
+    }
+    while (index-- > 0 && count() > 1) {
+        doRemoveView(widget(0), true, false, "CentralPanel::removeOthersViews 2");
+    }
+}
+
+void CentralPanel::clearLastView()
+{
+    m_viewCounter = 0;
+    m_exportCounter = 0;
+    CamerasView* view = camerasViewAt(0);
+    if (!view || view->isIndependentMonitorState()) {
+        if (QWidget* page = widget(0)) {
+            doRemoveView(page, true, false, "CentralPanel::doClearView");
+        }
+        addLiveOrPlaybackTab(true);
+        return;
+    }
+    view->clear(false);
+    const QString name = QStringLiteral("%1 %2").arg(tr("View")).arg(++m_viewCounter);
+    view->setName(name, false);
+    emit viewRenamed(indexOf(view), name);
+    doSetLiveView(view);
+    saveViewToDatabase(view, QStringLiteral("CentralPanel::clearView"));
+    if (UserSession* session = userSession()) {
+        session->renameView(false, view->id(), name);
+    }
+}
+
+void CentralPanel::clearCamerasView(int index)
+{
+    if (CamerasView* view = camerasViewAt(index)) {
+        view->clear(false);
+    }
+}
+
+void CentralPanel::moveView(int from, int to)
+{
+    QWidget* page = widget(from);
+    if (!page || to < 0 || to >= count() || from == to) {
+        return;
+    }
+    const bool wasCurrent = currentWidget() == page;
+    blockSignals(true);
+    removeWidget(page);
+    insertWidget(to, page);
+    if (wasCurrent) {
+        setCurrentWidget(page);
+    }
+    blockSignals(false);
+    emit viewMoved(from, to);
+    emitRunningExports();
+}
+
+void CentralPanel::renameView(int index, QString name)
+{
+    AbstractView* view = viewAt(index);
+    if (!view) {
+        return;
+    }
+    if (auto* cameras = camerasViewAt(index)) {
+        cameras->setName(name, false);
+    } else {
+        view->setName(name);
+    }
+    emit viewRenamed(index, name);
+    if (CamerasView* cameras = camerasViewAt(index)) {
+        UserSession* session = userSession();
+        if (session && session->renameView(false, cameras->id(), name) && cameras->monitor()) {
+            cameras->monitor()->setWindowTitle(name);
+        }
+    }
+}
+
+void CentralPanel::renameView(QString name)
+{
+    auto* view = qobject_cast<CamerasView*>(sender());
+    if (view && indexOf(view) >= 0) {
+        renameView(indexOf(view), name);
+    }
+}
+
+// ---------------------------------------------------------------- layouts and stream types
+
+void CentralPanel::changeViewCamerasLayout(CameraLayout layout, QUuid viewId)
+{
+    if (viewId.isNull()) {
+        if (CamerasView* view = currentCamerasView()) {
+            changeLayout(view, layout);
+        }
+        return;
+    }
+    for (CamerasView* mon : m_additionalMonitors) {
+        if (mon->id() == viewId) {
+            changeLayout(mon, layout);
+            return;
+        }
+    }
+    for (int i = 0; i < count(); ++i) {
+        CamerasView* view = camerasViewAt(i);
+        if (view && view->id() == viewId) {
+            changeLayout(view, layout);
+            return;
+        }
+        if (view && view->monitor() && view->monitor()->id() == viewId) {
+            changeLayout(view->monitor(), layout);
+            return;
+        }
+    }
+}
+
+void CentralPanel::changeLayout(CamerasView* view, const CameraLayout& layout)
+{
+    LOG_ASSERT_MSG(view, "view");
+    if (view->isLiveMode() || !view->exceedsPlaybackLimit(layout)) {
+        view->setCamerasLayout(layout, false);
+        return;
+    }
+    Logger::Log(LOG_INFO, "PL_LIMIT", " Layout_cells=%d | Limit=4 -> IGNORE LAYOUT", layout.cellsCount());
+}
+
+void CentralPanel::upkeepPlaybackLimit(CamerasView* view, bool forced)
+{
+    if (view->isPlaybackLimitActive()) {
+        view->showPlaybackLimitButtons(true);
+    } else if (view->isPlaybackMode() && view->exceedsPlaybackLimit(view->layout())) {
+        view->setPlaybackLimit(forced, true, 0);
+    } else {
+        view->resetPlaybackLimit();
+    }
+}
+
+void CentralPanel::setStreamType(StreamType streamType, std::string endpoint)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (CamerasView* view = camerasViewAt(i)) {
+            view->setStreamType(streamType, endpoint);
+        }
+    }
+    for (CamerasView* mon : m_additionalMonitors) {
+        mon->setStreamType(streamType, endpoint);
+    }
+}
+
+// ---------------------------------------------------------------- timeline state
+
+void CentralPanel::saveTimelineState(CamerasView* view)
+{
+    TimelineState state;
+    if (hasMethod(m_timeline, "saveState(TimelineState*,QString)")) {
+        QMetaObject::invokeMethod(m_timeline, "saveState", Q_ARG(TimelineState*, &state),
+                                  Q_ARG(QString, QStringLiteral("processPreviousCamerasView")));
+    }
+    view->setTimelineState(state);
+    Logger::Log(LOG_INFO, "TL_SAVE", "SAVE TAB [%s]:zoom=%f day=%s sel=%s--%s", text(view->name()), state.zoom,
+                text(Conversions::dateToString(state.day)), text(Conversions::dateTimeToString(state.selectionStart)),
+                text(Conversions::dateTimeToString(state.selectionEnd)));
+    view->showPlaybackLimitButtons(false);
+}
+
+void CentralPanel::restoreTimeline(CamerasView* view)
+{
+    const bool blocked = m_timeline ? m_timeline->blockSignals(true) : false;
+    if (hasMethod(m_timeline, "showSelection(bool)")) {
+        QMetaObject::invokeMethod(m_timeline, "showSelection", Q_ARG(bool, false));
+    }
+    if (hasMethod(m_timeline, "setChannels(QList<ChannelInfo>,QString)")) {
+        QMetaObject::invokeMethod(m_timeline, "setChannels", Q_ARG(QList<ChannelInfo>, view->activeChannelInfos()),
+                                  Q_ARG(QString, QStringLiteral("CentralPanel::restoreTimelineForCamerasView")));
+    }
+    if (m_justAdded) {
+        m_justAdded = false;
+    } else {
+        const TimelineState state = view->timelineState();
+        Logger::Log(LOG_INFO, "TL_RESTORE", "RESTORE TAB [%s]:zoom=%f day=%s sel=%s--%s", text(view->name()),
+                    state.zoom, text(Conversions::dateToString(state.day)), text(Conversions::dateTimeToString(state.selectionStart)),
+                    text(Conversions::dateTimeToString(state.selectionEnd)));
+        if (hasMethod(m_timeline, "restoreDay(TimelineState)")) {
+            QMetaObject::invokeMethod(m_timeline, "restoreDay", Q_ARG(TimelineState, state));
+        }
+    }
+    if (m_timeline) {
+        m_timeline->blockSignals(blocked);
+    }
+}
+
+// ---------------------------------------------------------------- export tab
+
+AbstractView* CentralPanel::addExportView()
+{
+    const CamerasView* view = currentCamerasView();
+    return addExportView(view ? view->activeChannelInfos() : QList<ChannelInfo>());
+}
+
+AbstractView* CentralPanel::addExportView(QList<ChannelInfo> channels)
+{
+    const UserSession* session = userSession();
+    if (!hasRight(session && session->userRights().exportRight, "addExportView")) {
+        return nullptr;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (viewRole(i) == VIEW_ROLE_EXPORT) {
+            showMessage(tr("Add Export Tab"),
+                        tr("Can't add an export tab. You can stop the current export operation by closing existing "
+                           "export tab and then create another export tab."),
+                        MessageDialog::KIND_ERROR);
+            return nullptr;
+        }
+    }
+    // The export tab itself comes with the export area; until then nothing is made.
+    Logger::Log(LOG_WARN, LOG_CLASS, "addExportView: no export tab available (%d channels)", channels.size());
+    return nullptr;
+}
+
+void CentralPanel::runExportViewAnimation(bool start)
+{
+    emit viewAnimationExpected(currentIndex(), start);
+}
+
+void CentralPanel::updateExportChannel(ChannelInfo channel, bool add)
+{
+    QWidget* page = currentWidget();
+    if (!isExportView() || !page) {
+        return;
+    }
+    bool done = false;
+    const char* method = add ? "addChannel" : "removeChannel";
+    if (hasMethod(page, add ? "addChannel(ChannelInfo)" : "removeChannel(ChannelInfo)")) {
+        QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(bool, done), Q_ARG(ChannelInfo, channel));
+    }
+    if (done) {
+        setPlaybackChannels(QStringLiteral("CP:updateExportChannel"));
+    }
+}
+
+void CentralPanel::stopExport()
+{
+    for (int i = 0; i < count(); ++i) {
+        if (viewRole(i) == VIEW_ROLE_EXPORT && hasMethod(widget(i), "stopExport()")) {
+            QMetaObject::invokeMethod(widget(i), "stopExport");
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- monitors
+
+void CentralPanel::addNewMonitor(bool independent)
+{
+    const UserSession* session = userSession();
+    if (!hasRight(session && session->userRights().multiMonitor, "addNewMonitor")) {
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2) {
+        showMessage(tr("Monitor"),
+                    tr("Can't add a monitor. No free extern screens available. \nConnect extern monitor and try "
+                       "again. "),
+                    MessageDialog::KIND_ERROR);
+        return;
+    }
+    Logger::Log(LOG_WARN, LOG_CLASS, "addNewMonitor(%d): monitor windows are not made here", independent ? 1 : 0);
+}
+
+void CentralPanel::removeMonitor(CamerasView* mon, bool permanently)
+{
+    if (m_additionalMonitors.removeOne(mon)) {
+        if (permanently) {
+            if (UserSession* session = userSession()) {
+                session->removeView(false, mon->id());
+            }
+        }
+        return;
+    }
+    if (CamerasView* tab = mon ? mon->linkedTab() : nullptr) {
+        doRemoveView(tab, permanently, false, "CentralPanel::removeMonitor");
+    }
+}
+
+void CentralPanel::closeAllMonitors()
+{
+    while (!m_additionalMonitors.isEmpty()) {
+        CamerasView* mon = m_additionalMonitors.takeFirst();
+        mon->close();
+    }
+}
+
+void CentralPanel::updateMonitorsOnScreenChanged(int screenCount)
+{
+    if (screenCount > 1) {
+        return;
+    }
+    for (CamerasView* mon : QList<CamerasView*>(m_additionalMonitors)) {
+        mon->close();
+    }
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+void CentralPanel::saveBookmarkView(int index, QString name)
+{
+    QWidget* page = widget(index);
+    if (!page) {
+        return;
+    }
+    CamerasView* view = camerasViewAt(index);
+    if (!view) {
+        showMessage(tr("Save error"), tr("Cannot save view as bookmark"), MessageDialog::KIND_ERROR);
+        return;
+    }
+    const bool independent = view->isIndependentMonitorState();
+    if (!independent) {
+        view->setName(name, false);
+        emit viewRenamed(index, name);
+    }
+    ViewInfo info = view->viewInfo();
+    info.name = name;
+    info.monitorType = independent ? MONITOR_INDEPENDENT : MONITOR_NONE;
+    info.monitorScreenIndex = view->monitorWindowScreenIndex();
+    info.uuid = QUuid::createUuid();
+    UserSession* session = userSession();
+    if (!session || !session->addView(true, info)) {
+        showMessage(tr("Save error"), tr("Cannot save view as bookmark"), MessageDialog::KIND_ERROR);
+        return;
+    }
+    emit bookmarkSaved(info.uuid, name);
+    if (!independent) {
+        const QUuid oldId = view->id();
+        view->setBookmark(true);
+        view->setId(info.uuid);
+        session->removeView(false, oldId);
+        ViewInfo tab = view->viewInfo();
+        tab.tabIndex = index;
+        session->addView(false, tab);
+        session->setViewTabIndex(tab.uuid, index);
+    }
+}
+
+void CentralPanel::replaceByBookmark(CamerasView* replaced, const ViewInfo& bookmark, bool makeCurrent)
+{
+    const int index = indexOf(replaced);
+    const ViewInfo old = replaced->viewInfo();
+    ViewInfo copy = bookmark;
+    copy.uuid = QUuid::createUuid();
+    copy.tabIndex = index;
+    copy.monitorType = old.monitorType;
+    copy.monitorScreenIndex = old.monitorScreenIndex;
+    copy.isBookmark = false;
+    doRemoveView(replaced, true, false, "CentralPanel::doRestoreBookmarkView");
+    CamerasView* view = restoreView(true, copy);
+    if (!view) {
+        showMessage(tr("Restoring bookmark"), tr("Can't restore this bookmark view."), MessageDialog::KIND_INFO);
+        return;
+    }
+    saveViewsOrder();
+    if (makeCurrent) {
+        setCurrentWidget(view);
+    }
+}
+
+void CentralPanel::showBookmarkView(QUuid id)
+{
+    UserSession* session = userSession();
+    ViewRecord record;
+    if (!session || !session->findView(true, id, record)) {
+        showMessage(tr("Restoring bookmark"), tr("Can't restore this bookmark view."), MessageDialog::KIND_INFO);
+        return;
+    }
+    const ViewInfo info = UserSession::toViewInfo(record);
+    if (CamerasView* view = currentCamerasView()) {
+        replaceByBookmark(view, info, true);
+        return;
+    }
+    CamerasView* view = restoreView(true, info);
+    if (!view) {
+        showMessage(tr("Restoring bookmark"), tr("Can't restore this bookmark view."), MessageDialog::KIND_INFO);
+    }
+}
+
+void CentralPanel::removeBookmarkView(QUuid id)
+{
+    const boost::shared_ptr<UiController> c = controller();
+    QWidget* window = c && c->mainView() ? c->mainView() : this;
+    MessageDialog dialog(window, tr("Delete"), tr("Are you sure want to delete this bookmark?"),
+                         MessageDialog::KIND_DELETE);
+    ModalRunner::exec(dialog);
+    UserSession* session = userSession();
+    if (dialog.dialogResult() == MessageDialog::RESULT_DESTRUCT && session && session->removeView(true, id)) {
+        emit bookmarkRemoved(id);
+    }
+}
+
+void CentralPanel::renameBookmarkView(QUuid id)
+{
+    const boost::shared_ptr<UiController> c = controller();
+    QWidget* window = c && c->mainView() ? c->mainView() : this;
+    QString name;
+    InputDialog dialog(window, tr("RENAME BOOKMARK"), tr("New name"), QString(), &name, 64);
+    if (ModalRunner::exec(dialog) != QDialog::Accepted) {
+        return;
+    }
+    UserSession* session = userSession();
+    if (!name.isEmpty() && session && session->renameView(true, id, name)) {
+        emit bookmarkUpdated(id, name);
+    }
+}

@@ -1,0 +1,430 @@
+// The central panel against the real recorder client, simulated recorders on
+// loopback and the test database: tabs made, restored, stored, moved, renamed,
+// cleared and removed; channels placed and grown into larger grids; the alarm
+// tab; live and playback; the rights decision and the rights gates; bookmarks.
+
+#include "CameraTestSupport.h"
+
+#include "CamerasView.h"
+#include "CentralPanel.h"
+#include "ConfigFile.h"
+#include "DatabaseManager.h"
+#include "InputDialog.h"
+#include "LogCapture.h"
+#include "MessageDialog.h"
+#include "ModalRunner.h"
+#include "PasswordHash.h"
+#include "TestDatabase.h"
+#include "UiController.h"
+#include "UserSession.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <boost/lexical_cast.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+using namespace cameratest;
+using ModalRunner::ScopedDialogHook;
+
+namespace {
+
+::testing::Environment* const database = ::testing::AddGlobalTestEnvironment(new TestDatabase);
+
+struct Dialog {
+    QString title;
+    QString text;
+};
+
+class CentralPanelTest : public ClientSuite
+{
+protected:
+    void SetUp() override
+    {
+        ClientSuite::SetUp();
+        TestDatabase::reset();
+        int adminId = -1;
+        ASSERT_TRUE(DatabaseManager::insertUser(
+            UserRecord(QStringLiteral("admin"), PasswordHash::make(QStringLiteral("adm")), QString(), 0), adminId));
+        ASSERT_TRUE(DatabaseManager::addUser(
+            UserRecord(QStringLiteral("bob"), UserSession::hashPassword(QStringLiteral("right")), QStringLiteral("b@x"),
+                       0),
+            2));
+        ASSERT_TRUE(DatabaseManager::userIdByName(QStringLiteral("bob"), bobId));
+        UserRightsRecord rights;
+        rights.playback = true;
+        rights.exportRight = true;
+        rights.multiMonitor = true;
+        ASSERT_TRUE(DatabaseManager::updateUserRights(bobId, rights));
+        controller = boost::make_shared<UiController>(ConfigSettings());
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        controller.reset();
+        EXPECT_EQ(0, CamerasView::openServiceBrackets());
+        ClientSuite::TearDown();
+    }
+
+    void LogIn(const QString& user = QStringLiteral("bob"))
+    {
+        ASSERT_TRUE(controller->login(user, false, QStringLiteral("right")));
+        if (!panel) {
+            panel.reset(new CentralPanel(controller, nullptr, nullptr, nullptr));
+            panel->resize(800, 600);
+            panel->show();
+        } else {
+            panel->updateForUserSession(session());
+        }
+    }
+
+    void LogOut()
+    {
+        controller->logout();
+        panel->updateForUserSession(session());
+    }
+
+    UserSession* session() const { return controller->userSession().get(); }
+
+    void SetSetting(const char* name, const QVariant& value)
+    {
+        ASSERT_TRUE(DatabaseManager::updateSetting(bobId, QString::fromLatin1(name), value));
+        session()->updateUserSettings(false);
+    }
+
+    CamerasView* View(int index) const { return qobject_cast<CamerasView*>(panel->widget(index)); }
+
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < panel->count(); ++i) {
+            names << View(i)->name();
+        }
+        return names;
+    }
+
+    std::vector<ChannelInfo> StartChannels(int count)
+    {
+        recsim::RecorderSimulator& sim = StartRecorder(Recorder(count));
+        EXPECT_TRUE(Login(sim));
+        std::vector<ChannelInfo> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(Channel(sim, i));
+        }
+        return out;
+    }
+
+    // Every dialog is answered at once with the given result and noted with its texts.
+    ScopedDialogHook AnswerDialogs(int result)
+    {
+        return ScopedDialogHook([this, result](QDialog& dialog) {
+            QStringList texts;
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            dialogs.push_back({texts.value(0), texts.join(QLatin1Char('|'))});
+            if (auto* message = qobject_cast<MessageDialog*>(&dialog)) {
+                if (result == MessageDialog::RESULT_DESTRUCT) {
+                    message->destruct();
+                } else if (result == MessageDialog::RESULT_REJECT) {
+                    message->reject();
+                } else {
+                    message->accept();
+                }
+            }
+            return dialog.result();
+        });
+    }
+
+    int bobId = -1;
+    boost::shared_ptr<UiController> controller;
+    std::unique_ptr<CentralPanel> panel;
+    std::vector<Dialog> dialogs;
+};
+
+}  // namespace
+
+TEST_F(CentralPanelTest, TabsTakeDefaultNamesInheritTheLayoutAndTheLastOneIsClearedNotRemoved)
+{
+    LogIn();
+    ASSERT_EQ(1, panel->count());
+    EXPECT_EQ(QStringList{QStringLiteral("View 1")}, Names());
+    panel->changeViewCamerasLayout(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    QSignalSpy roles(panel.get(), &CentralPanel::viewRoleChanged);
+    panel->addCamerasView();
+    ASSERT_EQ(2, panel->count());
+    EXPECT_EQ((QStringList{QStringLiteral("View 1"), QStringLiteral("View 2")}), Names());
+    EXPECT_EQ(1, panel->currentIndex());
+    EXPECT_EQ(9, View(1)->layout().cellsCount());
+    EXPECT_FALSE(roles.isEmpty());
+
+    panel->removeView(0);
+    ASSERT_EQ(1, panel->count());
+    panel->renameView(0, QStringLiteral("Mine"));
+    panel->removeView(0);
+    ASSERT_EQ(1, panel->count());
+    EXPECT_EQ(QStringLiteral("View 1"), View(0)->name());
+    EXPECT_TRUE(View(0)->isLiveMode());
+    EXPECT_EQ(1u, session()->tabViewList().size());
+}
+
+TEST_F(CentralPanelTest, StoredTabsComeBackInOrderWithTheCurrentTabAndTheirChannels)
+{
+    const std::vector<ChannelInfo> channels = StartChannels(4);
+    LogIn();
+    panel->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+    for (const ChannelInfo& c : channels) {
+        panel->addChannelToView(c);
+    }
+    panel->addCamerasView();
+    panel->addCamerasView();
+    panel->renameView(2, QStringLiteral("Third"));
+    panel->moveView(2, 0);
+    panel->setCurrentIndex(1);
+    // The alarm tab is never stored.
+    panel->addAlarmView();
+    const QStringList before = Names();
+    ASSERT_EQ(4, before.size());
+
+    const std::vector<ViewRecord> stored = session()->tabViewList();
+    ASSERT_EQ(3u, stored.size());
+    EXPECT_EQ(QStringLiteral("Third"), stored[0].name);
+    EXPECT_EQ(0, stored[0].tabIndex);
+    EXPECT_EQ(QStringLiteral("View 1"), stored[1].name);
+
+    panel->setCurrentIndex(1);
+    LogOut();
+    EXPECT_EQ(0, panel->count());
+
+    LogCapture log;
+    LogIn();
+    ASSERT_EQ(3, panel->count());
+    EXPECT_EQ((QStringList{QStringLiteral("Third"), QStringLiteral("View 1"), QStringLiteral("View 2")}), Names());
+    EXPECT_EQ(1, panel->currentIndex());
+    EXPECT_GE(log.Find("Restore tab: "), 0);
+    CamerasView* first = View(1);
+    EXPECT_EQ(4, first->layout().cellsCount());
+    EXPECT_EQ(4, first->activeChannelInfos().size());
+    // No save happened while restoring: the stored records are the ones written before.
+    EXPECT_EQ(3u, session()->tabViewList().size());
+}
+
+TEST_F(CentralPanelTest, ChannelsFillTheViewThenGrowItOrSpillIntoANewTab)
+{
+    const std::vector<ChannelInfo> channels = StartChannels(6);
+    LogIn();
+    panel->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+    for (int i = 0; i < 5; ++i) {
+        panel->addChannelToView(channels[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(1, panel->count());
+    EXPECT_EQ(9, View(0)->layout().cellsCount());
+    EXPECT_EQ(QStringLiteral("New Layout"), View(0)->layout().name());
+    EXPECT_EQ(5, View(0)->activeChannelInfos().size());
+
+    SetSetting("cp_create_new_tab_when_current_full", true);
+    panel->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+    panel->addChannelToView(channels[5]);
+    ASSERT_EQ(2, panel->count());
+    EXPECT_EQ(1, panel->currentIndex());
+    EXPECT_EQ(1, View(1)->activeChannelInfos().size());
+
+    // In playback nothing is placed.
+    panel->setPlaybackView();
+    ASSERT_TRUE(View(1)->isPlaybackMode());
+    panel->addChannelToView(channels[0]);
+    EXPECT_EQ(2, panel->count());
+    EXPECT_EQ(1, View(1)->activeChannelInfos().size());
+}
+
+TEST_F(CentralPanelTest, LiveAndPlaybackSwitchTheClientAndTheRoleAndTheAlarmTabAnnouncesSix)
+{
+    LogIn();
+    LogCapture log;
+    QSignalSpy roles(panel.get(), &CentralPanel::viewRoleChanged);
+    panel->setPlaybackView();
+    EXPECT_TRUE(View(0)->isPlaybackMode());
+    EXPECT_EQ(VIEW_ROLE_PLAYBACK, panel->currentViewRole());
+    ASSERT_FALSE(roles.isEmpty());
+    EXPECT_EQ(VIEW_ROLE_PLAYBACK, roles.last().at(1).value<ViewRole>());
+    panel->setLiveView();
+    EXPECT_EQ(VIEW_ROLE_LIVE, panel->currentViewRole());
+
+    roles.clear();
+    CamerasView* alarm = panel->addAlarmView();
+    ASSERT_NE(nullptr, alarm);
+    EXPECT_TRUE(alarm->isAlarmViewState());
+    EXPECT_EQ(VIEW_ROLE_LIVE, alarm->role());
+    bool sawAlarm = false;
+    for (const QList<QVariant>& args : roles) {
+        sawAlarm = sawAlarm || args.at(1).value<ViewRole>() == VIEW_ROLE_ALARM;
+    }
+    EXPECT_TRUE(sawAlarm);
+    EXPECT_EQ(alarm, panel->addAlarmView());
+    EXPECT_EQ(2, panel->count());
+}
+
+TEST_F(CentralPanelTest, PlaybackLimitPagesABigGridAndIgnoresALayoutAboveIt)
+{
+    LogIn();
+    SetSetting("cs_playback_limit", 4);
+    panel->updateForUserSession(session());
+    panel->changeViewCamerasLayout(CameraLayout(4, QStringLiteral("4x4")), QUuid());
+    QSignalSpy buttons(panel.get(), &CentralPanel::playbackLimitButtonsRequired);
+    panel->setPlaybackView();
+    EXPECT_TRUE(panel->isPlaybackLimitActive());
+    LogCapture log;
+    panel->changeViewCamerasLayout(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    EXPECT_GE(log.Find(" Layout_cells=9 | Limit=4 -> IGNORE LAYOUT"), 0);
+}
+
+// The decision: a stored record (none, all rights, each right off) for a
+// channel whose recorder is connected (it grants everything), per role.
+TEST_F(CentralPanelTest, ChannelRestrictionFollowsTheStoredRecordPerRole)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(2));
+    ASSERT_TRUE(Login(sim));
+    const ChannelInfo channel = Channel(sim, 0);
+    struct Case {
+        bool record;
+        bool live, playback, exportRight;
+        bool restrictedLive, restrictedPlayback, restrictedExport;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, false, false},
+        {true, true, true, true, false, false, false},
+        {true, false, true, true, true, false, false},
+        {true, true, false, true, false, true, false},
+        {true, true, true, false, false, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString user = QStringLiteral("u%1").arg(++n);
+        ASSERT_TRUE(DatabaseManager::addUser(
+            UserRecord(user, UserSession::hashPassword(QStringLiteral("right")), QString(), 0), 2));
+        int userId = -1;
+        ASSERT_TRUE(DatabaseManager::userIdByName(user, userId));
+        if (c.record) {
+            int deviceId = -1;
+            ASSERT_TRUE(DatabaseManager::insertDevice(userId, Info(sim), deviceId));
+            ChannelRecord record;
+            record.uuid = QString::fromStdString(boost::lexical_cast<std::string>(channel.id));
+            record.name = QStringLiteral("c");
+            record.rightLive = c.live;
+            record.rightPlayback = c.playback;
+            record.rightExport = c.exportRight;
+            int channelId = -1;
+            ASSERT_TRUE(DatabaseManager::insertChannel(deviceId, record, channelId));
+            record.id = channelId;
+            ASSERT_TRUE(DatabaseManager::updateChannelRights(record));
+        }
+        if (panel) {
+            LogOut();
+        }
+        LogIn(user);
+        for (bool server : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "record=" << c.record << " live=" << c.live << " pb=" << c.playback
+                                            << " exp=" << c.exportRight << " server=" << server);
+            EXPECT_EQ(c.restrictedLive, panel->isChannelRestricted(channel, server, VIEW_ROLE_LIVE, "t"));
+            EXPECT_EQ(c.restrictedLive, panel->isChannelRestricted(channel, server, VIEW_ROLE_MONITOR_LIVE, "t"));
+            EXPECT_EQ(c.restrictedPlayback, panel->isChannelRestricted(channel, server, VIEW_ROLE_PLAYBACK, "t"));
+            EXPECT_EQ(c.restrictedPlayback,
+                      panel->isChannelRestricted(channel, server, VIEW_ROLE_MONITOR_PLAYBACK, "t"));
+            EXPECT_EQ(c.restrictedExport, panel->isChannelRestricted(channel, server, VIEW_ROLE_EXPORT, "t"));
+            // Role 0 is the current tab's (live).
+            EXPECT_EQ(c.restrictedLive, panel->isChannelRestricted(channel, server, VIEW_ROLE_NONE, "t"));
+            EXPECT_FALSE(panel->isChannelRestricted(channel, server, VIEW_ROLE_ALARM, "t"));
+        }
+    }
+    // An inactive channel with a record is restricted for live roles.
+    ChannelInfo inactive = channel;
+    inactive.chan.set_active(false);
+    EXPECT_TRUE(panel->isChannelRestricted(inactive, false, VIEW_ROLE_LIVE, "t"));
+    EXPECT_FALSE(panel->isChannelRestricted(inactive, false, VIEW_ROLE_PLAYBACK, "t"));
+}
+
+TEST_F(CentralPanelTest, RightsGatesRefuseWithoutTheRight)
+{
+    ASSERT_TRUE(DatabaseManager::updateUserRights(bobId, UserRightsRecord()));
+    LogIn();
+    LogCapture log;
+    auto hook = AnswerDialogs(MessageDialog::RESULT_ACCEPT);
+    panel->setPlaybackView();
+    EXPECT_TRUE(View(0)->isLiveMode());
+    panel->addNewMonitor(false);
+    EXPECT_EQ(nullptr, panel->addExportView());
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_GE(log.Find("setPlaybackView refused"), 0);
+    EXPECT_GE(log.Find("addNewMonitor refused"), 0);
+    EXPECT_GE(log.Find("addExportView refused"), 0);
+}
+
+TEST_F(CentralPanelTest, OneScreenRefusesAMonitorWithTheMessage)
+{
+    LogIn();
+    auto hook = AnswerDialogs(MessageDialog::RESULT_ACCEPT);
+    panel->addNewMonitor(false);
+    ASSERT_EQ(1u, dialogs.size());
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("Monitor")));
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("No free extern screens available")));
+    EXPECT_EQ(1, panel->count());
+}
+
+TEST_F(CentralPanelTest, BookmarksSaveShowRemoveAndRename)
+{
+    const std::vector<ChannelInfo> channels = StartChannels(2);
+    LogIn();
+    panel->addChannelToView(channels[0]);
+    QSignalSpy saved(panel.get(), &CentralPanel::bookmarkSaved);
+    panel->saveBookmarkView(0, QStringLiteral("Mark"));
+    ASSERT_EQ(1, saved.size());
+    const QUuid markId = saved.at(0).at(0).toUuid();
+    EXPECT_EQ(QStringLiteral("Mark"), View(0)->name());
+    EXPECT_EQ(markId, View(0)->id());
+    ASSERT_EQ(1, session()->bookmarkViews().size());
+
+    panel->addCamerasView();
+    panel->addChannelToView(channels[1]);
+    panel->showBookmarkView(markId);
+    ASSERT_EQ(2, panel->count());
+    EXPECT_EQ(1, panel->currentIndex());
+    EXPECT_EQ(QStringLiteral("Mark"), View(1)->name());
+    EXPECT_NE(markId, View(1)->id());
+    ASSERT_EQ(1, View(1)->activeChannelInfos().size());
+    EXPECT_EQ(channels[0].GetFullId(), View(1)->activeChannelInfos().at(0).GetFullId());
+
+    {
+        auto hook = AnswerDialogs(MessageDialog::RESULT_REJECT);
+        panel->removeBookmarkView(markId);
+    }
+    EXPECT_EQ(1, session()->bookmarkViews().size());
+    {
+        auto hook = ScopedDialogHook([](QDialog&) { return int(QDialog::Accepted); });
+        panel->renameBookmarkView(markId);
+    }
+    EXPECT_EQ(QStringLiteral("Mark"), session()->bookmarkViews().value(markId).name);
+
+    QSignalSpy updated(panel.get(), &CentralPanel::bookmarkUpdated);
+    LogOut();
+    LogIn();
+    ASSERT_EQ(1, updated.size());
+    EXPECT_EQ(markId, updated.at(0).at(0).toUuid());
+
+    QSignalSpy removed(panel.get(), &CentralPanel::bookmarkRemoved);
+    {
+        auto hook = AnswerDialogs(MessageDialog::RESULT_DESTRUCT);
+        panel->removeBookmarkView(markId);
+    }
+    EXPECT_EQ(1, removed.size());
+    EXPECT_TRUE(session()->bookmarkViews().isEmpty());
+    // A bookmark that is gone is announced, not a failed check.
+    dialogs.clear();
+    {
+        auto hook = AnswerDialogs(MessageDialog::RESULT_ACCEPT);
+        panel->showBookmarkView(markId);
+    }
+    ASSERT_EQ(1u, dialogs.size());
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("Restoring bookmark")));
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("Can't restore this bookmark view.")));
+}
