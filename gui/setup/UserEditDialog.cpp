@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "ShellForms.h"
+#include "UserDialogForms.h"
 #include "UiController.h"
 #include "UserAdministration.h"
 #include "UserSession.h"
@@ -71,22 +72,11 @@ void UserEditDialog::setupUi()
     QVBoxLayout* column = new QVBoxLayout(this);
     setMargins(column, 0, 0);
 
-    m_titleFrame = styledFrame(this, "titleFrame", "TitleFrame");
-    QHBoxLayout* titleRow = new QHBoxLayout(m_titleFrame);
-    titleRow->setSpacing(4);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    m_titleIcon = new QLabel(m_titleFrame);
-    m_titleIcon->setObjectName(QStringLiteral("titleIcon"));
-    m_titleIcon->setProperty("class", QStringLiteral("Icon"));
-    titleRow->addWidget(m_titleIcon);
-    m_titleLabel = new QLabel(m_titleFrame);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleRow->addWidget(m_titleLabel);
-    QVBoxLayout* closeColumn = new QVBoxLayout();
-    m_closeButton = classButton(m_titleFrame, "closeButton", "CloseButton");
-    closeColumn->addWidget(m_closeButton);
-    closeColumn->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    titleRow->addLayout(closeColumn);
+    const UserDialogForms::IconTitleBar title = UserDialogForms::iconTitleBar(this, 4, false);
+    m_titleFrame = title.frame;
+    m_titleIcon = title.icon;
+    m_titleLabel = title.label;
+    m_closeButton = title.closeButton;
     column->addWidget(m_titleFrame);
 
     m_workFrame = styledFrame(this, "workFrame", "WorkFrame");

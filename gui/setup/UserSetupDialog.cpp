@@ -11,6 +11,7 @@
 #include "SkinPaths.h"
 #include "UiController.h"
 #include "UserAdministration.h"
+#include "UserDialogForms.h"
 #include "UserEditDialog.h"
 
 #include <QCoreApplication>
@@ -80,23 +81,11 @@ void UserSetupDialog::setupUi()
     setProperty("class", QStringLiteral("StandardDialog"));
     QVBoxLayout* column = boxColumn(this, 0, 0);
 
-    m_titleFrame = styledFrame(this, "titleFrame", "TitleFrame");
-    QHBoxLayout* titleRow = boxRow(m_titleFrame, 6, 0);
-    m_titleIcon = new QLabel(m_titleFrame);
-    m_titleIcon->setObjectName(QStringLiteral("titleIcon"));
-    m_titleIcon->setProperty("class", QStringLiteral("Icon"));
-    titleRow->addWidget(m_titleIcon);
-    titleRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_titleLabel = new QLabel(m_titleFrame);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setProperty("class", QStringLiteral("TitleLarge"));
-    titleRow->addWidget(m_titleLabel);
-    titleRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    QVBoxLayout* closeColumn = new QVBoxLayout();
-    m_closeButton = classButton(m_titleFrame, "closeButton", "CloseButton");
-    closeColumn->addWidget(m_closeButton);
-    closeColumn->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    titleRow->addLayout(closeColumn);
+    const UserDialogForms::IconTitleBar title = UserDialogForms::iconTitleBar(this, 6, true);
+    m_titleFrame = title.frame;
+    m_titleIcon = title.icon;
+    m_titleLabel = title.label;
+    m_closeButton = title.closeButton;
     column->addWidget(m_titleFrame);
 
     m_workFrame = styledFrame(this, "workFrame", "WorkFrame");

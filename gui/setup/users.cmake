@@ -7,6 +7,7 @@ target_sources(gui_setup PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DeviceRightsTreeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceRightsTreeView.h
   ${CMAKE_CURRENT_LIST_DIR}/UserAdministration.h
+  ${CMAKE_CURRENT_LIST_DIR}/UserDialogForms.h
   ${CMAKE_CURRENT_LIST_DIR}/UserEditDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserEditDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/UserSetupDialog.cpp
