@@ -17,7 +17,7 @@
 #include "RsClient.h"
 #include "ServerInfo.h"
 #include "Types.h"
-#include "ViewChannelRights.h"
+#include "ExplorerViewQueries.h"
 #include "ViewInfo.h"
 #include "ViewRole.h"
 
@@ -39,7 +39,7 @@ class CamerasView;
 class UiController;
 class UserSession;
 
-class CentralPanel : public QStackedWidget, public CameraPanelHost, public ViewChannelRights
+class CentralPanel : public QStackedWidget, public CameraPanelHost, public ExplorerViewQueries
 {
     Q_OBJECT
 
@@ -74,8 +74,14 @@ public:
     bool isChannelRestricted(const ChannelInfo& channel) override;
     void quickPlayback(unsigned secs, CameraPanel* camera) override;
     void showSystrayMessage(const QString& text) override;
-    // The views' rights question.
+    // The views' and the explorer's questions.
     bool isChannelRestricted(const ChannelInfo& channel, bool withServerRights, ViewRole role) override;
+    bool isActiveChannel(const ChannelInfo& channel) override { return isActiveChannel(channel.GetFullId()); }
+    ViewRole currentViewRole() override { return static_cast<const CentralPanel*>(this)->currentViewRole(); }
+    bool isExportViewFull() override { return static_cast<const CentralPanel*>(this)->isExportViewFull(); }
+    bool isLiveView() override { return static_cast<const CentralPanel*>(this)->isLiveView(); }
+    bool isPlaybackLimitActive() override { return static_cast<const CentralPanel*>(this)->isPlaybackLimitActive(); }
+    bool hasCurrentCamerasView() override { return currentCamerasView() != nullptr; }
 
 public slots:
     virtual void updateForUserSession(UserSession* session);

@@ -248,8 +248,13 @@ TEST_F(CentralPanelTest, LiveAndPlaybackSwitchTheClientAndTheRoleAndTheAlarmTabA
     EXPECT_EQ(VIEW_ROLE_PLAYBACK, panel->currentViewRole());
     ASSERT_FALSE(roles.isEmpty());
     EXPECT_EQ(VIEW_ROLE_PLAYBACK, roles.last().at(1).value<ViewRole>());
+    ExplorerViewQueries& asked = *panel;
+    EXPECT_FALSE(asked.isLiveView());
+    EXPECT_EQ(VIEW_ROLE_PLAYBACK, asked.currentViewRole());
     panel->setLiveView();
     EXPECT_EQ(VIEW_ROLE_LIVE, panel->currentViewRole());
+    EXPECT_TRUE(asked.isLiveView());
+    EXPECT_TRUE(asked.hasCurrentCamerasView());
 
     roles.clear();
     CamerasView* alarm = panel->addAlarmView();
