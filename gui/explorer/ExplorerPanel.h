@@ -50,7 +50,6 @@ signals:
     void addChannelRequested(ChannelInfo data);
     void addChannelsToCurrentRequested(QList<ChannelInfo> channels);
     void exportRequested(QList<ChannelInfo> channels);
-    void deviceConnectionsDialogRequested();
     void serverSetupDialogRequested(ServerInfo server);
     void deviceConnectionsDialogRequested(ServerInfo serverInfo);
     void loginDialogRequested(ServerInfoList serverList, bool autologin);
