@@ -91,6 +91,9 @@ struct PlayerState {
     std::vector<RsWindow> windows;   // in the order they were added
     std::map<RsWindow, uint64_t> drawCounts;  // draw callbacks run per window
     uint64_t shownPictures = 0;
+    // Pictures whose pixels were decoded: one no window draws is not (its
+    // size and time still count as shown; a capture decodes it).
+    uint64_t decodedPictures = 0;
     uint64_t shownTimeUs = 0;
     int pictureWidth = 0;
     int pictureHeight = 0;

@@ -400,8 +400,9 @@ uint32_t RsPlayer::Capture(const char* path) const
         size = m_pictureSize;
         jpeg = m_pictureJpeg;
     }
-    if (!picture.isNull() && picture.size() != size) {
-        // Shown at a reduced scale: the capture is of the whole picture.
+    if (picture.size() != size && !jpeg.isEmpty()) {
+        // Shown at a reduced scale, or not decoded at all for want of a
+        // window: the capture is of the whole picture.
         QImage full = QImage::fromData(jpeg, "JPG");
         if (full.size() == size) {
             picture = full;
@@ -488,6 +489,7 @@ void RsPlayer::GetState(PlayerState& out) const
         out.hardwareStretch[w.id] = w.hardwareStretch;
     }
     out.shownPictures = m_shownPictures;
+    out.decodedPictures = m_decodedPictures;
     out.shownTimeUs = m_shownTimeUs;
     out.pictureWidth = m_pictureSize.width();
     out.pictureHeight = m_pictureSize.height();
@@ -607,7 +609,7 @@ QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keep
 }  // namespace
 
 bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
-                      bool keepProportion, QSize& fullSize)
+                      bool keepProportion, QSize& fullSize, bool pixels)
 {
     oversized = false;
     QBuffer source;
@@ -638,6 +640,11 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
                         overHeader ? frame.declaredWidth : maxWidth, overHeader ? frame.declaredHeight : maxHeight);
         }
         return false;
+    }
+    if (!pixels) {
+        picture = QImage();
+        fullSize = size;
+        return true;
     }
     QSize target = size;
     for (int factor = kMaxDecodeFactor; factor > 1 && target == size && !windows.empty(); factor /= 2) {
@@ -684,21 +691,31 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
         }
     }
     const bool keepProportion = m_actualProportion != 0;
+    // A picture no window draws is only read for its size: its time and size
+    // go on as shown, a capture decodes it from its data.
+    const bool drawn = !m_windows.empty();
     lock.unlock();
     bool oversized = false;
     QSize fullSize;
-    const bool decoded = Decode(frame, picture, oversized, windowSizes, keepProportion, fullSize);
+    const bool decoded = Decode(frame, picture, oversized, windowSizes, keepProportion, fullSize, drawn);
     lock.lock();
     if (!decoded) {
         m_oversizedPictures += oversized ? 1 : 0;
         return;  // a picture that does not decode, or is too large, is skipped
     }
     QImage previous = m_picture;
-    m_picture = picture;
+    m_picture = picture;  // null when nothing draws it
     m_pictureSize = fullSize;
     m_pictureJpeg = frame.jpeg;
     m_shownTimeUs = frame.timeUs;
     ++m_shownPictures;
+    if (!drawn) {
+        // No buffers are held for windows that may never come; a window added
+        // meanwhile gets the next picture.
+        m_spare = QImage();
+        return;
+    }
+    ++m_decodedPictures;
 
     std::vector<OsdLine> osd;
     for (const auto& entry : m_osd) {

@@ -113,9 +113,10 @@ private:
     // When every window (of the sizes given; an invalid one: unknown) draws the
     // whole picture smaller than half of it, JPEG's scaled decoding gives a
     // picture of 1/2, 1/4 or 1/8 of the size, still no smaller than any drawn
-    // area; `fullSize` is the picture's own size either way.
+    // area; `fullSize` is the picture's own size either way. Without `pixels`
+    // only the header is read (nothing will draw the picture): `picture` null.
     bool Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
-                bool keepProportion, QSize& fullSize);
+                bool keepProportion, QSize& fullSize, bool pixels);
     void RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now);
     void Reanchor();
     void Changed();  // with the lock held: wakes the render thread to act on it
@@ -164,6 +165,7 @@ private:
     bool m_warnedOversized = false;  // render thread only
     uint64_t m_shownTimeUs = 0;
     uint64_t m_shownPictures = 0;
+    uint64_t m_decodedPictures = 0;
 
     std::vector<Window> m_windows;  // in the order added
     std::map<int, RsPlayOsdString> m_osd;
