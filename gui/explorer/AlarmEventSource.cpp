@@ -1,0 +1,53 @@
+#include "AlarmEventSource.h"
+
+#include "RsServerProxy.h"
+
+AlarmEventSource::AlarmEventSource(RsClient* client, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+{
+    m_burst.setSingleShot(true);
+    m_burst.setInterval(BurstMs);
+    connect(&m_burst, &QTimer::timeout, this, [this] { emit eventsChanged(m_events); });
+    // The client reports from its own threads.
+    connect(client, &RsClient::channelAlarm, this, &AlarmEventSource::onChannelAlarm, Qt::QueuedConnection);
+}
+
+QString AlarmEventSource::timeFormat()
+{
+    return QStringLiteral("dd.MM.yyyy hh:mm:ss");
+}
+
+QString AlarmEventSource::eventName(AlarmType type)
+{
+    switch (type) {
+    case ALARM_TYPE_MOTION:
+        return tr("Motion");
+    default:
+        return tr("Alarm");
+    }
+}
+
+void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type)
+{
+    const ChannelInfo channel = m_client->GetChannelById(id);
+    // The same report ends an alarm; an unknown channel has no motion either.
+    if (!(channel == id) || !channel.chan.motion()) {
+        return;
+    }
+    Event event;
+    event.id = m_nextId++;
+    event.eventName = eventName(type);
+    event.cameraName = QString::fromStdString(channel.chan.name());
+    const boost::shared_ptr<RsServerProxy> proxy = m_client->GetServerProxy(id.second, "AlarmEventSource");
+    const std::string server = proxy ? proxy->GetServerInfo().GetName() : std::string();
+    event.serverName = QString::fromStdString(server.empty() ? id.second : server);
+    event.time = QuorelDateTime(QDateTime::currentDateTime(), timeFormat());
+    m_events.append(event);
+    while (m_events.size() > MaxEvents) {
+        m_events.removeFirst();
+    }
+    if (!m_burst.isActive()) {
+        m_burst.start();
+    }
+}
