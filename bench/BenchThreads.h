@@ -11,11 +11,11 @@
 
 namespace bench {
 
-// User plus system seconds so far of the threads whose names begin with the
-// prefix (matching) and of all the others.
-inline void ThreadSeconds(const std::string& prefix, double& matching, double& others)
+// Calls visit(thread id, thread name, user plus system seconds so far) for
+// every thread of this process.
+template <typename Visit>
+void ForEachThread(Visit visit)
 {
-    matching = others = 0;
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     DIR* dir = opendir("/proc/self/task");
     if (dir == nullptr) {
@@ -40,10 +40,20 @@ inline void ThreadSeconds(const std::string& prefix, double& matching, double& o
                         &stime) != 2) {
             continue;
         }
-        const bool match = line.compare(open + 1, prefix.size(), prefix) == 0;
-        (match ? matching : others) += static_cast<double>(utime + stime) / tick;
+        visit(std::string(e->d_name), line.substr(open + 1, close - open - 1),
+              static_cast<double>(utime + stime) / tick);
     }
     closedir(dir);
+}
+
+// User plus system seconds so far of the threads whose names begin with the
+// prefix (matching) and of all the others.
+inline void ThreadSeconds(const std::string& prefix, double& matching, double& others)
+{
+    matching = others = 0;
+    ForEachThread([&](const std::string&, const std::string& name, double seconds) {
+        (name.compare(0, prefix.size(), prefix) == 0 ? matching : others) += seconds;
+    });
 }
 
 // Seconds of the threads whose names begin with the prefix.

@@ -22,20 +22,19 @@
 #include "RsServerProxy.h"
 #include "SkinPaths.h"
 #include "VideoWidget.h"
+#include "../BenchThreads.h"
+#include "../SimulatedRecorders.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
 
 #include <boost/make_shared.hpp>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,7 +42,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,25 +57,6 @@ constexpr int kChannelsPerRecorder = 16;
 constexpr int kFps = 25;
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    WaitFor([] { return false; }, ms);
-}
 
 double ProcessSeconds()
 {
@@ -98,103 +77,18 @@ double ThreadCpuSeconds()
 std::map<std::string, double> SecondsByThreadName()
 {
     std::map<std::string, double> seconds;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return seconds;
-    }
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) {
-            continue;
-        }
-        unsigned long utime = 0;
-        unsigned long stime = 0;
-        if (std::sscanf(line.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                        &stime) != 2) {
-            continue;
-        }
+    const std::string main = std::to_string(getpid());
+    bench::ForEachThread([&](const std::string& id, std::string name, double spent) {
         // Threads that keep the program's name are told apart from the GUI thread.
-        std::string name = std::string(e->d_name) == std::to_string(getpid()) ? std::string("GUI")
-                                                                              : line.substr(open + 1, close - open - 1);
+        if (id == main) {
+            name = "GUI";
+        }
         name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }),
                    name.end());
-        seconds[name] += static_cast<double>(utime + stime) / tick;
-    }
-    closedir(dir);
+        seconds[name] += spent;
+    });
     return seconds;
 }
-
-class Host : public CameraPanelHost
-{
-public:
-    UserSession* userSession() const override { return nullptr; }
-    bool liveMode() const override { return true; }
-    CurrentTab currentTab() const override { return TAB_CAMERAS_VIEW; }
-    bool isChannelRestricted(const ChannelInfo&) override { return false; }
-    void quickPlayback(unsigned, CameraPanel*) override {}
-    void showSystrayMessage(const QString&) override {}
-};
-
-// One quorel-recorder-sim process on loopback.
-class Recorder
-{
-public:
-    bool Start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The account's password stays off the command line.
-        env.insert("QUOREL_SIM_ACCOUNTS", QStringLiteral("%1:%2").arg(kLogin, kPassword));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QUOREL_RECORDER_SIM_PATH),
-                        {"--port", "0", "--discovery-port", "-1", "--channels", QString::number(kChannelsPerRecorder),
-                         "--fps", QString::number(kFps), "--gop", QString::number(kFps)});
-        if (!m_process.waitForStarted(5000)) {
-            return false;
-        }
-        const QRegularExpression at(QStringLiteral("at tcp://127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray output;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            m_process.waitForReadyRead(100);
-            output += m_process.readAll();
-            const QRegularExpressionMatch m = at.match(QString::fromUtf8(output));
-            if (m.hasMatch()) {
-                m_port = static_cast<uint16_t>(m.captured(1).toUInt());
-                return true;
-            }
-        }
-        std::fprintf(stderr, "the recorder did not start: %s\n", output.constData());
-        return false;
-    }
-
-    ~Recorder()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(2000);
-            }
-        }
-    }
-
-    uint16_t Port() const { return m_port; }
-    std::string Endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    QProcess m_process;
-    uint16_t m_port = 0;
-};
 
 // Counts the pictures a video widget paints (a paint showing a picture it has
 // not shown before).
@@ -279,49 +173,13 @@ class Bench
 public:
     bool Start()
     {
-        for (int n = 0; n < kRecorders; ++n) {
-            m_recorders.emplace_back(new Recorder);
-            if (!m_recorders.back()->Start()) {
-                return false;
-            }
-        }
-        m_client.reset(new RsClient());
+        m_channels = bench::StartRecorders(kRecorders, kChannelsPerRecorder, kFps, kLogin, kPassword, m_recorders,
+                                           m_client);
         CameraPanelHost::setClient(m_client.get());
-        for (const auto& recorder : m_recorders) {
-            m_client->AddServer(ServerConnectionInfoEx("127.0.0.1", recorder->Port(), "", "", "Bench", kLogin,
-                                                       kPassword, 0, CONNECTION_METHOD_IP));
-        }
-        // Every channel known and reported live.
-        const bool ready = WaitFor(
-            [this] {
-                m_channels.clear();
-                for (const auto& recorder : m_recorders) {
-                    const auto proxy = m_client->GetServerProxy(recorder->Endpoint(), "bench");
-                    if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
-                        return false;
-                    }
-                    std::map<boost::uuids::uuid, DeviceInfo> devices;
-                    std::map<boost::uuids::uuid, ChannelInfo> channels;
-                    proxy->GetDevicesAndChannels(devices, channels);
-                    std::vector<ChannelInfo> ordered;
-                    for (const auto& entry : channels) {
-                        if (!entry.second.chan.live_stream()) {
-                            return false;
-                        }
-                        ordered.push_back(entry.second);
-                    }
-                    std::sort(ordered.begin(), ordered.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
-                        return a.chan.index() < b.chan.index();
-                    });
-                    m_channels.insert(m_channels.end(), ordered.begin(), ordered.end());
-                }
-                return m_channels.size() == size_t(kRecorders * kChannelsPerRecorder);
-            },
-            30000);
         m_window.resize(kWindowWidth, kWindowHeight);
         m_window.setPalette(QPalette(Qt::black));
         m_window.show();
-        return ready;
+        return !m_channels.empty();
     }
 
     void Stop()
@@ -361,14 +219,14 @@ public:
                 tile->setStreamType(streamType, std::string());
             }
         }
-        const bool playing = WaitFor(
+        const bool playing = bench::WaitFor(
             [&] {
                 return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) {
                     return t->isPlaying() && t->videoWidget()->paintedSerial() != 0;
                 });
             },
             30000);
-        Spin(2000);  // every stream settled
+        bench::Spin(2000);  // every stream settled
         auto serials = [&] {
             uint64_t sum = 0;
             for (CameraPanel* tile : tiles) {
@@ -392,7 +250,7 @@ public:
         const double cpuBefore = ProcessSeconds();
         QElapsedTimer timer;
         timer.start();
-        Spin(seconds * 1000);
+        bench::Spin(seconds * 1000);
         const double elapsed = timer.nsecsElapsed() / 1e9;
         const double cpu = ProcessSeconds() - cpuBefore;
         const std::map<std::string, double> threadsAfter = SecondsByThreadName();
@@ -458,7 +316,7 @@ public:
         }
         counters.clear();
         qDeleteAll(tiles);
-        Spin(1000);
+        bench::Spin(1000);
     }
 
     void AssignToFirstPicture(int assignments)
@@ -466,16 +324,16 @@ public:
         std::vector<double> ms;
         for (int n = 0; n < assignments; ++n) {
             CameraPanel* tile = MakeTile(QRect(0, 0, kWindowWidth / 4, kWindowHeight / 4));
-            Spin(50);
+            bench::Spin(50);
             QElapsedTimer timer;
             timer.start();
             tile->assignChannel(m_channels[size_t(n) % m_channels.size()], 0, false);
-            if (WaitFor([tile] { return tile->videoWidget()->paintedSerial() != 0; }, 10000)) {
+            if (bench::WaitFor([tile] { return tile->videoWidget()->paintedSerial() != 0; }, 10000)) {
                 ms.push_back(timer.nsecsElapsed() / 1e6);
             }
             tile->removeChannel();
             delete tile;
-            Spin(100);
+            bench::Spin(100);
         }
         std::sort(ms.begin(), ms.end());
         if (ms.empty()) {
@@ -490,9 +348,9 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<Recorder>> m_recorders;
+    std::vector<std::unique_ptr<bench::SimulatedRecorder>> m_recorders;
     std::unique_ptr<RsClient> m_client;
-    boost::shared_ptr<Host> m_host = boost::make_shared<Host>();
+    boost::shared_ptr<bench::LiveOnlyHost> m_host = boost::make_shared<bench::LiveOnlyHost>();
     std::vector<ChannelInfo> m_channels;
     QWidget m_window;
     // A thread's name holds at most 15 characters; digits are folded as above.
