@@ -1,9 +1,11 @@
 #include "CameraPanel.h"
 
 #include "CameraIndicatorPanel.h"
+#include "CameraMenu.h"
 #include "CameraPanelHost.h"
 #include "DragSourceRegistry.h"
 #include "Logging.h"
+#include "ModalRunner.h"
 #include "QuorelDateTime.h"
 #include "RsClient.h"
 #include "RsClientStreamService.h"
@@ -734,21 +736,17 @@ std::string CameraPanel::tagText() const
         .toStdString();
 }
 
-QMenu* CameraPanel::menu()
+CameraMenu* CameraPanel::menu()
 {
     if (m_menu == nullptr) {
-        m_menu = new QMenu(this);
+        m_menu = new CameraMenu(this, m_controller ? m_controller->uiController() : boost::weak_ptr<UiController>());
     }
     return m_menu;
 }
 
 void CameraPanel::showContextMenu(QPoint point)
 {
-    // The camera menu's entries come with the camera controls; an empty menu is not shown.
-    QMenu* m = menu();
-    if (!m->isEmpty()) {
-        m->exec(mapToGlobal(point));
-    }
+    ModalRunner::exec(*menu(), mapToGlobal(point));
 }
 
 void CameraPanel::setActionMode(CameraActionMode mode, bool pressed, const QString&)

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QUuid>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -31,6 +32,7 @@
 #include <string>
 
 class CameraIndicatorPanel;
+class CameraMenu;
 class CameraPanelHost;
 class QMenu;
 class RsServerProxy;
@@ -138,7 +140,9 @@ public:
     boost::shared_ptr<CameraDrawHandle> drawHandle() const { return m_drawHandle; }
     quint64 dragSourceId() const { return m_dragSourceId; }
     QSize videoSize() const { return QSize(m_videoWidth.load(), m_videoHeight.load()); }
-    QMenu* menu();
+    CameraMenu* menu();
+    // The program around the tile; null for a tile made without one.
+    boost::shared_ptr<CameraPanelHost> host() const { return m_controller; }
     // What the tile's place says; a view's tile answers for its view.
     virtual bool isInMonitor() const { return false; }
     virtual bool isViewPanel() const { return false; }
@@ -148,6 +152,11 @@ public:
     virtual bool viewAllowsQuickPlayback() const { return true; }
     // The number of tiles the stream service may assume share the screen.
     virtual int layoutCellsCount() const { return 0; }
+    // The context menu's "Set Camera": a view's tile hands the channel to its
+    // view; other tiles take no channel from the menu.
+    virtual bool assignFromMenu(const ChannelInfo& /*channel*/, const QString& /*dbgFrom*/) { return false; }
+    // The view the tile belongs to, whose layout "Set Layout" changes; null outside a view.
+    virtual QUuid viewId() const { return QUuid(); }
 
 signals:
     void selected(bool updateActiveCameras);
@@ -232,7 +241,7 @@ private:
     CameraIndicatorPanel* m_indicatorPanel = nullptr;
     boost::shared_ptr<CameraPanelHost> m_controller;
     CameraActionMode m_actionMode = CAMERA_ACTION_NONE;
-    QMenu* m_menu = nullptr;
+    CameraMenu* m_menu = nullptr;
     CameraAssignedState m_state = CAMERA_STATE_NONE;
     VideoWidget* m_videoWidget = nullptr;
     ChannelInfo m_channel;

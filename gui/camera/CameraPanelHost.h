@@ -8,12 +8,18 @@
 // The one recorder client of the process is reached through client(); the
 // program sets it when it creates the client and clears it before deleting it.
 
+#include "CameraActionMode.h"
+
 #include <QString>
 
+#include <boost/weak_ptr.hpp>
+
+class CameraLayoutPanel;
 class CameraPanel;
 class ChannelInfo;
 class RsClient;
 class RsClientStreamService;
+class UiController;
 class UserSession;
 
 class CameraPanelHost
@@ -40,6 +46,17 @@ public:
     virtual void quickPlayback(unsigned secs, CameraPanel* camera) = 0;
     // The main window's tray message with the information icon.
     virtual void showSystrayMessage(const QString& text) = 0;
+
+    // What the tile's context menu offers of the main window. A host without a
+    // main window (the event panel's, a test's) keeps these answers: no
+    // controller, a normal window that stays so, the drag mode, no layouts.
+    virtual boost::weak_ptr<UiController> uiController() const { return boost::weak_ptr<UiController>(); }
+    virtual bool isFullScreenMode() const { return false; }
+    virtual void setFullScreenMode(bool /*on*/) {}
+    virtual CameraActionMode camerasActionMode() const { return CAMERA_ACTION_DRAG; }
+    virtual void setCamerasActionMode(CameraActionMode /*mode*/) {}
+    // The menu bar's layout panel, whose layouts "Set Layout" offers.
+    virtual CameraLayoutPanel* layoutPanel() const { return nullptr; }
 
     static RsClient* client();
     static void setClient(RsClient* client);

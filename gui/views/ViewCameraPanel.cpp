@@ -56,6 +56,16 @@ int ViewCameraPanel::layoutCellsCount() const
     return m_owner != nullptr ? m_owner->shownLayout().cellsCount() : 0;
 }
 
+bool ViewCameraPanel::assignFromMenu(const ChannelInfo& channel, const QString& dbgFrom)
+{
+    return m_owner != nullptr && m_owner->assignCameraToPanel(this, channel, dbgFrom);
+}
+
+QUuid ViewCameraPanel::viewId() const
+{
+    return m_owner != nullptr ? m_owner->id() : QUuid();
+}
+
 void ViewCameraPanel::showContextMenu(QPoint point)
 {
     if (m_owner != nullptr && m_owner->isAlarmViewState()) {

@@ -30,6 +30,8 @@ public:
     bool isExpandedTile() const override { return m_expanded; }
     bool viewAllowsQuickPlayback() const override;
     int layoutCellsCount() const override;
+    bool assignFromMenu(const ChannelInfo& channel, const QString& dbgFrom) override;
+    QUuid viewId() const override;
 
 public slots:
     void doMousePress(QMouseEvent* event) override;
