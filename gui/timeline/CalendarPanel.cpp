@@ -1,0 +1,273 @@
+#include "CalendarPanel.h"
+
+#include "CalendarWidgetEx.h"
+
+#include "Conversions.h"
+
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int CELL_WIDTH = 28;
+constexpr int CELL_HEIGHT = 13;
+
+QFrame* styledFrame(QWidget* parent, const char* name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    return frame;
+}
+
+}  // namespace
+
+CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
+{
+    setupUi();
+    m_timeEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_time.setTimeSpec(Qt::UTC);
+
+    m_headerText = QColor("#1e89fe");
+    m_headerBackground = QColor(Qt::transparent);
+    m_selectionFill = QColor("#0052c7");
+    m_secondColor = QColor(Qt::black);
+    m_recordsText = QColor(Qt::white);
+    m_noRecordsText = QColor("#808080");
+    m_dayBackground = QColor(Qt::transparent);
+    m_grid->setSelectionColor(m_selectionFill);
+    m_grid->setSecondColor(m_secondColor);
+    m_grid->setMarkerColor(m_recordsText);
+    setupGrid();
+
+    // Before the edits are connected: the current time is shown, not selected.
+    m_calendar = CalendarInfo();
+    updateMonthFormats(m_grid->yearShown(), m_grid->monthShown());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_dateEdit->setDate(now.date());
+    m_timeEdit->setTime(now.time());
+    m_time = now;
+
+    connect(m_grid, SIGNAL(currentPageChanged(int, int)), this, SLOT(onCalendarPageChanged(int, int)));
+    connect(m_grid, SIGNAL(clicked(QDate)), this, SLOT(onCalendarDateChanged(QDate)));
+    connect(m_dateEdit, SIGNAL(dateTimeChanged(QDateTime)), this, SLOT(onDateTimeEditsChanged()));
+    connect(m_timeEdit, SIGNAL(dateTimeChanged(QDateTime)), this, SLOT(onDateTimeEditsChanged()));
+
+    emit monthSelected(m_grid->yearShown(), m_grid->monthShown());
+    updateMonthFormats(m_grid->yearShown(), m_grid->monthShown());
+}
+
+CalendarPanel::~CalendarPanel() = default;
+
+void CalendarPanel::setTimelineService(QObject* service)
+{
+    connect(service, SIGNAL(calendarUpdated(CalendarInfo)), this, SLOT(updateCalendar(CalendarInfo)),
+            Qt::QueuedConnection);
+    connect(this, SIGNAL(monthSelected(int, int)), service, SLOT(setCurrentCalendarMonth(int, int)),
+            Qt::QueuedConnection);
+}
+
+void CalendarPanel::setupUi()
+{
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("CalendarPanel"));
+    }
+    resize(475, 291);
+    auto* verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    QFrame* titleFrame = styledFrame(this, "titleFrame");
+    titleFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    titleFrame->setProperty("class", QStringLiteral("TimelineTitleFrame"));
+    auto* horizontalLayout = new QHBoxLayout(titleFrame);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(titleFrame);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setProperty("class", QStringLiteral("TitleMain"));
+    horizontalLayout->addWidget(m_title);
+    horizontalLayout->addItem(new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout->addWidget(titleFrame);
+
+    QFrame* workFrame = styledFrame(this, "workFrame");
+    workFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    workFrame->setProperty("class", QStringLiteral("WorkFrame"));
+    auto* verticalLayout2 = new QVBoxLayout(workFrame);
+    verticalLayout2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout2->setSpacing(3);
+    verticalLayout2->setContentsMargins(2, 2, 2, 2);
+
+    QFrame* timeSetFrame = styledFrame(workFrame, "timeSetFrame");
+    auto* horizontalLayout2 = new QHBoxLayout(timeSetFrame);
+    horizontalLayout2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout2->setSpacing(3);
+    horizontalLayout2->setContentsMargins(0, 0, 0, 0);
+    m_timeEdit = new QTimeEdit(timeSetFrame);
+    m_timeEdit->setObjectName(QStringLiteral("timeEdit"));
+    m_timeEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_timeEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_timeEdit->setSpecialValueText(QString());
+    m_timeEdit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    m_timeEdit->setProperty("class", QStringLiteral("TimeSet"));
+    m_timeEdit->setTimeSpec(Qt::UTC);
+    horizontalLayout2->addWidget(m_timeEdit);
+    m_dateEdit = new QDateEdit(timeSetFrame);
+    m_dateEdit->setObjectName(QStringLiteral("dateEdit"));
+    m_dateEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_dateEdit->setAlignment(Qt::AlignCenter);
+    m_dateEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_dateEdit->setSpecialValueText(QString());
+    m_dateEdit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    m_dateEdit->setProperty("class", QStringLiteral("DateSet"));
+    m_dateEdit->setTimeSpec(Qt::UTC);
+    horizontalLayout2->addWidget(m_dateEdit);
+    verticalLayout2->addWidget(timeSetFrame);
+
+    m_grid = new CalendarWidgetEx(workFrame);
+    m_grid->setObjectName(QStringLiteral("calendar"));
+    m_grid->setMinimumSize(0, 0);
+    m_grid->setFirstDayOfWeek(Qt::Monday);
+    m_grid->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_grid->setDateEditEnabled(false);
+    verticalLayout2->addWidget(m_grid);
+    verticalLayout->addWidget(workFrame);
+
+    retranslateUi();
+}
+
+void CalendarPanel::retranslateUi()
+{
+    setWindowTitle(tr("Frame"));
+    m_title->setText(tr("CALENDAR"));
+    m_timeEdit->setDisplayFormat(tr("HH:mm:ss"));
+}
+
+void CalendarPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+    }
+    QFrame::changeEvent(event);
+}
+
+void CalendarPanel::setupGrid()
+{
+    m_grid->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Ignored);
+    if (auto* table = m_grid->findChild<QTableView*>()) {
+        // Below the headers' own minimum, which the style derives from their font.
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            header->setSectionResizeMode(QHeaderView::Fixed);
+            header->setMinimumSectionSize(1);
+        }
+        for (int i = 0; i < 7; ++i) {
+            table->setColumnWidth(i, CELL_WIDTH);
+            table->setRowHeight(i, CELL_HEIGHT);
+        }
+    }
+    // Weekends look like the other weekdays.
+    QTextCharFormat format = m_grid->weekdayTextFormat(Qt::Thursday);
+    m_grid->setWeekdayTextFormat(Qt::Saturday, format);
+    m_grid->setWeekdayTextFormat(Qt::Sunday, format);
+    format.setForeground(m_headerText);
+    format.setBackground(m_headerBackground);
+    m_grid->setHeaderTextFormat(format);
+}
+
+bool CalendarPanel::hasRecords(const QDate& date) const
+{
+    if (!date.isValid()) {
+        return false;
+    }
+    const auto it = m_calendar.years.find(date.year());
+    if (it == m_calendar.years.end()) {
+        return false;
+    }
+    return (it->second[size_t(date.month() - 1)] >> date.day()) & 1u;
+}
+
+void CalendarPanel::updateMonthFormats(int year, int month)
+{
+    uint32_t mask = 0;
+    const auto it = m_calendar.years.find(year);
+    if (it != m_calendar.years.end() && month >= 1 && month <= 12) {
+        mask = it->second[size_t(month - 1)];
+    }
+    QTextCharFormat withRecords;
+    withRecords.setForeground(m_recordsText);
+    withRecords.setBackground(m_dayBackground);
+    QTextCharFormat withoutRecords;
+    withoutRecords.setForeground(m_noRecordsText);
+    withoutRecords.setBackground(m_dayBackground);
+    const QDate first(year, month, 1);
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+        m_grid->setDateTextFormat(QDate(year, month, day), ((mask >> day) & 1u) ? withRecords : withoutRecords);
+    }
+}
+
+void CalendarPanel::updateCalendar(CalendarInfo calendar)
+{
+    m_calendar = calendar;
+    updateMonthFormats(m_grid->yearShown(), m_grid->monthShown());
+}
+
+void CalendarPanel::onCalendarPageChanged(int year, int month)
+{
+    emit monthSelected(year, month);
+    updateMonthFormats(year, month);
+}
+
+void CalendarPanel::onCalendarDateChanged(const QDate& date)
+{
+    if (m_grid->dateTextFormat(date).foreground().color() != m_recordsText) {
+        return;
+    }
+    const QDateTime begin(m_grid->selectedDate(), QTime(0, 0), Qt::UTC);
+    emit intervalSelected(Conversions::addMSecsUtc(begin, 0), Conversions::addMSecsUtc(begin.addDays(1), 0));
+    if (hasRecords(date)) {
+        emit dateClicked(date);
+    }
+}
+
+void CalendarPanel::onDateTimeEditsChanged()
+{
+    const QDateTime time(m_dateEdit->date(), m_timeEdit->time(), Qt::UTC);
+    // A typed position the rest of the timeline cannot use is not passed on.
+    if (!Conversions::isValidUtc(time)) {
+        return;
+    }
+    m_time = time;
+    emit positionSelected(Conversions::addMSecsUtc(m_time, 0).toMSecsSinceEpoch(), false);
+}
+
+void CalendarPanel::setDateTime(QDateTime dt, qlonglong timezone, QString dbgFrom)
+{
+    Q_UNUSED(timezone);
+    Q_UNUSED(dbgFrom);
+    if (!dt.isValid()) {
+        return;
+    }
+    const QDateTime t = Conversions::applyOffset(dt, 0);
+    if (t == m_time) {
+        return;
+    }
+    const bool blocked = blockSignals(true);
+    m_dateEdit->setDate(t.date());
+    m_timeEdit->setTime(t.time());
+    m_time = t;
+    if (m_grid->selectedDate() != t.date()) {
+        m_grid->setSelectedDate(t.date());
+    }
+    blockSignals(blocked);
+}

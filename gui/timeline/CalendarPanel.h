@@ -1,0 +1,78 @@
+#pragma once
+
+// The calendar at the left of the timeline panel: a month grid whose days with
+// records are white and the others grey, and a time and a date edit that follow the
+// playback cursor and let the user type a position. The days with records come from
+// the timeline service, which is told the month shown.
+
+#include "CalendarInfo.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QFrame>
+
+#include <memory>
+
+class CalendarWidgetEx;
+class QDateEdit;
+class QLabel;
+class QTimeEdit;
+
+class CalendarPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit CalendarPanel(QWidget* parent = nullptr);
+    ~CalendarPanel() override;
+
+    // Queued both ways: the service's calendarUpdated(CalendarInfo) to updateCalendar,
+    // monthSelected to its setCurrentCalendarMonth(int, int).
+    void setTimelineService(QObject* service);
+
+    bool isCalendarEmpty() const { return m_calendar.years.empty(); }
+    bool hasRecords(const QDate& date) const;
+    QDateTime dateTime() const { return m_time; }
+
+    CalendarWidgetEx* calendarWidget() const { return m_grid; }
+    QTimeEdit* timeEdit() const { return m_timeEdit; }
+    QDateEdit* dateEdit() const { return m_dateEdit; }
+
+signals:
+    void positionSelected(qlonglong posMsec, bool update);
+    void intervalSelected(QDateTime begin, QDateTime end);
+    void monthSelected(int y, int m);
+    void dateClicked(QDate date);
+    void lastDateWithRecords(QDate date);
+
+public slots:
+    void setDateTime(QDateTime dt, qlonglong timezone = 0, QString dbgFrom = QString());
+    void updateCalendar(CalendarInfo calendar);
+    void onCalendarPageChanged(int year, int month);
+    void onCalendarDateChanged(const QDate& date);
+    void onDateTimeEditsChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupUi();
+    void retranslateUi();
+    void setupGrid();
+    void updateMonthFormats(int year, int month);
+
+    CalendarInfo m_calendar;
+    QDateTime m_time;
+    QColor m_headerText;
+    QColor m_headerBackground;
+    QColor m_selectionFill;
+    QColor m_secondColor;
+    QColor m_recordsText;
+    QColor m_noRecordsText;
+    QColor m_dayBackground;
+    QLabel* m_title = nullptr;
+    QTimeEdit* m_timeEdit = nullptr;
+    QDateEdit* m_dateEdit = nullptr;
+    CalendarWidgetEx* m_grid = nullptr;
+};

@@ -1,0 +1,542 @@
+#include "TimeLinePanel.h"
+
+#include "CalendarPanel.h"
+#include "TimelineControl.h"
+#include "TimelinePlaybackCommands.h"
+#include "TimelineScene.h"
+
+#include "CameraPanel.h"
+#include "Conversions.h"
+#include "Logging.h"
+#include "MessageDialog.h"
+#include "RsClient.h"
+#include "RsClientImpl.h"
+#include "RsClientPlaybackService.h"
+#include "RsClientTimelineService.h"
+
+#include <QBitmap>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const LOG_TL_PANEL = "TL_PANEL";
+constexpr int CONTROL_OVERLAP = 170;
+
+QFrame* panelFrame(QWidget* parent, const char* name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    return frame;
+}
+
+}  // namespace
+
+TimeLinePanel::TimeLinePanel(QWidget* parent, const TimeLinePanelTiming& timing)
+    : StylesUpdatableFrame(parent), m_timing(timing)
+{
+    setupUi();
+    m_sizeFrame->hide();
+    m_sizeButton->setChecked(false);
+    // The control bar lies over the view's left part; its mask lets the view show through.
+    m_sizeLayout->insertSpacing(2, -CONTROL_OVERLAP);
+    m_control->raise();
+    m_view->setControl(m_control);
+    // The mask follows the control bar's own size, which the layout sets after a toggle.
+    m_control->installEventFilter(this);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_calendarTimerId = startTimer(m_timing.calendarMs, Qt::CoarseTimer);
+    connectTimeline();
+}
+
+TimeLinePanel::~TimeLinePanel()
+{
+    stopPositionTimer();
+}
+
+void TimeLinePanel::setupUi()
+{
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("TimeLinePanel"));
+    }
+    resize(475, 216);
+    auto* verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_workFrame = panelFrame(this, "workFrame");
+    auto* horizontalLayout = new QHBoxLayout(m_workFrame);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    m_sizeButton = new QPushButton(m_workFrame);
+    m_sizeButton->setObjectName(QStringLiteral("sizeButton"));
+    m_sizeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_sizeButton->setCheckable(true);
+    horizontalLayout->addWidget(m_sizeButton);
+    verticalLayout->addWidget(m_workFrame);
+
+    m_sizeFrame = panelFrame(this, "sizeFrame");
+    m_sizeFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_sizeLayout = new QHBoxLayout(m_sizeFrame);
+    m_sizeLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    m_sizeLayout->setSpacing(0);
+    m_sizeLayout->setContentsMargins(0, 0, 0, 0);
+    m_calendar = new CalendarPanel(m_sizeFrame);
+    m_calendar->setObjectName(QStringLiteral("calendar"));
+    m_calendar->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_sizeLayout->addWidget(m_calendar);
+    m_control = new TimelineControl(m_sizeFrame);
+    m_control->setObjectName(QStringLiteral("timelineControl"));
+    // No wider than it needs: the view takes the rest of the row.
+    m_control->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_sizeLayout->addWidget(m_control);
+    m_view = new TimelineView(m_sizeFrame, m_timing.view);
+    m_view->setObjectName(QStringLiteral("timelineView"));
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_view->setMouseTracking(true);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_sizeLayout->addWidget(m_view);
+    verticalLayout->addWidget(m_sizeFrame);
+    retranslateUi();
+}
+
+void TimeLinePanel::retranslateUi()
+{
+    setWindowTitle(tr("Frame"));
+    m_sizeButton->setText(QString());
+}
+
+void TimeLinePanel::connectCounted(const QObject* sender, const char* signal, const QObject* receiver,
+                                   const char* method, Qt::ConnectionType type)
+{
+    if (QObject::connect(sender, signal, receiver, method, type)) {
+        ++m_connections;
+        m_queuedConnections += type == Qt::QueuedConnection ? 1 : 0;
+    } else {
+        Logger::Log(LOG_ERROR, LOG_TL_PANEL, "Connection failed: %s -> %s", std::string(signal), std::string(method));
+    }
+}
+
+void TimeLinePanel::connectTimeline()
+{
+    TimelineScene* scene = m_view->timelineScene();
+    connectCounted(m_sizeButton, SIGNAL(clicked(bool)), this, SLOT(toggle(bool)));
+    connectCounted(m_view, SIGNAL(exportRecordsFilesSize(qulonglong)), this, SIGNAL(exportRecordsFilesSize(qulonglong)));
+    connectCounted(m_view, SIGNAL(newZoomRangeExpected(int, int)), m_control, SLOT(setZoomRange(int, int)));
+    connectCounted(m_control, SIGNAL(playbackStateChanged(bool, bool, bool)), m_view,
+                   SLOT(startPlayback(bool, bool, bool)));
+    connectCounted(m_control, SIGNAL(nextEvent(int, bool)), scene, SLOT(moveNextEvent(int, bool)));
+    connectCounted(m_control, SIGNAL(zoomChanged(double)), m_view, SLOT(setZoom(double)));
+    connectCounted(m_control, SIGNAL(recordsGroupChanged(Timeline::RecordsGroup)), scene,
+                   SLOT(showRecordsGroup(Timeline::RecordsGroup)));
+    connectCounted(m_control, SIGNAL(recordsGroupChanged(Timeline::RecordsGroup)), m_view, SLOT(stopPlayback()));
+    connectCounted(scene, SIGNAL(updateLinesExpected(QList<Timeline::LineUpdateInfo>)), m_control,
+                   SLOT(updateChannels(QList<Timeline::LineUpdateInfo>)));
+    connectCounted(scene, SIGNAL(todayDataChanged(bool)), m_control, SLOT(showTodayButton(bool)));
+    connectCounted(scene, SIGNAL(dataReadyForPlayback(bool, bool)), m_control, SLOT(setEnablePlayback(bool, bool)));
+    connectCounted(scene, SIGNAL(dataBlockChanged(int, bool, bool)), m_control,
+                   SLOT(setEnableEventButtons(int, bool, bool)));
+    connectCounted(scene, SIGNAL(calendarUpdateRequested(bool, QString)), this,
+                   SLOT(requestCalendarUpdate(bool, QString)));
+    connectCounted(m_control, SIGNAL(zoomTodayExpected()), m_view, SLOT(zoomToday()));
+    connectCounted(m_control, SIGNAL(playbackStep(int)), m_view, SLOT(setPlaybackStep()));
+    connectCounted(m_control, SIGNAL(playbackSpeedChanged(double)), m_view, SLOT(setPlaybackSpeed(double)));
+    connectCounted(m_control, SIGNAL(playbackModeRequested()), this, SIGNAL(playbackModeRequested()));
+    connectCounted(m_view, SIGNAL(playbackEnd()), this, SIGNAL(playbackEnd()));
+    connectCounted(m_view, SIGNAL(playbackStateChanged(bool, bool)), m_control, SLOT(updatePlaybackButtonState(bool)));
+    connectCounted(m_view, SIGNAL(playbackPositionChanged(QDateTime, qlonglong, QString)), m_control,
+                   SLOT(setPlaybackTime(QDateTime, qlonglong)));
+    connectCounted(m_view, SIGNAL(zoomExpected(double, Timeline::ZoomChangeType, bool)), m_control,
+                   SLOT(setZoom(qreal, Timeline::ZoomChangeType, bool)));
+    connectCounted(m_view, SIGNAL(selectionChanged(QDateTime, QDateTime, qlonglong, bool)), this,
+                   SIGNAL(selectionChanged(QDateTime, QDateTime, qlonglong, bool)));
+    connectCounted(m_view, SIGNAL(previewStarted(bool)), this, SIGNAL(previewStarted(bool)));
+    connectCounted(m_view, SIGNAL(playbackPositionChanged(QDateTime, qlonglong, QString)), m_calendar,
+                   SLOT(setDateTime(QDateTime, qlonglong, QString)));
+    connectCounted(m_view, SIGNAL(playbackSpeedChanged(double)), this, SIGNAL(saveRequested()));
+    connectCounted(m_view, SIGNAL(playbackStateChanged(bool, bool)), this, SIGNAL(saveRequested()));
+    connectCounted(m_view, SIGNAL(selectionChanged(QDateTime, QDateTime, qlonglong, bool)), this,
+                   SIGNAL(saveRequested()));
+    connectCounted(m_calendar, SIGNAL(positionSelected(qlonglong, bool)), this,
+                   SLOT(setPlaybackPosition(qlonglong, bool)));
+    connectCounted(m_calendar, SIGNAL(dateClicked(QDate)), scene, SLOT(setCurrentDay(QDate)));
+}
+
+void TimeLinePanel::setTimelineService(QObject* service)
+{
+    if (!service || m_timelineService) {
+        return;
+    }
+    m_timelineService = service;
+    TimelineScene* scene = m_view->timelineScene();
+    connectCounted(scene, SIGNAL(channelsListChanged(std::vector<ChannelFullId>)), service,
+                   SLOT(SetChannels(std::vector<ChannelFullId>)), Qt::QueuedConnection);
+    connectCounted(service, SIGNAL(timelineDataAdded(ChannelFullId, QDateTime, RecordsList)), scene,
+                   SLOT(channelDataAdd(ChannelFullId, QDateTime, RecordsList)), Qt::QueuedConnection);
+    connectCounted(scene, SIGNAL(dayRequested(std::vector<ChannelFullId>, QDateTime, QString)), service,
+                   SLOT(AddRecordsRequestToQueue(std::vector<ChannelFullId>, QDateTime, QString)),
+                   Qt::QueuedConnection);
+    m_calendar->setTimelineService(service);
+}
+
+void TimeLinePanel::setPlaybackCommands(std::shared_ptr<TimelinePlaybackCommands> commands)
+{
+    m_view->setPlaybackCommands(std::move(commands));
+}
+
+void TimeLinePanel::setTimeBiasQuery(std::function<bool(const std::string&, int&)> query)
+{
+    m_view->timelineScene()->setTimeBiasQuery(std::move(query));
+}
+
+void TimeLinePanel::setClient(RsClient* client)
+{
+    if (!client) {
+        return;
+    }
+    QPointer<RsClient> guarded(client);
+    setTimelineService(client->GetTimelineService().get());
+    setPlaybackCommands(std::make_shared<ServicePlaybackCommands>([guarded] {
+        return guarded ? guarded->GetPlaybackService() : boost::shared_ptr<RsClientPlaybackService>();
+    }));
+    setTimeBiasQuery([guarded](const std::string& endpoint, int& bias) {
+        return guarded && guarded->GetImpl()->GetServerTimeBias(endpoint, bias);
+    });
+    setCalendarRequest([guarded] {
+        if (guarded) {
+            guarded->GetTimelineService()->RequestCalendarUpdate(false);
+        }
+    });
+}
+
+void TimeLinePanel::setExportViewQuery(std::function<bool()> query)
+{
+    m_view->setExportViewQuery(std::move(query));
+}
+
+void TimeLinePanel::setLiveModeQuery(std::function<bool()> query)
+{
+    m_control->setLiveModeQuery(std::move(query));
+}
+
+void TimeLinePanel::updateForUserSession(UserSession* session)
+{
+    m_view->updateForUserSession(session);
+    m_control->updateForUserSession(session);
+}
+
+// ---------------------------------------------------------------- forwarding
+
+bool TimeLinePanel::restoreDay(const TimelineState& state)
+{
+    m_view->restoreState(state);
+    return true;
+}
+
+bool TimeLinePanel::saveState(TimelineState* state, const QString& dbgFrom)
+{
+    return m_view->saveState(state, dbgFrom);
+}
+
+void TimeLinePanel::setChannels(const QList<ChannelInfo>& channels, const QString& dbgFrom)
+{
+    m_view->timelineScene()->setChannels(channels, dbgFrom);
+}
+
+QDateTime TimeLinePanel::currentPlaybackTime() const
+{
+    return m_view->playbackPosition();
+}
+
+int TimeLinePanel::collectSelectedRecords(std::map<ChannelFullId, RecordsList>& records, quint64& totalSize) const
+{
+    const QDateTime left = m_view->selectionLeft();
+    const QDateTime right = m_view->selectionRight();
+    if (!left.isValid() || !right.isValid()) {
+        return 0;
+    }
+    return m_view->timelineScene()->collectRecordsInInterval(left, right, records, totalSize);
+}
+
+bool TimeLinePanel::isOpen() const
+{
+    return m_sizeFrame->isVisible();
+}
+
+void TimeLinePanel::setEnablePlayback(bool enabled)
+{
+    if (enabled) {
+        restartPositionTimer();
+    } else {
+        stopPositionTimer();
+    }
+    m_control->setEnablePlayback(enabled, true);
+}
+
+void TimeLinePanel::startPlayback(bool play)
+{
+    m_view->startPlayback(play, true, true);
+}
+
+void TimeLinePanel::syncPlaybackPosition()
+{
+    m_view->syncPlaybackPosition();
+}
+
+void TimeLinePanel::setSelection()
+{
+    m_view->setSelection(false, QDateTime(), QDateTime());
+}
+
+void TimeLinePanel::setSelection(const QDateTime& left)
+{
+    m_view->setSelection(false, left, QDateTime());
+}
+
+void TimeLinePanel::setSelection(const QDateTime& left, const QDateTime& right)
+{
+    m_view->setSelection(false, left, right);
+}
+
+void TimeLinePanel::setSelectionEnabled(bool enabled)
+{
+    m_view->setSelectionEnabled(enabled);
+}
+
+void TimeLinePanel::setSelectionDisabled(bool disabled)
+{
+    m_view->setSelectionEnabled(!disabled);
+}
+
+void TimeLinePanel::setTimelineDisabled(bool disabled)
+{
+    m_view->setSelectionEnabled(!disabled);
+    setDisabled(disabled);
+}
+
+void TimeLinePanel::showSelection(bool show)
+{
+    m_view->showSelection(show);
+}
+
+void TimeLinePanel::sendSelectionPosition() {}
+
+// ---------------------------------------------------------------- opening and roles
+
+void TimeLinePanel::toggle(bool visible)
+{
+    if (m_sizeFrame->isVisibleTo(this) == visible) {
+        return;
+    }
+    emit toggled(visible);
+    m_sizeButton->setChecked(visible);
+    m_sizeFrame->setVisible(visible);
+    updateMask();
+}
+
+void TimeLinePanel::enableTimelinePanel(bool enable)
+{
+    if (!m_showOnPlaybackOnly) {
+        return;
+    }
+    if (m_sizeFrame->isVisibleTo(this) != enable) {
+        toggle(enable);
+    }
+    m_sizeButton->setEnabled(enable);
+}
+
+void TimeLinePanel::updateMask()
+{
+    // Rendering delivers the bar's pending resize, which would come back here.
+    if (!m_sizeFrame->isVisibleTo(this) || m_updatingMask) {
+        return;
+    }
+    m_updatingMask = true;
+    QPixmap pixmap(m_control->size());
+    pixmap.fill(Qt::transparent);
+    // The bar's children count: its own frame paints nothing under this skin, and an
+    // empty mask would clear the mask and let the bar cover the view again.
+    m_control->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    m_control->setMask(pixmap.mask());
+    m_updatingMask = false;
+}
+
+bool TimeLinePanel::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == m_control && event->type() == QEvent::Resize) {
+        updateMask();
+    }
+    return StylesUpdatableFrame::eventFilter(object, event);
+}
+
+void TimeLinePanel::resizeEvent(QResizeEvent* event)
+{
+    StylesUpdatableFrame::resizeEvent(event);
+    updateMask();
+}
+
+void TimeLinePanel::showEvent(QShowEvent* event)
+{
+    StylesUpdatableFrame::showEvent(event);
+    updateMask();
+}
+
+void TimeLinePanel::enterPlaybackRole(const QString& dbgFrom)
+{
+    m_view->updatePlaybackData();
+    m_view->finishQuickPlayback(dbgFrom, false);
+    enableTimelinePanel(true);
+    toggle(true);
+    restartPositionTimer();
+    m_control->setEnablePlayback(true, true);
+    m_view->setPlaybackPosition("onViewRoleChanged", false, QDateTime(), false, false);
+}
+
+void TimeLinePanel::onViewRoleChanged(int index, ViewRole role)
+{
+    Q_UNUSED(index);
+    switch (role) {
+    case VIEW_ROLE_PLAYBACK:
+    case VIEW_ROLE_MONITOR_PLAYBACK:
+        m_control->setRecordGroupsEnabled(true);
+        enterPlaybackRole(QStringLiteral("TimeLinePanel::onViewRoleChanged: PLAYBACK"));
+        break;
+    case VIEW_ROLE_EXPORT:
+        m_control->resetRecordsGroup();
+        m_control->setRecordGroupsEnabled(false);
+        enterPlaybackRole(QStringLiteral("TimeLinePanel::onViewRoleChanged: EXPORT"));
+        break;
+    case VIEW_ROLE_LIVE:
+    case VIEW_ROLE_MONITOR_LIVE:
+        m_control->setRecordGroupsEnabled(true);
+        m_control->setPlaybackSpeed(1.0);
+        m_view->startPlayback(false, true, true);
+        enableTimelinePanel(false);
+        stopPositionTimer();
+        m_control->setEnablePlayback(false, true);
+        m_control->resetRecordsGroup();
+        toggle(false);
+        break;
+    default:
+        enableTimelinePanel(false);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- timers
+
+void TimeLinePanel::restartPositionTimer()
+{
+    stopPositionTimer();
+    m_positionTimerId = startTimer(m_timing.positionMs, Qt::CoarseTimer);
+}
+
+void TimeLinePanel::stopPositionTimer()
+{
+    if (m_positionTimerId != 0) {
+        killTimer(m_positionTimerId);
+        m_positionTimerId = 0;
+    }
+}
+
+void TimeLinePanel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_positionTimerId) {
+        positionTick();
+    } else if (event->timerId() == m_calendarTimerId) {
+        if (m_calendar->isCalendarEmpty() && m_view->hasLines()) {
+            requestCalendarUpdate(false, QStringLiteral("TimeLinePanel::timerEvent"));
+        }
+    }
+}
+
+void TimeLinePanel::positionTick()
+{
+    if (!m_positionQuery) {
+        return;
+    }
+    qint64 position = -1;
+    bool noData = false;
+    CameraPanel* quickCamera = m_view->isQuickPlaybackMode() ? m_view->quickPlaybackCamera() : nullptr;
+    if (!m_positionQuery(quickCamera, position, noData)) {
+        return;
+    }
+    if (!noData && position == -1) {
+        return;
+    }
+    if (m_view->isQuickPlaybackStarted()) {
+        m_view->processQuickPlaybackNoData(noData);
+    }
+    const auto commands = m_view->playbackCommands();
+    const bool pending = commands && commands->isUpdatePending();
+    if (!pending && position != -1) {
+        setPlaybackPosition(position, true);
+    }
+}
+
+void TimeLinePanel::setPlaybackPosition(qlonglong posMsec, bool update)
+{
+    if (posMsec == -1) {
+        return;
+    }
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(posMsec, Qt::UTC);
+    // A typed position of the epoch's first second or an invalid one is not usable.
+    if (!Conversions::isValidUtc(time)) {
+        Logger::Log(LOG_WARN, LOG_TL_PANEL, "Playback position %d ignored", posMsec);
+        return;
+    }
+    if (time == currentPlaybackTime() || m_view->isSeeking()) {
+        return;
+    }
+    m_view->setPlaybackPosition("TimeLinePanel::setPlaybackPosition", false, time, update, false);
+}
+
+void TimeLinePanel::requestCalendarUpdate(bool forced, const QString& dbgFrom)
+{
+    if ((forced || m_calendar->isCalendarEmpty()) && m_calendarRequest) {
+        Logger::Log(LOG_DEBUG, LOG_TL_PANEL, "TimeLinePanel::requestCalendarUpdate: from %s", dbgFrom.toStdString());
+        m_calendarRequest();
+    }
+}
+
+// ---------------------------------------------------------------- quick playback
+
+QPair<QDateTime, QDateTime> TimeLinePanel::quickPlaybackRange(uint secs, CameraPanel* camera)
+{
+    int bias = -1;
+    QDateTime end = QDateTime::currentDateTimeUtc();
+    if (m_view->serverTimeBias(camera->channel().endpoint, bias) && bias != -1) {
+        end = end.addSecs(bias);
+    }
+    return qMakePair(end.addSecs(-qint64(secs)), end);
+}
+
+void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
+{
+    LOG_ASSERT(camera);
+    m_view->updatePlaybackData();
+    const QPair<QDateTime, QDateTime> range = quickPlaybackRange(secs, camera);
+    if (m_calendar->hasRecords(range.second.date())) {
+        restartPositionTimer();
+        m_control->setEnablePlayback(true, true);
+        m_view->startQuickPlayback(range, camera);
+        return;
+    }
+    MessageDialog dialog(window(), tr("Info"), tr("No events for this time interval."), 0);
+    dialog.resize(150, 150);
+    if (m_timing.view.messageCloseMs > 0) {
+        QTimer::singleShot(m_timing.view.messageCloseMs, &dialog, SLOT(reject()));
+    }
+    dialog.exec();
+}

@@ -1,0 +1,444 @@
+// The timeline panel with its calendar, control bar and view, offscreen, its scene
+// fed by the stand-in of the timeline service and its commands recorded: the wiring,
+// the position tick and what holds it back, the calendar timer, the tab roles with
+// the "show_on_playback_only" switch, quick playback gated by the calendar, and the
+// control bar's mask over the view. The calendar alone: colours, cells, clicks,
+// typed positions and month turns.
+
+#include "TimelineViewTestSupport.h"
+
+#include "CalendarPanel.h"
+#include "CalendarWidgetEx.h"
+#include "TimeLinePanel.h"
+
+#include "CameraPanel.h"
+#include "CameraPanelHost.h"
+#include "MessageDialog.h"
+#include "RsClient.h"
+#include "SkinPaths.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QTimer>
+
+using namespace timelinetest;
+
+namespace {
+
+const QDateTime kDay = utc(2031, 5, 6);
+
+// The program's skin beside the tests: style sheets and the tile's pictures.
+void loadSkinOnce()
+{
+    static bool loaded = false;
+    if (!loaded) {
+        initSkinPaths();
+        loadStyleSheets();
+        initCameraPanelImages();
+        loaded = true;
+    }
+}
+
+CalendarInfo calendarWith(const QDate& day)
+{
+    CalendarInfo info;
+    CalendarInfo::Months months{};
+    months[size_t(day.month() - 1)] = 1u << day.day();
+    info.years[day.year()] = months;
+    return info;
+}
+
+class TimelinePanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qRegisterMetaType<ChannelFullId>("ChannelFullId");
+        qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
+        qRegisterMetaType<RecordsList>("RecordsList");
+        qRegisterMetaType<CalendarInfo>("CalendarInfo");
+        qRegisterMetaType<Timeline::ZoomChangeType>("Timeline::ZoomChangeType");
+        qRegisterMetaType<Timeline::RecordsGroup>("Timeline::RecordsGroup");
+        qRegisterMetaType<QList<Timeline::LineUpdateInfo>>("QList<Timeline::LineUpdateInfo>");
+        loadSkinOnce();
+        TimeLinePanelTiming timing;
+        timing.positionMs = 5;
+        timing.calendarMs = 5;
+        timing.view.restoreMs = 60000;
+        timing.view.syncMs = 60000;
+        timing.view.messageCloseMs = 50;
+        panel = new TimeLinePanel(nullptr, timing);
+        commands = std::make_shared<RecordingCommands>();
+        panel->setTimelineService(&service);
+        panel->setPlaybackCommands(commands);
+        panel->setTimeBiasQuery([](const std::string&, int& bias) {
+            bias = 0;
+            return true;
+        });
+        panel->setCalendarRequest([this] { ++calendarRequests; });
+        panel->setPlaybackPositionQuery([this](CameraPanel*, qint64& position, bool& noData) {
+            ++ticks;
+            position = tilePosition;
+            noData = tileNoData;
+            return hasCamerasView;
+        });
+        for (int i = 0; i < 4; ++i) {
+            channels.append(makeChannel("tcp://127.0.0.1:7003", "Camera " + std::to_string(i + 1)));
+        }
+        panel->resize(1800, 216);
+        panel->show();
+    }
+    void TearDown() override { delete panel; }
+
+    void load()
+    {
+        TimelineScene* scene = panel->view()->timelineScene();
+        panel->setChannels(channels.mid(0, 1), "test");
+        scene->setCurrentDay(kDay.date(), true, "test");
+        ASSERT_TRUE(waitFor([&] { return service.currentDay == kDay; }));
+        service.answer(channels[0].GetFullId(), kDay,
+                       {record(kDay.addSecs(2 * 3600), kDay.addSecs(6 * 3600), 1, 1000),
+                        record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 2, 500)});
+        ASSERT_TRUE(waitFor([&] { return scene->recordsCount() > 0; }));
+        QCoreApplication::processEvents();
+    }
+    int ticksAfter(int n)
+    {
+        const int until = ticks + n;
+        waitFor([&] { return ticks >= until; });
+        return ticks;
+    }
+
+    FakeTimelineService service;
+    TimeLinePanel* panel = nullptr;
+    std::shared_ptr<RecordingCommands> commands;
+    QList<ChannelInfo> channels;
+    int calendarRequests = 0;
+    int ticks = 0;
+    qint64 tilePosition = -1;
+    bool tileNoData = false;
+    bool hasCamerasView = true;
+};
+
+TEST_F(TimelinePanelTest, AllThirtyTwoConnectionsHoldThreeOfThemQueued)
+{
+    EXPECT_EQ(panel->connectionCount(), 32);
+    EXPECT_EQ(panel->queuedConnectionCount(), 3);
+    EXPECT_FALSE(panel->isOpen());
+    EXPECT_FALSE(panel->sizeButton()->isChecked());
+    EXPECT_EQ(panel->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(TimelinePanelTest, ThePositionTickSkipsWhatMustNotMoveTheCursor)
+{
+    load();
+    panel->onViewRoleChanged(0, VIEW_ROLE_PLAYBACK);
+    ASSERT_TRUE(panel->isPositionTimerRunning());
+    TimelineView* view = panel->view();
+    const QDateTime start = view->playbackPosition();
+    ASSERT_TRUE(start.isValid());
+    commands->calls.clear();
+
+    struct Case {
+        const char* what;
+        qint64 position;
+        bool pending;
+        bool cameras;
+        bool moves;
+    };
+    const qint64 p = kDay.addSecs(10 * 3600).toMSecsSinceEpoch();
+    const Case cases[] = {
+        {"no tile plays", -1, false, true, false},
+        {"no cameras view", p, false, false, false},
+        {"a command waits", p, true, true, false},
+        {"free", p, false, true, true},
+    };
+    for (const Case& c : cases) {
+        view->setPlaybackPosition("test", false, start, true, false);
+        tilePosition = c.position;
+        commands->pending = c.pending;
+        hasCamerasView = c.cameras;
+        ticksAfter(3);
+        EXPECT_EQ(view->playbackPosition() != start, c.moves) << c.what;
+    }
+    // A report moves the cursor without a command going back.
+    EXPECT_TRUE(commands->calls.empty());
+    EXPECT_EQ(panel->calendar()->dateTime(), kDay.addSecs(10 * 3600));
+
+    // While the user drags the cursor, the tick leaves it alone.
+    const int x = int(view->sceneXToViewportX(Conversions::toSecs(kDay.addSecs(12 * 3600))));
+    const QPoint local(x, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, local, view->viewport()->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    ASSERT_TRUE(view->isSeeking());
+    const QDateTime dragged = view->playbackPosition();
+    ticksAfter(3);
+    EXPECT_EQ(view->playbackPosition(), dragged);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, view->viewport()->mapToGlobal(local), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    ticksAfter(3);
+    EXPECT_EQ(view->playbackPosition(), kDay.addSecs(10 * 3600));
+
+    // A typed position of the epoch's first second is ignored, not fatal.
+    panel->setPlaybackPosition(0, false);
+    EXPECT_EQ(view->playbackPosition(), kDay.addSecs(10 * 3600));
+}
+
+TEST_F(TimelinePanelTest, TheCalendarIsAskedOnlyWhileEmptyAndLinesExist)
+{
+    spin(40);
+    EXPECT_EQ(calendarRequests, 0);  // no lines yet
+    load();
+    ASSERT_TRUE(waitFor([&] { return calendarRequests >= 2; }));
+    emit service.calendarUpdated(calendarWith(kDay.date()));
+    ASSERT_TRUE(waitFor([&] { return !panel->calendar()->isCalendarEmpty(); }));
+    const int asked = calendarRequests;
+    spin(40);
+    EXPECT_EQ(calendarRequests, asked);
+}
+
+TEST_F(TimelinePanelTest, RolesOpenAndCloseThePanelWithTheSwitchOnAndOff)
+{
+    load();
+    QSignalSpy toggled(panel, SIGNAL(toggled(bool)));
+    for (const bool showOnPlaybackOnly : {true, false}) {
+        panel->setShowOnPlaybackOnly(showOnPlaybackOnly);
+        panel->sizeButton()->setEnabled(true);  // as a panel made with this switch
+        const std::string tag = showOnPlaybackOnly ? "switch on" : "switch off";
+        for (ViewRole role : {VIEW_ROLE_PLAYBACK, VIEW_ROLE_MONITOR_PLAYBACK, VIEW_ROLE_EXPORT}) {
+            panel->onViewRoleChanged(0, VIEW_ROLE_LIVE);
+            panel->onViewRoleChanged(0, role);
+            EXPECT_TRUE(panel->isOpen()) << tag << role;
+            EXPECT_TRUE(panel->isPositionTimerRunning()) << tag << role;
+            EXPECT_TRUE(panel->sizeButton()->isEnabled()) << tag << role;
+        }
+        panel->control()->setPlaybackSpeed(4.0);
+        panel->view()->startPlayback(true, true, true);
+        panel->onViewRoleChanged(0, VIEW_ROLE_LIVE);
+        EXPECT_FALSE(panel->isOpen()) << tag;
+        EXPECT_FALSE(panel->isPositionTimerRunning()) << tag;
+        EXPECT_TRUE(panel->view()->isPaused()) << tag;
+        EXPECT_EQ(panel->view()->playbackSpeed(), 1.0) << tag;
+        EXPECT_EQ(panel->sizeButton()->isEnabled(), !showOnPlaybackOnly) << tag;
+        // Any other role: only the switch acts.
+        panel->toggle(true);
+        panel->onViewRoleChanged(0, VIEW_ROLE_NONE);
+        EXPECT_EQ(panel->isOpen(), !showOnPlaybackOnly) << tag;
+        panel->toggle(false);
+    }
+    // toggle with the current state emits nothing.
+    toggled.clear();
+    panel->toggle(false);
+    EXPECT_EQ(toggled.count(), 0);
+}
+
+TEST_F(TimelinePanelTest, QuickPlaybackIsGatedByTheCalendarBitOfTheEndsDay)
+{
+    load();
+    // A tile needs the program's client, even one without recorders.
+    std::unique_ptr<RsClient> client(new RsClient());
+    CameraPanelHost::setClient(client.get());
+    std::unique_ptr<CameraPanel> owned(new CameraPanel(nullptr, nullptr, boost::weak_ptr<CameraPanelHost>(), false));
+    CameraPanel& tile = *owned;
+    QString shown;
+    auto watchDialog = [&] {
+        QTimer::singleShot(20, [&] {
+            if (auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+                for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                    if (label->text() == "No events for this time interval.") {
+                        shown = label->text();
+                    }
+                }
+            }
+        });
+    };
+    // Before any calendar: the information, nothing else.
+    watchDialog();
+    panel->quickPlayback(30, &tile);
+    EXPECT_EQ(shown, "No events for this time interval.");
+    EXPECT_FALSE(panel->view()->isQuickPlaybackMode());
+    EXPECT_FALSE(panel->isPositionTimerRunning());
+
+    // The calendar marks the recorder's today: the view switches to it and plays
+    // the last 30 seconds once the day's records are in.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime today(now.date(), QTime(0, 0), Qt::UTC);
+    panel->calendar()->updateCalendar(calendarWith(today.date()));
+    QSignalSpy started(panel->view(), SIGNAL(quickPlaybackStarted()));
+    panel->quickPlayback(30, &tile);
+    EXPECT_TRUE(panel->view()->isQuickPlaybackMode());
+    EXPECT_TRUE(panel->isPositionTimerRunning());
+    ASSERT_TRUE(waitFor([&] { return service.currentDay == today; }));
+    service.answer(channels[0].GetFullId(), today, {record(std::max(today, now.addSecs(-3600)), now.addSecs(-5), 1)});
+    ASSERT_TRUE(waitFor([&] { return started.count() == 1; }));
+    EXPECT_TRUE(panel->view()->isQuickPlaybackStarted());
+    EXPECT_EQ(panel->view()->quickPlaybackCamera(), &tile);
+    EXPECT_FALSE(panel->view()->isPaused());
+    // The tile leaving playback ends it.
+    emit tile.cameraModeChanged(false);
+    EXPECT_FALSE(panel->view()->isQuickPlaybackMode());
+    owned.reset();
+    CameraPanelHost::setClient(nullptr);
+    client.reset();
+}
+
+TEST_F(TimelinePanelTest, TheControlBarsTransparentPartLetsTheViewTakeTheMouse)
+{
+    load();
+    panel->toggle(true);
+    QCoreApplication::processEvents();
+    TimelineControl* control = panel->control();
+    ASSERT_FALSE(control->mask().isEmpty());
+    // A point of the overlap the bar does not draw: the view takes it.
+    const QRect overlap(control->geometry().right() - 160, control->geometry().top(), 150, control->height());
+    bool foundView = false;
+    for (int y = overlap.top(); y < overlap.bottom() && !foundView; y += 3) {
+        for (int x = overlap.left(); x < overlap.right() && !foundView; x += 3) {
+            QWidget* child = panel->sizeFrame()->childAt(QPoint(x, y));
+            while (child && child != panel->view()) {
+                child = child->parentWidget();
+            }
+            foundView = child == panel->view();
+        }
+    }
+    EXPECT_TRUE(foundView);
+
+    // The picture: records, the cursor at 11:00 and a selection, zoomed in a little.
+    TimelineView* view = panel->view();
+    view->setPlaybackPosition("test", false, kDay.addSecs(11 * 3600));
+    panel->control()->setZoom(2, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(11 * 3600));
+    view->showSelection(true);
+    panel->setSelection(kDay.addSecs(10 * 3600), kDay.addSecs(13 * 3600));
+    panel->calendar()->updateCalendar(calendarWith(kDay.date()));
+    panel->updateMask();
+    QCoreApplication::processEvents();
+    const QImage image = panel->grab().toImage();
+    const QString path = QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) + "/timeline_panel.png";
+    EXPECT_TRUE(image.save(path));
+    // The cursor's colour where the cursor stands.
+    QFrame* cursor = view->cursorWidget();
+    ASSERT_TRUE(cursor->isVisible());
+    const QPoint at = cursor->mapTo(panel, cursor->rect().center());
+    EXPECT_EQ(image.pixelColor(at), QColor("#f0b429")) << at.x() << "," << at.y();
+}
+
+// ---------------------------------------------------------------- calendar
+
+class CalendarPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadSkinOnce();
+        calendar = new CalendarPanel();
+        calendar->resize(220, 200);
+        calendar->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { delete calendar; }
+
+    QColor textOf(const QDate& date) const
+    {
+        return calendar->calendarWidget()->dateTextFormat(date).foreground().color();
+    }
+    void clickDay(const QDate& date)
+    {
+        calendar->calendarWidget()->setSelectedDate(date);
+        emit calendar->calendarWidget()->clicked(date);
+    }
+
+    CalendarPanel* calendar = nullptr;
+};
+
+TEST_F(CalendarPanelTest, DaysWithRecordsAreWhiteTheOthersGreyAndClicksFollowThem)
+{
+    CalendarWidgetEx* grid = calendar->calendarWidget();
+    grid->setCurrentPage(2031, 5);
+    const QDate recordDay(2031, 5, 6);
+    const QDate greyDay(2031, 5, 7);
+    QSignalSpy interval(calendar, SIGNAL(intervalSelected(QDateTime, QDateTime)));
+    QSignalSpy clicked(calendar, SIGNAL(dateClicked(QDate)));
+    // Before the first calendar: all grey, clicks emit nothing.
+    EXPECT_EQ(textOf(recordDay), QColor("#808080"));
+    clickDay(recordDay);
+    EXPECT_EQ(interval.count(), 0);
+
+    calendar->updateCalendar(calendarWith(recordDay));
+    EXPECT_EQ(textOf(recordDay), QColor(Qt::white));
+    EXPECT_EQ(textOf(greyDay), QColor("#808080"));
+    EXPECT_TRUE(calendar->hasRecords(recordDay));
+    EXPECT_FALSE(calendar->hasRecords(greyDay));
+    EXPECT_FALSE(calendar->hasRecords(QDate()));
+
+    clickDay(recordDay);
+    ASSERT_EQ(interval.count(), 1);
+    EXPECT_EQ(interval[0][0].toDateTime(), utc(2031, 5, 6));
+    EXPECT_EQ(interval[0][1].toDateTime(), utc(2031, 5, 7));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][0].toDate(), recordDay);
+    clickDay(greyDay);
+    EXPECT_EQ(interval.count(), 1);
+    EXPECT_EQ(clicked.count(), 1);
+
+    // A calendar without the year paints the month grey.
+    calendar->updateCalendar(calendarWith(QDate(2029, 1, 1)));
+    EXPECT_EQ(textOf(recordDay), QColor("#808080"));
+}
+
+TEST_F(CalendarPanelTest, HeaderMondayFirstWeekendsAsWeekdaysAndSmallCells)
+{
+    CalendarWidgetEx* grid = calendar->calendarWidget();
+    EXPECT_EQ(grid->firstDayOfWeek(), Qt::Monday);
+    EXPECT_EQ(grid->headerTextFormat().foreground().color(), QColor("#1e89fe"));
+    EXPECT_EQ(grid->weekdayTextFormat(Qt::Saturday).foreground().color(),
+              grid->weekdayTextFormat(Qt::Thursday).foreground().color());
+    EXPECT_EQ(grid->weekdayTextFormat(Qt::Sunday).foreground().color(),
+              grid->weekdayTextFormat(Qt::Thursday).foreground().color());
+    auto* table = grid->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(table->columnWidth(i), 28);
+        EXPECT_EQ(table->rowHeight(i), 13);
+    }
+    grid->setCurrentPage(2031, 5);
+    calendar->updateCalendar(calendarWith(QDate(2031, 5, 6)));
+    calendar->setDateTime(utc(2031, 5, 6, 10, 0, 0));
+    const QString path = QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) + "/timeline_calendar.png";
+    EXPECT_TRUE(calendar->grab().toImage().save(path));
+}
+
+TEST_F(CalendarPanelTest, ShownPositionsEmitNothingTypedOnesAPositionInUtcMilliseconds)
+{
+    QSignalSpy position(calendar, SIGNAL(positionSelected(qlonglong, bool)));
+    QSignalSpy month(calendar, SIGNAL(monthSelected(int, int)));
+    calendar->setDateTime(utc(2031, 5, 6, 10, 0, 0));
+    calendar->setDateTime(utc(2031, 5, 6, 10, 0, 0));
+    calendar->setDateTime(utc(2030, 2, 1, 8, 0, 0));  // another month: repainted, not announced
+    EXPECT_EQ(position.count(), 0);
+    EXPECT_EQ(month.count(), 0);
+    EXPECT_EQ(calendar->dateEdit()->date(), QDate(2030, 2, 1));
+    EXPECT_EQ(calendar->calendarWidget()->monthShown(), 2);
+
+    calendar->timeEdit()->setTime(QTime(9, 30, 15));
+    ASSERT_EQ(position.count(), 1);
+    EXPECT_EQ(position[0][0].toLongLong(), utc(2030, 2, 1, 9, 30, 15).toMSecsSinceEpoch());
+    EXPECT_FALSE(position[0][1].toBool());
+
+    calendar->calendarWidget()->setCurrentPage(2030, 3);
+    ASSERT_EQ(month.count(), 1);
+    EXPECT_EQ(month[0][0].toInt(), 2030);
+    EXPECT_EQ(month[0][1].toInt(), 3);
+}
+
+}  // namespace
