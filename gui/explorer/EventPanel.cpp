@@ -124,8 +124,9 @@ void EventPanel::setupUi()
     ui.eventTable->verticalHeader()->setVisible(false);
     ui.eventTable->verticalHeader()->setDefaultSectionSize(50);
     ui.eventTable->verticalHeader()->setStretchLastSection(true);
-    verticalLayout4->addWidget(ui.cameraPanel);
-    verticalLayout4->addWidget(ui.eventTable);
+    // The tile has no size of its own: it shares the page with the table.
+    verticalLayout4->addWidget(ui.cameraPanel, 1);
+    verticalLayout4->addWidget(ui.eventTable, 1);
     ui.stackedWidget->addWidget(page);
 
     QWidget* page2 = named(new QWidget, "page_2");

@@ -45,6 +45,13 @@ void EventTableHeader::retranslate()
     setSortBoxesPosition();
 }
 
+QSize EventTableHeader::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    size.setHeight(qMax(size.height(), m_cameraSortBox->height() + m_timeSortBox->height() + 4));
+    return size;
+}
+
 void EventTableHeader::setSortBoxesPosition()
 {
     const int o = offset();

@@ -14,6 +14,9 @@ class EventTableHeader : public QHeaderView
 public:
     explicit EventTableHeader(EventTable* parent);
 
+    // Tall enough for the two lines of boxes.
+    QSize sizeHint() const override;
+
     QCheckBox* cameraSortBox() const { return m_cameraSortBox; }
     QCheckBox* eventSortBox() const { return m_eventSortBox; }
     QCheckBox* timeSortBox() const { return m_timeSortBox; }

@@ -180,6 +180,8 @@ TEST_F(EventTableSuite, BoxesSitOnTheSectionsAfterResizeAndScroll)
     EXPECT_EQ(h->timeSortBox()->text(), "Time");
     EXPECT_EQ(h->dateSortBox()->text(), "Date");
     expectBoxesAt(0);
+    // Both lines of boxes lie inside the header.
+    EXPECT_LE(h->dateSortBox()->geometry().bottom(), h->height());
 
     h->resizeSection(0, 260);
     expectBoxesAt(0);
