@@ -2,15 +2,12 @@
 // feed from the real recorder client with simulated recorders on loopback.
 
 #include "AlarmEventSource.h"
-#include "CameraPanelHost.h"
+#include "CameraTestSupport.h"
 #include "EventCameraPanel.h"
 #include "EventModel.h"
 #include "EventPanel.h"
 #include "EventTable.h"
 #include "EventTestSupport.h"
-#include "RSNet.h"
-#include "RecorderSimulator.h"
-#include "RsServerProxy.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,46 +22,22 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
-#include <map>
 #include <memory>
-#include <vector>
 
+using namespace cameratest;
 using namespace eventtest;
 
 namespace {
 
-const char* const kLogin = "operator";
-const char* const kPassword = "Ev4-event-secret";
-
 // Every panel holds a camera tile, and a tile needs the client.
-class ClientSuite : public ::testing::Test
+class EventSuite : public cameratest::ClientSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RSNetTiming timing = {};
-        timing.reconnectIntervalMs = 100;
-        timing.connectTimeoutMs = 2000;
-        RSNetSetTiming(&timing);
-    }
-
-    void SetUp() override
-    {
-        initSkinOnce();
-        RsClient::Timing timing;
-        timing.validationWait = std::chrono::milliseconds(300);
-        timing.sessionUpdatePeriod = std::chrono::milliseconds(200);
-        client.reset(new RsClient(timing));
-        CameraPanelHost::setClient(client.get());
-    }
-
     void TearDown() override
     {
         panel.reset();
         source.reset();
-        CameraPanelHost::setClient(nullptr);
-        client.reset();
-        sims.clear();
+        cameratest::ClientSuite::TearDown();
     }
 
     EventPanel& makePanel()
@@ -101,8 +74,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<RsClient> client;
-    std::vector<std::unique_ptr<recsim::RecorderSimulator>> sims;
     std::unique_ptr<EventPanel> panel;
     std::unique_ptr<AlarmEventSource> source;
 };
@@ -117,7 +88,7 @@ QList<Event> twoServers()
 
 }  // namespace
 
-using EventPanelSuite = ClientSuite;
+using EventPanelSuite = EventSuite;
 
 TEST_F(EventPanelSuite, StartsHiddenOnTheShotsPageWithItsTexts)
 {
@@ -242,13 +213,11 @@ TEST_F(EventPanelSuite, PagesAndTheChosenEvent)
 }
 
 // The feed: alarms raised at a simulated recorder reach the panel as events.
-using AlarmFeedSuite = ClientSuite;
+using AlarmFeedSuite = EventSuite;
 
 TEST_F(AlarmFeedSuite, AlarmStartsBecomeEventsOncePerBurst)
 {
-    sims.emplace_back(new recsim::RecorderSimulator(recsim::Config::Make(4, kLogin, kPassword)));
-    recsim::RecorderSimulator& sim = *sims.back();
-    ASSERT_TRUE(sim.Start());
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(4));
     source.reset(new AlarmEventSource(client.get()));
     EventPanel& p = makePanel();
     int rebuilds = 0;
@@ -258,36 +227,31 @@ TEST_F(AlarmFeedSuite, AlarmStartsBecomeEventsOncePerBurst)
         handed = events;
         p.setEvents(events);
     });
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "DVR-Gate", kLogin, kPassword, 0,
-                                             CONNECTION_METHOD_IP));
-    ASSERT_TRUE(waitFor([&] {
-        const auto proxy = client->GetServerProxy(sim.Endpoint(), "test");
-        return proxy && proxy->GetServerInfo().IsLoggedIn() && proxy->HasChannels();
-    }));
-    spin(300);
+    ASSERT_TRUE(Login(sim));
+    Spin(300);
     ASSERT_EQ(rebuilds, 0);
 
     // Channels 1 and 3 (mask bits 0 and 2 are channels 0 and 2).
     sim.RaiseAlarm(RSNetAlarmMotion, 0x5, true);
-    ASSERT_TRUE(waitFor([&] { return rebuilds >= 1 && handed.size() >= 2; }));
-    spin(3 * AlarmEventSource::BurstMs);
+    ASSERT_TRUE(WaitFor([&] { return rebuilds >= 1 && handed.size() >= 2; }));
+    Spin(3 * AlarmEventSource::BurstMs);
     EXPECT_EQ(rebuilds, 1);
     ASSERT_EQ(handed.size(), 2);
     QStringList cameras;
     for (const Event& event : handed) {
         cameras << event.cameraName;
-        EXPECT_EQ(event.serverName, "DVR-Gate");
+        EXPECT_EQ(event.serverName, "Simulated");
         EXPECT_EQ(event.eventName, "Motion");
         EXPECT_FALSE(event.time.toString().isEmpty());
     }
     cameras.sort();
     EXPECT_EQ(cameras, (QStringList{"Camera 01", "Camera 03"}));
-    EXPECT_EQ(p.serverNames(), (QStringList{"All Servers", "DVR-Gate"}));
+    EXPECT_EQ(p.serverNames(), (QStringList{"All Servers", "Simulated"}));
     EXPECT_EQ(child<EventTable>("eventTable")->model()->rowCount(), 3);
 
     // The end of the alarm adds nothing.
     sim.RaiseAlarm(RSNetAlarmMotion, 0x5, false);
-    spin(1000);
+    Spin(1000);
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(source->events().size(), 2);
 
@@ -296,40 +260,25 @@ TEST_F(AlarmFeedSuite, AlarmStartsBecomeEventsOncePerBurst)
     p.show();
     child<QPushButton>("eventTableButton")->setChecked(true);
     p.toggleView(true);
-    spin(100);
+    Spin(100);
     grabPicture(p, QStringLiteral("event_panel_statistics"));
     child<QPushButton>("eventShotButton")->setChecked(true);
     p.toggleView(false);
-    spin(100);
+    Spin(100);
     grabPicture(p, QStringLiteral("event_panel_shots"));
 }
 
 TEST_F(AlarmFeedSuite, OldestEventsGoPastTheBound)
 {
-    sims.emplace_back(new recsim::RecorderSimulator(recsim::Config::Make(4, kLogin, kPassword)));
-    recsim::RecorderSimulator& sim = *sims.back();
-    ASSERT_TRUE(sim.Start());
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(4));
     source.reset(new AlarmEventSource(client.get()));
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "DVR-Gate", kLogin, kPassword, 0,
-                                             CONNECTION_METHOD_IP));
-    ASSERT_TRUE(waitFor([&] {
-        const auto proxy = client->GetServerProxy(sim.Endpoint(), "test");
-        return proxy && proxy->GetServerInfo().IsLoggedIn() && proxy->HasChannels();
-    }));
+    ASSERT_TRUE(Login(sim));
     // The channel's motion stays set while its alarm lasts: every further report of it
     // is one more event (the client's own signal, as its threads send it).
     sim.RaiseAlarm(RSNetAlarmMotion, 0x1, true);
-    ASSERT_TRUE(waitFor([&] { return source->events().size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return source->events().size() == 1; }));
     const Event first = source->events().first();
-    ChannelFullId id;
-    std::map<boost::uuids::uuid, DeviceInfo> devices;
-    std::map<boost::uuids::uuid, ChannelInfo> channels;
-    client->GetServerProxy(sim.Endpoint(), "test")->GetDevicesAndChannels(devices, channels);
-    for (const auto& entry : channels) {
-        if (entry.second.chan.index() == 0) {
-            id = entry.second.GetFullId();
-        }
-    }
+    const ChannelFullId id = Channel(sim, 0).GetFullId();
     ASSERT_EQ(client->GetChannelById(id).chan.name(), "Camera 01");
     int handedOn = 0;
     QObject::connect(source.get(), &AlarmEventSource::eventsChanged, [&] { ++handedOn; });
@@ -338,7 +287,7 @@ TEST_F(AlarmFeedSuite, OldestEventsGoPastTheBound)
     for (int i = 0; i < AlarmEventSource::MaxEvents; ++i) {
         emit client->channelAlarm(id, ALARM_TYPE_MOTION);
     }
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return handedOn >= 1 && source->events().last().id == first.id + AlarmEventSource::MaxEvents;
     }));
     const QList<Event> kept = source->events();

@@ -1,18 +1,12 @@
 #pragma once
-// What the event list and panel tests share: events made by hand, bounded waits
-// that keep the event loop turning, the skin read once, and pictures saved in the
-// build tree.
+// What the event list and panel tests share: events made by hand and pictures
+// saved in the build tree (waits, the skin and the real client come from the
+// camera tile tests' support).
 
 #include "Event.h"
-#include "SkinPaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QWidget>
-
-#include <functional>
 
 namespace eventtest {
 
@@ -29,39 +23,6 @@ inline Event makeEvent(const QString& name, const QString& camera, const QString
 inline QDateTime at(int day, int hour, int minute, int second)
 {
     return QDateTime(QDate(2026, 3, day), QTime(hour, minute, second));
-}
-
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-inline void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-inline void initSkinOnce()
-{
-    static bool done = false;
-    if (!done) {
-        initSkinPaths(QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) + QStringLiteral("/gui/app"));
-        done = true;
-    }
 }
 
 // Saves the widget's picture under <build>/screens/explorer/<name>.png.
