@@ -10,6 +10,7 @@
 #include "CameraSubMenu.h"
 #include "ControlsTestSupport.h"
 #include "ModalRunner.h"
+#include "QuickReplayPanel.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -218,6 +219,11 @@ TEST_F(CameraMenuTest, SetCameraListsTheOnlineServersChannelsByNameRightAndStrea
     EXPECT_EQ(QStringLiteral("Set Camera[Cam10,-Cam2,Zeta,cam1],Set Layout[]") + kStreams,
               Show(tile, [&](CameraMenu& menu) {
                   setCamera = menu.setCameraMenu();
+                  Grab(menu, QStringLiteral("camera_menu"));
+                  setCamera->setMayShow(true);
+                  setCamera->popup(QPoint(200, 40));
+                  Grab(*setCamera, QStringLiteral("camera_menu_set_camera"));
+                  setCamera->hide();
                   return nullptr;
               }));
     ASSERT_NE(nullptr, setCamera);
@@ -477,6 +483,13 @@ TEST_F(CameraMenuTest, AudioButtonNeedsBothAudioRights)
         });
         EXPECT_EQ(c.enabled, enabled);
     }
+}
+
+TEST_F(CameraMenuTest, QuickPlaybackPanelLooksLikeAMenu)
+{
+    QuickReplayPanel panel(controller, nullptr);
+    panel.show();
+    EXPECT_FALSE(Grab(panel, QStringLiteral("quick_replay")).isEmpty());
 }
 
 TEST_F(CameraMenuTest, SubmenusStayShutWhileThePointerWorksOnTheBar)
