@@ -1424,4 +1424,171 @@ WIEDERGABE</translation>
         <translation>Datum</translation>
     </message>
 </context>
+<context>
+    <name>PtzPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>PTZ CONTROL</source>
+        <translation>PTZ-STEUERUNG</translation>
+    </message>
+    <message>
+        <source>ZOOM</source>
+        <translation>ZOOM</translation>
+    </message>
+    <message>
+        <source>FOCUS</source>
+        <translation>FOKUS</translation>
+    </message>
+    <message>
+        <source>LENS IRIS</source>
+        <translation>BLENDE</translation>
+    </message>
+    <message>
+        <source>SCAN</source>
+        <translation>SCAN</translation>
+    </message>
+    <message>
+        <source>GO</source>
+        <translation>LOS</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>MENÜ</translation>
+    </message>
+</context>
+<context>
+    <name>QuickReplayPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>-%1 seconds</source>
+        <translation>-%1 Sekunden</translation>
+    </message>
+</context>
+<context>
+    <name>CameraDisplayConfigDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>DISPLAY CONFIG</source>
+        <translation>ANZEIGEEINSTELLUNGEN</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Helligkeit:</translation>
+    </message>
+    <message>
+        <source>Contrast:</source>
+        <translation>Kontrast:</translation>
+    </message>
+    <message>
+        <source>Saturation:</source>
+        <translation>Sättigung:</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>CameraMenu</name>
+    <message>
+        <source>Set Camera</source>
+        <translation>Kamera wählen</translation>
+    </message>
+    <message>
+        <source>Set Layout</source>
+        <translation>Layout wählen</translation>
+    </message>
+    <message>
+        <source>Quick Playback</source>
+        <translation>Schnellwiedergabe</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Camera Setup</source>
+        <translation>Kameraeinstellungen</translation>
+    </message>
+    <message>
+        <source>Set main stream</source>
+        <translation>Hauptstream verwenden</translation>
+    </message>
+    <message>
+        <source>Set sub stream</source>
+        <translation>Substream verwenden</translation>
+    </message>
+    <message>
+        <source>Set mobile stream</source>
+        <translation>Mobilstream verwenden</translation>
+    </message>
+    <message>
+        <source>Auto select stream</source>
+        <translation>Stream automatisch wählen</translation>
+    </message>
+    <message>
+        <source>Set audio on</source>
+        <translation>Ton ein</translation>
+    </message>
+    <message>
+        <source>Set audio off</source>
+        <translation>Ton aus</translation>
+    </message>
+    <message>
+        <source>Go to normal window mode</source>
+        <translation>Zum normalen Fenstermodus</translation>
+    </message>
+    <message>
+        <source>Go to fullscreen window mode</source>
+        <translation>Zum Vollbildmodus</translation>
+    </message>
+</context>
+<context>
+    <name>CameraMenuTop</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Action Hand</source>
+        <translation>Aktion: Verschieben</translation>
+    </message>
+    <message>
+        <source>Action Drag</source>
+        <translation>Aktion: Ziehen</translation>
+    </message>
+    <message>
+        <source>Action Zoom In</source>
+        <translation>Aktion: Vergrößern</translation>
+    </message>
+    <message>
+        <source>Action Zoom Out</source>
+        <translation>Aktion: Verkleinern</translation>
+    </message>
+    <message>
+        <source>Close camera</source>
+        <translation>Kamera schließen</translation>
+    </message>
+    <message>
+        <source>Audio On/Off</source>
+        <translation>Ton ein/aus</translation>
+    </message>
+    <message>
+        <source>Presets list</source>
+        <translation>Presetliste</translation>
+    </message>
+</context>
 </TS>

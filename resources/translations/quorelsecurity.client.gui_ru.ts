@@ -1424,4 +1424,171 @@ REPLAY</source>
         <translation>Дата</translation>
     </message>
 </context>
+<context>
+    <name>PtzPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>PTZ CONTROL</source>
+        <translation>УПРАВЛЕНИЕ PTZ</translation>
+    </message>
+    <message>
+        <source>ZOOM</source>
+        <translation>ЗУМ</translation>
+    </message>
+    <message>
+        <source>FOCUS</source>
+        <translation>ФОКУС</translation>
+    </message>
+    <message>
+        <source>LENS IRIS</source>
+        <translation>ДИАФРАГМА</translation>
+    </message>
+    <message>
+        <source>SCAN</source>
+        <translation>СКАНИРОВАНИЕ</translation>
+    </message>
+    <message>
+        <source>GO</source>
+        <translation>ПЕРЕЙТИ</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>МЕНЮ</translation>
+    </message>
+</context>
+<context>
+    <name>QuickReplayPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>-%1 seconds</source>
+        <translation>-%1 секунд</translation>
+    </message>
+</context>
+<context>
+    <name>CameraDisplayConfigDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Диалог</translation>
+    </message>
+    <message>
+        <source>DISPLAY CONFIG</source>
+        <translation>НАСТРОЙКА ИЗОБРАЖЕНИЯ</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Яркость:</translation>
+    </message>
+    <message>
+        <source>Contrast:</source>
+        <translation>Контрастность:</translation>
+    </message>
+    <message>
+        <source>Saturation:</source>
+        <translation>Насыщенность:</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+</context>
+<context>
+    <name>CameraMenu</name>
+    <message>
+        <source>Set Camera</source>
+        <translation>Выбрать камеру</translation>
+    </message>
+    <message>
+        <source>Set Layout</source>
+        <translation>Выбрать раскладку</translation>
+    </message>
+    <message>
+        <source>Quick Playback</source>
+        <translation>Быстрое воспроизведение</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Прямой эфир</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Воспроизведение</translation>
+    </message>
+    <message>
+        <source>Camera Setup</source>
+        <translation>Настройка камеры</translation>
+    </message>
+    <message>
+        <source>Set main stream</source>
+        <translation>Основной поток</translation>
+    </message>
+    <message>
+        <source>Set sub stream</source>
+        <translation>Дополнительный поток</translation>
+    </message>
+    <message>
+        <source>Set mobile stream</source>
+        <translation>Мобильный поток</translation>
+    </message>
+    <message>
+        <source>Auto select stream</source>
+        <translation>Автовыбор потока</translation>
+    </message>
+    <message>
+        <source>Set audio on</source>
+        <translation>Включить звук</translation>
+    </message>
+    <message>
+        <source>Set audio off</source>
+        <translation>Выключить звук</translation>
+    </message>
+    <message>
+        <source>Go to normal window mode</source>
+        <translation>Перейти в оконный режим</translation>
+    </message>
+    <message>
+        <source>Go to fullscreen window mode</source>
+        <translation>Перейти в полноэкранный режим</translation>
+    </message>
+</context>
+<context>
+    <name>CameraMenuTop</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Action Hand</source>
+        <translation>Действие: перемещение</translation>
+    </message>
+    <message>
+        <source>Action Drag</source>
+        <translation>Действие: перетаскивание</translation>
+    </message>
+    <message>
+        <source>Action Zoom In</source>
+        <translation>Действие: увеличение</translation>
+    </message>
+    <message>
+        <source>Action Zoom Out</source>
+        <translation>Действие: уменьшение</translation>
+    </message>
+    <message>
+        <source>Close camera</source>
+        <translation>Закрыть камеру</translation>
+    </message>
+    <message>
+        <source>Audio On/Off</source>
+        <translation>Звук вкл./выкл.</translation>
+    </message>
+    <message>
+        <source>Presets list</source>
+        <translation>Список предустановок</translation>
+    </message>
+</context>
 </TS>

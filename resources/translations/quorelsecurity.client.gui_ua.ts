@@ -1424,4 +1424,171 @@ REPLAY</source>
         <translation>Дата</translation>
     </message>
 </context>
+<context>
+    <name>PtzPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>PTZ CONTROL</source>
+        <translation>КЕРУВАННЯ PTZ</translation>
+    </message>
+    <message>
+        <source>ZOOM</source>
+        <translation>ЗУМ</translation>
+    </message>
+    <message>
+        <source>FOCUS</source>
+        <translation>ФОКУС</translation>
+    </message>
+    <message>
+        <source>LENS IRIS</source>
+        <translation>ДІАФРАГМА</translation>
+    </message>
+    <message>
+        <source>SCAN</source>
+        <translation>СКАНУВАННЯ</translation>
+    </message>
+    <message>
+        <source>GO</source>
+        <translation>ПЕРЕЙТИ</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>МЕНЮ</translation>
+    </message>
+</context>
+<context>
+    <name>QuickReplayPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>-%1 seconds</source>
+        <translation>-%1 секунд</translation>
+    </message>
+</context>
+<context>
+    <name>CameraDisplayConfigDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Діалог</translation>
+    </message>
+    <message>
+        <source>DISPLAY CONFIG</source>
+        <translation>НАЛАШТУВАННЯ ЗОБРАЖЕННЯ</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Яскравість:</translation>
+    </message>
+    <message>
+        <source>Contrast:</source>
+        <translation>Контрастність:</translation>
+    </message>
+    <message>
+        <source>Saturation:</source>
+        <translation>Насиченість:</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Скинути</translation>
+    </message>
+</context>
+<context>
+    <name>CameraMenu</name>
+    <message>
+        <source>Set Camera</source>
+        <translation>Вибрати камеру</translation>
+    </message>
+    <message>
+        <source>Set Layout</source>
+        <translation>Вибрати розкладку</translation>
+    </message>
+    <message>
+        <source>Quick Playback</source>
+        <translation>Швидке відтворення</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Наживо</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Відтворення</translation>
+    </message>
+    <message>
+        <source>Camera Setup</source>
+        <translation>Налаштування камери</translation>
+    </message>
+    <message>
+        <source>Set main stream</source>
+        <translation>Основний потік</translation>
+    </message>
+    <message>
+        <source>Set sub stream</source>
+        <translation>Додатковий потік</translation>
+    </message>
+    <message>
+        <source>Set mobile stream</source>
+        <translation>Мобільний потік</translation>
+    </message>
+    <message>
+        <source>Auto select stream</source>
+        <translation>Автовибір потоку</translation>
+    </message>
+    <message>
+        <source>Set audio on</source>
+        <translation>Увімкнути звук</translation>
+    </message>
+    <message>
+        <source>Set audio off</source>
+        <translation>Вимкнути звук</translation>
+    </message>
+    <message>
+        <source>Go to normal window mode</source>
+        <translation>Перейти у віконний режим</translation>
+    </message>
+    <message>
+        <source>Go to fullscreen window mode</source>
+        <translation>Перейти в повноекранний режим</translation>
+    </message>
+</context>
+<context>
+    <name>CameraMenuTop</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Action Hand</source>
+        <translation>Дія: переміщення</translation>
+    </message>
+    <message>
+        <source>Action Drag</source>
+        <translation>Дія: перетягування</translation>
+    </message>
+    <message>
+        <source>Action Zoom In</source>
+        <translation>Дія: збільшення</translation>
+    </message>
+    <message>
+        <source>Action Zoom Out</source>
+        <translation>Дія: зменшення</translation>
+    </message>
+    <message>
+        <source>Close camera</source>
+        <translation>Закрити камеру</translation>
+    </message>
+    <message>
+        <source>Audio On/Off</source>
+        <translation>Звук увімк./вимк.</translation>
+    </message>
+    <message>
+        <source>Presets list</source>
+        <translation>Список передустановок</translation>
+    </message>
+</context>
 </TS>
