@@ -74,6 +74,8 @@ void CalendarPanel::setTimelineService(QObject* service)
             Qt::QueuedConnection);
     connect(this, SIGNAL(monthSelected(int, int)), service, SLOT(setCurrentCalendarMonth(int, int)),
             Qt::QueuedConnection);
+    // The month shown was announced before the service was known.
+    emit monthSelected(m_grid->yearShown(), m_grid->monthShown());
 }
 
 void CalendarPanel::setupUi()

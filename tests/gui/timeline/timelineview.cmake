@@ -25,3 +25,15 @@ if(TARGET timeline_view)
   target_include_directories(test_timeline_panel PRIVATE ${CMAKE_CURRENT_LIST_DIR}
     ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
 endif()
+if(TARGET timeline_view AND TARGET recorder_sim AND TARGET rsnet)
+  quorel_add_test(NAME test_timeline_panel_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimelinePanelEndToEndTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TimelineViewTestSupport.h
+            ${CMAKE_CURRENT_LIST_DIR}/TimelineTestSupport.h ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
+    LIBS timeline_view client rsnet recorder_sim rsplay Qt5::Test
+    TIMEOUT 180
+    ENV TZ=UTC LC_ALL=C.UTF-8)
+  add_dependencies(test_timeline_panel_e2e quorel-skin)
+  set_target_properties(test_timeline_panel_e2e PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+  target_include_directories(test_timeline_panel_e2e PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
+endif()

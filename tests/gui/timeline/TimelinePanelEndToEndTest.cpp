@@ -1,0 +1,171 @@
+// The timeline panel over the real recorder client and a simulated recorder of four
+// channels: the lines fill through the client's timeline service, a click into the
+// records puts the playback service's position at that second, play, speed, pause
+// and a frame step reach the service's state and go out to the recorder, and the
+// panel is grabbed to a picture in which the records' colours show.
+
+#include "TimelineViewTestSupport.h"
+
+#include "CalendarPanel.h"
+#include "TimeLinePanel.h"
+#include "TimelineDataItem.h"
+
+#include "RecorderSimulator.h"
+#include "RsClient.h"
+#include "RsClientImpl.h"
+#include "RsClientPlaybackService.h"
+#include "ServerInfo.h"
+#include "SkinPaths.h"
+
+#include <QImage>
+
+#include <mutex>
+#include <set>
+
+using namespace timelinetest;
+
+namespace {
+
+const char* const kLogin = "operator";
+const char* const kPassword = "Tl30-end-to-end";
+
+TEST(TimelinePanelEndToEnd, AClickPlaysFromThatSecondAndTheCommandsReachTheService)
+{
+    qRegisterMetaType<ChannelFullId>("ChannelFullId");
+    qRegisterMetaType<ChannelFullIdList>("ChannelFullIdList");
+    qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
+    qRegisterMetaType<RecordsList>("RecordsList");
+    qRegisterMetaType<CalendarInfo>("CalendarInfo");
+    qRegisterMetaType<Timeline::ZoomChangeType>("Timeline::ZoomChangeType");
+    qRegisterMetaType<Timeline::RecordsGroup>("Timeline::RecordsGroup");
+    qRegisterMetaType<QList<Timeline::LineUpdateInfo>>("QList<Timeline::LineUpdateInfo>");
+    initSkinPaths();
+    loadStyleSheets();
+    RSNetTiming timing = {};
+    timing.reconnectIntervalMs = 100;
+    timing.connectTimeoutMs = 2000;
+    RSNetSetTiming(&timing);
+
+    recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
+    config.recordDays = 2;
+    recsim::RecorderSimulator sim(config);
+    ASSERT_TRUE(sim.Start());
+    std::unique_ptr<RsClient> client(new RsClient());
+    std::mutex mutex;
+    ChannelFullIdList logged;
+    QObject::connect(client.get(), &RsClient::channelsAddedLogged, [&](ChannelFullIdList ids) {
+        std::lock_guard<std::mutex> lock(mutex);
+        logged = ids;
+    });
+    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Sim", kLogin, kPassword, 0,
+                                             CONNECTION_METHOD_IP));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return logged.size() == 4;
+    }, 20000));
+    QList<ChannelInfo> channels;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const ChannelFullId& id : logged) {
+            channels.append(client->GetChannelById(id));
+        }
+    }
+    std::sort(channels.begin(), channels.end(),
+              [](const ChannelInfo& a, const ChannelInfo& b) { return a.chan.index() < b.chan.index(); });
+
+    TimeLinePanelTiming panelTiming;
+    panelTiming.view.syncMs = 60000;
+    auto* panel = new TimeLinePanel(nullptr, panelTiming);
+    panel->setClient(client.get());
+    ASSERT_EQ(panel->connectionCount(), 32);
+    panel->resize(1800, 230);
+    panel->show();
+    panel->toggle(true);
+
+    // The day before the recorder's today: wholly recorded.
+    const QDate day = QDateTime::fromSecsSinceEpoch(sim.Now(), Qt::UTC).date().addDays(-1);
+    const QDateTime dayStart(day, QTime(0, 0), Qt::UTC);
+    TimelineView* view = panel->view();
+    TimelineScene* scene = view->timelineScene();
+    panel->setChannels(channels, "test");
+    scene->setCurrentDay(day, true, "test");
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 4; ++i) {
+            if (!scene->lineHasRecords(i)) {
+                return false;
+            }
+        }
+        return true;
+    }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->zoomIndex(), 0);
+    ASSERT_TRUE(waitFor([&] { return !panel->calendar()->isCalendarEmpty(); }, 20000));
+    EXPECT_TRUE(panel->calendar()->hasRecords(day));
+
+    boost::shared_ptr<RsClientPlaybackService> playback = client->GetPlaybackService();
+    auto settled = [&] { return waitFor([&] { return !playback->IsUpdatePending(); }, 5000); };
+
+    // A click at 10:00 of the day: the service's position is that second.
+    const QDateTime target = dayStart.addSecs(10 * 3600);
+    ASSERT_TRUE(scene->hasRecordAt(target));
+    const int x = int(std::lround(view->sceneXToViewportX(Conversions::toSecs(target))));
+    const QPoint local(x, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, local, view->viewport()->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, view->viewport()->mapToGlobal(local), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    const qint64 clicked = view->playbackPosition().toMSecsSinceEpoch();
+    EXPECT_NEAR(double(clicked - target.toMSecsSinceEpoch()), 0, 1000.0 / view->zoom() + 1000);
+    EXPECT_EQ(playback->GetState().position, clicked);
+    EXPECT_FALSE(view->isSeeking());
+    ASSERT_TRUE(settled());
+
+    // Play at four times the speed.
+    const uint32_t before = playback->GetState().requestCounter;
+    panel->startPlayback(true);
+    view->setPlaybackSpeed(4.0);
+    RsClientPlaybackService::State state = playback->GetState();
+    EXPECT_EQ(state.state, STREAM_MODE_PLAY);
+    EXPECT_DOUBLE_EQ(state.speed, 4.0);
+    EXPECT_EQ(state.position, clicked);
+    ASSERT_TRUE(settled());
+    EXPECT_GT(playback->GetState().requestCounter, before);
+
+    // Pause, then a frame step goes out.
+    panel->startPlayback(false);
+    EXPECT_EQ(playback->GetState().state, STREAM_MODE_PAUSE);
+    ASSERT_TRUE(settled());
+    view->setPlaybackStep();
+    state = playback->GetState();
+    EXPECT_EQ(state.nextFrames, 1);
+    EXPECT_TRUE(state.changed);
+    ASSERT_TRUE(settled());  // carried to the recorder by the update thread
+
+    // The picture: the records in their colours and the cursor.
+    QCoreApplication::processEvents();
+    const QImage image = panel->grab().toImage();
+    const QString path = QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) + "/timeline_panel_records.png";
+    EXPECT_TRUE(image.save(path));
+    std::set<QRgb> recordColours;
+    for (QGraphicsItem* item : scene->items()) {
+        if (item->type() == TimelineDataItem::Type && item->isVisible()) {
+            recordColours.insert(static_cast<TimelineDataItem*>(item)->brush().color().rgb());
+        }
+    }
+    ASSERT_FALSE(recordColours.empty());
+    int recordPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int px = 0; px < image.width(); ++px) {
+            recordPixels += recordColours.count(image.pixel(px, y) | 0xff000000u) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(recordPixels, 1000);
+
+    delete panel;
+    client->RemoveServer(sim.Endpoint(), true);
+    client.reset();
+}
+
+}  // namespace
