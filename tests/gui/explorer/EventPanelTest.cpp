@@ -2,6 +2,7 @@
 // feed from the real recorder client with simulated recorders on loopback.
 
 #include "AlarmEventSource.h"
+#include "CameraIndicatorPanel.h"
 #include "CameraTestSupport.h"
 #include "EventCameraPanel.h"
 #include "EventModel.h"
@@ -205,6 +206,23 @@ TEST_F(EventPanelSuite, PagesAndTheChosenEvent)
     p.setCurrentEvent(&event);
     p.setCurrentEvent(nullptr);
     EXPECT_EQ(tile->existingIndicatorPanel(), nullptr);
+    // Once the tile has its overlay, the chosen event shows on it.
+    CameraIndicatorPanel* overlay = tile->indicatorPanel();
+    ASSERT_NE(overlay, nullptr);
+    p.setCurrentEvent(&event);
+    p.setCurrentEvent(nullptr);
+    const QStringList labels{"cameraNameLabel", "serverNameLabel", "eventNameLabel"};
+    const QStringList shown{"Gate", "DVR-2", "Motion"};
+    for (int i = 0; i < labels.size(); ++i) {
+        QLabel* label = overlay->findChild<QLabel*>(labels.at(i));
+        ASSERT_NE(label, nullptr) << labels.at(i).toStdString();
+        EXPECT_EQ(label->text(), shown.at(i));
+    }
+    EXPECT_EQ(overlay->shownDateTime(), event.time.dateTime());
+
+    // The list's delegate makes no editors: the items keep their text.
+    QListView* list = child<QListView>("eventShotList");
+    EXPECT_EQ(list->indexWidget(list->model()->index(0, 0)), nullptr);
 
     EventTable* table = child<EventTable>("eventTable");
     EXPECT_EQ(table->model()->rowCount(), 5);
