@@ -1591,4 +1591,49 @@ WIEDERGABE</translation>
         <translation>Presetliste</translation>
     </message>
 </context>
+<context>
+    <name>CalendarPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>CALENDAR</source>
+        <translation>KALENDER</translation>
+    </message>
+    <message>
+        <source>HH:mm:ss</source>
+        <translation>HH:mm:ss</translation>
+    </message>
+</context>
+<context>
+    <name>TimeLinePanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>No events for this time interval.</source>
+        <translation>Keine Ereignisse in diesem Zeitraum.</translation>
+    </message>
+</context>
+<context>
+    <name>TimelineView</name>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>No events for this time interval.</source>
+        <translation>Keine Ereignisse in diesem Zeitraum.</translation>
+    </message>
+    <message>
+        <source>Records: %1</source>
+        <translation>Aufnahmen: %1</translation>
+    </message>
+</context>
 </TS>

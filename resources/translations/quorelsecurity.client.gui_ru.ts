@@ -1591,4 +1591,49 @@ REPLAY</source>
         <translation>Список предустановок</translation>
     </message>
 </context>
+<context>
+    <name>CalendarPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>CALENDAR</source>
+        <translation>КАЛЕНДАРЬ</translation>
+    </message>
+    <message>
+        <source>HH:mm:ss</source>
+        <translation>HH:mm:ss</translation>
+    </message>
+</context>
+<context>
+    <name>TimeLinePanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>No events for this time interval.</source>
+        <translation>Нет событий за этот интервал времени.</translation>
+    </message>
+</context>
+<context>
+    <name>TimelineView</name>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>No events for this time interval.</source>
+        <translation>Нет событий за этот интервал времени.</translation>
+    </message>
+    <message>
+        <source>Records: %1</source>
+        <translation>Записи: %1</translation>
+    </message>
+</context>
 </TS>

@@ -1591,4 +1591,49 @@ REPLAY</source>
         <translation>Список передустановок</translation>
     </message>
 </context>
+<context>
+    <name>CalendarPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>CALENDAR</source>
+        <translation>КАЛЕНДАР</translation>
+    </message>
+    <message>
+        <source>HH:mm:ss</source>
+        <translation>HH:mm:ss</translation>
+    </message>
+</context>
+<context>
+    <name>TimeLinePanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Інформація</translation>
+    </message>
+    <message>
+        <source>No events for this time interval.</source>
+        <translation>Немає подій за цей інтервал часу.</translation>
+    </message>
+</context>
+<context>
+    <name>TimelineView</name>
+    <message>
+        <source>Info</source>
+        <translation>Інформація</translation>
+    </message>
+    <message>
+        <source>No events for this time interval.</source>
+        <translation>Немає подій за цей інтервал часу.</translation>
+    </message>
+    <message>
+        <source>Records: %1</source>
+        <translation>Записи: %1</translation>
+    </message>
+</context>
 </TS>
