@@ -198,11 +198,19 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
 
     bool serverCheck = false;
     DeviceUserRights rights;
+    // A channel out of a stored view carries no live state: the client's message
+    // for it, when there is one, tells whether it is active now.
+    bool active = channel.chan.active();
     RsClient* client = CameraPanelHost::client();
-    if (withServerRights && client) {
-        const boost::shared_ptr<RsServerProxy> proxy =
-            client->GetServerProxy(channel.endpoint, "CentralPanel::isChannelRestricted");
-        if (proxy && proxy->GetServerInfo().IsConnected()) {
+    const boost::shared_ptr<RsServerProxy> proxy =
+        client ? client->GetServerProxy(channel.endpoint, "CentralPanel::isChannelRestricted")
+               : boost::shared_ptr<RsServerProxy>();
+    if (proxy) {
+        ChannelInfo current;
+        if (proxy->GetChannel(channel.GetFullId(), current)) {
+            active = current.chan.active();
+        }
+        if (withServerRights && proxy->GetServerInfo().IsConnected()) {
             serverCheck = true;
             rights = client->GetUserRights(channel.endpoint);
         }
@@ -218,7 +226,7 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
         restricted = (hasRecord && !record.rightExport) || (serverCheck && !rights.CanExport(index));
         break;
     default:
-        restricted = (hasRecord && (!record.rightLive || !channel.chan.active())) || (serverCheck && !rights.CanLive(index));
+        restricted = (hasRecord && (!record.rightLive || !active)) || (serverCheck && !rights.CanLive(index));
         break;
     }
     if (restricted) {

@@ -342,11 +342,19 @@ TEST_F(CentralPanelTest, ChannelRestrictionFollowsTheStoredRecordPerRole)
             EXPECT_FALSE(panel->isChannelRestricted(channel, server, VIEW_ROLE_ALARM, "t"));
         }
     }
-    // An inactive channel with a record is restricted for live roles.
-    ChannelInfo inactive = channel;
-    inactive.chan.set_active(false);
-    EXPECT_TRUE(panel->isChannelRestricted(inactive, false, VIEW_ROLE_LIVE, "t"));
-    EXPECT_FALSE(panel->isChannelRestricted(inactive, false, VIEW_ROLE_PLAYBACK, "t"));
+    // Activity is the client's: a channel out of a stored view (no live state) is
+    // judged by the recorder's message; one the client does not know by its own flag.
+    ChannelInfo stored = channel;
+    stored.chan.set_active(false);
+    EXPECT_FALSE(panel->isChannelRestricted(stored, false, VIEW_ROLE_LIVE, "t"));
+    sim.Stop();
+    ASSERT_TRUE(WaitFor([&] {
+        ChannelInfo now;
+        const auto proxy = client->GetServerProxy(sim.Endpoint(), "test");
+        return !proxy || !proxy->GetChannel(channel.GetFullId(), now) || !now.chan.active();
+    }));
+    EXPECT_TRUE(panel->isChannelRestricted(stored, false, VIEW_ROLE_LIVE, "t"));
+    EXPECT_FALSE(panel->isChannelRestricted(stored, false, VIEW_ROLE_PLAYBACK, "t"));
 }
 
 TEST_F(CentralPanelTest, RightsGatesRefuseWithoutTheRight)
