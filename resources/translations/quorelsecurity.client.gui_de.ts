@@ -1636,4 +1636,61 @@ WIEDERGABE</translation>
         <translation>Aufnahmen: %1</translation>
     </message>
 </context>
+<context>
+    <name>CentralPanel</name>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Add Export Tab</source>
+        <translation>Export-Tab hinzufügen</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add an export tab. You can stop the current export operation by closing existing export tab and then create another export tab.</source>
+        <translation>Es kann kein Export-Tab hinzugefügt werden. Sie können den laufenden Export beenden, indem Sie den vorhandenen Export-Tab schließen, und dann einen neuen Export-Tab anlegen.</translation>
+    </message>
+    <message>
+        <source>Monitor</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add a monitor. No free extern screens available. 
+Connect extern monitor and try again. </source>
+        <translation>Es kann kein Monitor hinzugefügt werden. Kein freier externer Bildschirm verfügbar. 
+Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translation>
+    </message>
+    <message>
+        <source>Save error</source>
+        <translation>Fehler beim Speichern</translation>
+    </message>
+    <message>
+        <source>Cannot save view as bookmark</source>
+        <translation>Die Ansicht kann nicht als Lesezeichen gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Restoring bookmark</source>
+        <translation>Lesezeichen wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Can&apos;t restore this bookmark view.</source>
+        <translation>Diese Lesezeichen-Ansicht kann nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Are you sure want to delete this bookmark?</source>
+        <translation>Möchten Sie dieses Lesezeichen wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>RENAME BOOKMARK</source>
+        <translation>LESEZEICHEN UMBENENNEN</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
+</context>
 </TS>

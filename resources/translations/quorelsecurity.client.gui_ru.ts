@@ -1636,4 +1636,61 @@ REPLAY</source>
         <translation>Записи: %1</translation>
     </message>
 </context>
+<context>
+    <name>CentralPanel</name>
+    <message>
+        <source>View</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Add Export Tab</source>
+        <translation>Добавить вкладку экспорта</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add an export tab. You can stop the current export operation by closing existing export tab and then create another export tab.</source>
+        <translation>Невозможно добавить вкладку экспорта. Вы можете остановить текущий экспорт, закрыв существующую вкладку экспорта, а затем создать новую.</translation>
+    </message>
+    <message>
+        <source>Monitor</source>
+        <translation>Монитор</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add a monitor. No free extern screens available. 
+Connect extern monitor and try again. </source>
+        <translation>Невозможно добавить монитор. Нет свободных внешних экранов. 
+Подключите внешний монитор и повторите попытку. </translation>
+    </message>
+    <message>
+        <source>Save error</source>
+        <translation>Ошибка сохранения</translation>
+    </message>
+    <message>
+        <source>Cannot save view as bookmark</source>
+        <translation>Невозможно сохранить вид как закладку</translation>
+    </message>
+    <message>
+        <source>Restoring bookmark</source>
+        <translation>Восстановление закладки</translation>
+    </message>
+    <message>
+        <source>Can&apos;t restore this bookmark view.</source>
+        <translation>Невозможно восстановить вид этой закладки.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Are you sure want to delete this bookmark?</source>
+        <translation>Вы уверены, что хотите удалить эту закладку?</translation>
+    </message>
+    <message>
+        <source>RENAME BOOKMARK</source>
+        <translation>ПЕРЕИМЕНОВАТЬ ЗАКЛАДКУ</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Новое имя</translation>
+    </message>
+</context>
 </TS>

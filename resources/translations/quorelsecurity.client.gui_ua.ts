@@ -1636,4 +1636,61 @@ REPLAY</source>
         <translation>Записи: %1</translation>
     </message>
 </context>
+<context>
+    <name>CentralPanel</name>
+    <message>
+        <source>View</source>
+        <translation>Вигляд</translation>
+    </message>
+    <message>
+        <source>Add Export Tab</source>
+        <translation>Додати вкладку експорту</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add an export tab. You can stop the current export operation by closing existing export tab and then create another export tab.</source>
+        <translation>Неможливо додати вкладку експорту. Ви можете зупинити поточний експорт, закривши наявну вкладку експорту, а потім створити нову.</translation>
+    </message>
+    <message>
+        <source>Monitor</source>
+        <translation>Монітор</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add a monitor. No free extern screens available. 
+Connect extern monitor and try again. </source>
+        <translation>Неможливо додати монітор. Немає вільних зовнішніх екранів. 
+Підключіть зовнішній монітор і спробуйте ще раз. </translation>
+    </message>
+    <message>
+        <source>Save error</source>
+        <translation>Помилка збереження</translation>
+    </message>
+    <message>
+        <source>Cannot save view as bookmark</source>
+        <translation>Неможливо зберегти вигляд як закладку</translation>
+    </message>
+    <message>
+        <source>Restoring bookmark</source>
+        <translation>Відновлення закладки</translation>
+    </message>
+    <message>
+        <source>Can&apos;t restore this bookmark view.</source>
+        <translation>Неможливо відновити вигляд цієї закладки.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Видалити</translation>
+    </message>
+    <message>
+        <source>Are you sure want to delete this bookmark?</source>
+        <translation>Ви впевнені, що хочете видалити цю закладку?</translation>
+    </message>
+    <message>
+        <source>RENAME BOOKMARK</source>
+        <translation>ПЕРЕЙМЕНУВАТИ ЗАКЛАДКУ</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Нове ім&apos;я</translation>
+    </message>
+</context>
 </TS>
