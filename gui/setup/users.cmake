@@ -13,3 +13,8 @@ target_sources(gui_setup PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UserSetupDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserSetupDialog.h)
 target_link_libraries(gui_setup PUBLIC gui_shell appcontrol Qt5::Widgets)
+
+# The main window runs this dialog once the shell's stand-in for it is gone.
+if(TARGET gui_window AND NOT EXISTS ${PROJECT_SOURCE_DIR}/gui/shell/standins/UserSetupDialog.h)
+  target_link_libraries(gui_window PUBLIC gui_setup)
+endif()

@@ -13,3 +13,15 @@ foreach(_t test_setup_device_rights_tree test_setup_user_dialogs)
   target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app
                              ${PROJECT_SOURCE_DIR}/tests/gui/shell)
 endforeach()
+
+# The real program under Xvfb (label "acceptance"): user management from the menu, a
+# user added and given rights, and that user's login. It needs the main window to run
+# this dialog, so it is registered once the shell's stand-in for it is gone.
+if(TARGET quorel-client AND NOT EXISTS ${PROJECT_SOURCE_DIR}/gui/shell/standins/UserSetupDialog.h)
+  include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
+  quorel_add_acceptance_test(NAME acceptance_user_management
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/users_acceptance.sh
+    ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
+    TIMEOUT 300)
+  set_tests_properties(acceptance_user_management PROPERTIES RESOURCE_LOCK quorel_client_copies)
+endif()

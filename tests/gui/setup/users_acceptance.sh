@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client on a fresh database with a simulated recorder: the
+# admin opens user management from the menu, adds a user with a Cyrillic password,
+# ticks Export (Playback follows), unticks one channel's Live and saves; the new user
+# then logs in with that password and is offered no user management.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
+ADMIN_PW=Acc-admin-7
+NEW_USER=operator
+NEW_PW='Пароль-один'
+ACCENT=#1692e8
+
+acc_start_xvfb
+"$SRC/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
+export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=quorel_acc_users QUOREL_ADMIN_PASSWORD=$ADMIN_PW
+rm -rf "$XDG_CONFIG_HOME"
+
+sql() {
+    runuser -u postgres -- psql -h "${QUOREL_PGROOT:-/var/tmp/quorel-pg}/run" -p "${QUOREL_DB_PORT:-9797}" -U postgres \
+        -d "$1" -v ON_ERROR_STOP=1 -X -q -tA -c "$2" || acc_fail "statement failed: $2"
+}
+sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"
+"$SRC/scripts/db.sh" setup "$DBTOOL" >"$ACC_OUT/setup.log" 2>&1 || acc_fail "set-up failed (see setup.log)"
+. "$SRC/scripts/client-simulator.sh"
+quorel_simulator_start "$DBTOOL" "$SIM" "$ACC_OUT/recorder.log" >>"$ACC_OUT/setup.log"
+[ -n "$QUOREL_SIM_PID" ] || acc_fail "no simulated recorder"
+ACC_PIDS+=("$QUOREL_SIM_PID")
+
+wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1)
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+wait_gone() {
+    local pattern=$1 deadline=$((SECONDS + 30))
+    while xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || acc_fail "window '$pattern' stays"
+        sleep 0.2
+    done
+}
+current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
+click() { acc_click "$1" "$2" "$3"; sleep 0.6; }
+login() {
+    wait_window '^Dialog$'
+    local dlg=$WID
+    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
+    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 30 "$2"
+    xdotool key Return
+    wait_gone '^Dialog$'
+    sleep 1
+}
+# The application menu with its Setup entry opened.
+open_setup_menu() {
+    current_main
+    click "$MAIN" 55 38
+    xdotool mousemove --window "$MAIN" 99 196
+    sleep 1
+}
+stored() { sql "$QUOREL_DB_NAME" "$1"; }
+
+acc_start admin "$CLIENT"
+wait_window '^Quorel Zovevaze Client$'
+login admin "$ADMIN_PW"
+# The recorder's channels are stored for every user once the client reports them.
+deadline=$((SECONDS + 30))
+until [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels were not stored"
+    sleep 0.5
+done
+
+open_setup_menu
+acc_grab_screen "$ACC_OUT/admin-setup-menu.png"
+# "User Setup", the last entry of the Setup submenu.
+xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
+wait_window '^USER MANAGEMENT$|^Dialog$'
+DLG=$WID
+sleep 1
+acc_grab_window "$DLG" "$ACC_OUT/users-opened.png"
+
+# Add a user with a Cyrillic password. The edit dialog (385 x 286, no window title)
+# opens centred on the user setup dialog (830 x 545): its points are given in the
+# setup dialog's coordinates.
+click "$DLG" 79 522
+sleep 1
+ex=222 ey=129
+xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
+xdotool key Tab && xdotool type --delay 40 "$NEW_PW"
+xdotool key Tab && xdotool type --delay 40 "$NEW_PW"
+sleep 0.5
+acc_grab_screen "$ACC_OUT/users-add.png"
+acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
+click "$DLG" $((ex + 135)) $((ey + 263))
+sleep 1
+[ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ] || acc_fail "the user was not added"
+NEW_ID=$(stored "SELECT id FROM public.\"Users\" WHERE username = '$NEW_USER'")
+
+# Export ticks Playback; the first channel loses Live; save.
+stored "UPDATE public.\"UserRights\" SET (\"Right_Playback\", \"Right_Export\") = (false, false) WHERE \"UserId\" = $NEW_ID" >/dev/null
+click "$DLG" 79 118          # admin
+click "$DLG" 79 133          # the new user, second in the list
+click "$DLG" 757 205         # Export
+acc_grab_window "$DLG" "$ACC_OUT/users-common-rights.png"
+click "$DLG" 368 88          # Device Permissions
+click "$DLG" 405 163         # the first channel's Live
+acc_grab_window "$DLG" "$ACC_OUT/users-device-permissions.png"
+for png in users-common-rights users-device-permissions; do
+    acc_check_colours "$ACC_OUT/$png.png" "$ACCENT"
+done
+cmp -s "$ACC_OUT/users-common-rights.png" "$ACC_OUT/users-device-permissions.png" && acc_fail "both tabs look the same"
+click "$DLG" 587 522         # Save
+[ "$(stored "SELECT \"Right_Playback\" AND \"Right_Export\" FROM public.\"UserRights\" WHERE \"UserId\" = $NEW_ID")" = t ] \
+    || acc_fail "Export and Playback were not saved"
+[ "$(stored "SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
+             WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")" = 1 ] || acc_fail "one channel should have lost Live"
+click "$DLG" 756 522         # Close
+wait_gone '^USER MANAGEMENT$|^Dialog$'
+
+# Log out; the new user logs in with the Cyrillic password and has no user management.
+current_main
+click "$MAIN" 55 38
+xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" "${LOGOUT_Y:-280}" click 1
+login "$NEW_USER" "$NEW_PW"
+current_main
+[ -n "$MAIN" ] || acc_fail "the new user was not logged in"
+open_setup_menu
+acc_grab_screen "$ACC_OUT/operator-setup-menu.png"
+# Where admin had "User Setup": nothing opens for this user.
+xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
+sleep 1.5
+xdotool search --onlyvisible --name '^Dialog$' >/dev/null 2>&1 && acc_fail "user management opened for $NEW_USER"
+grep -q "Login for user '$NEW_USER' failed" "$ACC_OUT/admin.log" && acc_fail "the new user's login failed"
+echo "users acceptance passed"
