@@ -537,6 +537,29 @@ TEST_F(TimelineViewTest, ShadeAndMarkerModesFollowWhereTheBordersLie)
     EXPECT_EQ(view->selectionWidget(0)->geometry(), before);
 }
 
+TEST_F(TimelineViewTest, APressOnOverlappingMarkersReleasedWithoutAMoveEndsTheSeek)
+{
+    loadWorkingDay(kDay);
+    view->showSelection(true);
+    control->setZoom(0, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->setSelection(true, kDay.addSecs(10 * 3600), kDay.addSecs(10 * 3600 + 10));
+    QFrame* markerLeft = view->selectionWidget(1);
+    QFrame* markerRight = view->selectionWidget(3);
+    ASSERT_TRUE(markerLeft->geometry().intersects(markerRight->geometry()));
+    commands->calls.clear();
+    const QPoint centre = markerLeft->geometry().center();
+    const int x = centre.x() - view->viewport()->x();
+    const int y = centre.y() - view->viewport()->y();
+    mouse(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton, y);
+    ASSERT_EQ(view->mouseMode(), 4);
+    EXPECT_TRUE(view->isSeeking());
+    mouse(QEvent::MouseButtonRelease, x, Qt::LeftButton, Qt::NoButton, y);
+    EXPECT_FALSE(view->isSeeking());
+    ASSERT_FALSE(commands->calls.empty());
+    EXPECT_EQ(commands->calls.back().name, "SeekExit");
+    EXPECT_EQ(view->mouseMode(), 0);
+}
+
 TEST_F(TimelineViewTest, SavedStateCarriesTheViewAndRestoresOnTheFirstDataWithoutSaveRequests)
 {
     loadWorkingDay(kDay);
