@@ -561,9 +561,13 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
                 return wait < 0 ? left : std::min(wait, left);
             }
             int64_t nextDue = 0;
-            if (num >= kLateDropSpeed && now - due > kLateDropUs && m_queue.size() > 1 && DueAt(m_queue[1].timeUs, nextDue) &&
-                nextDue <= now) {
-                // Behind at a fast mode: this one goes undecoded, the next is tried now.
+            // Behind at a fast mode, or live with a cushion (the newest picture
+            // matters there, not every one) when the next is due already and
+            // this one would never be seen: it goes undecoded, the next is
+            // tried now.
+            const bool skipLate = (num >= kLateDropSpeed && now - due > kLateDropUs) ||
+                                  (m_type == RSPLAY_TYPE_LIVE && m_cushionOn && m_cushionMs > 0);
+            if (skipLate && m_queue.size() > 1 && DueAt(m_queue[1].timeUs, nextDue) && nextDue <= now) {
                 m_queuedBytes -= size_t(m_queue.front().jpeg.size());
                 m_queue.pop_front();
                 continue;

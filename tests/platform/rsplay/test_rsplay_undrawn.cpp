@@ -1,5 +1,7 @@
 // Pictures nobody will see are not decoded: a player without a window reads
-// only their size; its time, size and captures go on as before.
+// only their size (its time, size and captures go on as before), and a live
+// player with a cushion that fell behind skips a picture whose successor is
+// due already.
 
 #include "RsPlayerFixture.h"
 
@@ -41,4 +43,35 @@ TEST_F(PlayerContract, APictureWithoutAWindowIsNotDecodedYetKeepsTheStateAndCapt
     EXPECT_EQ(QSize(32, 24), surface.picture.size());
     EXPECT_EQ(kT0 + 3 * kStep, surface.timeUs);
     rsplay::ForgetWindow(kW1);
+}
+
+TEST_F(PlayerContract, ALivePlayerBehindSkipsPicturesWhoseSuccessorIsDue)
+{
+    const struct {
+        int type;
+        int cushionMs;
+        uint64_t shown;  // after the first, four more fall due at once
+    } cases[] = {
+        {RSPLAY_TYPE_LIVE, 300, 2},      // only the newest of them
+        {RSPLAY_TYPE_LIVE, 0, 5},        // without a cushion every one
+        {RSPLAY_TYPE_PLAYBACK, 300, 5},  // a recording at x1 shows every one
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.type) + "/" + std::to_string(c.cushionMs);
+        RSPlayHandle p = Create(c.type);
+        ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayWnd(p, kW1));
+        ASSERT_EQ(RSPLAY_OK, RSPlaySetCushionRange(p, c.cushionMs > 0 ? 1 : 0, c.cushionMs));
+        Feed(p, 5);
+        ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+        rsplay::PlayerState s = Settled(p);
+        ASSERT_EQ(1u, s.shownPictures) << what;
+        s = Advance(p, std::chrono::microseconds(5 * kStep));
+        EXPECT_EQ(c.shown, s.shownPictures) << what;
+        EXPECT_EQ(c.shown, s.decodedPictures) << what;
+        EXPECT_EQ(c.shown, s.drawCounts[kW1]) << what;
+        EXPECT_EQ(kT0 + 4 * kStep, s.shownTimeUs) << what;
+        EXPECT_EQ(0, s.queued) << what;
+        ASSERT_EQ(RSPLAY_OK, RSPlayDestroyPlayInstance(p));
+        rsplay::ForgetWindow(kW1);
+    }
 }
