@@ -13,6 +13,7 @@
 #include "CameraAssignedState.h"
 #include "CameraConnection.h"
 #include "CameraDrawHandle.h"
+#include "CameraMenu.h"
 #include "ServerInfo.h"
 #include "StylesUpdatableFrame.h"
 #include "Types.h"
@@ -32,7 +33,6 @@
 #include <string>
 
 class CameraIndicatorPanel;
-class CameraMenu;
 class CameraPanelHost;
 class QMenu;
 class RsServerProxy;
