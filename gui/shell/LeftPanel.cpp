@@ -9,6 +9,7 @@
 #include "QuorelApplication.h"
 #include "UiController.h"
 #include "UserSession.h"
+#include "ViewCameraPanel.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -129,7 +130,8 @@ void LeftPanel::updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* cam
     } else {
         channel = m_selectedChannel;
     }
-    const CamerasView* view = camera ? camera->camerasView() : nullptr;
+    const auto* tile = qobject_cast<const ViewCameraPanel*>(camera);
+    const CamerasView* view = tile ? tile->ownerView() : nullptr;
     if (channel.id.is_nil() || (view && view->isAlarmViewState())) {
         hideAllPtzPanels();
         return;

@@ -126,7 +126,12 @@ void MainWindow::createPanels()
     QCoreApplication::processEvents();
     m_timeLinePanel = new TimeLinePanel(m_controller, this);
     QCoreApplication::processEvents();
+    // The tiles reach the program's one recorder client through their host.
+    if (!CameraPanelHost::client()) {
+        CameraPanelHost::setClient(QuorelApplication::client());
+    }
     m_centralPanel = new CentralPanel(m_controller, this, m_timeLinePanel, model);
+    model->setViewQueries(m_centralPanel);
     QCoreApplication::processEvents();
     m_trayBox = new TrayBox(this);
     QCoreApplication::processEvents();
@@ -191,7 +196,7 @@ void MainWindow::connectSignals()
     connect(views, &CentralPanel::viewRoleChanged, model, &ExplorerModel::onViewRoleChanged);
     connect(views, &CentralPanel::viewRoleChanged, this, &MainWindow::onViewRoleChanged);
     connect(views, &CentralPanel::viewRemoved, m_tabPanel, &TabPanel::removeTab);
-    connect(views, &CentralPanel::viewAdded, m_tabPanel, &TabPanel::addTab);
+    connect(views, QOverload<int, ViewRole, QString>::of(&CentralPanel::viewAdded), m_tabPanel, &TabPanel::addTab);
     connect(views, &CentralPanel::currentViewLayoutChanged, layoutPanel, &CameraLayoutPanel::saveCurrentLayout);
     connect(views, QOverload<int, bool>::of(&CentralPanel::viewAnimationExpected), m_tabPanel,
             QOverload<int, bool>::of(&TabPanel::runAnimation));
@@ -202,11 +207,11 @@ void MainWindow::connectSignals()
     connect(views, &CentralPanel::activeChannelsListChanged, model, &ExplorerModel::selectChannelsBold);
     connect(views, &CentralPanel::cameraSelected, this, &MainWindow::onSelectedCameraChanged);
     connect(m_tabPanel, &TabPanel::tabAddRequested, views, &CentralPanel::addCamerasView);
-    connect(m_tabPanel, &TabPanel::tabCloseRequested, views, &CentralPanel::removeView);
+    connect(m_tabPanel, &TabPanel::tabCloseRequested, views, QOverload<int>::of(&CentralPanel::removeView));
     connect(m_tabPanel, &TabPanel::tabClearRequested, views, &CentralPanel::clearCamerasView);
     connect(m_tabPanel, &TabPanel::tabMoved, views, &CentralPanel::moveView);
     connect(m_tabPanel, &TabPanel::currentChanged, views, &QStackedWidget::setCurrentIndex);
-    connect(m_tabPanel, &TabPanel::tabRenameRequested, views, &CentralPanel::renameView);
+    connect(m_tabPanel, &TabPanel::tabRenameRequested, views, QOverload<int, QString>::of(&CentralPanel::renameView));
     connect(m_tabPanel, &TabPanel::tabSaveRequested, views, &CentralPanel::saveBookmarkView);
     connect(m_trayBox, &TrayBox::quitPressed, this, &MainWindow::exit);
     connect(m_trayBox, &TrayBox::maximizePressed, this, &MainWindow::showMaximized);

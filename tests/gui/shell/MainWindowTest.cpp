@@ -179,7 +179,9 @@ TEST_F(WindowTest, ModesFollowTheTransitionTableWithTheirMinimumSizesAndResizers
     EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
     EXPECT_EQ(0, changed.count());
     EXPECT_EQ(0, modes.count());
-    w.centralPanel()->addView(VIEW_ROLE_LIVE, QStringLiteral("Live"));
+    // A logged-in user has a cameras view as the current tab.
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_NE(nullptr, w.centralPanel()->currentCamerasView());
     w.showMaximized();
     w.showFullScreen();
     EXPECT_EQ(WINDOW_MODE_FULLSCREEN, w.windowMode());
@@ -190,7 +192,7 @@ TEST_F(WindowTest, ModesFollowTheTransitionTableWithTheirMinimumSizesAndResizers
     EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode()) << "Escape outside full screen changes nothing";
 
     // Export tab current: no full screen.
-    w.centralPanel()->addView(VIEW_ROLE_EXPORT, QStringLiteral("Export"));
+    w.centralPanel()->setCurrentIndex(addRolePage(w.centralPanel(), VIEW_ROLE_EXPORT, QStringLiteral("Export")));
     w.showFullScreen();
     EXPECT_EQ(WINDOW_MODE_MAXIMIZED, w.windowMode());
 }

@@ -79,11 +79,13 @@ TEST_F(WindowTest, TabBarShowsViewsWithRoleIconsScrollButtonsAndItsMenus)
     MainWindow& w = loggedIn();
     CentralPanel* views = w.centralPanel();
     TabPanel* tabs = w.tabPanel();
-    views->addView(VIEW_ROLE_LIVE, QStringLiteral("Live"));
-    views->addView(VIEW_ROLE_PLAYBACK, QStringLiteral("Play"));
-    views->addView(VIEW_ROLE_EXPORT, QStringLiteral("Export"));
-    views->addView(VIEW_ROLE_LIVE, QStringLiteral("Alarm"), true);
-    views->addView(VIEW_ROLE_MONITOR_PLAYBACK, QStringLiteral("Monitor"));
+    // The user's first tab, then one of each other kind.
+    ASSERT_EQ(1, views->count());
+    views->renameView(0, QStringLiteral("Live"));
+    addCamerasTab(views, QStringLiteral("Play"), true);
+    addRolePage(views, VIEW_ROLE_EXPORT, QStringLiteral("Export"));
+    ASSERT_NE(nullptr, views->addAlarmView());
+    addRolePage(views, VIEW_ROLE_MONITOR_PLAYBACK, QStringLiteral("Monitor"));
     ASSERT_EQ(5, tabs->tabBar()->count());
 
     tabs->resize(999, 38);
@@ -133,8 +135,9 @@ TEST_F(WindowTest, TabMenuEntriesAskAndEmitOnlyForAnAcceptedNameAndClearTheCurre
     MainWindow& w = loggedIn();
     CentralPanel* views = w.centralPanel();
     TabPanel* tabs = w.tabPanel();
-    views->addView(VIEW_ROLE_LIVE, QStringLiteral("First"));
-    views->addView(VIEW_ROLE_LIVE, QStringLiteral("Second"));
+    ASSERT_EQ(1, views->count());
+    views->renameView(0, QStringLiteral("First"));
+    addCamerasTab(views, QStringLiteral("Second"));
     QSignalSpy renamed(tabs, &TabPanel::tabRenameRequested);
     QSignalSpy saved(tabs, &TabPanel::tabSaveRequested);
     QSignalSpy cleared(tabs, &TabPanel::tabClearRequested);
@@ -185,7 +188,6 @@ TEST_F(WindowTest, TabMenuEntriesAskAndEmitOnlyForAnAcceptedNameAndClearTheCurre
     choose(QStringLiteral("Clear tab"), 0);
     ASSERT_EQ(1, cleared.count());
     EXPECT_EQ(1, cleared.at(0).at(0).toInt());
-    EXPECT_EQ(1, views->lastCleared());
 
     QSignalSpy moved(tabs, &TabPanel::tabMoved);
     tabs->tabBar()->moveTab(0, 1);
@@ -210,7 +212,7 @@ TEST_F(WindowTest, TabAnimationAndTheAddTabButtonSetting)
     MainWindow& w = loggedIn();
     TabPanel* tabs = w.tabPanel();
     for (int i = 0; i < 3; ++i) {
-        w.centralPanel()->addView(VIEW_ROLE_LIVE, QStringLiteral("T%1").arg(i));
+        addCamerasTab(w.centralPanel(), QStringLiteral("T%1").arg(i));
     }
     EXPECT_TRUE(tabs->addTabButton()->isHidden());
     setting(QStringLiteral("vs_show_add_tab_button"), true);
@@ -267,15 +269,21 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
     ASSERT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }));
     LeftPanel* dock = w.leftPanel();
 
-    const auto tile = [&](int i, unsigned index, bool fisheye) {
-        auto camera = std::make_unique<CameraPanel>();
+    // Tiles of the user's tab (or of the alarm tab) given the channel.
+    CentralPanel* views = w.centralPanel();
+    CamerasView* tab = views->currentCamerasView();
+    ASSERT_NE(nullptr, tab);
+    const auto tile = [&](int i, unsigned index, bool fisheye, CamerasView* view) {
         ChannelInfo channel;
         channel.endpoint = endpoint;
         channel.id = ids[i];
         channel.chan.set_index(index);
         channel.chan.set_fisheye(fisheye);
-        camera->setChannel(channel);
-        return camera;
+        channel.chan.set_active(true);
+        view->clear(true);
+        // The alarm tab takes a channel only when forced (as its alarms do).
+        EXPECT_TRUE(view->assignCamera(view->cameraAt(0), channel, 0, false, true, QStringLiteral("test")));
+        return view->cameraAt(0);
     };
     struct Case {
         const char* what;
@@ -296,8 +304,8 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setting(QStringLiteral("vs_show_ptz_panel"), c.setting);
-        auto camera = tile(c.channel, c.index, c.fisheye);
-        w.onSelectedCameraChanged(camera.get());
+        CameraPanel* camera = tile(c.channel, c.index, c.fisheye, tab);
+        w.onSelectedCameraChanged(camera);
         EXPECT_EQ(c.ptzShown, !dock->ptzPanel()->isHidden());
         EXPECT_EQ(c.fisheyeShown, !dock->fisheyePanel()->isHidden());
         if (c.ptzShown) {
@@ -305,21 +313,18 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
         }
         if (c.fisheyeShown) {
             EXPECT_EQ(c.fisheyeEnabled, dock->fisheyePanel()->isEnabled());
-            EXPECT_EQ(camera.get(), dock->fisheyePanel()->camera());
+            EXPECT_EQ(camera, dock->fisheyePanel()->camera());
         }
         w.onSelectedCameraChanged(nullptr);
     }
 
     // A tile of the alarm tab hides both; a live role brings back the remembered channel.
     setting(QStringLiteral("vs_show_ptz_panel"), true);
-    auto camera = tile(0, 0, false);
-    CamerasView alarm;
-    alarm.setAlarmViewState(true);
-    camera->setCamerasView(&alarm);
-    w.onSelectedCameraChanged(camera.get());
+    CamerasView* alarm = views->addAlarmView();
+    ASSERT_NE(nullptr, alarm);
+    w.onSelectedCameraChanged(tile(0, 0, false, alarm));
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
-    camera->setCamerasView(nullptr);
-    w.onSelectedCameraChanged(camera.get());
+    w.onSelectedCameraChanged(tile(0, 0, false, tab));
     EXPECT_FALSE(dock->ptzPanel()->isHidden());
     w.onViewRoleChanged(0, VIEW_ROLE_PLAYBACK);
     EXPECT_TRUE(dock->ptzPanel()->isHidden());

@@ -2,6 +2,7 @@
 // The main window's tests: the application object as the program makes it (with its
 // recorder client), the test database, the program's skin, and a logged-in user.
 
+#include "AbstractView.h"
 #include "CentralPanel.h"
 #include "DatabaseManager.h"
 #include "MainWindow.h"
@@ -22,6 +23,34 @@
 
 #include <functional>
 #include <memory>
+
+// A page of the central panel with a role and nothing else, for the tabs these tests
+// cannot make with real views (the export tab, an independent monitor's tab).
+class RolePage : public QWidget, public AbstractView
+{
+public:
+    RolePage(ViewRole role, const QString& name) : AbstractView(role, QUuid(), name) {}
+    void clear(bool) override {}
+};
+
+inline int addRolePage(CentralPanel* views, ViewRole role, const QString& name)
+{
+    const int index = views->addWidget(new RolePage(role, name));
+    emit views->viewAdded(index, role, name);
+    emit views->viewAdded(index);
+    return index;
+}
+
+// A live or playback tab as the tab bar's "Add tab" makes it, then named.
+inline int addCamerasTab(CentralPanel* views, const QString& name, bool playback = false)
+{
+    views->addCamerasView();
+    if (playback) {
+        views->setPlaybackView();
+    }
+    views->renameView(views->currentIndex(), name);
+    return views->currentIndex();
+}
 
 // Bounded wait that keeps the events running.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
