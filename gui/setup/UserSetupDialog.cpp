@@ -52,6 +52,9 @@ UserSetupDialog::UserSetupDialog(boost::weak_ptr<UiController> controller, QWidg
     , m_controller(controller.lock())
 {
     m_devicesModel = new DeviceRightsTreeModel(this);
+    // Before the form: under a parent with a sheet of its own (the main window), views
+    // built first keep the look they were first given.
+    loadStyleSheet(skinPath + QStringLiteral("/styles/usersetup.css"));
     setupUi();
     initUi();
     setChanged(false);
@@ -69,7 +72,6 @@ UserSetupDialog::UserSetupDialog(boost::weak_ptr<UiController> controller, QWidg
     connect(m_devicesModel, &DeviceRightsTreeModel::dataChanged, this, &UserSetupDialog::processChangedDevicesRights);
     // The address is the operator's text: a click opens nothing but its mailto.
     connect(m_emailLabel, &QLabel::linkActivated, this, &UserSetupDialog::openEmail);
-    loadStyleSheet(skinPath + QStringLiteral("/styles/usersetup.css"));
 }
 
 UserSetupDialog::~UserSetupDialog() = default;

@@ -9,6 +9,7 @@
 #include "ModalRunner.h"
 #include "PasswordHash.h"
 #include "ShellTestSupport.h"
+#include "SkinPaths.h"
 #include "TestDatabase.h"
 #include "UiController.h"
 #include "UserEditDialog.h"
@@ -128,6 +129,7 @@ protected:
     void TearDown() override
     {
         m_dialog.reset();
+        m_host.reset();
         m_controller.reset();
     }
 
@@ -146,7 +148,10 @@ protected:
 
     UserSetupDialog& open()
     {
-        m_dialog.reset(new UserSetupDialog(m_controller, nullptr));
+        // As in the program: a child of a window with a style sheet of its own.
+        m_host.reset(new QWidget);
+        m_host->setStyleSheet(readTextFile(skinPath + QStringLiteral("/styles/mainwindow.css")));
+        m_dialog.reset(new UserSetupDialog(m_controller, m_host.get()));
         m_dialog->show();
         return *m_dialog;
     }
@@ -200,6 +205,7 @@ protected:
     int m_bossId = -1;
     int m_bobId = -1;
     boost::shared_ptr<UiController> m_controller;
+    std::unique_ptr<QWidget> m_host;
     std::unique_ptr<UserSetupDialog> m_dialog;
 };
 
@@ -694,6 +700,9 @@ TEST_F(UserDialogsTest, AddAndEditThroughTheSetupDialogSelectTheSavedUserAndPict
         EXPECT_NE(picture.pixel(5, 5), picture.pixel(picture.width() / 2, picture.height() / 2));
     }
     EXPECT_NE(common, devices);
+    // The rights table keeps the skin's dark ground under the window's sheet.
+    child<QTabWidget>(d, "rightsTab")->setCurrentIndex(0);
+    EXPECT_FALSE(hasColour(table()->grab().toImage(), qRgb(0xff, 0xff, 0xff)));
     d.doResetAllChanges();
 }
 
