@@ -1,6 +1,7 @@
 #include "CalendarPanel.h"
 
 #include "CalendarWidgetEx.h"
+#include "TimelineFormParts.h"
 
 #include "Conversions.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 constexpr int CELL_WIDTH = 28;
 constexpr int CELL_HEIGHT = 13;
-
-QFrame* styledFrame(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
 
 }  // namespace
 
@@ -89,7 +81,7 @@ void CalendarPanel::setupUi()
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    QFrame* titleFrame = styledFrame(this, "titleFrame");
+    QFrame* titleFrame = makeFormFrame(this, "titleFrame");
     titleFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     titleFrame->setProperty("class", QStringLiteral("TimelineTitleFrame"));
     auto* horizontalLayout = new QHBoxLayout(titleFrame);
@@ -103,7 +95,7 @@ void CalendarPanel::setupUi()
     horizontalLayout->addItem(new QSpacerItem(142, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     verticalLayout->addWidget(titleFrame);
 
-    QFrame* workFrame = styledFrame(this, "workFrame");
+    QFrame* workFrame = makeFormFrame(this, "workFrame");
     workFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     workFrame->setProperty("class", QStringLiteral("WorkFrame"));
     auto* verticalLayout2 = new QVBoxLayout(workFrame);
@@ -111,7 +103,7 @@ void CalendarPanel::setupUi()
     verticalLayout2->setSpacing(3);
     verticalLayout2->setContentsMargins(2, 2, 2, 2);
 
-    QFrame* timeSetFrame = styledFrame(workFrame, "timeSetFrame");
+    QFrame* timeSetFrame = makeFormFrame(workFrame, "timeSetFrame");
     auto* horizontalLayout2 = new QHBoxLayout(timeSetFrame);
     horizontalLayout2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout2->setSpacing(3);

@@ -2,6 +2,7 @@
 
 #include "CalendarPanel.h"
 #include "TimelineControl.h"
+#include "TimelineFormParts.h"
 #include "TimelinePlaybackCommands.h"
 #include "TimelineScene.h"
 
@@ -27,15 +28,6 @@ namespace {
 
 const char* const LOG_TL_PANEL = "TL_PANEL";
 constexpr int CONTROL_OVERLAP = 170;
-
-QFrame* panelFrame(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
 
 }  // namespace
 
@@ -72,7 +64,7 @@ void TimeLinePanel::setupUi()
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_workFrame = panelFrame(this, "workFrame");
+    m_workFrame = makeFormFrame(this, "workFrame");
     auto* horizontalLayout = new QHBoxLayout(m_workFrame);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(0);
@@ -84,7 +76,7 @@ void TimeLinePanel::setupUi()
     horizontalLayout->addWidget(m_sizeButton);
     verticalLayout->addWidget(m_workFrame);
 
-    m_sizeFrame = panelFrame(this, "sizeFrame");
+    m_sizeFrame = makeFormFrame(this, "sizeFrame");
     m_sizeFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_sizeLayout = new QHBoxLayout(m_sizeFrame);
     m_sizeLayout->setObjectName(QStringLiteral("horizontalLayout_2"));

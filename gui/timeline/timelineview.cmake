@@ -9,6 +9,7 @@ if(TARGET gui_camera AND TARGET gui_shell AND TARGET views)
     ${CMAKE_CURRENT_LIST_DIR}/CalendarWidgetEx.h
     ${CMAKE_CURRENT_LIST_DIR}/TimeLinePanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimeLinePanel.h
+    ${CMAKE_CURRENT_LIST_DIR}/TimelineFormParts.h
     ${CMAKE_CURRENT_LIST_DIR}/TimelinePlaybackCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimelinePlaybackCommands.h
     ${CMAKE_CURRENT_LIST_DIR}/TimelineScrollbar.cpp

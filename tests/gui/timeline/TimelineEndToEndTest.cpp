@@ -4,7 +4,7 @@
 // start at the recorder's clock, and the scene is grabbed to a picture in the build
 // tree.
 
-#include "TimelineTestSupport.h"
+#include "TimelineClientTestSupport.h"
 
 #include "TimelineDataItem.h"
 
@@ -28,42 +28,15 @@ const char* const kPassword = "Tl9-end-to-end";
 
 TEST(TimelineEndToEnd, RecordsOfFourChannelsAndTheRecordersClock)
 {
-    qRegisterMetaType<ChannelFullId>("ChannelFullId");
-    qRegisterMetaType<ChannelFullIdList>("ChannelFullIdList");
-    qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
-    qRegisterMetaType<RecordsList>("RecordsList");
-    RSNetTiming timing = {};
-    timing.reconnectIntervalMs = 100;
-    timing.connectTimeoutMs = 2000;
-    RSNetSetTiming(&timing);
-
+    prepareClientRun();
     recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
     config.clockOffsetSeconds = -3600;
     config.recordDays = 2;
     recsim::RecorderSimulator sim(config);
     ASSERT_TRUE(sim.Start());
     std::unique_ptr<RsClient> client(new RsClient());
-    std::mutex mutex;
-    ChannelFullIdList logged;
-    QObject::connect(client.get(), &RsClient::channelsAddedLogged, [&](ChannelFullIdList ids) {
-        std::lock_guard<std::mutex> lock(mutex);
-        logged = ids;
-    });
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Sim", kLogin, kPassword, 0,
-                                             CONNECTION_METHOD_IP));
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return logged.size() == 4;
-    }, 20000));
-    QList<ChannelInfo> channels;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const ChannelFullId& id : logged) {
-            channels.append(client->GetChannelById(id));
-        }
-    }
-    std::sort(channels.begin(), channels.end(),
-              [](const ChannelInfo& a, const ChannelInfo& b) { return a.chan.index() < b.chan.index(); });
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 4);
+    ASSERT_EQ(channels.size(), 4);
 
     int biasQueries = 0;
     auto* scene = new TimelineScene();

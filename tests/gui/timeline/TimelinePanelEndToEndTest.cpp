@@ -4,6 +4,7 @@
 // and a frame step reach the service's state and go out to the recorder, and the
 // panel is grabbed to a picture in which the records' colours show.
 
+#include "TimelineClientTestSupport.h"
 #include "TimelineViewTestSupport.h"
 
 #include "CalendarPanel.h"
@@ -31,47 +32,17 @@ const char* const kPassword = "Tl30-end-to-end";
 
 TEST(TimelinePanelEndToEnd, AClickPlaysFromThatSecondAndTheCommandsReachTheService)
 {
-    qRegisterMetaType<ChannelFullId>("ChannelFullId");
-    qRegisterMetaType<ChannelFullIdList>("ChannelFullIdList");
-    qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
-    qRegisterMetaType<RecordsList>("RecordsList");
-    qRegisterMetaType<CalendarInfo>("CalendarInfo");
-    qRegisterMetaType<Timeline::ZoomChangeType>("Timeline::ZoomChangeType");
-    qRegisterMetaType<Timeline::RecordsGroup>("Timeline::RecordsGroup");
-    qRegisterMetaType<QList<Timeline::LineUpdateInfo>>("QList<Timeline::LineUpdateInfo>");
+    prepareClientRun();
+    registerTimelineMetaTypes();
     initSkinPaths();
     loadStyleSheets();
-    RSNetTiming timing = {};
-    timing.reconnectIntervalMs = 100;
-    timing.connectTimeoutMs = 2000;
-    RSNetSetTiming(&timing);
-
     recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
     config.recordDays = 2;
     recsim::RecorderSimulator sim(config);
     ASSERT_TRUE(sim.Start());
     std::unique_ptr<RsClient> client(new RsClient());
-    std::mutex mutex;
-    ChannelFullIdList logged;
-    QObject::connect(client.get(), &RsClient::channelsAddedLogged, [&](ChannelFullIdList ids) {
-        std::lock_guard<std::mutex> lock(mutex);
-        logged = ids;
-    });
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Sim", kLogin, kPassword, 0,
-                                             CONNECTION_METHOD_IP));
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return logged.size() == 4;
-    }, 20000));
-    QList<ChannelInfo> channels;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const ChannelFullId& id : logged) {
-            channels.append(client->GetChannelById(id));
-        }
-    }
-    std::sort(channels.begin(), channels.end(),
-              [](const ChannelInfo& a, const ChannelInfo& b) { return a.chan.index() < b.chan.index(); });
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 4);
+    ASSERT_EQ(channels.size(), 4);
 
     TimeLinePanelTiming panelTiming;
     panelTiming.view.syncMs = 60000;

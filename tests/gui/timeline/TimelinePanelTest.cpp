@@ -61,13 +61,7 @@ class TimelinePanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qRegisterMetaType<ChannelFullId>("ChannelFullId");
-        qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
-        qRegisterMetaType<RecordsList>("RecordsList");
-        qRegisterMetaType<CalendarInfo>("CalendarInfo");
-        qRegisterMetaType<Timeline::ZoomChangeType>("Timeline::ZoomChangeType");
-        qRegisterMetaType<Timeline::RecordsGroup>("Timeline::RecordsGroup");
-        qRegisterMetaType<QList<Timeline::LineUpdateInfo>>("QList<Timeline::LineUpdateInfo>");
+        registerTimelineMetaTypes();
         loadSkinOnce();
         TimeLinePanelTiming timing;
         timing.positionMs = 5;

@@ -269,16 +269,20 @@ TEST_F(TimelineViewTest, PlayPauseSpeedAndFrameSteps)
     EXPECT_EQ(commands->calls.size(), n);
 }
 
-class TimelineViewSyncTest : public ViewFixture
+// The fixture with one timer period shortened to 10 ms.
+template <int TimelineViewTiming::*Period>
+class ShortPeriodFixture : public ViewFixture
 {
 protected:
     TimelineViewTiming timing() const override
     {
         TimelineViewTiming t = ViewFixture::timing();
-        t.syncMs = 10;
+        t.*Period = 10;
         return t;
     }
 };
+using TimelineViewSyncTest = ShortPeriodFixture<&TimelineViewTiming::syncMs>;
+using TimelineViewRestoreTimerTest = ShortPeriodFixture<&TimelineViewTiming::restoreMs>;
 
 TEST_F(TimelineViewSyncTest, PositionIsSyncedWhilePlayingOnly)
 {
@@ -484,6 +488,7 @@ TEST_F(TimelineViewTest, MarkersStopThreePixelsApartAndShadesFollowTheBorders)
     EXPECT_EQ(backLeft->geometry().right(), int(std::lround(xOf(view->selectionLeft()))));
     EXPECT_EQ(backRight->geometry().left(), int(std::lround(xOf(view->selectionRight()))));
     EXPECT_EQ(markerLeft->x(), backLeft->geometry().right() - 3);
+    EXPECT_EQ(markerRight->x(), backRight->geometry().left() - 3);
 
     // Drag the left marker far to the right, over the right one.
     const int grab = markerLeft->x() + markerLeft->width() / 2;
@@ -609,17 +614,6 @@ TEST_F(TimelineViewTest, SavedStateCarriesTheViewAndRestoresOnTheFirstDataWithou
     EXPECT_FALSE(view->isSelectionEnabled());
     EXPECT_EQ(saves.count(), 0);
 }
-
-class TimelineViewRestoreTimerTest : public ViewFixture
-{
-protected:
-    TimelineViewTiming timing() const override
-    {
-        TimelineViewTiming t = ViewFixture::timing();
-        t.restoreMs = 20;
-        return t;
-    }
-};
 
 TEST_F(TimelineViewRestoreTimerTest, TheTimerShowsTheDayAndADayWithoutRecordsEndsTheRestore)
 {

@@ -20,6 +20,18 @@
 
 namespace timelinetest {
 
+// The types that cross the timeline's queued connections.
+inline void registerTimelineMetaTypes()
+{
+    qRegisterMetaType<ChannelFullId>("ChannelFullId");
+    qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
+    qRegisterMetaType<RecordsList>("RecordsList");
+    qRegisterMetaType<CalendarInfo>("CalendarInfo");
+    qRegisterMetaType<Timeline::ZoomChangeType>("Timeline::ZoomChangeType");
+    qRegisterMetaType<Timeline::RecordsGroup>("Timeline::RecordsGroup");
+    qRegisterMetaType<QList<Timeline::LineUpdateInfo>>("QList<Timeline::LineUpdateInfo>");
+}
+
 // Every command with its arguments, in the order sent.
 class RecordingCommands : public TimelinePlaybackCommands
 {
@@ -99,10 +111,7 @@ protected:
 
     void SetUp() override
     {
-        qRegisterMetaType<ChannelFullId>("ChannelFullId");
-        qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
-        qRegisterMetaType<RecordsList>("RecordsList");
-        qRegisterMetaType<Timeline::ZoomChangeType>("Timeline::ZoomChangeType");
+        registerTimelineMetaTypes();
         view = new TimelineView(nullptr, timing());
         commands = std::make_shared<RecordingCommands>();
         view->setPlaybackCommands(commands);
