@@ -4,56 +4,19 @@
 // Layout" with the layout panel, the button bar and its submenu guard.
 
 #include "CameraLayout.h"
-#include "CameraLayoutPanel.h"
-#include "CameraMenu.h"
+#include "CameraMenuTestSupport.h"
 #include "CameraMenuTop.h"
 #include "CameraSubMenu.h"
-#include "ControlsTestSupport.h"
-#include "ModalRunner.h"
 #include "QuickReplayPanel.h"
 
 #include <QPushButton>
 #include <QTest>
-#include <QWidgetAction>
 
 using namespace cameratest;
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
 ::testing::Environment* const database = ::testing::AddGlobalTestEnvironment(new TestDatabase);
-
-// The main window's part of the host: full screen, the mouse mode, the layout
-// panel, and whether the menu was still up when the bar's action arrived.
-class MenuHost : public TestHost
-{
-public:
-    boost::weak_ptr<UiController> uiController() const override { return controller; }
-    bool isFullScreenMode() const override { return fullScreen; }
-    void setFullScreenMode(bool on) override
-    {
-        fullScreen = on;
-        menuVisibleAtAction.push_back(menu != nullptr && menu->isVisible());
-    }
-    CameraActionMode camerasActionMode() const override { return mode; }
-    void setCamerasActionMode(CameraActionMode m) override
-    {
-        mode = m;
-        menuVisibleAtAction.push_back(menu != nullptr && menu->isVisible());
-    }
-    CameraLayoutPanel* layoutPanel() const override { return panel; }
-
-    boost::weak_ptr<UiController> controller;
-    bool fullScreen = false;
-    CameraActionMode mode = CAMERA_ACTION_DRAG;
-    CameraLayoutPanel* panel = nullptr;
-    QMenu* menu = nullptr;
-    std::vector<bool> menuVisibleAtAction;
-};
 
 // A tile of a view as far as the menu cares: the channel chosen in "Set Camera"
 // is put on it, it has a view id, and it counts its close requests.
@@ -92,102 +55,6 @@ public:
 
 namespace {
 
-// What a showing offers: the visible entries, "-" before a disabled one,
-// submenus as "title[...]".
-QString Entries(QMenu& menu)
-{
-    QStringList out;
-    for (QAction* action : menu.actions()) {
-        if (!action->isVisible() || qobject_cast<QWidgetAction*>(action) != nullptr || action->isSeparator()) {
-            continue;
-        }
-        QString text = (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text();
-        if (QMenu* sub = action->menu()) {
-            text += QLatin1Char('[') + Entries(*sub) + QLatin1Char(']');
-        }
-        out << text;
-    }
-    return out.join(QLatin1Char(','));
-}
-
-QAction* Find(QMenu& menu, const QString& text)
-{
-    for (QAction* action : menu.actions()) {
-        if (action->text() == text) {
-            return action;
-        }
-        if (action->menu() != nullptr) {
-            if (QAction* found = Find(*action->menu(), text)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-class CameraMenuTest : public ControlsSuite
-{
-protected:
-    void SetUp() override
-    {
-        ControlsSuite::SetUp();
-        menuHost = boost::make_shared<MenuHost>();
-        menuHost->session = host->session;
-        menuHost->controller = controller;
-        host = menuHost;
-    }
-
-    void TearDown() override
-    {
-        layoutPanel.reset();
-        menuHost.reset();
-        ControlsSuite::TearDown();
-    }
-
-    ViewTile* MakeViewTile()
-    {
-        ViewTile* tile = new ViewTile(host);
-        tiles.emplace_back(tile);
-        tile->resize(400, 300);
-        tile->show();
-        return tile;
-    }
-
-    // Opens the tile's menu through its context-menu request; `answer` sees the
-    // prepared menu and names the entry to choose (or none).
-    QString Show(CameraPanel* tile, const std::function<QAction*(CameraMenu&)>& answer = {})
-    {
-        QString entries;
-        ModalRunner::ScopedMenuHook hook([&](QMenu& menu, const QPoint& position) -> QAction* {
-            CameraMenu& cameraMenu = dynamic_cast<CameraMenu&>(menu);
-            menuHost->menu = &menu;
-            menu.popup(position);
-            entries = Entries(menu);
-            QAction* chosen = answer ? answer(cameraMenu) : nullptr;
-            menu.hide();
-            if (chosen != nullptr) {
-                chosen->trigger();
-            }
-            return chosen;
-        });
-        tile->showContextMenu(QPoint(10, 10));
-        Spin(20);
-        return entries;
-    }
-
-    // Waits until the recorder's channel states have come (the stream flags of the entries).
-    bool StatusKnown(recsim::RecorderSimulator& sim, int index)
-    {
-        return WaitFor([&] {
-            const ChannelInfo c = Channel(sim, index);
-            return c.chan.live_stream() || c.chan.playback_stream();
-        });
-    }
-
-    boost::shared_ptr<MenuHost> menuHost;
-    std::unique_ptr<CameraLayoutPanel> layoutPanel;
-};
-
 // A live channel with main and sub stream (the simulator's default).
 const QString kStreams = QStringLiteral(",Set main stream,Set sub stream,Auto select stream");
 
@@ -199,6 +66,19 @@ recsim::Config NamedRecorder(const std::vector<std::string>& names)
     }
     return config;
 }
+
+class CameraMenuTest : public MenuSuite
+{
+protected:
+    ViewTile* MakeViewTile()
+    {
+        ViewTile* tile = new ViewTile(host);
+        tiles.emplace_back(tile);
+        tile->resize(400, 300);
+        tile->show();
+        return tile;
+    }
+};
 
 TEST_F(CameraMenuTest, SetCameraListsTheOnlineServersChannelsByNameRightAndStream)
 {
