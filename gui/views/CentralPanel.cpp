@@ -8,15 +8,14 @@
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
+#include "MonitorScreens.h"
 #include "RsServerProxy.h"
 #include "TimelineTypes.h"
 #include "UiController.h"
 #include "UserSession.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMetaMethod>
-#include <QScreen>
 
 #include <boost/core/null_deleter.hpp>
 
@@ -71,12 +70,7 @@ CentralPanel::CentralPanel(boost::weak_ptr<UiController> controller, QWidget* pa
     connectByName(timeline, SIGNAL(playbackModeRequested()), this, SLOT(setPlaybackView()));
     connectByName(timeline, SIGNAL(playbackEnd()), this, SLOT(setLiveView()));
     connectByName(this, SIGNAL(exportRunning(bool)), timeline, SLOT(setTimelineDisabled(bool)));
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::screenAdded, this,
-                [this] { updateMonitorsOnScreenChanged(QGuiApplication::screens().size()); });
-        connect(app, &QGuiApplication::screenRemoved, this,
-                [this] { updateMonitorsOnScreenChanged(QGuiApplication::screens().size() - 1); });
-    }
+    setScreens(new MonitorScreens(this));
     if (RsClient* client = CameraPanelHost::client()) {
         connect(client, &RsClient::serverLogged, this, &CentralPanel::onServerLoggedIn);
     }
@@ -91,13 +85,9 @@ CentralPanel::~CentralPanel()
 {
     // The views hold the panel weakly: they must see it gone before it is.
     m_self.reset();
-    for (CamerasView* mon : m_additionalMonitors) {
+    for (CamerasView* mon : m_additionalMonitors + independentMonitors()) {
+        disconnect(mon, nullptr, this, nullptr);
         delete mon;
-    }
-    for (int i = 0; i < count(); ++i) {
-        if (CamerasView* view = camerasViewAt(i)) {
-            delete view->monitor();
-        }
     }
 }
 
@@ -533,10 +523,10 @@ CamerasView* CentralPanel::restoreView(bool save, ViewInfo info)
         timer.start();
         view = doAddCamerasView(info, true, save, false, false, false, nullptr, Qt::WindowFlags(), {});
         Logger::Log(LOG_INFO, LOG_CLASS, "Restore tab: %s ms", timer.elapsed());
+    } else if (info.monitorType == MONITOR_INDEPENDENT) {
+        view = addIndependentMonitor(info, true);
     } else {
-        // Monitor windows need a free screen of their own; restoring one is silent.
-        Logger::Log(LOG_INFO, LOG_CLASS, "Restore monitor '%s' (type %d) not shown: no monitor windows here",
-                    text(info.name), info.monitorType);
+        addAdditionalMonitor(info, true);
     }
     if (view) {
         if (info.expandedCameraIndex != -1) {
@@ -904,7 +894,9 @@ void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, co
     emitRunningExports();
     Logger::Log(LOG_DEBUG, LOG_CLASS, "doRemoveView: %s", dbgFrom);
     if (reopenMonitor) {
-        Logger::Log(LOG_INFO, LOG_CLASS, "Alarm monitor for screen %d not reopened: no monitor windows here", screen);
+        ViewInfo info;
+        info.monitorScreenIndex = screen;
+        addIndependentMonitor(info, false);
     }
 }
 
@@ -1208,21 +1200,157 @@ void CentralPanel::stopExport()
 
 // ---------------------------------------------------------------- monitors
 
+void CentralPanel::setScreens(MonitorScreens* screens)
+{
+    if (m_screens != nullptr && m_screens->parent() == this) {
+        delete m_screens;
+    }
+    m_screens = screens;
+    m_screens->setParent(this);
+    connect(m_screens, &MonitorScreens::screenCountChanged, this, &CentralPanel::updateMonitorsOnScreenChanged);
+}
+
+QList<CamerasView*> CentralPanel::independentMonitors() const
+{
+    QList<CamerasView*> out;
+    for (int i = 0; i < count(); ++i) {
+        const CamerasView* view = camerasViewAt(i);
+        if (view && view->monitor()) {
+            out.append(view->monitor());
+        }
+    }
+    return out;
+}
+
+bool CentralPanel::isScreenFree(int screen) const
+{
+    if (screen < 0 || screen >= m_screens->count() || screen == m_screens->screenOf(this)) {
+        return false;
+    }
+    for (const CamerasView* mon : m_additionalMonitors + independentMonitors()) {
+        if (mon->screenIndex() == screen) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CentralPanel::firstFreeScreen() const
+{
+    if (m_screens->count() < 2) {
+        return -1;
+    }
+    for (int s = 0; s < m_screens->count(); ++s) {
+        if (isScreenFree(s)) {
+            return s;
+        }
+    }
+    return -1;
+}
+
+void CentralPanel::placeMonitor(CamerasView* mon, int screen, bool additional)
+{
+    QRect area = m_screens->geometries().value(screen);
+    if (additional) {
+        area.setTop(area.top() + 30);
+    }
+    mon->setFixedPosition(area.topLeft());
+    mon->setGeometry(area);
+}
+
+CamerasView* CentralPanel::createMonitorWindow(MonitorType type, const ViewInfo& info, bool restoring)
+{
+    LOG_ASSERT_MSG(type != MONITOR_NONE, "monType != MONITOR_NONE");
+    const int screen = isScreenFree(info.monitorScreenIndex) ? info.monitorScreenIndex : firstFreeScreen();
+    if (screen == -1) {
+        if (restoring || m_closingMonitors) {
+            Logger::Log(LOG_INFO, LOG_CLASS, "Monitor '%s' not made: no free screen", text(info.name));
+        } else {
+            showMessage(tr("Monitor"),
+                        tr("Can't add a monitor. No free extern screens available. \nConnect extern monitor and try "
+                           "again. "),
+                        MessageDialog::KIND_ERROR);
+        }
+        return nullptr;
+    }
+    const Qt::WindowFlags flags = type == MONITOR_INDEPENDENT
+        ? Qt::WindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        : Qt::WindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    CamerasView* mon = createCamerasView(flags, info.name, info.cameraMode, type, nullptr, true,
+                                         CameraLayout(info.layout), info, false);
+    LOG_ASSERT_MSG(mon, "mon");
+    mon->setScreenIndex(screen);
+    mon->setAttribute(Qt::WA_DeleteOnClose);
+    mon->setWindowTitle(info.name);
+    placeMonitor(mon, screen, type == MONITOR_ADDITIONAL);
+    return mon;
+}
+
+CamerasView* CentralPanel::addAdditionalMonitor(ViewInfo info, bool restoring)
+{
+    if (!restoring) {
+        info.name = QStringLiteral("Additional Monitor %1").arg(m_additionalMonitors.size() + 1);
+    }
+    info.monitorType = MONITOR_ADDITIONAL;
+    CamerasView* mon = createMonitorWindow(MONITOR_ADDITIONAL, info, restoring);
+    if (!mon) {
+        return nullptr;
+    }
+    if (restoring) {
+        mon->restore(info, true);
+    } else if (UserSession* session = userSession()) {
+        session->addView(false, mon->viewInfo());
+    }
+    m_additionalMonitors.append(mon);
+    mon->show();
+    return mon;
+}
+
+CamerasView* CentralPanel::addIndependentMonitor(ViewInfo info, bool restoring)
+{
+    if (!restoring) {
+        info.name = QStringLiteral("Monitor %1").arg(independentMonitors().size() + 1);
+    }
+    info.monitorType = MONITOR_INDEPENDENT;
+    ViewInfo window = info;
+    window.uuid = QUuid::createUuid();
+    CamerasView* mon = createMonitorWindow(MONITOR_INDEPENDENT, window, restoring);
+    if (!mon) {
+        return nullptr;
+    }
+    CamerasView* tab = doAddCamerasView(info, false, false, true, false, true, mon, Qt::WindowFlags(), {});
+    if (!tab) {
+        delete mon;
+        return nullptr;
+    }
+    if (restoring) {
+        tab->restore(info, true);
+        mon->restore(window, true);
+    }
+    LOG_ASSERT_MSG(mon->isMonitor(), "mon->isMonitor()");
+    if (!restoring) {
+        if (UserSession* session = userSession()) {
+            ViewInfo stored = tab->viewInfo();
+            stored.monitorType = MONITOR_INDEPENDENT;
+            stored.monitorScreenIndex = mon->screenIndex();
+            session->addView(false, stored);
+        }
+    }
+    mon->show();
+    return tab;
+}
+
 void CentralPanel::addNewMonitor(bool independent)
 {
     const UserSession* session = userSession();
     if (!hasRight(session && session->userRights().multiMonitor, "addNewMonitor")) {
         return;
     }
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.size() < 2) {
-        showMessage(tr("Monitor"),
-                    tr("Can't add a monitor. No free extern screens available. \nConnect extern monitor and try "
-                       "again. "),
-                    MessageDialog::KIND_ERROR);
-        return;
+    if (independent) {
+        addIndependentMonitor(ViewInfo(), false);
+    } else {
+        addAdditionalMonitor(ViewInfo(), false);
     }
-    Logger::Log(LOG_WARN, LOG_CLASS, "addNewMonitor(%d): monitor windows are not made here", independent ? 1 : 0);
 }
 
 void CentralPanel::removeMonitor(CamerasView* mon, bool permanently)
@@ -1240,21 +1368,60 @@ void CentralPanel::removeMonitor(CamerasView* mon, bool permanently)
     }
 }
 
+void CentralPanel::removeMonitorWindow(CamerasView* mon)
+{
+    if (CamerasView* tab = mon->linkedTab()) {
+        doRemoveView(tab, true, false, "CentralPanel::doRemoveMonitor 1");
+    } else {
+        mon->close();
+        m_additionalMonitors.removeOne(mon);
+    }
+}
+
 void CentralPanel::closeAllMonitors()
 {
+    m_closingMonitors = true;
     while (!m_additionalMonitors.isEmpty()) {
-        CamerasView* mon = m_additionalMonitors.takeFirst();
+        CamerasView* mon = m_additionalMonitors.first();
         mon->close();
+        m_additionalMonitors.removeOne(mon);
     }
+    // Each independent monitor goes with its tab, not permanently: both come back at the
+    // next login.
+    for (int i = count() - 1; i >= 0; --i) {
+        CamerasView* view = camerasViewAt(i);
+        if (view && view->monitor()) {
+            doRemoveView(view, false, false, "CentralPanel::closeAllMonitors");
+        }
+    }
+    m_closingMonitors = false;
 }
 
 void CentralPanel::updateMonitorsOnScreenChanged(int screenCount)
 {
-    if (screenCount > 1) {
-        return;
-    }
+    const auto check = [this, screenCount](CamerasView* mon) {
+        LOG_ASSERT_MSG(mon->screenIndex() != -1, "monScreen != -1");
+        mon->hide();
+        if (screenCount <= 1) {
+            removeMonitorWindow(mon);
+            return;
+        }
+        const int screen = mon->screenIndex();
+        if (screen >= screenCount || screen == m_screens->primary()) {
+            const int free = firstFreeScreen();
+            if (free == -1) {
+                removeMonitorWindow(mon);
+                return;
+            }
+            placeMonitor(mon, free, true);
+        }
+        mon->show();
+    };
     for (CamerasView* mon : QList<CamerasView*>(m_additionalMonitors)) {
-        mon->close();
+        check(mon);
+    }
+    for (CamerasView* mon : independentMonitors()) {
+        check(mon);
     }
 }
 

@@ -35,6 +35,7 @@
 
 class AbstractView;
 class CameraPanel;
+class MonitorScreens;
 class CamerasView;
 class UiController;
 class UserSession;
@@ -66,6 +67,12 @@ public:
     // The main window at exit.
     void stopExport();
     void closeAllMonitors();
+
+    // The screens the monitor windows go to; the panel follows Qt's unless given others
+    // (it takes ownership).
+    void setScreens(MonitorScreens* screens);
+    MonitorScreens* screens() const { return m_screens; }
+    QList<CamerasView*> additionalMonitors() const { return m_additionalMonitors; }
 
     // The tiles' host.
     UserSession* userSession() const override;
@@ -187,6 +194,15 @@ private:
     void saveTimelineState(CamerasView* view);
     void restoreTimeline(CamerasView* view);
     void replaceByBookmark(CamerasView* replaced, const ViewInfo& bookmark, bool makeCurrent);
+    // Monitor windows.
+    bool isScreenFree(int screen) const;
+    int firstFreeScreen() const;
+    QList<CamerasView*> independentMonitors() const;
+    CamerasView* createMonitorWindow(MonitorType type, const ViewInfo& info, bool restoring);
+    void placeMonitor(CamerasView* mon, int screen, bool additional);
+    CamerasView* addAdditionalMonitor(ViewInfo info, bool restoring);
+    CamerasView* addIndependentMonitor(ViewInfo info, bool restoring);
+    void removeMonitorWindow(CamerasView* mon);
 
     boost::weak_ptr<UiController> m_controller;
     // The tiles' host as the views hold it; reset first on destruction.
@@ -199,6 +215,9 @@ private:
     QPointer<QWidget> m_previousView;
     CameraLayout m_lastRemovedLayout;
     QList<CamerasView*> m_additionalMonitors;
+    MonitorScreens* m_screens = nullptr;
+    // While the monitors close at logout or exit: nothing is announced.
+    bool m_closingMonitors = false;
     bool m_justAdded = false;
     bool m_restoring = false;
     bool m_adding = false;

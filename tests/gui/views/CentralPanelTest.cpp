@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
+#include "MonitorScreens.h"
 #include "PasswordHash.h"
 #include "TestDatabase.h"
 #include "UiController.h"
@@ -30,6 +31,26 @@ using ModalRunner::ScopedDialogHook;
 namespace {
 
 ::testing::Environment* const database = ::testing::AddGlobalTestEnvironment(new TestDatabase);
+
+// Screens from a table; the panel shows on the first.
+class TableScreens : public MonitorScreens
+{
+public:
+    QList<QRect> geometries() const override { return rects; }
+    int primary() const override { return primaryIndex; }
+    int screenOf(const QWidget*) const override { return rects.isEmpty() ? -1 : 0; }
+    void set(int count, int primaryScreen = 0)
+    {
+        rects.clear();
+        for (int i = 0; i < count; ++i) {
+            rects.append(QRect(i * 1280, 0, 1280, 800));
+        }
+        primaryIndex = primaryScreen;
+    }
+
+    QList<QRect> rects;
+    int primaryIndex = 0;
+};
 
 struct Dialog {
     QString title;
@@ -440,4 +461,81 @@ TEST_F(CentralPanelTest, BookmarksSaveShowRemoveAndRename)
     ASSERT_EQ(1u, dialogs.size());
     EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("Restoring bookmark")));
     EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("Can't restore this bookmark view.")));
+}
+
+TEST_F(CentralPanelTest, MonitorsTakeFreeScreensAreNamedPlacedMovedAndComeBackAtLogin)
+{
+    LogIn();
+    auto* screens = new TableScreens;
+    screens->set(1);
+    panel->setScreens(screens);
+    {
+        auto hook = AnswerDialogs(MessageDialog::RESULT_ACCEPT);
+        panel->addNewMonitor(false);
+        panel->addNewMonitor(true);
+    }
+    ASSERT_EQ(2u, dialogs.size());
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("No free extern screens available")));
+    EXPECT_TRUE(panel->additionalMonitors().isEmpty());
+    EXPECT_EQ(1, panel->count());
+
+    screens->set(4);
+    dialogs.clear();
+    auto hook = AnswerDialogs(MessageDialog::RESULT_ACCEPT);
+    panel->addNewMonitor(false);
+    panel->addNewMonitor(false);
+    ASSERT_EQ(2, panel->additionalMonitors().size());
+    CamerasView* first = panel->additionalMonitors().at(0);
+    CamerasView* second = panel->additionalMonitors().at(1);
+    EXPECT_EQ(QStringLiteral("Additional Monitor 1"), first->name());
+    EXPECT_EQ(QStringLiteral("Additional Monitor 2"), second->name());
+    EXPECT_EQ(1, first->screenIndex());
+    EXPECT_EQ(2, second->screenIndex());
+    // The window frame's top-left (an additional monitor has a frame).
+    EXPECT_EQ(QPoint(1280, 30), first->pos());
+    EXPECT_EQ(QSize(1280, 770), first->size());
+
+    panel->addNewMonitor(true);
+    ASSERT_EQ(2, panel->count());
+    CamerasView* tab = View(1);
+    ASSERT_NE(nullptr, tab->monitor());
+    EXPECT_EQ(QStringLiteral("Monitor 1"), tab->name());
+    EXPECT_NE(tab->id(), tab->monitor()->id());
+    EXPECT_EQ(3, tab->monitor()->screenIndex());
+    EXPECT_EQ(QRect(3840, 0, 1280, 800), tab->monitor()->geometry());
+    EXPECT_TRUE(dialogs.empty());
+
+    // Screen 1 becomes the primary one: its monitor moves to a free screen, and with
+    // none free it goes.
+    screens->set(5, 1);
+    emit screens->screenCountChanged(5);
+    EXPECT_EQ(QPoint(5120, 30), first->pos());
+    EXPECT_EQ(2, panel->additionalMonitors().size());
+
+    // Logout keeps the records, the next login brings the windows back.
+    LogOut();
+    EXPECT_TRUE(panel->additionalMonitors().isEmpty());
+    EXPECT_EQ(0, panel->count());
+    screens->set(4);
+    LogIn();
+    EXPECT_EQ(2, panel->additionalMonitors().size());
+    ASSERT_EQ(2, panel->count());
+    ASSERT_NE(nullptr, View(1)->monitor());
+    EXPECT_EQ(QStringLiteral("Monitor 1"), View(1)->name());
+
+    // A monitor the user closes loses its record.
+    CamerasView* closed = panel->additionalMonitors().at(0);
+    const QUuid closedId = closed->id();
+    emit closed->monitorClosed(closed, true);
+    EXPECT_EQ(1, panel->additionalMonitors().size());
+    ViewRecord record;
+    EXPECT_FALSE(session()->findView(false, closedId, record));
+
+    // With one screen left every monitor goes.
+    screens->set(1);
+    emit screens->screenCountChanged(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->additionalMonitors().isEmpty());
+    EXPECT_EQ(1, panel->count());
+    EXPECT_TRUE(dialogs.empty());
 }
