@@ -444,9 +444,9 @@ CamerasView* CentralPanel::addLiveOrPlaybackTab(bool live)
     info.layout.resolution = 1;
     info.layout.name = QStringLiteral("1x1");
     info.cameraMode = live ? 0 : 1;
-    CamerasView* view = doAddCamerasView(info, false, true, true, true, true, nullptr, Qt::WindowFlags(), {});
+    // Its first activation, just below, keeps the timeline as it is.
     m_justAdded = true;
-    return view;
+    return doAddCamerasView(info, false, true, true, true, true, nullptr, Qt::WindowFlags(), {});
 }
 
 void CentralPanel::addCamerasView()

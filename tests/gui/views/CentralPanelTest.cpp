@@ -539,3 +539,18 @@ TEST_F(CentralPanelTest, MonitorsTakeFreeScreensAreNamedPlacedMovedAndComeBackAt
     EXPECT_EQ(1, panel->count());
     EXPECT_TRUE(dialogs.empty());
 }
+
+TEST_F(CentralPanelTest, EachTabKeepsItsTimelineStateAndANewTabKeepsTheTimelineOnItsFirstActivation)
+{
+    LogIn();
+    LogCapture log;
+    panel->addCamerasView();
+    // The tab just added: its first activation restores nothing.
+    EXPECT_EQ(-1, log.Find("RESTORE TAB [View 2]"));
+    EXPECT_GE(log.Find("SAVE TAB [View 1]"), 0);
+    panel->setCurrentIndex(0);
+    EXPECT_GE(log.Find("SAVE TAB [View 2]"), 0);
+    EXPECT_GE(log.Find("RESTORE TAB [View 1]"), 0);
+    panel->setCurrentIndex(1);
+    EXPECT_GE(log.Find("RESTORE TAB [View 2]"), 0);
+}
