@@ -35,7 +35,7 @@ const char* const LOG_CLASS_SKIN = "Skin";
 // The shared sheets, in the order in which they are joined.
 const char* const SHARED_STYLE_SHEETS[] = {
     "/styles/widgets.css",  "/styles/classes.css",      "/styles/panels.css",
-    "/styles/timeline.css", "/styles/timelineview.css", "/styles/dialogs.css",
+    "/styles/timeline.css", "/styles/dialogs.css",
 };
 
 void releaseCameraPanelImages()
