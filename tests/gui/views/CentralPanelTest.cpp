@@ -5,6 +5,7 @@
 
 #include "CameraTestSupport.h"
 
+#include "AbstractView.h"
 #include "CamerasView.h"
 #include "CentralPanel.h"
 #include "ConfigFile.h"
@@ -50,6 +51,14 @@ public:
 
     QList<QRect> rects;
     int primaryIndex = 0;
+};
+
+// A page with the export tab's role (the export tab itself comes with the export area).
+class ExportRolePage : public QWidget, public AbstractView
+{
+public:
+    ExportRolePage() : AbstractView(VIEW_ROLE_EXPORT, QUuid(), QStringLiteral("Export View 1")) {}
+    void clear(bool) override {}
 };
 
 struct Dialog {
@@ -553,4 +562,37 @@ TEST_F(CentralPanelTest, EachTabKeepsItsTimelineStateAndANewTabKeepsTheTimelineO
     EXPECT_GE(log.Find("RESTORE TAB [View 1]"), 0);
     panel->setCurrentIndex(1);
     EXPECT_GE(log.Find("RESTORE TAB [View 2]"), 0);
+}
+
+TEST_F(CentralPanelTest, FromAnExportPageChannelsAndTheAlarmTabOpenALiveTabAndASecondExportIsRefused)
+{
+    const std::vector<ChannelInfo> channels = StartChannels(1);
+    LogIn();
+    panel->setCurrentIndex(panel->addWidget(new ExportRolePage));
+    ASSERT_TRUE(panel->isExportView());
+    {
+        auto hook = AnswerDialogs(MessageDialog::RESULT_ACCEPT);
+        EXPECT_EQ(nullptr, panel->addExportView());
+    }
+    ASSERT_EQ(1u, dialogs.size());
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("Add Export Tab")));
+    EXPECT_TRUE(dialogs[0].text.contains(QStringLiteral("closing existing export tab")));
+    EXPECT_EQ(2, panel->count());
+
+    panel->addChannelToView(channels[0]);
+    ASSERT_EQ(3, panel->count());
+    EXPECT_EQ(2, panel->currentIndex());
+    EXPECT_TRUE(View(2)->isLiveMode());
+    EXPECT_EQ(1, View(2)->activeChannelInfos().size());
+
+    panel->setCurrentIndex(1);
+    CamerasView* alarm = panel->addAlarmView();
+    ASSERT_NE(nullptr, alarm);
+    EXPECT_TRUE(alarm->isAlarmViewState());
+    EXPECT_EQ(alarm, panel->currentCamerasView());
+
+    // Logout with the export page current ends nothing: every page goes.
+    panel->setCurrentIndex(1);
+    LogOut();
+    EXPECT_EQ(0, panel->count());
 }
