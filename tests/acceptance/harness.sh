@@ -113,6 +113,24 @@ acc_grab_screen() {
     "$QUOREL_GRAB" --screen "$1" || acc_fail "screen grab failed"
 }
 
+# Grabs a window (acc_grab_styled window ID out.png colours...) or the screen
+# (acc_grab_styled screen - out.png colours...) until the picture is not blank and
+# holds each colour: a window that has just been mapped may not be painted yet,
+# above all on a loaded machine. Fails after 20 s.
+acc_grab_styled() {
+    local kind=$1 target=$2 png=$3 deadline=$((SECONDS + 20))
+    shift 3
+    while :; do
+        if [ "$kind" = screen ]; then
+            "$QUOREL_GRAB" --screen "$png"
+        else
+            "$QUOREL_GRAB" --window "$target" "$png"
+        fi && "$QUOREL_GRAB" --check "$png" "$@" 2>/dev/null && return 0
+        [ $SECONDS -lt $deadline ] || acc_check_colours "$png" "$@"
+        sleep 0.3
+    done
+}
+
 # The picture is not blank and holds each colour.
 acc_check_colours() {
     local png=$1

@@ -29,10 +29,8 @@ while [ -z "$WIN" ] && [ $SECONDS -lt $deadline ]; do
     [ -n "$WIN" ] || sleep 0.2
 done
 [ -n "$WIN" ] || acc_fail "no database message within 60s"
-sleep 0.5  # the first paint
-acc_grab_window "$WIN" "$ACC_OUT/database-down.png"
-# The title bar and the error icon of our skin.
-acc_check_colours "$ACC_OUT/database-down.png" "#15181d" "#e5484d"
+# The title bar and the error icon of our skin, once it is painted.
+acc_grab_styled window "$WIN" "$ACC_OUT/database-down.png" "#15181d" "#e5484d"
 
 acc_key "$WIN" Escape
 acc_wait_exit client 60

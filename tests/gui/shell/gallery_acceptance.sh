@@ -10,21 +10,20 @@ acc_start_xvfb
 TITLE=#15181d
 ACCENT=#1692e8
 
-# show NAME ARGS... : starts the gallery, waits for its window, grabs it; sets WIN.
+# show NAME ARGS... : starts the gallery and waits for its window; sets WIN.
 show() {
     local name=$1
     shift
     acc_start "$name" "$GALLERY" "$@"
     acc_wait_line "$name" 'WINDOW ' 30
     WIN=${ACC_LINE#WINDOW }
-    acc_grab_window "$WIN" "$ACC_OUT/$name.png"
 }
 
 # Message kinds: info, warning and error close by Escape (rejected: 0 + 10 x 2);
 # save by a click on Save (accepted: 1 + 10 x 1), delete by a click on Delete (1 + 10 x 4).
 for kind in 0 1 2 3 4; do
     show "message$kind" "message$kind"
-    acc_check_colours "$ACC_OUT/message$kind.png" "$TITLE"
+    acc_grab_styled window "$WIN" "$ACC_OUT/message$kind.png" "$TITLE"
     if [ "$kind" -eq 3 ]; then
         acc_click_at "message$kind" "$WIN" acceptButton
         acc_expect_exit "message$kind" 11
@@ -40,12 +39,13 @@ acc_check_colours "$ACC_OUT/message0.png" "$ACCENT"
 
 # German save dialog, for the translated buttons.
 show message3-de message3 1
+acc_grab_styled window "$WIN" "$ACC_OUT/message3-de.png" "$TITLE"
 acc_key "$WIN" Escape
 acc_expect_exit message3-de 20
 
 # Input: typed text comes back on Enter.
 show input input
-acc_check_colours "$ACC_OUT/input.png" "$TITLE"
+acc_grab_styled window "$WIN" "$ACC_OUT/input.png" "$TITLE"
 acc_click_at input "$WIN" dataEdit
 acc_key "$WIN" ctrl+a
 xdotool type --delay 30 "Parking" || acc_fail "typing failed"
@@ -55,24 +55,24 @@ grep -q '^RESULT Parking$' "$ACC_OUT/input.log" || acc_fail "input result: $(cat
 
 # Wait panel: Escape leaves it open.
 show waitpanel waitpanel
-acc_check_colours "$ACC_OUT/waitpanel.png" "$ACCENT"
+acc_grab_styled window "$WIN" "$ACC_OUT/waitpanel.png" "$ACCENT"
 acc_key "$WIN" Escape
 sleep 1
 acc_is_running waitpanel || acc_fail "Escape closed the wait panel"
 
 # About, in Russian: the title stays English, the OK button ends it.
 show about-ru about 2
-acc_check_colours "$ACC_OUT/about-ru.png" "$TITLE"
+acc_grab_styled window "$WIN" "$ACC_OUT/about-ru.png" "$TITLE"
 acc_click_at about-ru "$WIN" okButton
 acc_expect_exit about-ru 1
 
 show slider slider
-acc_check_colours "$ACC_OUT/slider.png" "$ACCENT"
+acc_grab_styled window "$WIN" "$ACC_OUT/slider.png" "$ACCENT"
 acc_key "$WIN" Escape
 acc_expect_exit slider 0
 
 show speed speed
-acc_check_colours "$ACC_OUT/speed.png" "$ACCENT"
+acc_grab_styled window "$WIN" "$ACC_OUT/speed.png" "$ACCENT"
 acc_key "$WIN" Escape
 acc_expect_exit speed 0
 

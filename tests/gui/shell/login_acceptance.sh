@@ -18,8 +18,7 @@ show() {
     acc_start "$name" "$GALLERY" "$@"
     acc_wait_line "$name" 'WINDOW ' 40
     WIN=${ACC_LINE#WINDOW }
-    acc_grab_window "$WIN" "$ACC_OUT/$name.png"
-    acc_check_colours "$ACC_OUT/$name.png" "$BACKGROUND" "$ACCENT"
+    acc_grab_styled window "$WIN" "$ACC_OUT/$name.png" "$BACKGROUND" "$ACCENT"
 }
 
 # English: a wrong password shows the error icon; the right one logs admin in.
@@ -28,8 +27,7 @@ acc_click_at login "$WIN" passEdit
 xdotool type --delay 30 "wrong" || acc_fail "typing failed"
 acc_click_at login "$WIN" loginButton
 acc_wait_line login 'ERROR ' 20
-acc_grab_window "$WIN" "$ACC_OUT/login-error.png"
-acc_check_colours "$ACC_OUT/login-error.png" "$BACKGROUND" "$ACCENT"
+acc_grab_styled window "$WIN" "$ACC_OUT/login-error.png" "$BACKGROUND" "$ACCENT"
 acc_click_at login "$WIN" passEdit
 acc_key "$WIN" ctrl+a
 xdotool type --delay 30 "pw-admin" || acc_fail "typing failed"
@@ -42,8 +40,7 @@ show login-de 1
 acc_key "$WIN" Escape
 acc_wait_line login-de 'QUESTION ' 20
 QUESTION=${ACC_LINE#QUESTION }
-acc_grab_window "$QUESTION" "$ACC_OUT/login-de-question.png"
-acc_check_colours "$ACC_OUT/login-de-question.png" "$TITLE" "$ACCENT"
+acc_grab_styled window "$QUESTION" "$ACC_OUT/login-de-question.png" "$TITLE" "$ACCENT"
 acc_click_at login-de "$QUESTION" question.acceptButton
 acc_expect_exit login-de 0
 grep -q '^QUIT$' "$ACC_OUT/login-de.log" || acc_fail "no quit request: $(cat "$ACC_OUT/login-de.log")"

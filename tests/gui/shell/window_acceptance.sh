@@ -74,7 +74,7 @@ start_client() {
 login() {
     wait_window '^Dialog$'
     local dlg=$WID
-    acc_grab_screen "$ACC_OUT/$3.png"
+    acc_grab_styled screen - "$ACC_OUT/$3.png" "$ACCENT"
     xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
     xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$2"
     xdotool key Return
@@ -100,10 +100,8 @@ close_through_menu() {
 # First start: the login dialog over the window; admin logs in.
 start_client first
 login admin "$ADMIN_PW" login
-acc_check_colours "$ACC_OUT/login.png" "$ACCENT"
 [ "$(geometry)" = "28 128 1224 768" ] || acc_fail "first start at $(geometry)"
-acc_grab_window "$MAIN" "$ACC_OUT/admin.png"
-acc_check_colours "$ACC_OUT/admin.png" "$ACCENT"
+acc_grab_styled window "$MAIN" "$ACC_OUT/admin.png" "$ACCENT"
 # The application menu with Setup opened.
 click 55 38
 xdotool mousemove --window "$MAIN" 99 196
@@ -125,8 +123,7 @@ acc_grab_screen "$ACC_OUT/tab-rename.png"
 xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
 wait_gone '^Dialog$'
 sleep 0.5
-acc_grab_window "$MAIN" "$ACC_OUT/tabs.png"
-acc_check_colours "$ACC_OUT/tabs.png" "#e5484d"   # the live tabs' icons
+acc_grab_styled window "$MAIN" "$ACC_OUT/tabs.png" "#e5484d"   # the live tabs' icons
 
 # Mini from Normal, back to Normal by the maximize button, then Maximized.
 
