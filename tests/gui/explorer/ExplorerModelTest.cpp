@@ -49,22 +49,30 @@ TEST_F(ExplorerModelTest, FollowsTheClientThroughLoginUpdatesAndLogout)
     client().AddServer(infoOf(good, "Good"));
     client().AddServer(infoOf(bad, "Bad", "wrong-pass"));
 
+    // The channels can be listed before the login's own report has changed the icon.
     ASSERT_TRUE(waitFor([&] {
         QStandardItem* g = itemNamed(*model, QStringLiteral("Good"));
-        return g && g->rowCount() == 3;
+        return g && g->rowCount() == 3 && iconIs(g->icon(), QStringLiteral("server_loggedin.png"));
     }));
     QStandardItem* g = itemNamed(*model, QStringLiteral("Good"));
     QStandardItem* b = itemNamed(*model, QStringLiteral("Bad"));
     ASSERT_NE(b, nullptr);
-    EXPECT_TRUE(iconIs(g->icon(), QStringLiteral("server_loggedin.png")));
     ASSERT_TRUE(waitFor([&] { return iconIs(b->icon(), QStringLiteral("server_loggedout.png")); }));
     EXPECT_EQ(0, b->rowCount());
     EXPECT_EQ(QStringLiteral("<nobr>Endpoint: <b>%1</b><br>IP Endpoint: <b>%1</b>").arg(QString::fromStdString(good.Endpoint())),
               g->toolTip());
     EXPECT_TRUE(log.text().contains(QStringLiteral("updateServer: SERVER %1 connected; old=0 ").arg(QString::fromStdString(bad.Endpoint()))));
     EXPECT_GE(loginRequests.count(), 1) << "the refused server asks for a login";
+    // A channel is active once its status has come, which may follow its listing.
+    ASSERT_TRUE(waitFor([&] {
+        for (int row = 0; row < g->rowCount(); ++row) {
+            if (!iconIs(g->child(row)->icon(), QStringLiteral("channel_active.png"))) {
+                return false;
+            }
+        }
+        return true;
+    }));
     for (int row = 0; row < g->rowCount(); ++row) {
-        EXPECT_TRUE(iconIs(g->child(row)->icon(), QStringLiteral("channel_active.png")));
         EXPECT_EQ(QStringLiteral("\n(Active)"), g->child(row)->data(ROLE_STATUS).toString());
     }
 
