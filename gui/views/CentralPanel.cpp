@@ -237,8 +237,7 @@ UserSession* CentralPanel::userSession() const
 bool CentralPanel::liveMode() const
 {
     // The LIVE button of the menu panel: the main window answers when it can.
-    const boost::shared_ptr<UiController> c = controller();
-    QWidget* window = c ? c->mainView() : nullptr;
+    QWidget* window = mainWindow();
     const QVariant live = window ? window->property("liveMode") : QVariant();
     return live.isValid() ? live.toBool() : true;
 }
@@ -270,14 +269,19 @@ void CentralPanel::quickPlayback(unsigned secs, CameraPanel* camera)
 
 void CentralPanel::showSystrayMessage(const QString& message)
 {
-    const boost::shared_ptr<UiController> c = controller();
-    QWidget* window = c ? c->mainView() : nullptr;
+    QWidget* window = mainWindow();
     if (hasMethod(window, "showSystrayMessage(QString)")) {
         QMetaObject::invokeMethod(window, "showSystrayMessage", Q_ARG(QString, message));
     }
 }
 
 // ---------------------------------------------------------------- helpers
+
+QWidget* CentralPanel::mainWindow() const
+{
+    const boost::shared_ptr<UiController> c = controller();
+    return c ? c->mainView() : nullptr;
+}
 
 bool CentralPanel::isUserLogged() const
 {
@@ -307,8 +311,7 @@ ViewRole CentralPanel::roleOf(const ViewInfo& info)
 
 void CentralPanel::waitPanel(const char* dbgFrom)
 {
-    const boost::shared_ptr<UiController> c = controller();
-    QWidget* window = c ? c->mainView() : nullptr;
+    QWidget* window = mainWindow();
     if (hasMethod(window, "execWaitPanel(const char*)")) {
         QMetaObject::invokeMethod(window, "execWaitPanel", Q_ARG(const char*, dbgFrom));
     }
@@ -316,8 +319,7 @@ void CentralPanel::waitPanel(const char* dbgFrom)
 
 void CentralPanel::showMessage(const QString& title, const QString& message, int kind)
 {
-    const boost::shared_ptr<UiController> c = controller();
-    QWidget* window = c && c->mainView() ? c->mainView() : this;
+    QWidget* window = mainWindow() ? mainWindow() : this;
     MessageDialog dialog(window, title, message, kind);
     ModalRunner::exec(dialog);
 }
@@ -1509,8 +1511,7 @@ void CentralPanel::showBookmarkView(QUuid id)
 
 void CentralPanel::removeBookmarkView(QUuid id)
 {
-    const boost::shared_ptr<UiController> c = controller();
-    QWidget* window = c && c->mainView() ? c->mainView() : this;
+    QWidget* window = mainWindow() ? mainWindow() : this;
     MessageDialog dialog(window, tr("Delete"), tr("Are you sure want to delete this bookmark?"),
                          MessageDialog::KIND_DELETE);
     ModalRunner::exec(dialog);
@@ -1522,8 +1523,7 @@ void CentralPanel::removeBookmarkView(QUuid id)
 
 void CentralPanel::renameBookmarkView(QUuid id)
 {
-    const boost::shared_ptr<UiController> c = controller();
-    QWidget* window = c && c->mainView() ? c->mainView() : this;
+    QWidget* window = mainWindow() ? mainWindow() : this;
     QString name;
     InputDialog dialog(window, tr("RENAME BOOKMARK"), tr("New name"), QString(), &name, 64);
     if (ModalRunner::exec(dialog) != QDialog::Accepted) {

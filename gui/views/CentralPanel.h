@@ -161,6 +161,7 @@ signals:
 private:
     boost::shared_ptr<UiController> controller() const { return m_controller.lock(); }
     bool isUserLogged() const;
+    QWidget* mainWindow() const;
     AbstractView* viewAt(int index) const;
     CamerasView* camerasViewAt(int index) const;
     static ViewRole roleOf(const CamerasView* view);
