@@ -176,9 +176,11 @@ RsClientImpl::SessionPtr RsClientImpl::AddServer(const ServerConnectionInfoEx& i
     RemoveServer(endpoint, true);
     boost::lock_guard<boost::mutex> lock(m_mutex);
     const SessionPtr session = boost::make_shared<RsClientSession>(info, true, this);
-    session->Connect();
-    m_sessions[endpoint] = session;
+    // Announced before connecting: the connection's own reports come from another
+    // thread and must never reach the listeners ahead of the server itself.
     OnAdd(session, info);
+    m_sessions[endpoint] = session;
+    session->Connect();
     return session;
 }
 
