@@ -7,6 +7,7 @@
 #include "CameraPanel.h"
 #include "CamerasView.h"
 #include "CentralPanel.h"
+#include "ViewCameraPanel.h"
 #include "Client.h"
 #include "ClientSetupDialog.h"
 #include "ConfigFile.h"
@@ -124,7 +125,7 @@ void MainWindow::createPanels()
     QCoreApplication::processEvents();
     m_leftPanel = new LeftPanel(m_controller, this);
     QCoreApplication::processEvents();
-    m_timeLinePanel = new TimeLinePanel(m_controller, this);
+    m_timeLinePanel = new TimeLinePanel(this);
     QCoreApplication::processEvents();
     // The tiles reach the program's one recorder client through their host.
     if (!CameraPanelHost::client()) {
@@ -132,6 +133,7 @@ void MainWindow::createPanels()
     }
     m_centralPanel = new CentralPanel(m_controller, this, m_timeLinePanel, model);
     model->setViewQueries(m_centralPanel);
+    wireTimeLinePanel();
     QCoreApplication::processEvents();
     m_trayBox = new TrayBox(this);
     QCoreApplication::processEvents();
@@ -1031,4 +1033,24 @@ void MainWindow::closeApplication()
     // The lock refuses only the window manager's close request, not this one.
     close();
     Logger::Log(LOG_INFO, "MAINWINDOW", "~CLOSE");
+}
+
+// The timeline asks the window's other parts through plain queries, so that it
+// needs neither the central panel nor the controller.
+void MainWindow::wireTimeLinePanel()
+{
+    CentralPanel* central = m_centralPanel;
+    m_timeLinePanel->setClient(QuorelApplication::client());
+    m_timeLinePanel->setShowOnPlaybackOnly(m_controller->mainWindowState().showOnPlaybackOnly);
+    m_timeLinePanel->setExportViewQuery([central] { return central->isExportView(); });
+    m_timeLinePanel->setLiveModeQuery([central] { return central->isLiveView(); });
+    m_timeLinePanel->setPlaybackPositionQuery([central](CameraPanel* quickCamera, qint64& position, bool& noData) {
+        auto* tile = qobject_cast<ViewCameraPanel*>(quickCamera);
+        CamerasView* view = tile ? tile->ownerView() : central->currentCamerasView();
+        if (!view) {
+            return false;
+        }
+        position = view->currentPlaybackPosition(&noData);
+        return true;
+    });
 }

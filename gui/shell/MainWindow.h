@@ -179,6 +179,8 @@ private:
     CentralPanel* m_centralPanel = nullptr;
     LeftPanel* m_leftPanel = nullptr;
     ExplorerPanel* m_explorerPanel = nullptr;
+    void wireTimeLinePanel();
+
     TimeLinePanel* m_timeLinePanel = nullptr;
     TrayBox* m_trayBox = nullptr;
     LoginDialog* m_loginDialog = nullptr;
