@@ -20,5 +20,8 @@ function(quorel_add_acceptance_test)
     TIMEOUT ${A_TIMEOUT}
     LABELS acceptance
     SKIP_RETURN_CODE 77
+    # The program refuses a third copy for the same user, and the process tests count
+    # copies: no two of these run at once.
+    RESOURCE_LOCK quorel_client_copies
     ENVIRONMENT "ACC_HARNESS=${harness};ACC_OUT=${PROJECT_BINARY_DIR}/acceptance/${A_NAME};QUOREL_GRAB=$<TARGET_FILE:quorel-grab>;QT_STYLE_OVERRIDE=Fusion;TZ=Europe/Berlin;LC_ALL=C.UTF-8;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0;${A_ENV}")
 endfunction()
