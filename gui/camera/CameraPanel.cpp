@@ -100,14 +100,22 @@ CameraPanel::CameraPanel(QWidget* parent, VideoWidget* videoWidget, boost::weak_
 
     RsClient* client = CameraPanelHost::client();
     LOG_ASSERT(client);
-    connect(client, &RsClient::channelUpdated, this, qOverload<ChannelFullId>(&CameraPanel::updateChannel),
-            Qt::QueuedConnection);
-    connect(client, &RsClient::serverUpdated, this, &CameraPanel::onUpdateServerInfo, Qt::QueuedConnection);
-    connect(client, &RsClient::channelRemoved, this,
-            qOverload<std::string, boost::uuids::uuid>(&CameraPanel::waitChannel), Qt::QueuedConnection);
+    // These reports are sent from the client's own threads. Connected by name, not
+    // by member pointer: Qt 5 can lose the slot object of a member-pointer connection
+    // when the tile goes away while such a report is being queued to it (a leak).
+    bool connected = static_cast<bool>(connect(client, SIGNAL(channelUpdated(ChannelFullId)), this,
+                                               SLOT(updateChannel(ChannelFullId)), Qt::QueuedConnection));
+    connected &= static_cast<bool>(connect(client, SIGNAL(serverUpdated(ServerInfo)), this,
+                                           SLOT(onUpdateServerInfo(ServerInfo)), Qt::QueuedConnection));
+    connected &= static_cast<bool>(connect(client, SIGNAL(channelRemoved(std::string, boost::uuids::uuid)), this,
+                                           SLOT(waitChannel(std::string, boost::uuids::uuid)), Qt::QueuedConnection));
     RsClientStreamService* service = CameraPanelHost::streamService();
-    connect(service, &RsClientStreamService::videoConnected, this, &CameraPanel::startVideo, Qt::QueuedConnection);
-    connect(service, &RsClientStreamService::videoDisconnected, this, &CameraPanel::stopVideo, Qt::QueuedConnection);
+    connected &= static_cast<bool>(connect(service, SIGNAL(videoConnected(ChannelInfo, std::string, std::string)), this,
+                                           SLOT(startVideo(ChannelInfo, std::string, std::string)),
+                                           Qt::QueuedConnection));
+    connected &= static_cast<bool>(connect(service, SIGNAL(videoDisconnected(ChannelInfo)), this,
+                                           SLOT(stopVideo(ChannelInfo)), Qt::QueuedConnection));
+    LOG_ASSERT(connected);
 
     if (ownTimer) {
         m_timerId = startTimer(kPollIntervalMs, Qt::CoarseTimer);
