@@ -84,8 +84,18 @@ login() {
 # Clicks a point of the main window (window coordinates).
 click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
 close_through_menu() {
-    click 55 38                     # MENU
-    click 132 "${2:-376}"           # Close, the last entry shown
+    # On a loaded machine the menu may not be open yet when Close is clicked: try again
+    # while the program still runs.
+    local try deadline
+    for try in 1 2 3 4 5; do
+        click 55 38                 # MENU
+        sleep 0.5
+        click 132 "${2:-376}"       # Close, the last entry shown
+        deadline=$((SECONDS + 6))
+        while acc_is_running "$1" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+        acc_is_running "$1" || break
+        grep -q -F "START EXIT!!!!!!!!" "$ACC_OUT/$1.log" && break
+    done
     acc_wait_exit "$1" 30
     [ "$ACC_STATUS" -eq 0 ] || acc_fail "$1 ended with $ACC_STATUS"
     local at=0 line n
