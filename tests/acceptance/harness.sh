@@ -138,6 +138,39 @@ acc_check_colours() {
     "$QUOREL_GRAB" --check "$png" "$@" || acc_fail "$png is not as styled"
 }
 
+# psql as the superuser through the cluster's socket: acc_sql DATABASE STATEMENT;
+# prints the rows unaligned.
+acc_sql() {
+    runuser -u postgres -- psql -h "${QUOREL_PGROOT:-/var/tmp/quorel-pg}/run" -p "${QUOREL_DB_PORT:-9797}" -U postgres \
+        -d "$1" -v ON_ERROR_STOP=1 -X -q -tA -c "$2" || acc_fail "statement failed: $2"
+}
+
+# The client as ./run.sh sets it up, on a database of the test's own:
+#   acc_setup_client SOURCE DBTOOL SIMULATOR DATABASE ADMIN_PASSWORD
+# starts the cluster, makes DATABASE afresh with "admin", stores and starts a
+# simulated recorder for admin, and keeps the settings in $ACC_OUT/config.
+acc_setup_client() {
+    local src=$1 dbtool=$2 sim=$3
+    "$src/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
+    export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=$4 QUOREL_ADMIN_PASSWORD=$5
+    rm -rf "$XDG_CONFIG_HOME"
+    acc_sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"
+    "$src/scripts/db.sh" setup "$dbtool" >"$ACC_OUT/setup.log" 2>&1 || acc_fail "set-up failed (see setup.log)"
+    . "$src/scripts/client-simulator.sh"
+    quorel_simulator_start "$dbtool" "$sim" "$ACC_OUT/recorder.log" >>"$ACC_OUT/setup.log"
+    [ -n "$QUOREL_SIM_PID" ] || acc_fail "no simulated recorder"
+    ACC_PIDS+=("$QUOREL_SIM_PID")
+}
+
+# Waits until no visible window's name matches (30 s at most).
+acc_wait_gone() {
+    local pattern=$1 deadline=$((SECONDS + 30))
+    while xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || acc_fail "window '$pattern' stays"
+        sleep 0.2
+    done
+}
+
 acc_key() {
     local window=$1
     shift

@@ -12,20 +12,7 @@ NEW_PW='Пароль-один'
 ACCENT=#1692e8
 
 acc_start_xvfb
-"$SRC/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
-export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=quorel_acc_users QUOREL_ADMIN_PASSWORD=$ADMIN_PW
-rm -rf "$XDG_CONFIG_HOME"
-
-sql() {
-    runuser -u postgres -- psql -h "${QUOREL_PGROOT:-/var/tmp/quorel-pg}/run" -p "${QUOREL_DB_PORT:-9797}" -U postgres \
-        -d "$1" -v ON_ERROR_STOP=1 -X -q -tA -c "$2" || acc_fail "statement failed: $2"
-}
-sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"
-"$SRC/scripts/db.sh" setup "$DBTOOL" >"$ACC_OUT/setup.log" 2>&1 || acc_fail "set-up failed (see setup.log)"
-. "$SRC/scripts/client-simulator.sh"
-quorel_simulator_start "$DBTOOL" "$SIM" "$ACC_OUT/recorder.log" >>"$ACC_OUT/setup.log"
-[ -n "$QUOREL_SIM_PID" ] || acc_fail "no simulated recorder"
-ACC_PIDS+=("$QUOREL_SIM_PID")
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_users "$ADMIN_PW"
 
 wait_window() {
     local pattern=$1 deadline=$((SECONDS + ${2:-30}))
@@ -36,13 +23,6 @@ wait_window() {
     done
     acc_fail "no window '$pattern'"
 }
-wait_gone() {
-    local pattern=$1 deadline=$((SECONDS + 30))
-    while xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || acc_fail "window '$pattern' stays"
-        sleep 0.2
-    done
-}
 current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
 click() { acc_click "$1" "$2" "$3"; sleep 0.6; }
 login() {
@@ -51,7 +31,7 @@ login() {
     xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
     xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 30 "$2"
     xdotool key Return
-    wait_gone '^Dialog$'
+    acc_wait_gone '^Dialog$'
     sleep 1
 }
 # The application menu with its Setup entry opened.
@@ -61,7 +41,7 @@ open_setup_menu() {
     xdotool mousemove --window "$MAIN" 99 196
     sleep 1
 }
-stored() { sql "$QUOREL_DB_NAME" "$1"; }
+stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 
 acc_start admin "$CLIENT"
 wait_window '^Quorel Zovevaze Client$'
@@ -118,7 +98,7 @@ click "$DLG" 587 522         # Save
 [ "$(stored "SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
              WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")" = 1 ] || acc_fail "one channel should have lost Live"
 click "$DLG" 756 522         # Close
-wait_gone '^USER MANAGEMENT$|^Dialog$'
+acc_wait_gone '^USER MANAGEMENT$|^Dialog$'
 
 # Log out; the new user logs in with the Cyrillic password and has no user management.
 current_main

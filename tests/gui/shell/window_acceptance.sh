@@ -13,21 +13,8 @@ GUEST_PW=Acc-guest-7
 ACCENT=#1692e8
 
 acc_start_xvfb
-"$SRC/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
-export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=quorel_acc_window QUOREL_ADMIN_PASSWORD=$ADMIN_PW
-rm -rf "$XDG_CONFIG_HOME"
-
-sql() {
-    runuser -u postgres -- psql -h "${QUOREL_PGROOT:-/var/tmp/quorel-pg}/run" -p "${QUOREL_DB_PORT:-9797}" -U postgres \
-        -d "$1" -v ON_ERROR_STOP=1 -X -q -tA -c "$2" || acc_fail "statement failed: $2"
-}
-sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"
-"$SRC/scripts/db.sh" setup "$DBTOOL" >"$ACC_OUT/setup.log" 2>&1 || acc_fail "set-up failed (see setup.log)"
-. "$SRC/scripts/client-simulator.sh"
-quorel_simulator_start "$DBTOOL" "$SIM" "$ACC_OUT/recorder.log" >>"$ACC_OUT/setup.log"
-[ -n "$QUOREL_SIM_PID" ] || acc_fail "no simulated recorder"
-ACC_PIDS+=("$QUOREL_SIM_PID")
-ADMIN_ID=$(sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_window "$ADMIN_PW"
+ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
 
 # Waits for a visible window whose name matches; sets WID.
 wait_window() {
@@ -38,13 +25,6 @@ wait_window() {
         sleep 0.2
     done
     acc_fail "no window '$pattern' within ${timeout}s"
-}
-wait_gone() {
-    local pattern=$1 deadline=$((SECONDS + 30))
-    while xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || acc_fail "window '$pattern' stays"
-        sleep 0.2
-    done
 }
 # The main window; switching "on top" re-creates its X window, so it is looked up anew.
 current_main() {
@@ -78,7 +58,7 @@ login() {
     xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
     xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$2"
     xdotool key Return
-    wait_gone '^Dialog$'
+    acc_wait_gone '^Dialog$'
     sleep 1
 }
 # Clicks a point of the main window (window coordinates).
@@ -131,7 +111,7 @@ xdotool key Down Return
 wait_window '^Dialog$'
 acc_grab_screen "$ACC_OUT/tab-rename.png"
 xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
-wait_gone '^Dialog$'
+acc_wait_gone '^Dialog$'
 sleep 0.5
 acc_grab_styled window "$MAIN" "$ACC_OUT/tabs.png" "#e5484d"   # the live tabs' icons
 
@@ -152,9 +132,9 @@ close_through_menu first
 
 # The next start restores Maximized; admin logs in automatically from now on, with
 # the lock over all windows switched on through the setting.
-sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'admin')"
-sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'vs_enable_over_all_windows_mode'"
-sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('vs_enable_over_all_windows_mode', 'true', $ADMIN_ID)"
+acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'admin')"
+acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'vs_enable_over_all_windows_mode'"
+acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('vs_enable_over_all_windows_mode', 'true', $ADMIN_ID)"
 start_client locked
 wait_geometry "0 0 1280 1024"
 sleep 1
@@ -169,7 +149,7 @@ kill -TERM "${ACC_PID_OF[locked]}"
 acc_wait_exit locked 30
 [ "$ACC_STATUS" -eq 0 ] || acc_fail "locked copy ended with $ACC_STATUS"
 
-sql "$QUOREL_DB_NAME" "UPDATE public.\"Settings\" SET \"Value\" = 'false' WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'vs_enable_over_all_windows_mode'"
+acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Settings\" SET \"Value\" = 'false' WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'vs_enable_over_all_windows_mode'"
 start_client unlocked
 wait_geometry "0 0 1280 1023"
 acc_grab_screen "$ACC_OUT/unlocked.png"
@@ -177,9 +157,9 @@ close_through_menu unlocked
 
 # A user without setup, playback and export rights.
 GUEST_HASH=$(printf '%s\n' "$GUEST_PW" | "$DBTOOL" hash-password) || acc_fail "no password hash"
-sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Users\" (username, password, autologin) VALUES ('guest', '$GUEST_HASH', true)"
-sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'guest')"
-sql "$QUOREL_DB_NAME" "INSERT INTO public.\"UserRights\" (\"UserId\") SELECT id FROM public.\"Users\" WHERE username = 'guest'"
+acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Users\" (username, password, autologin) VALUES ('guest', '$GUEST_HASH', true)"
+acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'guest')"
+acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"UserRights\" (\"UserId\") SELECT id FROM public.\"Users\" WHERE username = 'guest'"
 start_client guest
 sleep 1
 click 55 38
