@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -86,7 +87,12 @@ void Logger::Write(int level, const std::string& className, const std::string& t
     if ((level & m_levelMask) == 0)
         return;
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_retired) {
+        lock.unlock();
+        Deliver(level, className, text);
+        return;
+    }
     const std::string line = BuildLine(level, className, text);
 
     if (m_stream && m_stream->is_open()) {
@@ -147,9 +153,25 @@ Logger* GetLogger()
     return Holder().logger;
 }
 
+void Logger::Retire()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_retired = true;
+    m_stream.reset();
+}
+
 void SetLogger(std::unique_ptr<Logger> logger)
 {
-    delete Holder().logger.exchange(logger.release());
+    // Retired loggers are kept for the life of the process (a few hundred bytes each,
+    // their files closed) because nothing tells when the last writer has left one.
+    static std::mutex* retiredMutex = new std::mutex;
+    static std::vector<std::unique_ptr<Logger>>* retired = new std::vector<std::unique_ptr<Logger>>;
+    Logger* previous = Holder().logger.exchange(logger.release());
+    if (!previous)
+        return;
+    previous->Retire();
+    std::lock_guard<std::mutex> lock(*retiredMutex);
+    retired->emplace_back(previous);
 }
 
 std::string FormatLogTime(const std::tm& local, long microseconds)

@@ -69,6 +69,8 @@ private:
     static std::string Format(const char* format, Args&&... args);
 
     void RollOver();
+    void Retire();
+    friend void SetLogger(std::unique_ptr<Logger> logger);
 
     std::mutex m_mutex;
     std::unique_ptr<std::ofstream> m_stream;
@@ -78,13 +80,15 @@ private:
     std::uint64_t m_size;
     std::string m_path;
     int m_consoleLevelMask;
+    bool m_retired = false;
 };
 
 // The process-wide logger, or null while the application has not created one.
 Logger* GetLogger();
 
-// Installs a new process-wide logger (destroying the previous one); null removes it.
-// Replace only while no other thread logs.
+// Installs a new process-wide logger; null removes it. The previous one closes its file
+// but stays alive: a thread that fetched it just before the swap may still be writing,
+// and its lines go on to whatever logger is installed then.
 void SetLogger(std::unique_ptr<Logger> logger);
 
 // The time stamp of a line: local time in ISO 8601 basic form, as

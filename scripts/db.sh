@@ -210,8 +210,10 @@ start() {
   fi
   init_cluster
   write_hba || true
+  # The server must not inherit the lock's descriptor: it would hold the lock for as
+  # long as it runs, and every later start, stop or setup would wait on it forever.
   if ! as_postgres "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PGLOG" -w -t 60 \
-    -o "-p $PGPORT -k $PGSOCK -c listen_addresses=localhost" start >/dev/null 2>&1; then
+    -o "-p $PGPORT -k $PGSOCK -c listen_addresses=localhost" start >/dev/null 2>&1 9>&-; then
     echo "db: PostgreSQL did not start on localhost:$PGPORT; its log is $PGLOG, which ends with:" >&2
     as_postgres tail -n 5 "$PGLOG" >&2 || true
     if port_busy; then port_busy_message; fi

@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/regex.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -320,6 +321,32 @@ TEST_F(LoggingTest, ConcurrentLinesNeverMix)
         ASSERT_TRUE(boost::regex_match(line, match, whole)) << line;
         EXPECT_EQ(std::string(40, char('a' + std::stoi(match[1].str()))), match[2].str()) << line;
     }
+}
+
+// Connection threads keep logging while the program (or a test) swaps its logger; no
+// line may reach a logger that is gone, and none may be lost once the swapping stops.
+TEST_F(LoggingTest, SwappingTheLoggerWhileOthersWriteLosesNothingAfterTheSwap)
+{
+    Install(LOG_ALL_LEVELS);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&stop, t] {
+            for (int i = 0; !stop; ++i)
+                Logger::Log(LOG_DEBUG, "T", "thread %d line %d", t, i);
+        });
+    const fs::path other = m_dir / "other.log";
+    for (int swap = 0; swap < 200; ++swap)
+        SetLogger(std::unique_ptr<Logger>(new Logger((swap % 2 ? m_path : other).string(), LOG_ALL_LEVELS, false)));
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    Install(LOG_ALL_LEVELS);
+    const std::size_t before = Lines(Log()).size();
+    Logger::Log(LOG_INFO, "T", "after the swaps");
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(before + 1, lines.size());
+    EXPECT_NE(std::string::npos, lines.back().find("T: after the swaps"));
 }
 
 TEST_F(LoggingTest, WithoutLoggerLinesGoToStandardError)

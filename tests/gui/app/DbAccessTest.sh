@@ -191,6 +191,13 @@ check "and leaves no cluster behind" equals "$(ls -A "$OTHER_ROOT" 2>/dev/null |
 
 old stop >/dev/null
 check "status after stop" has "$(old status)" "not running"
+out="$(old start)"
+check "the script starts a stopped cluster: $out" equals "$?" "0"
+# The server the script started must not keep the script's lock: a later stop (or
+# start, or setup) would wait for it until the server ends.
+out="$(QUOREL_PGROOT="$OLD_ROOT" QUOREL_DB_PORT="$OLD_PORT" timeout 60 "$DB" stop 2>&1; echo "rc=$?")"
+check "a stop after the script's own start does not wait on its lock: $out" has "$out" "rc=0"
+check "status after that stop" has "$(old status)" "not running"
 echo "no_such_setting = 1" | runuser -u postgres -- tee -a "$OLD_ROOT/data/postgresql.conf" >/dev/null
 out="$(old start)"
 check "a failed start names the log file: $out" equals "$?/$(has "$out" "its log is $OLD_ROOT/server.log" && echo y)" "1/y"
