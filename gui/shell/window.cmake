@@ -14,7 +14,7 @@ set_target_properties(gui_window PROPERTIES AUTOMOC ON)
 # The stand-ins come before the neighbours' folders.
 target_include_directories(gui_window PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/standins
   ${PROJECT_SOURCE_DIR}/gui/camera)
-target_link_libraries(gui_window PUBLIC gui_shell appcontrol app client views layout_widgets explorer_devices explorer_tree camera_views timeline_view Qt5::Widgets)
+target_link_libraries(gui_window PUBLIC gui_shell appcontrol app client views layout_widgets explorer_devices explorer_events explorer_tree camera_views timeline_view Qt5::Widgets)
 
 # The program shows this window.
 if(TARGET quorel-client)
