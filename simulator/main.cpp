@@ -17,8 +17,12 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+// Set by SIGUSR1 (raise) and SIGUSR2 (end): the alarm of --alarm-channels, on demand.
+std::atomic<bool> g_raiseAlarm{false};
+std::atomic<bool> g_endAlarm{false};
 
 void OnSignal(int) { g_stop.store(true); }
+void OnAlarmSignal(int number) { (number == SIGUSR1 ? g_raiseAlarm : g_endAlarm).store(true); }
 
 bool ParseOutcome(const QString& text, recsim::LoginOutcome& out)
 {
@@ -110,8 +114,12 @@ int main(int argc, char** argv)
                                           "ms", "10000");
     const QCommandLineOption alarms("alarm-interval", "Raise a motion alarm every this many ms (default 0 = never).",
                                     "ms", "0");
+    const QCommandLineOption alarmChannels("alarm-channels",
+                                           "Channels (a mask, e.g. 0x3 for the first two) whose motion alarm the signal "
+                                           "USR1 raises and USR2 ends (default 0x1).",
+                                           "mask", "0x1");
     parser.addOptions({port, discovery, channels, account, name, model, mac, type, p2p, clock, size, fps, gop, audio,
-                       mobile, fisheye, gaps, days, maxUsers, maxConnections, loginTimeout, alarms});
+                       mobile, fisheye, gaps, days, maxUsers, maxConnections, loginTimeout, alarms, alarmChannels});
     parser.process(app);
 
     bool ok = false;
@@ -185,6 +193,10 @@ int main(int argc, char** argv)
     if (!ok) {
         return Fail("bad --alarm-interval");
     }
+    const uint32_t alarmMask = parser.value(alarmChannels).toUInt(&ok, 0);
+    if (!ok || alarmMask == 0) {
+        return Fail("bad --alarm-channels");
+    }
     recsim::StreamSettings main;
     if (!ParseSize(parser.value(size), main)) {
         return Fail("bad --size");
@@ -234,8 +246,20 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnAlarmSignal);
+    std::signal(SIGUSR2, OnAlarmSignal);
     while (!g_stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (g_raiseAlarm.exchange(false)) {
+            simulator->RaiseAlarm(RSNetAlarmMotion, alarmMask, true);
+            std::printf("quorel-recorder-sim: motion alarm raised on mask 0x%x\n", alarmMask);
+            std::fflush(stdout);
+        }
+        if (g_endAlarm.exchange(false)) {
+            simulator->RaiseAlarm(RSNetAlarmMotion, alarmMask, false);
+            std::printf("quorel-recorder-sim: motion alarm ended on mask 0x%x\n", alarmMask);
+            std::fflush(stdout);
+        }
     }
     simulator->Stop();
     std::printf("quorel-recorder-sim: stopped; %llu connections refused past the cap, %llu closed without a login\n",
