@@ -1,5 +1,6 @@
 #include "AlarmEventSource.h"
 
+#include "Logging.h"
 #include "RsServerProxy.h"
 
 AlarmEventSource::AlarmEventSource(RsClient* client, QObject* parent)
@@ -43,6 +44,8 @@ void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type)
     const std::string server = proxy ? proxy->GetServerInfo().GetName() : std::string();
     event.serverName = QString::fromStdString(server.empty() ? id.second : server);
     event.time = QuorelDateTime(QDateTime::currentDateTime(), timeFormat());
+    Logger::Log(LOG_INFO, "EVENTS", "%s: camera \"%s\" of \"%s\"", qPrintable(event.eventName),
+                qPrintable(event.cameraName), qPrintable(event.serverName));
     m_events.append(event);
     while (m_events.size() > MaxEvents) {
         m_events.removeFirst();

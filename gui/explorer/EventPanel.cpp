@@ -4,6 +4,7 @@
 #include "EventCameraPanel.h"
 #include "EventModel.h"
 #include "EventTable.h"
+#include "SkinPaths.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -46,6 +47,7 @@ EventPanel::EventPanel(QWidget* parent)
     : StylesUpdatableFrame(parent)
 {
     setupUi();
+    setStyleSheet(readTextFile(skinPath + QStringLiteral("/styles/events.css")));
     emit toggled(true);
     ui.sizeButton->setChecked(true);
     ui.workFrame->hide();

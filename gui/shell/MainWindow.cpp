@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AlarmEventSource.h"
 #include "AppMenu.h"
 #include "BaseDialog.h"
 #include "BorderFrame.h"
@@ -13,6 +14,8 @@
 #include "ConfigFile.h"
 #include "ControlPanel.h"
 #include "DeviceConnectionsDialog.h"
+#include "EventPanel.h"
+#include "EventTable.h"
 #include "ExplorerModel.h"
 #include "ExplorerPanel.h"
 #include "LeftPanel.h"
@@ -42,6 +45,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -140,6 +144,10 @@ void MainWindow::createPanels()
     m_explorerPanel = m_leftPanel->explorerPanel();
     m_explorerPanel->setModel(model);
     QCoreApplication::processEvents();
+    m_eventPanel = new EventPanel(this);
+    if (Client* client = QuorelApplication::client()) {
+        m_alarmEventSource = new AlarmEventSource(client, this);
+    }
 }
 
 void MainWindow::retranslateWaitPanels()
@@ -230,6 +238,7 @@ void MainWindow::connectSignals()
         }
     }
     connect(QApplication::desktop(), SIGNAL(resized(int)), this, SLOT(onDesktopResized()));
+    wireEventPanel();
 }
 
 void MainWindow::startTimers()
@@ -282,6 +291,7 @@ void MainWindow::createLayout()
     rightColumn->addWidget(m_centralPanel, 1);
     middle->addLayout(leftColumn, 0);
     middle->addLayout(rightColumn, 1);
+    middle->addWidget(m_eventPanel, 0);
     content->addLayout(middle, 1);
     content->addWidget(m_timeLinePanel, 0);
     grid->addLayout(content, 1, 1, 3, 3);
@@ -662,6 +672,7 @@ void MainWindow::applyWindowClass()
     m_timeLinePanel->setVisible(panels);
     m_leftPanel->setVisible(panels);
     m_tabPanel->setVisible(panels);
+    m_eventPanel->setVisible(panels && m_eventPanelOpen);
 }
 
 QRect MainWindow::maximizedRect() const
@@ -1053,4 +1064,41 @@ void MainWindow::wireTimeLinePanel()
         position = view->currentPlaybackPosition(&noData);
         return true;
     });
+}
+
+// The event panel beside the views: opened and closed by the menu's event button and
+// its own close button, its buttons driving its pages, fed by the recorders' alarms.
+void MainWindow::wireEventPanel()
+{
+    EventPanel* panel = m_eventPanel;
+    const auto button = [panel](const char* name) { return panel->findChild<QPushButton*>(QLatin1String(name)); };
+    // The menu's button starts checked in its form, the panel hidden: the first click opens it.
+    m_menuPanel->checkEventButton(false);
+    // The list page is the one shown first.
+    button("eventShotButton")->setChecked(true);
+    connect(m_menuPanel, &MenuPanel::toggleEventPanel, this, &MainWindow::showEventPanel);
+    connect(button("closeButton"), &QPushButton::clicked, this, [this] {
+        showEventPanel(false);
+        m_menuPanel->checkEventButton(false);
+    });
+    connect(button("sizeButton"), &QPushButton::clicked, panel, &EventPanel::toggle);
+    connect(button("eventTableButton"), &QPushButton::clicked, panel, [panel] { panel->toggleView(true); });
+    connect(button("eventShotButton"), &QPushButton::clicked, panel, [panel] { panel->toggleView(false); });
+    connect(button("serverPrevButton"), &QPushButton::clicked, panel, &EventPanel::showPrevServer);
+    connect(button("serverNextButton"), &QPushButton::clicked, panel, &EventPanel::showNextServer);
+    connect(panel->findChild<EventTable*>(QStringLiteral("eventTable")), &EventTable::eventSelectionChanged, panel,
+            &EventPanel::setCurrentEvent);
+    if (m_alarmEventSource) {
+        connect(m_alarmEventSource, &AlarmEventSource::eventsChanged, panel, &EventPanel::setEvents);
+    }
+}
+
+void MainWindow::showEventPanel(bool show)
+{
+    m_eventPanelOpen = show;
+    if (show) {
+        // Opened from the menu, the panel shows its work area at once.
+        m_eventPanel->toggle(true);
+    }
+    m_eventPanel->setVisible(show && (isNormalMode() || isMaximizedMode()));
 }

@@ -19,11 +19,13 @@
 #include <set>
 #include <string>
 
+class AlarmEventSource;
 class BorderFrame;
 class CameraPanel;
 class CentralPanel;
 class ClientSetupDialog;
 class ControlPanel;
+class EventPanel;
 class ExplorerPanel;
 class LeftPanel;
 class LoginDialog;
@@ -61,6 +63,8 @@ public:
     TabPanel* tabPanel() const { return m_tabPanel; }
     ControlPanel* controlPanel() const { return m_controlPanel; }
     ExplorerPanel* explorerPanel() const { return m_explorerPanel; }
+    EventPanel* eventPanel() const { return m_eventPanel; }
+    AlarmEventSource* alarmEventSource() const { return m_alarmEventSource; }
     TrayBox* trayBox() const { return m_trayBox; }
     BorderFrame* borderFrame() const { return m_borderFrame; }
     LoginDialog* loginDialog();
@@ -180,6 +184,13 @@ private:
     LeftPanel* m_leftPanel = nullptr;
     ExplorerPanel* m_explorerPanel = nullptr;
     void wireTimeLinePanel();
+    void wireEventPanel();
+    void showEventPanel(bool show);
+    EventPanel* m_eventPanel = nullptr;
+    AlarmEventSource* m_alarmEventSource = nullptr;
+    // The user's choice through the menu's button; the window modes without side
+    // panels hide the panel without changing it.
+    bool m_eventPanelOpen = false;
 
     TimeLinePanel* m_timeLinePanel = nullptr;
     TrayBox* m_trayBox = nullptr;

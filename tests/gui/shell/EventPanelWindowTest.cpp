@@ -1,0 +1,161 @@
+// The event panel inside the main window: where it sits, the menu's event button and
+// its own buttons, the window modes without side panels, and the alarms of a logged-in
+// simulated recorder listed in it.
+
+#include "AlarmEventSource.h"
+#include "CentralPanel.h"
+#include "Client.h"
+#include "EventPanel.h"
+#include "EventTable.h"
+#include "MenuPanel.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsServerProxy.h"
+#include "TabPanel.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+namespace {
+
+QPushButton* buttonOf(QWidget* owner, const char* name)
+{
+    QPushButton* button = owner->findChild<QPushButton*>(QLatin1String(name));
+    EXPECT_NE(nullptr, button) << name;
+    return button;
+}
+
+void click(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(WindowTest, EventPanelOpensBesideTheViewsFromTheMenuButtonAndFollowsItsButtons)
+{
+    MainWindow& w = loggedIn();
+    EventPanel* panel = w.eventPanel();
+    ASSERT_NE(nullptr, panel);
+    QPushButton* menuButton = buttonOf(w.menuPanel(), "eventButton");
+    QWidget* work = panel->findChild<QWidget*>(QStringLiteral("workFrame"));
+    auto* pages = panel->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    ASSERT_TRUE(menuButton && work && pages);
+
+    // Hidden at first, and the menu's button says so: its first click opens the panel.
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(menuButton->isChecked());
+    const int viewsWidth = w.centralPanel()->width();
+    click(menuButton);
+    EXPECT_TRUE(menuButton->isChecked());
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible() && w.centralPanel()->width() < viewsWidth; }));
+    EXPECT_TRUE(work->isVisible());
+    EXPECT_TRUE(buttonOf(panel, "eventShotButton")->isChecked());
+    EXPECT_EQ(1, pages->currentIndex());
+    // Right of the views, from the tab bar's top down to the timeline.
+    const QRect views = w.centralPanel()->geometry();
+    EXPECT_GE(panel->geometry().left(), views.right());
+    EXPECT_LE(panel->geometry().top(), w.tabPanel()->geometry().top());
+    EXPECT_GE(panel->geometry().bottom(), views.bottom());
+    EXPECT_GE(work->width(), 265);
+
+    // The pages follow their buttons.
+    click(buttonOf(panel, "eventTableButton"));
+    EXPECT_EQ(0, pages->currentIndex());
+    click(buttonOf(panel, "eventShotButton"));
+    EXPECT_EQ(1, pages->currentIndex());
+
+    // The size button folds the work area to the bar and opens it again.
+    QPushButton* size = buttonOf(panel, "sizeButton");
+    click(size);
+    EXPECT_FALSE(size->isChecked());
+    EXPECT_FALSE(work->isVisible());
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return panel->width() < 40; }));
+    click(size);
+    EXPECT_TRUE(work->isVisible());
+
+    // Mini mode has no side panels; back in Normal the panel returns.
+    w.showMiniMode();
+    EXPECT_FALSE(panel->isVisible());
+    w.showNormal();
+    EXPECT_TRUE(panel->isVisible());
+
+    // Its close button hides it and unchecks the menu's button; the menu opens it again
+    // with its work area, and closes it.
+    click(size);
+    click(buttonOf(panel, "closeButton"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(menuButton->isChecked());
+    click(menuButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(work->isVisible());
+    click(menuButton);
+    EXPECT_FALSE(panel->isVisible());
+    w.showMiniMode();
+    w.showNormal();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(WindowTest, AlarmsOfTheUsersRecorderAreListedInTheEventPanel)
+{
+    recsim::Config config = recsim::Config::Make(2, "operator", "sim-pw");
+    recsim::RecorderSimulator sim(config);
+    ASSERT_TRUE(sim.Start());
+    DeviceRecord device;
+    device.name = QStringLiteral("Gate NVR");
+    device.address = QStringLiteral("127.0.0.1");
+    device.port = sim.Port();
+    device.login = QStringLiteral("operator");
+    device.pass = QStringLiteral("sim-pw");
+    int deviceId = -1;
+    ASSERT_TRUE(DatabaseManager::insertDeviceRecord(m_adminId, device, deviceId));
+    boost::uuids::random_generator gen;
+    for (int i = 0; i < 2; ++i) {
+        ChannelRecord record;
+        record.uuid = QString::fromStdString(boost::uuids::to_string(gen()));
+        record.name = QStringLiteral("C%1").arg(i);
+        record.rightLive = true;
+        int id = -1;
+        ASSERT_TRUE(DatabaseManager::insertChannel(deviceId, record, id));
+    }
+    MainWindow& w = loggedIn();
+    ASSERT_NE(nullptr, w.alarmEventSource());
+    Client* client = QuorelApplication::client();
+    const std::string endpoint = device.endpoint().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        const auto proxy = client->GetServerProxy(endpoint, "test");
+        return proxy && proxy->GetServerInfo().IsLoggedIn() && proxy->HasChannels();
+    }));
+    click(buttonOf(w.menuPanel(), "eventButton"));
+    EventTable* table = w.eventPanel()->findChild<EventTable*>(QStringLiteral("eventTable"));
+    ASSERT_NE(nullptr, table);
+
+    sim.RaiseAlarm(RSNetAlarmMotion, 0x3, true);
+    ASSERT_TRUE(waitFor([&] { return table->model() && table->model()->rowCount() == 3; }));
+    QStringList cameras;
+    for (int row = 0; row < 2; ++row) {
+        const QStringList lines = table->model()->index(row, 0).data().toString().split(QLatin1Char('\n'));
+        ASSERT_EQ(3, lines.size()) << row;
+        cameras << lines.at(0);
+        EXPECT_EQ(QString::fromStdString(client->GetServerProxy(endpoint, "test")->GetServerInfo().GetName()),
+                  lines.at(1));
+    }
+    cameras.sort();
+    EXPECT_EQ(2, cameras.size());
+    EXPECT_NE(cameras.at(0), cameras.at(1));
+    EXPECT_EQ(2, w.eventPanel()->serverNames().size());
+
+    // The end of the alarm adds nothing; the events stay.
+    sim.RaiseAlarm(RSNetAlarmMotion, 0x3, false);
+    QTest::qWait(3 * AlarmEventSource::BurstMs);
+    EXPECT_EQ(3, table->model()->rowCount());
+    sim.Stop();
+}

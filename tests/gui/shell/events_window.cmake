@@ -1,0 +1,11 @@
+# The event panel inside the main window, with a simulated recorder's alarms; offscreen.
+if(TARGET explorer_events)
+  quorel_add_test(NAME test_shell_window_events
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/EventPanelWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
+    LIBS gui_window recorder_sim Qt5::Test
+    TIMEOUT 300)
+  target_include_directories(test_shell_window_events PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/gui/app)
+  set_target_properties(test_shell_window_events PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+endif()
+
