@@ -10,7 +10,13 @@ add_library(explorer_tree STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ExplorerPanel.h
   ${CMAKE_CURRENT_LIST_DIR}/ExplorerSortingProxy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExplorerSortingProxy.h
-  ${CMAKE_CURRENT_LIST_DIR}/ExplorerViewQueries.h)
+  ${CMAKE_CURRENT_LIST_DIR}/ExplorerViewQueries.h
+  ${CMAKE_CURRENT_LIST_DIR}/LogDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/LogFilterModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogFilterModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/SimpleExplorerPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SimpleExplorerPanel.h)
 set_target_properties(explorer_tree PROPERTIES AUTOMOC ON)
 target_include_directories(explorer_tree PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # views: the role type and the rights question of the tabs (headers only here)

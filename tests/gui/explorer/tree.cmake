@@ -5,6 +5,7 @@
 if(TARGET explorer_tree AND TARGET recorder_sim)
   quorel_add_test(NAME test_explorer_tree
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExplorerModelTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ExplorerPanelTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/SimpleExplorerPanelTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ExplorerTestSupport.h ${CMAKE_CURRENT_LIST_DIR}/DeviceTestMain.cpp
     LIBS explorer_tree recorder_sim Qt5::Test
     TIMEOUT 300)
