@@ -455,13 +455,14 @@ bool RsClientStreamService::SetFisheyeMode(const ChannelFullId& id, int mode)
     return found;
 }
 
-void RsClientStreamService::FisheyeControl(const ChannelFullId& id, int command, int value1, int value2, int value3)
+void RsClientStreamService::FisheyeControl(const ChannelFullId& id, int command, float value1, float value2,
+                                           float value3)
 {
     RunOnServer(id.second, [&](const SessionContextPtr& sessionContext) {
         if (ChannelContext* channel = FindChannel(sessionContext, id.first)) {
             for (const auto& source : channel->live.sources) {
                 if (source) {
-                    source->FisheyeControl(command, float(value1), float(value2), float(value3));
+                    source->FisheyeControl(command, value1, value2, value3);
                 }
             }
         }

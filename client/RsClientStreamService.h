@@ -77,7 +77,8 @@ public:
     // The sink's source plays sound (or not); every other source is silent.
     void SetAudio(const SinkPtr& sink, bool on);
     bool SetFisheyeMode(const ChannelFullId& id, int mode);
-    void FisheyeControl(const ChannelFullId& id, int command, int value1, int value2, int value3);
+    // The values go on as they are: the position as fractions of the tile, the wheel's delta.
+    void FisheyeControl(const ChannelFullId& id, int command, float value1, float value2, float value3);
     void UpdateFisheyeMode(const std::string& endpoint, const boost::uuids::uuid& id);
     bool RegisterChannelViewer(const std::string& endpoint, const boost::uuids::uuid& id, std::string& live,
                                std::string& playback, ChannelInfo& channel);

@@ -455,8 +455,7 @@ void CameraPanel::sendFisheyeMouseEvent(int kind, float x, float y, float delta)
     if (!isFisheye() || isFixedFisheyeMode(m_fisheyeMode)) {
         return;
     }
-    CameraPanelHost::streamService()->FisheyeControl(m_channel.GetFullId(), kind, static_cast<int>(x),
-                                                     static_cast<int>(y), static_cast<int>(delta));
+    CameraPanelHost::streamService()->FisheyeControl(m_channel.GetFullId(), kind, x, y, delta);
 }
 
 // ---- Suspend, resume and the state
@@ -821,9 +820,7 @@ void CameraPanel::updateIndicatorPanelVideoSize()
 
 void CameraPanel::onVideoSize(int width, int height)
 {
-    if (m_videoWidget != nullptr) {
-        m_videoWidget->pictureDrawn();
-    }
+    // The video widget is told of the picture by the library once it is published.
     if (m_videoWidth.load() == width && m_videoHeight.load() == height) {
         return;
     }
