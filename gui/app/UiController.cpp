@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "DatabaseManager.h"
 #include "Logging.h"
+#include "MainWindowState.h"
 #include "QuorelApplication.h"
 #include "RsClientStreamService.h"
 #include "ServerInfo.h"
@@ -18,6 +19,8 @@ QTranslator appTranslator;
 namespace {
 
 const char* const LOG_CLASS_CONTROLLER = "UiController";
+// The main window's "state" property (a MainWindowState).
+const char* const WINDOW_STATE_PROPERTY = "state";
 
 }  // namespace
 
@@ -70,6 +73,13 @@ void UiController::setMainWindow(QWidget* window)
     if (window->metaObject()->indexOfSignal("changed()") >= 0) {
         connect(window, SIGNAL(changed()), this, SLOT(saveConfigSettings()), Qt::QueuedConnection);
     }
+    // The stored state shows the window in its mode; its first change is saved.
+    MainWindowState stored;
+    stored.normalGeometry = m_state.normalGeometry;
+    stored.miniGeometry = m_state.miniGeometry;
+    stored.windowMode = m_state.windowMode;
+    stored.language = m_state.language;
+    window->setProperty(WINDOW_STATE_PROPERTY, QVariant::fromValue(stored));
 }
 
 QString UiController::currentUserName() const
@@ -352,8 +362,17 @@ void UiController::disconnectDevice(const DeviceRecord& device)
 
 void UiController::saveConfigSettings()
 {
-    // The window's part of the record is kept up to date by the window itself.
-    ConfigFile::save(m_state);
+    // The window's geometries and mode as they are now; the language stays the one
+    // this program started with.
+    ConfigSettings settings = m_state;
+    const QVariant current = m_mainView ? m_mainView->property(WINDOW_STATE_PROPERTY) : QVariant();
+    if (current.canConvert<MainWindowState>()) {
+        const MainWindowState window = current.value<MainWindowState>();
+        settings.normalGeometry = window.normalGeometry;
+        settings.miniGeometry = window.miniGeometry;
+        settings.windowMode = window.windowMode;
+    }
+    ConfigFile::save(settings);
 }
 
 int UiController::languageIndex(const QString& code)

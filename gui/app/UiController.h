@@ -37,8 +37,9 @@ public:
     explicit UiController(const ConfigSettings& state, QObject* parent = nullptr);
     ~UiController() override;
 
-    // The main window: observes the session after this controller, its "changed()"
-    // saves the settings file, and it ends the program on a termination signal.
+    // The main window: observes the session after this controller, takes the stored
+    // state (which shows it), its "changed()" saves the settings file with its state,
+    // and it ends the program on a termination signal.
     void setMainWindow(QWidget* window);
     QWidget* mainView() const { return m_mainView; }
 

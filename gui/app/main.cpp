@@ -73,7 +73,6 @@ int run(QuorelApplication& app, char* programPath)
     controller.reset(new UiController(state));
     MainWindow* window = new MainWindow(controller);
     controller->setMainWindow(window);
-    window->restoreStoredState();
     window->showLoginDialog(false);
     // Quitting from the login dialog has already ended the program.
     const int code = window->isExiting() ? 0 : app.exec();

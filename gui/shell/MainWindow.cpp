@@ -11,7 +11,6 @@
 #include "ViewCameraPanel.h"
 #include "Client.h"
 #include "ClientSetupDialog.h"
-#include "ConfigFile.h"
 #include "ControlPanel.h"
 #include "DeviceConnectionsDialog.h"
 #include "EventPanel.h"
@@ -881,32 +880,6 @@ void MainWindow::setState(const MainWindowState& s)
     m_menuPanel->updateMaximizeButton(static_cast<WindowMode>(s.windowMode));
 }
 
-void MainWindow::restoreStoredState()
-{
-    const ConfigSettings stored = m_controller->mainWindowState();
-    MainWindowState s;
-    s.normalGeometry = stored.normalGeometry;
-    s.miniGeometry = stored.miniGeometry;
-    s.windowMode = stored.windowMode;
-    s.language = stored.language;
-    setState(s);
-    // After the controller's own save of its start-up record, so that this one counts.
-    connect(this, &MainWindow::changed, this, &MainWindow::saveState, Qt::QueuedConnection);
-}
-
-void MainWindow::saveState()
-{
-    if (!m_controller) {
-        return;
-    }
-    ConfigSettings settings = m_controller->mainWindowState();
-    const MainWindowState s = state();
-    settings.normalGeometry = s.normalGeometry;
-    settings.miniGeometry = s.miniGeometry;
-    settings.windowMode = s.windowMode;
-    ConfigFile::save(settings);
-}
-
 MainWindowState MainWindow::state() const
 {
     MainWindowState s;
@@ -1032,7 +1005,6 @@ void MainWindow::closeApplication()
     if (m_controller) {
         m_controller->userSession()->setReady(false);
         m_controller->saveConfigSettings();
-        saveState();
     }
     Logger::Log(LOG_INFO, "CONFIG", "~FINAL SAVING");
     setEnabled(false);

@@ -80,9 +80,6 @@ public:
     void setWindowMode(WindowMode mode, bool force);
     MainWindowState state() const;
     void setState(const MainWindowState& state);
-    // At start-up, once the controller holds the window: applies the stored state,
-    // which first shows the window, and keeps the settings file up to date with it.
-    void restoreStoredState();
     bool isFullScreenMode() const { return m_windowMode == WINDOW_MODE_FULLSCREEN; }
     bool isMaximizedMode() const { return m_windowMode == WINDOW_MODE_MAXIMIZED; }
     bool isMiniMode() const { return m_windowMode == WINDOW_MODE_MINI; }
@@ -107,8 +104,6 @@ signals:
     void windowModeChanged(WindowMode oldMode, WindowMode newMode);
 
 public slots:
-    // Writes the settings file with the window's state and the controller's record.
-    void saveState();
     void exit();
     void showSystrayMessage(QString message, QSystemTrayIcon::MessageIcon icon);
     void showAlwaysOnTop(bool alwaysOnTop);

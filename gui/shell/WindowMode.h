@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainWindowState.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QRect>
@@ -17,15 +19,6 @@ enum WindowMode {
 };
 Q_DECLARE_METATYPE(WindowMode)
 
-// What the settings file keeps of the main window.
-struct MainWindowState
-{
-    QByteArray normalGeometry;
-    QByteArray miniGeometry;
-    int windowMode = WINDOW_MODE_NORMAL;
-    QString language = QStringLiteral("eng");
-};
-Q_DECLARE_METATYPE(MainWindowState)
 
 // "Normal", "Maximized", "FullScreen", "Mini"; empty for anything else. The style
 // sheets select on these as the panels' "class".

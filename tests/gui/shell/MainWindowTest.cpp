@@ -98,7 +98,6 @@ TEST_F(WindowTest, ConstructionLaysOutThePanelsAndSixteenResizersAroundTheConten
     }
     // The content spans the middle three rows and columns: menu bar on top, then the
     // dock beside the tab bar and views, then the timeline.
-    w.restoreStoredState();
     const QRect menu = w.menuPanel()->geometry();
     EXPECT_LT(menu.top(), w.tabPanel()->geometry().top());
     EXPECT_LT(w.leftPanel()->geometry().left(), w.tabPanel()->geometry().left());
@@ -131,7 +130,6 @@ TEST_F(WindowTest, FirstStartPlacesTheDefaultGeometryOnTheAvailableArea)
     state.normalGeometry = defaultWindowGeometry();
     state.miniGeometry = defaultWindowGeometry();
     MainWindow& w = window(state);
-    w.restoreStoredState();
     EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
     EXPECT_EQ(QSize(1024, 768), w.size());
     EXPECT_EQ(0, w.x());
@@ -140,7 +138,6 @@ TEST_F(WindowTest, FirstStartPlacesTheDefaultGeometryOnTheAvailableArea)
 TEST_F(WindowTest, ModesFollowTheTransitionTableWithTheirMinimumSizesAndResizers)
 {
     MainWindow& w = window();
-    w.restoreStoredState();
     w.setGeometry(10, 20, 1100, 720);
     const QRect normal = w.geometry();
     QSignalSpy changed(&w, &MainWindow::changed);
@@ -200,7 +197,6 @@ TEST_F(WindowTest, ModesFollowTheTransitionTableWithTheirMinimumSizesAndResizers
 TEST_F(WindowTest, WindowClassIsWrittenOnlyWhenFullScreenOrMiniIsEnteredOrLeft)
 {
     MainWindow& w = window();
-    w.restoreStoredState();
     EXPECT_FALSE(w.menuPanel()->property("class").isValid());
     w.showMaximized();
     EXPECT_FALSE(w.menuPanel()->property("class").isValid());
@@ -216,7 +212,6 @@ TEST_F(WindowTest, WindowClassIsWrittenOnlyWhenFullScreenOrMiniIsEnteredOrLeft)
 TEST_F(WindowTest, StateRoundTripsAndAStoredFullScreenOpensMaximized)
 {
     MainWindow& w = window();
-    w.restoreStoredState();
     w.setGeometry(30, 40, 1050, 730);
     w.showMiniMode();
     w.setGeometry(50, 60, 400, 300);
@@ -224,27 +219,75 @@ TEST_F(WindowTest, StateRoundTripsAndAStoredFullScreenOpensMaximized)
     EXPECT_EQ(WINDOW_MODE_MINI, saved.windowMode);
     EXPECT_EQ(QStringLiteral("eng"), saved.language);
 
+    // A new window gets the state from a controller that started with it.
+    ConfigSettings stored;
+    stored.normalGeometry = saved.normalGeometry;
+    stored.miniGeometry = saved.miniGeometry;
+    stored.windowMode = saved.windowMode;
     m_controller->setMainWindow(nullptr);
-    m_window.reset(new MainWindow(m_controller));
-    m_controller->setMainWindow(m_window.get());
-    m_window->setState(saved);
-    EXPECT_EQ(WINDOW_MODE_MINI, m_window->windowMode());
-    EXPECT_EQ(QRect(50, 60, 400, 300), m_window->geometry());
-    m_window->showNormal();
-    EXPECT_EQ(QRect(30, 40, 1050, 730), m_window->geometry());
+    m_window.reset();
+    MainWindow& again = window(stored);
+    EXPECT_EQ(WINDOW_MODE_MINI, again.windowMode());
+    EXPECT_EQ(QRect(50, 60, 400, 300), again.geometry());
+    again.showNormal();
+    EXPECT_EQ(QRect(30, 40, 1050, 730), again.geometry());
 
-    MainWindowState full = saved;
-    full.windowMode = WINDOW_MODE_FULLSCREEN;
-    m_window->setState(full);
-    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, m_window->windowMode());
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_FALSE(m_window->menuPanel()->button("maximizeButton")->isChecked());
+    stored.windowMode = WINDOW_MODE_FULLSCREEN;
+    m_controller->setMainWindow(nullptr);
+    m_window.reset();
+    MainWindow& full = window(stored);
+    EXPECT_EQ(WINDOW_MODE_MAXIMIZED, full.windowMode());
+    EXPECT_TRUE(full.isVisible());
+    EXPECT_FALSE(full.menuPanel()->button("maximizeButton")->isChecked());
+}
+
+TEST_F(WindowTest, TheStoredStateShowsTheWindowAndEachChangeReachesTheSettingsFile)
+{
+    const auto geometryOf = [](const QByteArray& geometry) {
+        QWidget probe;
+        probe.restoreGeometry(geometry);
+        return probe.geometry();
+    };
+    const auto stored = [] {
+        ConfigSettings s;
+        ConfigFile::load(s);
+        return s;
+    };
+    QWidget probe;
+    probe.setGeometry(60, 50, 1040, 720);
+    ConfigSettings state;
+    state.normalGeometry = probe.saveGeometry();
+    probe.setGeometry(70, 80, 400, 300);
+    state.miniGeometry = probe.saveGeometry();
+    state.windowMode = WINDOW_MODE_MINI;
+
+    MainWindow& w = window(state);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(WINDOW_MODE_MINI, w.windowMode());
+    EXPECT_EQ(QRect(70, 80, 400, 300), w.geometry());
+    w.showNormal();
+    EXPECT_EQ(QRect(60, 50, 1040, 720), w.geometry());
+
+    w.setGeometry(20, 30, 1050, 730);
+    EXPECT_TRUE(waitFor([&] {
+        const ConfigSettings s = stored();
+        return s.windowMode == WINDOW_MODE_NORMAL && geometryOf(s.normalGeometry) == QRect(20, 30, 1050, 730);
+    }));
+    EXPECT_EQ(QRect(70, 80, 400, 300), geometryOf(stored().miniGeometry));
+    w.showMaximized();
+    EXPECT_TRUE(waitFor([&] { return stored().windowMode == WINDOW_MODE_MAXIMIZED; }));
+    EXPECT_EQ(QRect(20, 30, 1050, 730), geometryOf(stored().normalGeometry)) << "Maximized keeps the normal geometry";
+    w.showMiniMode();
+    w.setGeometry(90, 100, 500, 320);
+    EXPECT_TRUE(waitFor([&] {
+        const ConfigSettings s = stored();
+        return s.windowMode == WINDOW_MODE_MINI && geometryOf(s.miniGeometry) == QRect(90, 100, 500, 320);
+    }));
 }
 
 TEST_F(WindowTest, DesktopResizeShrinksWithoutMovingAndTheMouseMovesAndResizesInNormalModeOnly)
 {
     MainWindow& w = window();
-    w.restoreStoredState();
     w.showMiniMode();
     w.setGeometry(100, 50, 900, 700);
     w.onDesktopResized();
@@ -404,7 +447,6 @@ TEST_F(WindowTest, LoginErrorNoticesOncePerEndpointUntilTheTimerClearsAndOtherBa
     EXPECT_EQ(QStringLiteral("Ma&ximize"), entries.at(1)->text());
     EXPECT_TRUE(entries.at(2)->isSeparator());
     EXPECT_EQ(QStringLiteral("&Quit"), entries.at(3)->text());
-    w.restoreStoredState();
     w.showMiniMode();
     tray->prepareBeforeShow();
     EXPECT_FALSE(entries.at(0)->isEnabled());
@@ -422,7 +464,6 @@ TEST_F(WindowTest, LoginErrorNoticesOncePerEndpointUntilTheTimerClearsAndOtherBa
 TEST_F(WindowTest, WaitPanelsShowAroundBlockingWorkAndTheDeviceWaitOnlyAfterASecond)
 {
     MainWindow& w = window();
-    w.restoreStoredState();
     w.execWaitPanel("test");
     EXPECT_TRUE(w.uiWaitPanel()->isVisible());
     EXPECT_TRUE(w.isUiWaitTimerRunning());
@@ -447,7 +488,6 @@ TEST_F(WindowTest, AutologinLogsInWithoutTheDialogAndTheDialogAsksOtherwise)
 {
     addAccount(QStringLiteral("guard"), QStringLiteral("g-pw"), UserRightsRecord(), true);
     MainWindow& w = window();
-    w.restoreStoredState();
     int asked = 0;
     bool shadowWhileShown = false;
     ModalRunner::ScopedDialogHook hook([&](QDialog& d) {

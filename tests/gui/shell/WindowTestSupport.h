@@ -109,7 +109,7 @@ protected:
         return id;
     }
 
-    // The window as the program builds it, not shown yet.
+    // The window as the program builds it, shown in the stored state.
     MainWindow& window(const ConfigSettings& state = ConfigSettings())
     {
         m_controller.reset(new UiController(state));
@@ -122,7 +122,6 @@ protected:
     MainWindow& loggedIn(const QString& name = QStringLiteral("admin"), const QString& password = QStringLiteral("adm"))
     {
         MainWindow& w = window();
-        w.restoreStoredState();
         EXPECT_TRUE(m_controller->login(name, false, password));
         return w;
     }
