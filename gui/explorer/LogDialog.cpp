@@ -51,7 +51,8 @@ void LogDialog::setupUi()
     m_textEdit->setObjectName(QStringLiteral("textEdit"));
     m_textEdit->setReadOnly(true);
     workLayout->addWidget(m_textEdit);
-    column->addWidget(work);
+    // The log takes the height; the title and the buttons keep theirs.
+    column->addWidget(work, 1);
 
     QFrame* buttons = styledFrame(this, "buttonFrame", "ButtonFrame", QFrame::Raised);
     auto* buttonLayout = new QHBoxLayout(buttons);
