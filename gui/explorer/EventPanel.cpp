@@ -154,6 +154,19 @@ void EventPanel::setupUi()
     verticalLayout5->addWidget(ui.eventShotList);
     ui.stackedWidget->addWidget(page2);
 
+    // Beside the views the frames lie flush; the work area keeps a narrow border.
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout->setSpacing(0);
+    verticalLayout3->setContentsMargins(6, 0, 6, 6);
+    verticalLayout3->setSpacing(6);
+    for (QLayout* flush : std::initializer_list<QLayout*>{verticalLayout2, horizontalLayout3, verticalLayout4,
+                                                          verticalLayout5}) {
+        flush->setContentsMargins(0, 0, 0, 0);
+        flush->setSpacing(6);
+    }
+    horizontalLayout2->setContentsMargins(4, 0, 2, 0);
+    horizontalLayout4->setContentsMargins(4, 2, 4, 2);
+
     ui.stackedWidget->setCurrentIndex(1);
     ui.serverFilterLabel->setText(QStringLiteral("Text"));
     retranslateUi();

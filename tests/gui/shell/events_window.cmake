@@ -9,3 +9,12 @@ if(TARGET explorer_events)
   set_target_properties(test_shell_window_events PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
 endif()
 
+# The real program under Xvfb (label "acceptance"): the alarm tab and the event panel
+# fed by a simulated recorder's alarm.
+if(TARGET explorer_events AND TARGET quorel-client)
+  include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
+  quorel_add_acceptance_test(NAME acceptance_events
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/events_acceptance.sh
+    ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
+    TIMEOUT 300)
+endif()
