@@ -327,3 +327,28 @@ TEST_F(SimpleExplorerPanelTest, LogDialogFormAndButtons)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimpleExplorerPanelLanguage, TextsComeInTheLanguageOfTheirConstruction)
+{
+    useProgramSkin();
+    struct Case {
+        int language;
+        const char* picker;
+        const char* log;
+    };
+    const Case cases[] = {
+        {1, "SERVER WÄHLEN", "QuorelDirurodo-Serverprotokoll für den Client"},
+        {2, "ВЫБЕРИТЕ СЕРВЕР", "Журнал сервера QuorelDirurodo для клиента"},
+        {3, "ОБЕРІТЬ СЕРВЕР", "Журнал сервера QuorelDirurodo для клієнта"},
+    };
+    for (const Case& c : cases) {
+        ScopedLanguage language(c.language);
+        LogDialog dialog;
+        EXPECT_EQ(QString::fromUtf8(c.picker), dialog.explorer()->findChild<QLabel*>(QStringLiteral("title"))->text());
+        EXPECT_EQ(QString::fromUtf8(c.log), dialog.findChild<QLabel*>(QStringLiteral("titleLabel"))->text());
+    }
+}
+
+}  // namespace
