@@ -1693,4 +1693,93 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>Neuer Name</translation>
     </message>
 </context>
+<context>
+    <name>ExplorerPanel</name>
+    <message>
+        <source>EXPLORER</source>
+        <translation>EXPLORER</translation>
+    </message>
+    <message>
+        <source>Manage device connections</source>
+        <translation>Geräteverbindungen verwalten</translation>
+    </message>
+    <message>
+        <source>Add cameras to tab</source>
+        <translation>Kameras zum Tab hinzufügen</translation>
+    </message>
+    <message>
+        <source>Set main stream</source>
+        <translation>Hauptstream einstellen</translation>
+    </message>
+    <message>
+        <source>Set sub stream</source>
+        <translation>Substream einstellen</translation>
+    </message>
+    <message>
+        <source>Set mobile stream</source>
+        <translation>Mobilen Stream einstellen</translation>
+    </message>
+    <message>
+        <source>Set auto select stream</source>
+        <translation>Stream automatisch wählen</translation>
+    </message>
+    <message>
+        <source>Manage device</source>
+        <translation>Gerät verwalten</translation>
+    </message>
+    <message>
+        <source>Add to view</source>
+        <translation>Zur Ansicht hinzufügen</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>RENAME CAMERA</source>
+        <translation>KAMERA UMBENENNEN</translation>
+    </message>
+    <message>
+        <source>Camera name:</source>
+        <translation>Kameraname:</translation>
+    </message>
+</context>
+<context>
+    <name>SimpleExplorerPanel</name>
+    <message>
+        <source>SELECT SERVER</source>
+        <translation>SERVER WÄHLEN</translation>
+    </message>
+    <message>
+        <source>SELECT CAMERA OR SERVER</source>
+        <translation>KAMERA ODER SERVER WÄHLEN</translation>
+    </message>
+</context>
+<context>
+    <name>LogDialog</name>
+    <message>
+        <source>Log QuorelDirurodo</source>
+        <translation>Protokoll QuorelDirurodo</translation>
+    </message>
+    <message>
+        <source>QuorelDirurodo Server Log for Client</source>
+        <translation>QuorelDirurodo-Serverprotokoll für den Client</translation>
+    </message>
+    <message>
+        <source>SELECT SERVER</source>
+        <translation>SERVER WÄHLEN</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
 </TS>

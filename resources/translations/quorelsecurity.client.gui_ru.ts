@@ -1693,4 +1693,93 @@ Connect extern monitor and try again. </source>
         <translation>Новое имя</translation>
     </message>
 </context>
+<context>
+    <name>ExplorerPanel</name>
+    <message>
+        <source>EXPLORER</source>
+        <translation>ПРОВОДНИК</translation>
+    </message>
+    <message>
+        <source>Manage device connections</source>
+        <translation>Управление подключениями устройств</translation>
+    </message>
+    <message>
+        <source>Add cameras to tab</source>
+        <translation>Добавить камеры во вкладку</translation>
+    </message>
+    <message>
+        <source>Set main stream</source>
+        <translation>Основной поток</translation>
+    </message>
+    <message>
+        <source>Set sub stream</source>
+        <translation>Дополнительный поток</translation>
+    </message>
+    <message>
+        <source>Set mobile stream</source>
+        <translation>Мобильный поток</translation>
+    </message>
+    <message>
+        <source>Set auto select stream</source>
+        <translation>Автовыбор потока</translation>
+    </message>
+    <message>
+        <source>Manage device</source>
+        <translation>Управление устройством</translation>
+    </message>
+    <message>
+        <source>Add to view</source>
+        <translation>Добавить в вид</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>RENAME CAMERA</source>
+        <translation>ПЕРЕИМЕНОВАТЬ КАМЕРУ</translation>
+    </message>
+    <message>
+        <source>Camera name:</source>
+        <translation>Имя камеры:</translation>
+    </message>
+</context>
+<context>
+    <name>SimpleExplorerPanel</name>
+    <message>
+        <source>SELECT SERVER</source>
+        <translation>ВЫБЕРИТЕ СЕРВЕР</translation>
+    </message>
+    <message>
+        <source>SELECT CAMERA OR SERVER</source>
+        <translation>ВЫБЕРИТЕ КАМЕРУ ИЛИ СЕРВЕР</translation>
+    </message>
+</context>
+<context>
+    <name>LogDialog</name>
+    <message>
+        <source>Log QuorelDirurodo</source>
+        <translation>Журнал QuorelDirurodo</translation>
+    </message>
+    <message>
+        <source>QuorelDirurodo Server Log for Client</source>
+        <translation>Журнал сервера QuorelDirurodo для клиента</translation>
+    </message>
+    <message>
+        <source>SELECT SERVER</source>
+        <translation>ВЫБЕРИТЕ СЕРВЕР</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
 </TS>

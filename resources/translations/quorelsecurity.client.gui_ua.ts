@@ -1693,4 +1693,93 @@ Connect extern monitor and try again. </source>
         <translation>Нове ім&apos;я</translation>
     </message>
 </context>
+<context>
+    <name>ExplorerPanel</name>
+    <message>
+        <source>EXPLORER</source>
+        <translation>ПРОВІДНИК</translation>
+    </message>
+    <message>
+        <source>Manage device connections</source>
+        <translation>Керування підключеннями пристроїв</translation>
+    </message>
+    <message>
+        <source>Add cameras to tab</source>
+        <translation>Додати камери до вкладки</translation>
+    </message>
+    <message>
+        <source>Set main stream</source>
+        <translation>Основний потік</translation>
+    </message>
+    <message>
+        <source>Set sub stream</source>
+        <translation>Додатковий потік</translation>
+    </message>
+    <message>
+        <source>Set mobile stream</source>
+        <translation>Мобільний потік</translation>
+    </message>
+    <message>
+        <source>Set auto select stream</source>
+        <translation>Автовибір потоку</translation>
+    </message>
+    <message>
+        <source>Manage device</source>
+        <translation>Керування пристроєм</translation>
+    </message>
+    <message>
+        <source>Add to view</source>
+        <translation>Додати до вигляду</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Перейменувати</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Видалити</translation>
+    </message>
+    <message>
+        <source>RENAME CAMERA</source>
+        <translation>ПЕРЕЙМЕНУВАТИ КАМЕРУ</translation>
+    </message>
+    <message>
+        <source>Camera name:</source>
+        <translation>Ім'я камери:</translation>
+    </message>
+</context>
+<context>
+    <name>SimpleExplorerPanel</name>
+    <message>
+        <source>SELECT SERVER</source>
+        <translation>ОБЕРІТЬ СЕРВЕР</translation>
+    </message>
+    <message>
+        <source>SELECT CAMERA OR SERVER</source>
+        <translation>ОБЕРІТЬ КАМЕРУ АБО СЕРВЕР</translation>
+    </message>
+</context>
+<context>
+    <name>LogDialog</name>
+    <message>
+        <source>Log QuorelDirurodo</source>
+        <translation>Журнал QuorelDirurodo</translation>
+    </message>
+    <message>
+        <source>QuorelDirurodo Server Log for Client</source>
+        <translation>Журнал сервера QuorelDirurodo для клієнта</translation>
+    </message>
+    <message>
+        <source>SELECT SERVER</source>
+        <translation>ОБЕРІТЬ СЕРВЕР</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+</context>
 </TS>
