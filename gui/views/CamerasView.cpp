@@ -8,6 +8,7 @@
 #include "MimeHelper.h"
 #include "RsClientPlaybackService.h"
 #include "RsClientStreamService.h"
+#include "SetupCameraPanel.h"
 #include "UserSession.h"
 #include "ViewCameraPanel.h"
 #include "ViewChannelRights.h"
@@ -191,7 +192,7 @@ void CamerasView::doInitCamera()
         tile->setActionMode(CAMERA_ACTION_NONE, false, QStringLiteral("CamerasView::doInitCamera: EXPORT"));
         break;
     case PANEL_SETUP:
-        tile = new CameraPanel(this, nullptr, m_controller, false);
+        tile = new SetupCameraPanel(this, nullptr, m_controller);
         tile->setActionMode(CAMERA_ACTION_NONE, false, QStringLiteral("CamerasView::doInitCamera: SETUP"));
         break;
     default:

@@ -1782,4 +1782,202 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>Schließen</translation>
     </message>
 </context>
+<context>
+    <name>ClientSetupDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Client-Einrichtung</translation>
+    </message>
+    <message>
+        <source>Version: 1.0.0.0</source>
+        <translation>Version: 1.0.0.0</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Deutsch</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Russisch</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>Ukrainisch</translation>
+    </message>
+    <message>
+        <source>Snapshots path:</source>
+        <translation>Schnappschuss-Ordner:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Export path:</source>
+        <translation>Export-Ordner:</translation>
+    </message>
+    <message>
+        <source>Playback Limit:</source>
+        <translation>Wiedergabelimit:</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>9</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>Time format:</source>
+        <translation>Zeitformat:</translation>
+    </message>
+    <message>
+        <source>Alarm tab timeout: </source>
+        <translation>Zeitlimit des Alarm-Tabs: </translation>
+    </message>
+    <message>
+        <source> seconds</source>
+        <translation> Sekunden</translation>
+    </message>
+    <message>
+        <source>Alarm tab maximum channels: </source>
+        <translation>Maximale Kanäle im Alarm-Tab: </translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Short system time</source>
+        <translation>Kurzes Systemformat</translation>
+    </message>
+    <message>
+        <source>Long system time</source>
+        <translation>Langes Systemformat</translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>VideoViewPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>View settings</source>
+        <translation>Ansichtseinstellungen</translation>
+    </message>
+    <message>
+        <source>Camera name</source>
+        <translation>Kameraname</translation>
+    </message>
+    <message>
+        <source>Date &amp;&amp; Time</source>
+        <translation>Datum &amp;&amp; Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Server name</source>
+        <translation>Servername</translation>
+    </message>
+    <message>
+        <source>Aspect ratio 1:1</source>
+        <translation>Seitenverhältnis 1:1</translation>
+    </message>
+    <message>
+        <source>Camera status</source>
+        <translation>Kamerastatus</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
+    <message>
+        <source>Window Lock mode</source>
+        <translation>Fenstersperre</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Lock over all windows</source>
+        <translation>Über allen Fenstern sperren</translation>
+    </message>
+    <message>
+        <source>Multi monitor</source>
+        <translation>Mehrere Monitore</translation>
+    </message>
+    <message>
+        <source>Additional Monitor</source>
+        <translation>Zusätzlicher Monitor</translation>
+    </message>
+    <message>
+        <source>Independent Monitor</source>
+        <translation>Unabhängiger Monitor</translation>
+    </message>
+    <message>
+        <source>Streaming mode</source>
+        <translation>Streaming-Modus</translation>
+    </message>
+    <message>
+        <source>Auto select</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Local area network (LAN)</source>
+        <translation>Lokales Netzwerk (LAN)</translation>
+    </message>
+    <message>
+        <source>Wide area network (WAN)</source>
+        <translation>Weitverkehrsnetz (WAN)</translation>
+    </message>
+    <message>
+        <source>GUI settings</source>
+        <translation>Oberfläche</translation>
+    </message>
+    <message>
+        <source>Add Tab Button</source>
+        <translation>Schaltfläche Tab hinzufügen</translation>
+    </message>
+    <message>
+        <source>Show PTZ Panel</source>
+        <translation>PTZ-Bedienfeld zeigen</translation>
+    </message>
+</context>
 </TS>

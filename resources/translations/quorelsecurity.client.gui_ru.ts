@@ -1782,4 +1782,202 @@ Connect extern monitor and try again. </source>
         <translation>Закрыть</translation>
     </message>
 </context>
+<context>
+    <name>ClientSetupDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Диалог</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Настройки клиента</translation>
+    </message>
+    <message>
+        <source>Version: 1.0.0.0</source>
+        <translation>Версия: 1.0.0.0</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Язык:</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Deutsch</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>Украинский</translation>
+    </message>
+    <message>
+        <source>Snapshots path:</source>
+        <translation>Папка снимков:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Обзор...</translation>
+    </message>
+    <message>
+        <source>Export path:</source>
+        <translation>Папка экспорта:</translation>
+    </message>
+    <message>
+        <source>Playback Limit:</source>
+        <translation>Лимит воспроизведения:</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>9</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>Time format:</source>
+        <translation>Формат времени:</translation>
+    </message>
+    <message>
+        <source>Alarm tab timeout: </source>
+        <translation>Тайм-аут вкладки тревог: </translation>
+    </message>
+    <message>
+        <source> seconds</source>
+        <translation> секунд</translation>
+    </message>
+    <message>
+        <source>Alarm tab maximum channels: </source>
+        <translation>Макс. каналов во вкладке тревог: </translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Short system time</source>
+        <translation>Краткий системный формат</translation>
+    </message>
+    <message>
+        <source>Long system time</source>
+        <translation>Длинный системный формат</translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Версия: </translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Открыть папку</translation>
+    </message>
+</context>
+<context>
+    <name>VideoViewPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>View settings</source>
+        <translation>Настройки вида</translation>
+    </message>
+    <message>
+        <source>Camera name</source>
+        <translation>Имя камеры</translation>
+    </message>
+    <message>
+        <source>Date &amp;&amp; Time</source>
+        <translation>Дата &amp;&amp; время</translation>
+    </message>
+    <message>
+        <source>Server name</source>
+        <translation>Имя сервера</translation>
+    </message>
+    <message>
+        <source>Aspect ratio 1:1</source>
+        <translation>Пропорции 1:1</translation>
+    </message>
+    <message>
+        <source>Camera status</source>
+        <translation>Состояние камеры</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Статистика</translation>
+    </message>
+    <message>
+        <source>Window Lock mode</source>
+        <translation>Режим блокировки окна</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Обычный</translation>
+    </message>
+    <message>
+        <source>Lock over all windows</source>
+        <translation>Поверх всех окон</translation>
+    </message>
+    <message>
+        <source>Multi monitor</source>
+        <translation>Несколько мониторов</translation>
+    </message>
+    <message>
+        <source>Additional Monitor</source>
+        <translation>Дополнительный монитор</translation>
+    </message>
+    <message>
+        <source>Independent Monitor</source>
+        <translation>Независимый монитор</translation>
+    </message>
+    <message>
+        <source>Streaming mode</source>
+        <translation>Режим потока</translation>
+    </message>
+    <message>
+        <source>Auto select</source>
+        <translation>Автовыбор</translation>
+    </message>
+    <message>
+        <source>Local area network (LAN)</source>
+        <translation>Локальная сеть (LAN)</translation>
+    </message>
+    <message>
+        <source>Wide area network (WAN)</source>
+        <translation>Глобальная сеть (WAN)</translation>
+    </message>
+    <message>
+        <source>GUI settings</source>
+        <translation>Настройки интерфейса</translation>
+    </message>
+    <message>
+        <source>Add Tab Button</source>
+        <translation>Кнопка добавления вкладки</translation>
+    </message>
+    <message>
+        <source>Show PTZ Panel</source>
+        <translation>Показывать панель PTZ</translation>
+    </message>
+</context>
 </TS>

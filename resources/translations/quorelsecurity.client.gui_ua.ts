@@ -1782,4 +1782,202 @@ Connect extern monitor and try again. </source>
         <translation>Закрити</translation>
     </message>
 </context>
+<context>
+    <name>ClientSetupDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Діалог</translation>
+    </message>
+    <message>
+        <source>Client Setup</source>
+        <translation>Налаштування клієнта</translation>
+    </message>
+    <message>
+        <source>Version: 1.0.0.0</source>
+        <translation>Версія: 1.0.0.0</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Мова:</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Deutsch</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Російська</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>Українська</translation>
+    </message>
+    <message>
+        <source>Snapshots path:</source>
+        <translation>Тека знімків:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Огляд...</translation>
+    </message>
+    <message>
+        <source>Export path:</source>
+        <translation>Тека експорту:</translation>
+    </message>
+    <message>
+        <source>Playback Limit:</source>
+        <translation>Ліміт відтворення:</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>9</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>Time format:</source>
+        <translation>Формат часу:</translation>
+    </message>
+    <message>
+        <source>Alarm tab timeout: </source>
+        <translation>Тайм-аут вкладки тривог: </translation>
+    </message>
+    <message>
+        <source> seconds</source>
+        <translation> секунд</translation>
+    </message>
+    <message>
+        <source>Alarm tab maximum channels: </source>
+        <translation>Макс. каналів у вкладці тривог: </translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Застосувати</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <source>Short system time</source>
+        <translation>Короткий системний формат</translation>
+    </message>
+    <message>
+        <source>Long system time</source>
+        <translation>Довгий системний формат</translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Версія: </translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Відкрити теку</translation>
+    </message>
+</context>
+<context>
+    <name>VideoViewPanel</name>
+    <message>
+        <source>Frame</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>View settings</source>
+        <translation>Налаштування вигляду</translation>
+    </message>
+    <message>
+        <source>Camera name</source>
+        <translation>Ім'я камери</translation>
+    </message>
+    <message>
+        <source>Date &amp;&amp; Time</source>
+        <translation>Дата &amp;&amp; час</translation>
+    </message>
+    <message>
+        <source>Server name</source>
+        <translation>Ім'я сервера</translation>
+    </message>
+    <message>
+        <source>Aspect ratio 1:1</source>
+        <translation>Пропорції 1:1</translation>
+    </message>
+    <message>
+        <source>Camera status</source>
+        <translation>Стан камери</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Статистика</translation>
+    </message>
+    <message>
+        <source>Window Lock mode</source>
+        <translation>Режим блокування вікна</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Звичайний</translation>
+    </message>
+    <message>
+        <source>Lock over all windows</source>
+        <translation>Поверх усіх вікон</translation>
+    </message>
+    <message>
+        <source>Multi monitor</source>
+        <translation>Кілька моніторів</translation>
+    </message>
+    <message>
+        <source>Additional Monitor</source>
+        <translation>Додатковий монітор</translation>
+    </message>
+    <message>
+        <source>Independent Monitor</source>
+        <translation>Незалежний монітор</translation>
+    </message>
+    <message>
+        <source>Streaming mode</source>
+        <translation>Режим потоку</translation>
+    </message>
+    <message>
+        <source>Auto select</source>
+        <translation>Автовибір</translation>
+    </message>
+    <message>
+        <source>Local area network (LAN)</source>
+        <translation>Локальна мережа (LAN)</translation>
+    </message>
+    <message>
+        <source>Wide area network (WAN)</source>
+        <translation>Глобальна мережа (WAN)</translation>
+    </message>
+    <message>
+        <source>GUI settings</source>
+        <translation>Налаштування інтерфейсу</translation>
+    </message>
+    <message>
+        <source>Add Tab Button</source>
+        <translation>Кнопка додавання вкладки</translation>
+    </message>
+    <message>
+        <source>Show PTZ Panel</source>
+        <translation>Показувати панель PTZ</translation>
+    </message>
+</context>
 </TS>
