@@ -24,6 +24,10 @@ VideoWidget::VideoWidget(QWidget* parent)
     setMouseTracking(false);
     // Everything is painted by paintEvent; nothing below shows through.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Told once the new picture can be read: a repaint asked for earlier (from
+    // the drawing callback) could paint the picture before it, and the new one
+    // would wait for the next.
+    rsplay::SetWindowListener(m_window, [this] { pictureDrawn(); });
 }
 
 VideoWidget::~VideoWidget()

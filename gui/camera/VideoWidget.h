@@ -26,7 +26,8 @@ public:
 
     boost::shared_ptr<RsVideoOutput> videoOutput() const { return m_videoOutput; }
     RsWindow windowId() const { return m_window; }
-    // Any thread: a picture was drawn into the window.
+    // Any thread: a picture was drawn into the window (the player library
+    // tells it for the widget's own window).
     void pictureDrawn();
     // The serial of the picture painted last (0: none yet).
     uint64_t paintedSerial() const { return m_paintedSerial; }

@@ -318,6 +318,11 @@ void ForgetWindow(RsWindow window)
     RsWindowSurfaces::Instance().Forget(window);
 }
 
+void SetWindowListener(RsWindow window, std::function<void()> listener)
+{
+    RsWindowSurfaces::Instance().SetListener(window, std::move(listener));
+}
+
 bool GetPlayerState(RSPlayHandle player, PlayerState& out)
 {
     std::shared_ptr<RsPlayer> p = Find(player);

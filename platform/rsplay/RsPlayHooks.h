@@ -72,9 +72,14 @@ bool GetWindowSurface(RsWindow window, Surface& out);
 // The window's size in pixels, which the drawn area is fitted into; until it
 // is given, a window is as large as the picture.
 void SetWindowSize(RsWindow window, int width, int height);
-// Forgets the window's surface and size: its widget is gone. A player still
-// drawing into it publishes again.
+// Forgets the window's surface, size and listener: its widget is gone. A
+// player still drawing into it publishes again.
 void ForgetWindow(RsWindow window);
+// Runs on the player's thread each time a new surface of the window can be
+// read, so that its widget paints the picture itself, never the one before;
+// it must not block or call back into the library. None runs once
+// ForgetWindow, or this with an empty listener, has returned.
+void SetWindowListener(RsWindow window, std::function<void()> listener);
 
 struct PlayerState {
     int type = 0;

@@ -16,6 +16,20 @@ void RsWindowSurfaces::Publish(RsWindow window, Surface surface)
     Surface& slot = m_surfaces[window];
     surface.serial = slot.serial + 1;
     slot = std::move(surface);
+    const auto listener = m_listeners.find(window);
+    if (listener != m_listeners.end()) {
+        listener->second();
+    }
+}
+
+void RsWindowSurfaces::SetListener(RsWindow window, std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (listener) {
+        m_listeners[window] = std::move(listener);
+    } else {
+        m_listeners.erase(window);
+    }
 }
 
 bool RsWindowSurfaces::Get(RsWindow window, Surface& out) const
@@ -56,6 +70,7 @@ void RsWindowSurfaces::Forget(RsWindow window)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_surfaces.erase(window);
     m_sizes.erase(window);
+    m_listeners.erase(window);
 }
 
 void RsWindowSurfaces::Clear()

@@ -4,6 +4,7 @@
 
 #include "RsPlayHooks.h"
 
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -18,7 +19,10 @@ public:
     void SetSize(RsWindow window, int width, int height);
     // False when the window's size was never given.
     bool GetSize(RsWindow window, int& width, int& height) const;
-    // Drops the window's surface and size (the window is gone).
+    // Runs after each Publish for the window, under the lock: once the
+    // listener is replaced or forgotten, the old one is never called again.
+    void SetListener(RsWindow window, std::function<void()> listener);
+    // Drops the window's surface, size and listener (the window is gone).
     void Forget(RsWindow window);
     // Drops every surface (library shut down).
     void Clear();
@@ -27,6 +31,7 @@ private:
     mutable std::mutex m_mutex;
     std::unordered_map<RsWindow, Surface> m_surfaces;
     std::unordered_map<RsWindow, std::pair<int, int>> m_sizes;
+    std::unordered_map<RsWindow, std::function<void()>> m_listeners;
 };
 
 }  // namespace rsplay
