@@ -1,5 +1,7 @@
 #include "RecorderPictureSource.h"
 
+#include "FisheyeScene.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -81,14 +83,37 @@ std::string TimeText(int64_t seconds)
     return buffer;
 }
 
+std::vector<uint8_t> Encode(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 RecorderPictureSource::RecorderPictureSource(int quality, size_t capacity) : m_quality(quality), m_capacity(capacity) {}
 
 std::vector<uint8_t> RecorderPictureSource::Render(int channel, const std::string& name, uint16_t width,
-                                                   uint16_t height, int64_t timeSeconds, int quality)
+                                                   uint16_t height, int64_t timeSeconds, int quality, bool fisheye)
 {
     QImage image(width, height, QImage::Format_RGB32);
+    if (fisheye) {
+        // The name and time across the circle's middle, where no marker lies.
+        const QRect band = PaintFisheyeScene(image);
+        const int dot = std::max(1, band.height() / 20);
+        QPainter p(&image);
+        const std::string lines[] = {"CH" + std::to_string(channel + 1) + " " + name, TimeText(timeSeconds)};
+        for (int i = 0; i < 2; ++i) {
+            const int textWidth = int(lines[i].size()) * 6 * dot;
+            DrawText(p, band.center().x() - textWidth / 2, band.center().y() - 8 * dot + i * 9 * dot, dot, lines[i],
+                     i == 0 ? Qt::white : Qt::yellow);
+        }
+        p.end();
+        return Encode(image, quality);
+    }
     // Colour bars tinted per channel, so that tiles tell apart at a glance.
     static const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
     const int barWidth = (width + 6) / 7;
@@ -109,17 +134,13 @@ std::vector<uint8_t> RecorderPictureSource::Render(int channel, const std::strin
     p.fillRect(x, height - box - 2 * dot, box, box, QColor(255, 140, 0));
     p.end();
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return Encode(image, quality);
 }
 
 Jpeg RecorderPictureSource::Picture(int channel, const std::string& name, uint16_t width, uint16_t height,
-                                    int64_t timeSeconds)
+                                    int64_t timeSeconds, bool fisheye)
 {
-    const Key key{channel, width, height, timeSeconds};
+    const Key key{channel, width, height, timeSeconds, fisheye};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_cache.find(key);
@@ -129,7 +150,7 @@ Jpeg RecorderPictureSource::Picture(int channel, const std::string& name, uint16
     }
     // Rendered outside the lock; two threads may render the same picture once
     // each, which costs less than making all others wait.
-    auto jpeg = std::make_shared<const std::vector<uint8_t>>(Render(channel, name, width, height, timeSeconds, m_quality));
+    auto jpeg = std::make_shared<const std::vector<uint8_t>>(Render(channel, name, width, height, timeSeconds, m_quality, fisheye));
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_renders;
     auto inserted = m_cache.emplace(key, jpeg);

@@ -624,7 +624,10 @@ void RecorderSimulator::Logout()
 
 Jpeg RecorderSimulator::Picture(int channel, const std::string& name, uint16_t width, uint16_t height, int64_t second)
 {
-    return m_pictures.Picture(channel, name, width, height, second);
+    const std::shared_ptr<const Config> config = ConfigSnapshot();
+    const bool fisheye =
+        channel >= 0 && size_t(channel) < config->channels.size() && config->channels[size_t(channel)].fisheye;
+    return m_pictures.Picture(channel, name, width, height, second, fisheye);
 }
 
 std::vector<uint8_t> RecorderSimulator::ChannelStatusMessage() const

@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     const QCommandLineOption audio("audio", "Channels carry audio frames.");
     const QCommandLineOption mobile("mobile", "Channels offer a mobile stream.");
     const QCommandLineOption fisheye("fisheye", "Channels are fisheye cameras.");
+    const QCommandLineOption fisheyeChannel("fisheye-channel",
+                                            "Channel N (counted from 1) is a fisheye camera; may be repeated.", "N");
     const QCommandLineOption gaps("sequence-gap", "Skip one frame sequence number every N frames (default 0 = never).",
                                   "n", "0");
     const QCommandLineOption days("record-days", "Days with records, today included (default 7).", "n", "7");
@@ -119,7 +121,7 @@ int main(int argc, char** argv)
                                            "USR1 raises and USR2 ends (default 0x1).",
                                            "mask", "0x1");
     parser.addOptions({port, discovery, channels, account, name, model, mac, type, p2p, clock, size, fps, gop, audio,
-                       mobile, fisheye, gaps, days, maxUsers, maxConnections, loginTimeout, alarms, alarmChannels});
+                       mobile, fisheye, fisheyeChannel, gaps, days, maxUsers, maxConnections, loginTimeout, alarms, alarmChannels});
     parser.process(app);
 
     bool ok = false;
@@ -222,6 +224,14 @@ int main(int argc, char** argv)
         c.sequenceGapEvery = gapValue;
     }
 
+    for (const QString& text : parser.values(fisheyeChannel)) {
+        const int n = text.toInt(&ok);
+        if (!ok || n < 1 || n > channelCount) {
+            return Fail("--fisheye-channel must be 1 to the number of channels");
+        }
+        config.channels[size_t(n - 1)].fisheye = true;
+    }
+
     // Several simulators may run side by side: each takes the next free search port.
     std::unique_ptr<recsim::RecorderSimulator> simulator;
     bool started = false;
@@ -248,8 +258,17 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGUSR1, OnAlarmSignal);
     std::signal(SIGUSR2, OnAlarmSignal);
+    // One line per PTZ command received, so that a test of the running program can follow them.
+    size_t ptzReported = 0;
     while (!g_stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<recsim::PtzEntry> ptz = simulator->PtzLog();
+        for (; ptzReported < ptz.size(); ++ptzReported) {
+            const recsim::PtzEntry& e = ptz[ptzReported];
+            std::printf("quorel-recorder-sim: ptz channel=%u command=%u speed=%u %s\n", e.words[0], e.command,
+                        e.words[2], e.words[1] == 0 ? "start" : "stop");
+            std::fflush(stdout);
+        }
         if (g_raiseAlarm.exchange(false)) {
             simulator->RaiseAlarm(RSNetAlarmMotion, alarmMask, true);
             std::printf("quorel-recorder-sim: motion alarm raised on mask 0x%x\n", alarmMask);

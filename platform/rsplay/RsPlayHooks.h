@@ -107,6 +107,7 @@ struct PlayerState {
     int fishMode = RSPLAY_FISH_MODE_NONE;
     bool fishControlled = false;
     RsPlayFishControl fishControl{};
+    uint64_t fishTableBuilds = 0;  // dewarping remap tables built
     uint64_t messagesRaised = 0;
     // Pictures skipped undecoded for their size (see SetMaxPictureSize).
     uint64_t oversizedPictures = 0;

@@ -458,6 +458,7 @@ uint32_t RsPlayer::SetFishMode(int mode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fishMode = mode;
+    m_dewarp.SetMode(mode);
     return RSPLAY_OK;
 }
 
@@ -466,6 +467,7 @@ uint32_t RsPlayer::SetFishControl(const RsPlayFishControl& control)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_fishControl = control;
     m_fishControlled = true;
+    m_dewarp.Control(control.command, control.values[0], control.values[1], control.values[2]);
     return RSPLAY_OK;
 }
 
@@ -498,6 +500,7 @@ void RsPlayer::GetState(PlayerState& out) const
     out.fishMode = m_fishMode;
     out.fishControlled = m_fishControlled;
     out.fishControl = m_fishControl;
+    out.fishTableBuilds = m_dewarp.TableBuilds();
     out.messagesRaised = m_messagesRaised;
     out.oversizedPictures = m_oversizedPictures;
     out.spareWidth = m_spare.width();
@@ -687,7 +690,8 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     // zoomed view (a part of the picture enlarged) needs every pixel.
     std::vector<QSize> windowSizes;
     const bool viewAreaSet = m_viewArea[0] != 0 || m_viewArea[1] != 0 || m_viewArea[2] != 0 || m_viewArea[3] != 0;
-    if (!viewAreaSet) {
+    // Dewarped views enlarge parts of the fisheye circle: they need every pixel.
+    if (!viewAreaSet && !m_dewarp.Active()) {
         for (const Window& w : m_windows) {
             int ww = 0;
             int wh = 0;
@@ -702,6 +706,9 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     bool oversized = false;
     QSize fullSize;
     const bool decoded = Decode(frame, picture, oversized, windowSizes, keepProportion, fullSize, drawn);
+    if (decoded && drawn) {
+        picture = m_dewarp.Apply(picture);
+    }
     lock.lock();
     if (!decoded) {
         m_oversizedPictures += oversized ? 1 : 0;

@@ -3,6 +3,7 @@
 // render thread that paces, decodes and draws.
 
 #include "RSPlay.h"
+#include "RsPlayDewarp.h"
 #include "RsPlayHooks.h"
 
 #include <QByteArray>
@@ -172,6 +173,7 @@ private:
     int m_fishMode = RSPLAY_FISH_MODE_NONE;
     bool m_fishControlled = false;
     RsPlayFishControl m_fishControl{};
+    RsPlayDewarp m_dewarp;  // its own lock; its pictures are made on the render thread
 
     RSPlayMessageCallback m_message = nullptr;
     void* m_messageUser = nullptr;
