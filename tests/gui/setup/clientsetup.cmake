@@ -10,3 +10,15 @@ if(TARGET gui_setup AND TARGET recorder_sim AND TARGET setup_tiles)
   target_include_directories(test_setup_client_settings PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui/explorer
     ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/gui/shell)
 endif()
+
+# Camera views of the setup kind with their tiles, against the real client and a
+# simulated recorder, under the program's skin.
+if(TARGET camera_views AND TARGET setup_tiles AND TARGET recorder_sim)
+  quorel_add_test(NAME test_setup_camera_tiles
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SetupTileTest.cpp ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
+    LIBS camera_views setup_tiles recorder_sim Qt5::Test
+    TIMEOUT 300)
+  target_include_directories(test_setup_camera_tiles PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui/camera
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
+  add_dependencies(test_setup_camera_tiles quorel-skin)
+endif()
