@@ -184,7 +184,7 @@ void CameraIndicatorPanel::setupForm()
 void CameraIndicatorPanel::retranslateForm()
 {
     setWindowTitle(tr("Frame"));
-    ui.cameraNameLabel->setText(tr("Camera Name"));
+    ui.cameraNameLabel->setText(m_cameraName.value_or(tr("Camera Name")));
     ui.indicatorMode->setToolTip(tr("Live/Playback indicator"));
     ui.indicatorMotion->setToolTip(tr("Motion indicator"));
     ui.indicatorFrameLoss->setToolTip(tr("Frame loss indicator"));
@@ -193,8 +193,8 @@ void CameraIndicatorPanel::retranslateForm()
     ui.closeButton->setToolTip(tr("Close camera"));
     ui.timestampLabel->setText(tr("00:00:00 00.00.00 0000000000"));
     ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
-    ui.eventNameLabel->setText(tr("Event Name"));
-    ui.serverNameLabel->setText(tr("Server Name"));
+    ui.eventNameLabel->setText(m_eventName.value_or(tr("Event Name")));
+    ui.serverNameLabel->setText(m_serverName.value_or(tr("Server Name")));
 }
 
 void CameraIndicatorPanel::loadStatusImages()
@@ -409,16 +409,19 @@ void CameraIndicatorPanel::hideRecordIndicator()
 
 void CameraIndicatorPanel::setCameraName(QString name)
 {
+    m_cameraName = name;
     ui.cameraNameLabel->setText(name);
 }
 
 void CameraIndicatorPanel::setServerName(QString name)
 {
+    m_serverName = name;
     ui.serverNameLabel->setText(name);
 }
 
 void CameraIndicatorPanel::setEventName(QString name)
 {
+    m_eventName = name;
     ui.eventNameLabel->setText(name);
 }
 
@@ -635,10 +638,10 @@ void CameraIndicatorPanel::preparePlaybackMenuBeforeShow()
 void CameraIndicatorPanel::clear()
 {
     m_videoSize = QSize(0, 0);
-    ui.cameraNameLabel->setText(QString());
-    ui.serverNameLabel->setText(QString());
+    setCameraName(QString());
+    setServerName(QString());
     setDateTime(QDateTime::currentDateTime(), false, false);
-    ui.eventNameLabel->setText(QString());
+    setEventName(QString());
     m_statusIconMain->setPixmap(QPixmap());
     m_statusIconBottom->setPixmap(QPixmap());
     m_deviceBusy = false;

@@ -18,6 +18,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <optional>
+
 class CameraPanel;
 class CameraPanelHost;
 class QAction;
@@ -166,4 +168,9 @@ private:
     int m_connectingFrame = 0;
     bool m_deviceBusy = false;
     CameraAssignedState m_lastState = CAMERA_STATE_NONE;
+    // The names the tile gave (cleared ones too): a language change keeps
+    // them; the form's placeholders stand only where none was given yet.
+    std::optional<QString> m_cameraName;
+    std::optional<QString> m_serverName;
+    std::optional<QString> m_eventName;
 };

@@ -181,6 +181,9 @@ bool CameraPanel::assignChannel(const ChannelInfo& channel, int streamMode, bool
     m_videoHeight = 0;
     setChannel(channel, "assignChannel");
     createIndicatorPanel();
+    // Named at once, whichever state follows: a channel restored from a stored
+    // view goes to No Stream and then plays, passing no state that names it.
+    updateNames();
     const boost::shared_ptr<RsServerProxy> proxy =
         CameraPanelHost::client()->GetServerProxy(channel.endpoint, "CameraPanel::assignChannel");
     if (proxy && isChannelSetConnection(proxy)) {
@@ -584,9 +587,16 @@ void CameraPanel::updateState()
     if (m_indicatorPanel == nullptr) {
         return;
     }
-    m_indicatorPanel->setServerName(serverText());
-    m_indicatorPanel->setCameraName(channelName());
+    updateNames();
     m_indicatorPanel->setDateTime(QDateTime(), true, false);
+}
+
+void CameraPanel::updateNames()
+{
+    if (m_indicatorPanel != nullptr) {
+        m_indicatorPanel->setServerName(serverText());
+        m_indicatorPanel->setCameraName(channelName());
+    }
 }
 
 void CameraPanel::updateTimestamp()

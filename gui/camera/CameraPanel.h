@@ -225,6 +225,8 @@ private:
     void releaseConnection();
     void applyState();
     void updateState();
+    // The overlay's server and camera names from the channel.
+    void updateNames();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);
     void doSetSuspendedState(const QString& dbgFrom);

@@ -193,3 +193,39 @@ TEST_F(CameraOverlay, MouseActionsZoomPanAndDragOnAPlayingTile)
     EXPECT_EQ(drags[0].second, tile->dragSourceId());
     CameraDragAction::setDragRunner(CameraDragAction::DragRunner());
 }
+
+TEST_F(CameraOverlay, NamesOfARestoredChannelAndThroughALanguageChange)
+{
+    // A stored view's channel carries no stream flags: the tile goes to No
+    // Stream, then plays once the client's channel arrives, and is named
+    // all the same. At login the user's language is loaded after the views
+    // are restored: the overlay's form is translated again and keeps the names.
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(1));
+    const std::string serverName = "Recorder at the gate";
+    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", serverName, kLogin, kPassword, 0,
+                                             CONNECTION_METHOD_IP));
+    ASSERT_TRUE(WaitFor([&] { return IsLoggedIn(sim); }));
+    CameraPanel* tile = MakeTile(400, 300);
+    ChannelInfo stored = Channel(sim, 0);
+    stored.chan.clear_live_stream();
+    ASSERT_TRUE(tile->assignChannel(stored, 0, false));
+    EXPECT_EQ(tile->state(), CAMERA_STATE_NO_STREAM);
+    ASSERT_TRUE(WaitPlaying(tile));
+    const CameraIndicatorPanel::Form& f = tile->indicatorPanel()->form();
+    const QString camera = tile->channelName();
+    ASSERT_FALSE(camera.isEmpty());
+    ASSERT_EQ(f.serverNameLabel->text(), QString::fromStdString(serverName));
+    ASSERT_EQ(f.cameraNameLabel->text(), camera);
+
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(tile, &change);
+    EXPECT_EQ(f.serverNameLabel->text(), QString::fromStdString(serverName));
+    EXPECT_EQ(f.cameraNameLabel->text(), camera);
+
+    // A removed channel clears the names; a language change brings no placeholder back.
+    tile->removeChannel();
+    tile->indicatorPanel()->clear();
+    QCoreApplication::sendEvent(tile, &change);
+    EXPECT_EQ(f.serverNameLabel->text(), QString());
+    EXPECT_EQ(f.cameraNameLabel->text(), QString());
+}
