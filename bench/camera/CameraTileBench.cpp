@@ -18,6 +18,7 @@
 #include "RecorderSimConfig.h"
 #include "RsClient.h"
 #include "RsClientStreamService.h"
+#include "RsJpegDecoder.h"
 #include "RsPlayHooks.h"
 #include "RsServerProxy.h"
 #include "SkinPaths.h"
@@ -128,6 +129,10 @@ struct DecodeCost {
     QSize decoded;
     double scaledSeconds = 0;  // per decode at the player's size
     double fullSeconds = 0;    // per decode at full size
+    // The same two through the player's own decoder (straight into the painted
+    // format): what is left beside it is the cost of delivery and painting.
+    double directScaledSeconds = 0;
+    double directFullSeconds = 0;
 };
 
 // A bare decode of the same picture the recorders send, on this thread, as the
@@ -152,6 +157,21 @@ double DecodeSeconds(const QByteArray& jpeg, const QSize& target)
     return (ThreadCpuSeconds() - start) / rounds;
 }
 
+double DirectDecodeSeconds(const QByteArray& jpeg, int factor)
+{
+    const int rounds = 300;
+    rsplay::RsJpegDecoder decoder;
+    QImage picture;
+    const double start = ThreadCpuSeconds();
+    for (int n = 0; n < rounds; ++n) {
+        if (!decoder.Decode(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), factor,
+                            picture)) {
+            return 0;
+        }
+    }
+    return (ThreadCpuSeconds() - start) / rounds;
+}
+
 DecodeCost MeasureDecode(const QSize& full, const QSize& decoded)
 {
     const recsim::Config config = recsim::Config::Make(1, kLogin, kPassword);
@@ -165,6 +185,9 @@ DecodeCost MeasureDecode(const QSize& full, const QSize& decoded)
     DecodeSeconds(jpeg, decoded);  // warm
     cost.scaledSeconds = DecodeSeconds(jpeg, decoded);
     cost.fullSeconds = DecodeSeconds(jpeg, full);
+    const int factor = decoded.width() > 0 ? std::max(1, full.width() / decoded.width()) : 1;
+    cost.directScaledSeconds = DirectDecodeSeconds(jpeg, factor);
+    cost.directFullSeconds = DirectDecodeSeconds(jpeg, 1);
     return cost;
 }
 
@@ -279,10 +302,16 @@ public:
                     "%.2fx (goal <= 1.10x)\n",
                     100 * cpu / elapsed, 1e3 * perPicture, decoded.width(), decoded.height(),
                     1e3 * cost.scaledSeconds, cost.scaledSeconds > 0 ? perPicture / cost.scaledSeconds : 0);
+        std::printf("  the player's own decode at %dx%d %.3f ms: %.2fx of it\n", decoded.width(), decoded.height(),
+                    1e3 * cost.directScaledSeconds,
+                    cost.directScaledSeconds > 0 ? perPicture / cost.directScaledSeconds : 0);
         const double bareFull = double(count) * kFps * cost.fullSeconds;
         std::printf("  whole client %.3f s/s against %d bare full-size %dx%d decodes at %d fps %.3f s/s: %.2fx%s\n",
                     cpu / elapsed, count, full.width(), full.height(), kFps, bareFull,
                     bareFull > 0 ? (cpu / elapsed) / bareFull : 0, count == 64 ? " (goal < 0.6x)" : "");
+        const double directFull = double(count) * kFps * cost.directFullSeconds;
+        std::printf("  whole client against as many full-size decodes by the player's decoder %.3f s/s: %.2fx\n",
+                    directFull, directFull > 0 ? (cpu / elapsed) / directFull : 0);
         std::vector<std::pair<double, std::string>> spent;
         for (const auto& entry : threadsAfter) {
             const auto before = threadsBefore.find(entry.first);

@@ -1,14 +1,13 @@
 #include "RsPlayer.h"
 
 #include "RsFrameFormat.h"
+#include "RsJpegDecoder.h"
 #include "RsPlayChanges.h"
 #include "RsPlayClock.h"
 #include "RsWindowSurfaces.h"
 
 #include "Logging.h"
 
-#include <QImageReader>
-#include <QBuffer>
 
 #include <algorithm>
 #include <atomic>
@@ -619,14 +618,12 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
                       bool keepProportion, QSize& fullSize, bool pixels)
 {
     oversized = false;
-    QBuffer source;
-    source.setData(frame.jpeg);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source, "JPG");
+    const auto* data = reinterpret_cast<const uint8_t*>(frame.jpeg.constData());
+    const size_t length = size_t(frame.jpeg.size());
     // The size from the JPEG header, before a single pixel is allocated: a few
     // hundred bytes can declare a picture of gigabytes.
-    const QSize size = reader.size();
-    if (!size.isValid()) {
+    QSize size;
+    if (!m_decoder.ReadSize(data, length, size)) {
         picture = QImage();
         return false;
     }
@@ -653,9 +650,9 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
         fullSize = size;
         return true;
     }
-    QSize target = size;
-    for (int factor = kMaxDecodeFactor; factor > 1 && target == size && !windows.empty(); factor /= 2) {
-        const QSize reduced((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor);
+    int decodeFactor = 1;
+    for (int factor = kMaxDecodeFactor; factor > 1 && decodeFactor == 1 && !windows.empty(); factor /= 2) {
+        const QSize reduced = RsJpegDecoder::ScaledSize(size, factor);
         bool enough = true;
         for (const QSize& window : windows) {
             const QSize drawn = window.isValid() ? FitInto(size, window.width(), window.height(), keepProportion).size()
@@ -663,16 +660,12 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
             enough = enough && !drawn.isEmpty() && reduced.width() >= drawn.width() && reduced.height() >= drawn.height();
         }
         if (enough) {
-            target = reduced;
+            decodeFactor = factor;
         }
     }
-    if (target != size) {
-        reader.setScaledSize(target);
-    }
-    if (picture.size() != target) {
-        picture = QImage();  // would be replaced, not reused: free it before the new one
-    }
-    if (!reader.read(&picture) || picture.size() != target) {
+    // Straight into the painted format, into the spare buffer when it fits.
+    if (!m_decoder.Decode(data, length, decodeFactor, picture) ||
+        picture.size() != RsJpegDecoder::ScaledSize(size, decodeFactor)) {
         picture = QImage();
         return false;
     }

@@ -3,6 +3,7 @@
 // render thread that paces, decodes and draws.
 
 #include "RSPlay.h"
+#include "RsJpegDecoder.h"
 #include "RsPlayDewarp.h"
 #include "RsPlayHooks.h"
 
@@ -162,6 +163,7 @@ private:
     QSize m_pictureSize{0, 0};  // its own size
     QByteArray m_pictureJpeg;  // its data, for a capture at the full size
     QImage m_spare;    // a picture buffer to decode into: none, or one of m_picture's size
+    RsJpegDecoder m_decoder;  // render thread only
     uint64_t m_oversizedPictures = 0;
     bool m_warnedOversized = false;  // render thread only
     uint64_t m_shownTimeUs = 0;
