@@ -387,7 +387,14 @@ struct Lens {
 
 void RsPlayDewarp::BuildTable(const FishLayout& layout, int width, int height)
 {
-    m_table.assign(size_t(width) * size_t(height), -1);
+    bool patch = width == m_tableWidth && height == m_tableHeight && layout.mount == m_built.mount &&
+                 layout.views.size() == m_built.views.size() && !m_table.empty();
+    for (size_t i = 0; patch && i < layout.views.size(); ++i) {
+        patch = layout.views[i].place == m_built.views[i].place;
+    }
+    if (!patch) {
+        m_table.assign(size_t(width) * size_t(height), -1);
+    }
     Lens lens;
     MountAxes(layout.mount, lens.right, lens.down, lens.axis);
     lens.cx = width / 2.0;
@@ -396,7 +403,11 @@ void RsPlayDewarp::BuildTable(const FishLayout& layout, int width, int height)
     lens.width = width;
     lens.height = height;
 
-    for (const FishView& v : layout.views) {
+    for (size_t i = 0; i < layout.views.size(); ++i) {
+        const FishView& v = layout.views[i];
+        if (patch && v == m_built.views[i]) {
+            continue;
+        }
         const QRect rect = PixelRect(v.place, width, height).intersected(QRect(0, 0, width, height));
         if (rect.isEmpty()) {
             continue;
@@ -450,6 +461,7 @@ void RsPlayDewarp::BuildTable(const FishLayout& layout, int width, int height)
             }
         }
     }
+    m_built = layout;
 }
 
 QImage RsPlayDewarp::Apply(const QImage& source)

@@ -49,6 +49,14 @@ struct FishView {
     double azimuthRight = 90;
     double elevationTop = 0;
     double elevationBottom = -80;
+
+    bool operator==(const FishView& o) const
+    {
+        return kind == o.kind && place == o.place && pan == o.pan && tilt == o.tilt && fov == o.fov &&
+               azimuthLeft == o.azimuthLeft && azimuthRight == o.azimuthRight && elevationTop == o.elevationTop &&
+               elevationBottom == o.elevationBottom;
+    }
+    bool operator!=(const FishView& o) const { return !(*this == o); }
 };
 
 struct FishLayout {
@@ -98,6 +106,9 @@ public:
     uint64_t TableBuilds() const;
 
 private:
+    // Fills the table for the views of `layout`; views that equal those the
+    // table was last built for at this size are left as they are (a drag
+    // step redraws only the view it steers).
     void BuildTable(const FishLayout& layout, int width, int height);
     int ViewAt(float x, float y) const;  // with the lock held; -1 when none
 
@@ -113,6 +124,7 @@ private:
 
     // Render thread only.
     std::vector<int32_t> m_table;  // source pixel index per output pixel; -1: black
+    FishLayout m_built;            // the views the table holds
     uint64_t m_tableGeneration = ~uint64_t(0);
     int m_tableWidth = 0;
     int m_tableHeight = 0;

@@ -342,7 +342,17 @@ TEST(Dewarp, MouseReportsSteerThePtzViewUnderThePointer)
     EXPECT_NEAR(now.views[0].pan, start.views[0].pan - 0.05 / 0.5 * 60, 1e-4);
     EXPECT_EQ(now.views[1].pan, start.views[1].pan) << "only the view under the pointer";
     QPointF after;
-    ASSERT_TRUE(Find(dewarp.Apply(scene), first, 0xE61E1E, 0, after));
+    const QImage dragged = dewarp.Apply(scene);
+    ASSERT_TRUE(Find(dragged, first, 0xE61E1E, 0, after));
+    {
+        // Only the steered view's part of the table was made anew: the picture is
+        // the one a table made whole gives.
+        RsPlayDewarp whole;
+        whole.SetMode(6);
+        whole.Control(rsplay::FISH_PRESS, 0.25f, 0.25f, 0);
+        whole.Control(rsplay::FISH_DRAG, 0.30f, 0.25f, 0);
+        EXPECT_TRUE(whole.Apply(scene) == dragged);
+    }
     EXPECT_GT(after.x(), before.x() + 20);
     QPointF want;
     ASSERT_TRUE(Expected(now.views[0], now.mount, recsim::FisheyeMarkers()[0], want));
