@@ -241,6 +241,10 @@ qint64 RsVideoOutputSink::GetPlaybackState(bool& flag0, bool& flag1, bool& flag2
     bool flags[4];
     int64_t state = 0;
     source->GetPlaybackState(time, flags, state);
+    // The 64-bit value in two halves: a playback source's request id, which the
+    // views compare with the playback service's counter.
+    value = std::make_pair(static_cast<int>(static_cast<uint32_t>(uint64_t(state) & 0xffffffffu)),
+                           static_cast<int>(static_cast<uint32_t>(uint64_t(state) >> 32)));
     flag0 = flags[0];
     flag1 = flags[1];
     flag2 = flags[2];

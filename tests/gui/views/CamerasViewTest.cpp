@@ -10,6 +10,7 @@
 #include "LogCapture.h"
 #include "MimeHelper.h"
 #include "PasswordHash.h"
+#include "RsClientPlaybackService.h"
 #include "TestDatabase.h"
 #include "UserSession.h"
 #include "ViewCameraPanel.h"
@@ -654,6 +655,55 @@ TEST_F(CamerasViewTest, LastPageOfASixBySixLiveLayoutStaysPartlyEmpty)
     EXPECT_EQ((std::vector<int>{32, 33, 34, 35}), ShownTiles(view));
     EXPECT_EQ(4, view->visibleCount());
     bool noData = false;
+    EXPECT_EQ(-1, view->currentPlaybackPosition(&noData));
+    EXPECT_TRUE(noData);
+}
+
+TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLatestCommand)
+{
+    recsim::Config config = Recorder(2);
+    config.recordDays = 2;
+    recsim::RecorderSimulator& sim = StartRecorder(config);
+    ASSERT_TRUE(Login(sim));
+    const std::vector<ChannelInfo> channels = Channels(2);
+    ASSERT_EQ(2u, channels.size());
+    CamerasView* view = MakeView(2);
+    view->show();
+    client->SetPlaybackMode(true, "test");
+    view->setCameraMode(1);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(view->assignCameraAt(i, channels[i], 1, true, "t"));
+    }
+    ASSERT_TRUE(view->cameraAt(0)->isPlayback());
+
+    // Yesterday on the recorder's clock is wholly recorded.
+    const QDate day = QDateTime::fromSecsSinceEpoch(sim.Now(), Qt::UTC).date().addDays(-1);
+    const qint64 first = QDateTime(day, QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 second = first + 3600 * 1000;
+    const boost::shared_ptr<RsClientPlaybackService> playback = client->GetPlaybackService();
+    bool noData = true;
+    qint64 position = -1;
+    auto reaches = [&](qint64 target) {
+        return WaitFor([&] {
+            position = view->currentPlaybackPosition(&noData);
+            return position >= target && position < target + 20000;
+        });
+    };
+
+    playback->Play(first, 1.0, false, true, "test");
+    ASSERT_TRUE(reaches(first)) << position;
+    EXPECT_FALSE(noData);
+
+    // A command the tiles have not applied yet: no position, though they have data.
+    playback->DisableUpdates();
+    playback->Play(second, 1.0, false, true, "test");
+    EXPECT_EQ(-1, view->currentPlaybackPosition(&noData));
+    EXPECT_FALSE(noData);
+    playback->EnableUpdates();
+    EXPECT_TRUE(reaches(second)) << position;
+
+    // A tile back to live no longer counts.
+    view->setCameraMode(0);
     EXPECT_EQ(-1, view->currentPlaybackPosition(&noData));
     EXPECT_TRUE(noData);
 }
