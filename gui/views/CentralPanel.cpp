@@ -10,6 +10,7 @@
 #include "ModalRunner.h"
 #include "MonitorScreens.h"
 #include "RsServerProxy.h"
+#include "TimeLinePanel.h"
 #include "TimelineTypes.h"
 #include "UiController.h"
 #include "UserSession.h"
@@ -752,11 +753,11 @@ void CentralPanel::removePlaybackCamerasWithNoRights(CamerasView* view)
 void CentralPanel::setPlaybackChannels(QString dbgFrom)
 {
     const CamerasView* view = currentCamerasView();
-    if (!view || !hasMethod(m_timeline, "setChannels(QList<ChannelInfo>,QString)")) {
+    TimeLinePanel* timeline = timelinePanel();
+    if (!view || !timeline) {
         return;
     }
-    QMetaObject::invokeMethod(m_timeline, "setChannels", Q_ARG(QList<ChannelInfo>, view->activeChannelInfos()),
-                              Q_ARG(QString, dbgFrom + QStringLiteral("->CP:setPlaybackChannels")));
+    timeline->setChannels(view->activeChannelInfos(), dbgFrom + QStringLiteral("->CP:setPlaybackChannels"));
 }
 
 void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
@@ -775,8 +776,9 @@ void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
 void CentralPanel::restoreTimelineOnLoggedIn(ServerInfo serverInfo)
 {
     const CamerasView* view = currentCamerasView();
-    if (view && view->isServerShown(serverInfo) && hasMethod(m_timeline, "restoreDay(TimelineState)")) {
-        QMetaObject::invokeMethod(m_timeline, "restoreDay", Q_ARG(TimelineState, TimelineState()));
+    TimeLinePanel* timeline = timelinePanel();
+    if (view && view->isServerShown(serverInfo) && timeline) {
+        timeline->restoreDay(TimelineState());
     }
 }
 
@@ -1104,9 +1106,8 @@ void CentralPanel::setStreamType(StreamType streamType, std::string endpoint)
 void CentralPanel::saveTimelineState(CamerasView* view)
 {
     TimelineState state;
-    if (hasMethod(m_timeline, "saveState(TimelineState*,QString)")) {
-        QMetaObject::invokeMethod(m_timeline, "saveState", Q_ARG(TimelineState*, &state),
-                                  Q_ARG(QString, QStringLiteral("processPreviousCamerasView")));
+    if (TimeLinePanel* timeline = timelinePanel()) {
+        timeline->saveState(&state, QStringLiteral("processPreviousCamerasView"));
     }
     view->setTimelineState(state);
     Logger::Log(LOG_INFO, "TL_SAVE", "SAVE TAB [%s]:zoom=%f day=%s sel=%s--%s", text(view->name()), state.zoom,
@@ -1117,13 +1118,11 @@ void CentralPanel::saveTimelineState(CamerasView* view)
 
 void CentralPanel::restoreTimeline(CamerasView* view)
 {
-    const bool blocked = m_timeline ? m_timeline->blockSignals(true) : false;
-    if (hasMethod(m_timeline, "showSelection(bool)")) {
-        QMetaObject::invokeMethod(m_timeline, "showSelection", Q_ARG(bool, false));
-    }
-    if (hasMethod(m_timeline, "setChannels(QList<ChannelInfo>,QString)")) {
-        QMetaObject::invokeMethod(m_timeline, "setChannels", Q_ARG(QList<ChannelInfo>, view->activeChannelInfos()),
-                                  Q_ARG(QString, QStringLiteral("CentralPanel::restoreTimelineForCamerasView")));
+    TimeLinePanel* timeline = timelinePanel();
+    const bool blocked = timeline ? timeline->blockSignals(true) : false;
+    if (timeline) {
+        timeline->showSelection(false);
+        timeline->setChannels(view->activeChannelInfos(), QStringLiteral("CentralPanel::restoreTimelineForCamerasView"));
     }
     if (m_justAdded) {
         m_justAdded = false;
@@ -1132,13 +1131,18 @@ void CentralPanel::restoreTimeline(CamerasView* view)
         Logger::Log(LOG_INFO, "TL_RESTORE", "RESTORE TAB [%s]:zoom=%f day=%s sel=%s--%s", text(view->name()),
                     state.zoom, text(Conversions::dateToString(state.day)), text(Conversions::dateTimeToString(state.selectionStart)),
                     text(Conversions::dateTimeToString(state.selectionEnd)));
-        if (hasMethod(m_timeline, "restoreDay(TimelineState)")) {
-            QMetaObject::invokeMethod(m_timeline, "restoreDay", Q_ARG(TimelineState, state));
+        if (timeline) {
+            timeline->restoreDay(state);
         }
     }
-    if (m_timeline) {
-        m_timeline->blockSignals(blocked);
+    if (timeline) {
+        timeline->blockSignals(blocked);
     }
+}
+
+TimeLinePanel* CentralPanel::timelinePanel() const
+{
+    return qobject_cast<TimeLinePanel*>(m_timeline.data());
 }
 
 // ---------------------------------------------------------------- export tab

@@ -36,6 +36,7 @@
 class AbstractView;
 class CameraPanel;
 class MonitorScreens;
+class TimeLinePanel;
 class CamerasView;
 class UiController;
 class UserSession;
@@ -194,6 +195,8 @@ private:
     void removePlaybackCamerasWithNoRights(CamerasView* view);
     void saveTimelineState(CamerasView* view);
     void restoreTimeline(CamerasView* view);
+    // The window's timeline panel, when the timeline given is one.
+    TimeLinePanel* timelinePanel() const;
     void replaceByBookmark(CamerasView* replaced, const ViewInfo& bookmark, bool makeCurrent);
     // Monitor windows.
     bool isScreenFree(int screen) const;

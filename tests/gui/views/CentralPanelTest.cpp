@@ -17,6 +17,8 @@
 #include "MonitorScreens.h"
 #include "PasswordHash.h"
 #include "TestDatabase.h"
+#include "TimeLinePanel.h"
+#include "TimelineScene.h"
 #include "UiController.h"
 #include "UserSession.h"
 
@@ -101,7 +103,7 @@ protected:
     {
         ASSERT_TRUE(controller->login(user, false, QStringLiteral("right")));
         if (!panel) {
-            panel.reset(new CentralPanel(controller, nullptr, nullptr, nullptr));
+            panel.reset(new CentralPanel(controller, nullptr, timeline, nullptr));
             panel->resize(800, 600);
             panel->show();
         } else {
@@ -169,6 +171,7 @@ protected:
 
     int bobId = -1;
     boost::shared_ptr<UiController> controller;
+    QObject* timeline = nullptr;  // the panel's timeline, when a test gives one
     std::unique_ptr<CentralPanel> panel;
     std::vector<Dialog> dialogs;
 };
@@ -562,6 +565,44 @@ TEST_F(CentralPanelTest, EachTabKeepsItsTimelineStateAndANewTabKeepsTheTimelineO
     EXPECT_GE(log.Find("RESTORE TAB [View 1]"), 0);
     panel->setCurrentIndex(1);
     EXPECT_GE(log.Find("RESTORE TAB [View 2]"), 0);
+}
+
+TEST_F(CentralPanelTest, ARestoredPlaybackTabHandsItsTimelineStateToTheTimelinePanel)
+{
+    TimeLinePanelTiming timing;
+    timing.view.restoreMs = 20;
+    std::unique_ptr<TimeLinePanel> panelTimeline(new TimeLinePanel(nullptr, timing));
+    timeline = panelTimeline.get();
+    TimelineScene* scene = panelTimeline->view()->timelineScene();
+    auto shownDay = [&] { return scene->currentDay().date(); };
+    const QDate first(2026, 3, 4);
+    const QDate second(2026, 5, 6);
+
+    LogIn();
+    panel->setPlaybackView();
+    ASSERT_TRUE(View(0)->isPlaybackMode());
+    scene->setCurrentDay(first, true, "test");
+    ASSERT_EQ(first, shownDay());
+
+    // Leaving the playback tab keeps the day it showed; the new tab keeps the timeline.
+    panel->addCamerasView();
+    ASSERT_EQ(2, panel->count());
+    EXPECT_EQ(first, View(0)->timelineState().day);
+    EXPECT_FALSE(panelTimeline->view()->isRestorePending());
+    EXPECT_EQ(first, shownDay());
+    scene->setCurrentDay(second, true, "test");
+
+    // Back on the playback tab its day returns to the timeline; the other tab keeps its own.
+    panel->setCurrentIndex(0);
+    EXPECT_EQ(second, View(1)->timelineState().day);
+    EXPECT_TRUE(WaitFor([&] {
+        return shownDay() == first;
+    }, 5000)) << shownDay().toString(Qt::ISODate).toStdString();
+    panel->setCurrentIndex(1);
+    EXPECT_TRUE(WaitFor([&] {
+        return shownDay() == second;
+    }, 5000)) << shownDay().toString(Qt::ISODate).toStdString();
+    panel.reset();
 }
 
 TEST_F(CentralPanelTest, FromAnExportPageChannelsAndTheAlarmTabOpenALiveTabAndASecondExportIsRefused)
