@@ -1,0 +1,172 @@
+#pragma once
+// The export tab of the central area. The operator collects up to four channels,
+// picks a UTC interval (the timeline's selection follows the fields and the other
+// way round) and a target folder, sees the free space of the target disk and the
+// space the recordings need, starts the export, follows it and cancels it or closes
+// the tab. The recordings are written by the recorder client's export service; the
+// tab hands it the timeline's selected records and the folder and shows what the
+// service reports back through queued signals.
+//
+// Running is the tab's own state, set by a start and cleared by the end-of-export
+// reset. GUI thread only.
+
+#include "AbstractView.h"
+#include "CameraActionMode.h"
+#include "ExportManager.h"
+#include "FreeSpaceProbe.h"
+#include "RsClientExportService.h"
+#include "Types.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTabWidget>
+
+#include <boost/weak_ptr.hpp>
+
+#include <functional>
+#include <memory>
+
+class CameraPanelHost;
+class CamerasView;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimeEdit;
+class TimeLinePanel;
+class UserSession;
+
+// What the program provides and a test may replace; an empty member takes the
+// program's own.
+struct ExportViewSeams
+{
+    // The recorder client's export service.
+    std::shared_ptr<ExportServiceLink> service;
+    // The target disk's free space.
+    std::shared_ptr<FreeSpaceProbe> probe;
+    // The folder dialog: (parent, caption, start folder) -> the folder, empty when cancelled.
+    std::function<QString(QWidget*, const QString&, const QString&)> chooseFolder;
+    // The logged-in user's Export right.
+    std::function<bool()> userMayExport;
+    // The export right on one channel: the session's channel record and the recorder account's.
+    std::function<bool(const ChannelInfo&)> channelMayExport;
+};
+
+class ExportView : public QTabWidget, public AbstractView
+{
+    Q_OBJECT
+    Q_INTERFACES(AbstractView)
+
+public:
+    // controller: the tiles' host, which also answers for the logged-in user.
+    ExportView(boost::weak_ptr<CameraPanelHost> controller, const QString& name, TimeLinePanel* timeline,
+               const QString& path, QWidget* parent, QWidget* linkedView, ExportViewSeams seams = ExportViewSeams());
+    ~ExportView() override;
+
+    virtual void updateForUserSession(UserSession* session);
+    // Frozen while an export runs.
+    TimelineState timelineState() const override;
+
+    Q_INVOKABLE bool addChannel(ChannelInfo channel);
+    void addChannels(const QList<ChannelInfo>& channels);
+    Q_INVOKABLE bool removeChannel(ChannelInfo channel);
+    QList<ChannelInfo> channels() const { return m_exportManager.channels(); }
+    Q_INVOKABLE QList<ChannelInfo> playbackChannels() const { return channels(); }
+    // The export service's flag, or the tab's own running state.
+    Q_INVOKABLE bool isExportRunning() const;
+    static int maxChannelCount() { return ExportManager::kMaxChannels; }
+    QWidget* linkedView() const { return m_linkedView; }
+    void setLinkedView(QWidget* view) { m_linkedView = view; }
+    void setCamerasActionMode(CameraActionMode action);
+
+    ChannelInfo previewChannel() const;
+    bool hasPreviewChannel() const;
+    CamerasView* previewView() const { return m_cameraPanel; }
+    quint64 requiredSpace() const { return m_exportManager.requiredSpace(); }
+
+public slots:
+    void setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc, qlonglong timezone = 0,
+                           bool complete = false);
+    void setPreviewChannel(ChannelInfo channel);
+    void stopExport();
+    void clear(bool forced = false) override;
+
+signals:
+    void exportReady(bool ready);
+    void exportRunning(bool running);
+    void exportIntervalChanged(QDateTime fromUtc, QDateTime toUtc);
+    void selectExportChannelRequested(ChannelFullId channel);
+    void exportHasChannels(bool has);
+    void panelShowed();
+    void panelClosed();
+    void activeChannelsListChanged(ChannelFullIdList channels);
+    void activeChannelsListChanged(QString dbgFrom);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private slots:
+    void startExport(bool on);
+    void finishExport(const QString& msg);
+    void cancelExport();
+    void setProgress(int total, int record);
+    void setStatus(ExportStatusType type, const QString& status);
+    void exportFault(const QString& error);
+    void exportWarning(const QString& warning);
+    void setRequiredSpace(qulonglong bytes);
+    void setExportedFileName(const QString& file);
+    void selectPath();
+    void updateExportDirSpace(const char* dbgFrom, QString path);
+    void updateExportDirSpace(const char* dbgFrom);
+    void updateExportDirSpace(const QString& path);
+    void updateExportDirSpace();
+    void doStopExport();
+    void stopAction();
+    void changeDatetimeRange(bool updateSpace = true);
+    void enableTimeFields(bool enable);
+    void enableElements(bool enable);
+    void checkFieldsAccess();
+    void restoreExportState();
+    bool isExportPossible();
+
+private:
+    struct Form;
+
+    void buildForm();
+    void retranslate();
+    void doInitElements(const QString& path);
+    void doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom);
+    void doUpdateActiveChannels(const ChannelFullId& id, bool remove);
+    void setStatusText(const QString& text, const QString& status);
+    void setLayoutMode(bool compact);
+    void reselectExportChannels();
+    bool userMayExport() const;
+    bool channelMayExport(const ChannelInfo& channel) const;
+
+    Form* ui;
+    boost::weak_ptr<CameraPanelHost> m_controller;
+    CamerasView* m_cameraPanel = nullptr;
+    ExportManager m_exportManager;
+    qint64 m_fromUtc = 0;
+    qint64 m_toUtc = 0;
+    int m_layoutMode = -1;
+    QPointer<TimeLinePanel> m_timeline;
+    int m_restoreTimerId = 0;
+    QPointer<QWidget> m_linkedView;
+    QString m_errorText;
+    ExportViewSeams m_seams;
+    // The tab's own state between a start and the end-of-export reset.
+    bool m_running = false;
+    // What the running export was given and has begun, for its final status.
+    int m_queuedRecords = 0;
+    int m_startedRecords = 0;
+};

@@ -1,0 +1,15 @@
+# The export tab offscreen against a stand-in of the export service, beside the
+# program's skin.
+if(TARGET timeline_export)
+  quorel_add_test(NAME test_timeline_export_view
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExportViewTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ExportTestSupport.h
+            ${CMAKE_CURRENT_LIST_DIR}/TimelineViewTestSupport.h ${CMAKE_CURRENT_LIST_DIR}/TimelineTestSupport.h
+            ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
+    LIBS timeline_export Qt5::Test
+    TIMEOUT 180
+    ENV TZ=UTC LC_ALL=C.UTF-8)
+  add_dependencies(test_timeline_export_view quorel-skin)
+  set_target_properties(test_timeline_export_view PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+  target_include_directories(test_timeline_export_view PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
+endif()
