@@ -2,6 +2,7 @@
 
 #include "CameraPanel.h"
 #include "Logging.h"
+#include "PanelFrame.h"
 #include "UiController.h"
 
 #include <QButtonGroup>
@@ -30,15 +31,6 @@ const int kModes[FisheyePanel::kModeButtons][4] = {
     {8, 20, -1, -1},  {9, 21, -1, -1},  {10, 22, -1, -1}, {11, 23, 31, 39},
     {12, 24, 32, 40}, {-1, -1, 27, 35}, {-1, -1, 29, 37}, {-1, -1, 30, 38},
 };
-
-QFrame* panelFrame(QWidget* parent, const char* name)
-{
-    QFrame* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
 
 QPushButton* panelButton(QWidget* parent, const char* name)
 {

@@ -3,6 +3,7 @@
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
 #include "Logging.h"
+#include "PanelFrame.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
 #include "SpeedControl.h"
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame* panelFrame(QWidget* parent, const char* name)
-{
-    QFrame* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Raised);
-    return frame;
-}
 
 QPushButton* panelButton(QWidget* parent, const char* name)
 {
