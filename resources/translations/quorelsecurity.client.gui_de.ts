@@ -2067,4 +2067,99 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>PTZ-Bedienfeld zeigen</translation>
     </message>
 </context>
+<context>
+    <name>ExportView</name>
+    <message>
+        <source>TabWidget</source>
+        <translation>TabWidget</translation>
+    </message>
+    <message>
+        <source>HDD/USB</source>
+        <translation>HDD/USB</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>Von:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>Bis:</translation>
+    </message>
+    <message>
+        <source>Text option</source>
+        <translation>Textoption</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>AVI</source>
+        <translation>AVI</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Disc C: space available:</source>
+        <translation>Freier Speicher auf Laufwerk C:</translation>
+    </message>
+    <message>
+        <source>Disk %1 space available:</source>
+        <translation>Freier Speicher auf %1:</translation>
+    </message>
+    <message>
+        <source>Space needed for export:</source>
+        <translation>Für den Export benötigt:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>%1 GiB</source>
+        <translation>%1 GiB</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>Browse directory for export</source>
+        <translation>Ordner für den Export wählen</translation>
+    </message>
+    <message>
+        <source>Export began</source>
+        <translation>Export begonnen</translation>
+    </message>
+    <message>
+        <source>Export canceled</source>
+        <translation>Export abgebrochen</translation>
+    </message>
+</context>
 </TS>

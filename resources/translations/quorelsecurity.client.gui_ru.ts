@@ -2067,4 +2067,99 @@ Connect extern monitor and try again. </source>
         <translation>Показывать панель PTZ</translation>
     </message>
 </context>
+<context>
+    <name>ExportView</name>
+    <message>
+        <source>TabWidget</source>
+        <translation>TabWidget</translation>
+    </message>
+    <message>
+        <source>HDD/USB</source>
+        <translation>HDD/USB</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>С:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>По:</translation>
+    </message>
+    <message>
+        <source>Text option</source>
+        <translation>Текстовая опция</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Путь:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Формат:</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Видео</translation>
+    </message>
+    <message>
+        <source>AVI</source>
+        <translation>AVI</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Обзор...</translation>
+    </message>
+    <message>
+        <source>Disc C: space available:</source>
+        <translation>Свободно на диске C:</translation>
+    </message>
+    <message>
+        <source>Disk %1 space available:</source>
+        <translation>Свободно на диске %1:</translation>
+    </message>
+    <message>
+        <source>Space needed for export:</source>
+        <translation>Требуется для экспорта:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>Н/Д</translation>
+    </message>
+    <message>
+        <source>%1 GiB</source>
+        <translation>%1 ГиБ</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 МиБ</translation>
+    </message>
+    <message>
+        <source>Browse directory for export</source>
+        <translation>Выберите папку для экспорта</translation>
+    </message>
+    <message>
+        <source>Export began</source>
+        <translation>Экспорт начат</translation>
+    </message>
+    <message>
+        <source>Export canceled</source>
+        <translation>Экспорт отменён</translation>
+    </message>
+</context>
 </TS>

@@ -2067,4 +2067,99 @@ Connect extern monitor and try again. </source>
         <translation>Показувати панель PTZ</translation>
     </message>
 </context>
+<context>
+    <name>ExportView</name>
+    <message>
+        <source>TabWidget</source>
+        <translation>TabWidget</translation>
+    </message>
+    <message>
+        <source>HDD/USB</source>
+        <translation>HDD/USB</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>З:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>По:</translation>
+    </message>
+    <message>
+        <source>Text option</source>
+        <translation>Текстова опція</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Ім'я:</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Шлях:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Формат:</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Відео</translation>
+    </message>
+    <message>
+        <source>AVI</source>
+        <translation>AVI</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Огляд...</translation>
+    </message>
+    <message>
+        <source>Disc C: space available:</source>
+        <translation>Вільно на диску C:</translation>
+    </message>
+    <message>
+        <source>Disk %1 space available:</source>
+        <translation>Вільно на диску %1:</translation>
+    </message>
+    <message>
+        <source>Space needed for export:</source>
+        <translation>Потрібно для експорту:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>Н/Д</translation>
+    </message>
+    <message>
+        <source>%1 GiB</source>
+        <translation>%1 ГіБ</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 МіБ</translation>
+    </message>
+    <message>
+        <source>Browse directory for export</source>
+        <translation>Виберіть теку для експорту</translation>
+    </message>
+    <message>
+        <source>Export began</source>
+        <translation>Експорт розпочато</translation>
+    </message>
+    <message>
+        <source>Export canceled</source>
+        <translation>Експорт скасовано</translation>
+    </message>
+</context>
 </TS>
