@@ -1,0 +1,382 @@
+// The export tab over the real recorder client and simulated recorders on loopback:
+// a selection over three records of two channels becomes three files named as the
+// export service names them, read back by our RIFF walk and by ffprobe, with the
+// progress and the file names shown while they are written; a failing download
+// with each failure code is shown and the export goes on; Cancel in the middle
+// stops the download at the recorder, also after a German translation was loaded.
+
+#include "ExportFileChecks.h"
+#include "ExportTestSupport.h"
+#include "TimelineClientTestSupport.h"
+#include "TimelineViewTestSupport.h"
+
+#include "ExportView.h"
+#include "RecorderSimulator.h"
+#include "RsClient.h"
+#include "RsClientExportService.h"
+#include "SkinPaths.h"
+#include "TimeLinePanel.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <boost/make_shared.hpp>
+
+#include <iostream>
+#include <memory>
+
+using namespace exporttest;
+using namespace timelinetest;
+
+namespace {
+
+const char* const kLogin = "operator";
+const char* const kPassword = "Ex31-end-to-end";
+
+// What the tab showed while it ran, sampled as the event loop turns.
+struct Seen
+{
+    QList<int> totals;
+    QStringList names;
+    QList<QPair<QString, QString>> statuses;  // text, class
+};
+
+class ExportEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prepareClientRun();
+        registerTimelineMetaTypes();
+        qRegisterMetaType<ExportStatusType>("ExportStatusType");
+        static bool skin = false;
+        if (!skin) {
+            initSkinPaths();
+            loadStyleSheets();
+            initCameraPanelImages();
+            skin = true;
+        }
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override
+    {
+        delete view;
+        delete timeline;
+        CameraPanelHost::setClient(nullptr);
+        client.reset();
+        sims.clear();
+    }
+
+    recsim::RecorderSimulator& StartRecorder(int channels, uint32_t step)
+    {
+        recsim::Config config = recsim::Config::Make(channels, kLogin, kPassword);
+        config.recordDays = 2;
+        config.downloadStepSeconds = step;
+        config.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-0" + std::to_string(sims.size() + 1);
+        sims.emplace_back(new recsim::RecorderSimulator(config));
+        EXPECT_TRUE(sims.back()->Start());
+        return *sims.back();
+    }
+
+    // The client, the timeline over it and the tab with the client's export service.
+    void MakeTab(const QList<ChannelInfo>& channels)
+    {
+        CameraPanelHost::setClient(client.get());
+        timeline = new TimeLinePanel(nullptr);
+        timeline->setClient(client.get());
+        timeline->setExportViewQuery([] { return true; });
+        timeline->resize(1800, 230);
+        timeline->show();
+        timeline->toggle(true);
+        ExportViewSeams seams;
+        seams.service = ExportServiceLink::of(client.get());
+        seams.userMayExport = [] { return true; };
+        seams.channelMayExport = [](const ChannelInfo&) { return true; };
+        view = new ExportView(boost::weak_ptr<CameraPanelHost>(host), QStringLiteral("Export"), timeline,
+                              folder.path() + QStringLiteral("/export"), nullptr, nullptr, seams);
+        // Wired as the central panel wires them.
+        QObject::connect(view, &ExportView::exportIntervalChanged, timeline,
+                         QOverload<const QDateTime&, const QDateTime&>::of(&TimeLinePanel::setSelection));
+        QObject::connect(timeline, &TimeLinePanel::selectionChanged, view, &ExportView::setExportInterval);
+        view->resize(1400, 600);
+        view->show();
+        view->addChannels(channels);
+        ASSERT_EQ(channels.size(), view->channels().size());
+        timeline->setChannels(view->playbackChannels(), "test");
+    }
+
+    // Yesterday on the recorder's clock, wholly recorded, with every line filled.
+    QDateTime ShowYesterday(const recsim::RecorderSimulator& sim)
+    {
+        const QDate day = QDateTime::fromSecsSinceEpoch(sim.Now(), Qt::UTC).date().addDays(-1);
+        TimelineScene* scene = timeline->view()->timelineScene();
+        scene->setCurrentDay(day, true, "test");
+        const int lines = view->channels().size();
+        EXPECT_TRUE(waitFor([&] {
+            for (int i = 0; i < lines; ++i) {
+                if (!scene->lineHasRecords(i)) {
+                    return false;
+                }
+            }
+            return true;
+        }, 20000));
+        QCoreApplication::processEvents();
+        return QDateTime(day, QTime(0, 0), Qt::UTC);
+    }
+
+    // A selection of yesterday holding `wanted` records (the nearest count above when
+    // no hour gives exactly that many); the records it holds.
+    std::map<ChannelFullId, RecordsList> Select(const QDateTime& day, int wanted, int seconds)
+    {
+        std::map<ChannelFullId, RecordsList> best;
+        int bestCount = 0;
+        for (int h = 1; h < 22; ++h) {
+            const QDateTime left = day.addSecs(h * 3600 + 3600 - seconds / 2);
+            timeline->setSelection(left, left.addSecs(seconds));
+            std::map<ChannelFullId, RecordsList> records;
+            quint64 size = 0;
+            timeline->collectSelectedRecords(records, size);
+            int count = 0;
+            for (const auto& entry : records) {
+                count += int(entry.second.size());
+            }
+            if (count == wanted) {
+                return records;
+            }
+            if (count > wanted && (bestCount == 0 || count < bestCount)) {
+                best = records;
+                bestCount = count;
+                selectedLeft = left;
+            }
+        }
+        if (bestCount != 0) {
+            timeline->setSelection(selectedLeft, selectedLeft.addSecs(seconds));
+        }
+        return best;
+    }
+
+    template <typename T>
+    T* child(const char* name) const
+    {
+        return view->findChild<T*>(QLatin1String(name));
+    }
+    QString status() const { return child<QLabel>("statusLabel")->text(); }
+    QString statusClass() const { return child<QLabel>("statusLabel")->property("status").toString(); }
+    QStringList files() const
+    {
+        return QDir(folder.path() + QStringLiteral("/export")).entryList({QStringLiteral("*.avi")}, QDir::Files,
+                                                                         QDir::Name);
+    }
+
+    // Turns the loop until the condition holds, noting what the tab shows meanwhile.
+    bool Watch(const std::function<bool()>& until, int timeoutMs = 120000)
+    {
+        return waitFor([&] {
+            const int total = child<QProgressBar>("progressBarTotal")->value();
+            if (seen.totals.isEmpty() || seen.totals.last() != total) {
+                seen.totals.append(total);
+            }
+            const QString name = child<QLineEdit>("nameEdit")->text();
+            if (!name.isEmpty() && !seen.names.contains(name)) {
+                seen.names.append(name);
+            }
+            const QPair<QString, QString> shown(status(), statusClass());
+            if (seen.statuses.isEmpty() || seen.statuses.last() != shown) {
+                seen.statuses.append(shown);
+            }
+            return until();
+        }, timeoutMs);
+    }
+
+    bool SawStatus(const QString& prefix, const QString& cls) const
+    {
+        for (const auto& s : seen.statuses) {
+            if (s.first.startsWith(prefix) && s.second == cls) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::unique_ptr<recsim::RecorderSimulator>> sims;
+    std::unique_ptr<RsClient> client = std::make_unique<RsClient>();
+    boost::shared_ptr<Host> host = boost::make_shared<Host>();
+    TimeLinePanel* timeline = nullptr;
+    ExportView* view = nullptr;
+    QTemporaryDir folder;
+    QDateTime selectedLeft;
+    Seen seen;
+};
+
+TEST_F(ExportEndToEndTest, ThreeRecordsOfTwoChannelsBecomeThreeFilesThatStandardReadersRead)
+{
+    constexpr uint32_t kStep = 600;  // six pictures an hour
+    recsim::RecorderSimulator& sim = StartRecorder(2, kStep);
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 2);
+    ASSERT_EQ(2, channels.size());
+    MakeTab(channels);
+    const QDateTime day = ShowYesterday(sim);
+    const std::map<ChannelFullId, RecordsList> records = Select(day, 3, 3600);
+    int count = 0;
+    for (const auto& entry : records) {
+        count += int(entry.second.size());
+    }
+    ASSERT_GE(count, 3);
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    EXPECT_EQ(QStringLiteral("enough"), child<QLineEdit>("spaceRequiredEdit")->property("status").toString());
+
+    child<QPushButton>("exportButton")->click();
+    ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("Export finished: %1 records successful.").arg(count), status());
+    EXPECT_EQ(QStringLiteral("success"), statusClass());
+    EXPECT_EQ(100, child<QProgressBar>("progressBarTotal")->value());
+    EXPECT_EQ(100, child<QProgressBar>("progressBar")->value());
+    EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>("exportButton")->text());
+    EXPECT_EQ(QStringLiteral("Close"), child<QPushButton>("cancelButton")->text());
+    ASSERT_FALSE(seen.totals.isEmpty());
+    EXPECT_EQ(0, seen.totals.first());
+    EXPECT_EQ(100, seen.totals.last());
+    EXPECT_TRUE(std::is_sorted(seen.totals.begin(), seen.totals.end()));
+
+    QStringList expected;
+    for (const auto& entry : records) {
+        const ChannelInfo info = client->GetChannelById(entry.first);
+        ASSERT_FALSE(info.id.is_nil());
+        for (const RecordItem& record : entry.second) {
+            const QString name = QString::fromStdString(RsClientExportService::MakeFileName(info.chan.name(), record));
+            expected.append(name);
+            const int seconds = int(Conversions::sdkTimeToDateTime(record.begin).secsTo(
+                                    Conversions::sdkTimeToDateTime(record.end))) + 1;
+            const int frames = (seconds + int(kStep) - 1) / int(kStep);
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(seen.names.contains(name));
+            const QString path = QDir(folder.path() + QStringLiteral("/export")).filePath(name);
+            const AviFacts avi = readAvi(path);
+            ASSERT_TRUE(avi.valid);
+            EXPECT_EQ(uint32_t(frames), avi.headerFrames);
+            EXPECT_EQ(frames, avi.moviFrames);
+            EXPECT_EQ(frames, avi.indexFrames);
+            EXPECT_EQ(frames, avi.decoded);
+            const ProbeFacts probe = probeAvi(path);
+            if (ffprobePath().isEmpty()) {
+                std::cout << "SKIPPED ffprobe reading: ffprobe is not installed (scripts/install-deps installs "
+                             "Debian's ffmpeg)"
+                          << std::endl;
+                continue;
+            }
+            ASSERT_TRUE(probe.ran) << probe.output.toStdString();
+            EXPECT_EQ(1, probe.streams);
+            EXPECT_EQ(QStringLiteral("mjpeg"), probe.codec);
+            EXPECT_EQ(frames, probe.frames);
+            ASSERT_GT(avi.rate, 0u);
+            EXPECT_NEAR(double(frames) / avi.rate, probe.duration, 0.01) << probe.output.toStdString();
+        }
+    }
+    expected.sort();
+    EXPECT_EQ(expected, files());
+}
+
+TEST_F(ExportEndToEndTest, AFailingDownloadIsShownWithEachCodeAndTheExportGoesOn)
+{
+    recsim::RecorderSimulator& failing = StartRecorder(1, 900);
+    recsim::RecorderSimulator& good = StartRecorder(1, 900);
+    QList<ChannelInfo> channels = loggedChannels(client.get(), failing, kLogin, kPassword, 1);
+    channels += loggedChannels(client.get(), good, kLogin, kPassword, 1);
+    ASSERT_EQ(2, channels.size());
+    MakeTab(channels);
+    const QDateTime day = ShowYesterday(good);
+    ASSERT_GE([&] {
+        int n = 0;
+        for (const auto& e : Select(day, 2, 1200)) {
+            n += int(e.second.size());
+        }
+        return n;
+    }(), 2);
+
+    struct Case {
+        uint32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {RSNetMsgDownloadNoFile, "The file does not exist."},
+        {RSNetMsgDownloadFailed, "The file download failed."},
+        {RSNetMsgDownloadStoreFailed, "The file store failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        recsim::Faults faults;
+        faults.downloadFailCode = c.code;
+        failing.SetFaults(faults);
+        const int before = files().size();
+        seen = Seen();
+        ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+        child<QPushButton>("exportButton")->click();
+        ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SawStatus(QString::fromLatin1(c.text), QStringLiteral("error")));
+        // The good recorder's file was written all the same.
+        EXPECT_GT(files().size(), before);
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Export finished: ")));
+        EXPECT_EQ(QStringLiteral("error"), statusClass());
+    }
+}
+
+TEST_F(ExportEndToEndTest, CancelAfterAGermanTranslationStopsTheDownloadAtTheRecorder)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(2, 1);  // a picture for every second: slow
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 2);
+    ASSERT_EQ(2, channels.size());
+    MakeTab(channels);
+    const QDateTime day = ShowYesterday(sim);
+    ASSERT_GE(Select(day, 3, 3600).size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    child<QPushButton>("exportButton")->click();
+    ASSERT_TRUE(Watch([&] { return child<QProgressBar>("progressBar")->value() > 0; }, 60000));
+
+    QTranslator german;
+    const QString qm = QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) +
+                       QStringLiteral("/gui/app/quorelsecurity.client.gui_de.qm");
+    ASSERT_TRUE(german.load(qm)) << qm.toStdString();
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("Abbrechen"), child<QPushButton>("cancelButton")->text());
+    const int filesAtCancel = files().size();
+
+    child<QPushButton>("cancelButton")->click();
+    EXPECT_FALSE(view->isExportRunning());
+    EXPECT_TRUE(view->isVisible());
+    ASSERT_TRUE(Watch([&] { return child<QProgressBar>("progressBarTotal")->value() == 0 &&
+                                   child<QProgressBar>("progressBar")->value() == 0 &&
+                                   statusClass() == QStringLiteral("success") && !status().isEmpty(); }, 10000));
+    const QString cancelled = QCoreApplication::translate("RsClientExportService", "Export cancelled.");
+    EXPECT_EQ(cancelled, status());
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>("exportButton")->text());
+    EXPECT_EQ(QStringLiteral("Close"), child<QPushButton>("cancelButton")->text());
+
+    // The recorder sends nothing more once it has taken the stop, and no file follows.
+    uint64_t sent = sim.BytesSent();
+    ASSERT_TRUE(waitFor([&] {
+        spin(300);
+        const uint64_t now = sim.BytesSent();
+        const bool quiet = now == sent;
+        sent = now;
+        return quiet;
+    }, 20000));
+    spin(1000);
+    EXPECT_EQ(sent, sim.BytesSent());
+    EXPECT_LE(files().size(), filesAtCancel + 1);
+    EXPECT_EQ(files().size(), [&] {
+        spin(500);
+        return files().size();
+    }());
+}
+
+}  // namespace
