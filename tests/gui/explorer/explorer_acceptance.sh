@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client on a fresh database with two simulated recorders,
+# the second stored with a password it refuses: the explorer shows the first logged in
+# with its channels and the second logged out; a channel dragged from the tree onto a
+# tile of a new tab plays there; "Add cameras to tab" fills another tab; a tab saved as
+# a bookmark appears under the bookmark section; the tree's menus are grabbed.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
+# quorel-region-check.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 REGION=$5
+ADMIN_PW=Acc-admin-7
+ACCENT=#1692e8
+GREEN=#3ec46d     # a logged-in server, a recording channel
+AMBER=#f0b429     # a logged-out server
+
+acc_start_xvfb
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_explorer "$ADMIN_PW"
+stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
+
+# The second recorder: its own account password, while its stored record carries the
+# first recorder's (encrypted) one.
+QUOREL_SIM_ACCOUNTS="admin:Other-pass-$RANDOM" "$SIM" --channels 2 --port 0 >"$ACC_OUT/refusing.log" 2>&1 &
+ACC_PIDS+=($!)
+deadline=$((SECONDS + 20))
+until PORT2=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/refusing.log" 2>/dev/null); do
+    [ $SECONDS -lt $deadline ] || acc_fail "the second recorder did not start"
+    sleep 0.1
+done
+PORT2=${PORT2##*:}
+stored "INSERT INTO public.\"Devices\" (name, address, port, p2pid, login, pass, cmet, dmet, \"UserId\", \"Endpoint\")
+        SELECT 'Refusing recorder', address, $PORT2, p2pid, login, pass, cmet, dmet, \"UserId\",
+               regexp_replace(\"Endpoint\", ':[0-9]+$', ':$PORT2')
+        FROM public.\"Devices\" ORDER BY id LIMIT 1" >/dev/null
+[ "$(stored "SELECT count(*) FROM public.\"Devices\"")" = 2 ] || acc_fail "the second recorder was not stored"
+
+wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
+click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
+grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+
+# Copies of the program that other runs on this machine keep open make it refuse to
+# start: it is tried again for a while.
+start_client() {
+    local name=$1 deadline=$((SECONDS + 180))
+    while :; do
+        acc_start "$name" "$CLIENT"
+        while acc_is_running "$name"; do
+            xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null 2>&1 && return 0
+            sleep 0.2
+        done
+        grep -q "instances of Client application is already started" "$ACC_OUT/$name.log" ||
+            acc_fail "$name ended early: $(tail -3 "$ACC_OUT/$name.log")"
+        [ $SECONDS -lt $deadline ] || acc_fail "other copies of the program kept running"
+        sleep 3
+    done
+}
+
+start_client admin
+wait_window '^Dialog$'
+DLG=$WID
+xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
+xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
+xdotool key Return
+acc_wait_gone '^Dialog$'
+sleep 2
+# The tree's rows, 22 pixels apart in the window: the logged-in recorder first.
+SERVER_Y=120
+row_y() { echo $((SERVER_Y + 22 * $1)); }
+# Expanded, the recorder's four channels follow it; the refusing one comes last.
+click 12 $SERVER_Y
+sleep 1
+grab explorer
+# The logged-in recorder's green and the logged-out one's amber, both in the tree.
+"$REGION" colour "$ACC_OUT/explorer.png" 0 108 217 140 "$GREEN" "$AMBER" || acc_fail "explorer.png: server states"
+"$REGION" varied "$ACC_OUT/explorer.png" 40 130 170 90 || acc_fail "explorer.png: no channels listed"
+# Waits (bounded) until each tile (x y w h ...) of the window's grab is varied and
+# changes between two grabs: wait_playing NAME "TILES".
+wait_playing() {
+    local name=$1 tiles=$2 deadline=$((SECONDS + 40))
+    while :; do
+        grab "$name-1"
+        sleep 1.2
+        grab "$name-2"
+        "$REGION" varied "$ACC_OUT/$name-1.png" $tiles 2>/dev/null &&
+            "$REGION" changed "$ACC_OUT/$name-1.png" "$ACC_OUT/$name-2.png" $tiles 2>/dev/null && return 0
+        [ $SECONDS -lt $deadline ] || acc_fail "$name: the tiles do not play"
+    done
+}
+# A new tab through the tab bar's menu.
+new_tab() {
+    current_main
+    xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
+    sleep 1
+}
+new_tab
+grab tab-new
+# Camera 03 dragged from the tree onto the first tile.
+current_main
+xdotool mousemove --window "$MAIN" 90 "$(row_y 3)" mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$MAIN" $((90 + 40 * step)) $(($(row_y 3) + 10 * step))
+    sleep 0.1
+done
+xdotool mousemove --window "$MAIN" 450 260 && sleep 0.3 && xdotool mouseup 1
+wait_playing dragged "330 150 380 250"
+"$REGION" changed "$ACC_OUT/dragged-1.png" "$ACC_OUT/dragged-2.png" 790 150 400 250 2>/dev/null &&
+    acc_fail "dragged: a second tile plays"
+new_tab
+current_main
+xdotool mousemove --window "$MAIN" 90 $SERVER_Y click 3
+sleep 1
+acc_grab_screen "$ACC_OUT/menu-server.png"
+xdotool key Down Return
+wait_playing filled "330 150 380 250  790 150 400 250  330 470 380 250  790 470 400 250"
+
+# The other menus: a channel's, the refusing recorder's (logged out), the empty space's.
+menu_at() {
+    current_main
+    xdotool mousemove --window "$MAIN" 90 "$1" click 3
+    sleep 1
+    acc_grab_screen "$ACC_OUT/$2.png"
+    xdotool key Escape
+    sleep 0.5
+}
+menu_at "$(row_y 1)" menu-channel
+menu_at "$(row_y 5)" menu-logged-out
+menu_at 600 menu-devices
+
+# The third tab saved as a bookmark through its tab menu (the last entry).
+current_main
+xdotool mousemove --window "$MAIN" 590 85 click 3 && sleep 0.7 && xdotool key Up Return
+wait_window '^Dialog$'
+xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
+acc_wait_gone '^Dialog$'
+sleep 1
+grab bookmark
+[ "$(stored "SELECT count(*) FROM public.\"Views\" WHERE \"IsBookmark\" AND \"Name\" = 'Entrance'")" = 1 ] ||
+    acc_fail "the bookmark was not stored"
+# Below the recorders: the section item, then the bookmark with its blue mark.
+"$REGION" colour "$ACC_OUT/bookmark.png" 0 262 217 22 "$ACCENT" || acc_fail "bookmark.png: no bookmark under the section"
+echo "explorer acceptance passed"
