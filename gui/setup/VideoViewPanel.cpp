@@ -120,6 +120,8 @@ void Ui::VideoViewPanel::setupUi(QFrame* panel)
         panel->setObjectName(QStringLiteral("VideoViewPanel"));
     }
     panel->resize(294, 325);
+    // As wide whichever groups a user's rights show: the menu around it keeps one width.
+    panel->setMinimumWidth(294);
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Raised);
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
