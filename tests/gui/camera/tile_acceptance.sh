@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client as ./run.sh sets it up (a simulated recorder with
+# four channels and a stored live 2x2 tab): the tab's tiles play with the camera name,
+# the recorder's name and the time; hovering shows a tile's buttons; the snapshot button
+# writes a JPEG into the snapshot folder; a wheel step zooms and a double click resets;
+# zoom mode draws a green band and zooms; stopping the simulator leaves black tiles
+# with the waiting picture, starting it again plays them; a tile dragged onto another
+# swaps the two.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
+# quorel-tile-check.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 CHECK=$5
+ADMIN_PW=Acc-admin-7
+ACCENT=#1692e8
+
+acc_start_xvfb
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_tile "$ADMIN_PW"
+SNAPSHOTS="$ACC_OUT/snapshots"
+rm -rf "$SNAPSHOTS" && mkdir -p "$SNAPSHOTS"
+ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
+acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'cs_snapshot_path'"
+acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('cs_snapshot_path', '$SNAPSHOTS', $ADMIN_ID)"
+RECORDER=$(acc_sql "$QUOREL_DB_NAME" "SELECT name FROM public.\"Devices\" LIMIT 1")
+
+# The program runs as at most two copies per user, and other acceptance runs of the
+# machine may hold them for a while: it is started again until it stays.
+start_client() {
+    local try
+    for try in $(seq 1 40); do
+        acc_start main "$CLIENT"
+        local deadline=$((SECONDS + 15))
+        while [ $SECONDS -lt $deadline ]; do
+            MAIN=$(xdotool search --onlyvisible --name '^Dialog$' 2>/dev/null | head -1)
+            [ -n "$MAIN" ] && return 0
+            acc_is_running main || break
+            sleep 0.2
+        done
+        grep -q "instances of Client application is already started" "$ACC_OUT/main.log" ||
+            acc_fail "the program did not show its login: $(tail -3 "$ACC_OUT/main.log")"
+        sleep 5
+    done
+    acc_fail "the program found other copies running for 4 minutes"
+}
+login() {
+    local dlg=$MAIN
+    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
+    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
+    xdotool key Return
+    acc_wait_gone '^Dialog$'
+    MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1)
+    [ -n "$MAIN" ] || acc_fail "no main window after the login"
+}
+grab() { acc_grab_screen "$ACC_OUT/$1.png"; }
+check() { "$CHECK" "$@" || acc_fail "check $* failed"; }
+
+# The four tiles of the 2x2 tab on the screen (the window at its first-start place),
+# and their video areas inside the overlay's top and bottom bars.
+TILES=("262 238 488 312" "758 238 488 312" "262 558 488 312" "758 558 488 312")
+VIDEO=("290 280 400 200" "785 280 400 200" "290 600 400 200" "785 600 400 200")
+playing_all() {
+    local png=$1 t
+    for t in "${VIDEO[@]}"; do "$CHECK" playing "$png" $t 2>/dev/null || return 1; done
+}
+# Waits until all four tiles play (two grabs apart that differ in each tile).
+wait_playing() {
+    local name=$1 deadline=$((SECONDS + 40)) t ok
+    while [ $SECONDS -lt $deadline ]; do
+        grab "$name-a"
+        sleep 1
+        grab "$name"
+        ok=1
+        playing_all "$ACC_OUT/$name-a.png" && playing_all "$ACC_OUT/$name.png" || ok=0
+        for t in "${TILES[@]}"; do
+            [ $ok = 1 ] && ! "$CHECK" changed "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t 2>/dev/null && ok=0
+        done
+        [ $ok = 1 ] && return 0
+        sleep 1
+    done
+    for t in "${VIDEO[@]}"; do check playing "$ACC_OUT/$name.png" $t; done
+    for t in "${TILES[@]}"; do check changed "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t; done
+}
+
+start_client
+login
+xdotool mousemove 640 1000      # off the tiles: no buttons shown
+wait_playing tiles
+acc_check_colours "$ACC_OUT/tiles.png" "$ACCENT"
+
+# The first colour bar of a tile: grey on the first camera, green on the fourth; it
+# moves when the picture is zoomed.
+BAR1="320 350 30 100"
+BAR4="815 670 30 100"
+mean() { "$CHECK" mean "$ACC_OUT/$1.png" $2 $3 $4 $5; }
+# Two mean colours within 12 of each other in every channel.
+near() {
+    local a=($1) b=($2) i d
+    for i in 0 1 2; do
+        d=$((a[i] - b[i]))
+        [ ${d#-} -le 12 ] || return 1
+    done
+}
+! near "$(mean tiles $BAR1)" "$(mean tiles $BAR4)" || acc_fail "the first and the last tile show the same"
+GREY=$(mean tiles $BAR1)
+GREEN=$(mean tiles $BAR4)
+
+# Hovering over the first tile shows its buttons (top right; quick playback, snapshot,
+# expand).
+BUTTONS="640 240 120 26"
+xdotool mousemove 500 400
+sleep 1
+grab hover
+"$CHECK" changed "$ACC_OUT/tiles.png" "$ACC_OUT/hover.png" $BUTTONS || acc_fail "no buttons shown on hover"
+
+# The snapshot button writes a JPEG of the picture into the snapshot folder.
+xdotool mousemove 702 252 click 1
+deadline=$((SECONDS + 10))
+until ls "$SNAPSHOTS"/*.jpg >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || acc_fail "no snapshot written into $SNAPSHOTS"
+    sleep 0.2
+done
+SHOT=$(ls "$SNAPSHOTS"/*.jpg | head -1)
+case "$(basename "$SHOT")" in
+    "$RECORDER Camera 01 "*.jpg) ;;
+    *) acc_fail "snapshot named $(basename "$SHOT")" ;;
+esac
+cp "$SHOT" "$ACC_OUT/snapshot.jpg"
+"$CHECK" playing "$SHOT" 0 0 704 576 || acc_fail "the snapshot holds no picture of the recorder's size"
+
+# A wheel step zooms around the pointer.
+xdotool mousemove 500 400 click 4
+sleep 1
+grab wheel
+! near "$(mean wheel $BAR1)" "$GREY" || acc_fail "a wheel step did not zoom"
+
+# Zoom mode through the tile's menu: a band drawn shows green and zooms in; a double
+# click resets the zoom.
+xdotool mousemove 500 400 click 3
+sleep 1
+grab menu
+xdotool mousemove 527 465 click 1      # the menu's zoom-in button
+sleep 0.5
+xdotool mousemove 360 320 mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove $((360 + step * 40)) $((320 + step * 25)); sleep 0.1; done
+sleep 0.5
+grab band
+"$CHECK" colour "$ACC_OUT/band.png" "#008000" 350 310 230 150 ||
+    "$CHECK" colour "$ACC_OUT/band.png" "#00ff00" 350 310 230 150 || acc_fail "no green band while drawing"
+xdotool mouseup 1
+sleep 1
+grab zoomed
+"$CHECK" changed "$ACC_OUT/wheel.png" "$ACC_OUT/zoomed.png" 290 280 400 200 || acc_fail "the band did not zoom"
+xdotool mousemove 500 400 click --repeat 2 --delay 80 1
+sleep 1
+grab reset
+near "$(mean reset $BAR1)" "$GREY" || acc_fail "the double click did not reset the zoom ($(mean reset $BAR1))"
+
+# Back to dragging: the first tile dragged onto the last swaps them.
+xdotool mousemove 500 400 click 3
+sleep 1
+xdotool mousemove 574 423 click 1      # the menu's pointer button: dragging
+sleep 0.5
+xdotool mousemove 500 400 mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((500 + step * 50)) $((400 + step * 32)); sleep 0.1; done
+xdotool mouseup 1
+sleep 2
+grab swapped
+near "$(mean swapped $BAR1)" "$GREEN" && near "$(mean swapped $BAR4)" "$GREY" ||
+    acc_fail "the drag did not swap the tiles ($(mean swapped $BAR1) / $(mean swapped $BAR4))"
+
+# The simulator stops: the tiles go black with the waiting picture; started again on
+# its port with its account, they play again.
+SIM_ACCOUNT=$(tr '\0' '\n' </proc/"$QUOREL_SIM_PID"/environ | grep '^QUOREL_SIM_ACCOUNTS=')
+SIM_PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/recorder.log")
+SIM_PORT=${SIM_PORT##*:}
+kill "$QUOREL_SIM_PID"
+wait "$QUOREL_SIM_PID" 2>/dev/null || true
+deadline=$((SECONDS + 30))
+while :; do
+    grab stopped
+    black=1
+    for t in "290 280 150 100" "785 280 150 100" "290 600 150 100" "785 600 150 100"; do
+        "$CHECK" black "$ACC_OUT/stopped.png" $t 2>/dev/null || black=0
+    done
+    [ $black = 1 ] && break
+    [ $SECONDS -lt $deadline ] || acc_fail "the tiles are not black after the simulator stopped"
+    sleep 1
+done
+sleep 1
+grab stopped
+env "$SIM_ACCOUNT" "$SIM" --channels 4 --port "$SIM_PORT" >"$ACC_OUT/recorder-again.log" 2>&1 &
+ACC_PIDS+=($!)
+wait_playing again
