@@ -4,10 +4,9 @@
 # through the folder chooser and applies; the main window turns German at once and a
 # new export tab starts in that folder. The View submenu is shown to the admin (all
 # groups) and to a user who holds only the Multi Monitor right (the monitor group).
-# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
-# quorel-region-check.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
 . "$ACC_HARNESS"
-SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 REGION=$5
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
 ADMIN_PW=Acc-admin-7
 MONITOR_PW=Acc-monitor-7
 ACCENT=#1692e8
@@ -23,25 +22,32 @@ setting() {
             WHERE u.username = '$1' AND s.\"Name\" = '$2'"
 }
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
+. "$(dirname "$0")/acceptance_support.sh"
+# Whether a rectangle differs between two grabs: changed A.png B.png X Y W H.
+changed() {
+    python3 - "$SRC/tests/gui/shell" "$@" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import png_region
+x, y, w, h = map(int, sys.argv[4:8])
+def crop(path):
+    out = []
+    for row, line, bpp in png_region.rows(path):
+        if row >= y + h:
+            break
+        if row >= y:
+            out.append(bytes(v for col in range(x, x + w) for v in line[col * bpp:col * bpp + 3]))
+    return out
+sys.exit(0 if crop(sys.argv[2]) != crop(sys.argv[3]) else 1)
+PY
 }
-current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
-click() { acc_click "$1" "$2" "$3"; sleep 0.6; }
-login() {
-    wait_window '^Dialog$'
-    local dlg=$WID
-    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
-    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 30 "$2"
-    xdotool key Return
-    acc_wait_gone '^Dialog$'
-    sleep 1
+# The program, tried again while copies of other runs keep it from starting.
+start_client() {
+    if declare -F acc_start_client >/dev/null; then
+        acc_start_client "$@"
+    else
+        acc_start "$@"
+    fi
 }
 # Prints "W H id" of every mapped top-level window (menus included, which have no name).
 popup_sizes() {
@@ -71,7 +77,7 @@ view_submenu() {
     sleep 0.5
 }
 
-acc_start admin "$CLIENT"
+start_client admin "$CLIENT"
 wait_window '^Quorel Zovevaze Client$'
 login admin "$ADMIN_PW"
 deadline=$((SECONDS + 30))
@@ -123,7 +129,7 @@ until [ "$(setting admin cs_language)" = 1 ] && [ "$(setting admin cs_export_pat
 done
 sleep 1
 acc_grab_styled window "$DLG" "$ACC_OUT/client-setup-german.png" "$ACCENT"
-"$REGION" changed "$ACC_OUT/client-setup-english.png" "$ACC_OUT/client-setup-german.png" 0 0 500 300 \
+changed "$ACC_OUT/client-setup-english.png" "$ACC_OUT/client-setup-german.png" 0 0 500 300 \
     || acc_fail "the dialog did not turn German"
 click "$DLG" 685 14          # the close button
 acc_wait_gone '^Dialog$'
@@ -131,7 +137,7 @@ acc_wait_gone '^Dialog$'
 # The main window's texts are German at once.
 current_main
 acc_grab_styled window "$MAIN" "$ACC_OUT/main-german.png" "$ACCENT"
-"$REGION" changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german.png" $BAR || acc_fail "the menu bar did not turn German"
+changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german.png" $BAR || acc_fail "the menu bar did not turn German"
 
 # A user with only the Multi Monitor right: the View submenu holds the monitor group.
 HASH=$(printf '%s\n' "$MONITOR_PW" | "$DBTOOL" hash-password) || acc_fail "no password hash"
@@ -155,7 +161,7 @@ xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" 196 click 1
 login admin "$ADMIN_PW"
 current_main
 acc_grab_styled window "$MAIN" "$ACC_OUT/main-german-again.png" "$ACCENT"
-"$REGION" changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german-again.png" $BAR || acc_fail "the admin's window is not German"
+changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german-again.png" $BAR || acc_fail "the admin's window is not German"
 
 # A new export tab starts in the new folder.
 click "$MAIN" 367 42         # EXPORT

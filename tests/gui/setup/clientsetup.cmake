@@ -26,11 +26,10 @@ endif()
 # The real program under Xvfb (label "acceptance"): Client Setup from the menu switches
 # the window to German and the export folder of a new export tab; the View submenu
 # for the admin and for a user with only the Multi Monitor right.
-if(TARGET quorel-client AND TARGET quorel-region-check)
+if(TARGET quorel-client)
   include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
   quorel_add_acceptance_test(NAME acceptance_client_setup
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/client_setup_acceptance.sh
     ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
-         $<TARGET_FILE:quorel-region-check>
-    TIMEOUT 300)
+    TIMEOUT 420)
 endif()
