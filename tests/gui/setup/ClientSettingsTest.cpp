@@ -418,6 +418,17 @@ TEST_F(SettingsTest, FolderChooserAndCloseButton)
     EXPECT_EQ(answer, stored(QStringLiteral("cs_snapshot_path")));
 }
 
+TEST_F(SettingsTest, DoubledBackslashesAreStoredSingleByTheNextApply)
+{
+    loginAdmin();
+    store(QStringLiteral("cs_export_path"), QStringLiteral("D:\\\\exports\\\\day"));
+    openDialog();
+    EXPECT_EQ(QStringLiteral("D:\\exports\\day"), edit("exportPathEdit")->text());
+    spinBox("alarmChannelsSpin")->setValue(20);
+    button("applyButton")->click();
+    EXPECT_EQ(QStringLiteral("D:\\exports\\day"), stored(QStringLiteral("cs_export_path")));
+}
+
 TEST_F(SettingsTest, SizesAtScaleOne)
 {
     loginAdmin();
@@ -660,6 +671,22 @@ TEST_F(ViewPanelTest, LanguageChangeRefillsTheCombosAndWritesNothing)
         EXPECT_EQ(1, control<QComboBox>("streamingModeCombo")->currentIndex());
     }
     EXPECT_EQ(QStringLiteral("Camera name"), control<QCheckBox>("showCameraCheck")->text());
+    EXPECT_EQ(before, rows());
+}
+
+TEST_F(ViewPanelTest, WithoutAControllerTheShowChangesNothing)
+{
+    loginAdmin();
+    const QString before = rows();
+    VideoViewPanel panel(boost::shared_ptr<UiController>(), nullptr);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, panel.findChild<QComboBox*>(QStringLiteral("streamingModeCombo"))->currentIndex());
+    EXPECT_EQ(before, rows());
+    QSignalSpy spy(&panel, &VideoViewPanel::addNewMonitorRequested);
+    panel.findChild<QPushButton*>(QStringLiteral("monitorAddButton"))->click();
+    panel.saveShowCamera(0);
+    EXPECT_EQ(0, spy.count());
     EXPECT_EQ(before, rows());
 }
 
