@@ -825,7 +825,30 @@ TEST_F(FilterTest, ShowsHeldServersAndAllCamerasButNoBookmarks)
     filter.setSourceModel(&source);
     QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::Warning);
 
-    EXPECT_EQ((QStringList{"Held", "Held/gate", "Held/yard", "other"}), shown(filter));
+    // Each row of the source: shown now, and after the client has added the second
+    // recorder and the filter has run again.
+    struct Case {
+        const char* row;
+        bool shown;
+        bool shownAfterAdding;
+    };
+    const Case cases[] = {
+        {"Held", true, true},                // a server the client holds
+        {"Held/gate", true, true},           // a camera, disabled in the source
+        {"Held/yard", true, true},           // a camera
+        {"Later", false, true},              // a server without a session yet
+        {"Later/door", false, true},         // its camera follows it
+        {"Nowhere", false, false},           // a server without an endpoint
+        {"Bookmarks", false, false},         // the bookmark section
+        {"Bookmarks/mark", false, false},    // a bookmark
+        {"loose mark", false, false},        // a bookmark outside the section
+        {"other", true, true},               // an item of another kind
+    };
+    const QStringList before = shown(filter);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, before.contains(QLatin1String(c.row))) << c.row;
+    }
+    EXPECT_EQ((QStringList{"Held", "Held/gate", "Held/yard", "other"}), before);
     // The disabled camera is enabled once the filtering is over, with one change; the
     // enabled ones cause none.
     EXPECT_EQ(0, changes.count()) << "no change of the source while filtering";
@@ -849,7 +872,11 @@ TEST_F(FilterTest, ShowsHeldServersAndAllCamerasButNoBookmarks)
     add(later);
     EXPECT_EQ(4, shown(filter).size());
     filter.invalidate();
-    EXPECT_EQ((QStringList{"Held", "Held/gate", "Held/yard", "Later", "Later/door", "other"}), shown(filter));
+    const QStringList after = shown(filter);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shownAfterAdding, after.contains(QLatin1String(c.row))) << c.row;
+    }
+    EXPECT_EQ(6, after.size());
     // A camera disabled behind the filter's back is enabled at the next filtering.
     gate->setEnabled(false);
     filter.invalidate();
