@@ -17,7 +17,6 @@
 #include <QSpinBox>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace ShellForms;
 

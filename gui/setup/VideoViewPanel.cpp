@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 using namespace ShellForms;
 
