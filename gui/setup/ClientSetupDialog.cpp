@@ -390,7 +390,7 @@ void ClientSetupDialog::connectSignals()
     connect(ui->playbackLimitCheck, &QCheckBox::toggled, this, &ClientSetupDialog::showPlaybackLimitList);
     connect(ui->alarmChannelsSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &ClientSetupDialog::setChanged);
     connect(ui->alarmTimeoutSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &ClientSetupDialog::setChanged);
-    connect(ui->playbackLimitList, QOverload<const QString&>::of(&QComboBox::currentIndexChanged), this,
+    connect(ui->playbackLimitList, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ClientSetupDialog::setChanged);
 }
 
