@@ -85,6 +85,9 @@ const QString kPlaybackLimit = QStringLiteral("cs_playback_limit");
 const QString kAlarmTimeout = QStringLiteral("cs_alarm_timeout");
 const QString kAlarmChannels = QStringLiteral("cs_alarm_max_channels");
 const QString kDateFormat = QStringLiteral("cs_dateformat");
+// The stored date formats: Qt's numbers of the system's short and long formats.
+const int kShortDate = 4;
+const int kLongDate = 5;
 
 ClientSetupDialog::DirectoryChooser& directoryChooser()
 {
@@ -420,7 +423,7 @@ void ClientSetupDialog::updateForUserSession(UserSession* session)
     snapshotPath.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
     exportPath.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
     doSetLanguage(*session);
-    ui->timeformatCombo->setCurrentIndex(dateFormat == Qt::SystemLocaleLongDate ? 1 : 0);
+    ui->timeformatCombo->setCurrentIndex(dateFormat == kLongDate ? 1 : 0);
     ui->snapshotPathEdit->setText(snapshotPath);
     ui->exportPathEdit->setText(exportPath);
     setPlaybackLimit(playbackLimit);
@@ -526,8 +529,7 @@ bool ClientSetupDialog::writeSettings()
                        ui->playbackLimitCheck->isChecked() ? QVariant(ui->playbackLimitList->currentText()) : QVariant(0));
     c->saveUserSetting(kAlarmTimeout, ui->alarmTimeoutSpin->value());
     c->saveUserSetting(kAlarmChannels, ui->alarmChannelsSpin->value());
-    c->saveUserSetting(kDateFormat, ui->timeformatCombo->currentIndex() == 0 ? int(Qt::SystemLocaleShortDate)
-                                                                             : int(Qt::SystemLocaleLongDate));
+    c->saveUserSetting(kDateFormat, ui->timeformatCombo->currentIndex() == 0 ? kShortDate : kLongDate);
     if (language != storedLanguage) {
         UiController::loadTranslation(language);
     }
