@@ -127,6 +127,8 @@ void LeftPanel::updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* cam
     ChannelInfo channel = camera ? camera->channel() : ChannelInfo();
     if (reset) {
         m_selectedChannel = channel;
+        // The PTZ panel's commands go to the tile selected now.
+        m_ptzPanel->setSelectedCamera(camera);
     } else {
         channel = m_selectedChannel;
     }
