@@ -69,7 +69,6 @@ public:
                const QString& path, QWidget* parent, QWidget* linkedView, ExportViewSeams seams = ExportViewSeams());
     ~ExportView() override;
 
-    virtual void updateForUserSession(UserSession* session);
     // Frozen while an export runs.
     TimelineState timelineState() const override;
 
@@ -83,7 +82,7 @@ public:
     static int maxChannelCount() { return ExportManager::kMaxChannels; }
     QWidget* linkedView() const { return m_linkedView; }
     void setLinkedView(QWidget* view) { m_linkedView = view; }
-    void setCamerasActionMode(CameraActionMode action);
+    Q_INVOKABLE void setCamerasActionMode(CameraActionMode action);
 
     ChannelInfo previewChannel() const;
     bool hasPreviewChannel() const;
@@ -91,6 +90,7 @@ public:
     quint64 requiredSpace() const { return m_exportManager.requiredSpace(); }
 
 public slots:
+    virtual void updateForUserSession(UserSession* session);
     void setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc, qlonglong timezone = 0,
                            bool complete = false);
     void setPreviewChannel(ChannelInfo channel);

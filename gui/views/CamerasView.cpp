@@ -4,6 +4,7 @@
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
 #include "DragSourceRegistry.h"
+#include "ExportCameraPanel.h"
 #include "Logging.h"
 #include "MimeHelper.h"
 #include "RsClientPlaybackService.h"
@@ -188,7 +189,7 @@ void CamerasView::doInitCamera()
         break;
     // The export and setup tiles keep the mouse to themselves.
     case PANEL_EXPORT:
-        tile = new CameraPanel(this, nullptr, m_controller, false);
+        tile = new ExportCameraPanel(this, nullptr, m_controller);
         tile->setActionMode(CAMERA_ACTION_NONE, false, QStringLiteral("CamerasView::doInitCamera: EXPORT"));
         break;
     case PANEL_SETUP:

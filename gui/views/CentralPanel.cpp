@@ -4,6 +4,7 @@
 #include "CamerasView.h"
 #include "Conversions.h"
 #include "DatabaseRecords.h"
+#include "ExportView.h"
 #include "InputDialog.h"
 #include "Logging.h"
 #include "MessageDialog.h"
@@ -602,9 +603,13 @@ void CentralPanel::updateView(int index)
         previous->suspend(false, QStringLiteral("CentralPanel::updateView"));
         saveTimelineState(previous);
         disconnectView(previous);
+    } else if (auto* leaving = qobject_cast<ExportView*>(m_previousView.data())) {
+        leaveExportView(leaving);
     }
     if (next) {
         activateCamerasView(next, !m_previousView.isNull());
+    } else if (auto* exportView = qobject_cast<ExportView*>(page)) {
+        activateExportView(exportView, !m_previousView.isNull());
     } else {
         emit viewRoleChanged(index, viewRole(index));
     }
@@ -646,6 +651,10 @@ void CentralPanel::setCameraMode(CamerasView* view, int mode)
 
 void CentralPanel::setLiveView()
 {
+    if (auto* exportView = qobject_cast<ExportView*>(currentWidget())) {
+        showExportLinkedView(exportView, false);
+        return;
+    }
     if (CamerasView* view = currentCamerasView()) {
         doSetLiveView(view);
     }
@@ -655,6 +664,10 @@ void CentralPanel::setPlaybackView()
 {
     const UserSession* session = userSession();
     if (!hasRight(session && session->userRights().playback, "setPlaybackView")) {
+        return;
+    }
+    if (auto* exportView = qobject_cast<ExportView*>(currentWidget())) {
+        showExportLinkedView(exportView, true);
         return;
     }
     if (CamerasView* view = currentCamerasView()) {
@@ -754,6 +767,12 @@ void CentralPanel::setPlaybackChannels(QString dbgFrom)
 {
     const CamerasView* view = currentCamerasView();
     TimeLinePanel* timeline = timelinePanel();
+    if (const auto* exportView = qobject_cast<const ExportView*>(currentWidget())) {
+        if (timeline) {
+            timeline->setChannels(exportView->playbackChannels(), dbgFrom + QStringLiteral("->CP:setPlaybackChannels"));
+        }
+        return;
+    }
     if (!view || !timeline) {
         return;
     }
@@ -770,6 +789,7 @@ void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
             emit cameraSelected(selected);
         }
     }
+    removeExportChannelsWithNoRights();
     restoreTimelineOnLoggedIn(serverInfo);
 }
 
@@ -1168,9 +1188,149 @@ AbstractView* CentralPanel::addExportView(QList<ChannelInfo> channels)
             return nullptr;
         }
     }
-    // The export tab itself comes with the export area; until then nothing is made.
-    Logger::Log(LOG_WARN, LOG_CLASS, "addExportView: no export tab available (%d channels)", channels.size());
-    return nullptr;
+    ++m_exportCounter;
+    const QString name = QStringLiteral("%1 %2").arg(tr("Export View")).arg(m_exportCounter);
+    const QString folder = session->setting(QStringLiteral("cs_export_path")).toString();
+    const QList<ChannelInfo> allowed = filterExportChannels(channels);
+    auto* view = new ExportView(boost::weak_ptr<CameraPanelHost>(m_self), name, timelinePanel(), folder, this,
+                                currentCamerasView());
+    setExplorerChannelsCheckable(true);
+    connectExportView(view, true);
+    view->addChannels(allowed);
+    // Its first activation, just below, keeps the timeline as it is.
+    m_justAdded = true;
+    const int index = addWidget(view);
+    emit viewAdded(index, VIEW_ROLE_EXPORT, name);
+    emit viewAdded(index);
+    setCurrentIndex(index);
+    if (TimeLinePanel* timeline = timelinePanel()) {
+        timeline->startPlayback(false);
+    }
+    return view;
+}
+
+QList<ChannelInfo> CentralPanel::filterExportChannels(const QList<ChannelInfo>& channels) const
+{
+    QList<ChannelInfo> out;
+    for (int i = 0; i < channels.size() && i < ExportView::maxChannelCount(); ++i) {
+        if (!isChannelRestricted(channels[i], true, VIEW_ROLE_EXPORT, QStringLiteral("CP:filterExportChannels"))) {
+            out.append(channels[i]);
+        }
+    }
+    return out;
+}
+
+void CentralPanel::setExplorerChannelsCheckable(bool checkable)
+{
+    if (hasMethod(m_explorerModel, "setChannelsCheckable(bool)")) {
+        QMetaObject::invokeMethod(m_explorerModel, "setChannelsCheckable", Q_ARG(bool, checkable));
+    }
+}
+
+void CentralPanel::connectExportView(ExportView* view, bool fullSet)
+{
+    if (view->isConnected()) {
+        return;
+    }
+    if (fullSet) {
+        connect(view, &ExportView::selectExportChannelRequested, this, &CentralPanel::selectExportChannelRequested);
+        connect(view, &ExportView::panelClosed, this, &CentralPanel::removeCurrentView);
+        connect(view, &ExportView::exportRunning, this, &CentralPanel::runExportViewAnimation);
+        connect(view, &ExportView::exportRunning, this, &CentralPanel::exportRunning);
+        if (TimeLinePanel* timeline = timelinePanel()) {
+            connect(view, &ExportView::exportIntervalChanged, timeline,
+                    QOverload<const QDateTime&, const QDateTime&>::of(&TimeLinePanel::setSelection));
+            connect(view, &ExportView::panelShowed, timeline, &TimeLinePanel::sendSelectionPosition);
+            connect(timeline, &TimeLinePanel::selectionChanged, view, &ExportView::setExportInterval);
+        }
+    }
+    connect(view, QOverload<QString>::of(&ExportView::activeChannelsListChanged), this,
+            &CentralPanel::setPlaybackChannels);
+    connect(view, QOverload<ChannelFullIdList>::of(&ExportView::activeChannelsListChanged), this,
+            &CentralPanel::activeChannelsListChanged);
+    view->setConnected(true);
+}
+
+void CentralPanel::leaveExportView(ExportView* view)
+{
+    TimelineState state;
+    if (TimeLinePanel* timeline = timelinePanel()) {
+        timeline->saveState(&state, QStringLiteral("processPreviousExportView"));
+    }
+    view->setTimelineState(state);
+    disconnect(view, QOverload<QString>::of(&ExportView::activeChannelsListChanged), this,
+               &CentralPanel::setPlaybackChannels);
+    disconnect(view, QOverload<ChannelFullIdList>::of(&ExportView::activeChannelsListChanged), this,
+               &CentralPanel::activeChannelsListChanged);
+    view->setConnected(false);
+}
+
+void CentralPanel::activateExportView(ExportView* view, bool doConnect)
+{
+    const QList<ChannelInfo> allowed = filterExportChannels(view->channels());
+    if (RsClient* client = CameraPanelHost::client()) {
+        client->SetPlaybackMode(true, QStringLiteral("CP: processActivatedExportView"));
+    }
+    setExplorerChannelsCheckable(true);
+    view->addChannels(allowed);
+    TimeLinePanel* timeline = timelinePanel();
+    if (timeline) {
+        const bool blocked = timeline->blockSignals(true);
+        timeline->setChannels(view->playbackChannels(), QStringLiteral("CentralPanel::restoreTimelineForExportView"));
+        if (!m_justAdded) {
+            timeline->restoreDay(view->timelineState());
+        }
+        timeline->blockSignals(blocked);
+    }
+    m_justAdded = false;
+    view->setCamerasActionMode(m_actionMode);
+    if (!allowed.isEmpty()) {
+        view->setPreviewChannel(allowed.first());
+    }
+    if (doConnect) {
+        connectExportView(view, false);
+    }
+    emit viewRoleChanged(currentIndex(), VIEW_ROLE_EXPORT);
+}
+
+void CentralPanel::removeExportChannelsWithNoRights()
+{
+    for (int i = 0; i < count(); ++i) {
+        auto* view = qobject_cast<ExportView*>(widget(i));
+        if (!view) {
+            continue;
+        }
+        for (const ChannelInfo& channel : view->channels()) {
+            if (isChannelRestricted(channel, true, VIEW_ROLE_EXPORT,
+                                    QStringLiteral("CentralPanel::doRemoveExportCamerasWithNoRights"))) {
+                view->stopExport();
+                view->removeChannel(channel);
+            }
+        }
+        return;
+    }
+}
+
+void CentralPanel::showExportLinkedView(ExportView* exportView, bool playback)
+{
+    auto* linked = qobject_cast<CamerasView*>(exportView->linkedView());
+    if (linked && indexOf(linked) >= 0) {
+        setCurrentWidget(linked);
+        if (playback) {
+            doSetPlaybackView(linked);
+        } else {
+            doSetLiveView(linked);
+        }
+        return;
+    }
+    ViewInfo info;
+    info.cameraMode = playback ? 1 : 0;
+    info.layout.resolution = 2;
+    info.layout.name = QStringLiteral("New Layout");
+    CamerasView* view = doAddCamerasView(info, false, true, true, true, false, nullptr, Qt::WindowFlags(),
+                                         exportView->channels());
+    LOG_ASSERT_MSG(view, "0");
+    exportView->setLinkedView(view);
 }
 
 void CentralPanel::runExportViewAnimation(bool start)

@@ -38,6 +38,7 @@ class CameraPanel;
 class MonitorScreens;
 class TimeLinePanel;
 class CamerasView;
+class ExportView;
 class UiController;
 class UserSession;
 
@@ -190,6 +191,14 @@ private:
     void doRemoveView(QWidget* page, bool permanently, bool reopen, const char* dbgFrom);
     void clearLastView();
     void emitRunningExports();
+    // The export tab.
+    QList<ChannelInfo> filterExportChannels(const QList<ChannelInfo>& channels) const;
+    void setExplorerChannelsCheckable(bool checkable);
+    void connectExportView(ExportView* view, bool fullSet);
+    void leaveExportView(ExportView* view);
+    void activateExportView(ExportView* view, bool doConnect);
+    void removeExportChannelsWithNoRights();
+    void showExportLinkedView(ExportView* exportView, bool playback);
     void changeLayout(CamerasView* view, const CameraLayout& layout);
     void upkeepPlaybackLimit(CamerasView* view, bool forced);
     void removePlaybackCamerasWithNoRights(CamerasView* view);

@@ -30,3 +30,13 @@ if(TARGET timeline_export AND TARGET recorder_sim AND TARGET rsnet)
   target_include_directories(test_timeline_export_end_to_end PRIVATE ${CMAKE_CURRENT_LIST_DIR}
     ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
 endif()
+# The export tab in the central panel with the test database and a real timeline.
+if(TARGET timeline_export AND TARGET recorder_sim)
+  quorel_add_test(NAME test_timeline_export_central_panel
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExportCentralPanelTest.cpp ${PROJECT_SOURCE_DIR}/tests/gui/app/WidgetTestMain.cpp
+    LIBS timeline_export camera_views recorder_sim Qt5::Test
+    TIMEOUT 600)
+  add_dependencies(test_timeline_export_central_panel quorel-skin)
+  target_include_directories(test_timeline_export_central_panel PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui/camera
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/client)
+endif()
