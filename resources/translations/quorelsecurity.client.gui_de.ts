@@ -1726,6 +1726,10 @@ WIEDERGABE</translation>
 <context>
     <name>CentralPanel</name>
     <message>
+        <source>Export View</source>
+        <translation>Export-Ansicht</translation>
+    </message>
+    <message>
         <source>View</source>
         <translation>Ansicht</translation>
     </message>

@@ -1726,6 +1726,10 @@ REPLAY</source>
 <context>
     <name>CentralPanel</name>
     <message>
+        <source>Export View</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
         <source>View</source>
         <translation>Вигляд</translation>
     </message>
