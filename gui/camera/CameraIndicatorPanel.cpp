@@ -69,9 +69,24 @@ CameraIndicatorPanel::CameraIndicatorPanel(boost::weak_ptr<CameraPanelHost> cont
     updateDeviceBusyText();
     createStatusIcons();
     connectButtons();
+    // The mask holds these where they stand; a new text is laid out later (the
+    // time after "NO VIDEO" is wider), so the mask follows their geometry.
+    for (QWidget* widget : {static_cast<QWidget*>(ui.buttonFrame), static_cast<QWidget*>(ui.cameraNameLabel),
+                            static_cast<QWidget*>(ui.serverNameLabel), static_cast<QWidget*>(ui.timestampLabel)}) {
+        widget->installEventFilter(this);
+    }
     if (m_controller) {
         updateForUserSession(m_controller->userSession());
     }
+}
+
+bool CameraIndicatorPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        m_camera->state() == CAMERA_STATE_PLAYING) {
+        updateMask();
+    }
+    return StylesUpdatableFrame::eventFilter(watched, event);
 }
 
 CameraIndicatorPanel::~CameraIndicatorPanel()

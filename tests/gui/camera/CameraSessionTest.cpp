@@ -350,6 +350,22 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     // Before any picture size the bars cover the whole panel.
     overlay->setVideoSize(QSize(0, 0));
     EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
+    // The time after "NO VIDEO" is wider: once laid out, the mask holds all of it
+    // (a mask kept from the shorter text cut the time off).
+    QLabel* stamp = overlay->form().timestampLabel;
+    overlay->setDateTime(QDateTime(), true, false);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    overlay->setVideoSize(QSize(394, 294));  // the mask made while "NO VIDEO" shows
+    const int narrow = stamp->width();
+    overlay->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(0, 5, 8, 5), Qt::UTC), false, false);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stamp->isVisibleTo(overlay));
+    ASSERT_GT(stamp->width(), narrow);
+    const QRect shown(stamp->mapTo(overlay, QPoint(0, 0)), stamp->size());
+    EXPECT_EQ(overlay->mask().intersected(shown), QRegion(shown)) << "the whole time takes the mouse and shows";
+
     // In any other state the mask is the whole panel.
     overlay->setVideoSize(QSize(300, 200));
     tile->setState(CAMERA_STATE_BUFFERING, "test");
