@@ -10,10 +10,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,9 +42,14 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+// Runs the event loop for the time given, as the program's own loop runs it:
+// woken by events and timers only (a polling loop would be counted as the
+// client's own work).
 inline void Spin(int ms)
 {
-    WaitFor([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // A tile's host without a program around it: live, no session, nothing restricted.

@@ -63,10 +63,12 @@ void VideoWidget::paintEvent(QPaintEvent*)
         return;
     }
     const QRect drawn = surface.drawn;
-    // Bars beside the picture; the picture itself covers the rest.
-    const QRegion bars = QRegion(rect()).subtracted(QRegion(drawn));
-    for (const QRect& bar : bars) {
-        painter.fillRect(bar, Qt::black);
+    // Bars beside the picture; the picture itself covers the rest (mostly all of it).
+    if (!drawn.contains(rect())) {
+        const QRegion bars = QRegion(rect()).subtracted(QRegion(drawn));
+        for (const QRect& bar : bars) {
+            painter.fillRect(bar, Qt::black);
+        }
     }
     if (surface.picture.size() == drawn.size()) {
         painter.drawImage(drawn.topLeft(), surface.picture);
