@@ -101,7 +101,8 @@ std::vector<uint8_t> RecorderPictureSource::Render(int channel, const std::strin
 {
     QImage image(width, height, QImage::Format_RGB32);
     if (fisheye) {
-        // The name and time across the circle's middle, where no marker lies.
+        // The name and time across the circle's middle, where no marker lies, in
+        // greys that no marker's colour comes near.
         const QRect band = PaintFisheyeScene(image);
         const int dot = std::max(1, band.height() / 20);
         QPainter p(&image);
@@ -109,7 +110,7 @@ std::vector<uint8_t> RecorderPictureSource::Render(int channel, const std::strin
         for (int i = 0; i < 2; ++i) {
             const int textWidth = int(lines[i].size()) * 6 * dot;
             DrawText(p, band.center().x() - textWidth / 2, band.center().y() - 8 * dot + i * 9 * dot, dot, lines[i],
-                     i == 0 ? Qt::white : Qt::yellow);
+                     i == 0 ? QColor(Qt::white) : QColor(200, 200, 200));
         }
         p.end();
         return Encode(image, quality);
