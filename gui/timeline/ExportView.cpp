@@ -748,7 +748,9 @@ void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* d
 {
     Logger::Log(LOG_INFO, "EXP_SPACE", "doSetDiskSpace: IN | path=%s [from %s]", path.toStdString(), dbgFrom);
     const QString dir = QFileInfo(path).absolutePath();
-    const FreeSpace space = m_seams.probe->probe(dir);
+    // No folder at all would send the files to the process's current folder, or to
+    // the root when the service joins the empty name with its separator.
+    const FreeSpace space = path.trimmed().isEmpty() ? FreeSpace() : m_seams.probe->probe(dir);
     if (!space.ok) {
         Logger::Log(LOG_INFO, LOG_CLASS, "setDiskSpace: free space query failed: error_code=%d", space.error);
         const QString desktop = desktopFolder();

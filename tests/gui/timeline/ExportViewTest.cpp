@@ -519,6 +519,10 @@ TEST_F(ExportViewTest, AProbeFailureLogsAndMovesTheFolderToTheDesktop)
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     EXPECT_EQ(desktop, child<QLineEdit>("pathEdit")->text());
     EXPECT_GE(log.Find("Can't calc avail space for path: /nowhere/at | Change path to: " + desktop.toStdString()), 0);
+    // An emptied folder takes the same way: the files never go to the current folder.
+    probe->ok = true;
+    child<QLineEdit>("pathEdit")->setText(QString());
+    EXPECT_EQ(desktop, child<QLineEdit>("pathEdit")->text());
 }
 
 TEST_F(ExportViewTest, WithoutTheRightsNothingIsAddedOrExportedThroughTheSlots)
