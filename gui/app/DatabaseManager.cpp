@@ -990,8 +990,15 @@ bool DatabaseManager::addLayout(int userId, bool isTemplate, const ViewLayoutRec
 bool DatabaseManager::deleteLayout(int userId, const QUuid& uuid)
 {
     // Only selectable layouts: a saved view may own a layout row with the same uuid.
+    // Their merged cells go first, so no cell row outlives its layout.
+    QSqlQuery cells;
     QSqlQuery q;
-    return run(q,
+    return run(cells,
+               QStringLiteral("DELETE FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\" IN "
+                              "(SELECT vl.id FROM public.\"ViewLayouts\" as vl WHERE vl.\"UserId\"= :userid "
+                              "AND vl.\"Uuid\"= :uuid AND vl.\"IsTemplate\" = true)"),
+               {{":userid", userId}, {":uuid", uuidText(uuid)}})
+        && run(q,
                QStringLiteral("DELETE FROM public.\"ViewLayouts\" as vl  WHERE vl.\"UserId\"= :userid "
                               "AND vl.\"Uuid\"= :uuid AND vl.\"IsTemplate\" = true"),
                {{":userid", userId}, {":uuid", uuidText(uuid)}});

@@ -293,6 +293,19 @@ TEST_F(CameraLayoutDialogTest, DeleteConfirmedAndDeclined)
     ASSERT_NE(nullptr, list(dialog)->currentItem());
     EXPECT_EQ(list(dialog)->currentItem()->text(), editor(dialog)->layoutName());
 
+    // A layout with merged fields takes its cell rows along.
+    const QString cellsLeft = QStringLiteral("SELECT count(*) FROM public.\"ViewLayoutCells\" c WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM public.\"ViewLayouts\" l WHERE l.id = c.\"LayoutId\")");
+    const QList<QListWidgetItem*> merged = list(dialog)->findItems(QStringLiteral("4x4 with 3 x (2x2)"), Qt::MatchExactly);
+    ASSERT_EQ(1, merged.size());
+    list(dialog)->setCurrentItem(merged.at(0));
+    {
+        Messages confirmed;
+        child<QPushButton>(dialog, "deleteBtn")->click();
+    }
+    EXPECT_EQ(9, storedRows(QStringLiteral("ViewLayouts")));
+    EXPECT_EQ(0, TestDatabase::scalar(cellsLeft).toInt());
+
     // Deleting the only item leaves no selection and a fresh new layout.
     storeLayoutCount(1);
     CameraLayoutDialog single(&session, 35, nullptr);
