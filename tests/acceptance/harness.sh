@@ -192,3 +192,21 @@ acc_click_at() {
     set -- $line
     acc_click "$window" "$3" "$4"
 }
+
+# Starts the program (acc_start NAME program args...) and waits until its main window
+# shows; copies that other runs on the machine keep open make it refuse to start, and
+# it is tried again while that lasts (3 minutes at most).
+acc_start_client() {
+    local name=$1 deadline=$((SECONDS + 180))
+    while :; do
+        acc_start "$@"
+        while acc_is_running "$name"; do
+            xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null 2>&1 && return 0
+            sleep 0.2
+        done
+        grep -q "instances of Client application is already started" "$ACC_OUT/$name.log" ||
+            acc_fail "$name ended early: $(tail -3 "$ACC_OUT/$name.log")"
+        [ $SECONDS -lt $deadline ] || acc_fail "$name: other copies of the program kept running"
+        sleep 3
+    done
+}

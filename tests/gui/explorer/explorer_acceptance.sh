@@ -46,24 +46,7 @@ current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Cl
 click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
 grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 
-# Copies of the program that other runs on this machine keep open make it refuse to
-# start: it is tried again for a while.
-start_client() {
-    local name=$1 deadline=$((SECONDS + 180))
-    while :; do
-        acc_start "$name" "$CLIENT"
-        while acc_is_running "$name"; do
-            xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null 2>&1 && return 0
-            sleep 0.2
-        done
-        grep -q "instances of Client application is already started" "$ACC_OUT/$name.log" ||
-            acc_fail "$name ended early: $(tail -3 "$ACC_OUT/$name.log")"
-        [ $SECONDS -lt $deadline ] || acc_fail "other copies of the program kept running"
-        sleep 3
-    done
-}
-
-start_client admin
+acc_start_client admin "$CLIENT"
 wait_window '^Dialog$'
 DLG=$WID
 xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin

@@ -22,6 +22,7 @@ if(TARGET quorel-client AND NOT EXISTS ${PROJECT_SOURCE_DIR}/gui/shell/standins/
   quorel_add_acceptance_test(NAME acceptance_user_management
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/users_acceptance.sh
     ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
+         $<TARGET_FILE:quorel-region-check>
     TIMEOUT 300)
   set_tests_properties(acceptance_user_management PROPERTIES RESOURCE_LOCK quorel_client_copies)
 endif()

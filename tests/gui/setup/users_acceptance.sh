@@ -2,14 +2,17 @@
 # Under Xvfb, the real quorel-client on a fresh database with a simulated recorder: the
 # admin opens user management from the menu, adds a user with a Cyrillic password,
 # ticks Export (Playback follows), unticks one channel's Live and saves; the new user
-# then logs in with that password and is offered no user management.
-# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
+# then logs in with that password, is offered no user management and, in a live tab,
+# sees that channel disabled in the explorer.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
+# quorel-region-check.
 . "$ACC_HARNESS"
-SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 REGION=$5
 ADMIN_PW=Acc-admin-7
 NEW_USER=operator
 NEW_PW='Пароль-один'
 ACCENT=#1692e8
+GREEN=#3ec46d     # a logged-in recorder in the explorer
 
 acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_users "$ADMIN_PW"
@@ -25,11 +28,18 @@ wait_window() {
 }
 current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
 click() { acc_click "$1" "$2" "$3"; sleep 0.6; }
+# Types into the focused field. The first character of a new keyboard mapping (the
+# Cyrillic letters) may be lost while the program learns the mapping: one such
+# character is typed and erased first (nothing to erase when it was lost).
+type_text() {
+    xdotool type --delay 40 "${1:0:1}" && sleep 0.3 && xdotool key BackSpace
+    xdotool type --delay 40 "$1"
+}
 login() {
     wait_window '^Dialog$'
     local dlg=$WID
     xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
-    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 30 "$2"
+    xdotool mousemove --window "$dlg" 384 160 click 1 && type_text "$2"
     xdotool key Return
     acc_wait_gone '^Dialog$'
     sleep 1
@@ -43,7 +53,7 @@ open_setup_menu() {
 }
 stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 
-acc_start admin "$CLIENT"
+acc_start_client admin "$CLIENT"
 wait_window '^Quorel Zovevaze Client$'
 login admin "$ADMIN_PW"
 # The recorder's channels are stored for every user once the client reports them.
@@ -69,8 +79,8 @@ click "$DLG" 79 522
 sleep 1
 ex=222 ey=129
 xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
-xdotool key Tab && xdotool type --delay 40 "$NEW_PW"
-xdotool key Tab && xdotool type --delay 40 "$NEW_PW"
+xdotool key Tab && type_text "$NEW_PW"
+xdotool key Tab && type_text "$NEW_PW"
 sleep 0.5
 acc_grab_screen "$ACC_OUT/users-add.png"
 acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
@@ -114,4 +124,50 @@ xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}"
 sleep 1.5
 xdotool search --onlyvisible --name '^Dialog$' >/dev/null 2>&1 && acc_fail "user management opened for $NEW_USER"
 grep -q "Login for user '$NEW_USER' failed" "$ACC_OUT/admin.log" && acc_fail "the new user's login failed"
+
+# In a live tab the explorer offers the channel without Live only disabled: dimmed
+# while an item listed before stays, and not listed at all once the client reports the
+# channel in that tab (the channels arrive after the user's live tab is restored, so
+# this is what is seen); the other channels in the tree's light text.
+acc_key "$MAIN" Escape Escape
+sleep 0.5
+click "$MAIN" 165 44                 # LIVE
+SERVER_Y=120 DIMMED=#6b7483 LIGHT=#e8ebf0
+# Once the recorder is logged in (its green icon), it is opened.
+deadline=$((SECONDS + 30))
+until acc_grab_window "$MAIN" "$ACC_OUT/operator-live.png" &&
+      "$REGION" colour "$ACC_OUT/operator-live.png" 20 $((SERVER_Y - 10)) 30 20 "$GREEN" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the recorder is not logged in for $NEW_USER"
+    sleep 0.5
+done
+row() { echo "40 $((SERVER_Y + 22 * $1 - 10)) 170 20"; }
+# A channel row's look: L light, D dimmed, - no row.
+look() {
+    if "$REGION" colour "$1" $(row "$2") "$DIMMED" 2>/dev/null; then echo D
+    elif "$REGION" colour "$1" $(row "$2") "$LIGHT" 2>/dev/null; then echo L
+    else echo -; fi
+}
+looks() { local n out=""; for n in 1 2 3 4; do out+=$(look "$1" $n); done; echo "$out"; }
+deadline=$((SECONDS + 30))
+until acc_grab_window "$MAIN" "$ACC_OUT/operator-explorer.png" &&
+      [ "$(look "$ACC_OUT/operator-explorer.png" 3)" != - ]; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels are not listed for $NEW_USER"
+    # The arrow opens the recorder once its channels are there.
+    [ "$(look "$ACC_OUT/operator-explorer.png" 1)" = - ] && click "$MAIN" 12 $SERVER_Y
+    sleep 1
+done
+sleep 1
+acc_grab_window "$MAIN" "$ACC_OUT/operator-explorer.png"
+# The channel without Live, by its place among the recorder's channels in name order.
+RESTRICTED=$(stored "SELECT ch.\"Name\" FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
+                     WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")
+PLACE=$(stored "SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
+                WHERE d.\"UserId\" = $NEW_ID AND ch.\"Name\" <= '$RESTRICTED'")
+DISABLED=LLLL
+DISABLED="${DISABLED:0:PLACE-1}D${DISABLED:PLACE}"
+case "$(looks "$ACC_OUT/operator-explorer.png")" in
+    "$DISABLED") echo "$RESTRICTED is shown disabled" ;;
+    LLL-) echo "$RESTRICTED is left out" ;;
+    *) acc_fail "operator-explorer.png: channel rows $(looks "$ACC_OUT/operator-explorer.png"), expected $DISABLED or LLL-" ;;
+esac
 echo "users acceptance passed"
