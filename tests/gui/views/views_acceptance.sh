@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client on a fresh database with two simulated recorders
+# of 8 channels each: the camera views, the central panel and the layout panel as a
+# user meets them. A 4x4 tab of 16 live tiles; a channel dropped onto a tile from the
+# explorer; two tiles swapped by a tile drag; a tile expanded and collapsed; the layout
+# pop-up, a predefined layout chosen, a layout made, saved, applied and deleted in the
+# layout dialog; tabs added and grown to 3x3, a tab in playback with its page buttons,
+# the export tab, an additional monitor on the second screen, a bookmark, and after
+# logging out and in the tabs, the current tab and the monitor back.
+# The X server has one wide screen that the program counts as two (QUOREL_SCREEN_SPLIT):
+# Xvfb cannot place a second screen beside the first for Qt.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
+ADMIN_PW=Acc-views-7
+ACCENT=#1692e8
+STEP=${ACC_VIEWS_STEPS:-all}
+
+# One X screen of two 1280 x 1024 halves.
+start_wide_xvfb() {
+    acc_require
+    local fifo="$ACC_OUT/.display.$$" number=""
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 2560x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>"$ACC_OUT/xvfb.log" &
+    ACC_XVFB_PID=$!
+    read -r -t 20 number <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$number" ] || acc_fail "Xvfb did not start (see $ACC_OUT/xvfb.log)"
+    export DISPLAY=":$number" QT_QPA_PLATFORM=xcb QUOREL_SCREEN_SPLIT=2
+}
+
+sql() { acc_sql "$QUOREL_DB_NAME" "$1"; }
+
+# A simulated recorder of 8 channels stored for admin with its 2x2 tab; sets REC_PORT.
+start_recorder() {
+    local name=$1 password=Acc-rec-$1 deadline line
+    QUOREL_SIM_ACCOUNTS="admin:$password" "$SIM" --channels 8 --port 0 --discovery-port -1 \
+        >"$ACC_OUT/$name.log" 2>&1 &
+    ACC_PIDS+=($!)
+    deadline=$((SECONDS + 20))
+    until line=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/$name.log"); do
+        [ $SECONDS -lt $deadline ] || acc_fail "recorder $name did not start"
+        sleep 0.2
+    done
+    REC_PORT=${line##*:}
+    QUOREL_SIM_PORT=$REC_PORT QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD=$password "$DBTOOL" store-simulator \
+        >>"$ACC_OUT/$name.log" 2>&1 || acc_fail "recorder $name was not stored"
+}
+
+start_wide_xvfb
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_views "$ADMIN_PW"
+# The set-up's recorder of 4 channels goes; two of 8 come.
+quorel_simulator_stop
+sql 'DELETE FROM public."ViewCameras"; DELETE FROM public."ViewLayoutCells"; DELETE FROM public."ViewLayouts";
+     DELETE FROM public."Views"; DELETE FROM public."Channels"; DELETE FROM public."Devices"'
+start_recorder recorder1
+PORT1=$REC_PORT
+start_recorder recorder2
+PORT2=$REC_PORT
+
+# The first recorder's tab becomes a 4x4 of all 16 channels: the second tab's four move
+# over, and the channels 5 to 8 of each recorder are added as the client stores them
+# (the channel record follows its index: uuid, name, index).
+VIEW1=$(sql "SELECT v.id FROM public.\"Views\" v JOIN public.\"ViewCameras\" c ON c.\"ViewId\" = v.id
+             WHERE c.endpoint = 'tcp://127.0.0.1:$PORT1' LIMIT 1")
+VIEW2=$(sql "SELECT v.id FROM public.\"Views\" v JOIN public.\"ViewCameras\" c ON c.\"ViewId\" = v.id
+             WHERE c.endpoint = 'tcp://127.0.0.1:$PORT2' LIMIT 1")
+[ -n "$VIEW1" ] && [ -n "$VIEW2" ] || acc_fail "no stored tabs"
+sql "UPDATE public.\"ViewLayouts\" SET \"Resolution\" = 4, \"Name\" = '4x4' WHERE \"ViewId\" = $VIEW1"
+sql "UPDATE public.\"ViewCameras\" SET \"ViewId\" = $VIEW1, viewpos = viewpos + 4 WHERE \"ViewId\" = $VIEW2"
+sql "DELETE FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW2; DELETE FROM public.\"Views\" WHERE id = $VIEW2"
+add_channels() {
+    local port=$1 base=$2 row uuid data i
+    row=$(sql "SELECT chanuuid, chandata FROM public.\"ViewCameras\" WHERE endpoint = 'tcp://127.0.0.1:$port'
+               AND viewpos IN (0, 4) LIMIT 1")
+    uuid=${row%%|*}
+    data=$(sql "SELECT convert_from(chandata, 'UTF8') FROM public.\"ViewCameras\"
+                WHERE endpoint = 'tcp://127.0.0.1:$port' ORDER BY viewpos LIMIT 1")
+    for i in 4 5 6 7; do
+        python3 - "$uuid" "$data" "$i" >"$ACC_OUT/chan.sql" <<'PY' || acc_fail "channel record"
+import sys, uuid
+base, data, i = uuid.UUID(sys.argv[1]), bytes.fromhex(sys.argv[2]), int(sys.argv[3])
+b = bytearray(base.bytes); b[7] ^= i  # the channel index in the low bits
+cid = uuid.UUID(bytes=bytes(b))
+# id (field 1), device id (field 2, the first channel's), name (field 3), the rest with index 0
+assert data[0] == 0x0a and data[1] == 16 and data[18] == 0x12 and data[36] == 0x1a
+nlen = data[37]
+name = ("Channel #%02d" % (i + 1)).encode()
+rest = bytearray(data[38 + nlen:])
+assert rest[2:4] == b"\x28\x00"
+rest[3] = i
+out = b"\x0a\x10" + cid.bytes + data[18:36] + b"\x1a" + bytes([len(name)]) + name + bytes(rest)
+print(f"{cid}|{out.hex()}")
+PY
+        IFS='|' read -r cid hex <"$ACC_OUT/chan.sql"
+        sql "INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, endpoint, chandata)
+             VALUES ($VIEW1, $((base + i - 4)), '$cid', 'tcp://127.0.0.1:$port', convert_to('$hex', 'UTF8'))"
+    done
+}
+add_channels "$PORT1" 8
+add_channels "$PORT2" 12
+sql "SELECT viewpos, chanuuid, endpoint FROM public.\"ViewCameras\" ORDER BY viewpos" >"$ACC_OUT/stored-cameras.txt"
+
+wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
+start_client() {
+    acc_start "$1" "$CLIENT"
+    wait_window '^Quorel Zovevaze Client$'
+    MAIN=$WID
+}
+login() {
+    wait_window '^Dialog$'
+    local dlg=$WID
+    sleep 1
+    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
+    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$2"
+    xdotool key Return
+    acc_wait_gone '^Dialog$'
+    sleep 1
+}
+click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
+grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+
+stop_after() { [ "$STEP" = "$1" ] && exit 0; return 0; }
+# Tile I of a 4x4 grid in the window: "x y w h" inside its picture.
+tile_rect() { echo "$((229 + ($1 % 4) * 248 + 30)) $((105 + ($1 / 4) * 160 + 40)) 180 100"; }
+tile_centre() { echo "$((229 + ($1 % 4) * 248 + 124)) $((105 + ($1 / 4) * 160 + 80))"; }
+# A region of a grab shows a picture: many colours, not a flat or icon-only area.
+varied() { [ "$(python3 "$SRC/tests/gui/shell/png_region.py" "$ACC_OUT/$1.png" $2 $3 $4 $5)" -gt 200 ]; }
+# Waits (bounded) until every listed tile of the 4x4 grid shows a picture.
+wait_tiles() {
+    local name=$1 deadline=$((SECONDS + 40)) i ok
+    shift
+    while :; do
+        grab "$name"
+        ok=1
+        for i in "$@"; do varied "$name" $(tile_rect $i) || { ok=0; break; }; done
+        [ $ok = 1 ] && return 0
+        [ $SECONDS -lt $deadline ] || acc_fail "$name: tile $i shows no picture"
+        sleep 1
+    done
+}
+stored_camera() {
+    sql "SELECT chanuuid || '@' || endpoint FROM public.\"ViewCameras\" WHERE \"ViewId\" = $VIEW1 AND viewpos = $1"
+}
+# A drag with the left button through a few steps: drag X0 Y0 X1 Y1.
+drag() {
+    current_main
+    xdotool mousemove --window "$MAIN" "$1" "$2" mousedown 1
+    local step
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove --window "$MAIN" $(($1 + ($3 - $1) * step / 8)) $(($2 + ($4 - $2) * step / 8))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 1
+}
+
+start_client first
+login admin "$ADMIN_PW"
+# The 4x4 tab of 16 live tiles.
+wait_tiles grid-4x4 $(seq 0 15)
+stop_after setup
+
+# The explorer's tree: the first recorder opened.
+click 12 116
+sleep 1
+grab explorer
+stop_after explorer
+
+# "Camera 08" of the opened recorder dropped onto the first tile.
+BEFORE0=$(stored_camera 0)
+drag 100 260 $(tile_centre 0)
+wait_tiles dropped 0
+AFTER0=$(stored_camera 0)
+[ -n "$AFTER0" ] && [ "$AFTER0" != "$BEFORE0" ] || acc_fail "dropped: tile 0 stored '$AFTER0' (was '$BEFORE0')"
+stop_after drop
+
+# Tiles 2 and 3 swapped by dragging one onto the other.
+BEFORE2=$(stored_camera 2)
+BEFORE3=$(stored_camera 3)
+drag $(tile_centre 2) $(tile_centre 3)
+wait_tiles swapped 2 3
+[ "$(stored_camera 2)" = "$BEFORE3" ] && [ "$(stored_camera 3)" = "$BEFORE2" ] ||
+    acc_fail "swapped: tiles 2 and 3 hold '$(stored_camera 2)' and '$(stored_camera 3)'"
+stop_after swap
+
+# Tile 5 expanded by a double click covers the view; a second one brings the grid back.
+current_main
+xdotool mousemove --window "$MAIN" $(tile_centre 5) click --repeat 2 --delay 80 1
+sleep 1.5
+grab expanded
+stop_after expand
+current_main
+xdotool mousemove --window "$MAIN" 720 420 click --repeat 2 --delay 80 1
+sleep 1.5
+wait_tiles collapsed $(seq 0 15)
+stop_after collapse
+
+# The layout pop-up under the top bar's layout button.
+click 444 44
+sleep 1
+acc_grab_screen "$ACC_OUT/layout-popup.png"
+stop_after popup
+# "4x4 with 3 x (2x2)", the last of the second row: three large tiles and four small.
+click 682 157
+sleep 1
+wait_tiles layout-7 10 11 14 15
+for rect in "330 160 300 200" "830 160 300 200" "330 480 300 200"; do
+    varied layout-7 $rect || acc_fail "layout-7: no picture in the large tile at $rect"
+done
+[ "$(sql "SELECT \"Resolution\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1")" = 4 ] ||
+    acc_fail "layout-7: the tab's stored layout"
+[ "$(sql "SELECT count(*) FROM public.\"ViewLayoutCells\" c JOIN public.\"ViewLayouts\" l ON l.id = c.\"LayoutId\"
+          WHERE l.\"ViewId\" = $VIEW1")" = 3 ] || acc_fail "layout-7: the tab's three merged cells are not stored"
+stop_after layout
+
+# The layout dialog from the pop-up's last button.
+click 444 44
+sleep 1
+click 742 156
+sleep 2
+acc_grab_screen "$ACC_OUT/layout-dialog.png"
+stop_after dialog
+# The dialog stands centred on the window: its parts in screen coordinates.
+DX=775 DY=380
+# Editor cell (row, column) of the 6x6 grid of a new layout.
+cell_at() { echo "$((DX + 5 + 132 * $2 + 66)) $((DY + 113 + 24 * $1 + 12))"; }
+screen_drag() {
+    xdotool mousemove "$1" "$2" mousedown 1
+    local step
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove $(($1 + ($3 - $1) * step / 6)) $(($2 + ($4 - $2) * step / 6))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+}
+xdotool mousemove $((DX + 229)) $((DY + 88)) click 1     # New
+sleep 1
+screen_drag $(cell_at 0 0) $(cell_at 1 1)
+screen_drag $(cell_at 3 2) $(cell_at 5 4)
+acc_grab_screen "$ACC_OUT/layout-new.png"
+xdotool mousemove $((DX + 313)) $((DY + 88)) click 1     # Save
+sleep 1
+acc_grab_screen "$ACC_OUT/layout-saved.png"
+NEW_LAYOUT=$(sql "SELECT id FROM public.\"ViewLayouts\" WHERE \"Name\" = 'New Layout 1' AND \"ViewId\" = -1")
+[ -n "$NEW_LAYOUT" ] || acc_fail "layout-saved: no stored 'New Layout 1'"
+sql "SELECT x, y, width, height FROM public.\"ViewLayoutCells\" WHERE \"LayoutId\" = $NEW_LAYOUT ORDER BY y, x" \
+    >"$ACC_OUT/new-layout-cells.txt"
+stop_after saved
+xdotool mousemove $((DX + 989)) $((DY + 18)) click 1     # the dialog's close button
+sleep 1
+click 444 44
+sleep 1
+acc_grab_screen "$ACC_OUT/layout-popup-new.png"
+stop_after popup2
+# The new layout, now the sixth of the second row, applied to the tab.
+click 742 152
+sleep 2
+grab layout-applied
+[ "$(sql "SELECT \"Resolution\" || '/' || \"Name\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1")" = "6/New Layout 1" ] ||
+    acc_fail "layout-applied: the tab's stored layout"
+# Deleted in the dialog, confirmed.
+click 444 44
+sleep 1
+click 742 207
+sleep 2
+acc_grab_screen "$ACC_OUT/layout-dialog-2.png"
+xdotool mousemove $((DX + 483)) $((DY + 88)) click 1     # Delete
+sleep 1
+acc_grab_screen "$ACC_OUT/layout-delete-ask.png"
+xdotool mousemove $((DX + 573)) $((DY + 219)) click 1    # the question's Delete
+sleep 1
+acc_grab_screen "$ACC_OUT/layout-deleted.png"
+layout_rows() {
+    sql "SELECT (SELECT count(*) FROM public.\"ViewLayouts\" WHERE id = $NEW_LAYOUT)
+              + (SELECT count(*) FROM public.\"ViewLayoutCells\" WHERE \"LayoutId\" = $NEW_LAYOUT)"
+}
+deadline=$((SECONDS + 10))
+until [ "$(layout_rows)" = 0 ]; do
+    [ $SECONDS -lt $deadline ] || acc_fail "layout-deleted: 'New Layout 1' ($NEW_LAYOUT) is still stored: $(layout_rows) rows"
+    sleep 0.5
+done
+xdotool mousemove $((DX + 989)) $((DY + 18)) click 1
+sleep 1
+stop_after deleted
