@@ -17,6 +17,8 @@
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <set>
+
 using namespace devtest;
 using namespace explorertest;
 using namespace ExplorerItem;
@@ -248,6 +250,51 @@ TEST_F(ExplorerPanelTest, RenameStoresTheNameForTheUserAndTheClient)
     });
     panel->renameCamera(ChannelInfo());
     EXPECT_FALSE(asked);
+}
+
+// The skin: the tree on the dock's dark ground, names in light text, a disabled channel
+// dimmed yet drawn. A colour of the sheet is looked for in each row's pixels.
+TEST_F(ExplorerPanelTest, SkinDrawsTheTreeDarkWithLightNamesAndDimmedDisabledChannels)
+{
+    recsim::RecorderSimulator& sim = startRecorder(recorder(2));
+    client().AddServer(infoOf(sim, "Styled"));
+    QStandardItem* s = connected(sim, QStringLiteral("Styled"), 2);
+    ASSERT_NE(s, nullptr);
+    s->child(1)->setEnabled(false);
+    QCoreApplication::processEvents();
+    const QImage picture = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto coloursOf = [&](const QModelIndex& sourceIndex) {
+        QTreeView* view = panel->treeView();
+        const QRect row = view->visualRect(panel->proxy()->mapFromSource(sourceIndex));
+        const QRect inPanel(view->viewport()->mapTo(panel.get(), row.topLeft()), row.size());
+        std::set<QRgb> colours;
+        for (int y = inPanel.top(); y <= inPanel.bottom(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                colours.insert(picture.pixel(x, y) | 0xff000000u);
+            }
+        }
+        return colours;
+    };
+    const QRgb light = QColor(QStringLiteral("#e8ebf0")).rgb();
+    const QRgb dimmed = QColor(QStringLiteral("#6b7483")).rgb();
+    const QRgb ground = QColor(QStringLiteral("#1b1f25")).rgb();
+    struct Row {
+        const char* what;
+        QModelIndex index;
+        bool light;
+        bool dimmed;
+    };
+    for (const Row& r : {Row{"server", s->index(), true, false}, Row{"channel", s->child(0)->index(), true, false},
+                         Row{"disabled channel", s->child(1)->index(), false, true}}) {
+        const std::set<QRgb> colours = coloursOf(r.index);
+        EXPECT_EQ(r.light, colours.count(light) > 0) << r.what;
+        EXPECT_EQ(r.dimmed, colours.count(dimmed) > 0) << r.what;
+        EXPECT_GT(colours.count(ground), 0u) << r.what;
+    }
+    // Below the rows the tree is the dock's ground, not a white sheet.
+    const QPoint below = panel->treeView()->viewport()->mapTo(panel.get(), QPoint(5, panel->treeView()->viewport()->height() - 5));
+    EXPECT_EQ(ground, picture.pixel(below) | 0xff000000u);
+    grabPicture(*panel, QStringLiteral("explorer_panel_disabled"));
 }
 
 }  // namespace
