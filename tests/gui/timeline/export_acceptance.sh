@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client on a fresh database with a simulated recorder of
+# four channels, as ./run.sh sets them up: the stored tab turned to playback, an export
+# tab opened from it, its channels unticked in the explorer and two ticked again, the
+# timeline's left marker dragged to widen the interval, a folder typed, Start, and the
+# end awaited. Every file is named as the export service names it and read by our RIFF
+# walk and by ffprobe (one MJPEG stream, one picture a recorded second); grabs of the
+# tab before, during and after show a preview tile that is not uniform and, at the
+# end, both bars filled.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
+# quorel-export-check.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 CHECK=$5
+ADMIN_PW=Acc-export-7
+ACCENT=#1692e8
+EXPORTED="$ACC_OUT/exported"
+
+command -v ffprobe >/dev/null || echo "NOTE: ffprobe is not installed (scripts/install-deps installs ffmpeg): the files are read by our RIFF walk only"
+
+acc_start_xvfb
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_export "$ADMIN_PW"
+rm -rf "$EXPORTED"
+
+wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
+click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep "${3:-0.6}"; }
+grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+# Lines of the program's log that name the export tab's space checks.
+space_checks() { grep -c "EXP_SPACE: doSetDiskSpace: IN .*\[from $1\]" "$ACC_OUT/client.log" || true; }
+# The preview tile: not one flat colour.
+check_preview() { "$CHECK" varied "$ACC_OUT/$1.png" 240 140 970 220 || acc_fail "$1: the preview tile is uniform"; }
+
+acc_start client "$CLIENT"
+wait_window '^Dialog$'
+DLG=$WID
+xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
+xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
+xdotool key Return
+acc_wait_gone '^Dialog$'
+wait_window '^Quorel Zovevaze Client$'
+current_main
+acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
+
+# The stored 2x2 tab to playback, then the export tab from it (the menu bar's EXPORT).
+click 266 44 3
+click 369 44 3
+grep -q "EXP_SPACE: doSetDiskSpace: IN .*\[from showEvent\]" "$ACC_OUT/client.log" || acc_fail "no export tab shown"
+
+# The explorer's recorder opened; its four channels (the tab's, from the view) unticked,
+# then the first two ticked.
+click 12 120 1.5
+for y in 142 164 186 208; do click 55 $y; done
+for y in 142 164; do click 55 $y; done
+
+# The target folder typed into the tab.
+mkdir -p "$EXPORTED"
+click 850 427 0.3
+xdotool key ctrl+a
+xdotool type --delay 10 "$EXPORTED"
+sleep 0.5
+
+# The timeline's left marker dragged to the left end of the records shown, the right one
+# to the right end: the interval covers what the day holds so far.
+before=$(grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true)
+current_main
+xdotool mousemove --window "$MAIN" 685 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 640 690 \
+    sleep 0.2 mousemove --window "$MAIN" 445 690 sleep 0.2 mouseup 1
+sleep 1
+xdotool mousemove --window "$MAIN" 977 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 1000 690 \
+    sleep 0.2 mousemove --window "$MAIN" 1215 690 sleep 0.2 mouseup 1
+sleep 1.5
+after=$(grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true)
+[ "$after" -gt "$before" ] || acc_fail "the markers did not change the export interval"
+grep "EXP_SPACE: ready=" "$ACC_OUT/client.log" | tail -1 | grep -q "ready=1" || acc_fail "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT/client.log" | tail -1)"
+grab export-before
+check_preview export-before
+
+# Start; a grab while the first file is written.
+stops=$(space_checks doStopExport)
+click 1014 501 0.2
+deadline=$((SECONDS + 60))
+until ls "$EXPORTED"/*.avi >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || acc_fail "no file is being written"
+    sleep 0.2
+done
+sleep 0.5
+grab export-during
+check_preview export-during
+
+# The end: the tab's reset after the service's last report.
+deadline=$((SECONDS + 600))
+until [ "$(space_checks doStopExport)" -gt "$stops" ]; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the export did not end"
+    sleep 0.5
+done
+sleep 1.5
+grab export-after
+check_preview export-after
+"$CHECK" filled "$ACC_OUT/export-after.png" 295 489 315 22 "$ACCENT" || acc_fail "the total bar is not filled"
+"$CHECK" filled "$ACC_OUT/export-after.png" 620 489 315 22 "$ACCENT" || acc_fail "the record bar is not filled"
+
+# The files.
+count=0
+for file in "$EXPORTED"/*.avi; do
+    name=$(basename "$file")
+    [[ "$name" =~ ^Camera\ 0[12]_[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}_[0-9]{2}_[0-9]{2}Z\.avi$ ]] ||
+        acc_fail "unexpected file name: $name"
+    if command -v ffprobe >/dev/null; then
+        facts=$(ffprobe -v error -count_frames -show_entries format=nb_streams,duration:stream=codec_name,nb_read_frames \
+            -of default=noprint_wrappers=1 "$file") || acc_fail "ffprobe cannot read $name"
+        frames=$(sed -n 's/^nb_read_frames=//p' <<<"$facts")
+        grep -qx "codec_name=mjpeg" <<<"$facts" || acc_fail "$name: not MJPEG: $facts"
+        grep -qx "nb_streams=1" <<<"$facts" || acc_fail "$name: not one stream: $facts"
+        duration=$(sed -n 's/^duration=//p' <<<"$facts")
+        [ "${duration%%.*}" = "$frames" ] || acc_fail "$name: $frames pictures but $duration s"
+        "$CHECK" avi "$file" "$frames" || acc_fail "$name: our RIFF walk disagrees with ffprobe"
+    else
+        "$CHECK" avi "$file" any || acc_fail "$name: not a valid AVI"
+    fi
+    count=$((count + 1))
+done
+[ $count -ge 1 ] || acc_fail "no file was exported"
+echo "export: $count files checked"
