@@ -97,21 +97,28 @@ wait_playing dragged "330 150 380 250"
 "$REGION" changed "$ACC_OUT/dragged-1.png" "$ACC_OUT/dragged-2.png" 790 150 400 250 2>/dev/null &&
     acc_fail "dragged: a second tile plays"
 new_tab
+menu_at $SERVER_Y menu-server
 current_main
 xdotool mousemove --window "$MAIN" 90 $SERVER_Y click 3
 sleep 1
-acc_grab_screen "$ACC_OUT/menu-server.png"
 xdotool key Down Return
 wait_playing filled "330 150 380 250  790 150 400 250  330 470 380 250  790 470 400 250"
 
 # The other menus: a channel's, the refusing recorder's (logged out), the empty space's.
+# menu_at Y NAME: the menu of the row at Y grabbed; it must have opened where clicked.
 menu_at() {
     current_main
-    xdotool mousemove --window "$MAIN" 90 "$1" click 3
+    xdotool mousemove --window "$MAIN" 90 "$1"
+    sleep 0.5
+    acc_grab_screen "$ACC_OUT/$2-before.png"
+    xdotool click 3
     sleep 1
     acc_grab_screen "$ACC_OUT/$2.png"
     xdotool key Escape
     sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+    "$REGION" changed "$ACC_OUT/$2-before.png" "$ACC_OUT/$2.png" $((X + 100)) $((Y + $1 + 4)) 100 16 ||
+        acc_fail "$2: no menu"
 }
 menu_at "$(row_y 1)" menu-channel
 menu_at "$(row_y 5)" menu-logged-out
@@ -129,4 +136,5 @@ grab bookmark
     acc_fail "the bookmark was not stored"
 # Below the recorders: the section item, then the bookmark with its blue mark.
 "$REGION" colour "$ACC_OUT/bookmark.png" 0 262 217 22 "$ACCENT" || acc_fail "bookmark.png: no bookmark under the section"
+menu_at "$(row_y 7)" menu-bookmark
 echo "explorer acceptance passed"
