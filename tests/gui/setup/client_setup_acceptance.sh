@@ -167,10 +167,6 @@ changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german-again.png" $BAR || acc
 click "$MAIN" 367 42         # EXPORT
 deadline=$((SECONDS + 15))
 until grep -q -F "path=$EXPORT_DIR" "$ACC_OUT/admin.log"; do
-    if grep -q "addExportView: no export tab available" "$ACC_OUT/admin.log"; then
-        echo "SKIP: everything else passed, but the central panel makes no export tab yet" >&2
-        exit 77
-    fi
     [ $SECONDS -lt $deadline ] || acc_fail "no export tab in $EXPORT_DIR: $(grep -m3 'EXP_SPACE\|addExportView' "$ACC_OUT/admin.log")"
     sleep 0.3
 done
