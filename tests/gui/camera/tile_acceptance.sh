@@ -190,3 +190,13 @@ grab stopped
 env "$SIM_ACCOUNT" "$SIM" --channels 4 --port "$SIM_PORT" >"$ACC_OUT/recorder-again.log" 2>&1 &
 ACC_PIDS+=($!)
 wait_playing again
+
+# The program's playback mode switches the tiles to playback (the recorder keeps no
+# recordings here: they show no video), live mode plays them live again.
+xdotool mousemove 296 172 click 1      # PLAYBACK
+sleep 4
+grab playback
+grep -q "CameraPanel::setStreamMode" "$ACC_OUT/main.log" || acc_fail "no tile went to playback"
+xdotool mousemove 193 172 click 1      # LIVE
+sleep 1
+wait_playing live-again
