@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client on a fresh database with a simulated recorder of
+# four channels and a week of records, as ./run.sh sets them up: the stored tab turned
+# to playback fills the timeline with the records' colours, a wheel notch zooms in, a
+# click into the timeline plays from there, the calendar marks the recorded days, and
+# the export tab's markers select a range.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
+# quorel-region-check.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 REGION=$5
+ADMIN_PW=Acc-admin-8
+ACCENT=#1692e8
+
+acc_start_xvfb
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_timeline "$ADMIN_PW"
+
+wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
+click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
+grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+
+acc_start client "$CLIENT"
+wait_window '^Dialog$'
+DLG=$WID
+xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
+xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
+xdotool key Return
+acc_wait_gone '^Dialog$'
+wait_window '^Quorel Zovevaze Client$'
+current_main
+acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
+
+# The calendar cell of a day of the shown month (Monday first, 28 x 13 cells).
+calendar_cell() {
+    local day=$1 first offset
+    first=$(date -d "$(date +%Y-%m-01)" +%u)
+    offset=$((first - 1 + day - 1))
+    CELL_X=$((19 + 28 * (offset % 7)))
+    CELL_Y=$((645 + 13 * (offset / 7)))
+}
+# The timeline's record lines in the window's grab.
+STRIP="440 660 775 80"
+RECORD=#78cb54
+
+# The stored tab to playback: the timeline fills with the day's records.
+click 266 44
+deadline=$((SECONDS + 30))
+until grab playback && "$REGION" colour "$ACC_OUT/playback.png" $STRIP "$RECORD" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || acc_fail "no records in the timeline"
+    sleep 1
+done
+# Yesterday (today on the first of a month) from the calendar, whose recorded days are white.
+DAY=$(date +%-d)
+[ "$DAY" -gt 1 ] && DAY=$((DAY - 1))
+calendar_cell "$DAY"
+click "$CELL_X" "$CELL_Y"
+sleep 2
+grab day
+"$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD" || acc_fail "the calendar's day shows no records"
+"$REGION" colour "$ACC_OUT/day.png" 5 640 220 75 "#ffffff" "#808080" || acc_fail "the calendar marks no recorded day"
+# Two wheel notches over the timeline zoom in around the mouse.
+current_main
+xdotool mousemove --window "$MAIN" 800 700 click 4
+sleep 0.5
+xdotool mousemove --window "$MAIN" 800 700 click 4
+sleep 1
+grab zoomed
+"$REGION" changed "$ACC_OUT/day.png" "$ACC_OUT/zoomed.png" $STRIP || acc_fail "the wheel did not zoom"
+# A click into the timeline moves the cursor there and plays from it.
+click 900 700
+sleep 4
+grab cursor
+"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $STRIP || acc_fail "the cursor did not move"
+# The export tab: its markers select a range of the timeline.
+click 369 44
+sleep 3
+grab selection
+"$REGION" changed "$ACC_OUT/cursor.png" "$ACC_OUT/selection.png" $STRIP || acc_fail "the export tab shows no selection"
