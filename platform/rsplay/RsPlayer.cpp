@@ -310,7 +310,9 @@ uint32_t RsPlayer::Input(const uint8_t* frame, uint32_t length)
         }
         m_queuedBytes += header.payloadLength;
         m_queue.push_back(std::move(queued));
-        Changed();
+        // Woken below, once the lock is free: woken under it, the render thread
+        // would only block on it again (two more task switches per picture).
+        ++m_changes;
     }
     m_cv.notify_all();
     return RSPLAY_OK;
