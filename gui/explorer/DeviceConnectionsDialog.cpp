@@ -25,6 +25,9 @@ DeviceConnectionsDialog::DeviceConnectionsDialog(QWidget* parent, const ServerIn
     , m_controller(controller)
     , m_searchTimeoutMs(DeviceSearchDialog::DEFAULT_SEARCH_TIMEOUT_MS)
 {
+    // The sheet comes before the form: a table built under the main window's sheet keeps
+    // its header unstyled and squashed when the dialog's own sheet only follows.
+    loadStyleSheet(skinPath + QStringLiteral("/styles/devices.css"));
     const TableDialog form = tableDialog(this, "DeviceConnectionsDialog", QSize(670, 202), 0, 0);
     const TablePart& part = form.part;
     const ShellForms::TitleBar& title = form.title;
@@ -57,7 +60,6 @@ DeviceConnectionsDialog::DeviceConnectionsDialog(QWidget* parent, const ServerIn
     connect(m_table, &QTableView::customContextMenuRequested, this, &DeviceConnectionsDialog::showContextMenu);
     connect(this, &DeviceConnectionsDialog::created, this, QOverload<ServerInfo>::of(&DeviceConnectionsDialog::edit),
             Qt::QueuedConnection);
-    loadStyleSheet(skinPath + QStringLiteral("/styles/devices.css"));
 
     if (!device.GetEndpoint().empty()) {
         emit created(device);

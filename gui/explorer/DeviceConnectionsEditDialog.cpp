@@ -71,6 +71,8 @@ DeviceConnectionsEditDialog::DeviceConnectionsEditDialog(QWidget* parent, bool e
     , m_pendingConnection()
     , m_waitPanel(new WaitPanel(this, WaitPanel::KIND_ADDRESS_VALIDATION, QString()))
 {
+    // The sheet comes before the form, as in the other recorder dialogs.
+    loadStyleSheet(skinPath + QStringLiteral("/styles/devices.css"));
     setupUi();
     setMovable(false);
 
@@ -117,7 +119,6 @@ DeviceConnectionsEditDialog::DeviceConnectionsEditDialog(QWidget* parent, bool e
     }
     retranslate();
     validateFields();
-    loadStyleSheet(skinPath + QStringLiteral("/styles/devices.css"));
 }
 
 void DeviceConnectionsEditDialog::setupUi()

@@ -25,6 +25,9 @@ DeviceSearchDialog::DeviceSearchDialog(const ServerInfoList& configured, QWidget
     , m_waitPanel(new WaitPanel(this, WaitPanel::KIND_SEARCHING, QString()))
     , m_searchTimeoutMs(searchTimeoutMs)
 {
+    // The sheet comes before the form: a table built under the main window's sheet keeps
+    // its header unstyled and squashed when the dialog's own sheet only follows.
+    loadStyleSheet(skinPath + QStringLiteral("/styles/devices.css"));
     const TableDialog form = tableDialog(this, "DeviceSearchDialog", QSize(733, 239), 3, 3);
     const TablePart& part = form.part;
     const ShellForms::TitleBar& title = form.title;
@@ -57,7 +60,6 @@ DeviceSearchDialog::DeviceSearchDialog(const ServerInfoList& configured, QWidget
         connect(client, &RsClient::serverFound, this, &DeviceSearchDialog::stopSearch, Qt::QueuedConnection);
     }
     connect(m_table, &QTableView::customContextMenuRequested, this, &DeviceSearchDialog::showContextMenu);
-    loadStyleSheet(skinPath + QStringLiteral("/styles/devices.css"));
 }
 
 void DeviceSearchDialog::retranslate()

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Under Xvfb, the real quorel-client on a fresh database with the stored simulated
+# recorder and three more: "Manage device connections" from the application menu; one
+# recorder added through "Add Manually"; "SEARCH" finds the other two, one is ticked,
+# its password typed and added; the table shows both "online" and the explorer both
+# logged in with their channels; the stored passwords are encrypted; one recorder is
+# deleted and is gone from the explorer and the database.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
+. "$ACC_HARNESS"
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
+ADMIN_PW=Acc-admin-7
+ACCENT=#1692e8
+
+acc_start_xvfb
+acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_devices "$ADMIN_PW"
+
+# Three more recorders, each with its own name, MAC and password.
+start_recorder() {
+    QUOREL_SIM_ACCOUNTS="admin:$3" acc_start "$1" "$SIM" --channels "$4" --port 0 --name "$2" --mac "$5"
+    acc_wait_line "$1" 'quorel-recorder-sim: ' 20
+    eval "${1}_PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/$1.log" | sed 's/.*://')"
+}
+start_recorder gate "Gate NVR" Gate-pw-1 2 00-23-63-5A-00-11
+start_recorder yard "Yard NVR" Yard-pw-2 3 00-23-63-5A-00-12
+start_recorder dock "Dock NVR" Dock-pw-3 1 00-23-63-5A-00-13
+
+wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
+    while [ $SECONDS -lt $deadline ]; do
+        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1)
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+click() { acc_click "$1" "$2" "$3"; sleep 0.6; }
+# The program's dialogs are frameless windows without a title: the newest visible one
+# of the given width, in DIALOG.
+dialog_window() {
+    local width=$1 deadline=$((SECONDS + 30)) w
+    while [ $SECONDS -lt $deadline ]; do
+        for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null | tac); do
+            eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+            [ "$WIDTH" = "$width" ] && { DIALOG=$w; return 0; }
+        done
+        sleep 0.2
+    done
+    acc_grab_screen "$ACC_OUT/no-dialog.png"
+    for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null); do
+        echo "window $w $(xdotool getwindowgeometry "$w" | tr '\n' ' ')" >&2
+    done
+    acc_fail "no dialog $width wide"
+}
+wait_gone_window() {
+    local deadline=$((SECONDS + 30))
+    while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -qx "$1"; do
+        [ $SECONDS -lt $deadline ] || acc_fail "window $1 stays"
+        sleep 0.2
+    done
+}
+# Types into the field at a point of a window: the old text selected and replaced.
+type_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click --repeat 3 1 && xdotool key ctrl+a && xdotool type --delay 20 "$4"
+    sleep 0.2
+}
+
+acc_start client "$CLIENT"
+wait_window '^Quorel Zovevaze Client$'
+MAIN=$WID
+wait_window '^Dialog$'
+DLG=$WID
+xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
+xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
+xdotool key Return
+acc_wait_gone '^Dialog$'
+acc_wait_line client '.*STARTSTREAM' 30
+sleep 1
+
+# The application menu: Setup, then "Manage device connections".
+click "$MAIN" 55 38
+xdotool mousemove --window "$MAIN" 99 196
+sleep 0.8
+click "$MAIN" 359 199
+dialog_window 820
+DEVICES=$DIALOG
+acc_grab_styled screen - "$ACC_OUT/connections.png" "$ACCENT"
+
+# "Add Manually": the form for the gate recorder.
+click "$DEVICES" 283 181
+dialog_window 252
+FORM=$DIALOG
+type_at "$FORM" 160 102 "Gate NVR"
+type_at "$FORM" 160 134 127.0.0.1
+type_at "$FORM" 160 168 "$gate_PORT"
+type_at "$FORM" 160 201 admin
+type_at "$FORM" 160 234 Gate-pw-1
+acc_grab_screen "$ACC_OUT/form-new.png"
+click "$FORM" 68 285                # Add: validated with the recorder, then stored
+wait_gone_window "$FORM"
+sleep 2
+acc_grab_screen "$ACC_OUT/connections-gate.png"
+
+# "SEARCH": the dialog searches at once. Sorted by "Device" descending, the yard
+# recorder comes first (other recorders on this machine may answer too); it is ticked
+# and given its password.
+click "$DEVICES" 157 181
+dialog_window 1000
+SEARCH=$DIALOG
+sleep 2
+acc_grab_screen "$ACC_OUT/search.png"
+eval "$(xdotool getwindowgeometry --shell "$SEARCH")"
+SEARCH_BUTTONS_Y=$((HEIGHT - 23))
+click "$SEARCH" 137 50
+click "$SEARCH" 137 50
+click "$SEARCH" 13 81               # its "Select" box
+xdotool mousemove --window "$SEARCH" 723 81 click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 30 Yard-pw-2
+xdotool key Tab
+sleep 0.5
+acc_grab_screen "$ACC_OUT/search-ticked.png"
+click "$SEARCH" 500 "$SEARCH_BUTTONS_Y"   # Add Selected devices
+wait_gone_window "$SEARCH"
+# Both new recorders online in the table.
+deadline=$((SECONDS + 30))
+while ! grep -q "Yard NVR" <(acc_sql "$QUOREL_DB_NAME" "SELECT name FROM public.\"Devices\""); do
+    [ $SECONDS -lt $deadline ] || acc_fail "the yard recorder was not stored"
+    sleep 0.5
+done
+[ -z "$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Devices\" WHERE name = 'Dock NVR'")" ] || acc_fail "the unticked dock recorder was stored"
+sleep 3
+acc_grab_screen "$ACC_OUT/connections-added.png"
+click "$DEVICES" 661 181            # Close
+
+# The explorer: both recorders with their channels (Gate NVR first, Simulated
+# recorder, Yard NVR; the gate's two channels and the yard's three opened).
+click "$MAIN" 110 115
+xdotool key Right Down Down Down Down Right
+sleep 1
+acc_grab_styled window "$MAIN" "$ACC_OUT/explorer.png" "$ACCENT"
+
+# Stored passwords are encrypted: neither is kept as typed.
+for pair in "Gate NVR:Gate-pw-1" "Yard NVR:Yard-pw-2"; do
+    stored=$(acc_sql "$QUOREL_DB_NAME" "SELECT pass FROM public.\"Devices\" WHERE name = '${pair%%:*}'")
+    [ -n "$stored" ] || acc_fail "${pair%%:*}: no stored password"
+    case $stored in *"${pair#*:}"*) acc_fail "${pair%%:*}: password stored in clear" ;; esac
+done
+grep -q -F -e Gate-pw-1 -e Yard-pw-2 "$ACC_OUT/client.log" && acc_fail "a recorder password reached the log"
+
+# The yard recorder deleted: the table sorted by name, descending (its header clicked
+# twice), its first row chosen, Delete, the question answered with its Delete button.
+click "$MAIN" 55 38
+xdotool mousemove --window "$MAIN" 99 196
+sleep 0.8
+click "$MAIN" 359 199
+dialog_window 820
+DEVICES=$DIALOG
+click "$DEVICES" 100 45
+click "$DEVICES" 100 45
+click "$DEVICES" 100 74
+acc_grab_screen "$ACC_OUT/delete-chosen.png"
+click "$DEVICES" 535 181            # Delete
+sleep 1
+acc_grab_screen "$ACC_OUT/delete-question.png"
+xdotool mousemove --sync 656 598 click 1
+sleep 2
+acc_grab_screen "$ACC_OUT/deleted.png"
+[ -z "$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Devices\" WHERE name = 'Yard NVR'")" ] || acc_fail "the yard recorder stays stored"
+[ -n "$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Devices\" WHERE name = 'Gate NVR'")" ] || acc_fail "the gate recorder went too"
+click "$DEVICES" 661 181            # Close
+sleep 1
+acc_grab_styled window "$MAIN" "$ACC_OUT/explorer-after-delete.png" "$ACCENT"
