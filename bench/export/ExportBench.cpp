@@ -12,6 +12,7 @@
 #include "RsClientExportService.h"
 #include "RsServerProxy.h"
 #include "ServerInfo.h"
+#include "SimulatedRecorders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,26 +29,14 @@
 #include <map>
 #include <memory>
 
+using bench::WaitFor;
+
 namespace {
 
 const char* const kLogin = "bench";
 const char* const kPassword = "Bx31-export-bench";
 constexpr int kChannels = 4;
 constexpr int kRecordSeconds = 600;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 qint64 FolderBytes(const QString& folder)
 {

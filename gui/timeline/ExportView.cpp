@@ -635,6 +635,22 @@ void ExportView::enableElements(bool enable)
     }
 }
 
+void ExportView::showInterval(const QDateTime& from, const QDateTime& to)
+{
+    Form& f = *ui;
+    const QList<QDateTimeEdit*> fields{f.fromDateEdit, f.fromTimeEdit, f.toDateEdit, f.toTimeEdit};
+    for (QDateTimeEdit* edit : fields) {
+        edit->blockSignals(true);
+    }
+    f.fromDateEdit->setDate(from.date());
+    f.fromTimeEdit->setTime(from.time());
+    f.toDateEdit->setDate(to.date());
+    f.toTimeEdit->setTime(to.time());
+    for (QDateTimeEdit* edit : fields) {
+        edit->blockSignals(false);
+    }
+}
+
 void ExportView::setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc, qlonglong, bool complete)
 {
     if (isExportRunning() || !startTimeUtc.isValid() || !endTimeUtc.isValid()) {
@@ -650,18 +666,7 @@ void ExportView::setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc,
         f.toDateEdit->date() == endTimeUtc.date() && f.toTimeEdit->time() == endTimeUtc.time()) {
         return;
     }
-    for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(f.fromDateEdit), static_cast<QDateTimeEdit*>(f.fromTimeEdit),
-                                static_cast<QDateTimeEdit*>(f.toDateEdit), static_cast<QDateTimeEdit*>(f.toTimeEdit)}) {
-        edit->blockSignals(true);
-    }
-    f.fromDateEdit->setDate(startTimeUtc.date());
-    f.fromTimeEdit->setTime(startTimeUtc.time());
-    f.toDateEdit->setDate(endTimeUtc.date());
-    f.toTimeEdit->setTime(endTimeUtc.time());
-    for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(f.fromDateEdit), static_cast<QDateTimeEdit*>(f.fromTimeEdit),
-                                static_cast<QDateTimeEdit*>(f.toDateEdit), static_cast<QDateTimeEdit*>(f.toTimeEdit)}) {
-        edit->blockSignals(false);
-    }
+    showInterval(startTimeUtc, endTimeUtc);
     // What came from the timeline does not go back to it.
     const bool blocked = blockSignals(true);
     changeDatetimeRange(complete);
@@ -677,18 +682,7 @@ void ExportView::changeDatetimeRange(bool updateSpace)
         // Back to the stored interval; the restored fields report nothing.
         const QDateTime storedFrom = Conversions::fromTime_t(static_cast<uint>(m_fromUtc), Qt::UTC);
         const QDateTime storedTo = Conversions::fromTime_t(static_cast<uint>(m_toUtc), Qt::UTC);
-        for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(f.fromDateEdit), static_cast<QDateTimeEdit*>(f.fromTimeEdit),
-                                    static_cast<QDateTimeEdit*>(f.toDateEdit), static_cast<QDateTimeEdit*>(f.toTimeEdit)}) {
-            edit->blockSignals(true);
-        }
-        f.fromDateEdit->setDate(storedFrom.date());
-        f.fromTimeEdit->setTime(storedFrom.time());
-        f.toDateEdit->setDate(storedTo.date());
-        f.toTimeEdit->setTime(storedTo.time());
-        for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(f.fromDateEdit), static_cast<QDateTimeEdit*>(f.fromTimeEdit),
-                                    static_cast<QDateTimeEdit*>(f.toDateEdit), static_cast<QDateTimeEdit*>(f.toTimeEdit)}) {
-            edit->blockSignals(false);
-        }
+        showInterval(storedFrom, storedTo);
         return;
     }
     if (updateSpace || from.toSecsSinceEpoch() != m_fromUtc || to.toSecsSinceEpoch() != m_toUtc) {

@@ -147,6 +147,8 @@ private:
     void doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom);
     void doUpdateActiveChannels(const ChannelFullId& id, bool remove);
     void setStatusText(const QString& text, const QString& status);
+    // The four fields show the interval without reporting it.
+    void showInterval(const QDateTime& from, const QDateTime& to);
     void setLayoutMode(bool compact);
     void reselectExportChannels();
     bool userMayExport() const;

@@ -54,13 +54,7 @@ protected:
         prepareClientRun();
         registerTimelineMetaTypes();
         qRegisterMetaType<ExportStatusType>("ExportStatusType");
-        static bool skin = false;
-        if (!skin) {
-            initSkinPaths();
-            loadStyleSheets();
-            initCameraPanelImages();
-            skin = true;
-        }
+        loadSkinOnce();
         ASSERT_TRUE(folder.isValid());
     }
     void TearDown() override

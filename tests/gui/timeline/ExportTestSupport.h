@@ -7,6 +7,7 @@
 #include "ExportManager.h"
 #include "FreeSpaceProbe.h"
 #include "RsClientExportService.h"
+#include "SkinPaths.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,6 +17,18 @@
 #include <vector>
 
 namespace exporttest {
+
+// The program's skin beside the tests: style sheets and the tile's pictures, once.
+inline void loadSkinOnce()
+{
+    static bool loaded = false;
+    if (!loaded) {
+        initSkinPaths();
+        loadStyleSheets();
+        initCameraPanelImages();
+        loaded = true;
+    }
+}
 
 class FakeExportService : public QObject, public ExportServiceLink
 {

@@ -43,17 +43,6 @@ namespace {
 
 const char* const kEndpoint = "tcp://127.0.0.1:7311";
 
-void loadSkinOnce()
-{
-    static bool loaded = false;
-    if (!loaded) {
-        initSkinPaths();
-        loadStyleSheets();
-        initCameraPanelImages();
-        loaded = true;
-    }
-}
-
 boost::uuids::uuid uuidEndingWith(unsigned char last, unsigned char first = 0x80)
 {
     boost::uuids::uuid id{};
@@ -270,6 +259,8 @@ TEST_F(ExportViewTest, TheFirstChannelBecomesThePreviewAndTheFifthIsRefused)
     ASSERT_TRUE(view->addChannel(channel(3)));
     EXPECT_TRUE(timeFieldsEnabled());
     EXPECT_EQ(channel(3), view->previewChannel());
+    // The preview's one tile is an export tile.
+    EXPECT_EQ(1, view->previewView()->findChildren<ExportCameraPanel*>().size());
     for (unsigned char i : {1, 4, 2}) {
         ASSERT_TRUE(view->addChannel(channel(i)));
         EXPECT_EQ(channel(3), view->previewChannel());

@@ -38,8 +38,23 @@ space_checks() { grep -c "EXP_SPACE: doSetDiskSpace: IN .*\[from $1\]" "$ACC_OUT
 # The preview tile: not one flat colour.
 check_preview() { "$CHECK" varied "$ACC_OUT/$1.png" 240 140 970 220 || acc_fail "$1: the preview tile is uniform"; }
 
-acc_start client "$CLIENT"
-wait_window '^Dialog$'
+# Other copies of the program on the machine (other tests) make it refuse to start:
+# started again until its login dialog shows (bounded).
+start_deadline=$((SECONDS + 240))
+while :; do
+    acc_start client "$CLIENT"
+    WID=""
+    while acc_is_running client && [ -z "$WID" ]; do
+        [ $SECONDS -lt $start_deadline ] || acc_fail "no login dialog"
+        WID=$(xdotool search --onlyvisible --name '^Dialog$' 2>/dev/null | head -1)
+        sleep 0.2
+    done
+    [ -n "$WID" ] && break
+    grep -q "instances of Client application is already started" "$ACC_OUT/client.log" ||
+        acc_fail "the client ended early: $(tail -3 "$ACC_OUT/client.log")"
+    [ $SECONDS -lt $start_deadline ] || acc_fail "other copies of the program kept running"
+    sleep 3
+done
 DLG=$WID
 xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
 xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
