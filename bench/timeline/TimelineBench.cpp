@@ -13,6 +13,7 @@
 //
 //   bench_timeline [records per channel on a plain day (300)] [days through the service (31)]
 
+#include "../SimulatedRecorders.h"
 #include "TestChannels.h"
 
 #include "Conversions.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -53,19 +53,7 @@ const char* const kPassword = "Tl3-bench-month";
 const QDate kFirstDay(2026, 10, 1);
 constexpr int kDays = 31;
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using bench::WaitFor;
 
 struct Figures {
     std::vector<double> ms;
@@ -187,7 +175,7 @@ void sceneThroughTheService(int days)
         client->AddServer(ServerConnectionInfoEx("127.0.0.1", recorder->Port(), "", "", "Sim", kLogin, kPassword, 0,
                                                  CONNECTION_METHOD_IP));
     }
-    if (!waitFor([&] {
+    if (!WaitFor([&] {
             std::lock_guard<std::mutex> lock(*mutex);
             return logged->size() == size_t(kChannels);
         }, 30000)) {
@@ -237,7 +225,7 @@ void sceneThroughTheService(int days)
             answered = 0;
             scene.setChannels(channels.mid(set * kLines, kLines), "bench");
             scene.setCurrentDay(date, true, "bench");
-            if (!waitFor([&] { return answered >= kLines; }, 20000)) {
+            if (!WaitFor([&] { return answered >= kLines; }, 20000)) {
                 ++timeouts;
                 continue;
             }
@@ -264,7 +252,7 @@ void repaintSteps(const QList<ChannelInfo>& channels, int base)
     // The densest day: every fifth day, from the fifth on.
     const int densest = 4;
     loadDay(view.timelineScene(), channels.mid(0, kLines), 0, densest, base);
-    waitFor([&] { return !view.zoomValues().isEmpty(); }, 5000);
+    WaitFor([&] { return !view.zoomValues().isEmpty(); }, 5000);
     QCoreApplication::processEvents();
     const auto repaint = [&](Figures& figures) {
         QCoreApplication::processEvents();
