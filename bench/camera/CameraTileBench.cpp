@@ -285,6 +285,15 @@ public:
         const QSize full = sample.shownSize;
         const QSize decoded = sample.picture.size();
         const QSize tileSize = tiles[0]->videoWidget()->size();
+        // The bare decodes are timed once the tiles are gone: beside 64 playing
+        // tiles they ran slower and flattered the comparison.
+        for (CameraPanel* tile : tiles) {
+            tile->removeChannel();
+        }
+        counters.clear();
+        qDeleteAll(tiles);
+        tiles.clear();
+        bench::Spin(1000);
         const DecodeCost cost = MeasureDecode(full, decoded);
 
         const double expected = double(count) * kFps * elapsed;
@@ -340,12 +349,6 @@ public:
         }
         std::printf("\n");
         std::fflush(stdout);
-        for (CameraPanel* tile : tiles) {
-            tile->removeChannel();
-        }
-        counters.clear();
-        qDeleteAll(tiles);
-        bench::Spin(1000);
     }
 
     void AssignToFirstPicture(int assignments)
