@@ -125,6 +125,8 @@ void SimpleExplorerPanel::setModel(QAbstractItemModel* sourceModel, QSortFilterP
     }
     m_sourceModel = sourceModel;
     m_filterModel = filterModel;
+    // Owned from now on: no other owner may delete it under the view.
+    m_filterModel->setParent(this);
     m_filterModel->setSourceModel(sourceModel);
     m_filterModel->setDynamicSortFilter(true);
     m_treeView->setModel(m_filterModel);
@@ -135,7 +137,7 @@ void SimpleExplorerPanel::setModel(QAbstractItemModel* sourceModel, QSortFilterP
     m_treeView->expandToDepth(0);
     m_treeView->resizeColumnToContents(0);
     connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &SimpleExplorerPanel::selectionChanged);
+            &SimpleExplorerPanel::selectionChanged, Qt::UniqueConnection);
 }
 
 void SimpleExplorerPanel::detachFilter()
