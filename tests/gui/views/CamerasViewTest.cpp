@@ -11,6 +11,7 @@
 #include "MimeHelper.h"
 #include "PasswordHash.h"
 #include "RsClientPlaybackService.h"
+#include "RsNetPlaybackProxy.h"
 #include "TestDatabase.h"
 #include "UserSession.h"
 #include "ViewCameraPanel.h"
@@ -661,6 +662,9 @@ TEST_F(CamerasViewTest, LastPageOfASixBySixLiveLayoutStaysPartlyEmpty)
 
 TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLatestCommand)
 {
+    if (RsNetPlaybackProxy::IsShuttingDown()) {
+        GTEST_SKIP() << "a client ended earlier in this process; test_views_cameras_view_playback_position runs it alone";
+    }
     recsim::Config config = Recorder(2);
     config.recordDays = 2;
     recsim::RecorderSimulator& sim = StartRecorder(config);
@@ -690,8 +694,16 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
         });
     };
 
+    auto state = [&] {
+        bool flag1 = false, tileNoData = false, awaiting = false, busy = false;
+        int counters[2] = {-1, -1};
+        const QDateTime time = view->cameraAt(0)->currentTime(&flag1, &tileNoData, &awaiting, &busy, counters);
+        return QStringLiteral("position %1, tile at %2 noData %3 awaiting %4 counter %5 of %6")
+            .arg(position).arg(time.toString(Qt::ISODate)).arg(tileNoData).arg(awaiting).arg(counters[0])
+            .arg(playback->GetRequestCounter()).toStdString();
+    };
     playback->Play(first, 1.0, false, true, "test");
-    ASSERT_TRUE(reaches(first)) << position;
+    ASSERT_TRUE(reaches(first)) << state();
     EXPECT_FALSE(noData);
 
     // A command the tiles have not applied yet: no position, though they have data.
@@ -700,7 +712,7 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
     EXPECT_EQ(-1, view->currentPlaybackPosition(&noData));
     EXPECT_FALSE(noData);
     playback->EnableUpdates();
-    EXPECT_TRUE(reaches(second)) << position;
+    EXPECT_TRUE(reaches(second)) << state();
 
     // A tile back to live no longer counts.
     view->setCameraMode(0);
