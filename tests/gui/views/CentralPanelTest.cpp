@@ -605,6 +605,28 @@ TEST_F(CentralPanelTest, ARestoredPlaybackTabHandsItsTimelineStateToTheTimelineP
     panel.reset();
 }
 
+TEST(MonitorScreensTest, ASplitScreenCountsAsSideBySideScreens)
+{
+    const QList<QRect> whole = MonitorScreens().geometries();
+    ASSERT_EQ(1, whole.size());
+    qputenv("QUOREL_SCREEN_SPLIT", "2");
+    MonitorScreens split;
+    const QList<QRect> halves = split.geometries();
+    const int primary = split.primary();
+    qunsetenv("QUOREL_SCREEN_SPLIT");
+    const int width = whole.at(0).width() / 2;
+    EXPECT_EQ((QList<QRect>{QRect(whole.at(0).topLeft(), QSize(width, whole.at(0).height())),
+                            QRect(whole.at(0).topLeft() + QPoint(width, 0), QSize(width, whole.at(0).height()))}),
+              halves);
+    EXPECT_EQ(0, primary);
+    // Values that make no split leave the screen whole.
+    for (const char* value : {"1", "0", "-2", "x", "99"}) {
+        qputenv("QUOREL_SCREEN_SPLIT", value);
+        EXPECT_EQ(whole, MonitorScreens().geometries()) << value;
+    }
+    qunsetenv("QUOREL_SCREEN_SPLIT");
+}
+
 TEST_F(CentralPanelTest, FromAnExportPageChannelsAndTheAlarmTabOpenALiveTabAndASecondExportIsRefused)
 {
     const std::vector<ChannelInfo> channels = StartChannels(1);

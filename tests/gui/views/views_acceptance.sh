@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Under Xvfb, the real quorel-client on a fresh database with two simulated recorders
-# of 8 channels each: the camera views, the central panel and the layout panel as a
-# user meets them. A 4x4 tab of 16 live tiles; a channel dropped onto a tile from the
-# explorer; two tiles swapped by a tile drag; a tile expanded and collapsed; the layout
-# pop-up, a predefined layout chosen, a layout made, saved, applied and deleted in the
-# layout dialog; tabs added and grown to 3x3, a tab in playback with its page buttons,
-# the export tab, an additional monitor on the second screen, a bookmark, and after
-# logging out and in the tabs, the current tab and the monitor back.
+# of 8 channels each: the camera views, the layout pop-up and dialog, and the central
+# panel as a user meets them. A 4x4 tab of 16 live tiles; a channel dropped onto a tile
+# from the explorer; two tiles swapped by a tile drag; a tile expanded and collapsed;
+# "4x4 with 3 x (2x2)" chosen from the pop-up; a layout of two fields made, saved,
+# applied and deleted in the layout dialog; a second tab grown from 2x2 to 3x3 by
+# channels double-clicked in the explorer, then made 4x4 and switched to playback with
+# a limit of 4 (paging); the tab saved as a bookmark; logged out and in: the tabs, the
+# current tab, the bookmark and an additional monitor stored for the second screen
+# come back, the monitor on that screen. The stored rows are checked at each step.
 # The X server has one wide screen that the program counts as two (QUOREL_SCREEN_SPLIT):
 # Xvfb cannot place a second screen beside the first for Qt.
+# ACC_VIEWS_STEPS=<step> stops after that step (see stop_after).
 # Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
 . "$ACC_HARNESS"
 SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
 ADMIN_PW=Acc-views-7
-ACCENT=#1692e8
 STEP=${ACC_VIEWS_STEPS:-all}
 
 # One X screen of two 1280 x 1024 halves.
@@ -166,6 +168,10 @@ drag() {
     sleep 1
 }
 
+ADMIN_ID=$(sql "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
+sql "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'cs_playback_limit'"
+sql "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('cs_playback_limit', '4', $ADMIN_ID)"
+
 start_client first
 login admin "$ADMIN_PW"
 # The 4x4 tab of 16 live tiles.
@@ -295,3 +301,98 @@ done
 xdotool mousemove $((DX + 989)) $((DY + 18)) click 1
 sleep 1
 stop_after deleted
+
+# A second tab through the tab bar's menu, set to 2x2 from the pop-up, then five
+# channels double-clicked in the explorer: four fill it, the fifth grows it to 3x3.
+current_main
+xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
+sleep 1
+click 444 44
+sleep 1
+click 502 97
+sleep 1
+for row in 1 2 3 4 5; do
+    current_main
+    xdotool mousemove --window "$MAIN" 100 $((116 + 18 * row)) click --repeat 2 --delay 80 1
+    sleep 1
+done
+sleep 2
+grab grown
+stop_after grown
+current_main
+xdotool mousemove --window "$MAIN" 300 85 click 3
+sleep 1
+acc_grab_screen "$ACC_OUT/tab-menu.png"
+xdotool key Escape
+sleep 0.5
+click 55 38
+sleep 1
+acc_grab_screen "$ACC_OUT/app-menu.png"
+current_main
+xdotool mousemove --window "$MAIN" 99 196
+sleep 1
+acc_grab_screen "$ACC_OUT/app-menu-view.png"
+stop_after menus
+xdotool key Escape
+sleep 0.5
+
+# The second tab set to 4x4 and switched to playback: with a limit of 4 it pages.
+click 444 44
+sleep 1
+click 622 97
+sleep 1
+click 267 44
+sleep 3
+grab playback
+grep -q "PL_LIMIT.*SET LIMIT 4" "$ACC_OUT/first.log" || acc_fail "playback: no playback limit of 4"
+stop_after playback
+
+click 165 44
+sleep 1
+
+# The second tab saved as a bookmark through the tab bar's menu ("SAVE").
+current_main
+xdotool mousemove --window "$MAIN" 448 85 click 3 && sleep 0.7 && xdotool key Down Down Down Down Return
+sleep 1.5
+acc_grab_screen "$ACC_OUT/bookmark-save.png"
+xdotool key Return                                        # under the tab's name
+sleep 1.5
+grab bookmark-saved
+[ "$(sql "SELECT count(*) FROM public.\"Views\" WHERE \"IsBookmark\" AND \"Name\" = 'View 2'")" = 1 ] ||
+    acc_fail "bookmark-saved: no stored bookmark 'View 2'"
+stop_after bookmark
+
+# Logged out through the menu; meanwhile an additional monitor of four channels is
+# stored for the second screen; logged in again: the tabs, the current tab and the
+# monitor come back.
+TABS_BEFORE=$(sql "SELECT string_agg(\"Name\", ',' ORDER BY \"TabIndex\") FROM public.\"Views\"
+                   WHERE NOT \"IsBookmark\" AND \"MonitorType\" = 0")
+click 55 38
+sleep 0.5
+click 138 258
+wait_window '^Dialog$'
+acc_grab_screen "$ACC_OUT/logged-out.png"
+# The window onto the first screen, so that the second is free for the monitor.
+xdotool windowmove "$MAIN" 28 128
+MON_UUID=$(python3 -c 'import uuid; print("{%s}" % uuid.uuid4())')
+sql "INSERT INTO public.\"Views\" (\"Uuid\", \"Name\", \"MonitorType\", \"MonitorScreenIndex\", \"UserId\")
+     VALUES ('$MON_UUID', 'Additional Monitor 1', 1, 1, $ADMIN_ID)"
+MON_VIEW=$(sql "SELECT id FROM public.\"Views\" WHERE \"Uuid\" = '$MON_UUID'")
+sql "INSERT INTO public.\"ViewLayouts\" (\"Uuid\", \"Name\", \"Resolution\", \"UserId\", \"ViewId\")
+     VALUES ('$(python3 -c 'import uuid; print("{%s}" % uuid.uuid4())')', '4 cameras (2x2)', 2, $ADMIN_ID, $MON_VIEW)"
+sql "UPDATE public.\"Views\" SET \"ViewLayoutId\" = (SELECT id FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $MON_VIEW)
+     WHERE id = $MON_VIEW"
+sql "INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, endpoint, chandata)
+     SELECT $MON_VIEW, viewpos - 8, chanuuid, endpoint, chandata FROM public.\"ViewCameras\"
+     WHERE \"ViewId\" = $VIEW1 AND viewpos BETWEEN 8 AND 11"
+login admin "$ADMIN_PW"
+sleep 3
+wait_window '^Additional Monitor 1$'
+MON_WIN=$WID
+eval "$(xdotool getwindowgeometry --shell "$MON_WIN")"
+acc_grab_screen "$ACC_OUT/relogged.png"
+[ "$X" -ge 1280 ] || acc_fail "relogged: the monitor stands at $X,$Y, not on the second screen"
+TABS_AFTER=$(sql "SELECT string_agg(\"Name\", ',' ORDER BY \"TabIndex\") FROM public.\"Views\"
+                  WHERE NOT \"IsBookmark\" AND \"MonitorType\" = 0")
+[ "$TABS_AFTER" = "$TABS_BEFORE" ] || acc_fail "relogged: tabs '$TABS_AFTER', before '$TABS_BEFORE'"
+stop_after relogged
