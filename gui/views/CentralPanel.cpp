@@ -85,6 +85,14 @@ CentralPanel::CentralPanel(boost::weak_ptr<UiController> controller, QWidget* pa
 
 CentralPanel::~CentralPanel()
 {
+    // The tiles' overlays and menus keep a strong hold on their host while they live,
+    // and ask it things while they close: the pages go while the panel is still whole.
+    // Nobody outside hears of the tabs going one by one.
+    blockSignals(true);
+    while (QWidget* page = widget(0)) {
+        removeWidget(page);
+        delete page;
+    }
     // The views hold the panel weakly: they must see it gone before it is.
     m_self.reset();
     for (CamerasView* mon : m_additionalMonitors + independentMonitors()) {

@@ -54,12 +54,9 @@ protected:
     }
     void TearDown() override
     {
-        // The tiles' overlays hold the panel while they hide: the pages go first.
-        if (panel) {
-            panel->removeAllViews(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        // The panel goes with its pages and their playing tiles, as the window closes it.
         panel.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete timeline;
         controller.reset();
         ClientSuite::TearDown();
