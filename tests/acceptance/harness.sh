@@ -210,3 +210,20 @@ acc_start_client() {
         sleep 3
     done
 }
+
+# The recorder that acc_setup_client stored, started again on its port with options of
+# the test's own and a password the test knows, which is stored anew:
+#   acc_restart_recorder DBTOOL SIMULATOR NAME PASSWORD [options...]
+# Its output goes to $ACC_OUT/NAME.log.
+acc_restart_recorder() {
+    local dbtool=$1 sim=$2 name=$3 password=$4 port
+    shift 4
+    port=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/recorder.log" | sed 's/.*://')
+    [ -n "$port" ] || acc_fail "no recorder port"
+    kill "$QUOREL_SIM_PID"
+    wait "$QUOREL_SIM_PID" 2>/dev/null || true
+    QUOREL_SIM_ACCOUNTS="admin:$password" acc_start "$name" "$sim" --channels 4 --port "$port" "$@"
+    acc_wait_line "$name" 'quorel-recorder-sim: 4 channels' 20
+    QUOREL_SIM_PORT="$port" QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD="$password" "$dbtool" store-simulator \
+        >>"$ACC_OUT/setup.log" 2>&1 || acc_fail "the recorder was not stored again"
+}

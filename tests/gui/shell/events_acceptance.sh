@@ -18,15 +18,8 @@ acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $A
 acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('cs_alarm_timeout', '2', $ADMIN_ID)"
 
 # The stored recorder again on its port, now raising its alarm of channels 1 and 2 on
-# demand; the stored record gets this run's password.
-PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/recorder.log" | sed 's/.*://')
-[ -n "$PORT" ] || acc_fail "no recorder port"
-kill "$QUOREL_SIM_PID"
-wait "$QUOREL_SIM_PID" 2>/dev/null || true
-QUOREL_SIM_ACCOUNTS="admin:$SIM_PW" acc_start recorder2 "$SIM" --channels 4 --port "$PORT" --alarm-channels 0x3
-acc_wait_line recorder2 'quorel-recorder-sim: 4 channels' 20
-QUOREL_SIM_PORT="$PORT" QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD="$SIM_PW" "$DBTOOL" store-simulator \
-    >>"$ACC_OUT/setup.log" 2>&1 || acc_fail "the recorder was not stored again"
+# demand.
+acc_restart_recorder "$DBTOOL" "$SIM" recorder2 "$SIM_PW" --alarm-channels 0x3
 
 wait_window() {
     local pattern=$1 deadline=$((SECONDS + ${2:-30}))
