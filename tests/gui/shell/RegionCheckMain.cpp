@@ -1,8 +1,9 @@
 // The acceptance tests' check of parts of a grabbed picture:
 //
 //   quorel-region-check varied <png> <x> <y> <w> <h>...          each rectangle holds
-//                                                                more than 8 colours
-//   quorel-region-check changed <a.png> <b.png> <x> <y> <w> <h>... each rectangle differs
+//                                                                more than 1000 colours
+//   quorel-region-check changed <a.png> <b.png> <x> <y> <w> <h>... in each rectangle at
+//                                                                least 200 pixels differ
 //                                                                between the two pictures
 //   quorel-region-check colour <png> <x> <y> <w> <h> <#rrggbb>...  the rectangle holds
 //                                                                each colour
@@ -18,6 +19,11 @@
 #include <cstdio>
 
 namespace {
+
+// A picture holds far more colours than an empty tile's gradient (some 200), and a
+// playing one changes more than a blinking cursor.
+constexpr int kVariedColours = 1000;
+constexpr int kChangedPixels = 200;
 
 int usage()
 {
@@ -98,8 +104,9 @@ int main(int argc, char** argv)
         }
         for (const QRect& r : rects) {
             const int colours = coloursIn(a, r).size();
-            if (colours <= 8) {
-                std::fprintf(stderr, "quorel-region-check: %s %d,%d %dx%d is uniform (%d colours)\n", argv[2], r.x(),
+            std::printf("%d,%d %dx%d: %d colours\n", r.x(), r.y(), r.width(), r.height(), colours);
+            if (colours <= kVariedColours) {
+                std::fprintf(stderr, "quorel-region-check: %s %d,%d %dx%d holds too few colours (%d)\n", argv[2], r.x(),
                              r.y(), r.width(), r.height(), colours);
                 ++failed;
             }
@@ -111,8 +118,10 @@ int main(int argc, char** argv)
             return usage();
         }
         for (const QRect& r : rects) {
-            if (differingPixels(a, b, r) == 0) {
-                std::fprintf(stderr, "quorel-region-check: %d,%d %dx%d is the same in %s and %s\n", r.x(), r.y(),
+            const int differing = differingPixels(a, b, r);
+            std::printf("%d,%d %dx%d: %d pixels differ\n", r.x(), r.y(), r.width(), r.height(), differing);
+            if (differing < kChangedPixels) {
+                std::fprintf(stderr, "quorel-region-check: %d,%d %dx%d hardly changes from %s to %s\n", r.x(), r.y(),
                              r.width(), r.height(), argv[2], argv[3]);
                 ++failed;
             }

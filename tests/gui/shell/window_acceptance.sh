@@ -4,17 +4,52 @@
 # tabs added and renamed through the tab bar, Mini and Maximized, the exit through the
 # application menu, the stored mode at the next start, the lock over all windows
 # switched on and off through the user's setting, and a user without setup, playback
-# and export rights.
-# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim.
+# and export rights. On the first launch the explorer lists the recorder's four
+# channels and the stored tab's four tiles play; the dock collapses and opens again;
+# a moved window starts where it was left; with the PTZ panel switched on, a selected
+# tile brings it into the dock, and a fisheye recorder's tile the fisheye panel.
+# Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
+# quorel-region-check.
 . "$ACC_HARNESS"
-SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4
+SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 REGION=$5
 ADMIN_PW=Acc-admin-7
 GUEST_PW=Acc-guest-7
 ACCENT=#1692e8
 
 acc_start_xvfb
+# A role of its own: a set-up of another test run meanwhile gives the shared role a new password.
+export QUOREL_DB_USER=quorel_acc_window_app
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_window "$ADMIN_PW"
 ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
+# Sets a user's setting: set_setting USER_ID NAME VALUE.
+set_setting() {
+    acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $1 AND \"Name\" = '$2'"
+    acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('$2', '$3', $1)"
+}
+# The stored tab's tiles in the window's grab (x y w h each, inside the pictures, each
+# with its clock) with the explorer in the dock, maximized with the PTZ panel there,
+# and in Normal with the wider panel.
+TILES="250 150 460 250  746 150 460 250  250 470 460 250  746 470 460 250"
+TILES_MAXIMIZED_PTZ="360 110 440 430  830 110 430 430  360 560 440 430  830 560 430 430"
+TILES_PANEL="355 115 420 300  795 115 415 300  355 435 420 300  795 435 415 300"
+# Waits (bounded) until each tile's picture is varied and changes between two grabs:
+# wait_tiles_playing NAME [RECTANGLES].
+wait_tiles_playing() {
+    local name=$1 deadline=$((SECONDS + 40)) TILES=${2:-$TILES}
+    while :; do
+        current_main
+        acc_grab_window "$MAIN" "$ACC_OUT/$name-1.png"
+        sleep 1.2
+        acc_grab_window "$MAIN" "$ACC_OUT/$name-2.png"
+        "$REGION" varied "$ACC_OUT/$name-1.png" $TILES 2>/dev/null &&
+            "$REGION" changed "$ACC_OUT/$name-1.png" "$ACC_OUT/$name-2.png" $TILES 2>/dev/null && return 0
+        if [ $SECONDS -ge $deadline ]; then
+            "$REGION" varied "$ACC_OUT/$name-1.png" $TILES
+            "$REGION" changed "$ACC_OUT/$name-1.png" "$ACC_OUT/$name-2.png" $TILES
+            acc_fail "$name: the four tiles do not play"
+        fi
+    done
+}
 
 # Waits for a visible window whose name matches; sets WID.
 wait_window() {
@@ -92,6 +127,23 @@ start_client first
 login admin "$ADMIN_PW" login
 [ "$(geometry)" = "28 128 1224 768" ] || acc_fail "first start at $(geometry)"
 acc_grab_styled window "$MAIN" "$ACC_OUT/admin.png" "$ACCENT"
+wait_tiles_playing tiles
+# The explorer's recorder opened: its four channels.
+click 12 116
+sleep 1
+acc_grab_window "$MAIN" "$ACC_OUT/explorer.png"
+# The dock collapsed by its size button, then opened again.
+click 222 404
+sleep 1
+acc_grab_window "$MAIN" "$ACC_OUT/dock-collapsed.png"
+click 8 404
+sleep 1
+acc_grab_window "$MAIN" "$ACC_OUT/dock-open.png"
+"$REGION" changed "$ACC_OUT/admin.png" "$ACC_OUT/explorer.png" 40 125 200 70 || acc_fail "no channels under the recorder"
+"$REGION" changed "$ACC_OUT/dock-open.png" "$ACC_OUT/dock-collapsed.png" 20 120 280 440 ||
+    acc_fail "the dock did not collapse"
+"$REGION" changed "$ACC_OUT/explorer.png" "$ACC_OUT/dock-collapsed.png" 20 120 280 440 ||
+    acc_fail "the dock did not open again"
 # The application menu with Setup opened.
 click 55 38
 xdotool mousemove --window "$MAIN" 99 196
@@ -114,6 +166,7 @@ xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --de
 acc_wait_gone '^Dialog$'
 sleep 0.5
 acc_grab_styled window "$MAIN" "$ACC_OUT/tabs.png" "#e5484d"   # the live tabs' icons
+click 290 75                    # back to "Entrance": the next starts show its tiles
 
 # Mini from Normal, back to Normal by the maximize button, then Maximized.
 
@@ -125,6 +178,15 @@ click 1176 17                   # maximize: Mini came from Normal, so Normal
 sleep 0.5
 current_main
 acc_grab_window "$MAIN" "$ACC_OUT/normal-again.png"
+# Moved by a drag on the menu bar; the next starts remember where.
+current_main
+xdotool mousemove --window "$MAIN" 640 12 mousedown 1
+for step in 1 2 3 4; do
+    xdotool mousemove_relative -- 10 8
+    sleep 0.1
+done
+xdotool mouseup 1
+wait_geometry "68 160 1224 768"
 click 1176 17                   # maximize
 wait_geometry "0 0 1280 1023"
 acc_grab_screen "$ACC_OUT/maximized.png"
@@ -150,9 +212,17 @@ acc_wait_exit locked 30
 [ "$ACC_STATUS" -eq 0 ] || acc_fail "locked copy ended with $ACC_STATUS"
 
 acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Settings\" SET \"Value\" = 'false' WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'vs_enable_over_all_windows_mode'"
+# From now on a selected tile shows the PTZ panel in the dock.
+set_setting "$ADMIN_ID" vs_show_ptz_panel true
 start_client unlocked
 wait_geometry "0 0 1280 1023"
 acc_grab_screen "$ACC_OUT/unlocked.png"
+wait_tiles_playing ptz-tiles "$TILES_MAXIMIZED_PTZ"
+click 1000 300                  # the second tile
+sleep 1
+acc_grab_window "$MAIN" "$ACC_OUT/ptz.png"
+click 1232 17                   # maximize again: Normal where it was moved to
+wait_geometry "68 160 1224 768"
 close_through_menu unlocked
 
 # A user without setup, playback and export rights.
@@ -161,6 +231,7 @@ acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Users\" (username, password, aut
 acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'guest')"
 acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"UserRights\" (\"UserId\") SELECT id FROM public.\"Users\" WHERE username = 'guest'"
 start_client guest
+wait_geometry "68 160 1224 768"
 sleep 1
 click 55 38
 acc_grab_screen "$ACC_OUT/guest.png"
@@ -168,3 +239,27 @@ current_main
 acc_key "$MAIN" Escape
 sleep 0.5
 close_through_menu guest 190
+
+# A fisheye recorder on the stored recorder's port: a selected tile brings the fisheye
+# panel into the dock in place of the PTZ panel.
+quorel_simulator_stop
+PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/recorder.log") || acc_fail "no recorder port"
+PORT=${PORT##*:}
+FISHEYE_PW=Acc-fisheye-7
+QUOREL_SIM_ACCOUNTS="admin:$FISHEYE_PW" "$SIM" --channels 4 --fisheye --port "$PORT" --discovery-port -1 \
+    >"$ACC_OUT/fisheye-recorder.log" 2>&1 &
+ACC_PIDS+=($!)
+deadline=$((SECONDS + 20))
+until grep -q 'at tcp://127\.0\.0\.1:' "$ACC_OUT/fisheye-recorder.log"; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the fisheye recorder did not start"
+    sleep 0.2
+done
+QUOREL_SIM_PORT=$PORT QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD=$FISHEYE_PW "$DBTOOL" store-simulator \
+    >>"$ACC_OUT/fisheye-recorder.log" 2>&1 || acc_fail "the fisheye recorder was not stored"
+acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'admin')"
+start_client fisheye
+wait_tiles_playing fisheye-tiles "$TILES_PANEL"
+click 1000 300
+sleep 1
+acc_grab_window "$MAIN" "$ACC_OUT/fisheye.png"
+close_through_menu fisheye
