@@ -12,6 +12,8 @@ ADMIN_PW=Acc-admin-8
 ACCENT=#1692e8
 
 acc_start_xvfb
+# A role of its own: a set-up of another test run meanwhile gives the shared role a new password.
+export QUOREL_DB_USER=quorel_acc_timeline_app
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_timeline "$ADMIN_PW"
 
 wait_window() {
@@ -48,6 +50,8 @@ calendar_cell() {
 }
 # The timeline's record lines in the window's grab.
 STRIP="440 660 775 80"
+# The calendar's time field, which follows the cursor.
+POSITION="8 583 105 18"
 RECORD=#78cb54
 
 # The stored tab to playback: the timeline fills with the day's records.
@@ -78,7 +82,7 @@ grab zoomed
 click 900 700
 sleep 4
 grab cursor
-"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $STRIP || acc_fail "the cursor did not move"
+"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION || acc_fail "the cursor's time did not change"
 # The export tab: its markers select a range of the timeline.
 click 369 44
 sleep 3
