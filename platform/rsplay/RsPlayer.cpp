@@ -138,6 +138,7 @@ uint32_t RsPlayer::Start()
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_started) {
             m_started = true;
+            m_stillWanted = true;
             Reanchor();
         }
         Changed();
@@ -343,6 +344,7 @@ uint32_t RsPlayer::ClearQueue()
         m_queue.clear();
         m_queuedBytes = 0;
         m_anchored = false;
+        m_stillWanted = true;
         Changed();
     }
     m_cv.notify_all();
@@ -513,8 +515,9 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
 {
     shortage = false;
     int64_t wait = -1;
-    if (m_type == RSPLAY_TYPE_PLAYBACK && m_started && IsMovingMode(m_mode) &&
-        m_message != nullptr && int(m_queue.size()) < LowWaterFrames(m_mode)) {
+    const bool stillDue = m_type == RSPLAY_TYPE_PLAYBACK && m_mode == RSPLAY_MODE_PAUSE && m_stillWanted;
+    if (m_type == RSPLAY_TYPE_PLAYBACK && m_started && m_message != nullptr &&
+        ((IsMovingMode(m_mode) && int(m_queue.size()) < LowWaterFrames(m_mode)) || (stillDue && m_queue.empty()))) {
         if (now >= m_nextShortageUs) {
             shortage = true;
             return 0;
@@ -529,6 +532,8 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
             return wait;
         }
         --m_singleSteps;
+    } else if (stillDue) {
+        // the picture at the new position is shown below, then it stays
     } else if (!IsMovingMode(m_mode)) {
         return wait;  // paused or stopped: the picture stays
     } else {
@@ -582,6 +587,7 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
     frame = std::move(m_queue.front());
     m_queue.pop_front();
     m_queuedBytes -= size_t(frame.jpeg.size());
+    m_stillWanted = false;
     return 0;
 }
 

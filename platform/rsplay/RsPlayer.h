@@ -140,6 +140,9 @@ private:
     int m_mode = RSPLAY_MODE_NORMAL;
     int m_modeParam = 0;
     int m_singleSteps = 0;
+    // A paused playback that (re)started or dropped its queue shows the first picture
+    // that comes, so the tile stands at the new position instead of the old picture.
+    bool m_stillWanted = false;
     bool m_soundOpen = false;
     int m_volume = 0;
     bool m_cushionOn = false;

@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{RSPLAY_MODE_FAST2, 200ms, 11}, PacingCase{RSPLAY_MODE_FAST4, 100ms, 11},
                       PacingCase{RSPLAY_MODE_FAST4, 99ms, 10}, PacingCase{RSPLAY_MODE_FAST32, 12500us, 11},
                       PacingCase{RSPLAY_MODE_SLOW2, 800ms, 11}, PacingCase{RSPLAY_MODE_SLOW16, 6400ms, 11},
-                      PacingCase{RSPLAY_MODE_PAUSE, 5s, 0}, PacingCase{RSPLAY_MODE_STOP, 5s, 0},
+                      // paused: the picture at the start position only
+                      PacingCase{RSPLAY_MODE_PAUSE, 5s, 1}, PacingCase{RSPLAY_MODE_STOP, 5s, 0},
                       PacingCase{RSPLAY_MODE_SINGLE_FRAME, 5s, 1},
                       // behind: x4 still shows every one, x8 and up drop what is over 40 ms late
                       PacingCase{RSPLAY_MODE_FAST4, 200ms, 21}, PacingCase{RSPLAY_MODE_FAST8, 40ms, 9},
@@ -170,6 +171,33 @@ TEST_F(PlayerContract, ModeChangesGoOnFromThePictureShown)
 
     EXPECT_EQ(RSPLAY_E_INVALIDARG, RSPlaySetPlayMode(p, 99, 0));
     EXPECT_EQ(RSPLAY_MODE_NORMAL, RSPlayGetPlayMode(p)) << "a refused mode leaves the last one";
+}
+
+// A paused playback that starts, or drops its queue for a new position, shows the first
+// picture that comes there and holds it: the operator sees where the cursor stands.
+TEST_F(PlayerContract, PausedPlaybackShowsThePictureAtANewPositionAndHoldsIt)
+{
+    RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
+    ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_PAUSE, 0));
+    ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+    Feed(p, 5);
+    auto s = Advance(p, 1s);
+    EXPECT_EQ(1u, s.shownPictures);
+    EXPECT_EQ(kT0, RSPlayGetCurPlayedTime(p));
+
+    ASSERT_EQ(RSPLAY_OK, RSPlayClearFrameBuffer(p));
+    const uint64_t later = kT0 + 3600u * 1000000u;
+    Feed(p, 5, later, 100);
+    s = Advance(p, 1s);
+    EXPECT_EQ(2u, s.shownPictures);
+    EXPECT_EQ(later, RSPlayGetCurPlayedTime(p));
+    s = Advance(p, 3s);
+    EXPECT_EQ(2u, s.shownPictures) << "the still picture stays";
+
+    // Playing on goes from it.
+    ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_NORMAL, 0));
+    s = Advance(p, 200ms);
+    EXPECT_EQ(6u, s.shownPictures);
 }
 
 TEST_F(PlayerContract, PictureTimeJumpsAreShownAtOnce)
@@ -349,7 +377,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortageCase{"x32, enough for x1", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_FAST32, 20, true,
                                    15625us},
                       ShortageCase{"not started", RSPLAY_TYPE_PLAYBACK, false, RSPLAY_MODE_NORMAL, 0, false},
-                      ShortageCase{"paused", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_PAUSE, 0, false},
+                      // paused at a new position: the picture there is wanted once
+                      ShortageCase{"paused, nothing shown yet", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_PAUSE, 0,
+                                   true},
+                      ShortageCase{"paused, its picture shown", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_PAUSE, 1,
+                                   false},
+                      ShortageCase{"live, paused", RSPLAY_TYPE_LIVE, true, RSPLAY_MODE_PAUSE, 0, false},
                       ShortageCase{"enough queued", RSPLAY_TYPE_PLAYBACK, true, RSPLAY_MODE_NORMAL, 10, false},
                       ShortageCase{"live", RSPLAY_TYPE_LIVE, true, RSPLAY_MODE_NORMAL, 0, false}));
 
