@@ -2,7 +2,8 @@
 # Under Xvfb, the real quorel-client on a fresh database with a simulated recorder of
 # four channels and a week of records, as ./run.sh sets them up: the stored tab turned
 # to playback fills the timeline with the records' colours, a wheel notch zooms in, a
-# click into the timeline plays from there, the calendar marks the recorded days, and
+# click into the timeline shows the pictures at that second and the play button plays from
+# there, the calendar marks the recorded days, and
 # the export tab's markers select a range.
 # Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
 # quorel-region-check.
@@ -83,8 +84,32 @@ click 900 700
 sleep 4
 grab cursor
 "$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION || acc_fail "the cursor's time did not change"
+# Paused, every tile shows the picture at the cursor's second (its burned-in time and
+# the overlay's) in place of the one before.
+TILES="285 110 380 205  781 110 380 205  285 327 380 205  781 327 380 205"
+TILE_TIMES="285 125 380 35  781 125 380 35  285 342 380 35  781 342 380 35"
+OVERLAY="240 292 165 24"
+"$REGION" playing "$ACC_OUT/cursor.png" $TILES || acc_fail "a tile shows no picture at the cursor"
+"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY ||
+    acc_fail "the tiles did not move to the cursor's second"
+# The control bar's play button plays from there: the pictures, their overlay time and
+# the cursor's time move on together.
+click 383 612
+sleep 3
+grab playing
+sleep 2
+grab played
+"$REGION" playing "$ACC_OUT/played.png" $TILES || acc_fail "a tile shows no picture while playing"
+"$REGION" changed "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $TILE_TIMES || acc_fail "the pictures stand still"
+# A second's step changes a few digits only.
+"$REGION" changed --pixels 20 "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $OVERLAY $POSITION ||
+    acc_fail "the overlay's or the cursor's time does not follow the playback"
 # The export tab: its markers select a range of the timeline.
 click 369 44
 sleep 3
 grab selection
 "$REGION" changed "$ACC_OUT/cursor.png" "$ACC_OUT/selection.png" $STRIP || acc_fail "the export tab shows no selection"
+# Its preview tile shows the picture at the cursor, not "SYNCING..." over an old one.
+"$REGION" playing "$ACC_OUT/selection.png" 580 135 290 200 || acc_fail "the export preview shows no picture"
+"$REGION" changed "$ACC_OUT/played.png" "$ACC_OUT/selection.png" 240 345 170 22 ||
+    acc_fail "the export preview's overlay shows no time"
