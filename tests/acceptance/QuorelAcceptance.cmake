@@ -6,6 +6,10 @@ include_guard(GLOBAL)
 
 add_executable(quorel-grab ${CMAKE_CURRENT_LIST_DIR}/GrabMain.cpp)
 target_link_libraries(quorel-grab PRIVATE Qt5::Gui)
+# Checks parts of a grabbed picture: tiles showing a picture, changing, black, colours,
+# markers ($QUOREL_REGION).
+add_executable(quorel-region-check ${PROJECT_SOURCE_DIR}/tests/gui/shell/RegionCheckMain.cpp)
+target_link_libraries(quorel-region-check PRIVATE Qt5::Gui)
 
 function(quorel_add_acceptance_test)
   cmake_parse_arguments(A "" "NAME;SCRIPT;TIMEOUT" "ARGS;ENV" ${ARGN})
@@ -23,5 +27,5 @@ function(quorel_add_acceptance_test)
     # The program refuses a third copy for the same user, and the process tests count
     # copies: no two of these run at once.
     RESOURCE_LOCK quorel_client_copies
-    ENVIRONMENT "ACC_HARNESS=${harness};ACC_OUT=${PROJECT_BINARY_DIR}/acceptance/${A_NAME};QUOREL_GRAB=$<TARGET_FILE:quorel-grab>;QT_STYLE_OVERRIDE=Fusion;TZ=Europe/Berlin;LC_ALL=C.UTF-8;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0;${A_ENV}")
+    ENVIRONMENT "ACC_HARNESS=${harness};ACC_OUT=${PROJECT_BINARY_DIR}/acceptance/${A_NAME};QUOREL_GRAB=$<TARGET_FILE:quorel-grab>;QUOREL_REGION=$<TARGET_FILE:quorel-region-check>;QT_STYLE_OVERRIDE=Fusion;TZ=Europe/Berlin;LC_ALL=C.UTF-8;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0;${A_ENV}")
 endfunction()

@@ -8,8 +8,9 @@
 #   acc_wait_exit NAME 10               # bounded wait; sets ACC_STATUS to its exit code
 #   acc_expect_exit NAME 0              # the same, failing on another exit code
 #   acc_click_at NAME ID button         # a click where the program printed "AT button <x> <y>"
-# Everything started is ended when the script exits. Needs QUOREL_GRAB (the grabber)
-# and ACC_OUT (a folder in the build tree). Missing Xvfb or xdotool: exit 77 (skipped).
+# Everything started is ended when the script exits. Needs QUOREL_GRAB (the grabber),
+# QUOREL_REGION (quorel-region-check, which checks parts of a grab) and ACC_OUT (a folder
+# in the build tree). Missing Xvfb or xdotool: exit 77 (skipped).
 
 set -u
 
@@ -42,6 +43,7 @@ acc_require() {
         command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
     done
     [ -x "${QUOREL_GRAB:-}" ] || acc_fail "QUOREL_GRAB does not name the grabber"
+    [ -x "${QUOREL_REGION:-}" ] || acc_fail "QUOREL_REGION does not name the picture checker"
     [ -n "${ACC_OUT:-}" ] || acc_fail "ACC_OUT is not set"
     mkdir -p "$ACC_OUT"
 }
@@ -226,4 +228,113 @@ acc_restart_recorder() {
     acc_wait_line "$name" 'quorel-recorder-sim: 4 channels' 20
     QUOREL_SIM_PORT="$port" QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD="$password" "$dbtool" store-simulator \
         >>"$ACC_OUT/setup.log" 2>&1 || acc_fail "the recorder was not stored again"
+}
+
+# ---- What the client's acceptance scripts share ----
+
+ACC_MAIN_TITLE='^Quorel Zovevaze Client$'
+
+# Bounded wait for a visible window whose name matches: acc_wait_window PATTERN
+# [TIMEOUT=30] [first|newest]; sets WID to the first one listed or the newest.
+acc_wait_window() {
+    local pattern=$1 deadline=$((SECONDS + ${2:-30})) pick=${3:-first}
+    while [ $SECONDS -lt $deadline ]; do
+        if [ "$pick" = newest ]; then
+            WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1)
+        else
+            WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+        fi
+        [ -n "$WID" ] && return 0
+        sleep 0.2
+    done
+    acc_fail "no window '$pattern'"
+}
+
+# Sets MAIN to the main window (empty while none shows). Look it up anew after a logout
+# or a switch of "on top": the program makes its X window anew.
+acc_main_window() {
+    MAIN=$(xdotool search --onlyvisible --name "$ACC_MAIN_TITLE" 2>/dev/null | head -1)
+}
+
+# A click that lets the program answer: acc_click_settle WINDOW X Y [SECONDS=0.6].
+acc_click_settle() {
+    acc_click "$1" "$2" "$3"
+    sleep "${4:-0.6}"
+}
+
+# Types into the focused field. The program learns each key mapping that xdotool makes
+# up for a letter outside the keyboard's (as Cyrillic ones) from the X server, and may
+# lose a key pressed before it has: the first character is typed and erased first
+# (nothing to erase when it was lost), and the rest slowly.
+acc_type_text() {
+    xdotool type --delay 40 "${1:0:1}" && sleep 0.3 && xdotool key BackSpace
+    if LC_ALL=C grep -q '^[ -~]*$' <<<"$1"; then
+        xdotool type --delay 20 "$1"
+    else
+        xdotool type --delay 120 "$1"
+    fi
+}
+
+# The login dialog filled in and confirmed: acc_login USER PASSWORD [LOG]. With the
+# program's output named (its acc_start name), a login it refuses is tried again with
+# the password typed anew (3 tries): under load a typed letter can be lost. Waits until
+# the main window shows; ACC_LOGIN_TRIES tells how many tries it took.
+acc_login() {
+    local user=$1 password=$2 log=${3:-} refused=0 now deadline dlg
+    [ -z "$log" ] || refused=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
+    acc_wait_window '^Dialog$' 30 newest
+    dlg=$WID
+    # A dialog just mapped may not take clicks yet.
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    sleep 0.5
+    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$user"
+    for ACC_LOGIN_TRIES in 1 2 3; do
+        xdotool mousemove --window "$dlg" 384 160 click --repeat 3 1 && xdotool key ctrl+a BackSpace
+        acc_type_text "$password"
+        xdotool key Return
+        deadline=$((SECONDS + 30))
+        while xdotool search --onlyvisible --name '^Dialog$' 2>/dev/null | grep -qx "$dlg"; do
+            if [ -n "$log" ]; then
+                now=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
+                [ "${now:-0}" -gt "${refused:-0}" ] && break
+            fi
+            [ $SECONDS -lt $deadline ] || acc_fail "the login dialog stays"
+            sleep 0.2
+        done
+        if [ -n "$log" ] && [ "${now:-0}" -gt "${refused:-0}" ]; then
+            refused=$now
+            echo "login of $user refused (try $ACC_LOGIN_TRIES)" >&2
+            sleep 1
+            continue
+        fi
+        acc_wait_window "$ACC_MAIN_TITLE"
+        acc_main_window
+        return 0
+    done
+    acc_fail "the login of $user was refused $ACC_LOGIN_TRIES times"
+}
+
+# One of a user's stored settings replaced: acc_user_setting NAME VALUE [USER=admin].
+acc_user_setting() {
+    local id
+    id=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = '${3:-admin}'")
+    [ -n "$id" ] || acc_fail "no user ${3:-admin}"
+    acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $id AND \"Name\" = '$1'"
+    acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('$1', '$2', $id)"
+}
+
+# Another simulated recorder on a free port with an account of its own:
+#   acc_start_recorder SIMULATOR NAME PASSWORD [options...]
+# sets ACC_PORT; its output goes to $ACC_OUT/NAME.log.
+acc_start_recorder() {
+    local sim=$1 name=$2 password=$3
+    shift 3
+    QUOREL_SIM_ACCOUNTS="admin:$password" acc_start "$name" "$sim" --port 0 "$@"
+    acc_wait_line "$name" 'quorel-recorder-sim: .*at tcp://127\.0\.0\.1:[0-9]' 20
+    ACC_PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/$name.log" | sed 's/.*://')
+}
+
+# The number of colours in a rectangle of a picture: acc_colours PNG X Y W H.
+acc_colours() {
+    "$QUOREL_REGION" count "$@" || acc_fail "$1 unreadable"
 }

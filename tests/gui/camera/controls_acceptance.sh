@@ -15,35 +15,13 @@ ACCENT=#1692e8
 
 acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_fisheye "$ADMIN_PW"
-ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
-acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'vs_show_ptz_panel'"
-acc_sql "$QUOREL_DB_NAME" \
-    "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('vs_show_ptz_panel', 'true', $ADMIN_ID)"
+acc_user_setting vs_show_ptz_panel true
 
 # The stored recorder again on its port, its second channel now a fisheye camera; the
 # stored record gets this run's password.
-PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/recorder.log" | sed 's/.*://')
-[ -n "$PORT" ] || acc_fail "no recorder port"
-kill "$QUOREL_SIM_PID"
-wait "$QUOREL_SIM_PID" 2>/dev/null || true
-QUOREL_SIM_ACCOUNTS="admin:$SIM_PW" acc_start recorder2 "$SIM" --channels 4 --port "$PORT" --discovery-port -1 \
-    --fisheye-channel 2
-acc_wait_line recorder2 'quorel-recorder-sim: 4 channels' 20
-QUOREL_SIM_PORT="$PORT" QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD="$SIM_PW" "$DBTOOL" store-simulator \
-    >>"$ACC_OUT/setup.log" 2>&1 || acc_fail "the recorder was not stored again"
+acc_restart_recorder "$DBTOOL" "$SIM" recorder2 "$SIM_PW" --discovery-port -1 --fisheye-channel 2
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-click() { acc_click "$MAIN" "$1" "$2"; sleep 0.6; }
-# Colours in a rectangle of a grab.
-colours() { python3 "$SRC/tests/gui/shell/png_region.py" "$@" || acc_fail "$1 unreadable"; }
+click() { acc_click_settle "$MAIN" "$1" "$2"; }
 # The stored tab's tiles in the window's grab (x y w h each).
 TILES=("330 150 380 250" "790 150 400 250" "330 470 380 250" "790 470 400 250")
 # Waits (bounded) until every tile shows a picture.
@@ -53,7 +31,7 @@ wait_tiles_playing() {
         acc_grab_window "$MAIN" "$ACC_OUT/$name.png"
         n=0
         for tile in "${TILES[@]}"; do
-            [ "$(colours "$ACC_OUT/$name.png" $tile)" -gt 300 ] && n=$((n + 1))
+            [ "$(acc_colours "$ACC_OUT/$name.png" $tile)" -gt 300 ] && n=$((n + 1))
         done
         [ $n -eq 4 ] && return 0
         [ $SECONDS -lt $deadline ] || acc_fail "$name: only $n tiles show a picture"
@@ -67,7 +45,7 @@ markers() {
     while read -r name x y n; do
         [ "$n" -ge 12 ] || { x=""; y=""; }
         eval "${name}_X=\$x ${name}_Y=\$y"
-    done < <(python3 "$SRC/tests/gui/camera/png_markers.py" "$@" E61E1E 1EDC1E 2828FF F0DC14 E61EE6 14DCE6 |
+    done < <("$QUOREL_REGION" markers "$@" E61E1E 1EDC1E 2828FF F0DC14 E61EE6 14DCE6 |
              sed -e 's/^E61E1E/RED/' -e 's/^1EDC1E/GREEN/' -e 's/^2828FF/BLUE/' -e 's/^F0DC14/YELLOW/' \
                  -e 's/^E61EE6/MAGENTA/' -e 's/^14DCE6/CYAN/')
 }
@@ -76,15 +54,8 @@ near() {  # near WHAT GOT WANT TOLERANCE
     [ $(( $2 > $3 ? $2 - $3 : $3 - $2 )) -le "$4" ] || acc_fail "$1 at $2, expected $3 +- $4"
 }
 
-acc_start client "$CLIENT"
-wait_window '^Quorel Zovevaze Client$'
-MAIN=$WID
-wait_window '^Dialog$'
-DLG=$WID
-xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-xdotool key Return
-acc_wait_gone '^Dialog$'
+acc_start_client client "$CLIENT"
+acc_login admin "$ADMIN_PW" client
 wait_tiles_playing tiles
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
@@ -111,7 +82,7 @@ xdotool click 1
 sleep 2
 acc_grab_window "$MAIN" "$ACC_OUT/set-camera.png"
 # The tile's first colour bar is the third channel's (cyan), no longer the first's (grey).
-first_bar() { python3 "$SRC/tests/gui/camera/png_markers.py" "$ACC_OUT/set-camera.png" 385 250 30 100 "$1" |
+first_bar() { "$QUOREL_REGION" markers "$ACC_OUT/set-camera.png" 385 250 30 100 "$1" |
               cut -d' ' -f4; }
 [ "$(first_bar 00A0A0)" -gt 1000 ] && [ "$(first_bar A0A0A0)" -lt 100 ] ||
     acc_fail "Set Camera: the first tile does not show the third channel"

@@ -2,12 +2,10 @@
 # playing the simulated recorder, their overlay, buttons and mouse actions.
 if(TARGET quorel-client AND TARGET quorel-recorder-sim)
   include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
-  add_executable(quorel-tile-check ${CMAKE_CURRENT_LIST_DIR}/TileGrabCheck.cpp)
-  target_link_libraries(quorel-tile-check PRIVATE Qt5::Gui)
   quorel_add_acceptance_test(NAME acceptance_camera_tiles
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tile_acceptance.sh
     ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool>
-         $<TARGET_FILE:quorel-recorder-sim> $<TARGET_FILE:quorel-tile-check>
+         $<TARGET_FILE:quorel-recorder-sim> $<TARGET_FILE:quorel-region-check>
     TIMEOUT 500)
   set_tests_properties(acceptance_camera_tiles PROPERTIES RESOURCE_LOCK quorel_client_copies)
 endif()

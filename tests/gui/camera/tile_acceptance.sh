@@ -7,7 +7,7 @@
 # with the waiting picture, starting it again plays them; a tile dragged onto another
 # swaps the two.
 # Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
-# quorel-tile-check.
+# quorel-region-check.
 . "$ACC_HARNESS"
 SRC=$1 CLIENT=$2 DBTOOL=$3 SIM=$4 CHECK=$5
 ADMIN_PW=Acc-admin-7
@@ -17,39 +17,9 @@ acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_tile "$ADMIN_PW"
 SNAPSHOTS="$ACC_OUT/snapshots"
 rm -rf "$SNAPSHOTS" && mkdir -p "$SNAPSHOTS"
-ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
-acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'cs_snapshot_path'"
-acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('cs_snapshot_path', '$SNAPSHOTS', $ADMIN_ID)"
+acc_user_setting cs_snapshot_path "$SNAPSHOTS"
 RECORDER=$(acc_sql "$QUOREL_DB_NAME" "SELECT name FROM public.\"Devices\" LIMIT 1")
 
-# The program runs as at most two copies per user, and other acceptance runs of the
-# machine may hold them for a while: it is started again until it stays.
-start_client() {
-    local try
-    for try in $(seq 1 40); do
-        acc_start main "$CLIENT"
-        local deadline=$((SECONDS + 15))
-        while [ $SECONDS -lt $deadline ]; do
-            MAIN=$(xdotool search --onlyvisible --name '^Dialog$' 2>/dev/null | head -1)
-            [ -n "$MAIN" ] && return 0
-            acc_is_running main || break
-            sleep 0.2
-        done
-        grep -q "instances of Client application is already started" "$ACC_OUT/main.log" ||
-            acc_fail "the program did not show its login: $(tail -3 "$ACC_OUT/main.log")"
-        sleep 5
-    done
-    acc_fail "the program found other copies running for 4 minutes"
-}
-login() {
-    local dlg=$MAIN
-    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-    xdotool key Return
-    acc_wait_gone '^Dialog$'
-    MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1)
-    [ -n "$MAIN" ] || acc_fail "no main window after the login"
-}
 grab() { acc_grab_screen "$ACC_OUT/$1.png"; }
 check() { "$CHECK" "$@" || acc_fail "check $* failed"; }
 
@@ -71,17 +41,19 @@ wait_playing() {
         ok=1
         playing_all "$ACC_OUT/$name-a.png" && playing_all "$ACC_OUT/$name.png" || ok=0
         for t in "${TILES[@]}"; do
-            [ $ok = 1 ] && ! "$CHECK" changed "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t 2>/dev/null && ok=0
+            [ $ok = 1 ] && ! "$CHECK" changed --pixels 101 "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t 2>/dev/null && ok=0
         done
         [ $ok = 1 ] && return 0
         sleep 1
     done
     for t in "${VIDEO[@]}"; do check playing "$ACC_OUT/$name.png" $t; done
-    for t in "${TILES[@]}"; do check changed "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t; done
+    for t in "${TILES[@]}"; do check changed --pixels 101 "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t; done
 }
 
-start_client
-login
+# Other acceptance runs of the machine may hold the program's copies for a while:
+# acc_start_client starts it again until it stays.
+acc_start_client main "$CLIENT"
+acc_login admin "$ADMIN_PW" main
 xdotool mousemove 640 1000      # off the tiles: no buttons shown
 wait_playing tiles
 acc_check_colours "$ACC_OUT/tiles.png" "$ACCENT"
@@ -109,7 +81,7 @@ BUTTONS="640 240 120 26"
 xdotool mousemove 500 400
 sleep 1
 grab hover
-"$CHECK" changed "$ACC_OUT/tiles.png" "$ACC_OUT/hover.png" $BUTTONS || acc_fail "no buttons shown on hover"
+"$CHECK" changed --pixels 101 "$ACC_OUT/tiles.png" "$ACC_OUT/hover.png" $BUTTONS || acc_fail "no buttons shown on hover"
 
 # The snapshot button writes a JPEG of the picture into the snapshot folder.
 xdotool mousemove 702 252 click 1
@@ -143,12 +115,12 @@ xdotool mousemove 360 320 mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove $((360 + step * 40)) $((320 + step * 25)); sleep 0.1; done
 sleep 0.5
 grab band
-"$CHECK" colour "$ACC_OUT/band.png" "#008000" 350 310 230 150 ||
-    "$CHECK" colour "$ACC_OUT/band.png" "#00ff00" 350 310 230 150 || acc_fail "no green band while drawing"
+"$CHECK" colour "$ACC_OUT/band.png" 350 310 230 150 "#008000" ||
+    "$CHECK" colour "$ACC_OUT/band.png" 350 310 230 150 "#00ff00" || acc_fail "no green band while drawing"
 xdotool mouseup 1
 sleep 1
 grab zoomed
-"$CHECK" changed "$ACC_OUT/wheel.png" "$ACC_OUT/zoomed.png" 290 280 400 200 || acc_fail "the band did not zoom"
+"$CHECK" changed --pixels 101 "$ACC_OUT/wheel.png" "$ACC_OUT/zoomed.png" 290 280 400 200 || acc_fail "the band did not zoom"
 xdotool mousemove 500 400 click --repeat 2 --delay 80 1
 sleep 1
 grab reset

@@ -19,40 +19,19 @@ stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 
 # The second recorder: its own account password, while its stored record carries the
 # first recorder's (encrypted) one.
-QUOREL_SIM_ACCOUNTS="admin:Other-pass-$RANDOM" "$SIM" --channels 2 --port 0 >"$ACC_OUT/refusing.log" 2>&1 &
-ACC_PIDS+=($!)
-deadline=$((SECONDS + 20))
-until PORT2=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/refusing.log" 2>/dev/null); do
-    [ $SECONDS -lt $deadline ] || acc_fail "the second recorder did not start"
-    sleep 0.1
-done
-PORT2=${PORT2##*:}
+acc_start_recorder "$SIM" refusing "Other-pass-$RANDOM" --channels 2
+PORT2=$ACC_PORT
 stored "INSERT INTO public.\"Devices\" (name, address, port, p2pid, login, pass, cmet, dmet, \"UserId\", \"Endpoint\")
         SELECT 'Refusing recorder', address, $PORT2, p2pid, login, pass, cmet, dmet, \"UserId\",
                regexp_replace(\"Endpoint\", ':[0-9]+$', ':$PORT2')
         FROM public.\"Devices\" ORDER BY id LIMIT 1" >/dev/null
 [ "$(stored "SELECT count(*) FROM public.\"Devices\"")" = 2 ] || acc_fail "the second recorder was not stored"
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
-click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
-grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
+grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 
 acc_start_client admin "$CLIENT"
-wait_window '^Dialog$'
-DLG=$WID
-xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-xdotool key Return
-acc_wait_gone '^Dialog$'
+acc_login admin "$ADMIN_PW" admin
 sleep 2
 # The tree's rows, 22 pixels apart in the window: the logged-in recorder first.
 SERVER_Y=120
@@ -79,14 +58,14 @@ wait_playing() {
 }
 # A new tab through the tab bar's menu.
 new_tab() {
-    current_main
+    acc_main_window
     xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
     sleep 1
 }
 new_tab
 grab tab-new
 # Camera 03 dragged from the tree onto the first tile.
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 90 "$(row_y 3)" mousedown 1
 for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove --window "$MAIN" $((90 + 40 * step)) $(($(row_y 3) + 10 * step))
@@ -98,7 +77,7 @@ wait_playing dragged "330 150 380 250"
     acc_fail "dragged: a second tile plays"
 new_tab
 menu_at $SERVER_Y menu-server
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 90 $SERVER_Y click 3
 sleep 1
 xdotool key Down Return
@@ -107,7 +86,7 @@ wait_playing filled "330 150 380 250  790 150 400 250  330 470 380 250  790 470 
 # The other menus: a channel's, the refusing recorder's (logged out), the empty space's.
 # menu_at Y NAME: the menu of the row at Y grabbed; it must have opened where clicked.
 menu_at() {
-    current_main
+    acc_main_window
     xdotool mousemove --window "$MAIN" 90 "$1"
     sleep 0.5
     acc_grab_screen "$ACC_OUT/$2-before.png"
@@ -125,9 +104,9 @@ menu_at "$(row_y 5)" menu-logged-out
 menu_at 600 menu-devices
 
 # The third tab saved as a bookmark through its tab menu (the last entry).
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 590 85 click 3 && sleep 0.7 && xdotool key Up Return
-wait_window '^Dialog$'
+acc_wait_window '^Dialog$'
 xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
 acc_wait_gone '^Dialog$'
 sleep 1

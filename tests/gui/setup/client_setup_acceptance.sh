@@ -22,33 +22,8 @@ setting() {
             WHERE u.username = '$1' AND s.\"Name\" = '$2'"
 }
 
-. "$(dirname "$0")/acceptance_support.sh"
 # Whether a rectangle differs between two grabs: changed A.png B.png X Y W H.
-changed() {
-    python3 - "$SRC/tests/gui/shell" "$@" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import png_region
-x, y, w, h = map(int, sys.argv[4:8])
-def crop(path):
-    out = []
-    for row, line, bpp in png_region.rows(path):
-        if row >= y + h:
-            break
-        if row >= y:
-            out.append(bytes(v for col in range(x, x + w) for v in line[col * bpp:col * bpp + 3]))
-    return out
-sys.exit(0 if crop(sys.argv[2]) != crop(sys.argv[3]) else 1)
-PY
-}
-# The program, tried again while copies of other runs keep it from starting.
-start_client() {
-    if declare -F acc_start_client >/dev/null; then
-        acc_start_client "$@"
-    else
-        acc_start "$@"
-    fi
-}
+changed() { "$QUOREL_REGION" changed --pixels 1 "$@"; }
 # Prints "W H id" of every mapped top-level window (menus included, which have no name).
 popup_sizes() {
     local w info
@@ -62,9 +37,9 @@ popup_sizes() {
 # submenu's height (the panel's fixed height + 5) is shown and grabs the screen.
 view_submenu() {
     local height=$1 png=$2 deadline=$((SECONDS + 15))
-    current_main
+    acc_main_window
     while :; do
-        click "$MAIN" 55 38
+        acc_click_settle "$MAIN" 55 38
         xdotool mousemove --window "$MAIN" 99 100
         sleep 1.2
         popup_sizes | grep -q " $height " && break
@@ -77,15 +52,14 @@ view_submenu() {
     sleep 0.5
 }
 
-start_client admin "$CLIENT"
-wait_window '^Quorel Zovevaze Client$'
-login admin "$ADMIN_PW"
+acc_start_client admin "$CLIENT"
+acc_login admin "$ADMIN_PW" admin
 deadline=$((SECONDS + 30))
 until [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels were not stored"
     sleep 0.5
 done
-current_main
+acc_main_window
 # The menu bar (MENU, LIVE, PLAYBACK, EXPORT) in the window's grab.
 BAR="35 20 440 40"
 acc_grab_styled window "$MAIN" "$ACC_OUT/main-english.png" "$ACCENT"
@@ -94,24 +68,24 @@ acc_grab_styled window "$MAIN" "$ACC_OUT/main-english.png" "$ACCENT"
 view_submenu 455 "$ACC_OUT/view-submenu-admin.png"
 
 # Client Setup, the middle entry of the Setup submenu.
-current_main
-click "$MAIN" 55 38
+acc_main_window
+acc_click_settle "$MAIN" 55 38
 xdotool mousemove --window "$MAIN" 99 196
 sleep 1
-click "$MAIN" "${CLIENT_SETUP_X:-330}" "${CLIENT_SETUP_Y:-290}"
-wait_window '^Dialog$'
+acc_click_settle "$MAIN" "${CLIENT_SETUP_X:-330}" "${CLIENT_SETUP_Y:-290}"
+acc_wait_window '^Dialog$'
 DLG=$WID
 eval "$(xdotool getwindowgeometry --shell "$DLG")"
 [ "$WIDTH $HEIGHT" = "700 450" ] || acc_fail "the client setup dialog is $WIDTH x $HEIGHT"
 acc_grab_styled window "$DLG" "$ACC_OUT/client-setup-english.png" "$ACCENT"
 
 # "Deutsch", the second language.
-click "$DLG" 570 51
+acc_click_settle "$DLG" 570 51
 xdotool key --delay 100 Down Return
 sleep 0.5
 # A new export folder through the folder chooser: its name typed in and taken.
-click "$DLG" 595 137
-wait_window '^Open Directory$'
+acc_click_settle "$DLG" 595 137
+acc_wait_window '^Open Directory$'
 CHOOSER=$WID
 sleep 0.5
 xdotool windowfocus --sync "$CHOOSER"
@@ -121,7 +95,7 @@ acc_wait_gone '^Open Directory$'
 sleep 0.5
 acc_grab_window "$DLG" "$ACC_OUT/client-setup-edited.png"
 [ "$(setting admin cs_export_path)" != "$EXPORT_DIR" ] || acc_fail "the folder was written before Apply"
-click "$DLG" 352 423         # Apply
+acc_click_settle "$DLG" 352 423         # Apply
 deadline=$((SECONDS + 10))
 until [ "$(setting admin cs_language)" = 1 ] && [ "$(setting admin cs_export_path)" = "$EXPORT_DIR" ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "Apply stored language '$(setting admin cs_language)' and export path '$(setting admin cs_export_path)'"
@@ -131,11 +105,11 @@ sleep 1
 acc_grab_styled window "$DLG" "$ACC_OUT/client-setup-german.png" "$ACCENT"
 changed "$ACC_OUT/client-setup-english.png" "$ACC_OUT/client-setup-german.png" 0 0 500 300 \
     || acc_fail "the dialog did not turn German"
-click "$DLG" 685 14          # the close button
+acc_click_settle "$DLG" 685 14          # the close button
 acc_wait_gone '^Dialog$'
 
 # The main window's texts are German at once.
-current_main
+acc_main_window
 acc_grab_styled window "$MAIN" "$ACC_OUT/main-german.png" "$ACCENT"
 changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german.png" $BAR || acc_fail "the menu bar did not turn German"
 
@@ -144,27 +118,27 @@ HASH=$(printf '%s\n' "$MONITOR_PW" | "$DBTOOL" hash-password) || acc_fail "no pa
 stored "INSERT INTO public.\"Users\" (username, password, autologin) VALUES ('monitor', '$HASH', false)" >/dev/null
 stored "INSERT INTO public.\"UserRights\" (\"UserId\", \"Right_MultiMonitor\") SELECT id, true FROM public.\"Users\"
         WHERE username = 'monitor'" >/dev/null
-current_main
-click "$MAIN" 55 38
+acc_main_window
+acc_click_settle "$MAIN" 55 38
 xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" "${LOGOUT_Y:-280}" click 1
-login monitor "$MONITOR_PW"
-current_main
+acc_login monitor "$MONITOR_PW" admin
+acc_main_window
 [ -n "$MAIN" ] || acc_fail "the monitor user was not logged in"
 view_submenu 115 "$ACC_OUT/view-submenu-monitor.png"
 grep -q "Login for user 'monitor' failed" "$ACC_OUT/admin.log" && acc_fail "the monitor user's login failed"
 
 # Back to the admin, whose window is German again from the stored language. Without
 # Setup, Logout is the second entry of this user's menu.
-current_main
-click "$MAIN" 55 38
+acc_main_window
+acc_click_settle "$MAIN" 55 38
 xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" 196 click 1
-login admin "$ADMIN_PW"
-current_main
+acc_login admin "$ADMIN_PW" admin
+acc_main_window
 acc_grab_styled window "$MAIN" "$ACC_OUT/main-german-again.png" "$ACCENT"
 changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german-again.png" $BAR || acc_fail "the admin's window is not German"
 
 # A new export tab starts in the new folder.
-click "$MAIN" 367 42         # EXPORT
+acc_click_settle "$MAIN" 367 42         # EXPORT
 deadline=$((SECONDS + 15))
 until grep -q -F "path=$EXPORT_DIR" "$ACC_OUT/admin.log"; do
     [ $SECONDS -lt $deadline ] || acc_fail "no export tab in $EXPORT_DIR: $(grep -m3 'EXP_SPACE\|addExportView' "$ACC_OUT/admin.log")"

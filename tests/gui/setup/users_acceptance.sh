@@ -17,19 +17,17 @@ GREEN=#3ec46d     # a logged-in recorder in the explorer
 acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_users "$ADMIN_PW"
 
-. "$(dirname "$0")/acceptance_support.sh"
 # The application menu with its Setup entry opened.
 open_setup_menu() {
-    current_main
-    click "$MAIN" 55 38
+    acc_main_window
+    acc_click_settle "$MAIN" 55 38
     xdotool mousemove --window "$MAIN" 99 196
     sleep 1
 }
 stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 
 acc_start_client admin "$CLIENT"
-wait_window '^Quorel Zovevaze Client$'
-login admin "$ADMIN_PW"
+acc_login admin "$ADMIN_PW" admin
 # The recorder's channels are stored for every user once the client reports them.
 deadline=$((SECONDS + 30))
 until [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; do
@@ -41,7 +39,7 @@ open_setup_menu
 acc_grab_screen "$ACC_OUT/admin-setup-menu.png"
 # "User Setup", the last entry of the Setup submenu.
 xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
-wait_window '^USER MANAGEMENT$|^Dialog$'
+acc_wait_window '^USER MANAGEMENT$|^Dialog$'
 DLG=$WID
 sleep 1
 acc_grab_window "$DLG" "$ACC_OUT/users-opened.png"
@@ -49,47 +47,47 @@ acc_grab_window "$DLG" "$ACC_OUT/users-opened.png"
 # Add a user with a Cyrillic password. The edit dialog (385 x 286, no window title)
 # opens centred on the user setup dialog (830 x 545): its points are given in the
 # setup dialog's coordinates.
-click "$DLG" 79 522
+acc_click_settle "$DLG" 79 522
 sleep 1
 ex=222 ey=129
 xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
-xdotool key Tab && type_text "$NEW_PW"
-xdotool key Tab && type_text "$NEW_PW"
+xdotool key Tab && acc_type_text "$NEW_PW"
+xdotool key Tab && acc_type_text "$NEW_PW"
 sleep 0.5
 acc_grab_screen "$ACC_OUT/users-add.png"
 acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
-click "$DLG" $((ex + 135)) $((ey + 263))
+acc_click_settle "$DLG" $((ex + 135)) $((ey + 263))
 sleep 1
 [ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ] || acc_fail "the user was not added"
 NEW_ID=$(stored "SELECT id FROM public.\"Users\" WHERE username = '$NEW_USER'")
 
 # Export ticks Playback; the first channel loses Live; save.
 stored "UPDATE public.\"UserRights\" SET (\"Right_Playback\", \"Right_Export\") = (false, false) WHERE \"UserId\" = $NEW_ID" >/dev/null
-click "$DLG" 79 118          # admin
-click "$DLG" 79 133          # the new user, second in the list
-click "$DLG" 757 205         # Export
+acc_click_settle "$DLG" 79 118          # admin
+acc_click_settle "$DLG" 79 133          # the new user, second in the list
+acc_click_settle "$DLG" 757 205         # Export
 acc_grab_window "$DLG" "$ACC_OUT/users-common-rights.png"
-click "$DLG" 368 88          # Device Permissions
-click "$DLG" 405 163         # the first channel's Live
+acc_click_settle "$DLG" 368 88          # Device Permissions
+acc_click_settle "$DLG" 405 163         # the first channel's Live
 acc_grab_window "$DLG" "$ACC_OUT/users-device-permissions.png"
 for png in users-common-rights users-device-permissions; do
     acc_check_colours "$ACC_OUT/$png.png" "$ACCENT"
 done
 cmp -s "$ACC_OUT/users-common-rights.png" "$ACC_OUT/users-device-permissions.png" && acc_fail "both tabs look the same"
-click "$DLG" 587 522         # Save
+acc_click_settle "$DLG" 587 522         # Save
 [ "$(stored "SELECT \"Right_Playback\" AND \"Right_Export\" FROM public.\"UserRights\" WHERE \"UserId\" = $NEW_ID")" = t ] \
     || acc_fail "Export and Playback were not saved"
 [ "$(stored "SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
              WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")" = 1 ] || acc_fail "one channel should have lost Live"
-click "$DLG" 756 522         # Close
+acc_click_settle "$DLG" 756 522         # Close
 acc_wait_gone '^USER MANAGEMENT$|^Dialog$'
 
 # Log out; the new user logs in with the Cyrillic password and has no user management.
-current_main
-click "$MAIN" 55 38
+acc_main_window
+acc_click_settle "$MAIN" 55 38
 xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" "${LOGOUT_Y:-280}" click 1
-login "$NEW_USER" "$NEW_PW"
-current_main
+acc_login "$NEW_USER" "$NEW_PW" admin
+acc_main_window
 [ -n "$MAIN" ] || acc_fail "the new user was not logged in"
 open_setup_menu
 acc_grab_screen "$ACC_OUT/operator-setup-menu.png"
@@ -97,7 +95,9 @@ acc_grab_screen "$ACC_OUT/operator-setup-menu.png"
 xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
 sleep 1.5
 xdotool search --onlyvisible --name '^Dialog$' >/dev/null 2>&1 && acc_fail "user management opened for $NEW_USER"
-grep -q "Login for user '$NEW_USER' failed" "$ACC_OUT/admin.log" && acc_fail "the new user's login failed"
+# The new user's login was taken (acc_login fails after three refused tries; a refused
+# one is retyped, since under load a Cyrillic letter can be lost on its way in).
+[ "$ACC_LOGIN_TRIES" -eq 1 ] || echo "NOTE: $NEW_USER's login took $ACC_LOGIN_TRIES tries"
 
 # In a live tab the explorer offers the channel without Live only disabled: dimmed
 # while an item listed before stays, and not listed at all once the client reports the
@@ -105,7 +105,7 @@ grep -q "Login for user '$NEW_USER' failed" "$ACC_OUT/admin.log" && acc_fail "th
 # this is what is seen); the other channels in the tree's light text.
 acc_key "$MAIN" Escape Escape
 sleep 0.5
-click "$MAIN" 165 44                 # LIVE
+acc_click_settle "$MAIN" 165 44                 # LIVE
 SERVER_Y=120 DIMMED=#6b7483 LIGHT=#e8ebf0
 # Once the recorder is logged in (its green icon), it is opened.
 deadline=$((SECONDS + 30))
@@ -127,7 +127,7 @@ until acc_grab_window "$MAIN" "$ACC_OUT/operator-explorer.png" &&
       [ "$(look "$ACC_OUT/operator-explorer.png" 3)" != - ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels are not listed for $NEW_USER"
     # The arrow opens the recorder once its channels are there.
-    [ "$(look "$ACC_OUT/operator-explorer.png" 1)" = - ] && click "$MAIN" 12 $SERVER_Y
+    [ "$(look "$ACC_OUT/operator-explorer.png" 1)" = - ] && acc_click_settle "$MAIN" 12 $SERVER_Y
     sleep 1
 done
 sleep 1

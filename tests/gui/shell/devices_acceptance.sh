@@ -16,24 +16,14 @@ acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_devices "$ADMIN_PW"
 
 # Three more recorders, each with its own name, MAC and password.
 start_recorder() {
-    QUOREL_SIM_ACCOUNTS="admin:$3" acc_start "$1" "$SIM" --channels "$4" --port 0 --name "$2" --mac "$5"
-    acc_wait_line "$1" 'quorel-recorder-sim: ' 20
-    eval "${1}_PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/$1.log" | sed 's/.*://')"
+    acc_start_recorder "$SIM" "$1" "$3" --channels "$4" --name "$2" --mac "$5"
+    eval "${1}_PORT=$ACC_PORT"
 }
 start_recorder gate "Gate NVR" Gate-pw-1 2 00-23-63-5A-00-11
 start_recorder yard "Yard NVR" Yard-pw-2 3 00-23-63-5A-00-12
 start_recorder dock "Dock NVR" Dock-pw-3 1 00-23-63-5A-00-13
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-click() { acc_click "$1" "$2" "$3"; sleep 0.6; }
+click() { acc_click_settle "$@"; }
 # The program's dialogs are frameless windows without a title: the newest visible one
 # of the given width, in DIALOG.
 dialog_window() {
@@ -64,15 +54,8 @@ type_at() {
     sleep 0.2
 }
 
-acc_start client "$CLIENT"
-wait_window '^Quorel Zovevaze Client$'
-MAIN=$WID
-wait_window '^Dialog$'
-DLG=$WID
-xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-xdotool key Return
-acc_wait_gone '^Dialog$'
+acc_start_client client "$CLIENT"
+acc_login admin "$ADMIN_PW" client
 acc_wait_line client '.*STARTSTREAM' 30
 sleep 1
 

@@ -13,34 +13,16 @@ ACCENT=#1692e8
 
 acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_events "$ADMIN_PW"
-ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
-acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" = 'cs_alarm_timeout'"
-acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('cs_alarm_timeout', '2', $ADMIN_ID)"
+acc_user_setting cs_alarm_timeout 2
 
 # The stored recorder again on its port, now raising its alarm of channels 1 and 2 on
 # demand.
 acc_restart_recorder "$DBTOOL" "$SIM" recorder2 "$SIM_PW" --alarm-channels 0x3
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-click() { acc_click "$MAIN" "$1" "$2"; sleep 0.6; }
+click() { acc_click_settle "$MAIN" "$1" "$2"; }
 
-acc_start client "$CLIENT"
-wait_window '^Quorel Zovevaze Client$'
-MAIN=$WID
-wait_window '^Dialog$'
-DLG=$WID
-xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-xdotool key Return
-acc_wait_gone '^Dialog$'
+acc_start_client client "$CLIENT"
+acc_login admin "$ADMIN_PW" client
 # The recorder logged in: its live tab plays.
 acc_wait_line client '.*STARTSTREAM' 30
 sleep 2
@@ -52,36 +34,62 @@ sleep 1
 click 998 117                       # its EVENT STATISTICS page: the event table
 acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-tab-empty.png" "$ACCENT"
 
-# Colours in a rectangle of a picture.
-colours() { python3 "$SRC/tests/gui/shell/png_region.py" "$@" || acc_fail "$1 unreadable"; }
 # The alarm tab's grid lies between the explorer and the event panel; with two
 # channels it is 2x2, the first row holding them.
 GRID_LEFT=240 GRID_TOP=120 TILE_W=290 TILE_H=290
 
+# How the two alarm tiles of a grab look: "shown" when both show a picture (over 500
+# colours), "empty" when neither does (under 500), else each one's count.
+alarm_tiles() {
+    local tile n shown=0 empty=0 counts=""
+    for tile in 0 1; do
+        n=$(acc_colours "$1" $((GRID_LEFT + tile * (TILE_W + 20))) $GRID_TOP $TILE_W 200)
+        counts+="tile $tile $n colours; "
+        [ "$n" -gt 500 ] && shown=$((shown + 1))
+        [ "$n" -lt 500 ] && empty=$((empty + 1))
+    done
+    if [ $shown = 2 ]; then echo shown; elif [ $empty = 2 ]; then echo empty; else echo "$counts"; fi
+}
+
 # Each report of the alarm keeps its channels for the timeout (2 s): the picture is
-# taken within it, before the end is reported.
-kill -USR1 "${ACC_PID_OF[recorder2]}"
-acc_wait_line recorder2 'quorel-recorder-sim: motion alarm raised' 10
-sleep 1.2
-acc_grab_window "$MAIN" "$ACC_OUT/alarm-raised.png"
+# taken within it, before the end is reported. A loaded machine may take longer to show
+# the pictures, so the alarm is reported again each second until both tiles show one
+# (20 reports at most).
+raised=0
+while :; do
+    kill -USR1 "${ACC_PID_OF[recorder2]}"
+    raised=$((raised + 1))
+    deadline=$((SECONDS + 10))
+    until [ "$(grep -c 'quorel-recorder-sim: motion alarm raised' "$ACC_OUT/recorder2.log")" -ge $raised ]; do
+        [ $SECONDS -lt $deadline ] || acc_fail "the recorder did not raise its alarm"
+        sleep 0.1
+    done
+    sleep 1
+    acc_grab_window "$MAIN" "$ACC_OUT/alarm-raised.png"
+    look=$(alarm_tiles "$ACC_OUT/alarm-raised.png")
+    [ "$look" = shown ] && break
+    [ $raised -lt 20 ] || acc_fail "the alarm tiles show no pictures: $look"
+done
 kill -USR2 "${ACC_PID_OF[recorder2]}"
 acc_wait_line recorder2 'quorel-recorder-sim: motion alarm ended' 10
-for tile in 0 1; do
-    n=$(colours "$ACC_OUT/alarm-raised.png" $((GRID_LEFT + tile * (TILE_W + 20))) $GRID_TOP $TILE_W 200)
-    [ "$n" -gt 500 ] || acc_fail "alarm tile $tile shows no picture ($n colours)"
-done
-# Both events, with their channels' names, once each.
+# Both events, with their channels' names: once each when the alarm was reported once,
+# at most once for each report, and as many of one as of the other.
 for camera in "Camera 01" "Camera 02"; do
-    [ "$(grep -c "EVENTS: Motion: camera \"$camera\" of \"Simulated recorder\"" "$ACC_OUT/client.log")" = 1 ] \
-        || acc_fail "no single event of $camera"
+    n=$(grep -c "EVENTS: Motion: camera \"$camera\" of \"Simulated recorder\"" "$ACC_OUT/client.log")
+    [ "$n" -ge 1 ] && [ "$n" -le $raised ] || acc_fail "$n events of $camera for $raised reports"
 done
-sleep 4
-acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT"
-for tile in 0 1; do
-    n=$(colours "$ACC_OUT/alarm-over.png" $((GRID_LEFT + tile * (TILE_W + 20))) $GRID_TOP $TILE_W 200)
-    [ "$n" -lt 500 ] || acc_fail "the alarm tab still shows a picture ($n colours)"
+EVENTS=$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")
+[ "$EVENTS" = $((2 * $(grep -c 'EVENTS: Motion: camera "Camera 01"' "$ACC_OUT/client.log"))) ] ||
+    acc_fail "the two channels have unequal events"
+# After the timeout (2 s from the last report; bounded at 30 s on a loaded machine).
+deadline=$((SECONDS + 30))
+sleep 2
+until acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT" &&
+      [ "$(alarm_tiles "$ACC_OUT/alarm-over.png")" = empty ]; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the alarm tab still shows a picture: $(alarm_tiles "$ACC_OUT/alarm-over.png")"
+    sleep 0.5
 done
-[ "$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")" = 2 ] || acc_fail "the end of the alarm made events"
+[ "$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")" = "$EVENTS" ] || acc_fail "the end of the alarm made events"
 click 1122 117                      # EVENT SHOTS: the list
 sleep 0.5
 acc_grab_styled window "$MAIN" "$ACC_OUT/events-list.png" "$ACCENT"

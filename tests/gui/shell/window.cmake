@@ -11,9 +11,6 @@ set_target_properties(test_shell_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QU
 # The real program under Xvfb (label "acceptance"); it starts copies of quorel-client,
 # so it never runs beside the process tests.
 include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
-# Checks parts of a grabbed picture: tiles not uniform and changing, colours in a strip.
-add_executable(quorel-region-check ${CMAKE_CURRENT_LIST_DIR}/RegionCheckMain.cpp)
-target_link_libraries(quorel-region-check PRIVATE Qt5::Gui)
 quorel_add_acceptance_test(NAME acceptance_main_window
   SCRIPT ${CMAKE_CURRENT_LIST_DIR}/window_acceptance.sh
   ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>

@@ -37,7 +37,7 @@ TILES_PANEL="355 115 420 300  795 115 415 300  355 435 420 300  795 435 415 300"
 wait_tiles_playing() {
     local name=$1 deadline=$((SECONDS + 40)) TILES=${2:-$TILES}
     while :; do
-        current_main
+        acc_main_window
         acc_grab_window "$MAIN" "$ACC_OUT/$name-1.png"
         sleep 1.2
         acc_grab_window "$MAIN" "$ACC_OUT/$name-2.png"
@@ -51,23 +51,9 @@ wait_tiles_playing() {
     done
 }
 
-# Waits for a visible window whose name matches; sets WID.
-wait_window() {
-    local pattern=$1 timeout=${2:-30} deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern' within ${timeout}s"
-}
-# The main window; switching "on top" re-creates its X window, so it is looked up anew.
-current_main() {
-    MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1)
-}
 # The window's geometry as "X Y W H".
 geometry() {
-    current_main
+    acc_main_window
     [ -n "$MAIN" ] || return 0
     eval "$(xdotool getwindowgeometry --shell "$MAIN")"
     echo "$X $Y $WIDTH $HEIGHT"
@@ -81,23 +67,20 @@ wait_geometry() {
     done
     acc_fail "window at '$now', expected '$expected'"
 }
+# Other acceptance runs on the machine may hold the program's copies for a while:
+# acc_start_client starts it again until it stays.
 start_client() {
-    acc_start "$1" "$CLIENT"
-    wait_window '^Quorel Zovevaze Client$'
-    MAIN=$WID
+    acc_start_client "$1" "$CLIENT"
+    acc_main_window
 }
+# The login dialog grabbed (login USER PASSWORD PNG), then filled in by the first start.
 login() {
-    wait_window '^Dialog$'
-    local dlg=$WID
+    acc_wait_window '^Dialog$'
     acc_grab_styled screen - "$ACC_OUT/$3.png" "$ACCENT"
-    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
-    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$2"
-    xdotool key Return
-    acc_wait_gone '^Dialog$'
-    sleep 1
+    acc_login "$1" "$2" first
 }
 # Clicks a point of the main window (window coordinates).
-click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
+click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
 close_through_menu() {
     # On a loaded machine the menu may not be open yet when Close is clicked: try again
     # while the program still runs.
@@ -125,7 +108,7 @@ close_through_menu() {
 # First start: the login dialog over the window; admin logs in.
 start_client first
 login admin "$ADMIN_PW" login
-[ "$(geometry)" = "28 128 1224 768" ] || acc_fail "first start at $(geometry)"
+wait_geometry "28 128 1224 768"
 acc_grab_styled window "$MAIN" "$ACC_OUT/admin.png" "$ACCENT"
 wait_tiles_playing tiles
 # The explorer's recorder opened: its four channels.
@@ -160,7 +143,7 @@ done
 xdotool mousemove --window "$MAIN" 290 75 click 3 && sleep 0.5
 acc_grab_screen "$ACC_OUT/tab-menu.png"
 xdotool key Down Return
-wait_window '^Dialog$'
+acc_wait_window '^Dialog$'
 acc_grab_screen "$ACC_OUT/tab-rename.png"
 xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
 acc_wait_gone '^Dialog$'
@@ -176,10 +159,10 @@ acc_grab_screen "$ACC_OUT/mini.png"
 [ "$(geometry)" = "28 128 1224 768" ] || acc_fail "mini at $(geometry)"
 click 1176 17                   # maximize: Mini came from Normal, so Normal
 sleep 0.5
-current_main
+acc_main_window
 acc_grab_window "$MAIN" "$ACC_OUT/normal-again.png"
 # Moved by a drag on the menu bar; the next starts remember where.
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 640 12 mousedown 1
 for step in 1 2 3 4; do
     xdotool mousemove_relative -- 10 8
@@ -202,7 +185,7 @@ wait_geometry "0 0 1280 1024"
 sleep 1
 acc_grab_screen "$ACC_OUT/locked.png"
 # Alt+F4 reaches nothing: the window stays.
-current_main
+acc_main_window
 acc_key "$MAIN" alt+F4
 sleep 0.5
 acc_is_running locked || acc_fail "Alt+F4 ended the locked program"
@@ -235,7 +218,7 @@ wait_geometry "68 160 1224 768"
 sleep 1
 click 55 38
 acc_grab_screen "$ACC_OUT/guest.png"
-current_main
+acc_main_window
 acc_key "$MAIN" Escape
 sleep 0.5
 close_through_menu guest 190

@@ -21,47 +21,15 @@ acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_export "$ADMIN_PW"
 rm -rf "$EXPORTED"
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
-click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep "${3:-0.6}"; }
-grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" "${3:-0.6}"; }
+grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 # Lines of the program's log that name the export tab's space checks.
 space_checks() { grep -c "EXP_SPACE: doSetDiskSpace: IN .*\[from $1\]" "$ACC_OUT/client.log" || true; }
 # The preview tile: not one flat colour.
 check_preview() { "$CHECK" varied "$ACC_OUT/$1.png" 240 140 970 220 || acc_fail "$1: the preview tile is uniform"; }
 
-# Other copies of the program on the machine (other tests) make it refuse to start:
-# started again until its login dialog shows (bounded).
-start_deadline=$((SECONDS + 240))
-while :; do
-    acc_start client "$CLIENT"
-    WID=""
-    while acc_is_running client && [ -z "$WID" ]; do
-        [ $SECONDS -lt $start_deadline ] || acc_fail "no login dialog"
-        WID=$(xdotool search --onlyvisible --name '^Dialog$' 2>/dev/null | head -1)
-        sleep 0.2
-    done
-    [ -n "$WID" ] && break
-    grep -q "instances of Client application is already started" "$ACC_OUT/client.log" ||
-        acc_fail "the client ended early: $(tail -3 "$ACC_OUT/client.log")"
-    [ $SECONDS -lt $start_deadline ] || acc_fail "other copies of the program kept running"
-    sleep 3
-done
-DLG=$WID
-xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-xdotool key Return
-acc_wait_gone '^Dialog$'
-wait_window '^Quorel Zovevaze Client$'
-current_main
+acc_start_client client "$CLIENT"
+acc_login admin "$ADMIN_PW" client
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
 # The stored 2x2 tab to playback, then the export tab from it (the menu bar's EXPORT).
@@ -85,7 +53,7 @@ sleep 0.5
 # The timeline's left marker dragged to the left end of the records shown, the right one
 # to the right end: the interval covers what the day holds so far.
 before=$(grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true)
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 685 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 640 690 \
     sleep 0.2 mousemove --window "$MAIN" 445 690 sleep 0.2 mouseup 1
 sleep 1

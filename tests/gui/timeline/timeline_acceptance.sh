@@ -17,28 +17,11 @@ acc_start_xvfb
 export QUOREL_DB_USER=quorel_acc_timeline_app
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_timeline "$ADMIN_PW"
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
-click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
-grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
+grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 
-acc_start client "$CLIENT"
-wait_window '^Dialog$'
-DLG=$WID
-xdotool mousemove --window "$DLG" 384 115 click --repeat 3 1 && xdotool type --delay 20 admin
-xdotool mousemove --window "$DLG" 384 160 click 1 && xdotool type --delay 20 "$ADMIN_PW"
-xdotool key Return
-acc_wait_gone '^Dialog$'
-wait_window '^Quorel Zovevaze Client$'
-current_main
+acc_start_client client "$CLIENT"
+acc_login admin "$ADMIN_PW" client
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
 # The calendar cell of a day of the shown month (Monday first, 28 x 13 cells).
@@ -72,7 +55,7 @@ grab day
 "$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD" || acc_fail "the calendar's day shows no records"
 "$REGION" colour "$ACC_OUT/day.png" 5 640 220 75 "#ffffff" "#808080" || acc_fail "the calendar marks no recorded day"
 # Two wheel notches over the timeline zoom in around the mouse.
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 800 700 click 4
 sleep 0.5
 xdotool mousemove --window "$MAIN" 800 700 click 4

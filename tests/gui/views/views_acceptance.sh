@@ -104,40 +104,21 @@ add_channels "$PORT1" 8
 add_channels "$PORT2" 12
 sql "SELECT viewpos, chanuuid, endpoint FROM public.\"ViewCameras\" ORDER BY viewpos" >"$ACC_OUT/stored-cameras.txt"
 
-wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30}))
-    while [ $SECONDS -lt $deadline ]; do
-        WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-        [ -n "$WID" ] && return 0
-        sleep 0.2
-    done
-    acc_fail "no window '$pattern'"
-}
-current_main() { MAIN=$(xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' 2>/dev/null | head -1); }
+# Other acceptance runs on the machine may hold the program's copies for a while:
+# acc_start_client starts it again until it stays.
 start_client() {
-    acc_start "$1" "$CLIENT"
-    wait_window '^Quorel Zovevaze Client$'
-    MAIN=$WID
+    acc_start_client "$1" "$CLIENT"
+    acc_main_window
 }
-login() {
-    wait_window '^Dialog$'
-    local dlg=$WID
-    sleep 1
-    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$1"
-    xdotool mousemove --window "$dlg" 384 160 click 1 && xdotool type --delay 20 "$2"
-    xdotool key Return
-    acc_wait_gone '^Dialog$'
-    sleep 1
-}
-click() { current_main; acc_click "$MAIN" "$1" "$2"; sleep 0.5; }
-grab() { current_main; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
+grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 
 stop_after() { [ "$STEP" = "$1" ] && exit 0; return 0; }
 # Tile I of a 4x4 grid in the window: "x y w h" inside its picture.
 tile_rect() { echo "$((229 + ($1 % 4) * 248 + 30)) $((105 + ($1 / 4) * 160 + 40)) 180 100"; }
 tile_centre() { echo "$((229 + ($1 % 4) * 248 + 124)) $((105 + ($1 / 4) * 160 + 80))"; }
 # A region of a grab shows a picture: many colours, not a flat or icon-only area.
-varied() { [ "$(python3 "$SRC/tests/gui/shell/png_region.py" "$ACC_OUT/$1.png" $2 $3 $4 $5)" -gt 200 ]; }
+varied() { [ "$(acc_colours "$ACC_OUT/$1.png" $2 $3 $4 $5)" -gt 200 ]; }
 # Waits (bounded) until every listed tile of the 4x4 grid shows a picture.
 wait_tiles() {
     local name=$1 deadline=$((SECONDS + 40)) i ok
@@ -156,7 +137,7 @@ stored_camera() {
 }
 # A drag with the left button through a few steps: drag X0 Y0 X1 Y1.
 drag() {
-    current_main
+    acc_main_window
     xdotool mousemove --window "$MAIN" "$1" "$2" mousedown 1
     local step
     for step in 1 2 3 4 5 6 7 8; do
@@ -173,7 +154,7 @@ sql "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $ADMIN_ID AND \"Name\" =
 sql "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('cs_playback_limit', '4', $ADMIN_ID)"
 
 start_client first
-login admin "$ADMIN_PW"
+acc_login admin "$ADMIN_PW" first
 # The 4x4 tab of 16 live tiles.
 wait_tiles grid-4x4 $(seq 0 15)
 stop_after setup
@@ -202,12 +183,12 @@ wait_tiles swapped 2 3
 stop_after swap
 
 # Tile 5 expanded by a double click covers the view; a second one brings the grid back.
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" $(tile_centre 5) click --repeat 2 --delay 80 1
 sleep 1.5
 grab expanded
 stop_after expand
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 720 420 click --repeat 2 --delay 80 1
 sleep 1.5
 wait_tiles collapsed $(seq 0 15)
@@ -304,7 +285,7 @@ stop_after deleted
 
 # A second tab through the tab bar's menu, set to 2x2 from the pop-up, then five
 # channels double-clicked in the explorer: four fill it, the fifth grows it to 3x3.
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
 sleep 1
 click 444 44
@@ -312,14 +293,14 @@ sleep 1
 click 502 97
 sleep 1
 for row in 1 2 3 4 5; do
-    current_main
+    acc_main_window
     xdotool mousemove --window "$MAIN" 100 $((116 + 18 * row)) click --repeat 2 --delay 80 1
     sleep 1
 done
 sleep 2
 grab grown
 stop_after grown
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 300 85 click 3
 sleep 1
 acc_grab_screen "$ACC_OUT/tab-menu.png"
@@ -328,7 +309,7 @@ sleep 0.5
 click 55 38
 sleep 1
 acc_grab_screen "$ACC_OUT/app-menu.png"
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 99 196
 sleep 1
 acc_grab_screen "$ACC_OUT/app-menu-view.png"
@@ -351,7 +332,7 @@ click 165 44
 sleep 1
 
 # The second tab saved as a bookmark through the tab bar's menu ("SAVE").
-current_main
+acc_main_window
 xdotool mousemove --window "$MAIN" 448 85 click 3 && sleep 0.7 && xdotool key Down Down Down Down Return
 sleep 1.5
 acc_grab_screen "$ACC_OUT/bookmark-save.png"
@@ -370,7 +351,7 @@ TABS_BEFORE=$(sql "SELECT string_agg(\"Name\", ',' ORDER BY \"TabIndex\") FROM p
 click 55 38
 sleep 0.5
 click 138 258
-wait_window '^Dialog$'
+acc_wait_window '^Dialog$'
 acc_grab_screen "$ACC_OUT/logged-out.png"
 # The window onto the first screen, so that the second is free for the monitor.
 xdotool windowmove "$MAIN" 28 128
@@ -385,9 +366,9 @@ sql "UPDATE public.\"Views\" SET \"ViewLayoutId\" = (SELECT id FROM public.\"Vie
 sql "INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, endpoint, chandata)
      SELECT $MON_VIEW, viewpos - 8, chanuuid, endpoint, chandata FROM public.\"ViewCameras\"
      WHERE \"ViewId\" = $VIEW1 AND viewpos BETWEEN 8 AND 11"
-login admin "$ADMIN_PW"
+acc_login admin "$ADMIN_PW" first
 sleep 3
-wait_window '^Additional Monitor 1$'
+acc_wait_window '^Additional Monitor 1$'
 MON_WIN=$WID
 eval "$(xdotool getwindowgeometry --shell "$MON_WIN")"
 acc_grab_screen "$ACC_OUT/relogged.png"
