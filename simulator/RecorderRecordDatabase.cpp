@@ -14,6 +14,29 @@ int64_t RecorderRecordDatabase::FirstDay(int64_t now) const
     return DayStart(now) - static_cast<int64_t>(std::max(1, m_days) - 1) * 86400;
 }
 
+bool RecorderRecordDatabase::IsGap(int channel, int64_t hourStart)
+{
+    const int64_t hour = (hourStart / 3600) % 24;
+    const int64_t day = hourStart / 86400;
+    return (hour + day + channel) % 11 == 10;
+}
+
+int64_t RecorderRecordDatabase::RecordedHourFrom(int64_t hourStart, std::initializer_list<int> channels)
+{
+    // Each channel has one gap in eleven hours, so a few steps find one for a few
+    // channels; eleven or more channels may leave none, and then the first hour is it.
+    for (int64_t hour = hourStart; hour < hourStart + 11 * 3600; hour += 3600) {
+        bool gap = false;
+        for (int channel : channels) {
+            gap = gap || IsGap(channel, hour);
+        }
+        if (!gap) {
+            return hour;
+        }
+    }
+    return hourStart;
+}
+
 bool RecorderRecordDatabase::HourRecord(int channel, int64_t hourStart, int64_t now, RecordSpan& out) const
 {
     if (channel < 0 || channel >= static_cast<int>(m_recording.size()) || !m_recording[channel]) {
@@ -22,11 +45,10 @@ bool RecorderRecordDatabase::HourRecord(int channel, int64_t hourStart, int64_t 
     if (m_days == 0 || hourStart < FirstDay(now) || hourStart > now) {
         return false;
     }
-    const int64_t hour = (hourStart / 3600) % 24;
-    const int64_t day = hourStart / 86400;
-    if ((hour + day + channel) % 11 == 10) {
-        return false;  // a gap in the recording
+    if (IsGap(channel, hourStart)) {
+        return false;
     }
+    const int64_t hour = (hourStart / 3600) % 24;
     out.begin = hourStart;
     out.end = std::min(hourStart + 3599, now);
     if ((hour + channel) % 7 == 3) {

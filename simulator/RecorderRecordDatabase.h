@@ -6,6 +6,7 @@
 // Times are the recorder's wall-clock seconds since 1970, read as UTC.
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace recsim {
@@ -33,6 +34,12 @@ public:
     int64_t FirstDay(int64_t now) const;
 
     static int64_t DayStart(int64_t t) { return t - (((t % 86400) + 86400) % 86400); }
+    // Whether the hour that begins at hourStart is one of the channel's gaps (hours the
+    // recorder did not record). They move with the day, so "noon yesterday" is recorded
+    // on some days and not on others.
+    static bool IsGap(int channel, int64_t hourStart);
+    // The first hour from hourStart on that none of the channels left as a gap.
+    static int64_t RecordedHourFrom(int64_t hourStart, std::initializer_list<int> channels);
 
 private:
     bool HourRecord(int channel, int64_t hourStart, int64_t now, RecordSpan& out) const;

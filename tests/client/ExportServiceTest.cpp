@@ -119,10 +119,12 @@ protected:
         emitted->Connect(*service);
         client->onDownload = [this](int code, int value) { service->OnDownloadStatus(code, value); };
     }
-    // Two short records of yesterday noon on channel 0, ten seconds apart.
+    // Two short records of yesterday noon (or the first recorded hour after it) on
+    // channel 0, ten seconds apart.
     std::map<ChannelFullId, RecordsList> TwoRecords()
     {
-        const int64_t noon = recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600;
+        const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
+            recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
         std::map<ChannelFullId, RecordsList> records;
         records[client->Channel(0, 0)] = {RecordAt(noon, 4), RecordAt(noon + 10, 3)};
         return records;

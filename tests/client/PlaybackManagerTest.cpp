@@ -25,12 +25,12 @@ namespace {
 
 constexpr int64_t kMsPerDay = 86400 * 1000;
 
-// Noon of yesterday on the recorder's clock, in milliseconds: it lies in the
-// simulated recorder's records.
-int64_t YesterdayNoonMs(const recsim::RecorderSimulator& sim)
+// Noon of yesterday on the recorder's clock, in milliseconds, or the first hour
+// after it that channels 0 and 1 both recorded (the simulated gaps move with the day).
+int64_t YesterdayRecordedMs(const recsim::RecorderSimulator& sim)
 {
     const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now());
-    return (dayStart - 86400 + 12 * 3600) * 1000;
+    return recsim::RecorderRecordDatabase::RecordedHourFrom(dayStart - 86400 + 12 * 3600, {0, 1}) * 1000;
 }
 
 SdkDateTime SdkAt(int64_t ms)
@@ -161,7 +161,7 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
     EXPECT_TRUE(source->IsWaiting());
     EXPECT_EQ(record->GetHandle(), 0u);
 
-    const int64_t t0 = YesterdayNoonMs(sim);
+    const int64_t t0 = YesterdayRecordedMs(sim);
     // The first request opens the record play at its second, to the end of that day.
     EXPECT_TRUE(Request(1, t0 + 400, 1.0));
     const RSNetRecordPlayHandle first = record->GetHandle();
@@ -244,7 +244,7 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
 
 TEST_F(PlaybackManagerTest, NoSourceMeansSendAgainAndANewSourceIsStartedNextCycle)
 {
-    const int64_t t0 = YesterdayNoonMs(sim);
+    const int64_t t0 = YesterdayRecordedMs(sim);
     EXPECT_FALSE(Request(1, t0, 1.0));
     EXPECT_FALSE(Request(1, t0, 1.0));
     EXPECT_TRUE(PlaysAtRecorder(1).empty());
@@ -258,7 +258,7 @@ TEST_F(PlaybackManagerTest, ShortagesBecomeDataRequestsAndPicturesKeepComing)
 {
     auto source = MakeSource(0);
     source->AddSink(RsWindow(0x5100), nullptr, nullptr, "test");
-    const int64_t t0 = YesterdayNoonMs(sim);
+    const int64_t t0 = YesterdayRecordedMs(sim);
     ASSERT_TRUE(Request(1, t0, 1.0));
     const uint32_t burst = sim.GetConfig().playBurstFrames;
     // More pictures than the first burst can only come from data requests.
@@ -281,7 +281,7 @@ TEST_F(PlaybackManagerTest, NextFrameStepsOnePictureAtATime)
 {
     auto source = MakeSource(0);
     source->AddSink(RsWindow(0x5200), nullptr, nullptr, "test");
-    const int64_t t0 = YesterdayNoonMs(sim);
+    const int64_t t0 = YesterdayRecordedMs(sim);
     ASSERT_TRUE(Request(1, t0, 1.0, STREAM_MODE_FRAME));
     const RSNetRecordPlayHandle handle = Record(*source)->GetHandle();
     ASSERT_TRUE(rsplay::WaitForState(
@@ -306,7 +306,7 @@ TEST_F(PlaybackManagerTest, ADestroyedSourceStopsAtOnceAndItsRecordPlayGoesAtThe
 {
     auto source = MakeSource(0);
     const auto id = source->GetId();
-    ASSERT_TRUE(Request(1, YesterdayNoonMs(sim), 1.0));
+    ASSERT_TRUE(Request(1, YesterdayRecordedMs(sim), 1.0));
     const auto record = Record(*source);
     EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1);
     source.reset();
@@ -329,7 +329,7 @@ TEST_F(PlaybackManagerTest, ADestroyedSourceStopsAtOnceAndItsRecordPlayGoesAtThe
 TEST_F(PlaybackManagerTest, AfterAClearSourcesLeaveAndAskQuietly)
 {
     auto source = MakeSource(0);
-    ASSERT_TRUE(Request(1, YesterdayNoonMs(sim), 1.0));
+    ASSERT_TRUE(Request(1, YesterdayRecordedMs(sim), 1.0));
     RsPlaybackManager::Instance().Clear();
     EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
     EXPECT_EQ(RsPlaybackManager::Instance().GetSourceCount(), 0);
@@ -347,7 +347,7 @@ TEST_F(PlaybackManagerTest, PeerToPeerSourcesPauseBeforeARestart)
         bool opens;
     };
     const Case cases[] = {{"p2p://SN0123456789:0", false}, {"tcp://127.0.0.1:1", true}};
-    const int64_t t0 = YesterdayNoonMs(sim);
+    const int64_t t0 = YesterdayRecordedMs(sim);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         auto source = MakeSource(0, c.address);
@@ -372,7 +372,7 @@ TEST_F(PlaybackManagerTest, APurgeThatMeetsABusyRecordClosesItsRecordPlayWhenThe
 {
     auto source = MakeSource(0, "p2p://SN0123456789:0");
     const auto record = Record(*source);
-    boost::thread player([&] { record->Play(SdkAt(YesterdayNoonMs(sim)), false, 1, RSPLAY_MODE_NORMAL, false); });
+    boost::thread player([&] { record->Play(SdkAt(YesterdayRecordedMs(sim)), false, 1, RSPLAY_MODE_NORMAL, false); });
     ASSERT_TRUE(Eventually([&] { return record->IsBusy(); }));
     // The play is in its pause before the restart: the clear cannot close it now.
     RsPlaybackManager::Instance().Clear();
@@ -433,7 +433,7 @@ TEST_F(PlaybackManagerTest, RecordPlayCodesFromTheRecorderSetTheFlagsAndARestart
 {
     auto source = MakeSource(0);
     source->AddSink(RsWindow(0x5300), nullptr, nullptr, "test");
-    const int64_t t0 = YesterdayNoonMs(sim);
+    const int64_t t0 = YesterdayRecordedMs(sim);
     uint64_t id = 1;
     const auto flags = [&](bool& notReady, bool& busy) {
         bool flag1 = false, waitingFrame = false;
@@ -506,7 +506,7 @@ TEST_F(PlaybackManagerTest, ASessionGoingClosesItsDetachedRecordPlaysBeforeItsCo
     ASSERT_TRUE(session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& context) {
         context->channels[ChannelUuid(0, 1)].playback.sources[STREAM_MAIN] = slot;
     }));
-    ASSERT_TRUE(Request(1, YesterdayNoonMs(sim), 1.0));
+    ASSERT_TRUE(Request(1, YesterdayRecordedMs(sim), 1.0));
     bool flags[4] = {};
     int64_t requestId = 0;
     boost::posix_time::ptime shown;

@@ -92,6 +92,26 @@ QImage Decode(const recsim::Jpeg& jpeg)
     return image;
 }
 
+// The tests ask for "noon yesterday"; the gaps move with the day, so on some days noon
+// is one of them. Over eleven days every residue of the gap rule comes round once.
+TEST(RecorderRecordDatabaseTest, TheRecordedHourFromNoonIsRecordedOnEveryDay)
+{
+    const RecorderRecordDatabase db(20, {true, true, true});
+    const int64_t now = 20800 * int64_t(86400) + 6 * 3600;
+    bool noonWasAGap = false;
+    for (int64_t daysBack = 1; daysBack <= 11; ++daysBack) {
+        const int64_t noon = RecorderRecordDatabase::DayStart(now) - daysBack * 86400 + 12 * 3600;
+        noonWasAGap = noonWasAGap || RecorderRecordDatabase::IsGap(0, noon) || RecorderRecordDatabase::IsGap(1, noon);
+        const int64_t hour = RecorderRecordDatabase::RecordedHourFrom(noon, {0, 1});
+        EXPECT_LE(noon, hour);
+        EXPECT_LT(hour, noon + 3 * 3600);
+        for (int channel : {0, 1}) {
+            EXPECT_TRUE(db.Covers(channel, hour, hour + 60, now)) << "days back " << daysBack << " channel " << channel;
+        }
+    }
+    EXPECT_TRUE(noonWasAGap);
+}
+
 TEST(RecorderPictureSourceTest, RendersEachSecondOnceAndTellsChannelsAndSecondsApart)
 {
     recsim::RecorderPictureSource pictures(60, 16);
