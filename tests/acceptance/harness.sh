@@ -265,13 +265,17 @@ acc_click_settle() {
 # Types into the focused field. The program learns each key mapping that xdotool makes
 # up for a letter outside the keyboard's (as Cyrillic ones) from the X server, and may
 # lose a key pressed before it has: the first character is typed and erased first
-# (nothing to erase when it was lost), and the rest slowly.
+# (nothing to erase when it was lost), and such text goes in one character at a time
+# with a pause after each.
 acc_type_text() {
+    local i
     xdotool type --delay 40 "${1:0:1}" && sleep 0.3 && xdotool key BackSpace
     if LC_ALL=C grep -q '^[ -~]*$' <<<"$1"; then
         xdotool type --delay 20 "$1"
     else
-        xdotool type --delay 120 "$1"
+        for ((i = 0; i < ${#1}; i++)); do
+            xdotool type --delay 60 "${1:i:1}" && sleep 0.1
+        done
     fi
 }
 
@@ -337,4 +341,41 @@ acc_start_recorder() {
 # The number of colours in a rectangle of a picture: acc_colours PNG X Y W H.
 acc_colours() {
     "$QUOREL_REGION" count "$@" || acc_fail "$1 unreadable"
+}
+
+# Bounded wait on a condition: acc_wait_until TIMEOUT MESSAGE command [args...] runs the
+# command every 0.3 s until it succeeds; fails with MESSAGE after TIMEOUT seconds.
+acc_wait_until() {
+    local deadline=$((SECONDS + $1)) message=$2
+    shift 2
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || acc_fail "$message"
+        sleep 0.3
+    done
+}
+
+# The program's dialogs are frameless windows without a title: acc_wait_dialog WIDTH
+# waits (30 s at most) for the newest visible one of that width and sets DIALOG.
+acc_wait_dialog() {
+    local width=$1 deadline=$((SECONDS + 30)) w
+    while [ $SECONDS -lt $deadline ]; do
+        for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null | tac); do
+            eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+            [ "$WIDTH" = "$width" ] && { DIALOG=$w; return 0; }
+        done
+        sleep 0.2
+    done
+    acc_grab_screen "$ACC_OUT/no-dialog.png"
+    for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null); do
+        echo "window $w $(xdotool getwindowgeometry "$w" | tr '\n' ' ')" >&2
+    done
+    acc_fail "no dialog $width wide"
+}
+# Waits (30 s at most) until the window of the given id is no longer shown.
+acc_wait_window_gone() {
+    local deadline=$((SECONDS + 30))
+    while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -qx "$1"; do
+        [ $SECONDS -lt $deadline ] || acc_fail "window $1 stays"
+        sleep 0.2
+    done
 }

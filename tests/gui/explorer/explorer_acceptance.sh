@@ -38,11 +38,17 @@ SERVER_Y=120
 row_y() { echo $((SERVER_Y + 22 * $1)); }
 # Expanded, the recorder's four channels follow it; the refusing one comes last.
 click 12 $SERVER_Y
-sleep 1
-grab explorer
-# The logged-in recorder's green and the logged-out one's amber, both in the tree.
+# The logged-in recorder's green and the logged-out one's amber, both in the tree, and
+# the channels' rows of text (not the empty tree's one shade); waited for (15 s at most).
+explorer_shown() {
+    grab explorer
+    "$REGION" colour "$ACC_OUT/explorer.png" 0 108 217 140 "$GREEN" "$AMBER" >/dev/null 2>&1 &&
+        "$REGION" varied --colours 8 "$ACC_OUT/explorer.png" 40 130 170 90 >/dev/null 2>&1
+}
+deadline=$((SECONDS + 15))
+until explorer_shown || [ $SECONDS -ge $deadline ]; do sleep 0.5; done
 "$REGION" colour "$ACC_OUT/explorer.png" 0 108 217 140 "$GREEN" "$AMBER" || acc_fail "explorer.png: server states"
-"$REGION" varied "$ACC_OUT/explorer.png" 40 130 170 90 || acc_fail "explorer.png: no channels listed"
+"$REGION" varied --colours 8 "$ACC_OUT/explorer.png" 40 130 170 90 || acc_fail "explorer.png: no channels listed"
 # Waits (bounded) until each tile (x y w h ...) of the window's grab is varied and
 # changes between two grabs: wait_playing NAME "TILES".
 wait_playing() {
@@ -90,14 +96,17 @@ menu_at() {
     xdotool mousemove --window "$MAIN" 90 "$1"
     sleep 0.5
     acc_grab_screen "$ACC_OUT/$2-before.png"
+    eval "$(xdotool getwindowgeometry --shell "$MAIN")"
     xdotool click 3
-    sleep 1
-    acc_grab_screen "$ACC_OUT/$2.png"
+    # The menu may take a while to show on a loaded machine (10 s at most).
+    local deadline=$((SECONDS + 10))
+    until acc_grab_screen "$ACC_OUT/$2.png" &&
+          "$REGION" changed "$ACC_OUT/$2-before.png" "$ACC_OUT/$2.png" $((X + 100)) $((Y + $1 + 4)) 100 16 >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || acc_fail "$2: no menu"
+        sleep 0.3
+    done
     xdotool key Escape
     sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$MAIN")"
-    "$REGION" changed "$ACC_OUT/$2-before.png" "$ACC_OUT/$2.png" $((X + 100)) $((Y + $1 + 4)) 100 16 ||
-        acc_fail "$2: no menu"
 }
 menu_at "$(row_y 1)" menu-channel
 menu_at "$(row_y 5)" menu-logged-out

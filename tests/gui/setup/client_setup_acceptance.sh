@@ -54,11 +54,8 @@ view_submenu() {
 
 acc_start_client admin "$CLIENT"
 acc_login admin "$ADMIN_PW" admin
-deadline=$((SECONDS + 30))
-until [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; do
-    [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels were not stored"
-    sleep 0.5
-done
+channels_stored() { [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; }
+acc_wait_until 30 "the recorder's channels were not stored" channels_stored
 acc_main_window
 # The menu bar (MENU, LIVE, PLAYBACK, EXPORT) in the window's grab.
 BAR="35 20 440 40"

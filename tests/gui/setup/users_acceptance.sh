@@ -29,11 +29,8 @@ stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 acc_start_client admin "$CLIENT"
 acc_login admin "$ADMIN_PW" admin
 # The recorder's channels are stored for every user once the client reports them.
-deadline=$((SECONDS + 30))
-until [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; do
-    [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels were not stored"
-    sleep 0.5
-done
+channels_stored() { [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; }
+acc_wait_until 30 "the recorder's channels were not stored" channels_stored
 
 open_setup_menu
 acc_grab_screen "$ACC_OUT/admin-setup-menu.png"
@@ -48,17 +45,27 @@ acc_grab_window "$DLG" "$ACC_OUT/users-opened.png"
 # opens centred on the user setup dialog (830 x 545): its points are given in the
 # setup dialog's coordinates.
 acc_click_settle "$DLG" 79 522
-sleep 1
+acc_wait_dialog 385
+sleep 0.5
 ex=222 ey=129
 xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
-xdotool key Tab && acc_type_text "$NEW_PW"
-xdotool key Tab && acc_type_text "$NEW_PW"
-sleep 0.5
-acc_grab_screen "$ACC_OUT/users-add.png"
-acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
-acc_click_settle "$DLG" $((ex + 135)) $((ey + 263))
-sleep 1
-[ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ] || acc_fail "the user was not added"
+user_added() { [ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ]; }
+# Under load a Cyrillic letter can be lost on its way in: the dialog then finds the two
+# passwords unequal and adds no one, and both are typed anew (3 tries).
+for try in 1 2 3; do
+    xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1
+    xdotool key Tab ctrl+a BackSpace && acc_type_text "$NEW_PW"
+    xdotool key Tab ctrl+a BackSpace && acc_type_text "$NEW_PW"
+    sleep 0.5
+    acc_grab_screen "$ACC_OUT/users-add.png"
+    acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
+    acc_click_settle "$DLG" $((ex + 135)) $((ey + 263))
+    deadline=$((SECONDS + 10))
+    until user_added || [ $SECONDS -ge $deadline ]; do sleep 0.3; done
+    user_added && break
+    echo "NOTE: the user was not added on try $try; the passwords are typed anew" >&2
+done
+user_added || acc_fail "the user was not added"
 NEW_ID=$(stored "SELECT id FROM public.\"Users\" WHERE username = '$NEW_USER'")
 
 # Export ticks Playback; the first channel loses Live; save.
@@ -75,10 +82,15 @@ for png in users-common-rights users-device-permissions; do
 done
 cmp -s "$ACC_OUT/users-common-rights.png" "$ACC_OUT/users-device-permissions.png" && acc_fail "both tabs look the same"
 acc_click_settle "$DLG" 587 522         # Save
-[ "$(stored "SELECT \"Right_Playback\" AND \"Right_Export\" FROM public.\"UserRights\" WHERE \"UserId\" = $NEW_ID")" = t ] \
-    || acc_fail "Export and Playback were not saved"
-[ "$(stored "SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
-             WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")" = 1 ] || acc_fail "one channel should have lost Live"
+export_saved() {
+    [ "$(stored "SELECT \"Right_Playback\" AND \"Right_Export\" FROM public.\"UserRights\" WHERE \"UserId\" = $NEW_ID")" = t ]
+}
+live_saved() {
+    [ "$(stored "SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
+                 WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")" = 1 ]
+}
+acc_wait_until 15 "Export and Playback were not saved" export_saved
+acc_wait_until 15 "one channel should have lost Live" live_saved
 acc_click_settle "$DLG" 756 522         # Close
 acc_wait_gone '^USER MANAGEMENT$|^Dialog$'
 

@@ -1,7 +1,8 @@
 // The acceptance tests' check of parts of a grabbed picture:
 //
-//   quorel-region-check varied <png> <x> <y> <w> <h>...          each rectangle holds
-//                                                                more than 1000 colours
+//   quorel-region-check varied [--colours N] <png> <x> <y> <w> <h>...
+//                                                                each rectangle holds
+//                                                                more than N (1000) colours
 //   quorel-region-check playing <png> <x> <y> <w> <h>...         each rectangle shows a
 //                                                                picture: more than 64
 //                                                                colours, under 90% dark
@@ -51,7 +52,7 @@ constexpr int kMarkerTolerance = 60;
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: quorel-region-check varied|playing|black <png> <x y w h>... | "
+                 "usage: quorel-region-check varied [--colours N] <png> <x y w h>... | playing|black <png> <x y w h>... | "
                  "changed [--pixels N] <a.png> <b.png> <x y w h>... | colour <png> <x y w h> <#rrggbb>... | "
                  "mean|count <png> <x y w h> | markers <png> <x y w h> <rrggbb>...\n");
     return 2;
@@ -135,14 +136,21 @@ int main(int argc, char** argv)
     QList<QRect> rects;
     int failed = 0;
     if (mode == "varied") {
-        if (!load(argv[2], a) || !rectangles(argc - 3, argv + 3, a, rects)) {
+        int first = 2;
+        int most = kVariedColours;
+        if (argc > 3 && std::strcmp(argv[2], "--colours") == 0) {
+            most = std::atoi(argv[3]);
+            first = 4;
+        }
+        if (most < 0 || argc <= first || !load(argv[first], a) ||
+            !rectangles(argc - first - 1, argv + first + 1, a, rects)) {
             return usage();
         }
         for (const QRect& r : rects) {
             const int colours = coloursIn(a, r).size();
             std::printf("%d,%d %dx%d: %d colours\n", r.x(), r.y(), r.width(), r.height(), colours);
-            if (colours <= kVariedColours) {
-                std::fprintf(stderr, "quorel-region-check: %s %d,%d %dx%d holds too few colours (%d)\n", argv[2], r.x(),
+            if (colours <= most) {
+                std::fprintf(stderr, "quorel-region-check: %s %d,%d %dx%d holds too few colours (%d)\n", argv[first], r.x(),
                              r.y(), r.width(), r.height(), colours);
                 ++failed;
             }

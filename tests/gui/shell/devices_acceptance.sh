@@ -24,30 +24,6 @@ start_recorder yard "Yard NVR" Yard-pw-2 3 00-23-63-5A-00-12
 start_recorder dock "Dock NVR" Dock-pw-3 1 00-23-63-5A-00-13
 
 click() { acc_click_settle "$@"; }
-# The program's dialogs are frameless windows without a title: the newest visible one
-# of the given width, in DIALOG.
-dialog_window() {
-    local width=$1 deadline=$((SECONDS + 30)) w
-    while [ $SECONDS -lt $deadline ]; do
-        for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null | tac); do
-            eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-            [ "$WIDTH" = "$width" ] && { DIALOG=$w; return 0; }
-        done
-        sleep 0.2
-    done
-    acc_grab_screen "$ACC_OUT/no-dialog.png"
-    for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null); do
-        echo "window $w $(xdotool getwindowgeometry "$w" | tr '\n' ' ')" >&2
-    done
-    acc_fail "no dialog $width wide"
-}
-wait_gone_window() {
-    local deadline=$((SECONDS + 30))
-    while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -qx "$1"; do
-        [ $SECONDS -lt $deadline ] || acc_fail "window $1 stays"
-        sleep 0.2
-    done
-}
 # Types into the field at a point of a window: the old text selected and replaced.
 type_at() {
     xdotool mousemove --window "$1" "$2" "$3" click --repeat 3 1 && xdotool key ctrl+a && xdotool type --delay 20 "$4"
@@ -64,13 +40,13 @@ click "$MAIN" 55 38
 xdotool mousemove --window "$MAIN" 99 196
 sleep 0.8
 click "$MAIN" 359 199
-dialog_window 820
+acc_wait_dialog 820
 DEVICES=$DIALOG
 acc_grab_styled screen - "$ACC_OUT/connections.png" "$ACCENT"
 
 # "Add Manually": the form for the gate recorder.
 click "$DEVICES" 283 181
-dialog_window 252
+acc_wait_dialog 252
 FORM=$DIALOG
 type_at "$FORM" 160 102 "Gate NVR"
 type_at "$FORM" 160 134 127.0.0.1
@@ -79,7 +55,7 @@ type_at "$FORM" 160 201 admin
 type_at "$FORM" 160 234 Gate-pw-1
 acc_grab_screen "$ACC_OUT/form-new.png"
 click "$FORM" 68 285                # Add: validated with the recorder, then stored
-wait_gone_window "$FORM"
+acc_wait_window_gone "$FORM"
 sleep 2
 acc_grab_screen "$ACC_OUT/connections-gate.png"
 
@@ -87,7 +63,7 @@ acc_grab_screen "$ACC_OUT/connections-gate.png"
 # recorder comes first (other recorders on this machine may answer too); it is ticked
 # and given its password.
 click "$DEVICES" 157 181
-dialog_window 1000
+acc_wait_dialog 1000
 SEARCH=$DIALOG
 sleep 2
 acc_grab_screen "$ACC_OUT/search.png"
@@ -104,7 +80,7 @@ xdotool key Tab
 sleep 0.5
 acc_grab_screen "$ACC_OUT/search-ticked.png"
 click "$SEARCH" 500 "$SEARCH_BUTTONS_Y"   # Add Selected devices
-wait_gone_window "$SEARCH"
+acc_wait_window_gone "$SEARCH"
 # Both new recorders online in the table.
 deadline=$((SECONDS + 30))
 while ! grep -q "Yard NVR" <(acc_sql "$QUOREL_DB_NAME" "SELECT name FROM public.\"Devices\""); do
@@ -137,7 +113,7 @@ click "$MAIN" 55 38
 xdotool mousemove --window "$MAIN" 99 196
 sleep 0.8
 click "$MAIN" 359 199
-dialog_window 820
+acc_wait_dialog 820
 DEVICES=$DIALOG
 click "$DEVICES" 100 45
 click "$DEVICES" 100 45
