@@ -146,6 +146,8 @@ public:
             cameraFrames[i] = frame(form, nullptr, "CameraFrame");
             cameraFrames[i]->setObjectName(QStringLiteral("camera%1Frame").arg(n));
             cameraLayouts[i] = hbox(cameraFrames[i], nullptr, false);
+            // The row is 22 px high: a default margin above and below left the name 4 px.
+            cameraLayouts[i]->setContentsMargins(9, 0, 0, 0);
             cameraLayouts[i]->setObjectName(QStringLiteral("horizontalLayout_%1").arg(i + 4));
             cameraAnimIcons[i] = new QLabel(cameraFrames[i]);
             cameraAnimIcons[i]->setObjectName(QStringLiteral("camera%1AnimIcon").arg(n));

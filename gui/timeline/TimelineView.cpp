@@ -43,6 +43,9 @@ TimelineView::TimelineView(QWidget* parent, const TimelineViewTiming& timing) : 
     layout->setSpacing(0);
     m_scale = new TimelineScale(this);
     m_scale->setObjectName(QStringLiteral("timelineScale"));
+    // The ruler fills the band above the lines; squeezed by the layout, its rows of labels
+    // would be drawn outside it.
+    m_scale->setFixedHeight(RULER_HEIGHT);
     layout->addWidget(m_scale);
     layout->addSpacing(200);
 

@@ -327,6 +327,33 @@ TEST_F(TimelinePanelTest, TheControlBarsTransparentPartLetsTheViewTakeTheMouse)
     EXPECT_EQ(image.pixelColor(at), QColor("#f0b429")) << at.x() << "," << at.y();
 }
 
+// In the window the ruler was squeezed to a few pixels, so its labels were drawn outside
+// it, and the channel names got 4 px of their 22 px rows.
+TEST_F(TimelinePanelTest, RulerLabelsAndChannelNamesLieWithinTheirWidgets)
+{
+    load();
+    panel->toggle(true);
+    QCoreApplication::processEvents();
+    auto* scale = panel->view()->findChild<QWidget*>(QStringLiteral("timelineScale"));
+    ASSERT_NE(nullptr, scale);
+    int labels = 0;
+    for (QPushButton* label : scale->findChildren<QPushButton*>()) {
+        if (label->isVisibleTo(scale) && !label->text().isEmpty() && label->geometry().left() >= 0 &&
+            label->geometry().right() < scale->width()) {
+            ++labels;
+            EXPECT_TRUE(label->geometry().top() >= 0 && label->geometry().bottom() < scale->height())
+                << label->text().toStdString() << " at y " << label->y() << " in a ruler " << scale->height()
+                << " px high";
+        }
+    }
+    EXPECT_GT(labels, 2);
+    for (int i = 1; i <= 4; ++i) {
+        auto* name = panel->control()->findChild<QLabel*>(QStringLiteral("camera%1Name").arg(i));
+        ASSERT_NE(nullptr, name);
+        EXPECT_GE(name->height(), name->fontMetrics().height()) << "camera" << i << "Name";
+    }
+}
+
 // ---------------------------------------------------------------- calendar
 
 class CalendarPanelTest : public ::testing::Test
