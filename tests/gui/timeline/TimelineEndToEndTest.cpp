@@ -30,7 +30,13 @@ TEST(TimelineEndToEnd, RecordsOfFourChannelsAndTheRecordersClock)
 {
     prepareClientRun();
     recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
+    // An hour behind, and far enough into its day that every channel has recorded
+    // something today: the simulated gaps take one hour in eleven, and just after
+    // midnight the day's only hour may be one of them.
     config.clockOffsetSeconds = -3600;
+    if ((QDateTime::currentSecsSinceEpoch() - 3600) % 86400 < 2 * 3600) {
+        config.clockOffsetSeconds -= 3 * 3600;
+    }
     config.recordDays = 2;
     recsim::RecorderSimulator sim(config);
     ASSERT_TRUE(sim.Start());
