@@ -676,7 +676,8 @@ TEST_F(StatsTest, TheEightLinesOfAPlaybackStream)
     lines = Lines(*s);
     EXPECT_EQ("Source: PLAY 50", lines[0]);
     EXPECT_EQ("Video: 704x576@25 fps, HEVC, GOP: 25 (1.0 sec)", lines[1]);
-    EXPECT_EQ("Latency: 1.0 sec (25 frames)", lines[4]);
+    // A paused playback player that starts shows its first picture and holds the rest.
+    EXPECT_EQ("Latency: 1.0 sec (24 frames)", lines[4]);
     EXPECT_EQ("Mode: PAUSE, Speed: x0.0, Started: YES", lines[5]);
     EXPECT_EQ("Output: 2 window(s)", lines[6]);
     EXPECT_EQ("Audio: ON", lines[7]);
