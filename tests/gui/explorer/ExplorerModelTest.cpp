@@ -17,27 +17,10 @@ using namespace ExplorerItem;
 
 namespace {
 
-class ExplorerModelTest : public DeviceSuite
+class ExplorerModelTest : public ExplorerModelSuite
 {
 protected:
-    void SetUp() override
-    {
-        DeviceSuite::SetUp();
-        controller = loginAdmin();
-        model.reset(new ExplorerModel(controller, nullptr));
-        model->setViewQueries(&queries);
-    }
-    void TearDown() override
-    {
-        model.reset();
-        DeviceSuite::TearDown();
-    }
-
     QStandardItem* serverItem(const ServerInfo& info) { return itemNamed(*model, QString::fromStdString(info.GetName())); }
-
-    boost::shared_ptr<UiController> controller;
-    FakeViewQueries queries;
-    std::unique_ptr<ExplorerModel> model;
 };
 
 TEST_F(ExplorerModelTest, FollowsTheClientThroughLoginUpdatesAndLogout)

@@ -89,4 +89,27 @@ inline QStandardItem* itemNamed(const ExplorerModel& model, const QString& text)
     return hits.isEmpty() ? nullptr : model.itemFromIndex(hits.first());
 }
 
+// The admin logged in, and the explorer's model over the admin's client with the
+// answers above.
+class ExplorerModelSuite : public devtest::DeviceSuite
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSuite::SetUp();
+        controller = loginAdmin();
+        model.reset(new ExplorerModel(controller, nullptr));
+        model->setViewQueries(&queries);
+    }
+    void TearDown() override
+    {
+        model.reset();
+        DeviceSuite::TearDown();
+    }
+
+    boost::shared_ptr<UiController> controller;
+    FakeViewQueries queries;
+    std::unique_ptr<ExplorerModel> model;
+};
+
 }  // namespace explorertest

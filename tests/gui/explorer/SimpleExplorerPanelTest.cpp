@@ -49,22 +49,9 @@ struct Reports {
     QStringList lines;
 };
 
-class SimpleExplorerPanelTest : public DeviceSuite
+class SimpleExplorerPanelTest : public ExplorerModelSuite
 {
 protected:
-    void SetUp() override
-    {
-        DeviceSuite::SetUp();
-        controller = loginAdmin();
-        model.reset(new ExplorerModel(controller, nullptr));
-        model->setViewQueries(&queries);
-    }
-    void TearDown() override
-    {
-        model.reset();
-        DeviceSuite::TearDown();
-    }
-
     // Two logged-in recorders of two channels each ("Alpha" sorts first) and one that
     // refuses the login.
     void addRecorders()
@@ -88,10 +75,6 @@ protected:
     }
 
     static ServerInfo serverOf(const QModelIndex& index) { return index.data(ROLE_DATA).value<ServerInfo>(); }
-
-    boost::shared_ptr<UiController> controller;
-    FakeViewQueries queries;
-    std::unique_ptr<ExplorerModel> model;
 };
 
 TEST_F(SimpleExplorerPanelTest, StepsSelectsAndReportsOverTheExplorerTree)
