@@ -26,21 +26,30 @@ struct SentRequest {
 };
 
 // Writes down what the service sends; answers "complete" unless told otherwise.
+// While held, a request stays in the call, and with it the service's update
+// thread: no cycle can take the state before the test has read it.
 class RequestLog : public TestClient
 {
 public:
     bool RequestPlayback(int nextFrames, uint64_t id, int prevState, int state, int64_t position, float speed,
                          bool seek, bool reload) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_sent.push_back({nextFrames, id, prevState, state, position, speed, seek, reload});
         m_changed.notify_all();
+        m_changed.wait_for(lock, 20s, [&] { return !m_held; });
         return m_complete;
     }
     void SetComplete(bool complete)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_complete = complete;
+    }
+    void Hold(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = held;
+        m_changed.notify_all();
     }
     bool WaitForCount(size_t count)
     {
@@ -58,12 +67,17 @@ private:
     std::condition_variable m_changed;
     std::vector<SentRequest> m_sent;
     bool m_complete = true;
+    bool m_held = false;
 };
 
 class PlaybackServiceTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { service.reset(); }
+    void TearDown() override
+    {
+        client->Hold(false);
+        service.reset();
+    }
 
     // Lets a few update cycles pass: whatever was to be sent has been sent.
     static void SomeCycles() { std::this_thread::sleep_for(700ms); }
@@ -74,6 +88,11 @@ protected:
 
 TEST_F(PlaybackServiceTest, TheStateMachine)
 {
+    // Parks the update thread in a request that carries the initial state, so
+    // each step's state, and the reload at the end, stay as the commands left them.
+    client->Hold(true);
+    service->MarkChanged("t");
+    ASSERT_TRUE(client->WaitForCount(1));
     service->DisableUpdates();  // keeps every change waiting, so each step can be read
     struct Step {
         const char* what;
@@ -125,21 +144,23 @@ TEST_F(PlaybackServiceTest, TheStateMachine)
     }
     EXPECT_TRUE(service->GetState().reload);
     EXPECT_EQ(service->GetState().prevState, STREAM_MODE_FRAME);
-    SomeCycles();
-    // The reload was taken at a snapshot while updates were off: it is sent as a plain request.
-    EXPECT_FALSE(service->GetState().reload);
-    EXPECT_TRUE(client->Sent().empty());
+    client->Hold(false);
+    // The reload is taken at the next snapshot while updates are off: it is sent as a plain request.
+    ASSERT_TRUE(Eventually([&] { return !service->GetState().reload; }));
+    EXPECT_EQ(client->Sent().size(), 1u) << "nothing is sent while updates are off";
     service->EnableUpdates();
-    ASSERT_TRUE(client->WaitForCount(1));
+    ASSERT_TRUE(client->WaitForCount(2));
     SomeCycles();
     const auto sent = client->Sent();
-    ASSERT_EQ(sent.size(), 1u) << "one request for everything that happened";
-    EXPECT_EQ(sent[0].id, 11u);
-    EXPECT_EQ(sent[0].state, STREAM_MODE_PLAY);
-    EXPECT_EQ(sent[0].position, 8500);
-    EXPECT_EQ(sent[0].speed, 2.0f);
-    EXPECT_TRUE(sent[0].seek);
-    EXPECT_FALSE(sent[0].reload);
+    ASSERT_EQ(sent.size(), 2u) << "one request for everything that happened";
+    EXPECT_EQ(sent[0].id, 0u) << "the parked request carried the initial state";
+    EXPECT_EQ(sent[0].state, STREAM_MODE_FRAME);
+    EXPECT_EQ(sent[1].id, 11u);
+    EXPECT_EQ(sent[1].state, STREAM_MODE_PLAY);
+    EXPECT_EQ(sent[1].position, 8500);
+    EXPECT_EQ(sent[1].speed, 2.0f);
+    EXPECT_TRUE(sent[1].seek);
+    EXPECT_FALSE(sent[1].reload);
     EXPECT_FALSE(service->IsUpdatePending());
 }
 
