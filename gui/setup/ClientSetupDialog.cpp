@@ -17,6 +17,8 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 using namespace ShellForms;
 
@@ -167,6 +169,19 @@ void addWithSpacer(QFrame* frame, QWidget* control)
     layout->addItem(hSpacer());
 }
 
+// A folder setting's controls: the path's edit in the row's middle frame, its
+// browse button in the right one.
+std::pair<QLineEdit*, QPushButton*> folderControls(const SettingRow& r, const char* editName,
+                                                   const char* buttonName)
+{
+    QLineEdit* edit = named<QLineEdit>(r.middle, editName);
+    edit->setProperty("class", QString());
+    r.middle->layout()->addWidget(edit);
+    QPushButton* browse = classButton(r.right, buttonName, "DialogButton");
+    addWithSpacer(r.right, browse);
+    return {edit, browse};
+}
+
 }  // namespace
 
 void Ui::ClientSetupDialog::setupUi(QDialog* dialog)
@@ -209,22 +224,15 @@ void Ui::ClientSetupDialog::setupUi(QDialog* dialog)
     snapshotFrame = snapshot.frame;
     snapshotIcon = snapshot.icon;
     snapshotLabel = snapshot.label;
-    snapshotPathEdit = named<QLineEdit>(snapshot.middle, "snapshotPathEdit");
-    snapshotPathEdit->setProperty("class", QString());
-    snapshot.middle->layout()->addWidget(snapshotPathEdit);
-    snapshotBrowseButton = classButton(snapshot.right, "snapshotBrowseButton", "DialogButton");
-    addWithSpacer(snapshot.right, snapshotBrowseButton);
+    std::tie(snapshotPathEdit, snapshotBrowseButton) =
+        folderControls(snapshot, "snapshotPathEdit", "snapshotBrowseButton");
 
     SettingRow exportPath = settingRow(workFrame, work, "exportPathFrame", "exportLeftFrame", "exportPathIcon",
                                        "exportPathLabel", "exportMiddleFrame", "exportRightFrame");
     exportPathFrame = exportPath.frame;
     exportPathIcon = exportPath.icon;
     exportPathLabel = exportPath.label;
-    exportPathEdit = named<QLineEdit>(exportPath.middle, "exportPathEdit");
-    exportPathEdit->setProperty("class", QString());
-    exportPath.middle->layout()->addWidget(exportPathEdit);
-    exportBrowseButton = classButton(exportPath.right, "exportBrowseButton", "DialogButton");
-    addWithSpacer(exportPath.right, exportBrowseButton);
+    std::tie(exportPathEdit, exportBrowseButton) = folderControls(exportPath, "exportPathEdit", "exportBrowseButton");
 
     SettingRow limit = settingRow(workFrame, work, "playbackLimitFrame", "playbaclLimitLeftFrame", "playbackLimitIcon",
                                   "playbackLimitLabel", "playbackLimitMiddleFrame", "playbackLimitRightFrame");
