@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <system_error>
 
 using namespace rsnetwire;
@@ -404,18 +405,27 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             const int64_t to = FromSdkTime(end);
             const int64_t first = std::max(from, m_sim.Records().FirstDay(now));
             const int64_t last = std::min(to, now);
-            uint32_t n = 0;
+            // A record's size is what downloading it gives: one main-stream picture per download step.
+            // The pictures of a channel differ only in their printed time, so one stands for all.
+            const StreamSettings& main = config.channels[channel].streams[STREAM_INDEX_MAIN];
+            const int64_t step = std::max<uint32_t>(1, config.downloadStepSeconds);
+            uint64_t pictureBytes = 0;
             for (int64_t day = RecorderRecordDatabase::DayStart(first); day <= last; day += 86400) {
                 for (const RecordSpan& span : m_sim.Records().RecordsOfDay(static_cast<int>(channel), day, now)) {
                     if (span.end < from || span.begin > to) {
                         continue;
                     }
+                    if (pictureBytes == 0) {
+                        pictureBytes = m_sim.Picture(static_cast<int>(channel), config.channels[channel].name, main.width,
+                                                     main.height, span.begin)->size();
+                    }
+                    const uint64_t pictures = static_cast<uint64_t>((span.end - span.begin) / step + 1);
                     RSNetRecordItem item{};
                     item.id = (channel << 24) ^ static_cast<uint32_t>(span.begin / 3600);
                     item.begin = ToSdkTime(span.begin);
                     item.end = ToSdkTime(span.end);
                     item.type = span.type;
-                    item.reserved = ++n;
+                    item.size = static_cast<uint32_t>(std::min<uint64_t>(pictures * pictureBytes, std::numeric_limits<uint32_t>::max()));
                     const auto* p = reinterpret_cast<const uint8_t*>(&item);
                     entries.insert(entries.end(), p, p + sizeof(item));
                 }

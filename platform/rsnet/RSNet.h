@@ -361,7 +361,7 @@ typedef struct RSNetRecordItem {
     RSNetDateTime begin;
     RSNetDateTime end;
     uint32_t type;       /* RSNetRecordType */
-    uint32_t reserved;   /* opaque to the caller */
+    uint32_t size;       /* the record's file size in bytes */
 } RSNetRecordItem;
 
 typedef struct RSNetDownloadRecord {

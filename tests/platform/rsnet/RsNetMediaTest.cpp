@@ -278,7 +278,12 @@ TEST_F(RsNetMediaTest, RecordQueriesByDayAndByMonthAnswerBeforeReturning)
         EXPECT_EQ(Seconds(day.items[i].end), expected[i].end);
         EXPECT_EQ(day.items[i].type, expected[i].type);
         types.insert(day.items[i].type);
+        // The size is what a download of the record gives: one picture a second, all of one size.
+        const uint64_t pictures = static_cast<uint64_t>(expected[i].end - expected[i].begin + 1);
+        EXPECT_EQ(day.items[i].size % pictures, 0u) << i;
+        EXPECT_EQ(day.items[i].size / pictures, day.items[0].size / (expected[0].end - expected[0].begin + 1)) << i;
     }
+    EXPECT_GT(day.items[0].size, 0u);
     EXPECT_EQ(types, (std::set<uint32_t>{RSNET_RECORD_NORMAL, RSNET_RECORD_ALARM, RSNET_RECORD_MOTION}));
 
     // Months: days with records of the channels in the mask, and only those.
