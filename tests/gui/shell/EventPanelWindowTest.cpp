@@ -19,9 +19,6 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid_io.hpp>
-
 namespace {
 
 QPushButton* buttonOf(QWidget* owner, const char* name)
@@ -106,30 +103,15 @@ TEST_F(WindowTest, EventPanelOpensBesideTheViewsFromTheMenuButtonAndFollowsItsBu
 
 TEST_F(WindowTest, AlarmsOfTheUsersRecorderAreListedInTheEventPanel)
 {
-    recsim::Config config = recsim::Config::Make(2, "operator", "sim-pw");
-    recsim::RecorderSimulator sim(config);
+    recsim::RecorderSimulator sim(recsim::Config::Make(2, kRecorderLogin, kRecorderPassword));
     ASSERT_TRUE(sim.Start());
-    DeviceRecord device;
-    device.name = QStringLiteral("Gate NVR");
-    device.address = QStringLiteral("127.0.0.1");
-    device.port = sim.Port();
-    device.login = QStringLiteral("operator");
-    device.pass = QStringLiteral("sim-pw");
-    int deviceId = -1;
-    ASSERT_TRUE(DatabaseManager::insertDeviceRecord(m_adminId, device, deviceId));
-    boost::uuids::random_generator gen;
-    for (int i = 0; i < 2; ++i) {
-        ChannelRecord record;
-        record.uuid = QString::fromStdString(boost::uuids::to_string(gen()));
-        record.name = QStringLiteral("C%1").arg(i);
-        record.rightLive = true;
-        int id = -1;
-        ASSERT_TRUE(DatabaseManager::insertChannel(deviceId, record, id));
-    }
+    StoredRecorder stored;
+    ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Gate NVR"), sim.Port(), 2,
+                                          [](int, ChannelRecord& record) { record.rightLive = true; }, stored));
     MainWindow& w = loggedIn();
     ASSERT_NE(nullptr, w.alarmEventSource());
     Client* client = QuorelApplication::client();
-    const std::string endpoint = device.endpoint().toStdString();
+    const std::string endpoint = stored.device.endpoint().toStdString();
     ASSERT_TRUE(waitFor([&] {
         const auto proxy = client->GetServerProxy(endpoint, "test");
         return proxy && proxy->GetServerInfo().IsLoggedIn() && proxy->HasChannels();

@@ -31,9 +31,6 @@
 #include <QTranslator>
 #include <QWidgetAction>
 
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid_io.hpp>
-
 namespace {
 
 QStringList visibleTexts(const QMenu& menu)
@@ -237,35 +234,20 @@ TEST_F(WindowTest, TabAnimationAndTheAddTabButtonSetting)
 
 TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAccount)
 {
-    recsim::Config config = recsim::Config::Make(2, "operator", "sim-pw");
+    recsim::Config config = recsim::Config::Make(2, kRecorderLogin, kRecorderPassword);
     for (auto& account : config.accounts) {
         account.ptzChannels = 0x1;  // PTZ on the recorder's channel 0 only
     }
     recsim::RecorderSimulator sim(config);
     ASSERT_TRUE(sim.Start());
-    DeviceRecord device;
-    device.name = QStringLiteral("Sim");
-    device.address = QStringLiteral("127.0.0.1");
-    device.port = sim.Port();
-    device.login = QStringLiteral("operator");
-    device.pass = QStringLiteral("sim-pw");
-    int deviceId = -1;
-    ASSERT_TRUE(DatabaseManager::insertDeviceRecord(m_adminId, device, deviceId));
-    boost::uuids::random_generator gen;
-    const boost::uuids::uuid ids[] = {gen(), gen(), gen()};
-    for (int i = 0; i < 3; ++i) {
-        ChannelRecord record;
-        record.uuid = QString::fromStdString(boost::uuids::to_string(ids[i]));
-        record.name = QStringLiteral("C%1").arg(i);
-        record.rightPtz = i != 2;  // the third has no stored PTZ right
-        int id = -1;
-        ASSERT_TRUE(DatabaseManager::insertChannel(deviceId, record, id));
-        if (!record.rightPtz) {
-            ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"Right_PTZ\" = false WHERE id = %1").arg(id)));
-        }
-    }
+    StoredRecorder stored;
+    ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Sim"), sim.Port(), 3,
+                                          [](int i, ChannelRecord& record) { record.rightPtz = i != 2; }, stored));
+    // The third has no stored PTZ right.
+    ASSERT_TRUE(TestDatabase::run(
+        QStringLiteral("UPDATE public.\"Channels\" SET \"Right_PTZ\" = false WHERE id = %1").arg(stored.channelIds[2])));
     MainWindow& w = loggedIn();
-    const std::string endpoint = device.endpoint().toStdString();
+    const std::string endpoint = stored.device.endpoint().toStdString();
     ASSERT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }));
     LeftPanel* dock = w.leftPanel();
 
@@ -276,7 +258,7 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
     const auto tile = [&](int i, unsigned index, bool fisheye, CamerasView* view) {
         ChannelInfo channel;
         channel.endpoint = endpoint;
-        channel.id = ids[i];
+        channel.id = stored.channels[i];
         channel.chan.set_index(index);
         channel.chan.set_fisheye(fisheye);
         channel.chan.set_active(true);

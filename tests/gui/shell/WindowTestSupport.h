@@ -21,8 +21,13 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A page of the central panel with a role and nothing else, for the tabs these tests
 // cannot make with real views (the export tab, an independent monitor's tab).
@@ -66,6 +71,10 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 2000
     }
     return true;
 }
+
+// The account the tests' simulated recorders are made with and stored for.
+const char* const kRecorderLogin = "operator";
+const char* const kRecorderPassword = "sim-pw";
 
 inline UserRightsRecord allRights()
 {
@@ -127,6 +136,39 @@ protected:
     }
 
     void setting(const QString& name, const QVariant& value) { m_controller->saveUserSetting(name, value); }
+
+    struct StoredRecorder {
+        DeviceRecord device;
+        std::vector<boost::uuids::uuid> channels;
+        std::vector<int> channelIds;
+    };
+
+    // A simulated recorder on the loopback port, stored for the admin with the tests'
+    // recorder account, and its channels named C0, C1, ... with fresh uuids; rights sets
+    // each channel record's rights before it is stored. Call it in ASSERT_NO_FATAL_FAILURE.
+    void storeRecorder(const QString& name, int port, int channels,
+                       const std::function<void(int, ChannelRecord&)>& rights, StoredRecorder& stored)
+    {
+        stored.device.name = name;
+        stored.device.address = QStringLiteral("127.0.0.1");
+        stored.device.port = port;
+        stored.device.login = QLatin1String(kRecorderLogin);
+        stored.device.pass = QLatin1String(kRecorderPassword);
+        int deviceId = -1;
+        ASSERT_TRUE(DatabaseManager::insertDeviceRecord(m_adminId, stored.device, deviceId));
+        stored.device.id = deviceId;
+        boost::uuids::random_generator gen;
+        for (int i = 0; i < channels; ++i) {
+            stored.channels.push_back(gen());
+            ChannelRecord record;
+            record.uuid = QString::fromStdString(boost::uuids::to_string(stored.channels.back()));
+            record.name = QStringLiteral("C%1").arg(i);
+            rights(i, record);
+            int id = -1;
+            ASSERT_TRUE(DatabaseManager::insertChannel(deviceId, record, id));
+            stored.channelIds.push_back(id);
+        }
+    }
 
     TestLog m_log;
     int m_adminId = -1;
