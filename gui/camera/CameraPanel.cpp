@@ -273,6 +273,11 @@ void CameraPanel::releaseConnection()
     // Signals already queued by the old connection must not reach the tile.
     disconnect(m_connection.get(), nullptr, this, nullptr);
     m_connection.reset();
+    // The window keeps the last picture drawn into it: another channel, or this
+    // one when it comes back, must not show it until its own first picture.
+    if (m_videoWidget != nullptr) {
+        m_videoWidget->clearPicture();
+    }
 }
 
 void CameraPanel::removeChannel()

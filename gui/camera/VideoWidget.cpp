@@ -48,6 +48,14 @@ void VideoWidget::repaintPicture()
     update();
 }
 
+void VideoWidget::clearPicture()
+{
+    rsplay::Surface surface;
+    m_clearedSerial = rsplay::GetWindowSurface(m_window, surface) ? surface.serial : 0;
+    m_paintedSerial = 0;
+    update();
+}
+
 void VideoWidget::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
@@ -58,7 +66,10 @@ void VideoWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     rsplay::Surface surface;
-    if (!rsplay::GetWindowSurface(m_window, surface) || surface.picture.isNull()) {
+    // Serials only count up, unless the player library was shut down and its
+    // windows' pictures went with it: a picture is new if its serial differs.
+    if (!rsplay::GetWindowSurface(m_window, surface) || surface.picture.isNull() ||
+        (m_clearedSerial != 0 && surface.serial == m_clearedSerial)) {
         painter.fillRect(rect(), Qt::black);
         return;
     }

@@ -29,8 +29,12 @@ public:
     // Any thread: a picture was drawn into the window (the player library
     // tells it for the widget's own window).
     void pictureDrawn();
-    // The serial of the picture painted last (0: none yet).
+    // The serial of the picture painted last (0: none since the widget was made
+    // or cleared).
     uint64_t paintedSerial() const { return m_paintedSerial; }
+    // Shows none of the pictures drawn so far, only the next one drawn: the
+    // stream that drew them is gone, and another's first picture is on its way.
+    void clearPicture();
 
 signals:
     void showErrorExpected(QString msg);
@@ -51,4 +55,5 @@ private:
     boost::shared_ptr<RsVideoOutput> m_videoOutput;
     std::atomic<bool> m_repaintPending{false};
     uint64_t m_paintedSerial = 0;
+    uint64_t m_clearedSerial = 0;  // the window's picture when cleared (0: never cleared)
 };
