@@ -1,6 +1,7 @@
 // The export tab's preview tile against the real recorder client and simulated
 // recorders on loopback: another channel shows no picture of the one before
-// while its own first picture is on its way, and then shows its own.
+// while its own first picture is on its way, and then shows its own (a live
+// tile the same way).
 
 #include "CameraTestSupport.h"
 
@@ -10,27 +11,19 @@
 #include "VideoWidget.h"
 
 #include <QDateTime>
-#include <QImage>
 
 using namespace cameratest;
 
 namespace {
 
-// Whether the widget shows more than one colour: a picture, not an empty tile.
+// Whether the widget, painted now, shows a picture rather than the empty tile.
 bool ShowsPicture(VideoWidget* widget)
 {
     if (!widget->isVisible()) {
         return false;
     }
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            if (image.pixel(x, y) != image.pixel(0, 0)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    widget->grab();
+    return widget->paintedSerial() != 0;
 }
 
 class ExportPreviewTest : public ClientSuite
