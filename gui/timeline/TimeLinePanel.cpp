@@ -17,6 +17,7 @@
 
 #include <QBitmap>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
@@ -46,6 +47,10 @@ TimeLinePanel::TimeLinePanel(QWidget* parent, const TimeLinePanelTiming& timing)
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_calendarTimerId = startTimer(m_timing.calendarMs, Qt::CoarseTimer);
     connectTimeline();
+    // The mask is the bar's drawing: a name or a speed that changes after it was taken
+    // would show only where the old text had pixels (a line added later had no name).
+    connect(m_view->timelineScene(), &TimelineScene::updateLinesExpected, this, &TimeLinePanel::scheduleMaskUpdate);
+    connect(m_control, &TimelineControl::playbackSpeedChanged, this, &TimeLinePanel::scheduleMaskUpdate);
 }
 
 TimeLinePanel::~TimeLinePanel()
@@ -364,6 +369,19 @@ void TimeLinePanel::updateMask()
     m_updatingMask = false;
 }
 
+void TimeLinePanel::scheduleMaskUpdate()
+{
+    // Once per turn of the event loop, after the bar has taken every change of the turn.
+    if (m_maskUpdatePending) {
+        return;
+    }
+    m_maskUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_maskUpdatePending = false;
+        updateMask();
+    });
+}
+
 bool TimeLinePanel::eventFilter(QObject* object, QEvent* event)
 {
     if (object == m_control && event->type() == QEvent::Resize) {
@@ -526,7 +544,25 @@ void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
         return;
     }
     MessageDialog dialog(window(), tr("Info"), tr("No events for this time interval."), 0);
+    // In a box this small the icon beside the text left it a word a line and cut it off;
+    // the title already says what kind of message it is.
+    if (auto* icon = dialog.findChild<QLabel*>(QStringLiteral("dialogIcon"))) {
+        icon->hide();
+    }
     dialog.resize(150, 150);
+    // The wrapped lines' height is asked of the layout, which would else share the box's
+    // height with the gap under the message and cut the last line; the margins above and
+    // below the message leave it the room.
+    auto* frame = dialog.findChild<QFrame*>(QStringLiteral("messageFrame"));
+    if (frame && frame->layout()) {
+        const QMargins margins = frame->layout()->contentsMargins();
+        frame->layout()->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    }
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
+    if (message && dialog.layout()) {
+        dialog.layout()->activate();
+        message->setMinimumHeight(message->heightForWidth(message->width()));
+    }
     if (m_timing.view.messageCloseMs > 0) {
         QTimer::singleShot(m_timing.view.messageCloseMs, &dialog, SLOT(reject()));
     }

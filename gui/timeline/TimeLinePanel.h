@@ -134,6 +134,7 @@ private:
     void stopPositionTimer();
     void positionTick();
     void enterPlaybackRole(const QString& dbgFrom);
+    void scheduleMaskUpdate();
     QPair<QDateTime, QDateTime> quickPlaybackRange(uint secs, CameraPanel* camera);
 
     TimeLinePanelTiming m_timing;
@@ -143,6 +144,7 @@ private:
     int m_queuedConnections = 0;
     bool m_showOnPlaybackOnly = true;
     bool m_updatingMask = false;
+    bool m_maskUpdatePending = false;
     PositionQuery m_positionQuery;
     std::function<void()> m_calendarRequest;
     QPointer<QObject> m_timelineService;

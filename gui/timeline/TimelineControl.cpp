@@ -22,6 +22,11 @@ namespace {
 int animationFrameIndex = 0;
 
 constexpr int ANIMATION_FRAMES = 8;
+// The title shares the ruler's date row; the playback controls fill the rest of the band.
+constexpr int TITLE_HEIGHT = 24;
+// Below the rows, above the zoom slider: the bar, which sets the panel's height, stays as
+// high as the window was laid out for, and the view keeps a free band under its lines.
+constexpr int SPARE_HEIGHT = 26;
 constexpr int ANIMATION_INTERVAL_MS = 100;
 constexpr double SLOWEST_REVERSE_SPEED = -64;
 // Qt::SystemLocaleShortDate: the time is shown in the system locale's short form.
@@ -63,6 +68,13 @@ void TimelineControl::initWidgets()
     ui->playbackTimeLabel->hide();
     ui->todayButton->setVisible(false);
     ui->zoomSlider->setRange(0, 0);
+    // The channel rows meet the view's lines only when what lies above them is exactly as
+    // high as the ruler's band; left to the layout, the title's margins and the play
+    // controls made it 101 px, and a taller panel stretched it further.
+    ui->titleFrame->setFixedHeight(TITLE_HEIGHT);
+    ui->controlFrame->setFixedHeight(Timeline::RULER_BAND_HEIGHT - TITLE_HEIGHT);
+    ui->verticalLayout->insertItem(ui->verticalLayout->indexOf(ui->zoomFrame),
+                                   new QSpacerItem(0, SPARE_HEIGHT, QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
 
 void TimelineControl::loadAnimationFrames()

@@ -66,6 +66,9 @@ public:
 
         titleFrame = frame(form, "titleFrame", "TimelineTitleFrame");
         horizontalLayout_2 = hbox(titleFrame, "horizontalLayout_2", false);
+        // The title shares the ruler's date row: the default margins above and below
+        // made the title frame 38 px of the 75 px band.
+        horizontalLayout_2->setContentsMargins(9, 0, 9, 0);
         title = new QLabel(titleFrame);
         title->setObjectName(QStringLiteral("title"));
         title->setProperty("class", QStringLiteral("TitleMain"));

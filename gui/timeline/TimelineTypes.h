@@ -25,6 +25,9 @@ namespace Timeline {
 
 constexpr int MAX_TIMELINE_CHANNELS = 4;
 constexpr int ROW_HEIGHT = 22;
+// The band above the lines where the view's ruler lies; the control bar's title and
+// playback controls fill the same band, so that its channel rows meet the lines.
+constexpr int RULER_BAND_HEIGHT = 75;
 constexpr int RECORD_HEIGHT = 10;
 constexpr int DAY_SECONDS = 86400;
 

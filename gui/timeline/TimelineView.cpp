@@ -25,7 +25,7 @@ namespace {
 
 const char* const LOG_TL_VIEW = "TL_VIEW";
 
-constexpr int RULER_HEIGHT = 75;
+constexpr int RULER_HEIGHT = Timeline::RULER_BAND_HEIGHT;
 constexpr int MIN_AVAILABLE_WIDTH = 600;
 constexpr int UNUSED_WIDTH = 300;
 constexpr int INNER_MARGIN = 6;

@@ -19,10 +19,13 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QGraphicsItem>
 #include <QHeaderView>
+#include <QBitmap>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -245,12 +248,23 @@ TEST_F(TimelinePanelTest, QuickPlaybackIsGatedByTheCalendarBitOfTheEndsDay)
     std::unique_ptr<CameraPanel> owned(new CameraPanel(nullptr, nullptr, boost::weak_ptr<CameraPanelHost>(), false));
     CameraPanel& tile = *owned;
     QString shown;
+    QSize dialogSize;
+    bool textFits = false;
     auto watchDialog = [&] {
         QTimer::singleShot(20, [&] {
             if (auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
                 for (QLabel* label : dialog->findChildren<QLabel*>()) {
                     if (label->text() == "No events for this time interval.") {
                         shown = label->text();
+                        // The whole text within the label, the label within the dialog.
+                        dialogSize = dialog->size();
+                        textFits = label->heightForWidth(label->width()) <= label->height() &&
+                                   label->fontMetrics().horizontalAdvance(QStringLiteral("interval.")) <=
+                                       label->contentsRect().width() &&
+                                   QRect(QPoint(), dialog->size())
+                                       .contains(QRect(label->mapTo(dialog, QPoint()), label->size()));
+                        dialog->grab().save(QString::fromLocal8Bit(qgetenv("QUOREL_BINARY_DIR")) +
+                                            "/quick_playback_info.png");
                     }
                 }
             }
@@ -260,6 +274,8 @@ TEST_F(TimelinePanelTest, QuickPlaybackIsGatedByTheCalendarBitOfTheEndsDay)
     watchDialog();
     panel->quickPlayback(30, &tile);
     EXPECT_EQ(shown, "No events for this time interval.");
+    EXPECT_EQ(dialogSize, QSize(150, 150));
+    EXPECT_TRUE(textFits);
     EXPECT_FALSE(panel->view()->isQuickPlaybackMode());
     EXPECT_FALSE(panel->isPositionTimerRunning());
 
@@ -352,6 +368,74 @@ TEST_F(TimelinePanelTest, RulerLabelsAndChannelNamesLieWithinTheirWidgets)
         ASSERT_NE(nullptr, name);
         EXPECT_GE(name->height(), name->fontMetrics().height()) << "camera" << i << "Name";
     }
+}
+
+// Each channel's name sits on its line's record row: the control bar's part above the
+// rows is as high as the ruler's band above the scene, whatever height the panel has.
+TEST_F(TimelinePanelTest, EachChannelNameSitsOnItsRecordRow)
+{
+    TimelineScene* scene = panel->view()->timelineScene();
+    panel->setChannels(channels, "test");
+    scene->setCurrentDay(kDay.date(), true, "test");
+    ASSERT_TRUE(waitFor([&] { return service.currentDay == kDay; }));
+    for (int i = 0; i < 4; ++i) {
+        service.answer(channels[i].GetFullId(), kDay, {record(kDay.addSecs((i + 1) * 3600), kDay.addSecs(20 * 3600), 1)});
+    }
+    ASSERT_TRUE(waitFor([&] { return scene->recordsCount() == 4; }));
+    panel->toggle(true);
+    TimelineView* view = panel->view();
+    for (int height : {216, 260, 320}) {
+        panel->resize(1800, height);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) {
+            auto* name = panel->control()->findChild<QLabel*>(QStringLiteral("camera%1Name").arg(i + 1));
+            ASSERT_NE(nullptr, name);
+            ASSERT_EQ(name->text(), QString::fromStdString("Camera " + std::to_string(i + 1)));
+            const QList<QGraphicsItem*> items = scene->items(QPointF(kDay.toSecsSinceEpoch() + 12 * 3600, i * 22 + 3));
+            ASSERT_FALSE(items.isEmpty());
+            // The record's rectangle as the panel shows it.
+            const QRect record = view->mapFromScene(items.first()->sceneBoundingRect()).boundingRect();
+            const QRect row(view->viewport()->mapTo(panel, QPoint(0, record.top())),
+                            view->viewport()->mapTo(panel, QPoint(0, record.top() + 21)));
+            const int centre = name->mapTo(panel, name->rect().center()).y();
+            EXPECT_TRUE(centre >= row.top() && centre <= row.bottom())
+                << "panel " << height << " px high: name " << i + 1 << " centred at " << centre << ", its row "
+                << row.top() << ".." << row.bottom();
+        }
+    }
+}
+
+// The bar's mask is its drawing: names that arrive after it was taken (an export tab's
+// lines, set once the tab is open) must show in full, and so must a new speed.
+TEST_F(TimelinePanelTest, NamesAndSpeedSetAfterTheBarOpenedShowInFull)
+{
+    load();
+    panel->toggle(true);
+    panel->onViewRoleChanged(0, VIEW_ROLE_EXPORT);
+    QCoreApplication::processEvents();
+    TimelineControl* control = panel->control();
+    QList<ChannelInfo> exportChannels;
+    for (int i = 0; i < 4; ++i) {
+        exportChannels.append(makeChannel("tcp://127.0.0.1:7003", "Export camera " + std::to_string(i + 1)));
+    }
+    panel->setChannels(exportChannels, "test");
+    control->setPlaybackSpeed(16);
+    QCoreApplication::processEvents();
+    for (int i = 1; i <= 4; ++i) {
+        auto* name = control->findChild<QLabel*>(QStringLiteral("camera%1Name").arg(i));
+        ASSERT_NE(nullptr, name);
+        EXPECT_EQ(name->text(), QStringLiteral("Export camera %1").arg(i));
+        const QRect text = QRect(name->mapTo(control, QPoint()), name->size());
+        EXPECT_EQ(control->mask().intersected(text), QRegion(text)) << "camera" << i << "Name is masked";
+    }
+    // What the bar draws now, and nothing else, takes the mouse and shows.
+    QPixmap drawn(control->size());
+    drawn.fill(Qt::transparent);
+    control->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    EXPECT_EQ(control->mask(), QRegion(drawn.mask()));
+    auto* speed = control->findChild<QLabel*>(QStringLiteral("speedLabel"));
+    ASSERT_NE(nullptr, speed);
+    EXPECT_EQ(speed->text(), "16x");
 }
 
 // ---------------------------------------------------------------- calendar

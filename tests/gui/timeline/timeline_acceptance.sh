@@ -77,7 +77,7 @@ OVERLAY="240 292 165 24"
     acc_fail "the tiles did not move to the cursor's second"
 # The control bar's play button plays from there: the pictures, their overlay time and
 # the cursor's time move on together.
-click 383 612
+click 383 595
 sleep 3
 grab playing
 sleep 2
