@@ -30,7 +30,6 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
 
@@ -270,6 +269,7 @@ public:
         const uint64_t serialsBefore = serials();
         const uint64_t paintsBefore = paints();
         const std::map<std::string, double> threadsBefore = SecondsByThreadName();
+        const rsplay::RenderStats renderBefore = rsplay::GetRenderStats();
         const double cpuBefore = ProcessSeconds();
         QElapsedTimer timer;
         timer.start();
@@ -277,6 +277,7 @@ public:
         const double elapsed = timer.nsecsElapsed() / 1e9;
         const double cpu = ProcessSeconds() - cpuBefore;
         const std::map<std::string, double> threadsAfter = SecondsByThreadName();
+        const rsplay::RenderStats renderAfter = rsplay::GetRenderStats();
         const uint64_t drawnByPlayer = serials() - serialsBefore;
         const uint64_t painted = paints() - paintsBefore;
 
@@ -330,7 +331,7 @@ public:
             }
         }
         std::sort(spent.rbegin(), spent.rend());
-        // The player's threads keep the program's name; the GUI thread paints.
+        // The players' render threads decode and draw; the GUI thread paints.
         const auto delta = [&](const std::string& name) {
             const auto a = threadsAfter.find(name);
             const auto b = threadsBefore.find(name);
@@ -343,6 +344,17 @@ public:
                     drawnByPlayer > 0 ? 1e3 * player / drawnByPlayer : 0,
                     drawnByPlayer > 0 && cost.scaledSeconds > 0 ? player / drawnByPlayer / cost.scaledSeconds : 0,
                     painted > 0 ? 1e3 * gui / painted : 0, painted > 0 ? 1e3 * (cpu - player - gui) / painted : 0);
+        const double turns = double(renderAfter.turns - renderBefore.turns);
+        const double turnSeconds = (renderAfter.turnNs - renderBefore.turnNs) / 1e9;
+        const double decodes = double(renderAfter.decodes - renderBefore.decodes);
+        const double decodeSeconds = (renderAfter.decodeNs - renderBefore.decodeNs) / 1e9;
+        std::printf("  %d render threads, per picture drawn: %.2f turns, decoding %.3f ms (%.2fx the player's own "
+                    "decode in a loop), the rest of the turns %.3f ms, between turns (waking, waiting) %.3f ms\n",
+                    renderAfter.threads, drawnByPlayer > 0 ? turns / drawnByPlayer : 0,
+                    decodes > 0 ? 1e3 * decodeSeconds / decodes : 0,
+                    decodes > 0 && cost.directScaledSeconds > 0 ? decodeSeconds / decodes / cost.directScaledSeconds : 0,
+                    drawnByPlayer > 0 ? 1e3 * (turnSeconds - decodeSeconds) / drawnByPlayer : 0,
+                    drawnByPlayer > 0 ? 1e3 * (player - turnSeconds) / drawnByPlayer : 0);
         std::printf("  by thread (%% of one core):");
         for (const auto& s : spent) {
             std::printf(" %s %.0f%%;", s.second.c_str(), 100 * s.first / elapsed);
@@ -385,9 +397,8 @@ private:
     boost::shared_ptr<bench::LiveOnlyHost> m_host = boost::make_shared<bench::LiveOnlyHost>();
     std::vector<ChannelInfo> m_channels;
     QWidget m_window;
-    // A thread's name holds at most 15 characters; digits are folded as above.
-    std::string m_playerThreads =
-        QCoreApplication::applicationName().left(15).remove(QRegularExpression("[0-9]")).toStdString();
+    // The players' render threads (a pool shared by all players).
+    std::string m_playerThreads = "rsplay-render";
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "RsPlayClock.h"
 #include "RsPlayHooks.h"
 #include "RsPlayer.h"
+#include "RsRenderPool.h"
 #include "RsWindowSurfaces.h"
 
 #include <memory>
@@ -331,6 +332,14 @@ bool GetPlayerState(RSPlayHandle player, PlayerState& out)
     }
     p->GetState(out);
     return true;
+}
+
+RenderStats GetRenderStats()
+{
+    RenderStats stats;
+    stats.threads = RsRenderPool::ThreadCount();
+    RsRenderPool::Instance().Stats(stats.turns, stats.turnNs, stats.decodes, stats.decodeNs);
+    return stats;
 }
 
 int LivePlayerCount()

@@ -120,6 +120,16 @@ struct PlayerState {
     bool settled = false;
 };
 
+// Where the players' render threads spend their processor time, for benchmarks.
+struct RenderStats {
+    int threads = 0;        // of the pool, while it has players
+    uint64_t turns = 0;     // steps of one player each: a picture shown, a shortage reported, or a wait
+    uint64_t turnNs = 0;    // processor time in the turns
+    uint64_t decodes = 0;   // JPEG pictures decoded
+    uint64_t decodeNs = 0;  // processor time in decoding them (part of the turns)
+};
+RenderStats GetRenderStats();
+
 // False for an unknown player.
 bool GetPlayerState(RSPlayHandle player, PlayerState& out);
 int LivePlayerCount();

@@ -38,7 +38,7 @@ void GetMaxPictureSize(int& width, int& height)
 RsPlayer::RsPlayer(int type)
     : m_type(type)
 {
-    m_thread = std::thread([this] { Run(); });
+    RsRenderPool::Instance().Add(this);
 }
 
 RsPlayer::~RsPlayer()
@@ -52,15 +52,12 @@ void RsPlayer::Shutdown()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
     }
-    m_cv.notify_all();
-    if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id()) {
-        m_thread.join();
-    }
+    RsRenderPool::Instance().Remove(this);
 }
 
 bool RsPlayer::IsRenderThread() const
 {
-    return std::this_thread::get_id() == m_thread.get_id();
+    return RsRenderPool::Instance().InTurn(this);
 }
 
 void RsPlayer::Wake()
@@ -72,7 +69,7 @@ void RsPlayer::Wake()
 void RsPlayer::Changed()
 {
     ++m_changes;
-    m_cv.notify_all();
+    RsRenderPool::Instance().Wake(this);
 }
 
 bool RsPlayer::IsMovingMode(int mode)
@@ -143,7 +140,6 @@ uint32_t RsPlayer::Start()
         }
         Changed();
     }
-    m_cv.notify_all();
     RsPlayChanges::Instance().Notify();
     return RSPLAY_OK;
 }
@@ -156,7 +152,6 @@ uint32_t RsPlayer::Stop()
         m_anchored = false;
         Changed();
     }
-    m_cv.notify_all();
     RsPlayChanges::Instance().Notify();
     return RSPLAY_OK;
 }
@@ -311,11 +306,11 @@ uint32_t RsPlayer::Input(const uint8_t* frame, uint32_t length)
         }
         m_queuedBytes += header.payloadLength;
         m_queue.push_back(std::move(queued));
-        // Woken below, once the lock is free: woken under it, the render thread
-        // would only block on it again (two more task switches per picture).
         ++m_changes;
     }
-    m_cv.notify_all();
+    // Woken once the lock is free: woken under it, the render thread would
+    // only block on it again (two more task switches per picture).
+    RsRenderPool::Instance().Wake(this);
     return RSPLAY_OK;
 }
 
@@ -327,7 +322,6 @@ uint32_t RsPlayer::SetCushion(int on, int milliseconds)
         m_cushionMs = std::max(0, milliseconds);
         Changed();
     }
-    m_cv.notify_all();
     return RSPLAY_OK;
 }
 
@@ -347,7 +341,6 @@ uint32_t RsPlayer::ClearQueue()
         m_stillWanted = true;
         Changed();
     }
-    m_cv.notify_all();
     RsPlayChanges::Instance().Notify();
     return RSPLAY_OK;
 }
@@ -372,7 +365,6 @@ uint32_t RsPlayer::SetMode(int mode, int param)
         Reanchor();
         Changed();
     }
-    m_cv.notify_all();
     RsPlayChanges::Instance().Notify();
     return RSPLAY_OK;
 }
@@ -607,6 +599,14 @@ void RsPlayer::RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now)
 
 namespace {
 
+// One decompressor per render thread, whichever player's picture it decodes:
+// its tables and buffers stay set up and in the thread's caches.
+RsJpegDecoder& Decoder()
+{
+    thread_local RsJpegDecoder decoder;
+    return decoder;
+}
+
 // JPEG decodes at 1/2, 1/4 and 1/8 of its size for little more than the cost of the smaller picture.
 const int kMaxDecodeFactor = 8;
 
@@ -631,7 +631,7 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
     // The size from the JPEG header, before a single pixel is allocated: a few
     // hundred bytes can declare a picture of gigabytes.
     QSize size;
-    if (!m_decoder.ReadSize(data, length, size)) {
+    if (!Decoder().ReadSize(data, length, size)) {
         picture = QImage();
         return false;
     }
@@ -672,7 +672,10 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
         }
     }
     // Straight into the painted format, into the spare buffer when it fits.
-    if (!m_decoder.Decode(data, length, decodeFactor, picture) ||
+    const uint64_t decodeStart = RsRenderPool::ThreadCpuNs();
+    const bool decoded = Decoder().Decode(data, length, decodeFactor, picture);
+    RsRenderPool::Instance().CountDecode(RsRenderPool::ThreadCpuNs() - decodeStart);
+    if (!decoded ||
         picture.size() != RsJpegDecoder::ScaledSize(size, decodeFactor)) {
         picture = QImage();
         return false;
@@ -799,34 +802,30 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     m_spare = previous.size() == picture.size() ? std::move(previous) : QImage();
 }
 
-void RsPlayer::Run()
+int64_t RsPlayer::Turn()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_quit) {
-        const int64_t now = RsPlayClock::NowUs();
-        QueuedFrame frame;
-        bool shortage = false;
-        const int64_t wait = NextStep(now, frame, shortage);
-        if (shortage) {
-            RaiseShortage(lock, now);
-            RsPlayChanges::Instance().Notify();
-            continue;
-        }
-        if (wait == 0) {
-            Show(lock, std::move(frame));
-            RsPlayChanges::Instance().Notify();
-            continue;
-        }
-        m_idleChange = m_changes;
-        RsPlayChanges::Instance().Notify();
-        if (RsPlayClock::IsManual()) {
-            m_cv.wait(lock);  // the clock moves only by AdvanceClock, which wakes us
-        } else if (wait < 0) {
-            m_cv.wait(lock);
-        } else {
-            m_cv.wait_for(lock, std::chrono::microseconds(wait));
-        }
+    if (m_quit) {
+        return -1;
     }
+    const int64_t now = RsPlayClock::NowUs();
+    QueuedFrame frame;
+    bool shortage = false;
+    const int64_t wait = NextStep(now, frame, shortage);
+    if (shortage) {
+        RaiseShortage(lock, now);
+    } else if (wait == 0) {
+        Show(lock, std::move(frame));
+    } else {
+        m_idleChange = m_changes;
+    }
+    lock.unlock();
+    RsPlayChanges::Instance().Notify();
+    if (shortage || wait == 0) {
+        return 0;
+    }
+    // The manual clock moves only by AdvanceClock, which wakes every player.
+    return RsPlayClock::IsManual() ? -1 : wait;
 }
 
 }  // namespace rsplay

@@ -1,11 +1,12 @@
 #pragma once
-// One player: a frame queue, the shown picture, the output windows and a
-// render thread that paces, decodes and draws.
+// One player: a frame queue, the shown picture, the output windows, and turns
+// on the render pool's threads that pace, decode and draw.
 
 #include "RSPlay.h"
 #include "RsJpegDecoder.h"
 #include "RsPlayDewarp.h"
 #include "RsPlayHooks.h"
+#include "RsRenderPool.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,7 +16,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 struct RsDrawContext {
@@ -29,7 +29,7 @@ inline int ClampCoordinate(int value)
     return value < -kMaxCoordinate ? -kMaxCoordinate : value > kMaxCoordinate ? kMaxCoordinate : value;
 }
 
-class RsPlayer {
+class RsPlayer : private RsRenderPool::Client {
 public:
     // Queue bounds: input beyond either is refused, never waited for.
     static constexpr int kMaxQueuedFrames = 256;
@@ -56,8 +56,9 @@ public:
     RsPlayer(const RsPlayer&) = delete;
     RsPlayer& operator=(const RsPlayer&) = delete;
 
-    // Ends the render thread after the callback in flight; no callback runs after it.
+    // Ends the player's turns after the callback in flight; no callback runs after it.
     void Shutdown();
+    // Whether this thread runs the player's turn (its callbacks run there).
     bool IsRenderThread() const;
     // The clock moved.
     void Wake();
@@ -104,7 +105,7 @@ private:
         uint64_t drawCount = 0;
     };
 
-    void Run();
+    int64_t Turn() override;
     // With the lock held: how long to wait before the next step (-1: until woken),
     // or 0 with `frame` filled when a picture is to be shown now.
     int64_t NextStep(int64_t now, QueuedFrame& frame, bool& shortage);
@@ -132,8 +133,7 @@ private:
 
     const int m_type;
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::thread m_thread;
+    std::condition_variable m_cv;  // a callback of the render thread ended
     bool m_quit = false;
 
     bool m_started = false;
@@ -166,7 +166,6 @@ private:
     QSize m_pictureSize{0, 0};  // its own size
     QByteArray m_pictureJpeg;  // its data, for a capture at the full size
     QImage m_spare;    // a picture buffer to decode into: none, or one of m_picture's size
-    RsJpegDecoder m_decoder;  // render thread only
     uint64_t m_oversizedPictures = 0;
     bool m_warnedOversized = false;  // render thread only
     uint64_t m_shownTimeUs = 0;
