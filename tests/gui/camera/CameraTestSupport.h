@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 
 #include <boost/make_shared.hpp>
@@ -69,6 +70,21 @@ inline bool WaitPlaying(CameraPanel* tile, int timeoutMs = 20000)
 }
 
 // Lets queued calls run for a while (no condition to wait for).
+// Whether a picture holds more than one colour: a grid of every third pixel is enough
+// to tell a playing picture from a filled tile.
+inline bool NotUniform(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); y += 3) {
+        for (int x = 0; x < rgb.width(); x += 3) {
+            if (rgb.pixel(x, y) != rgb.pixel(0, 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 inline void Spin(int ms)
 {
     QElapsedTimer timer;

@@ -50,20 +50,6 @@ bool Near(const VideoRect& a, const VideoRect& b)
            std::fabs(a.top - b.top) < 1e-9 && std::fabs(a.bottom - b.bottom) < 1e-9;
 }
 
-// Whether the picture holds more than one colour.
-bool NotUniform(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); y += 3) {
-        for (int x = 0; x < rgb.width(); x += 3) {
-            if (rgb.pixel(x, y) != rgb.pixel(0, 0)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 class CameraTile : public ClientSuite
 {
 protected:

@@ -34,19 +34,6 @@ std::vector<std::pair<int, Qt::TimerType>> ownTimers(QObject* object)
     return timers;
 }
 
-bool varied(const QImage& picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); y += 3) {
-        for (int x = 0; x < rgb.width(); x += 3) {
-            if (rgb.pixel(x, y) != rgb.pixel(0, 0)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 class SetupTileTest : public ClientSuite
 {
 protected:
@@ -132,7 +119,7 @@ TEST_F(SetupTileTest, SetupTilesShowTheRecordersLivePictures)
     for (int i = 0; i < 2; ++i) {
         CameraPanel* tile = view->cameraAt(i);
         ASSERT_NE(nullptr, qobject_cast<SetupCameraPanel*>(tile));
-        EXPECT_TRUE(varied(image.copy(tile->geometry().adjusted(6, 6, -6, -6)))) << "tile " << i;
+        EXPECT_TRUE(NotUniform(image.copy(tile->geometry().adjusted(6, 6, -6, -6)))) << "tile " << i;
     }
 }
 

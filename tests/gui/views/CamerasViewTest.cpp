@@ -782,14 +782,7 @@ TEST_F(CamerasViewTest, PlayingGridsGrabbed)
         // Every tile area shows a picture, not one colour.
         for (int i = 0; i < n; ++i) {
             const QRect r = view->cameraAt(i)->geometry().adjusted(6, 6, -6, -6);
-            const QImage part = image.copy(r).convertToFormat(QImage::Format_RGB32);
-            bool varied = false;
-            for (int y = 0; y < part.height() && !varied; y += 3) {
-                for (int x = 0; x < part.width() && !varied; x += 3) {
-                    varied = part.pixel(x, y) != part.pixel(0, 0);
-                }
-            }
-            EXPECT_TRUE(varied) << "tile " << i << " of " << resolution << "x" << resolution;
+            EXPECT_TRUE(NotUniform(image.copy(r))) << "tile " << i << " of " << resolution << "x" << resolution;
         }
     }
 }
