@@ -557,17 +557,22 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
                     due = now;
                 }
             }
+            if (due > now && m_type == RSPLAY_TYPE_LIVE && due - now <= kLiveEarlyUs) {
+                // Pacing goes on from this picture, shown now: the wait would
+                // smooth nothing one could see, and cost a wake-up per picture.
+                m_anchorClockUs -= due - now;
+                due = now;
+            }
             if (due > now) {
                 int64_t left = due - now;
                 return wait < 0 ? left : std::min(wait, left);
             }
             int64_t nextDue = 0;
-            // Behind at a fast mode, or live with a cushion (the newest picture
-            // matters there, not every one) when the next is due already and
-            // this one would never be seen: it goes undecoded, the next is
-            // tried now.
-            const bool skipLate = (num >= kLateDropSpeed && now - due > kLateDropUs) ||
-                                  (m_type == RSPLAY_TYPE_LIVE && m_cushionOn && m_cushionMs > 0);
+            // Live, where the newest picture matters, not every one, or behind
+            // at a fast mode: a picture whose successor is due already would
+            // be replaced before it could be painted; it goes undecoded (a
+            // picture lost), the next is tried now.
+            const bool skipLate = (num >= kLateDropSpeed && now - due > kLateDropUs) || m_type == RSPLAY_TYPE_LIVE;
             if (skipLate && m_queue.size() > 1 && DueAt(m_queue[1].timeUs, nextDue) && nextDue <= now) {
                 m_queuedBytes -= size_t(m_queue.front().jpeg.size());
                 m_queue.pop_front();

@@ -44,6 +44,9 @@ public:
     // after it is due as well, so the pace holds where decoding cannot.
     static constexpr int64_t kLateDropUs = 40000;
     static constexpr int64_t kLateDropSpeed = 8;
+    // A live picture due no further ahead than this is shown at once, and
+    // pacing goes on from it (a quarter of a picture's time at 25 fps).
+    static constexpr int64_t kLiveEarlyUs = 10000;
     static int LowWaterFrames(int mode);
     static int64_t ShortageRepeatUs(int mode);
     // A picture due further ahead than this (a jump in picture times) is shown at once.

@@ -449,7 +449,11 @@ TEST_F(PlayerContract, NoDrawCallbackForAWindowAfterItsRemoval)
     EXPECT_EQ(RSPLAY_OK, del.get());
     one.alive = false;  // the window's owner may go now
 
-    auto s = Advance(p, 1s);
+    // A picture at a time: a live player skips those whose successor is due.
+    rsplay::PlayerState s;
+    for (int n = 0; n < 10; ++n) {
+        s = Advance(p, std::chrono::microseconds(kStep));
+    }
     EXPECT_EQ(1, one.count.load());
     EXPECT_EQ(10, two.count.load());
     EXPECT_EQ(0u, s.drawCounts.count(kW1));

@@ -1,7 +1,7 @@
 // Pictures nobody will see are not decoded: a player without a window reads
 // only their size (its time, size and captures go on as before), and a live
-// player with a cushion that fell behind skips a picture whose successor is
-// due already.
+// player that fell behind, with a cushion or without, skips a picture whose
+// successor is due already.
 
 #include "RsPlayerFixture.h"
 
@@ -53,7 +53,7 @@ TEST_F(PlayerContract, ALivePlayerBehindSkipsPicturesWhoseSuccessorIsDue)
         uint64_t shown;  // after the first, four more fall due at once
     } cases[] = {
         {RSPLAY_TYPE_LIVE, 300, 2},      // only the newest of them
-        {RSPLAY_TYPE_LIVE, 0, 5},        // without a cushion every one
+        {RSPLAY_TYPE_LIVE, 0, 2},        // without a cushion too
         {RSPLAY_TYPE_PLAYBACK, 300, 5},  // a recording at x1 shows every one
     };
     for (const auto& c : cases) {
@@ -71,6 +71,40 @@ TEST_F(PlayerContract, ALivePlayerBehindSkipsPicturesWhoseSuccessorIsDue)
         EXPECT_EQ(c.shown, s.drawCounts[kW1]) << what;
         EXPECT_EQ(kT0 + 4 * kStep, s.shownTimeUs) << what;
         EXPECT_EQ(0, s.queued) << what;
+        ASSERT_EQ(RSPLAY_OK, RSPlayDestroyPlayInstance(p));
+        rsplay::ForgetWindow(kW1);
+    }
+}
+
+TEST_F(PlayerContract, ALivePictureALittleEarlyIsShownAtOnceAndPacingGoesOnFromIt)
+{
+    const struct {
+        int type;
+        uint64_t ahead;  // of the second picture, after the first
+        uint64_t shown;  // at once
+    } cases[] = {
+        {RSPLAY_TYPE_LIVE, 5000, 2},       // a wait of 5 ms would smooth nothing
+        {RSPLAY_TYPE_LIVE, 30000, 1},      // paced
+        {RSPLAY_TYPE_PLAYBACK, 5000, 1},   // a recording keeps its pace
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.type) + "/" + std::to_string(c.ahead);
+        RSPlayHandle p = Create(c.type);
+        ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayWnd(p, kW1));
+        Feed(p, 1);
+        Feed(p, 1, kT0 + c.ahead, 2);
+        Feed(p, 1, kT0 + c.ahead + kStep, 3);
+        ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+        rsplay::PlayerState s = Settled(p);
+        EXPECT_EQ(c.shown, s.shownPictures) << what;
+        if (c.shown == 2) {
+            // The third is due a picture's time after the second was shown, not
+            // after it was due, and shown as soon as it is no more than 10 ms ahead.
+            s = Advance(p, std::chrono::microseconds(kStep - 11000));
+            EXPECT_EQ(2u, s.shownPictures) << what;
+            s = Advance(p, std::chrono::microseconds(1000));
+            EXPECT_EQ(3u, s.shownPictures) << what;
+        }
         ASSERT_EQ(RSPLAY_OK, RSPlayDestroyPlayInstance(p));
         rsplay::ForgetWindow(kW1);
     }
