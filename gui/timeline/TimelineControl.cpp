@@ -113,6 +113,8 @@ void TimelineControl::clearRow(const ChannelInfoFrame& frame)
     frame.nextEventButton->hide();
     setAnimation(frame.animationIcon, false);
     frame.animationIcon->setPixmap(QPixmap());
+    // The skin gives the icon a channel mark of its own: a row without a line shows none.
+    frame.animationIcon->hide();
 }
 
 void TimelineControl::clear()
@@ -323,6 +325,7 @@ void TimelineControl::updateChannels(const QList<Timeline::LineUpdateInfo>& info
         frame.nameLabel->setToolTip(
             QStringLiteral("<nobr>Endpoint: <b>%1</b></nobr><br><nobr>Id: <b><i>%2</i></b></nobr>")
                 .arg(e.endpoint, QString::fromStdString(boost::lexical_cast<std::string>(e.channelId))));
+        frame.animationIcon->show();
         frame.previousEventButton->show();
         frame.nextEventButton->show();
         if (e.hasRecords) {

@@ -398,6 +398,9 @@ TEST_F(TimelineControlTest, ChannelRowsAndEventButtons)
     EXPECT_TRUE(ui()->cameraAnimIcons[1]->property("animation").toBool());
     EXPECT_TRUE(ui()->cameraLeftButtons[2]->isHidden());
     EXPECT_TRUE(ui()->cameraNames[2]->text().isEmpty());
+    // A row without a line shows no channel mark either.
+    EXPECT_TRUE(ui()->cameraAnimIcons[2]->isHidden());
+    EXPECT_FALSE(ui()->cameraAnimIcons[0]->isHidden());
     // The animation shows the skin's frames on the loading row.
     ASSERT_TRUE(waitFor([&] { return !ui()->cameraAnimIcons[1]->pixmap(Qt::ReturnByValue).isNull(); }));
     EXPECT_TRUE(ui()->cameraAnimIcons[0]->pixmap(Qt::ReturnByValue).isNull());
