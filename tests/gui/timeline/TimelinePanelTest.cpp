@@ -322,6 +322,20 @@ TEST_F(TimelinePanelTest, TheControlBarsTransparentPartLetsTheViewTakeTheMouse)
         }
     }
     EXPECT_TRUE(foundView);
+    // The rows are the bar's: a line scrolled left passes under the names.
+    auto* name = control->findChild<QLabel*>(QStringLiteral("camera1Name"));
+    ASSERT_NE(nullptr, name);
+    const QPoint rowPoint = name->parentWidget()->mapTo(panel->sizeFrame(), QPoint(control->width() - 40, 11));
+    QWidget* atRow = panel->sizeFrame()->childAt(rowPoint);
+    EXPECT_TRUE(atRow == control || control->isAncestorOf(atRow));
+
+    // Zoomed fully out, the day starts right of the bar, so no record lies under it.
+    TimelineView* fullView = panel->view();
+    panel->control()->setZoom(0, Timeline::ZOOM_CHANGE_POSITION, false);
+    QCoreApplication::processEvents();
+    const int dayStart =
+        fullView->viewport()->mapTo(panel, fullView->mapFromScene(QPointF(kDay.toSecsSinceEpoch(), 0))).x();
+    EXPECT_GT(dayStart, control->mapTo(panel, QPoint(control->width(), 0)).x());
 
     // The picture: records, the cursor at 11:00 and a selection, zoomed in a little.
     TimelineView* view = panel->view();
