@@ -560,6 +560,8 @@ void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
     }
     auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
     if (message && dialog.layout()) {
+        // The skin's font and padding first: they decide the lines.
+        dialog.ensurePolished();
         dialog.layout()->activate();
         message->setMinimumHeight(message->heightForWidth(message->width()));
     }
