@@ -810,27 +810,33 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
 int64_t RsPlayer::Turn()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_quit) {
-        return -1;
+    // A few steps per turn: the look for more after a picture, which mostly
+    // finds nothing due, costs no turn of its own; a player with many
+    // pictures due leaves the thread to others in between.
+    for (int step = 0; step < kStepsPerTurn; ++step) {
+        if (m_quit) {
+            return -1;
+        }
+        const int64_t now = RsPlayClock::NowUs();
+        QueuedFrame frame;
+        bool shortage = false;
+        const int64_t wait = NextStep(now, frame, shortage);
+        if (shortage) {
+            RaiseShortage(lock, now);
+        } else if (wait == 0) {
+            Show(lock, std::move(frame));
+        } else {
+            m_idleChange = m_changes;
+            lock.unlock();
+            RsPlayChanges::Instance().Notify();
+            // The manual clock moves only by AdvanceClock, which wakes every player.
+            return RsPlayClock::IsManual() ? -1 : wait;
+        }
+        lock.unlock();
+        RsPlayChanges::Instance().Notify();
+        lock.lock();
     }
-    const int64_t now = RsPlayClock::NowUs();
-    QueuedFrame frame;
-    bool shortage = false;
-    const int64_t wait = NextStep(now, frame, shortage);
-    if (shortage) {
-        RaiseShortage(lock, now);
-    } else if (wait == 0) {
-        Show(lock, std::move(frame));
-    } else {
-        m_idleChange = m_changes;
-    }
-    lock.unlock();
-    RsPlayChanges::Instance().Notify();
-    if (shortage || wait == 0) {
-        return 0;
-    }
-    // The manual clock moves only by AdvanceClock, which wakes every player.
-    return RsPlayClock::IsManual() ? -1 : wait;
+    return 0;
 }
 
 }  // namespace rsplay

@@ -49,6 +49,8 @@ public:
     static constexpr int64_t kLiveEarlyUs = 10000;
     static int LowWaterFrames(int mode);
     static int64_t ShortageRepeatUs(int mode);
+    // Steps (a picture shown, a shortage reported) at most in one turn on a render thread.
+    static constexpr int kStepsPerTurn = 4;
     // A picture due further ahead than this (a jump in picture times) is shown at once.
     static constexpr int64_t kMaxWaitUs = 5000000;
     // Picture times further from the pacing anchor than this (about 12 days) start a new anchor.
