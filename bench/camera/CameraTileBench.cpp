@@ -6,7 +6,10 @@
 //     frames lost, the client's processor time per painted picture against a
 //     bare decode of the same picture at the size the player decodes it,
 //     measured in the same run, and the whole client against bare full-size
-//     decodes of every picture; where the time goes, by thread.
+//     decodes of every picture; where the time goes, by thread, and in the
+//     players' render threads (decoding, the rest of their turns, waking);
+//     the same bare decodes timed beside the playing tiles, for the share of
+//     the machine's load in a decode's time.
 //  2. From assigning a channel to a tile to its first painted picture: median
 //     and 95th percentile over 50 assignments.
 //
@@ -287,7 +290,10 @@ public:
         const QSize decoded = sample.picture.size();
         const QSize tileSize = tiles[0]->videoWidget()->size();
         // The bare decodes are timed once the tiles are gone: beside 64 playing
-        // tiles they ran slower and flattered the comparison.
+        // tiles they ran slower and flattered the comparison. Timed beside the
+        // tiles as well, they show how much slower the machine's load alone
+        // makes a decode (the simulated recorders, the client's threads).
+        const DecodeCost busy = MeasureDecode(full, decoded);
         for (CameraPanel* tile : tiles) {
             tile->removeChannel();
         }
@@ -315,6 +321,11 @@ public:
         std::printf("  the player's own decode at %dx%d %.3f ms: %.2fx of it\n", decoded.width(), decoded.height(),
                     1e3 * cost.directScaledSeconds,
                     cost.directScaledSeconds > 0 ? perPicture / cost.directScaledSeconds : 0);
+        std::printf("  beside the playing tiles the same bare decodes took %.3f ms (Qt's reader) and %.3f ms (the "
+                    "player's decoder): %.2fx and %.2fx of the above\n",
+                    1e3 * busy.scaledSeconds, 1e3 * busy.directScaledSeconds,
+                    cost.scaledSeconds > 0 ? busy.scaledSeconds / cost.scaledSeconds : 0,
+                    cost.directScaledSeconds > 0 ? busy.directScaledSeconds / cost.directScaledSeconds : 0);
         const double bareFull = double(count) * kFps * cost.fullSeconds;
         std::printf("  whole client %.3f s/s against %d bare full-size %dx%d decodes at %d fps %.3f s/s: %.2fx%s\n",
                     cpu / elapsed, count, full.width(), full.height(), kFps, bareFull,
