@@ -109,8 +109,9 @@ TEST_F(LoggingTest, LevelMaskSelectsLevels)
         const std::string name = std::string("[") + GetLevelName(c.level) + "] MASK: line";
         EXPECT_EQ(c.written, Log().find(name) != std::string::npos) << c.mask << "/" << c.level;
         EXPECT_EQ(c.written, console.find(name) != std::string::npos) << c.mask << "/" << c.level;
-        if (!c.written)
+        if (!c.written) {
             EXPECT_EQ("", Log()) << c.mask << "/" << c.level;
+        }
     }
     // Without a logger every line goes to standard error.
     EXPECT_TRUE(Logger::IsEnabled(LOG_DEBUG));

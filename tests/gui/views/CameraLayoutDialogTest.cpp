@@ -366,7 +366,7 @@ TEST_F(CameraLayoutDialogTest, ViewModesAndSorting)
     dialog.setLayouts(storedLayouts(), CameraLayout());
     dialog.resize(830, 500);
     dialog.show();
-    QTest::qWaitForWindowExposed(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QListWidget* presets = list(dialog);
     EXPECT_EQ(QListView::IconMode, presets->viewMode());
     EXPECT_EQ(QSize(105, 78), presets->iconSize());
