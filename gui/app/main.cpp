@@ -41,7 +41,14 @@ void endOnSignal(const boost::shared_ptr<UiController>& controller)
 int run(QuorelApplication& app, char* programPath)
 {
     boost::shared_ptr<UiController> controller;
-    TerminationSignals terminationSignals([&controller](int) { endOnSignal(controller); });
+    // The window's build lets events through (the single-instance channel answers then),
+    // so a signal can be read before there is a window to exit or a loop to leave: it is
+    // remembered and honoured once the window exists.
+    bool endRequested = false;
+    TerminationSignals terminationSignals([&controller, &endRequested](int) {
+        endRequested = true;
+        endOnSignal(controller);
+    });
     // The reporter reads the controller of this frame: it goes with it.
     struct ReporterRemoval {
         ~ReporterRemoval() { DatabaseManager::setErrorReporter(nullptr); }
@@ -73,7 +80,11 @@ int run(QuorelApplication& app, char* programPath)
     controller.reset(new UiController(state));
     MainWindow* window = new MainWindow(controller);
     controller->setMainWindow(window);
-    window->showLoginDialog(false);
+    if (endRequested) {
+        window->exit();
+    } else {
+        window->showLoginDialog(false);
+    }
     // Quitting from the login dialog has already ended the program.
     const int code = window->isExiting() ? 0 : app.exec();
 
