@@ -180,7 +180,7 @@ void sceneThroughTheService(int days)
             return logged->size() == size_t(kChannels);
         }, 30000)) {
         std::lock_guard<std::mutex> lock(*mutex);
-        std::printf("2. through the service: %zu of %d channels logged in within 30 s\n", logged->size(), kChannels);
+        std::printf("2. through the service: %d of %d channels logged in within 30 s\n", int(logged->size()), kChannels);
         return;
     }
     QList<ChannelInfo> channels;
