@@ -82,6 +82,7 @@ void RsRenderPool::Remove(Client* client)
         return;
     }
     if (it->second.running && it->second.thread != std::this_thread::get_id()) {
+        it->second.leaving = true;
         ++m_removing;
         m_turnEnded.wait(lock, [&] {
             auto found = m_entries.find(client);
@@ -122,6 +123,9 @@ void RsRenderPool::Wake(Client* client)
             return;
         }
         Entry& entry = it->second;
+        if (entry.leaving) {
+            return;
+        }
         if (entry.running) {
             entry.woken = true;
             return;
@@ -221,7 +225,9 @@ void RsRenderPool::Work(uint64_t generation)
             ended.thread = std::thread::id();
             now = SteadyNowUs();
             Nudge nudge = Nudge::None;
-            if (ended.woken || wait == 0) {
+            if (ended.leaving) {
+                // Its remover takes it out once told the turn ended.
+            } else if (ended.woken || wait == 0) {
                 nudge = ScheduleLocked(client, ended, now, true);
             } else if (wait > 0) {
                 nudge = ScheduleLocked(client, ended, now + wait, true);

@@ -58,6 +58,9 @@ private:
         Key key;
         bool running = false;
         bool woken = false;  // while running: another turn at once after it
+        // Being taken out while its turn runs: the turn gets no successor, or a
+        // client that always wants another would hold its remover off for ever.
+        bool leaving = false;
         std::thread::id thread;
     };
 

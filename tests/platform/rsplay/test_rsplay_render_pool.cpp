@@ -153,6 +153,30 @@ TEST(RenderPool, RemoveWaitsForTheRunningTurnAndNoneStartsAfter)
     EXPECT_EQ(turns, client.turns) << "a turn after Remove";
 }
 
+TEST(RenderPool, AClientThatAlwaysWantsAnotherTurnIsTakenOutWithoutWaitingForAGap)
+{
+    // Its thread ends one turn and would start the next under the same lock:
+    // the remover must not depend on catching it between the two.
+    RsRenderPool& pool = RsRenderPool::Instance();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CountingClient busy(1000000);
+        pool.Add(&busy);
+        ASSERT_TRUE(WaitUntil([&] { return busy.turns > 10; }));
+        std::atomic<bool> removed{false};
+        std::thread remover([&] {
+            pool.Remove(&busy);
+            removed = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return removed.load(); }, 5s));
+        remover.join();
+        const int turns = busy.turns;
+        std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(turns, busy.turns) << "a turn after Remove";
+    }
+    EXPECT_EQ(0, RenderThreads());
+}
+
 TEST(RenderPool, AClientTakenOutFromItsOwnTurnOrAnothersHasNoFurtherTurn)
 {
     RsRenderPool& pool = RsRenderPool::Instance();
