@@ -627,6 +627,7 @@ void RecorderSimClient::SendLoop()
         bool busy = false;
         out.clear();
         noData.clear();
+        size_t firstDownload = SIZE_MAX;  // the messages from here on are downloads'
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             const auto now = Clock::now();
@@ -694,6 +695,7 @@ void RecorderSimClient::SendLoop()
                     }
                     busy = busy || (play.credit > 0 && !play.finished);
                 }
+                firstDownload = out.size();
                 for (auto it = m_downloads.begin(); it != m_downloads.end();) {
                     Download& d = it->second;
                     const StreamSettings& s = config.channels[d.channel].streams[STREAM_INDEX_MAIN];
@@ -722,9 +724,11 @@ void RecorderSimClient::SendLoop()
             }
         }
         uint64_t bytes = 0;
-        for (auto& m : out) {
-            bytes += m.size();
-            if (!Send(m)) {
+        uint64_t downloadBytes = 0;
+        for (size_t n = 0; n < out.size(); ++n) {
+            bytes += out[n].size();
+            downloadBytes += n >= firstDownload ? out[n].size() : 0;
+            if (!Send(out[n])) {
                 break;
             }
         }
@@ -733,7 +737,7 @@ void RecorderSimClient::SendLoop()
             w.U32(id).U32(RSNetMsgRecordPlayNoData);
             Send(w.Finish());
         }
-        m_sim.CountSent(out.size(), bytes);
+        m_sim.CountSent(out.size(), bytes, downloadBytes);
         if (!stalled) {
             // A quiet connection still shows the client that the recorder is there.
             auto due = m_socket.LastSend() + keepAlive;

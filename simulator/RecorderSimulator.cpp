@@ -683,10 +683,11 @@ void RecorderSimulator::StoreDeviceConfig(const std::vector<uint8_t>& data)
     m_deviceConfig = data;
 }
 
-void RecorderSimulator::CountSent(uint64_t frames, uint64_t bytes)
+void RecorderSimulator::CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes)
 {
     m_framesSent.fetch_add(frames);
     m_bytesSent.fetch_add(bytes);
+    m_downloadBytesSent.fetch_add(downloadBytes);
 }
 
 }  // namespace recsim

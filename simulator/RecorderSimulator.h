@@ -82,6 +82,8 @@ public:
     size_t ConnectionCount() const;
     uint64_t FramesSent() const { return m_framesSent.load(); }
     uint64_t BytesSent() const { return m_bytesSent.load(); }
+    // Of those, the bytes of file downloads (pictures and ends).
+    uint64_t DownloadBytesSent() const { return m_downloadBytesSent.load(); }
     std::vector<uint8_t> DeviceConfig() const;
     uint64_t RefusedConnections() const { return m_refused.load(); }  // past the cap
     uint64_t LoginTimeouts() const { return m_loginTimeouts.load(); }
@@ -126,7 +128,7 @@ private:
     std::vector<uint8_t> ChannelInfoMessage() const;
     void AddPtz(const PtzEntry& entry);
     void StoreDeviceConfig(const std::vector<uint8_t>& data);
-    void CountSent(uint64_t frames, uint64_t bytes);
+    void CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes);
     std::shared_ptr<const Config> ConfigSnapshot() const;
     void UpdateSnapshotLocked();
 
@@ -150,6 +152,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_framesSent{0};
     std::atomic<uint64_t> m_bytesSent{0};
+    std::atomic<uint64_t> m_downloadBytesSent{0};
     std::atomic<uint64_t> m_refused{0};
     std::atomic<uint64_t> m_loginTimeouts{0};
     std::atomic<uint64_t> m_threadFailures{0};

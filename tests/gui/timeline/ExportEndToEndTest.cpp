@@ -355,17 +355,18 @@ TEST_F(ExportEndToEndTest, CancelAfterAGermanTranslationStopsTheDownloadAtTheRec
     EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>("exportButton")->text());
     EXPECT_EQ(QStringLiteral("Close"), child<QPushButton>("cancelButton")->text());
 
-    // The recorder sends nothing more once it has taken the stop, and no file follows.
-    uint64_t sent = sim.BytesSent();
+    // The recorder sends no more of the download once it has taken the stop, and no
+    // file follows. (The preview's tile may still stream its own playback.)
+    uint64_t sent = sim.DownloadBytesSent();
     ASSERT_TRUE(waitFor([&] {
         spin(300);
-        const uint64_t now = sim.BytesSent();
+        const uint64_t now = sim.DownloadBytesSent();
         const bool quiet = now == sent;
         sent = now;
         return quiet;
     }, 20000));
     spin(1000);
-    EXPECT_EQ(sent, sim.BytesSent());
+    EXPECT_EQ(sent, sim.DownloadBytesSent());
     EXPECT_LE(files().size(), filesAtCancel + 1);
     EXPECT_EQ(files().size(), [&] {
         spin(500);
