@@ -3,7 +3,6 @@
 // on the render pool's threads that pace, decode and draw.
 
 #include "RSPlay.h"
-#include "RsJpegDecoder.h"
 #include "RsPlayDewarp.h"
 #include "RsPlayHooks.h"
 #include "RsRenderPool.h"
