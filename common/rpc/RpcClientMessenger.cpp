@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -28,19 +30,21 @@ RpcClientMessenger::Message::Message(const google::protobuf::Message& request, C
 RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout,
                                        unsigned int queueLimit, RpcClientMessengerListener* listener,
                                        zmq::context_t* context)
-    : m_name(endpoint), m_queueLimit(queueLimit), m_listener(listener)
+    : m_name(endpoint),
+      m_requestTimeout(requestTimeout),
+      m_requestTimeoutMs(rpcsupport::WaitMs(requestTimeout)),
+      m_queueLimit(queueLimit),
+      m_listener(listener),
+      m_requestId(std::random_device()())
 {
-    m_socket.reset(new zmq::socket_t(*context, zmq::socket_type::req));
+    m_socket.reset(new zmq::socket_t(*context, zmq::socket_type::dealer));
     m_socket->set(zmq::sockopt::linger, rpcsupport::SOCKET_LINGER_MS);
-    // The request id frame that the server echoes: a late, repeated or unsolicited reply
-    // never reaches the callback of the request in flight.
-    m_socket->set(zmq::sockopt::req_correlate, 1);
+    m_socket->set(zmq::sockopt::rcvhwm, rpcsupport::MAX_QUEUED_REPLIES);
     m_socket->set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_REPLY_SIZE);
     // A send that cannot even be queued is a transport failure, not a hang; so is a reply
     // that does not come in time. The worker waits in the receive itself.
-    const int timeoutMs = rpcsupport::ReceiveTimeoutMs(requestTimeout);
-    m_socket->set(zmq::sockopt::sndtimeo, timeoutMs);
-    m_socket->set(zmq::sockopt::rcvtimeo, timeoutMs);
+    m_socket->set(zmq::sockopt::sndtimeo, m_requestTimeoutMs);
+    m_socket->set(zmq::sockopt::rcvtimeo, m_requestTimeoutMs);
     m_socket->connect(endpoint);
     m_call.reset(new rpc::transport::RpcCall);
     m_pQueue.reset(new SequencedMessageQueue<MessagePtr>(
@@ -131,17 +135,78 @@ void RpcClientMessenger::Fail(bool timeout)
     m_broken = true;
 }
 
-RpcClientMessenger::ReplyPtr RpcClientMessenger::DecodeReply(const Message& request, zmq::message_t& frame)
+bool RpcClientMessenger::SendCall(zmq::message_t& call)
 {
-    if (!frame.more())
-        return RpcParser::Instance().Parse(frame.data(), frame.size(), m_sessionId);
-    // Read every frame, so that none is left to break the next exchange.
-    int frames = 1;
-    while (frame.more()) {
-        if (!rpcsupport::Receive(*m_socket, frame))
-            break;
-        ++frames;
+    zmq::message_t id(&m_requestId, sizeof m_requestId);
+    zmq::message_t delimiter;
+    // The frames of one message are queued together: only the first can find no room.
+    return m_socket->send(id, zmq::send_flags::sndmore) && m_socket->send(delimiter, zmq::send_flags::sndmore) &&
+           m_socket->send(call, zmq::send_flags::none);
+}
+
+bool RpcClientMessenger::NextFrame(zmq::message_t& frame)
+{
+    // The frames of a message arrive together: the next one is there.
+    return frame.more() && rpcsupport::Receive(*m_socket, frame);
+}
+
+bool RpcClientMessenger::ReadMessage(zmq::message_t& frame, int& frames)
+{
+    bool own = frame.more() && frame.size() == sizeof m_requestId &&
+               std::memcmp(frame.data(), &m_requestId, sizeof m_requestId) == 0;
+    own = own && NextFrame(frame) && frame.more() && frame.size() == 0;
+    if (own && NextFrame(frame)) {
+        frames = 1;
+        if (!frame.more())
+            return true;
+        // A body in several frames: the reply, undecodable; its frames are read, so that
+        // none is left to break the next exchange.
+        zmq::message_t rest;
+        rest.move(frame);
+        while (NextFrame(rest))
+            ++frames;
+        frame.rebuild();
+        return true;
     }
+    while (NextFrame(frame)) {
+    }
+    return false;
+}
+
+bool RpcClientMessenger::ReceiveReply(zmq::message_t& frame, int& frames)
+{
+    const auto deadline = std::chrono::steady_clock::now() + m_requestTimeout;
+    int waitMs = m_requestTimeoutMs;
+    int dropped = 0;
+    bool received = false;
+    for (;;) {
+        received = rpcsupport::Receive(*m_socket, frame);
+        boost::this_thread::interruption_point();
+        if (!received || ReadMessage(frame, frames))
+            break;
+        // Whatever else the server sends is waited through only until the request's own
+        // time is up.
+        ++dropped;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= left.zero()) {
+            received = false;
+            break;
+        }
+        waitMs = rpcsupport::WaitMs(std::chrono::duration_cast<std::chrono::microseconds>(left));
+        m_socket->set(zmq::sockopt::rcvtimeo, waitMs);
+    }
+    if (waitMs != m_requestTimeoutMs)
+        m_socket->set(zmq::sockopt::rcvtimeo, m_requestTimeoutMs);
+    if (dropped != 0)
+        Logger::Log(LOG_WARN, LOG_CLASS, "|%s| => ?: %d replies not asked for dropped", m_name, dropped);
+    return received;
+}
+
+RpcClientMessenger::ReplyPtr RpcClientMessenger::DecodeReply(const Message& request, zmq::message_t& frame,
+                                                            int frames)
+{
+    if (frames == 1)
+        return RpcParser::Instance().Parse(frame.data(), frame.size(), m_sessionId);
     Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| => ?: reply to %s in %d frames", m_name, request.typeName, frames);
     return ReplyPtr();
 }
@@ -166,20 +231,20 @@ void RpcClientMessenger::Process(const MessagePtr& request)
         if (Logger::IsEnabled(LOG_INFO))
             Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request->typeName,
                         SessionIdLogText(m_sessionId));
-        if (!m_socket->send(out, zmq::send_flags::none)) {
+        ++m_requestId;
+        if (!SendCall(out)) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request->typeName);
             Fail(false);
             return;
         }
         zmq::message_t frame;
-        const bool received = rpcsupport::Receive(*m_socket, frame);
-        boost::this_thread::interruption_point();
-        if (!received) {
+        int frames = 0;
+        if (!ReceiveReply(frame, frames)) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request->typeName);
             Fail(true);
             return;
         }
-        const ReplyPtr reply = DecodeReply(*request, frame);
+        const ReplyPtr reply = DecodeReply(*request, frame, frames);
         if (Logger::IsEnabled(LOG_INFO))
             Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name,
                         reply ? reply->GetTypeName() : NO_REPLY_NAME, SessionIdLogText(m_sessionId));

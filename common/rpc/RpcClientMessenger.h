@@ -1,9 +1,15 @@
 #pragma once
-// Carries the requests of one session to the management server over one ZeroMQ request
-// socket, one at a time, and hands each decoded reply to its own request's callback on the
-// worker thread. It keeps the session id the server hands out and sends it with every
-// later request. After its first transport failure or timeout it is broken for good: its
-// owner replaces it.
+// Carries the requests of one session to the management server over one ZeroMQ socket,
+// one at a time, and hands each decoded reply to its own request's callback on the worker
+// thread. It keeps the session id the server hands out and sends it with every later
+// request. After its first transport failure or timeout it is broken for good: its owner
+// replaces it.
+//
+// On the wire each request is what a request socket that correlates its replies sends: a
+// request id frame, an empty delimiter and the envelope; the server echoes the first two.
+// The socket is a dealer so that the messenger itself reads whatever the server sends: a
+// reply under another id, or one that comes while no request waits, is dropped and
+// counted, and at most one such reply is queued in the client while nothing reads.
 //
 // Every request handed to Send ends exactly once (replied, failed, or dropped by a full
 // queue, Clear, a broken messenger or destruction, with a WARN line naming its type), so
@@ -20,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -72,19 +79,31 @@ public:
 private:
     void Process(const MessagePtr& request);
     bool PackCall(const Message& request, zmq::message_t& out);
-    // Decodes the reply whose first frame is given, reading any further frames; an empty
-    // pointer for anything but one frame.
-    ReplyPtr DecodeReply(const Message& request, zmq::message_t& frame);
+    bool SendCall(zmq::message_t& call);
+    // Waits up to the request timeout for the reply to the request in flight, dropping
+    // every other message; false when the wait ran out. On success frame holds the first
+    // frame of the reply's body and frames the count of body frames (the rest are read and
+    // dropped).
+    bool ReceiveReply(zmq::message_t& frame, int& frames);
+    // Reads the message whose first frame is given to its end: whether it carries the
+    // request id in flight and the delimiter, and if so its body as above.
+    bool ReadMessage(zmq::message_t& frame, int& frames);
+    bool NextFrame(zmq::message_t& frame);
+    // An empty pointer for a body of anything but one frame.
+    ReplyPtr DecodeReply(const Message& request, zmq::message_t& frame, int frames);
     void Drop(const MessagePtr& request, const char* reason);
     void EndRequest();
     void Fail(bool timeout);
 
     const std::string m_name;
+    const std::chrono::microseconds m_requestTimeout;
+    const int m_requestTimeoutMs;
     const unsigned int m_queueLimit;
     RpcClientMessengerListener* const m_listener;
     std::unique_ptr<zmq::socket_t> m_socket;
     std::unique_ptr<rpc::transport::RpcCall> m_call;
     unsigned char m_sessionId[SESSION_ID_SIZE] = {};
+    std::uint32_t m_requestId;  // of the request in flight; a new one for each request
     std::atomic<int> m_pending{0};
     bool m_broken = false;
     std::unique_ptr<SequencedMessageQueue<MessagePtr>> m_pQueue;

@@ -56,7 +56,7 @@ void RpcClientNotificator::Listen(const std::string& endpoint)
     socket.set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_NOTIFICATION_SIZE);
     socket.set(zmq::sockopt::subscribe, "");
     // Each wait ends after one period at most, for the destructor's interruption to be seen.
-    socket.set(zmq::sockopt::rcvtimeo, rpcsupport::ReceiveTimeoutMs(m_pollPeriod));
+    socket.set(zmq::sockopt::rcvtimeo, std::max(1, rpcsupport::WaitMs(m_pollPeriod)));
     socket.connect(endpoint);
     for (;;) {
         zmq::message_t message;

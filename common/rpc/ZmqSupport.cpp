@@ -19,10 +19,10 @@ bool Receive(zmq::socket_t& socket, zmq::message_t& frame)
     }
 }
 
-int ReceiveTimeoutMs(std::chrono::microseconds timeout)
+int WaitMs(std::chrono::microseconds timeout)
 {
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
-    return static_cast<int>(std::min<long long>(std::max<long long>(ms, 1), INT_MAX));
+    return static_cast<int>(std::min<long long>(std::max<long long>(ms, 0), INT_MAX));
 }
 
 }  // namespace rpcsupport

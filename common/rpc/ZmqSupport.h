@@ -11,8 +11,13 @@ namespace rpcsupport {
 // Linger of every socket: queued messages of a closed socket are given up after this.
 constexpr int SOCKET_LINGER_MS = 50;
 
-// Largest reply the request socket accepts; a larger one drops the connection.
+// Largest reply frame the request socket accepts; a larger one drops the connection.
 constexpr std::int64_t MAX_REPLY_SIZE = 64 * 1024 * 1024;
+
+// Replies the request socket queues before the connection stops reading: one request is in
+// flight at a time, so one is all a server owes. Whatever a server sends beyond that waits
+// in its own queue, not in the client's memory.
+constexpr int MAX_QUEUED_REPLIES = 1;
 
 // Largest notification: the code takes four bytes, a few more are tolerated.
 constexpr std::int64_t MAX_NOTIFICATION_SIZE = 1024;
@@ -22,8 +27,9 @@ constexpr std::int64_t MAX_NOTIFICATION_SIZE = 1024;
 // zmq::error_t. One blocking receive costs less than a poll followed by a receive.
 bool Receive(zmq::socket_t& socket, zmq::message_t& frame);
 
-// A receive timeout for the socket option: at least one millisecond, as zero would make
-// every receive return at once.
-int ReceiveTimeoutMs(std::chrono::microseconds timeout);
+// A wait in whole milliseconds for a receive timeout or a poll, truncated: below one
+// millisecond it is 0 (take what is there, do not wait); never negative, which would
+// mean for ever.
+int WaitMs(std::chrono::microseconds timeout);
 
 }  // namespace rpcsupport

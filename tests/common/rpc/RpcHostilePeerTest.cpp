@@ -161,6 +161,51 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     EXPECT_FALSE(requests.back().hasCookie);
 }
 
+// A frame of the given size that is an envelope of a registered reply.
+std::string EnvelopeOfSize(std::size_t size)
+{
+    rpc::quorel::ServerInfoResponse info = ServerInfo();
+    info.set_name(std::string(size, 'n'));
+    return EnvelopeOf(info);
+}
+
+TEST_F(RpcHostilePeerTest, IdleClientHoldsFewUnsolicitedRepliesAndDropsThemWithACount)
+{
+    // The server queues at most one reply itself: every further one must find room in
+    // the client, or the server's send waits and gives up.
+    RpcTestPeer peer(0, 0, 1);
+    peer.HandleSession(COOKIE_A);
+    auto session = MakeSession(peer.GetAddress());
+    LogIn(*session);
+    const std::size_t offered = 100;
+    const std::size_t taken = peer.Flood(EnvelopeOfSize(1024 * 1024), offered, milliseconds(2000));
+    // What the client's queue takes, and what the loopback connection's buffers hold.
+    EXPECT_LT(taken, 40u);
+    EXPECT_GT(taken, 0u);
+
+    ReplyLog replies;
+    ExpectNextRequestSucceeds(*session, peer, replies, 0);
+    EXPECT_NE(-1, m_log.Find("|" + peer.GetAddress() + "| => ?: " + std::to_string(taken) +
+                             " replies not asked for dropped"));
+    EXPECT_EQ(-1, m_log.Find("=> rpc.quorel.ServerInfoResponse"));
+}
+
+TEST_F(RpcHostilePeerTest, StaleRepliesAheadOfTheLoginReplyAreDroppedAndTheLoginSucceeds)
+{
+    RpcTestPeer peer(0, 0, 1);
+    peer.HandleSession(COOKIE_A);
+    const int port = peer.GetPublisherPort();
+    const std::string stale = EnvelopeOfSize(64 * 1024);
+    peer.Handle("rpc.session.AuthRequest",
+                [port, stale](const RpcTestPeer::Envelope&) { return AuthSuccess(port, COOKIE_A).AfterStale(1000, stale); });
+    auto session = MakeSession(peer.GetAddress(), milliseconds(20000));
+    session->KeepAlive();
+    ASSERT_TRUE(session->WaitForEvent("Connected"));
+    session->Login("operator", PASSWORD);
+    ASSERT_TRUE(session->WaitForEvent("Authenticated", milliseconds(30000)));
+    EXPECT_NE(-1, m_log.Find("|" + peer.GetAddress() + "| => ?: 1000 replies not asked for dropped"));
+}
+
 // The test server in a process of its own, killed with SIGKILL and started again.
 class PeerProcess
 {

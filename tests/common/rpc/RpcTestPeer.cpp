@@ -5,6 +5,7 @@
 
 #include <zmq.hpp>
 
+#include <future>
 #include <stdexcept>
 
 constexpr std::chrono::milliseconds RpcTestPeer::DEFAULT_WAIT;
@@ -76,6 +77,14 @@ RpcTestPeer::Reply RpcTestPeer::Reply::Repeated(int count) const
     return reply;
 }
 
+RpcTestPeer::Reply RpcTestPeer::Reply::AfterStale(int count, const std::string& frame) const
+{
+    Reply reply = *this;
+    reply.staleAhead = count;
+    reply.staleFrame = frame;
+    return reply;
+}
+
 struct RpcTestPeer::Impl
 {
     typedef std::vector<std::string> Frames;
@@ -99,12 +108,42 @@ struct RpcTestPeer::Impl
 
     void Run();
     void OnRequest(Frames frames);
-    void SendFrames(const Frames& frames)
+    // With a small queue towards the client every send waits for room (up to
+    // sendTimeoutMs), rather than dropping the message as a router does.
+    bool waitForRoom = false;
+    int sendTimeoutMs = -1;
+
+    // False when the first frame found no room in time, or the client has gone.
+    bool SendFrames(const Frames& frames)
     {
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            zmq::message_t part(frames[i].data(), frames[i].size());
-            router.send(part, i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+        try {
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                zmq::message_t part(frames[i].data(), frames[i].size());
+                if (!router.send(part, i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none))
+                    return false;
+            }
+        } catch (const zmq::error_t&) {
+            if (!waitForRoom)
+                throw;
+            return false;
         }
+        return true;
+    }
+    // Frames to the last requester under a request id no request had, waiting up to the
+    // timeout for room; false when there was none.
+    bool SendStale(const std::string& frame, std::chrono::milliseconds timeout)
+    {
+        if (lastIdentity.empty())
+            return false;
+        const bool wasWaiting = waitForRoom;
+        waitForRoom = true;
+        router.set(zmq::sockopt::router_mandatory, 1);
+        router.set(zmq::sockopt::sndtimeo, static_cast<int>(timeout.count()));
+        const bool sent = SendFrames({lastIdentity, EncodeCode(++unsolicitedId), std::string(), frame});
+        router.set(zmq::sockopt::sndtimeo, sendTimeoutMs);
+        router.set(zmq::sockopt::router_mandatory, wasWaiting ? 1 : 0);
+        waitForRoom = wasWaiting;
+        return sent;
     }
     void Command(std::function<void()> command)
     {
@@ -113,10 +152,17 @@ struct RpcTestPeer::Impl
     }
 };
 
-RpcTestPeer::RpcTestPeer(int routerPort, int publisherPort) : m_impl(new Impl)
+RpcTestPeer::RpcTestPeer(int routerPort, int publisherPort, int routerSendHwm) : m_impl(new Impl)
 {
     Impl& impl = *m_impl;
     impl.router.set(zmq::sockopt::linger, 0);
+    if (routerSendHwm > 0) {
+        impl.router.set(zmq::sockopt::sndhwm, routerSendHwm);
+        impl.waitForRoom = true;
+        impl.sendTimeoutMs = static_cast<int>(DEFAULT_WAIT.count());
+        impl.router.set(zmq::sockopt::router_mandatory, 1);
+        impl.router.set(zmq::sockopt::sndtimeo, impl.sendTimeoutMs);
+    }
     impl.publisher.set(zmq::sockopt::linger, 0);
     impl.publisher.set(zmq::sockopt::xpub_verbose, 1);
     impl.publisher.set(zmq::sockopt::sndhwm, 0);
@@ -222,6 +268,20 @@ void RpcTestPeer::SendUnsolicited(const std::vector<std::string>& frames)
     });
 }
 
+std::size_t RpcTestPeer::Flood(const std::string& frame, std::size_t count, std::chrono::milliseconds sendTimeout)
+{
+    Impl* impl = m_impl.get();
+    auto sent = std::make_shared<std::promise<std::size_t>>();
+    std::future<std::size_t> result = sent->get_future();
+    impl->Command([impl, frame, count, sendTimeout, sent] {
+        std::size_t n = 0;
+        while (n < count && impl->SendStale(frame, sendTimeout))
+            ++n;
+        sent->set_value(n);
+    });
+    return result.get();
+}
+
 void RpcTestPeer::Impl::Run()
 {
     while (!stopping) {
@@ -285,6 +345,10 @@ void RpcTestPeer::Impl::OnRequest(Frames frames)
     const Reply reply = handler ? handler(envelope) : Reply::Withhold();
     if (reply.action == Reply::WITHHOLD)
         return;
+    for (int i = 0; i < reply.staleAhead; ++i) {
+        if (!SendStale(reply.staleFrame, std::chrono::milliseconds(DEFAULT_WAIT)))
+            break;
+    }
     Frames out = frames;
     out.insert(out.end(), reply.frames.begin(), reply.frames.end());
     for (int i = 0; i < reply.copies; ++i) {

@@ -43,6 +43,10 @@ public:
         Action action = SEND;
         std::vector<std::string> frames;  // the reply frames after the route
         int copies = 1;
+        // Replies under request ids no request had, sent ahead of this one; each send
+        // waits (up to the flood timeout) while the client does not read.
+        int staleAhead = 0;
+        std::string staleFrame;
 
         static Reply Of(const google::protobuf::Message& message, const std::string& cookie = std::string());
         static Reply Envelope(const std::string& name, const std::string& data, const std::string& cookie = std::string(),
@@ -51,10 +55,13 @@ public:
         static Reply Withhold();
         Reply Held() const;
         Reply Repeated(int count) const;
+        Reply AfterStale(int count, const std::string& frame) const;
     };
     typedef std::function<Reply(const Envelope&)> Handler;
 
-    explicit RpcTestPeer(int routerPort = 0, int publisherPort = 0);
+    // routerSendHwm: most messages the server queues towards one client (0: the library's
+    // default); a small one makes the floods below wait for the client's reading.
+    explicit RpcTestPeer(int routerPort = 0, int publisherPort = 0, int routerSendHwm = 0);
     ~RpcTestPeer();
 
     int GetRouterPort() const { return m_routerPort; }
@@ -77,6 +84,9 @@ public:
     void ReleaseHeld();
     // Frames to the last requester under a request id no request had.
     void SendUnsolicited(const std::vector<std::string>& frames);
+    // Up to count one-frame replies to the last requester under request ids no request had,
+    // each send waiting up to sendTimeout for room; returns how many went out.
+    std::size_t Flood(const std::string& frame, std::size_t count, std::chrono::milliseconds sendTimeout);
 
     static constexpr std::chrono::milliseconds DEFAULT_WAIT{5000};
 
