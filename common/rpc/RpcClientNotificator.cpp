@@ -5,11 +5,31 @@
 #include "ZmqSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 namespace {
 
 constexpr std::chrono::milliseconds FIRST_RETRY_PAUSE{100};
 constexpr std::chrono::milliseconds LONGEST_RETRY_PAUSE{1000};
+// A connection that lasted this long was no part of a run of failures.
+constexpr std::chrono::seconds SETTLED{10};
+
+// Stops watching the subscription's connection before the socket closes.
+struct MonitorGuard
+{
+    void* socket;
+    ~MonitorGuard() { zmq_socket_monitor(socket, nullptr, 0); }
+};
+
+// Waits for input on either socket; a signal that interrupts the wait starts it over.
+void Poll(zmq_pollitem_t* items, int count, int timeoutMs)
+{
+    while (zmq_poll(items, count, timeoutMs) < 0) {
+        if (zmq_errno() != EINTR)
+            throw zmq::error_t();
+    }
+}
 
 }  // namespace
 
@@ -35,39 +55,57 @@ void RpcClientNotificator::Run(std::string endpoint)
     std::chrono::milliseconds pause{0};
     for (;;) {
         boost::this_thread::interruption_point();
+        const auto start = std::chrono::steady_clock::now();
         try {
             Listen(endpoint);
+            Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
         } catch (const zmq::error_t& e) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, e.what());
-            // An endpoint that ZeroMQ rejects fails at once every time: no spinning, and
-            // the pause is where the destructor's interruption is seen.
-            pause = pause.count() == 0 ? FIRST_RETRY_PAUSE : std::min(pause * 2, LONGEST_RETRY_PAUSE);
-            boost::this_thread::sleep(boost::posix_time::milliseconds(pause.count()));
         }
+        // An endpoint that ZeroMQ rejects fails at once every time, and a publisher can
+        // close the connection as often as it likes: no spinning, and the pause is where
+        // the destructor's interruption is seen.
+        if (std::chrono::steady_clock::now() - start >= SETTLED)
+            pause = std::chrono::milliseconds(0);
+        pause = pause.count() == 0 ? FIRST_RETRY_PAUSE : std::min(pause * 2, LONGEST_RETRY_PAUSE);
+        boost::this_thread::sleep(boost::posix_time::milliseconds(pause.count()));
     }
 }
 
-// Throws zmq::error_t after a socket error, for the socket to be rebuilt; ends the thread
-// on interruption.
+// Returns when the connection to the publisher is closed, for the socket to be rebuilt;
+// throws zmq::error_t after a socket error, for the same; ends the thread on interruption.
+//
+// A message over the size limit is a protocol error to ZeroMQ: it closes that connection
+// and, unlike after a network failure, never connects it again, so a socket left alone
+// would stay deaf for good. The socket's monitor reports every closed connection.
 void RpcClientNotificator::Listen(const std::string& endpoint)
 {
+    static std::atomic<unsigned long> monitors{0};
+    const std::string monitorAddress = "inproc://rpc-notificator-monitor-" + std::to_string(++monitors);
     zmq::socket_t socket(*m_context, zmq::socket_type::sub);
     socket.set(zmq::sockopt::linger, rpcsupport::SOCKET_LINGER_MS);
     socket.set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_NOTIFICATION_SIZE);
     socket.set(zmq::sockopt::subscribe, "");
-    // Each wait ends after one period at most, for the destructor's interruption to be seen.
-    socket.set(zmq::sockopt::rcvtimeo, std::max(1, rpcsupport::WaitMs(m_pollPeriod)));
+    zmq::socket_t monitor(*m_context, zmq::socket_type::pair);
+    monitor.set(zmq::sockopt::linger, 0);
+    if (zmq_socket_monitor(socket.handle(), monitorAddress.c_str(), ZMQ_EVENT_DISCONNECTED) != 0)
+        throw zmq::error_t();
+    MonitorGuard guard{socket.handle()};
+    monitor.connect(monitorAddress);
     socket.connect(endpoint);
+    // Each wait ends after one period at most, for the destructor's interruption to be seen;
+    // a zero wait would spin.
+    const int waitMs = std::max(1, rpcsupport::WaitMs(m_pollPeriod));
     for (;;) {
-        zmq::message_t message;
-        const bool received = rpcsupport::Receive(socket, message);
+        zmq_pollitem_t items[] = {{socket.handle(), 0, ZMQ_POLLIN, 0}, {monitor.handle(), 0, ZMQ_POLLIN, 0}};
+        Poll(items, 2, waitMs);
         boost::this_thread::interruption_point();
-        if (!received)
-            continue;
-        // Whatever else has arrived is taken without another wait.
-        do {
+        zmq::message_t message;
+        // Whatever has arrived is taken without another wait.
+        while (socket.recv(message, zmq::recv_flags::dontwait))
             Deliver(endpoint, message);
-        } while (socket.recv(message, zmq::recv_flags::dontwait));
+        if (items[1].revents & ZMQ_POLLIN)
+            return;
     }
 }
 

@@ -131,6 +131,32 @@ TEST_F(RpcHostilePeerTest, ShortNotificationIsIgnored)
                                [](const std::string& e) { return e.compare(0, 13, "Notification:") == 0; }));
 }
 
+TEST_F(RpcHostilePeerTest, OversizedNotificationsDoNotDeafenTheListener)
+{
+    const std::vector<std::pair<const char*, std::size_t>> rows = {
+        {"just over the limit", 1025},
+        {"one mebibyte", 1024 * 1024},
+    };
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    auto session = MakeSession(peer.GetAddress());
+    LogIn(*session);
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    std::uint32_t code = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        const std::size_t subscriptions = peer.GetSubscriptionCount();
+        peer.Publish(EncodeCode(2) + std::string(row.second - 4, 'x'));
+        // The listener subscribes again on a connection of its own, and hears the next code.
+        ASSERT_TRUE(peer.WaitForSubscriptions(subscriptions + 1));
+        code += 2;
+        peer.PublishCode(code);
+        ASSERT_TRUE(session->WaitForEvent("Notification:" + std::to_string(code)));
+        EXPECT_FALSE(session->WaitForEvent("Notification:2", milliseconds(0)));
+    }
+    EXPECT_TRUE(session->IsAuthenticated());
+}
+
 TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
 {
     RpcTestPeer peer;
