@@ -1,6 +1,7 @@
 #include "RpcParser.h"
 
 #include "Logging.h"
+#include "ProtobufLog.h"
 #include "QuorelDirurodo.pb.h"
 #include "Session.pb.h"
 #include "Transport.pb.h"
@@ -43,6 +44,8 @@ void RpcParser::Register()
 
 RpcParser::RpcParser()
 {
+    // Before the first reply is decoded: its strings may give the library lines to write.
+    rpcsupport::RouteProtobufLog();
     using namespace rpc::session;
     Register<AuthRequest>();
     Register<AuthNeededResponse>();
@@ -152,6 +155,7 @@ RpcParser::MessagePtr RpcParser::Parse(const void* data, std::size_t size, unsig
 {
     rpc::transport::RpcCall call;
     if (size > static_cast<std::size_t>(INT_MAX) || !call.ParseFromArray(data, static_cast<int>(size))) {
+        rpcsupport::ReportProtobufLinesLeftOut();
         Logger::Log(LOG_ERROR, "RpcParser", "Parse error.");
         return MessagePtr();
     }
@@ -164,6 +168,7 @@ RpcParser::MessagePtr RpcParser::Parse(const void* data, std::size_t size, unsig
         if (!message->ParseFromString(call.message_data()))
             message.reset();
     }
+    rpcsupport::ReportProtobufLinesLeftOut();
     if (call.has_cookie() && call.cookie().size() == SESSION_ID_SIZE)
         std::memcpy(sessionId, call.cookie().data(), SESSION_ID_SIZE);
     return message;

@@ -2,6 +2,8 @@
 
 #include "Transport.pb.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -230,6 +233,114 @@ TEST_F(RpcHostilePeerTest, StaleRepliesAheadOfTheLoginReplyAreDroppedAndTheLogin
     session->Login("operator", PASSWORD);
     ASSERT_TRUE(session->WaitForEvent("Authenticated", milliseconds(30000)));
     EXPECT_NE(-1, m_log.Find("|" + peer.GetAddress() + "| => ?: 1000 replies not asked for dropped"));
+}
+
+// Standard error into a file of its own for the life of the object.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_file(std::tmpfile()), m_saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        if (m_file)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        Restore();
+        if (m_file)
+            std::fclose(m_file);
+    }
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    std::string Text()
+    {
+        std::string text;
+        if (!m_file)
+            return text;
+        std::rewind(m_file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    std::FILE* m_file;
+    int m_saved;
+};
+
+std::size_t CountOf(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(RpcHostilePeerTest, InvalidUtf8InAReplyGivesAFewLogLinesAndACountOfTheRest)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the protocol library checks strings for UTF-8 only in builds with assertions";
+#endif
+    const int users = 20000;
+    const int badStringsPerUser = 5;
+    rpc::quorel::AccessInfoResponse access;
+    for (int i = 0; i < users; ++i) {
+        rpc::quorel::User* user = access.add_users();
+        user->set_id(static_cast<std::uint32_t>(i));
+        user->set_group(1);
+        user->set_password_exp_date(0);
+        user->set_login("\xC3\x28");
+        user->set_first_name("\xFF");
+        user->set_last_name("a\xFE");
+        user->set_email("\xC0\xAF");
+        user->set_phone("\xED\xA0\x80");
+        user->set_fax("0");
+    }
+    std::string payload;
+    {
+        // Only the client's side of the test is to write lines.
+        google::protobuf::LogSilencer quiet;
+        payload = access.SerializeAsString();
+    }
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    peer.Handle("rpc.quorel.AccessInfoRequest", [&payload](const RpcTestPeer::Envelope&) {
+        return Reply::Envelope("rpc.quorel.AccessInfoResponse", payload);
+    });
+    auto session = MakeSession(peer.GetAddress());
+    LogIn(*session);
+    ReplyLog replies;
+    StderrCapture errors;
+    session->SendRequest(rpc::quorel::AccessInfoRequest(), replies.Callback("access"));
+    ASSERT_TRUE(replies.WaitFor(1));
+    errors.Restore();
+    EXPECT_EQ((std::vector<std::string>{"access:rpc.quorel.AccessInfoResponse"}), replies.Entries());
+    EXPECT_EQ(0u, CountOf(errors.Text(), "UTF-8"));
+
+    std::size_t written = 0;
+    std::size_t leftOut = 0;
+    const std::string countLine = " lines of the protocol library left out";
+    for (const std::string& line : m_log.Lines()) {
+        if (line.find("[ERROR] protobuf:") != std::string::npos && line.find("UTF-8") != std::string::npos)
+            ++written;
+        const std::size_t end = line.find(countLine);
+        if (end != std::string::npos) {
+            const std::size_t start = line.rfind(' ', end - 1) + 1;
+            leftOut += std::stoul(line.substr(start, end - start));
+        }
+    }
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, 100u);
+    EXPECT_EQ(static_cast<std::size_t>(users * badStringsPerUser), written + leftOut);
 }
 
 // The test server in a process of its own, killed with SIGKILL and started again.
