@@ -1,10 +1,13 @@
 #include "RpcTestSupport.h"
 
 #include "RpcClientMessenger.h"
+#include "ZmqSupport.h"
 
 #include <boost/make_shared.hpp>
 
+#include <limits>
 #include <thread>
+#include <utility>
 
 namespace rpctest {
 namespace {
@@ -185,6 +188,8 @@ public:
     }
     int busy() const { std::lock_guard<std::mutex> lock(m_mutex); return m_busy; }
     int idle() const { std::lock_guard<std::mutex> lock(m_mutex); return m_idle; }
+    int errors() const { std::lock_guard<std::mutex> lock(m_mutex); return m_errors; }
+    int timeouts() const { std::lock_guard<std::mutex> lock(m_mutex); return m_timeouts; }
 
 private:
     void Note(int& counter)
@@ -226,6 +231,39 @@ TEST_F(RpcClientSessionTest, QueueLimitAndClearDropWithALineAndStillEndIdle)
         EXPECT_EQ(1, listener.busy());
     }
     EXPECT_EQ(1, listener.idle());
+}
+
+TEST_F(RpcClientSessionTest, RequestTimeoutsWaitWholeMilliseconds)
+{
+    using std::chrono::microseconds;
+    const std::vector<std::pair<microseconds, int>> rows = {
+        {microseconds(999), 0},     {microseconds(0), 0},       {microseconds(-5000), 0},
+        {microseconds(1000), 1},    {microseconds(1999), 1},    {microseconds(3000000), 3000},
+        {std::chrono::hours(24 * 365 * 100), std::numeric_limits<int>::max()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first.count());
+        EXPECT_EQ(row.second, rpcsupport::WaitMs(row.first));
+    }
+}
+
+TEST_F(RpcClientSessionTest, RequestTimeoutBelowOneMillisecondTakesNoReplyThatIsNotThereYet)
+{
+    RpcTestPeer peer;
+    peer.Handle("rpc.quorel.ServerInfoRequest",
+                [](const RpcTestPeer::Envelope&) { return RpcTestPeer::Reply::Of(ServerInfo()); });
+    RecordingListener listener;
+    ReplyLog replies;
+    {
+        RpcClientMessenger messenger(peer.GetAddress(), std::chrono::microseconds(999), 0, &listener, &m_context);
+        messenger.Send(boost::make_shared<RpcClientMessenger::Message>(rpc::quorel::ServerInfoRequest(),
+                                                                       replies.Callback("info")));
+        ASSERT_TRUE(listener.WaitForIdle(1));
+    }
+    EXPECT_EQ(1, listener.timeouts());
+    EXPECT_EQ(0, listener.errors());
+    EXPECT_NE(-1, m_log.Find("rpc.quorel.ServerInfoRequest: ZMQ poll timeout"));
+    EXPECT_TRUE(replies.Entries().empty());
 }
 
 TEST_F(RpcClientSessionTest, LastReferenceDroppedInItsOwnReplyHandlerEndsTheSession)
