@@ -12,6 +12,7 @@
 //             --benchmark_report_aggregates_only=true   (one command line)
 
 #include "Logging.h"
+#include "RpcBenchServer.h"
 #include "RpcClientSession.h"
 
 #include "QuorelDirurodo.pb.h"
@@ -37,25 +38,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string EnvelopeOf(const google::protobuf::Message& message)
-{
-    rpc::transport::RpcCall call;
-    call.set_message_name(message.GetTypeName());
-    call.set_message_data(message.SerializeAsString());
-    call.set_cookie(std::string(16, '\x42'));
-    return call.SerializeAsString();
-}
-
-rpc::quorel::ServerInfoResponse ServerInfo()
-{
-    rpc::quorel::ServerInfoResponse info;
-    info.set_name("bench");
-    info.set_software_version("1.0");
-    info.set_id(std::string(16, '\x01'));
-    info.set_timezone(0);
-    info.set_events_limit(10);
-    return info;
-}
+using rpcbench::EnvelopeOf;
+using rpcbench::ServerInfo;
 
 int BoundPort(zmq::socket_t& socket)
 {

@@ -9,11 +9,10 @@
 // under it, and its peak after the next request.
 
 #include "Logging.h"
+#include "RpcBenchServer.h"
 #include "RpcClientSession.h"
 
 #include "Session.pb.h"
-#include "QuorelDirurodo.pb.h"
-#include "Transport.pb.h"
 
 #include <zmq.hpp>
 
@@ -36,13 +35,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string EnvelopeOf(const google::protobuf::Message& message)
-{
-    rpc::transport::RpcCall call;
-    call.set_message_name(message.GetTypeName());
-    call.set_message_data(message.SerializeAsString());
-    return call.SerializeAsString();
-}
+using rpcbench::EnvelopeOf;
 
 // Resident set size and its peak, in KiB, from /proc.
 long StatusKb(const char* field)
@@ -69,13 +62,7 @@ long StatusKb(const char* field)
     if (::write(portPipe, &port, sizeof port) != sizeof port)
         std::_Exit(1);
     const std::string keepAlive = EnvelopeOf(rpc::session::KeepAliveResponse());
-    rpc::quorel::ServerInfoResponse info;
-    info.set_name(std::string(replyBytes, 'n'));
-    info.set_software_version("1.0");
-    info.set_id(std::string(16, '\x01'));
-    info.set_timezone(0);
-    info.set_events_limit(10);
-    const std::string unsolicited = EnvelopeOf(info);
+    const std::string unsolicited = EnvelopeOf(rpcbench::ServerInfo(std::string(replyBytes, 'n')));
     bool attacked = false;
     std::uint32_t staleId = 0x7F000000;
     for (;;) {
