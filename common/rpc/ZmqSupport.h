@@ -16,7 +16,9 @@ constexpr std::int64_t MAX_REPLY_SIZE = 64 * 1024 * 1024;
 
 // Replies the request socket queues before the connection stops reading: one request is in
 // flight at a time, so one is all a server owes. Whatever a server sends beyond that waits
-// in its own queue, not in the client's memory.
+// in its own queue, not in the client's memory. ZeroMQ counts whole messages only: the
+// frames of a message that never ends are neither counted nor readable, and go only with
+// the connection (the request in flight times out and the owner replaces the messenger).
 constexpr int MAX_QUEUED_REPLIES = 1;
 
 // Largest notification: the code takes four bytes, a few more are tolerated.
