@@ -226,4 +226,123 @@ TEST(FacadeHostileRecorder, TheServerGoesWhileItsLongChannelListIsRead)
     }
 }
 
+// ---------------------------------------------------------------- day answers
+
+RSNetDateTime At(int year, int month, int day, int hour, int minute, int second)
+{
+    RSNetDateTime t{};
+    t.year = uint16_t(year);
+    t.month = uint8_t(month);
+    t.day = uint8_t(day);
+    t.hour = uint8_t(hour);
+    t.minute = uint8_t(minute);
+    t.second = uint8_t(second);
+    return t;
+}
+
+RSNetRecordItem Record(const RSNetDateTime& begin, const RSNetDateTime& end, uint32_t type)
+{
+    RSNetRecordItem item{};
+    std::memcpy(reinterpret_cast<uint8_t*>(&item) + 4, &begin, sizeof begin);
+    std::memcpy(reinterpret_cast<uint8_t*>(&item) + 12, &end, sizeof end);
+    std::memcpy(reinterpret_cast<uint8_t*>(&item) + 20, &type, sizeof type);
+    return item;
+}
+
+// Asks the client for one channel's records of 2026-03-02 from a recorder that answers with these.
+RecordsList QueryDay(const std::vector<RSNetRecordItem>& answer, bool& ok)
+{
+    Behaviour behaviour;
+    behaviour.records = answer;
+    HostileRecorder recorder(behaviour);
+    Client client;
+    client->AddServer(recorder.Info());
+    RecordsList out;
+    ok = false;
+    if (!WaitUntil([&] { return client.LoggedIn(recorder.Endpoint()); })) {
+        ADD_FAILURE() << "no login";
+        return out;
+    }
+    const QDateTime day(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+    ok = client->GetImpl()->QueryDayRecords(client.Channel(recorder.Endpoint(), 0), day, out);
+    return out;
+}
+
+TEST(FacadeHostileRecorder, RecordsNoRecorderWritesAreRefused)
+{
+    struct Case {
+        const char* what;
+        RSNetDateTime begin;
+        RSNetDateTime end;
+        bool kept;
+        const char* line;  // what the refusal logs
+    };
+    const Case cases[] = {
+        {"a sound record", At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), true, nullptr},
+        {"a record of no length", At(2026, 3, 2, 9, 0, 0), At(2026, 3, 2, 9, 0, 0), true, nullptr},
+        {"one from the day before", At(2026, 3, 1, 23, 0, 0), At(2026, 3, 2, 0, 30, 0), true, nullptr},
+        {"the last plausible year", At(2030, 12, 31, 23, 59, 59), At(2030, 12, 31, 23, 59, 59), true, nullptr},
+        {"the begin after the end", At(2026, 3, 2, 10, 0, 0), At(2026, 3, 2, 9, 59, 59), false,
+         "Rec.Begin=2026-03-02 10:00:00 | Rec.End=2026-03-02 09:59:59 "},
+        {"a begin a day after the end", At(2026, 3, 3, 0, 0, 0), At(2026, 3, 2, 23, 0, 0), false,
+         "Rec.Begin=2026-03-03 00:00:00"},
+        {"month 13", At(2026, 13, 2, 8, 0, 0), At(2026, 13, 2, 9, 0, 0), false, "Rec.Begin=2026-13-02 08:00:00"},
+        {"month 0", At(2026, 3, 2, 8, 0, 0), At(2026, 0, 2, 9, 0, 0), false, "Rec.Begin=2026-03-02 08:00:00 | Rec.End=2026-00-02 09:00:00 "},
+        {"day 0", At(2026, 3, 0, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), false, "Rec.Begin=2026-03-00 08:00:00"},
+        {"the 31st of April", At(2026, 4, 31, 8, 0, 0), At(2026, 4, 31, 9, 0, 0), false, "Rec.Begin=2026-04-31"},
+        {"the 29th of February of 2026", At(2026, 2, 29, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), false,
+         "Rec.Begin=2026-02-29"},
+        {"hour 24", At(2026, 3, 2, 24, 0, 0), At(2026, 3, 2, 24, 0, 0), false, "Rec.Begin=2026-03-02 24:00:00"},
+        {"minute 60", At(2026, 3, 2, 8, 60, 0), At(2026, 3, 2, 9, 0, 0), false, "Rec.Begin=2026-03-02 08:60:00"},
+        {"second 255", At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 255), false, "Rec.Begin=2026-03-02 08:00:00 | Rec.End=2026-03-02 09:00:255 "},
+        {"the year 2009", At(2009, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), false,
+         "Rec.Begin.Year=2009 | Rec.End.Year=2026 "},
+        {"the year 2031", At(2026, 3, 2, 8, 0, 0), At(2031, 3, 2, 9, 0, 0), false,
+         "Rec.Begin.Year=2026 | Rec.End.Year=2031 "},
+        {"the year 65535", At(65535, 255, 255, 255, 255, 255), At(65535, 255, 255, 255, 255, 255), false,
+         "Rec.Begin.Year=65535"},
+    };
+    std::vector<RSNetRecordItem> answer;
+    std::vector<uint32_t> kept;
+    for (uint32_t n = 0; n < sizeof cases / sizeof cases[0]; ++n) {
+        answer.push_back(Record(cases[n].begin, cases[n].end, n));
+        if (cases[n].kept) {
+            kept.push_back(n);
+        }
+    }
+    LogCapture log;
+    bool ok = false;
+    const RecordsList out = QueryDay(answer, ok);
+    EXPECT_TRUE(ok);
+    std::vector<uint32_t> types;
+    for (const RecordItem& record : out) {
+        types.push_back(record.type);
+    }
+    EXPECT_EQ(types, kept);
+    for (const Case& c : cases) {
+        if (c.line != nullptr) {
+            EXPECT_NE(log.Find(std::string("Incorrect Record: Request_Date=02/03 00:00:00 | ") + c.line), -1)
+                << c.what << "\n"
+                << log.Text();
+        }
+    }
+    EXPECT_NE(log.Find("FOUND & REMOVE " + std::to_string(answer.size() - kept.size()) + " INCORRECT records"), -1);
+}
+
+TEST(FacadeHostileRecorder, OneDaysAnswerHoldsNoMoreThanADayCan)
+{
+    // As many sound records as one message can carry.
+    const size_t sent = 590000;
+    std::vector<RSNetRecordItem> answer(sent, Record(At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 8, 0, 1), 1));
+    LogCapture log;
+    bool ok = false;
+    const RecordsList out = QueryDay(answer, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out.size(), size_t(RsRecordQuery::MAX_DAY_RECORDS));
+    EXPECT_NE(log.Find("the answer holds more records than a day can, " +
+                       std::to_string(sent - RsRecordQuery::MAX_DAY_RECORDS) + " left out"),
+              -1)
+        << log.Text();
+}
+
 }  // namespace
