@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -153,7 +155,8 @@ class Client
 public:
     Client()
     {
-        RSNetTiming timing{100, 2000, 200, 5000, 2000};
+        // Generous waits for answers: a whole message of records takes its time on a loaded machine.
+        RSNetTiming timing{100, 20000, 200, 10000, 10000};
         RSNetSetTiming(&timing);
         m_client = std::make_unique<RsClient>();
     }
@@ -343,6 +346,151 @@ TEST(FacadeHostileRecorder, OneDaysAnswerHoldsNoMoreThanADayCan)
                        std::to_string(sent - RsRecordQuery::MAX_DAY_RECORDS) + " left out"),
               -1)
         << log.Text();
+}
+
+// ---------------------------------------------------------------- alarm floods
+
+// Runs this thread's event loop, as the GUI's would, until the condition holds; bounded.
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    });
+}
+
+// Numbers in the log's "(<n> similar lines left out)" of lines that contain what.
+std::vector<long> LeftOutCounts(const LogCapture& log, const std::string& what)
+{
+    std::vector<long> counts;
+    for (const std::string& line : log.Lines()) {
+        const size_t at = line.find(" similar lines left out)");
+        if (line.find(what) == std::string::npos || at == std::string::npos) {
+            continue;
+        }
+        const size_t open = line.rfind('(', at);
+        counts.push_back(std::atol(line.c_str() + open + 1));
+    }
+    return counts;
+}
+
+TEST(FacadeHostileRecorder, AnAlarmFloodWaitsForABusyThreadAsOneReportPerChannel)
+{
+    // The client's receivers take its reports on this thread, queued, as the GUI's do.
+    int argc = 1;
+    char name[] = "test_client_facade_hostile";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+
+    enum Phase { IDLE, FLOOD, QUIET, LAST };
+    const int flood = 20000;
+    std::atomic<int> phase{IDLE};
+    std::atomic<long> sent{0};
+    Behaviour behaviour;
+    behaviour.send = [&](HostilePeer::Link& link) {
+        const auto alarm = [&](uint32_t mask, bool on) {
+            const RSNetAlarmData data{mask, on ? 1u : 0u};
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&data);
+            std::vector<uint8_t> message = Alarm(RSNetAlarmMotion, std::vector<uint8_t>(bytes, bytes + sizeof data));
+            sent += link.Send(message) ? 1 : 0;
+            return !link.Closed();
+        };
+        while (phase == IDLE) {
+            if (!link.Pause(5ms)) {
+                return;
+            }
+        }
+        // Channels 0 and 1 on and off by turns, ending off.
+        for (int n = 0; n < flood; ++n) {
+            if (!alarm(0x3, n % 2 == 0)) {
+                return;
+            }
+        }
+        // Channels 0 and 1 off, then channel 3 on, mark the end; sent until
+        // seen, as the library's queue may have dropped the flood's last alarms.
+        while (phase == FLOOD) {
+            if (!alarm(0x3, false) || !alarm(0x8, true) || !link.Pause(20ms)) {
+                return;
+            }
+        }
+        while (phase == QUIET) {
+            if (!link.Pause(5ms)) {
+                return;
+            }
+        }
+        while (phase == LAST) {
+            if (!alarm(0x4, true) || !link.Pause(50ms)) {
+                return;
+            }
+        }
+    };
+    HostileRecorder recorder(behaviour);
+    Client client;
+    std::atomic<bool> announced{false};
+    QObject::connect(&*client, &RsClient::channelsAddedLogged, [&](ChannelFullIdList) { announced = true; });
+    client->AddServer(recorder.Info());
+    ASSERT_TRUE(PumpUntil([&] { return announced.load(); }));
+
+    QObject receiver;
+    long reports = 0;
+    std::map<uint32_t, bool> motion;  // by channel number, as read when its alarm report was taken
+    QObject::connect(&*client, &RsClient::channelUpdated, &receiver, [&](ChannelFullId) { ++reports; },
+                     Qt::QueuedConnection);
+    QObject::connect(
+        &*client, &RsClient::channelAlarm, &receiver,
+        [&](ChannelFullId id, AlarmType) {
+            ++reports;
+            const ChannelInfo channel = client->GetChannelById(id);
+            motion[channel.chan.index()] = channel.chan.motion();
+        },
+        Qt::QueuedConnection);
+    // Whatever the login brought is taken first.
+    long settled = -1;
+    PumpUntil([&] { return std::exchange(settled, reports) == reports; });
+    reports = 0;
+
+    LogCapture log;
+    const auto start = Clock::now();
+    phase = FLOOD;
+    // This thread is busy: it takes nothing until the client has handled the flood.
+    const auto motionOf = [&](int index) {
+        return client->GetChannelById(client.Channel(recorder.Endpoint(), index)).chan.motion();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return motionOf(3) && !motionOf(0) && !motionOf(1); }));
+    phase = QUIET;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const long alarms = sent.load();
+
+    // What waited for this thread: one report of each channel and kind at most,
+    // and those sent as the waiting ones were taken.
+    settled = -1;
+    ASSERT_TRUE(PumpUntil([&] { return std::exchange(settled, reports) == reports; }));
+    EXPECT_LE(reports, 4 * 2 * 3) << "of " << alarms << " alarms";
+    // The latest state reached the receivers.
+    EXPECT_FALSE(motion[0]);
+    EXPECT_FALSE(motion[1]);
+    EXPECT_TRUE(motion[3]);
+
+    // The per-alarm line is written some times a second, the rest counted.
+    const auto written = [&] {
+        long lines = 0;
+        for (const std::string& line : log.Lines()) {
+            lines += line.find("OnMotion:") != std::string::npos ? 1 : 0;
+        }
+        return lines;
+    };
+    const long duringFlood = written();
+    EXPECT_LE(duringFlood, long(10 * (seconds + 2))) << "of " << alarms << " alarms";
+    phase = LAST;
+    ASSERT_TRUE(WaitUntil([&] { return !LeftOutCounts(log, "OnMotion:").empty(); }, 50ms)) << log.Text().size();
+    phase = QUIET;
+    long leftOut = 0;
+    for (long count : LeftOutCounts(log, "OnMotion:")) {
+        leftOut += count;
+    }
+    // The library's queue holds 4096 alarms: at least that many reached the client.
+    EXPECT_GE(leftOut + duringFlood, 4096);
+    EXPECT_LE(leftOut + duringFlood, sent.load());
 }
 
 }  // namespace
