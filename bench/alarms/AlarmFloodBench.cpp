@@ -14,11 +14,11 @@
 #include "RsClientImpl.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,18 +55,13 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-bool Pump(const std::function<bool()>& condition, int timeoutMs)
+// Takes what waits for this thread, and what that brings, until nothing more comes.
+void TakeWaiting(const long long& taken)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
+    for (long long last = -1; last != taken;) {
+        last = taken;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    return true;
 }
 
 }  // namespace
@@ -90,10 +84,18 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<RsClient> client(new RsClient());
     std::atomic<bool> logged{false};
-    QObject::connect(client.get(), &RsClient::channelsAddedLogged, [&](ChannelFullIdList) { logged = true; });
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Bench", kLogin, kPassword, 0,
-                                             CONNECTION_METHOD_IP));
-    if (!Pump([&] { return logged.load(); }, 30000)) {
+    {
+        QEventLoop loop;
+        QObject::connect(client.get(), &RsClient::channelsAddedLogged, &loop, [&](ChannelFullIdList) {
+            logged = true;
+            loop.quit();
+        }, Qt::QueuedConnection);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Bench", kLogin, kPassword, 0,
+                                                 CONNECTION_METHOD_IP));
+        loop.exec();
+    }
+    if (!logged) {
         std::fprintf(stderr, "no login\n");
         return 1;
     }
@@ -105,7 +107,7 @@ int main(int argc, char** argv)
                      Qt::QueuedConnection);
     QObject::connect(client.get(), &RsClient::channelAlarm, &receiver, [&](ChannelFullId, AlarmType) { ++taken; },
                      Qt::QueuedConnection);
-    Pump([] { return false; }, 500);
+    TakeWaiting(taken);
     taken = 0;
 
     const long logBefore = static_cast<long>(QFileInfo(QString::fromStdString(logPath)).size());
@@ -144,12 +146,7 @@ int main(int argc, char** argv)
     const long logAfter = static_cast<long>(QFileInfo(QString::fromStdString(logPath)).size());
 
     // The busy thread is free again: what was waiting for it.
-    long long last = -1;
-    Pump([&] {
-        const bool quiet = taken == last;
-        last = taken;
-        return quiet;
-    }, 120000);
+    TakeWaiting(taken);
 
     std::printf("alarm flood: %d s at %d alarms/s on %d channels (%.1f s with the hand-over)\n", seconds, rate,
                 kChannels, floodSeconds);
