@@ -481,9 +481,11 @@ TEST(FacadeHostileRecorder, AnAlarmFloodWaitsForABusyThreadAsOneReportPerChannel
     };
     const long duringFlood = written();
     EXPECT_LE(duringFlood, long(10 * (seconds + 2))) << "of " << alarms << " alarms";
+    // The first line written after the flood (an alarm of channel 2) carries the count still held.
     phase = LAST;
-    ASSERT_TRUE(WaitUntil([&] { return !LeftOutCounts(log, "OnMotion:").empty(); }, 50ms)) << log.Text().size();
+    ASSERT_TRUE(WaitUntil([&] { return log.Find("OnMotion: 4") != -1; }, 50ms));
     phase = QUIET;
+    EXPECT_NE(log.Find("similar lines left out)"), -1);
     long leftOut = 0;
     for (long count : LeftOutCounts(log, "OnMotion:")) {
         leftOut += count;
