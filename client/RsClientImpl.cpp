@@ -1,6 +1,7 @@
 #include "RsClientImpl.h"
 
 #include "Conversions.h"
+#include "LogThrottle.h"
 #include "Logging.h"
 #include "RsClient.h"
 #include "RsClientStreamService.h"
@@ -117,6 +118,15 @@ struct RsClientImpl::ParamQuery {
 
 RsClientImpl::RsClientImpl(RsClient* facade, std::chrono::milliseconds sessionUpdatePeriod)
     : m_facade(facade),
+      m_channelReports(boost::make_shared<ChannelReportCoalescer>(
+          facade,
+          [facade](const ChannelFullId& id, ChannelReportCoalescer::Kind kind, AlarmType alarm) {
+              if (kind == ChannelReportCoalescer::KIND_ALARM) {
+                  emit facade->channelAlarm(id, alarm);
+              } else {
+                  emit facade->channelUpdated(id);
+              }
+          })),
       m_sessionUpdatePeriod(sessionUpdatePeriod),
       m_events([](boost::function0<void> event) { event(); }, ""),
       m_downloadHandle(0),
@@ -517,7 +527,10 @@ void RsClientImpl::OnMotion(SessionPtr session, const void* data, int length)
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const uint32_t mask = ReadU32(bytes);
     const bool on = ReadU32(bytes + 4) == 1;
-    Logger::Log(LOG_INFO, LOG_CLASS, "%s: OnMotion: %s", session->GetEndpoint(), mask);
+    // A recorder may raise thousands a second: a line each would roll the log over in minutes.
+    static LogThrottle motionLines(10, std::chrono::seconds(1));
+    motionLines.Log(LOG_INFO, LOG_CLASS, "%s: OnMotion: %s", session->GetEndpoint(), mask);
+    std::vector<ChannelFullId> alarmed;
     session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& sessionContext) {
         for (auto& entry : sessionContext->channels) {
             const uint32_t index = entry.second.info.chan.index();
@@ -525,11 +538,13 @@ void RsClientImpl::OnMotion(SessionPtr session, const void* data, int length)
                 continue;
             }
             entry.second.info.chan.set_motion(on);
-            const ChannelFullId id = entry.second.info.GetFullId();
-            emit m_facade->channelUpdated(id);
-            emit m_facade->channelAlarm(id, ALARM_TYPE_MOTION);
+            alarmed.push_back(entry.second.info.GetFullId());
         }
     });
+    for (const ChannelFullId& id : alarmed) {
+        m_channelReports->Report(id, ChannelReportCoalescer::KIND_UPDATED);
+        m_channelReports->Report(id, ChannelReportCoalescer::KIND_ALARM, ALARM_TYPE_MOTION);
+    }
 }
 
 void RsClientImpl::OnChannelsStatus(SessionPtr session, const void* data, int length)
@@ -558,7 +573,7 @@ void RsClientImpl::OnChannelsStatus(SessionPtr session, const void* data, int le
         }
     });
     for (const ChannelFullId& id : updated) {
-        emit m_facade->channelUpdated(id);
+        m_channelReports->Report(id, ChannelReportCoalescer::KIND_UPDATED);
     }
 }
 
@@ -599,7 +614,7 @@ void RsClientImpl::OnChannelInfo(SessionPtr session, int index, const void* entr
         }
     });
     if (found) {
-        emit m_facade->channelUpdated(id);
+        m_channelReports->Report(id, ChannelReportCoalescer::KIND_UPDATED);
     }
 }
 

@@ -6,13 +6,16 @@
 // Events that change a server's life are posted onto the client event queue,
 // whose one worker emits the facade's signals in order; refusals, alarms,
 // channel status and channel information are emitted on the network library's
-// thread that reported them.
+// thread that reported them, the per-channel ones (channel updated, channel
+// alarm) through a coalescer that keeps at most one of each channel and kind
+// on its way to the facade's thread.
 //
 // Locks: the client mutex guards the session map only and is never taken while
 // a context mutex is held; only adding and removing a server take a context
 // mutex under it. The stream-manager mutex is never held while a context mutex
 // is taken.
 
+#include "ChannelReportCoalescer.h"
 #include "MessageQueue.h"
 #include "RSNet.h"
 #include "RsClientInterface.h"
@@ -151,6 +154,7 @@ private:
     static void OnDownloadStatus(uint32_t code, int32_t value, void* user);
 
     RsClient* const m_facade;
+    const boost::shared_ptr<ChannelReportCoalescer> m_channelReports;
     const std::chrono::milliseconds m_sessionUpdatePeriod;
     MessageQueue<boost::function0<void>> m_events;
     boost::mutex m_downloadMutex;

@@ -447,14 +447,17 @@ void RsClientSession::OnChannelInfoList(const uint8_t* data, int32_t length)
                     entrySize);
         return;
     }
+    // One reference for the whole list: the owner may let the session go while
+    // the list is read (a removal, the client's end), and the session must then
+    // outlive the loop; it ends on this thread once the list is done.
+    const SessionPtr self = SelfForListener();
+    if (!self) {
+        return;
+    }
     // Only whole entries after the header are read.
     const int32_t count = (length - kChannelInfoHeaderSize) / entrySize;
     const uint8_t* entry = data + kChannelInfoHeaderSize;
     for (int32_t index = 0; index < count; ++index, entry += entrySize) {
-        const SessionPtr self = SelfForListener();
-        if (!self) {
-            return;
-        }
         m_listener->OnChannelInfo(self, index, entry, entrySize);
     }
 }

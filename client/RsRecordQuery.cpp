@@ -1,14 +1,23 @@
 #include "RsRecordQuery.h"
 
 #include "Conversions.h"
+#include "LogThrottle.h"
 #include "Logging.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
 const char* const kClass = "RECORDS";
+
+// One day's answer as it comes: the records up to the bound, and how many came past it.
+struct DayAnswer {
+    RecordsList* records;
+    long long leftOut;
+};
 
 void OnRecord(const void* item, void* user)
 {
@@ -16,10 +25,41 @@ void OnRecord(const void* item, void* user)
     if (item == nullptr) {
         return;
     }
+    DayAnswer& answer = *static_cast<DayAnswer*>(user);
+    if (answer.records->size() >= std::size_t(RsRecordQuery::MAX_DAY_RECORDS)) {
+        ++answer.leftOut;
+        return;
+    }
     RecordItem record;
     static_assert(sizeof(RecordItem) == sizeof(RSNetRecordItem), "one record layout");
     std::memcpy(static_cast<void*>(&record), item, sizeof record);
-    static_cast<RecordsList*>(user)->push_back(record);
+    answer.records->push_back(record);
+}
+
+bool IsDateTime(const SdkDateTime& t)
+{
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= RsRecordQuery::DaysInMonth(t.year, t.month) &&
+           t.hour < 24 && t.minute < 60 && t.second < 60;
+}
+
+std::tuple<int, int, int, int, int, int> Fields(const SdkDateTime& t)
+{
+    return std::make_tuple(int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute), int(t.second));
+}
+
+std::string FieldsText(const SdkDateTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", int(t.year), int(t.month), int(t.day),
+                  int(t.hour), int(t.minute), int(t.second));
+    return text;
+}
+
+// One answer may bring a day's worth of bad records: the log keeps some of them.
+LogThrottle& IncorrectRecordLines()
+{
+    static LogThrottle throttle(20, std::chrono::seconds(1));
+    return throttle;
 }
 
 void OnDay(const void* dayRecord, void* user)
@@ -52,7 +92,7 @@ RSNetDateTime NetTime(const SdkDateTime& t)
 
 int RsRecordQuery::LastPlausibleYear()
 {
-    return QDateTime::currentDateTimeUtc().date().year() + 1;
+    return std::max(LAST_PLAUSIBLE_YEAR_AT_LEAST, QDateTime::currentDateTimeUtc().date().year() + 1);
 }
 
 int RsRecordQuery::DaysInMonth(int year, int month)
@@ -79,8 +119,13 @@ bool RsRecordQuery::QueryDayRecords(RSNetConnHandle connection, int channelIndex
     query.end.second = 59;
     query.typeFilter = -1;
     query.recordCallback = &OnRecord;
-    query.user = &out;
+    DayAnswer answer{&out, 0};
+    query.user = &answer;
     const bool ok = RSNetQueryRecordEx(connection, &query) != 0;
+    if (answer.leftOut != 0) {
+        Logger::Log(LOG_ERROR, kClass, "Request_Date=%s: the answer holds more records than a day can, %d left out",
+                    Conversions::dateTimeToStdString(day, true), answer.leftOut);
+    }
     if (ok && !out.empty()) {
         RemoveIncorrectRecords(day, out, LastPlausibleYear());
     }
@@ -92,12 +137,18 @@ int RsRecordQuery::RemoveIncorrectRecords(const QDateTime& day, RecordsList& rec
     const auto plausible = [lastYear](int year) { return year >= FIRST_PLAUSIBLE_YEAR && year <= lastYear; };
     const std::string dayText = Conversions::dateTimeToStdString(day, true);
     const auto kept = std::remove_if(records.begin(), records.end(), [&](const RecordItem& record) {
-        if (plausible(record.begin.year) && plausible(record.end.year)) {
-            return false;
+        if (!plausible(record.begin.year) || !plausible(record.end.year)) {
+            IncorrectRecordLines().Log(LOG_ERROR, kClass,
+                                       "Incorrect Record: Request_Date=%s | Rec.Begin.Year=%d | Rec.End.Year=%d ",
+                                       dayText, int(record.begin.year), int(record.end.year));
+            return true;
         }
-        Logger::Log(LOG_ERROR, kClass, "Incorrect Record: Request_Date=%s | Rec.Begin.Year=%d | Rec.End.Year=%d ",
-                    dayText, int(record.begin.year), int(record.end.year));
-        return true;
+        if (!IsDateTime(record.begin) || !IsDateTime(record.end) || Fields(record.end) < Fields(record.begin)) {
+            IncorrectRecordLines().Log(LOG_ERROR, kClass, "Incorrect Record: Request_Date=%s | Rec.Begin=%s | Rec.End=%s ",
+                                       dayText, FieldsText(record.begin), FieldsText(record.end));
+            return true;
+        }
+        return false;
     });
     const int removed = int(records.end() - kept);
     records.erase(kept, records.end());

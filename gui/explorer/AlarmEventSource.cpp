@@ -1,5 +1,6 @@
 #include "AlarmEventSource.h"
 
+#include "LogThrottle.h"
 #include "Logging.h"
 #include "RsServerProxy.h"
 
@@ -44,8 +45,10 @@ void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type)
     const std::string server = proxy ? proxy->GetServerInfo().GetName() : std::string();
     event.serverName = QString::fromStdString(server.empty() ? id.second : server);
     event.time = QuorelDateTime(QDateTime::currentDateTime(), timeFormat());
-    Logger::Log(LOG_INFO, "EVENTS", "%s: camera \"%s\" of \"%s\"", qPrintable(event.eventName),
-                qPrintable(event.cameraName), qPrintable(event.serverName));
+    // A recorder raising alarms without pause would roll the log over in minutes.
+    static LogThrottle eventLines(10, std::chrono::seconds(1));
+    eventLines.Log(LOG_INFO, "EVENTS", "%s: camera \"%s\" of \"%s\"", qPrintable(event.eventName),
+                   qPrintable(event.cameraName), qPrintable(event.serverName));
     m_events.append(event);
     while (m_events.size() > MaxEvents) {
         m_events.removeFirst();

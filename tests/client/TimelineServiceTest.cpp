@@ -301,7 +301,7 @@ TEST_F(TimelineServiceTest, ChannelNumbersShareMaskBitsModulo32AndNoChannelsAskN
 TEST(RecordFilter, ImplausibleYearsAreDroppedAndLogged)
 {
     const int last = RsRecordQuery::LastPlausibleYear();
-    EXPECT_EQ(last, QDateTime::currentDateTimeUtc().date().year() + 1);
+    EXPECT_EQ(last, std::max(2030, QDateTime::currentDateTimeUtc().date().year() + 1));
     struct Case {
         int begin;
         int end;
@@ -314,6 +314,8 @@ TEST(RecordFilter, ImplausibleYearsAreDroppedAndLogged)
         RecordItem item;
         item.begin.year = uint16_t(c.begin);
         item.end.year = uint16_t(c.end);
+        item.begin.month = item.end.month = 1;
+        item.begin.day = item.end.day = 1;
         item.type = uint32_t(records.size());
         records.push_back(item);
     }
@@ -329,6 +331,10 @@ TEST(RecordFilter, ImplausibleYearsAreDroppedAndLogged)
     RecordsList plausible(2);
     plausible[0].begin.year = plausible[0].end.year = 2015;
     plausible[1].begin.year = plausible[1].end.year = 2016;
+    for (RecordItem& item : plausible) {
+        item.begin.month = item.end.month = 1;
+        item.begin.day = item.end.day = 1;
+    }
     EXPECT_EQ(RsRecordQuery::RemoveIncorrectRecords(day, plausible, last), 0);
 }
 
