@@ -1,34 +1,23 @@
 #include "ProtobufLog.h"
 
+#include "LogThrottle.h"
 #include "Logging.h"
 
 #include <google/protobuf/stubs/logging.h>
 
 #include <chrono>
-#include <cstdint>
 #include <mutex>
-#include <utility>
 
 namespace rpcsupport {
 namespace {
 
-constexpr int LINES_PER_PERIOD = 10;
-constexpr std::chrono::seconds PERIOD{1};
 const char* const CLASS_NAME = "protobuf";
 
-struct Limit
-{
-    std::mutex mutex;
-    std::chrono::steady_clock::time_point periodEnd;
-    int lines = 0;
-    std::uint64_t leftOut = 0;
-};
-
-Limit& TheLimit()
+LogThrottle& Throttle()
 {
     // Never destroyed: the library may log while the process exits.
-    static Limit* limit = new Limit;
-    return *limit;
+    static LogThrottle* throttle = new LogThrottle(10, std::chrono::seconds(1));
+    return *throttle;
 }
 
 int LevelOf(google::protobuf::LogLevel level)
@@ -45,7 +34,7 @@ int LevelOf(google::protobuf::LogLevel level)
     }
 }
 
-void WriteLeftOut(std::uint64_t count)
+void WriteLeftOut(int count)
 {
     if (count != 0)
         Logger::Log(LOG_WARN, CLASS_NAME, "%d lines of the protocol library left out", count);
@@ -53,23 +42,10 @@ void WriteLeftOut(std::uint64_t count)
 
 void Route(google::protobuf::LogLevel level, const char* file, int line, const std::string& message)
 {
-    std::uint64_t leftOut = 0;
+    int leftOut = 0;
     // A fatal line comes just before the library ends the process: never left out.
-    if (level != google::protobuf::LOGLEVEL_FATAL) {
-        Limit& limit = TheLimit();
-        std::lock_guard<std::mutex> lock(limit.mutex);
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= limit.periodEnd) {
-            limit.periodEnd = now + PERIOD;
-            limit.lines = 0;
-        }
-        if (limit.lines >= LINES_PER_PERIOD) {
-            ++limit.leftOut;
-            return;
-        }
-        ++limit.lines;
-        leftOut = std::exchange(limit.leftOut, 0);
-    }
+    if (level != google::protobuf::LOGLEVEL_FATAL && !Throttle().Admit(leftOut))
+        return;
     WriteLeftOut(leftOut);
     Logger::Log(LevelOf(level), CLASS_NAME, "%s:%d: %s", file ? file : "?", line, message);
 }
@@ -84,13 +60,7 @@ void RouteProtobufLog()
 
 void ReportProtobufLinesLeftOut()
 {
-    Limit& limit = TheLimit();
-    std::uint64_t leftOut = 0;
-    {
-        std::lock_guard<std::mutex> lock(limit.mutex);
-        leftOut = std::exchange(limit.leftOut, 0);
-    }
-    WriteLeftOut(leftOut);
+    WriteLeftOut(Throttle().TakeLeftOut());
 }
 
 }  // namespace rpcsupport

@@ -1,8 +1,9 @@
 #pragma once
-// Keeps a log line that a recorder can make come in floods (one per alarm, one
-// per record of an answer) from rolling the log over and taking its history
-// with it: at most `lines` lines of one throttle in each period, the rest held
-// back and counted; the count goes out with the next line written.
+// Keeps a log line that a peer can make come in floods (one per alarm, one per
+// record of an answer, one per bad string of a reply) from rolling the log over
+// and taking its history with it: at most `lines` lines of one throttle in each
+// period, the rest held back and counted; the count goes out with the next line
+// written, or when its owner takes it.
 //
 //   static LogThrottle throttle(10, std::chrono::seconds(1));
 //   throttle.Log(LOG_INFO, "RsClientImpl", "%s: OnMotion: %s", endpoint, mask);
@@ -41,6 +42,15 @@ public:
         leftOut = m_leftOut;
         m_leftOut = 0;
         return true;
+    }
+
+    // The lines held back since the last one written, now counted as told.
+    int TakeLeftOut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int leftOut = m_leftOut;
+        m_leftOut = 0;
+        return leftOut;
     }
 
     // Logger::Log through the throttle; a line after held-back ones ends with
