@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QStandardPaths>
 
-#include <cerrno>
 
 namespace {
 
@@ -66,17 +66,23 @@ void reportFailure(const QString& text)
     }
 }
 
+// The keys of group "database" without which the client cannot reach its
+// database: a file without them is no file to keep, and no good backup.
+const char* const CONNECTION_KEYS[] = {"host", "port", "name", "user", "password"};
+
 // The rules by which QSettings' INI reader finds a format error, applied to the
 // bytes already read: QSettings itself caches what it parsed by path, size and
 // time and then no longer reports an error it found before.
 // A line starting with '[' needs its ']'; any other line needs '=' outside
 // quotes, unless it is a ';' comment. Quotes and a backslash carry a line over
 // a line end; an unquoted ';' later in a line starts a comment.
-bool parsesAsSettings(const QByteArray& data)
+// The keys met in section "database" are gathered on the way.
+bool parsesAsSettings(const QByteArray& data, QSet<QByteArray>* databaseKeys)
 {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     const int n = data.size();
     int pos = 0;
+    bool inDatabase = false;
     while (true) {
         while (pos < n && space(data.at(pos))) {
             ++pos;
@@ -92,7 +98,7 @@ bool parsesAsSettings(const QByteArray& data)
             continue;
         }
         bool inQuotes = false;
-        bool equals = false;
+        int equals = -1;
         while (pos < n) {
             const char ch = data.at(pos);
             if ((ch == '\n' || ch == '\r' || ch == ';') && !inQuotes) {
@@ -107,13 +113,21 @@ bool parsesAsSettings(const QByteArray& data)
                 }
             } else if (ch == '"') {
                 inQuotes = !inQuotes;
-            } else if (ch == '=' && !inQuotes) {
-                equals = true;
+            } else if (ch == '=' && !inQuotes && equals < 0) {
+                equals = pos;
             }
             ++pos;
         }
-        if (data.at(start) == '[' ? data.indexOf(']', start) < 0 || data.indexOf(']', start) >= pos : !equals) {
+        if (data.at(start) == '[') {
+            const int close = data.indexOf(']', start);
+            if (close < 0 || close >= pos) {
+                return false;
+            }
+            inDatabase = data.mid(start + 1, close - start - 1).trimmed() == "database";
+        } else if (equals < 0) {
             return false;
+        } else if (inDatabase && databaseKeys) {
+            databaseKeys->insert(data.mid(start, equals - start).trimmed());
         }
     }
 }
@@ -125,14 +139,16 @@ struct Inspection
     FileState state = FileState::Missing;
     QByteArray data;
     QString error;
+    bool connection = false; // parses and holds every connection key
 };
 
 // What a settings file (or its backup) is, read only when it is a regular file
-// of bounded size; with narrow, others lose their access to it first.
+// (not a symlink) of bounded size; with narrow, others lose their access to it first.
 Inspection inspect(const QString& fileName, bool narrow)
 {
     Inspection result;
-    PrivateFile::Content content = PrivateFile::read(fileName, ConfigFile::MAX_FILE_BYTES, narrow);
+    PrivateFile::Content content
+        = PrivateFile::read(fileName, ConfigFile::MAX_FILE_BYTES, narrow, PrivateFile::Links::Refuse);
     switch (content.status) {
     case PrivateFile::Status::Missing:
         result.state = FileState::Missing;
@@ -149,12 +165,25 @@ Inspection inspect(const QString& fileName, bool narrow)
         result.state = FileState::Empty;
         return result;
     }
-    result.state = parsesAsSettings(result.data) ? FileState::Parsed : FileState::Damaged;
+    QSet<QByteArray> keys;
+    result.state = parsesAsSettings(result.data, &keys) ? FileState::Parsed : FileState::Damaged;
+    result.connection = result.state == FileState::Parsed;
+    for (const char* key : CONNECTION_KEYS) {
+        result.connection = result.connection && keys.contains(key);
+    }
     return result;
 }
 
+// A file cut short can still parse: one that lost its connection settings
+// must not take the place of a backup that holds them.
+bool betterThan(const Inspection& file, const Inspection& other)
+{
+    return other.state == FileState::Parsed && other.connection && !file.connection;
+}
+
 // Before the settings file is read or written: an empty, missing or damaged
-// file is replaced by a backup that parses. A file that cannot be read is
+// file, or one without its connection settings, is replaced by a backup that
+// parses (and holds them, for the latter). A file that cannot be read is
 // reported and left alone; the backup never goes over it.
 FileState prepareForUse()
 {
@@ -163,7 +192,7 @@ FileState prepareForUse()
     const QString bakFile = ConfigFile::backupPath();
     const Inspection current = inspect(file, true);
     PrivateFile::narrow(bakFile);
-    if (current.state == FileState::Parsed) {
+    if (current.state == FileState::Parsed && current.connection) {
         return current.state;
     }
     if (current.state == FileState::Unreadable) {
@@ -174,14 +203,19 @@ FileState prepareForUse()
         return current.state;
     }
     const Inspection bak = inspect(bakFile, true);
-    if (bak.state != FileState::Parsed) {
+    if (current.state == FileState::Parsed) {
+        if (!betterThan(current, bak)) {
+            return current.state;
+        }
+        Logger::Log(LOG_WARN, "CONFIG", "%s lacks the database connection settings; restoring it from %s",
+                    file.toStdString(), bakFile.toStdString());
+    } else if (bak.state != FileState::Parsed) {
         if (current.state == FileState::Damaged) {
             Logger::Log(LOG_WARN, "CONFIG", "%s does not parse and there is no backup that does; defaults are used",
                         file.toStdString());
         }
         return current.state;
-    }
-    if (current.state == FileState::Damaged) {
+    } else if (current.state == FileState::Damaged) {
         Logger::Log(LOG_WARN, "CONFIG", "%s does not parse; restoring it from %s", file.toStdString(),
                     bakFile.toStdString());
     } else {
@@ -223,43 +257,50 @@ void fillDebugCache(FileState state)
     file.endGroup();
 }
 
-// A save: the file as it was goes to the backup when it parses, else the
-// backup comes back first; then the change is written into an owner-only file.
+// A save: the file as it was goes to the backup when it is a good one, else
+// the backup comes back first; then the change is made in an owner-only copy,
+// which replaces the settings file. QSettings itself would write through a
+// symlink at the path and give a file it creates the umask's permissions.
 bool writeSettings(const std::function<void(QSettings&)>& change)
 {
     QMutexLocker lock(&configMutex());
     lastErrorText().clear();
     const QString file = ConfigFile::path();
-    const Inspection current = inspect(file, true);
     const auto fail = [](const QString& reason) {
         reportFailure(QCoreApplication::translate("ConfigFile", "The settings were not saved: %1").arg(reason));
         return false;
     };
+    const Inspection current = inspect(file, true);
     if (current.state == FileState::Unreadable) {
         return fail(current.error);
     }
     ConfigFile::backup(QString());
-    if (current.state != FileState::Parsed) {
-        prepareForUse();
-    }
+    prepareForUse();
     if (!QDir().mkpath(ConfigFile::directory())) {
         return fail(QCoreApplication::translate("ConfigFile", "the folder %1 cannot be created")
                         .arg(ConfigFile::directory()));
     }
-    // QSettings would create a missing file with the umask's permissions and
-    // keeps those of an existing one: it finds an owner-only one here.
+    const Inspection prepared = inspect(file, false);
+    if (prepared.state == FileState::Unreadable) {
+        return fail(prepared.error);
+    }
     QString error;
-    int code = 0;
-    if (!PrivateFile::create(file, QByteArray(), &error, &code) && code != EEXIST) {
+    const QString copy = PrivateFile::createTemporary(file, prepared.data, &error);
+    if (copy.isEmpty()) {
         return fail(error);
     }
     {
-        QSettings settings(file, QSettings::IniFormat);
+        QSettings settings(copy, QSettings::IniFormat);
         change(settings);
         settings.sync();
     }
-    if (inspect(file, false).state != FileState::Parsed) {
+    const Inspection written = inspect(copy, false);
+    QFile::remove(copy);
+    if (written.state != FileState::Parsed) {
         return fail(QCoreApplication::translate("ConfigFile", "%1 could not be written").arg(file));
+    }
+    if (!PrivateFile::write(file, written.data, &error)) {
+        return fail(error);
     }
     return true;
 }
@@ -312,6 +353,12 @@ bool ConfigFile::backup(const QString& target)
         return false;
     }
     const QString to = target.isEmpty() ? backupPath() : target;
+    if (betterThan(current, inspect(to, false))) {
+        Logger::Log(LOG_INFO, "CONFIG", "BACKUP ERROR: file = %s", target.toStdString());
+        Logger::Log(LOG_WARN, "CONFIG", "%s lacks the database connection settings; %s keeps them",
+                    path().toStdString(), to.toStdString());
+        return false;
+    }
     Logger::Log(LOG_INFO, "CONFIG", "BACKUP START: %s ", to.toStdString());
     QString error;
     if (!PrivateFile::write(to, current.data, &error)) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -53,9 +52,21 @@ private:
 
 // O_NONBLOCK: opening a FIFO for reading must not wait for a writer; it is
 // refused once fstat has said what it is.
-int openForInspection(const QByteArray& native)
+int openForInspection(const QByteArray& native, PrivateFile::Links links)
 {
-    return ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int noFollow = links == PrivateFile::Links::Refuse ? O_NOFOLLOW : 0;
+    return ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
+}
+
+bool isSymlink(const QByteArray& native)
+{
+    struct stat st {};
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString symlinkRefused(const QString& path)
+{
+    return tr("%1 is not a regular file: it is a symbolic link").arg(path);
 }
 
 void narrowOpen(int fd, const struct stat& st)
@@ -84,17 +95,20 @@ bool writeAll(int fd, const QByteArray& data)
 
 } // namespace
 
-PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, bool narrow)
+PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, bool narrow, Links links)
 {
     Content content;
-    Fd fd(openForInspection(QFile::encodeName(path)));
+    const QByteArray native = QFile::encodeName(path);
+    Fd fd(openForInspection(native, links));
     if (fd.get() < 0) {
         const int code = errno;
         if (code == ENOENT) {
             content.status = Status::Missing;
         } else {
             content.status = Status::Refused;
-            content.error = tr("%1 cannot be opened: %2").arg(path, systemError(code));
+            content.error = code == ELOOP && links == Links::Refuse && isSymlink(native)
+                ? symlinkRefused(path)
+                : tr("%1 cannot be opened: %2").arg(path, systemError(code));
         }
         return content;
     }
@@ -156,15 +170,11 @@ bool PrivateFile::write(const QString& path, const QByteArray& data, QString* er
         }
         return false;
     };
-    QString target = path;
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            target = QFileInfo(path).canonicalFilePath();
-            if (target.isEmpty() || ::stat(native.constData(), &st) != 0) {
-                return fail(tr("%1 is a symbolic link to nothing").arg(path));
-            }
+            return fail(symlinkRefused(path));
         }
         if (!S_ISREG(st.st_mode)) {
             return fail(tr("%1 is not a regular file").arg(path));
@@ -173,24 +183,41 @@ bool PrivateFile::write(const QString& path, const QByteArray& data, QString* er
         return fail(tr("%1 cannot be examined: %2").arg(path, systemError(errno)));
     }
 
-    // mkstemp creates the file 0600 whatever the umask allows.
-    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) {
-        return fail(tr("%1 cannot be written: %2").arg(path, systemError(errno)));
+    const QString temp = createTemporary(path, data, error);
+    if (temp.isEmpty()) {
+        return false;
     }
-    if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+    const QByteArray nativeTemp = QFile::encodeName(temp);
+    // rename replaces the name itself: whatever took the place of the file since
+    // the check above, nothing is written through it.
+    if (::rename(nativeTemp.constData(), native.constData()) != 0) {
         const int code = errno;
-        ::unlink(temp.constData());
-        return fail(tr("%1 cannot be written: %2").arg(path, systemError(code)));
-    }
-    ::close(fd.release());
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
+        ::unlink(nativeTemp.constData());
         return fail(tr("%1 cannot be replaced: %2").arg(path, systemError(code)));
     }
     return true;
+}
+
+QString PrivateFile::createTemporary(const QString& path, const QByteArray& data, QString* error)
+{
+    // mkstemp creates the file 0600 whatever the umask allows.
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) {
+        if (error) {
+            *error = tr("%1 cannot be written: %2").arg(path, systemError(errno));
+        }
+        return QString();
+    }
+    if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
+        const int code = errno ? errno : EIO;
+        ::unlink(temp.constData());
+        if (error) {
+            *error = tr("%1 cannot be written: %2").arg(path, systemError(code));
+        }
+        return QString();
+    }
+    return QFile::decodeName(temp);
 }
 
 bool PrivateFile::create(const QString& path, const QByteArray& data, QString* error, int* errnoValue)
@@ -216,7 +243,7 @@ bool PrivateFile::create(const QString& path, const QByteArray& data, QString* e
 
 void PrivateFile::narrow(const QString& path)
 {
-    Fd fd(openForInspection(QFile::encodeName(path)));
+    Fd fd(openForInspection(QFile::encodeName(path), Links::Refuse));
     struct stat st {};
     if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
         narrowOpen(fd.get(), st);

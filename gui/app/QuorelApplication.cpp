@@ -8,13 +8,21 @@
 #include "System.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <typeinfo>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +36,69 @@ struct ClientReaper
 {
     ~ClientReaper() { QuorelApplication::deleteClient(); }
 } g_clientReaper;
+
+// A local socket's path holds at most this many bytes before its terminating zero.
+constexpr int MAX_SOCKET_PATH_BYTES = int(sizeof(sockaddr_un::sun_path)) - 1;
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The channel's folder: whoever can write in it could answer in this user's
+// place, so it is a real folder (no link) of this user's with no access for
+// others. It is made so when missing, narrowed when it is ours but open, and
+// refused when it is someone else's.
+QString privateFolder(QString* error)
+{
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    const QString base = QDir::isAbsolutePath(runtime) ? runtime : QDir::tempPath();
+    const uid_t uid = ::geteuid();
+    const QString folder = QStringLiteral("%1/quorel-client-%2").arg(base).arg(uid);
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        const int code = errno;
+        *error = QStringLiteral("%1 cannot be created: %2").arg(folder, systemError(code));
+        return QString();
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        *error = code == ELOOP || code == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(folder)
+                                                  : QStringLiteral("%1 cannot be opened: %2").arg(folder, systemError(code));
+        return QString();
+    }
+    struct stat st {};
+    QString problem;
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        problem = QStringLiteral("%1 cannot be examined: %2").arg(folder, systemError(code));
+    } else if (st.st_uid != uid) {
+        problem = QStringLiteral("%1 belongs to another user (uid %2)").arg(folder).arg(st.st_uid);
+    } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        const int code = errno;
+        problem = QStringLiteral("%1 cannot be made owner-only: %2").arg(folder, systemError(code));
+    }
+    ::close(fd);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return QString();
+    }
+    return folder;
+}
+
+// Only a copy of this same user may tell this one not to start: the user id of
+// the process that listens at the other end, or false when it cannot be told.
+bool peerUser(const QLocalSocket& socket, uid_t& uid)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return false;
+    }
+    uid = credentials.uid;
+    return true;
+}
 
 }  // namespace
 
@@ -58,15 +129,32 @@ void QuorelApplication::deleteClient()
     delete client;
 }
 
-QString QuorelApplication::channelName(const std::string& programPath)
+QString QuorelApplication::channelName(const std::string& programPath, QString* error)
 {
     QString path = QFileInfo(QString::fromStdString(programPath)).canonicalFilePath();
     if (path.isEmpty()) {
         // Started through the search path: argv[0] names no file here.
         path = QFileInfo(QString::fromStdString(System::GetModulePath())).canonicalFilePath();
     }
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("QuorelDirurodo.Client-%1-%2").arg(QString::fromLatin1(digest)).arg(::getuid());
+    // A short name leaves most of a socket path's few bytes to the folder.
+    const QByteArray key = path.toUtf8() + '\0' + QByteArray::number(::geteuid());
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
+    QString problem;
+    const QString folder = privateFolder(&problem);
+    QString name;
+    if (!folder.isEmpty()) {
+        name = folder + QStringLiteral("/qdc-") + QString::fromLatin1(digest);
+        if (QFile::encodeName(name).size() > MAX_SOCKET_PATH_BYTES) {
+            problem = QStringLiteral("the socket path %1 is longer than the %2 bytes a local socket allows")
+                          .arg(name)
+                          .arg(MAX_SOCKET_PATH_BYTES);
+            name.clear();
+        }
+    }
+    if (error) {
+        *error = problem;
+    }
+    return name;
 }
 
 bool QuorelApplication::checkSingleInstance(const std::string& programPath)
@@ -76,11 +164,28 @@ bool QuorelApplication::checkSingleInstance(const std::string& programPath)
 
 bool QuorelApplication::checkSingleInstance(const std::string& programPath, const Timing& timing)
 {
-    const QString name = channelName(programPath);
+    QString problem;
+    const QString name = channelName(programPath, &problem);
     {
         QLocalSocket socket;
-        socket.connectToServer(name, QIODevice::ReadWrite);
-        if (socket.waitForConnected(0)) {
+        if (!name.isEmpty()) {
+            socket.connectToServer(name, QIODevice::ReadWrite);
+        }
+        uid_t peer = static_cast<uid_t>(-1);
+        if (name.isEmpty() || !socket.waitForConnected(0)) {
+            // Another copy may be starting or ending: give it time to take or leave the channel.
+            const std::string user = System::GetUserName();
+            for (int waited = 0; System::GetProcessCount(user) != 0 && waited < timing.startupWaitMs;
+                 waited += timing.startupStepMs) {
+                QThread::msleep(static_cast<unsigned long>(timing.startupStepMs));
+            }
+        } else if (!peerUser(socket, peer) || peer != ::geteuid()) {
+            Logger::Log(LOG_WARN, LOG_CLASS_APP,
+                        "The single-instance channel %s is held by a process of another user (uid %d): its answer "
+                        "is not trusted, and this copy takes the channel over",
+                        name.toStdString(), static_cast<int>(peer));
+            socket.abort();
+        } else {
             if (socket.waitForReadyRead(timing.answerWaitMs)) {
                 char byte = 0;
                 const qint64 read = socket.read(&byte, 1);
@@ -93,22 +198,22 @@ bool QuorelApplication::checkSingleInstance(const std::string& programPath, cons
             if (socket.state() != QLocalSocket::UnconnectedState) {
                 socket.waitForDisconnected(timing.disconnectWaitMs);
             }
-        } else {
-            // Another copy may be starting or ending: give it time to take or leave the channel.
-            const std::string user = System::GetUserName();
-            for (int waited = 0; System::GetProcessCount(user) != 0 && waited < timing.startupWaitMs;
-                 waited += timing.startupStepMs) {
-                QThread::msleep(static_cast<unsigned long>(timing.startupStepMs));
-            }
         }
     }
 
     m_statusServer = new StatusServer(this);
-    // Nobody answered: a socket file left by a killed copy would stop the listen.
-    QLocalServer::removeServer(name);
-    if (!m_statusServer->listen(name)) {
-        Logger::Log(LOG_WARN, LOG_CLASS_APP, "The single-instance channel cannot listen: %s",
-                    m_statusServer->errorString().toStdString());
+    if (!name.isEmpty()) {
+        // Nobody of ours answered: a socket file left by a killed copy would stop the listen.
+        QLocalServer::removeServer(name);
+        if (!m_statusServer->listen(name)) {
+            problem = m_statusServer->errorString();
+        }
+    }
+    if (!problem.isEmpty()) {
+        Logger::Log(LOG_ERROR, LOG_CLASS_APP,
+                    "The single-instance channel cannot listen: %s. This copy runs without it: a second start "
+                    "of the client does not find it",
+                    problem.toStdString());
     }
     return true;
 }

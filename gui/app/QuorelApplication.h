@@ -32,9 +32,13 @@ public:
     // Stops the client's threads and deletes it.
     static void deleteClient();
 
-    // The single-instance channel's name for a program path: the path made canonical
-    // (a relative start or a link meets the running copy) and the user id.
-    static QString channelName(const std::string& programPath);
+    // The single-instance channel's socket for a program path: a short name made
+    // from the path made canonical (a relative start or a link meets the running
+    // copy) and the user id, in a folder of this user's alone (under
+    // XDG_RUNTIME_DIR, else under the temporary folder), which is created or
+    // narrowed to owner-only here. Empty, with the reason in error, when there
+    // is no such folder or the socket's path would be too long.
+    static QString channelName(const std::string& programPath, QString* error = nullptr);
 
     // True when this process may run; it then owns the channel and answers later
     // copies. False when a running copy answered.

@@ -684,6 +684,68 @@ REPLAY</source>
     </message>
 </context>
 <context>
+    <name>ConfigFile</name>
+    <message>
+        <source>Settings file error</source>
+        <translation>Ошибка файла настроек</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be used: %1. Nothing was read from it or written over it; move it away and start again.</source>
+        <translation>Файл настроек нельзя использовать: %1. Из него ничего не прочитано и поверх него ничего не записано; переместите его и запустите программу снова.</translation>
+    </message>
+    <message>
+        <source>The settings were not saved: %1</source>
+        <translation>Настройки не сохранены: %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>папку %1 нельзя создать</translation>
+    </message>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>%1 не удалось записать</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFile</name>
+    <message>
+        <source>%1 is not a regular file: it is a symbolic link</source>
+        <translation>%1 не обычный файл, а символическая ссылка</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 нельзя открыть: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be examined: %2</source>
+        <translation>%1 нельзя проверить: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 не обычный файл</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 больше %2 байт</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 нельзя прочитать: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>%1 нельзя заменить: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 нельзя записать: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 нельзя создать: %2</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>ALARM TAB</source>

@@ -684,6 +684,68 @@ REPLAY</source>
     </message>
 </context>
 <context>
+    <name>ConfigFile</name>
+    <message>
+        <source>Settings file error</source>
+        <translation>Помилка файлу налаштувань</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be used: %1. Nothing was read from it or written over it; move it away and start again.</source>
+        <translation>Файл налаштувань не можна використати: %1. З нього нічого не прочитано і поверх нього нічого не записано; перемістіть його та запустіть програму знову.</translation>
+    </message>
+    <message>
+        <source>The settings were not saved: %1</source>
+        <translation>Налаштування не збережено: %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>теку %1 не можна створити</translation>
+    </message>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>%1 не вдалося записати</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFile</name>
+    <message>
+        <source>%1 is not a regular file: it is a symbolic link</source>
+        <translation>%1 не звичайний файл, а символічне посилання</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 не можна відкрити: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be examined: %2</source>
+        <translation>%1 не можна перевірити: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 не звичайний файл</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 більший за %2 байт</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 не можна прочитати: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>%1 не можна замінити: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 не можна записати: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 не можна створити: %2</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>ALARM TAB</source>

@@ -1,15 +1,18 @@
 #pragma once
-// Runs the built quorel-client as a process of its own: a settings folder per copy
-// (its settings file naming the test's database), the log read back, bounded waits.
+// Runs the built quorel-client as a process of its own: under a program name and
+// with a runtime folder of the test's own, a settings folder per copy (its
+// settings file naming the test's database), the log read back, bounded waits.
 
 #include "ConfigFile.h"
 #include "TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -20,12 +23,94 @@
 #include <csignal>
 #include <memory>
 
+#include <unistd.h>
+
 #ifndef QUOREL_CLIENT_PROGRAM
 #error "QUOREL_CLIENT_PROGRAM names the built program"
 #endif
 
 // Generous: the program runs under the sanitizers, on a shared machine.
 constexpr int PROCESS_WAIT_MS = 90000;
+
+// Sets (or, with a null value, removes) an environment variable for a scope;
+// the copies started meanwhile inherit it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_was) {
+            qputenv(m_name, m_previous);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_was;
+    QByteArray m_previous;
+};
+
+// The built program under a name of this test's own, in a folder of its own with
+// the files it looks for beside it (skins, translations), and a runtime folder of
+// the test's own for the single-instance channel (XDG_RUNTIME_DIR, set for this
+// process and so for every copy it starts). The copies count each other by
+// program name and find each other's channel: a client that the same user runs
+// outside the test is neither counted nor answers.
+class TestProgram
+{
+public:
+    explicit TestProgram(const QString& root)
+        : m_folder(root + QStringLiteral("/bin")),
+          m_runtime(root + QStringLiteral("/run"))
+    {
+        static int serial = 0;
+        const QFileInfo built(QStringLiteral(QUOREL_CLIENT_PROGRAM));
+        QDir().mkpath(m_folder);
+        m_path = m_folder
+            + QStringLiteral("/quorel-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        // A hard link runs as its own name; another file system needs a copy.
+        if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(m_path).constData())
+            != 0) {
+            EXPECT_TRUE(QFile::copy(built.absoluteFilePath(), m_path)) << m_path.toStdString();
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        const QFileInfoList entries = QDir(built.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (entry.fileName() != built.fileName()) {
+                QFile::link(entry.absoluteFilePath(), m_folder + QLatin1Char('/') + entry.fileName());
+            }
+        }
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_runtimeVariable = std::make_unique<ScopedEnvironment>("XDG_RUNTIME_DIR", m_runtime);
+    }
+
+    TestProgram(const TestProgram&) = delete;
+    TestProgram& operator=(const TestProgram&) = delete;
+
+    QString path() const { return m_path; }
+    QString folder() const { return m_folder; }
+    QString runtimeFolder() const { return m_runtime; }
+
+private:
+    QString m_folder;
+    QString m_runtime;
+    QString m_path;
+    std::unique_ptr<ScopedEnvironment> m_runtimeVariable;
+};
 
 class ClientCopy
 {
@@ -57,7 +142,7 @@ public:
     QString folder() const { return m_config + QStringLiteral("/QuorelDirurodo"); }
     QString logPath() const { return folder() + QStringLiteral("/quorel-client.log"); }
 
-    void start(const QString& program = QStringLiteral(QUOREL_CLIENT_PROGRAM), const QString& workingDir = QString())
+    void start(const QString& program, const QString& workingDir = QString())
     {
         m_process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -294,6 +294,15 @@ TEST_F(ConfigFileTest, AnythingButARegularFileIsAnErrorAndIsLeftAsItIs)
     ConfigFile::setErrorReporter([&shown](const QString& title, const QString& text) { shown.push_back({title, text}); });
     const QString fifo = m_home.path() + QStringLiteral("/a-fifo");
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+    // Where links lead out of the settings folder: nothing may be written there.
+    const QString outside = m_home.path() + QStringLiteral("/outside");
+    const QString nothing = outside + QStringLiteral("/nothing-yet.ini");
+    const QString theirs = outside + QStringLiteral("/theirs.ini");
+    const QByteArray theirContent("[database]\npassword=theirs\n");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    write(theirs, theirContent);
+    ASSERT_TRUE(QFile::setPermissions(theirs, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
 
     using Make = std::function<void(const QString&)>;
     const std::tuple<const char*, Make, const char*> kinds[] = {
@@ -302,6 +311,10 @@ TEST_F(ConfigFileTest, AnythingButARegularFileIsAnErrorAndIsLeftAsItIs)
         {"symlink to /dev/zero", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
          "is not a regular file"},
         {"symlink to a fifo", [&fifo](const QString& p) { ASSERT_TRUE(QFile::link(fifo, p)); },
+         "is not a regular file"},
+        {"symlink to nothing", [&nothing](const QString& p) { ASSERT_TRUE(QFile::link(nothing, p)); },
+         "is not a regular file"},
+        {"symlink to a regular file", [&theirs](const QString& p) { ASSERT_TRUE(QFile::link(theirs, p)); },
          "is not a regular file"},
         {"directory", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "is not a regular file"},
         {"oversized file",
@@ -360,8 +373,110 @@ TEST_F(ConfigFileTest, AnythingButARegularFileIsAnErrorAndIsLeftAsItIs)
             EXPECT_EQ(before.size(), after.size());
             EXPECT_EQ(good, read(ConfigFile::backupPath()));
         }
+        EXPECT_FALSE(QFileInfo::exists(nothing));
+        EXPECT_EQ(theirContent, read(theirs));
+        EXPECT_EQ(0644, mode(theirs));
     }
     ConfigFile::setErrorReporter(nullptr);
+}
+
+TEST_F(ConfigFileTest, ABackupThatIsASymlinkIsNeitherWrittenThroughNorRestoredFrom)
+{
+    const QString outside = m_home.path() + QStringLiteral("/outside");
+    const QString nothing = outside + QStringLiteral("/nothing-yet.ini");
+    const QString theirs = outside + QStringLiteral("/theirs.ini");
+    const QByteArray theirContent("[settings]\nlanguage=rus\n");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    DatabaseSettings db;
+    db.password = QStringLiteral("s3cret");
+    for (const QString& target : {nothing, theirs}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(ConfigFile::path());
+        QFile::remove(ConfigFile::backupPath());
+        QFile::remove(theirs);
+        write(theirs, theirContent);
+        ASSERT_TRUE(QFile::link(target, ConfigFile::backupPath()));
+
+        // The saves go ahead; the backup is only logged as not taken.
+        EXPECT_TRUE(ConfigFile::saveDatabaseSettings(db)) << ConfigFile::lastError().toStdString();
+        EXPECT_TRUE(ConfigFile::save(sample()));
+        EXPECT_TRUE(m_log.text().contains(QStringLiteral("is not a regular file: it is a symbolic link")));
+        EXPECT_FALSE(QFileInfo::exists(nothing));
+        EXPECT_EQ(theirContent, read(theirs));
+        EXPECT_TRUE(QFileInfo(ConfigFile::backupPath()).isSymLink());
+
+        // An empty settings file is not restored through the link.
+        write(ConfigFile::path(), "");
+        ConfigSettings s;
+        EXPECT_TRUE(ConfigFile::load(s));
+        EXPECT_EQ(QStringLiteral("eng"), s.language);
+        EXPECT_EQ(QByteArray(), read(ConfigFile::path()));
+    }
+}
+
+TEST_F(ConfigFileTest, AFileWithoutItsConnectionSettingsIsRestoredFromTheBackupAndNeverReplacesIt)
+{
+    DatabaseSettings db;
+    db.host = QStringLiteral("db.example");
+    db.port = 9898;
+    db.name = QStringLiteral("other_db");
+    db.user = QStringLiteral("someone");
+    db.password = QStringLiteral("s3cret");
+    // Files that parse but have lost what the client needs to reach its database.
+    const QByteArray cut[] = {
+        "[database]\n",
+        "[database]\nhost=db.example\nname=other_db\n",
+        "[database]\nhost=db.example\nname=other_db\npassword=s3cret\n",
+        "[settings]\nlanguage=rus\n",
+        " \n",
+    };
+    using Read = std::function<void()>;
+    const std::pair<const char*, Read> reads[] = {
+        {"database load", [&db] {
+             const DatabaseSettings back = ConfigFile::loadDatabaseSettings();
+             EXPECT_EQ(db.host, back.host);
+             EXPECT_EQ(db.port, back.port);
+             EXPECT_EQ(db.user, back.user);
+             EXPECT_EQ(db.password, back.password);
+         }},
+        {"window save", [] { EXPECT_TRUE(ConfigFile::save(sample())); }},
+        {"database save", [&db] { EXPECT_TRUE(ConfigFile::saveDatabaseSettings(db)); }},
+        {"load", [] {
+             ConfigSettings s;
+             EXPECT_TRUE(ConfigFile::load(s));
+         }},
+    };
+    for (const QByteArray& content : cut) {
+        SCOPED_TRACE(content.toStdString());
+        for (const auto& step : reads) {
+            SCOPED_TRACE(step.first);
+            QFile::remove(ConfigFile::path());
+            QFile::remove(ConfigFile::backupPath());
+            ASSERT_TRUE(ConfigFile::saveDatabaseSettings(db));
+            ASSERT_TRUE(ConfigFile::save(sample()));
+            ASSERT_TRUE(ConfigFile::save(sample())); // the backup has the window state too
+            const QByteArray bak = read(ConfigFile::backupPath());
+            ASSERT_TRUE(bak.contains("password=s3cret"));
+            write(ConfigFile::path(), content);
+            m_log.clear();
+            step.second();
+            EXPECT_EQ(bak, read(ConfigFile::backupPath()));
+            EXPECT_TRUE(m_log.text().contains(QStringLiteral("lacks the database connection settings")))
+                << m_log.text().toStdString();
+            // The file has them back, with the window state of the save when there was one.
+            QSettings file(ConfigFile::path(), QSettings::IniFormat);
+            EXPECT_EQ(db.password, file.value(QStringLiteral("database/password")).toString());
+            EXPECT_EQ(db.user, file.value(QStringLiteral("database/user")).toString());
+            EXPECT_EQ(4, file.value(QStringLiteral("settings/mainwindow/window_mode")).toInt());
+        }
+    }
+
+    // Without a backup that has them, such a file is used and saved as it is, and backed up.
+    QFile::remove(ConfigFile::backupPath());
+    write(ConfigFile::path(), "[database]\nhost=db.example\n");
+    EXPECT_EQ(QStringLiteral("db.example"), ConfigFile::loadDatabaseSettings().host);
+    EXPECT_TRUE(ConfigFile::save(sample()));
+    EXPECT_EQ(QByteArray("[database]\nhost=db.example\n"), read(ConfigFile::backupPath()));
 }
 
 TEST_F(ConfigFileTest, ValidityBackupAndLanguageAcrossSaves)

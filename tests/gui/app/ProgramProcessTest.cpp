@@ -1,6 +1,6 @@
 // The built program as the operator starts it: the log's frame, the single-instance
-// channel (same path, relative path, link, a third copy, a killed copy's socket) and
-// the ending by signals.
+// channel (same path, relative path, link, a third copy, a killed copy's socket, a
+// listener of another user, the channel's folder) and the ending by signals.
 
 #include "ClientProgramSupport.h"
 #include "QuorelApplication.h"
@@ -10,18 +10,34 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const QString PROGRAM = QStringLiteral(QUOREL_CLIENT_PROGRAM);
+const uid_t NOBODY = 65534;
 
-// Connects to a copy's channel and reads its answer; empty when nobody answered in time.
-QByteArray channelAnswer(const QString& programPath)
+// Connects to a channel's socket and reads the answer; empty when nobody of this
+// user answered in time.
+QByteArray answerAt(const QString& socketPath)
 {
     QLocalSocket socket;
-    socket.connectToServer(QuorelApplication::channelName(programPath.toStdString()));
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(1000)) {
+        return QByteArray();
+    }
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+        || peer.uid != ::geteuid()) {
         return QByteArray();
     }
     QByteArray answer;
@@ -36,13 +52,18 @@ QByteArray channelAnswer(const QString& programPath)
     return answer;
 }
 
-// Waits (bounded) until the copy started from that path answers on its channel.
-bool waitForChannel(const QString& programPath, ClientCopy& copy)
+QByteArray channelAnswer(const QString& programPath)
+{
+    return answerAt(QuorelApplication::channelName(programPath.toStdString()));
+}
+
+// Waits (bounded) until the copy answers at the socket.
+bool waitForChannelAt(const QString& socketPath, ClientCopy& copy)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < PROCESS_WAIT_MS) {
-        if (channelAnswer(programPath) == QByteArray(1, '\x01')) {
+        if (answerAt(socketPath) == QByteArray(1, '\x01')) {
             return true;
         }
         if (copy.process().state() == QProcess::NotRunning) {
@@ -53,6 +74,90 @@ bool waitForChannel(const QString& programPath, ClientCopy& copy)
     return false;
 }
 
+// Waits (bounded) until the copy started from that path answers on its channel.
+bool waitForChannel(const QString& programPath, ClientCopy& copy)
+{
+    return waitForChannelAt(QuorelApplication::channelName(programPath.toStdString()), copy);
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A process of another user that listens at a socket path and answers every
+// connection as a running copy would. It binds as this user (only root can make
+// it another one), becomes that user before it listens, and dies with the test.
+class ForeignListener
+{
+public:
+    ForeignListener(const QString& socketPath, uid_t uid)
+    {
+        const QByteArray path = QFile::encodeName(socketPath);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= int(sizeof address.sun_path)) {
+            ADD_FAILURE() << "socket path too long: " << path.constData();
+            return;
+        }
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ::unlink(path.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ADD_FAILURE() << "bind: " << std::strerror(errno);
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only system calls from here on: the test process has threads.
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0
+                || ::listen(fd, 16) != 0) {
+                ::_exit(2);
+            }
+            while (true) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                if (client >= 0) {
+                    const char alive = 0x01;
+                    (void)::write(client, &alive, 1);
+                    ::close(client);
+                }
+            }
+        }
+        ::close(fd);
+    }
+
+    ~ForeignListener()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    ForeignListener(const ForeignListener&) = delete;
+    ForeignListener& operator=(const ForeignListener&) = delete;
+
+    // Waits (bounded) until the listener answers, as any copy would hear it.
+    bool waitUntilListening(const QString& socketPath) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_pid > 0 && timer.elapsed() < PROCESS_WAIT_MS) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            if (socket.waitForConnected(1000) && socket.waitForReadyRead(1000) && socket.readAll() == "\x01") {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
 class ProgramProcessTest : public ::testing::Test
 {
 protected:
@@ -60,11 +165,14 @@ protected:
     {
         TestDatabase::reset();
         ASSERT_TRUE(m_root.isValid());
+        m_program = std::make_unique<TestProgram>(m_root.path());
     }
 
     QString root() const { return m_root.path(); }
+    QString program() const { return m_program->path(); }
 
     QTemporaryDir m_root;
+    std::unique_ptr<TestProgram> m_program;
 };
 
 QStringList lines(const QString& text)
@@ -77,8 +185,8 @@ QStringList lines(const QString& text)
 TEST_F(ProgramProcessTest, LogFrameFromPathLineToTerminateAndSigtermEndsWithZero)
 {
     ClientCopy copy(root(), QStringLiteral("a"), TestDatabase::settings());
-    copy.start();
-    ASSERT_TRUE(waitForChannel(PROGRAM, copy)) << copy.log().toStdString();
+    copy.start(program());
+    ASSERT_TRUE(waitForChannel(program(), copy)) << copy.log().toStdString();
     copy.signal(SIGTERM);
     EXPECT_EQ(0, copy.waitForExit());
 
@@ -102,8 +210,8 @@ TEST_F(ProgramProcessTest, SigintAndSighupEndInOrderToo)
     for (int number : {SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         ClientCopy copy(root(), QStringLiteral("s%1").arg(number), TestDatabase::settings());
-        copy.start();
-        ASSERT_TRUE(waitForChannel(PROGRAM, copy));
+        copy.start(program());
+        ASSERT_TRUE(waitForChannel(program(), copy));
         copy.signal(number);
         EXPECT_EQ(0, copy.waitForExit());
         EXPECT_TRUE(lines(copy.log()).last().endsWith(QStringLiteral("----- TERMINATE -----")));
@@ -113,19 +221,19 @@ TEST_F(ProgramProcessTest, SigintAndSighupEndInOrderToo)
 TEST_F(ProgramProcessTest, SecondStartBySamePathRelativePathOrLinkEndsWithZeroAndTheFirstAnswersEach)
 {
     ClientCopy first(root(), QStringLiteral("first"), TestDatabase::settings());
-    first.start();
-    ASSERT_TRUE(waitForChannel(PROGRAM, first));
+    first.start(program());
+    ASSERT_TRUE(waitForChannel(program(), first));
 
     const QString link = root() + QStringLiteral("/client-link");
-    ASSERT_TRUE(QFile::link(PROGRAM, link));
-    const QFileInfo program(PROGRAM);
+    ASSERT_TRUE(QFile::link(program(), link));
+    const QFileInfo started(program());
     const struct {
         const char* name;
         QString path;
         QString workingDir;
     } starts[] = {
-        {"same path", PROGRAM, QString()},
-        {"relative path", QStringLiteral("./") + program.fileName(), program.absolutePath()},
+        {"same path", program(), QString()},
+        {"relative path", QStringLiteral("./") + started.fileName(), started.absolutePath()},
         {"link", link, QString()},
     };
     for (const auto& start : starts) {
@@ -138,7 +246,7 @@ TEST_F(ProgramProcessTest, SecondStartBySamePathRelativePathOrLinkEndsWithZeroAn
         EXPECT_TRUE(lines(second.log()).last().endsWith(QStringLiteral("----- TERMINATE -----")));
     }
     // Every connection is answered by exactly one byte 0x01.
-    EXPECT_EQ(QByteArray(1, '\x01'), channelAnswer(PROGRAM));
+    EXPECT_EQ(QByteArray(1, '\x01'), channelAnswer(program()));
     EXPECT_EQ(QByteArray(1, '\x01'), channelAnswer(link));
 
     first.signal(SIGTERM);
@@ -149,19 +257,19 @@ TEST_F(ProgramProcessTest, ThirdCopyIsStoppedByTheCountWithoutHandshake)
 {
     // A second copy under another path (a hard link: another channel, the same program
     // name) waits for the first to go, then runs beside it.
-    const QString other = root() + QStringLiteral("/other/quorel-client");
+    const QString other = root() + QStringLiteral("/other/") + QFileInfo(program()).fileName();
     QDir().mkpath(QFileInfo(other).absolutePath());
-    ASSERT_EQ(0, ::link(QFile::encodeName(PROGRAM).constData(), QFile::encodeName(other).constData()));
+    ASSERT_EQ(0, ::link(QFile::encodeName(program()).constData(), QFile::encodeName(other).constData()));
 
     ClientCopy first(root(), QStringLiteral("first"), TestDatabase::settings());
-    first.start();
-    ASSERT_TRUE(waitForChannel(PROGRAM, first));
+    first.start(program());
+    ASSERT_TRUE(waitForChannel(program(), first));
     ClientCopy second(root(), QStringLiteral("second"), TestDatabase::settings());
     second.start(other);
     ASSERT_TRUE(waitForChannel(other, second)) << second.log().toStdString();
 
     ClientCopy third(root(), QStringLiteral("third"), TestDatabase::settings());
-    third.start();
+    third.start(program());
     EXPECT_EQ(0, third.waitForExit());
     const QString log = third.log();
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO] QuorelApplication: 2 instances of Client application is already started")))
@@ -180,14 +288,14 @@ TEST_F(ProgramProcessTest, KilledCopysStaleSocketDoesNotStopTheNextStart)
 {
     {
         ClientCopy killed(root(), QStringLiteral("killed"), TestDatabase::settings());
-        killed.start();
-        ASSERT_TRUE(waitForChannel(PROGRAM, killed));
+        killed.start(program());
+        ASSERT_TRUE(waitForChannel(program(), killed));
         killed.signal(SIGKILL);
         EXPECT_EQ(-1, killed.waitForExit());
     }
     ClientCopy next(root(), QStringLiteral("next"), TestDatabase::settings());
-    next.start();
-    ASSERT_TRUE(waitForChannel(PROGRAM, next)) << next.log().toStdString();
+    next.start(program());
+    ASSERT_TRUE(waitForChannel(program(), next)) << next.log().toStdString();
     EXPECT_FALSE(next.log().contains(QStringLiteral("[WARN]"))) << next.log().toStdString();
     next.signal(SIGTERM);
     EXPECT_EQ(0, next.waitForExit());
@@ -203,8 +311,8 @@ TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsFileEmptiedAtE
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("left from the last run\n");
     }
-    copy.start();
-    ASSERT_TRUE(waitForChannel(PROGRAM, copy));
+    copy.start(program());
+    ASSERT_TRUE(waitForChannel(program(), copy));
     copy.signal(SIGTERM);
     EXPECT_EQ(0, copy.waitForExit());
     EXPECT_TRUE(QFileInfo::exists(stderrLog));
@@ -212,6 +320,139 @@ TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsFileEmptiedAtE
     // No line reached the console, and the log itself is complete.
     EXPECT_FALSE(copy.consoleErrors().contains(QStringLiteral("START")));
     EXPECT_TRUE(lines(copy.log()).last().endsWith(QStringLiteral("----- TERMINATE -----")));
+}
+
+TEST_F(ProgramProcessTest, AListenerOfAnotherUserOnTheChannelIsNotTrustedAndTheCopyTakesTheChannelOver)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can run a listener as another user";
+    }
+    QString error;
+    const QString channel = QuorelApplication::channelName(program().toStdString(), &error);
+    ASSERT_FALSE(channel.isEmpty()) << error.toStdString();
+    ForeignListener squatter(channel, NOBODY);
+    ASSERT_TRUE(squatter.waitUntilListening(channel));
+
+    ClientCopy copy(root(), QStringLiteral("squatted"), TestDatabase::settings());
+    copy.start(program());
+    EXPECT_TRUE(copy.waitForLog(QStringLiteral("[WARN] QuorelApplication: The single-instance channel ") + channel
+                                + QStringLiteral(" is held by a process of another user (uid 65534)")))
+        << copy.log().toStdString();
+    ASSERT_TRUE(waitForChannel(program(), copy)) << copy.log().toStdString();
+    EXPECT_FALSE(copy.log().contains(QStringLiteral("Client application is already started")));
+
+    // The next copy of this user is answered by the first.
+    ClientCopy second(root(), QStringLiteral("second"), TestDatabase::settings());
+    second.start(program());
+    EXPECT_EQ(0, second.waitForExit());
+    EXPECT_TRUE(second.log().contains(QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+        << second.log().toStdString();
+
+    copy.signal(SIGTERM);
+    EXPECT_EQ(0, copy.waitForExit());
+}
+
+TEST_F(ProgramProcessTest, TheChannelFolderIsMadeOwnerOnlyAndALongTemporaryPathStillHoldsTheChannel)
+{
+    const QString uid = QString::number(::geteuid());
+    // Longer than the one that left no room for the socket's name before.
+    const QString longTemp = root() + QStringLiteral("/temporary");
+    ASSERT_GE(longTemp.size(), 40);
+    ASSERT_TRUE(QDir().mkpath(longTemp));
+    const struct {
+        const char* name;
+        QString runtime; // null: none set
+        QString temp;    // null: as it is
+        QString folder;  // the channel's folder
+        int mode;        // it has before the start, -1 for none
+    } cases[] = {
+        {"runtime folder", m_program->runtimeFolder(), QString(),
+         m_program->runtimeFolder() + QStringLiteral("/quorel-client-") + uid, -1},
+        {"open folder of ours", m_program->runtimeFolder(), QString(),
+         m_program->runtimeFolder() + QStringLiteral("/quorel-client-") + uid, 0777},
+        {"no runtime folder, long temporary path", QString(), longTemp,
+         longTemp + QStringLiteral("/quorel-client-") + uid, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtime);
+        std::unique_ptr<ScopedEnvironment> temp;
+        if (!c.temp.isNull()) {
+            temp = std::make_unique<ScopedEnvironment>("TMPDIR", c.temp);
+        }
+        // The socket's path, known before the copy starts: the folder is then put
+        // into the state of the case, and only the copy can make it right again.
+        const QString socket = QuorelApplication::channelName(program().toStdString());
+        EXPECT_TRUE(socket.startsWith(c.folder + QLatin1Char('/'))) << socket.toStdString();
+        if (c.mode >= 0) {
+            ASSERT_EQ(0, ::chmod(QFile::encodeName(c.folder).constData(), mode_t(c.mode)));
+        } else {
+            ASSERT_TRUE(QDir(c.folder).removeRecursively());
+        }
+        ClientCopy copy(root(), QString::fromLatin1(c.name).replace(' ', '_').remove(','), TestDatabase::settings());
+        copy.start(program());
+        ASSERT_TRUE(waitForChannelAt(socket, copy)) << copy.log().toStdString();
+        EXPECT_EQ(0700, fileMode(c.folder));
+        EXPECT_FALSE(copy.log().contains(QStringLiteral("single-instance channel"))) << copy.log().toStdString();
+        copy.signal(SIGTERM);
+        EXPECT_EQ(0, copy.waitForExit());
+    }
+}
+
+TEST_F(ProgramProcessTest, AChannelFolderThatIsNotOursAloneIsRefusedAndTheCopyRunsSayingSo)
+{
+    const QString folder = m_program->runtimeFolder() + QStringLiteral("/quorel-client-") + QString::number(::geteuid());
+    const QString elsewhere = root() + QStringLiteral("/elsewhere");
+    const QString longRuntime = root() + QLatin1Char('/') + QString(100, QLatin1Char('r'));
+    using Prepare = std::function<void()>;
+    const struct {
+        const char* name;
+        bool needsRoot;
+        Prepare prepare;
+        QString runtime;
+        const char* reason;
+    } cases[] = {
+        {"another user's folder", true,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             ASSERT_EQ(0, ::chmod(QFile::encodeName(folder).constData(), 0700));
+             ASSERT_EQ(0, ::chown(QFile::encodeName(folder).constData(), NOBODY, NOBODY));
+         },
+         m_program->runtimeFolder(), "belongs to another user (uid 65534)"},
+        {"a link to a folder", false,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, folder));
+         },
+         m_program->runtimeFolder(), "is not a folder"},
+        {"a socket path too long", false, [&] { ASSERT_TRUE(QDir().mkpath(longRuntime)); }, longRuntime,
+         "bytes a local socket allows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        c.prepare();
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtime);
+        QString error;
+        EXPECT_TRUE(QuorelApplication::channelName(program().toStdString(), &error).isEmpty());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+
+        ClientCopy copy(root(), QString::fromLatin1(c.name).replace(' ', '_').remove('\''), TestDatabase::settings());
+        copy.start(program());
+        EXPECT_TRUE(copy.waitForLog(QStringLiteral("[ERROR] QuorelApplication: The single-instance channel cannot listen: ")))
+            << copy.log().toStdString();
+        EXPECT_TRUE(copy.log().contains(QLatin1String(c.reason))) << copy.log().toStdString();
+        // It runs all the same, and nothing was made in the refused place.
+        EXPECT_EQ(QProcess::Running, copy.process().state());
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        copy.signal(SIGTERM);
+        EXPECT_EQ(0, copy.waitForExit());
+        EXPECT_FALSE(copy.log().contains(QStringLiteral("already started")));
+    }
 }
 
 int main(int argc, char** argv)
