@@ -31,6 +31,7 @@ fi
 quorel_simulator_start "$BUILD_DIR/gui/app/quorel-dbtool" "$BUILD_DIR/simulator/quorel-recorder-sim" \
   "$BUILD_DIR/recorder-sim.log"
 trap quorel_simulator_stop EXIT
+. ./scripts/client-console.sh
 status=0
-"$CLIENT" "$@" || status=$?
+quorel_client_run "$BUILD_DIR/quorel-client.console.log" "$CLIENT" "$@" || status=$?
 exit $status

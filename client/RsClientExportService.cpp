@@ -194,7 +194,12 @@ void RsClientExportService::ExportStep()
         FailCurrent(tr("The file download failed."));
         return;
     }
-    m_client->StartDownloadRecord(item.channel, &item.record, item.path);
+    if (!m_client->StartDownloadRecord(item.channel, &item.record, item.path)) {
+        // Refused at once (the recorder said no, or its connection is down): no status will
+        // ever come for this record, so waiting for one would only hold the task up.
+        Logger::Log(LOG_ERROR, LOG_CLASS, "download refused: %s", item.path);
+        FailCurrent(tr("The file download failed."));
+    }
 }
 
 void RsClientExportService::OnDownloadStatus(int code, int value)

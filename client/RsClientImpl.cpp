@@ -1004,13 +1004,14 @@ void RsClientImpl::OnDeviceConfig(const void* record, void* user)
 
 // ---------------------------------------------------------------- threads
 
-void RsClientImpl::StreamManagerPass()
+bool RsClientImpl::StreamManagerPass()
 {
     {
         boost::lock_guard<boost::mutex> lock(m_streamMutex);
         m_updateRequested = false;
     }
     bool playbackGone = false;
+    bool refused = false;
     std::vector<RsClientStreamSource::StreamPtr> released;
     ForEachContext([&](const RsClientContext::SessionContextPtr& sessionContext) {
         for (auto& channel : sessionContext->channels) {
@@ -1024,8 +1025,8 @@ void RsClientImpl::StreamManagerPass()
                         released.push_back(slot->ReleaseStream());
                         slot.reset();
                         playbackGone = playbackGone || record == &channel.second.playback;
-                    } else {
-                        slot->Open();
+                    } else if (!slot->Open()) {
+                        refused = true;
                     }
                 }
             }
@@ -1036,16 +1037,32 @@ void RsClientImpl::StreamManagerPass()
     if (playbackGone) {
         m_facade->ResyncPlayback("RsClientImpl::StreamManagerThread");
     }
+    return refused;
 }
 
 void RsClientImpl::StreamManagerThread()
 {
     System::SetThreadName("RsStreamManager");
+    // A refused preview would otherwise be asked for again only when some other stream change
+    // wakes this thread, and its tile could wait for ever: a pass comes by itself after a
+    // pause that doubles while the recorder keeps refusing, up to a bound.
+    const boost::posix_time::time_duration firstRetry = boost::posix_time::milliseconds(500);
+    const boost::posix_time::time_duration lastRetry = boost::posix_time::seconds(8);
+    boost::posix_time::time_duration retry = firstRetry;
     try {
         for (;;) {
-            StreamManagerPass();
+            const bool refused = StreamManagerPass();
+            boost::posix_time::ptime retryAt;  // not a date: no pass of its own
+            if (refused) {
+                retryAt = boost::posix_time::microsec_clock::universal_time() + retry;
+                retry = std::min(retry * 2, lastRetry);
+            } else {
+                retry = firstRetry;
+            }
             boost::unique_lock<boost::mutex> lock(m_streamMutex);
-            while (!m_updateRequested || m_disableStreamUpdates != 0) {
+            while ((!m_updateRequested &&
+                    (retryAt.is_not_a_date_time() || boost::posix_time::microsec_clock::universal_time() < retryAt)) ||
+                   m_disableStreamUpdates != 0) {
                 m_streamCondition.timed_wait(lock, boost::posix_time::milliseconds(200));
                 boost::this_thread::interruption_point();
             }

@@ -141,7 +141,8 @@ private:
     bool FindChannelIndex(const SessionPtr& session, const boost::uuids::uuid& id, int& index);
     void EmitLogin(const std::string& endpoint, const ServerInfo& info, const std::vector<ChannelInfo>& channels,
                    const std::vector<DeviceInfo>& devices);
-    void StreamManagerPass();
+    // True when a preview the recorder refused is to be asked for again.
+    bool StreamManagerPass();
     void StreamManagerThread();
     void SessionUpdaterThread();
     void IdleThread();

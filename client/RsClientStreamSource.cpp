@@ -217,14 +217,17 @@ bool RsClientStreamSource::IsWaitingFirstPicture()
     return m_net != nullptr && m_net->IsWaitingFirstPicture();
 }
 
-void RsClientStreamSource::Open()
+bool RsClientStreamSource::Open()
 {
     Lock lock(m_mutex);
     if (m_live != nullptr) {
         m_live->OpenOrRetry();
-    } else if (m_net != nullptr) {
+        return m_live->IsPreviewing();
+    }
+    if (m_net != nullptr) {
         m_net->Open();
     }
+    return true;
 }
 
 RsClientStreamSource::StreamPtr RsClientStreamSource::ReleaseStream()

@@ -69,8 +69,8 @@ public:
     bool Refresh();
     bool IsWaitingFirstPicture();
     // Opens the stream once; a live stream whose preview the recorder refused is
-    // asked for again.
-    void Open();
+    // asked for again. False while such a refused preview is still to be asked for.
+    bool Open();
     // Moves the stream out to the caller; empty when there is none any more.
     StreamPtr ReleaseStream();
 

@@ -33,6 +33,35 @@ std::mutex& FallbackMutex()
     return *mutex;
 }
 
+// Two slots, so that an installation never writes the slot a crash handler may be reading:
+// the new target goes to the idle slot, then the index flips.
+struct CrashTargets
+{
+    CrashLogTarget slots[2];
+    std::atomic<int> current{-1};
+};
+
+CrashTargets& CrashTargetStore()
+{
+    static CrashTargets* store = new CrashTargets;
+    return *store;
+}
+
+void PublishCrashTarget(const Logger* logger, const std::string& path, int levelMask)
+{
+    CrashTargets& store = CrashTargetStore();
+    if (!logger || path.empty() || path.size() >= sizeof store.slots[0].path) {
+        store.current.store(-1);
+        return;
+    }
+    const int next = store.current.load() == 0 ? 1 : 0;
+    CrashLogTarget& slot = store.slots[next];
+    path.copy(slot.path, path.size());
+    slot.path[path.size()] = '\0';
+    slot.levelMask = levelMask;
+    store.current.store(next);
+}
+
 constexpr int CONSOLE_ALWAYS_LEVELS = LOG_WARN | LOG_ERROR | LOG_FATAL;
 
 std::string BuildLine(int level, const std::string& className, const std::string& text)
@@ -166,12 +195,24 @@ void SetLogger(std::unique_ptr<Logger> logger)
     // their files closed) because nothing tells when the last writer has left one.
     static std::mutex* retiredMutex = new std::mutex;
     static std::vector<std::unique_ptr<Logger>>* retired = new std::vector<std::unique_ptr<Logger>>;
+    Logger* installed = logger.get();
+    if (installed)
+        PublishCrashTarget(installed, installed->m_path, installed->m_levelMask);
+    else
+        PublishCrashTarget(nullptr, std::string(), 0);
     Logger* previous = Holder().logger.exchange(logger.release());
     if (!previous)
         return;
     previous->Retire();
     std::lock_guard<std::mutex> lock(*retiredMutex);
     retired->emplace_back(previous);
+}
+
+const CrashLogTarget* GetCrashLogTarget()
+{
+    CrashTargets& store = CrashTargetStore();
+    const int current = store.current.load();
+    return current < 0 ? nullptr : &store.slots[current];
 }
 
 std::string FormatLogTime(const std::tm& local, long microseconds)

@@ -91,6 +91,17 @@ Logger* GetLogger();
 // and its lines go on to whatever logger is installed then.
 void SetLogger(std::unique_ptr<Logger> logger);
 
+// Where a crash handler writes its log lines: the installed logger's file and level mask,
+// kept in fixed storage whenever a logger is installed, so that a signal handler reads them
+// without allocating or taking the logger's lock (the crashed thread may hold it). Null
+// while no logger with a file is installed.
+struct CrashLogTarget
+{
+    char path[4096];
+    int levelMask;
+};
+const CrashLogTarget* GetCrashLogTarget();
+
 // The time stamp of a line: local time in ISO 8601 basic form, as
 // boost::posix_time::to_iso_string writes it ("20261212T101500.000250"; no fraction when
 // the microseconds are zero).

@@ -140,7 +140,6 @@ struct Prepared
     char nameHead[PATH_MAX];  // "<executable> (<prefix>) ", through SanitizeFileName
     char executable[NAME_MAX + 1];
     char prefix[256];
-    long timeZoneOffset;  // seconds to add to local time to get UTC
     bool crashDialog;
 };
 
@@ -154,23 +153,34 @@ void CopyText(char* target, std::size_t size, const std::string& source)
     target[length] = '\0';
 }
 
-// One line in the logger's form, straight to standard error.
-void WriteLine(const char* level, const char* className, const Text& message)
+// One line in the logger's form, written directly: to the log file when the logger takes
+// lines of that level, and to standard error. The logger itself is out of reach here, since
+// the crashed thread may hold its lock.
+void WriteLine(int level, const char* className, const Text& message)
 {
     std::int64_t seconds = 0;
     long microseconds = 0;
     os::CurrentTime(seconds, microseconds);
     Text line;
-    AppendBasicTime(line, seconds - g_prepared.timeZoneOffset);
+    AppendBasicTime(line, seconds + os::LocalTimeOffsetAt(seconds));
     if (microseconds != 0) {
         line << '.';
         line.Number(static_cast<std::uint64_t>(microseconds), 6);
     }
-    line << " [" << level << "] " << className << ": " << message.Data() << '\n';
+    line << " [" << GetLevelName(level) << "] " << className << ": " << message.Data() << '\n';
+    if (const CrashLogTarget* target = GetCrashLogTarget()) {
+        if (target->levelMask & level) {
+            const int fd = os::OpenForAppend(target->path);
+            if (fd >= 0) {
+                os::WriteAll(fd, line.Data(), line.Length());
+                os::CloseFile(fd);
+            }
+        }
+    }
     os::WriteAll(2, line.Data(), line.Length());
 }
 
-void WriteLine(const char* level, const char* className, const char* message)
+void WriteLine(int level, const char* className, const char* message)
 {
     Text text;
     text << message;
@@ -238,7 +248,7 @@ RemoveResult RemoveOldest(int directory, const char* folder, int& dumps)
         Text message;
         message << "Failed to remove old dump: '";
         message.QuotedPath(path.Data()) << "'";
-        WriteLine("FATAL", "MINIDUMPER", message);
+        WriteLine(LOG_FATAL, "MINIDUMPER", message);
         return REMOVE_FAILED;
     }
     --dumps;
@@ -336,13 +346,13 @@ bool WriteReportBody(int fd, int signal, const siginfo_t* info, std::int64_t sec
 // Writes the report; false on a failure, which has been written to standard error.
 bool WriteReport(int signal, const siginfo_t* info)
 {
-    WriteLine("INFO", "MINIDUMPER", "TopLevelFilter");
+    WriteLine(LOG_INFO, "MINIDUMPER", "TopLevelFilter");
     const char* folder = g_prepared.folder;
     if (os::MakeDirectory(folder) != 0) {
         Text message;
         message << "Failed to create directory'";
         message.QuotedPath(folder) << "'";
-        WriteLine("FATAL", "MINIDUMPER", message);
+        WriteLine(LOG_FATAL, "MINIDUMPER", message);
         return false;
     }
     const int directory = os::OpenDirectory(folder);
@@ -384,7 +394,7 @@ bool WriteReport(int signal, const siginfo_t* info)
         message << "Failed to create dump file '";
         message.QuotedPath(path.Data()) << "' (error ";
         message.Signed(error) << ")";
-        WriteLine("FATAL", "MiniDumper", message);
+        WriteLine(LOG_FATAL, "MiniDumper", message);
         return false;
     }
     const bool written = WriteReportBody(fd, signal, info, seconds);
@@ -395,12 +405,12 @@ bool WriteReport(int signal, const siginfo_t* info)
         message << "Failed to save dump file to '";
         message.QuotedPath(path.Data()) << "' (error ";
         message.Signed(writeError) << ")";
-        WriteLine("FATAL", "MINIDUMPER", message);
+        WriteLine(LOG_FATAL, "MINIDUMPER", message);
         return false;
     }
     message << "Saved dump file to '";
     message.QuotedPath(path.Data()) << "'";
-    WriteLine("INFO", "MINIDUMPER", message);
+    WriteLine(LOG_INFO, "MINIDUMPER", message);
     return true;
 }
 
@@ -458,7 +468,10 @@ MiniDumper::MiniDumper(const std::string& path, const std::string& prefix, bool 
              System::SanitizeFileName(executable + " (" + m_prefix + ") "));
     CopyText(g_prepared.executable, sizeof g_prepared.executable, executable);
     CopyText(g_prepared.prefix, sizeof g_prepared.prefix, m_prefix);
-    g_prepared.timeZoneOffset = os::TimeZoneOffset();
+    std::int64_t now = 0;
+    long microseconds = 0;
+    os::CurrentTime(now, microseconds);
+    os::PrepareLocalTimeOffsets(now);
     g_prepared.crashDialog = m_crashDialog;
     os::PrepareBacktrace();
 

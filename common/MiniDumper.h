@@ -13,8 +13,10 @@
 // Destroying the object lifts that guard; the handlers stay until the process ends.
 //
 // Linux forms:
-// - The handler cannot use the logger (the crashed thread may hold its lock): its lines go
-//   to standard error, written directly, in the logger's line form.
+// - The handler cannot use the logger (the crashed thread may hold its lock): its lines are
+//   written directly, in the logger's line form, to the log file (when the logger takes their
+//   level) and to standard error. Their local time follows daylight-saving changes that come
+//   after the attach: the changes of the next years are looked up when the writer attaches.
 // - crashDialog true lets the process end by its signal (the system's own crash handling,
 //   a core file where the system's limit allows one); false ends it at once with status
 //   128 + the signal number.

@@ -227,7 +227,13 @@ std::string GetProcessUser(std::uint32_t processId)
     uid_t uid = 0;
     if (!os::ProcessOwner(processId, uid))
         return std::string();
-    return os::UserName(uid);
+    std::string name;
+    if (!os::AccountName(uid, name)) {
+        // The owner is known but has no account here: nobody to compare with.
+        Logger::Log(LOG_INFO, "", "Owner is %s", std::string());
+        return std::string();
+    }
+    return name;
 }
 
 std::string GetUserName()

@@ -40,6 +40,18 @@ bool IsSecret(const FieldDescriptor* field)
     return name.find("password") != std::string::npos || name.find("passwd") != std::string::npos;
 }
 
+// Fields that name or reach a person or a machine of the site: a log is read by more people
+// than those who may know them.
+bool IsPersonal(const FieldDescriptor* field)
+{
+    static const char* const kPersonal[] = {"login", "username", "username_second", "first_name",
+                                            "last_name", "email", "phone", "mac"};
+    for (const char* name : kPersonal)
+        if (field->name() == name)
+            return true;
+    return false;
+}
+
 bool IsEnvelopePayload(const FieldDescriptor* field)
 {
     return field->containing_type()->full_name() == "rpc.transport.RpcCall" && field->name() == "message_data";
@@ -222,7 +234,7 @@ void AppendMessage(const Message& message, std::string& out, int envelopeDepth, 
             out += ' ';
             out += field->name();
             out += ": ";
-            if (IsSecret(field)) {
+            if (IsSecret(field) || IsPersonal(field)) {
                 out += kMasked;
             } else {
                 AppendValue(message, field, i, out, envelopeDepth);

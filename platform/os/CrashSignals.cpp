@@ -2,6 +2,7 @@
 
 #include "ElfHooks.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -278,6 +279,80 @@ std::size_t CurrentThreadName(char* buffer, std::size_t size)
         --end;
     buffer[end] = '\0';
     return end;
+}
+
+int OpenForAppend(const char* path)
+{
+    return ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+}
+
+namespace {
+
+struct OffsetChange
+{
+    std::int64_t from;  // first UTC second of this offset
+    long offset;        // seconds to add to UTC
+};
+
+// Two changes a year for the years looked ahead, and some room for zones that change more.
+constexpr int kMaxOffsetChanges = 64;
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kLookAheadDays = 366 * 10;
+
+OffsetChange g_offsetChanges[kMaxOffsetChanges];
+std::atomic<int> g_offsetChangeCount{0};
+
+long OffsetAt(std::int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local;
+    return ::localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
+}  // namespace
+
+void PrepareLocalTimeOffsets(std::int64_t from)
+{
+    ::tzset();
+    OffsetChange changes[kMaxOffsetChanges];
+    int count = 0;
+    std::int64_t day = from - kDay;
+    long offset = OffsetAt(day);
+    changes[count++] = {day, offset};
+    for (std::int64_t i = 1; i <= kLookAheadDays && count < kMaxOffsetChanges; ++i) {
+        const std::int64_t next = day + kDay;
+        const long nextOffset = OffsetAt(next);
+        if (nextOffset != offset) {
+            // The change lies in (day, next]: narrow it down to the second.
+            std::int64_t low = day, high = next;
+            while (high - low > 1) {
+                const std::int64_t middle = low + (high - low) / 2;
+                if (OffsetAt(middle) == offset)
+                    low = middle;
+                else
+                    high = middle;
+            }
+            changes[count++] = {high, nextOffset};
+            offset = nextOffset;
+        }
+        day = next;
+    }
+    // A handler that runs while the table is rebuilt finds it empty and writes UTC.
+    g_offsetChangeCount.store(0);
+    for (int i = 0; i < count; ++i)
+        g_offsetChanges[i] = changes[i];
+    g_offsetChangeCount.store(count);
+}
+
+long LocalTimeOffsetAt(std::int64_t seconds)
+{
+    const int count = g_offsetChangeCount.load();
+    if (count == 0)
+        return 0;
+    long offset = g_offsetChanges[0].offset;
+    for (int i = 1; i < count && g_offsetChanges[i].from <= seconds; ++i)
+        offset = g_offsetChanges[i].offset;
+    return offset;
 }
 
 }  // namespace os

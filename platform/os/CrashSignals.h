@@ -58,7 +58,19 @@ int CreateFile(const char* path, int& error);
 void CloseFile(int fd);
 int LastError();
 
+// Opens a log file to append one line to it: never creates it and never follows a link at
+// its name. The descriptor, or -1.
+int OpenForAppend(const char* path);
+
 void CurrentTime(std::int64_t& seconds, long& microseconds);
+
+// The local time inside a handler, where the C library's time-zone code may not run: the
+// offsets of the local time from UTC from a day before `from` to some years after it, with
+// the moments they change (daylight saving), are looked up with localtime_r in advance.
+// Prepare is not async-signal-safe; the lookup is. Before any preparation the lookup says 0.
+void PrepareLocalTimeOffsets(std::int64_t from);
+// Seconds to add to a UTC time (seconds since 1970) to get the local time then.
+long LocalTimeOffsetAt(std::int64_t seconds);
 std::uint32_t CurrentThread();
 std::uint32_t CurrentProcess();
 // The kernel's name of the calling thread; the length written (0 when unknown).

@@ -159,13 +159,22 @@ bool ProcessOwner(std::uint32_t processId, uid_t& uid)
     return false;
 }
 
-std::string UserName(uid_t uid)
+bool AccountName(uid_t uid, std::string& name)
 {
     std::vector<char> buffer(16384);
     passwd entry;
     passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return false;
+    name = found->pw_name;
+    return true;
+}
+
+std::string UserName(uid_t uid)
+{
+    std::string name;
+    if (AccountName(uid, name))
+        return name;
     return std::to_string(uid);
 }
 

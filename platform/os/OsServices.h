@@ -33,6 +33,9 @@ std::string ProcessExecutableName(std::uint32_t processId);
 // Effective user id of the process; false when it cannot be read.
 bool ProcessOwner(std::uint32_t processId, uid_t& uid);
 // Account name of the user id, or the id in decimal when it has no passwd entry.
+// The account name of the user id: false when the system has no account for it.
+bool AccountName(uid_t uid, std::string& name);
+// The account name, or the id in decimal when there is no account.
 std::string UserName(uid_t uid);
 std::string CurrentUserName();
 

@@ -6,6 +6,7 @@
 #include "ClientFacadeSupport.h"
 
 #include "ClientEventService.h"
+#include "LiveRecorderSuite.h"
 #include "RecorderSimulator.h"
 #include "RsClientImpl.h"
 #include "RsClientStreamService.h"
@@ -547,3 +548,120 @@ TEST_F(ClientFacade, ReplacingAServerRemovesTheOldOneFirst)
                                               "serverUpdated:added", "serverRemoved", "serverUpdated:added"}));
     EXPECT_EQ(Proxy(*sim)->GetServerInfo().GetName(), "Renamed");
 }
+
+namespace {
+
+// The stream manager of the client as built: a tile played through the facade's stream
+// service against a recorder that refuses its preview. Nothing else changes afterwards, so
+// only the manager's own retry can bring the picture.
+TEST_F(ClientFacade, ARefusedPreviewIsAskedForAgainWithoutAnyOtherStreamChange)
+{
+    auto sim = Start(Recorder(1));
+    recsim::Faults refuse;
+    refuse.refusePreview = true;
+    sim->SetFaults(refuse);
+    MakeClient();
+    ASSERT_TRUE(Login(*sim));
+    const auto service = client->GetStreamService();
+    std::string address;
+    QObject::connect(service.get(), &RsClientStreamService::videoConnected,
+                     [&](ChannelInfo, std::string live, std::string) { address = live; });
+    LiveTile tile(0x9100, VideoRect(0, 352, 0, 288));
+    service->AddVideoPlayer(tile.sink, Channel(*sim, 0));
+    ASSERT_FALSE(address.empty());
+    tile.sink->SetActive(true, "test");
+    service->Play(tile.sink, sim->Endpoint(), address, false, STREAM_AUTO, 1);
+    ASSERT_TRUE(WaitUntil([&] { return SuiteLog::Capture().Text().find("the recorder refused the preview") != std::string::npos; }));
+    EXPECT_TRUE(sim->Previews().Open().empty());
+
+    sim->SetFaults(recsim::Faults());
+    EXPECT_TRUE(WaitUntil([&] { return sim->Previews().Open().size() == 1u; }, std::chrono::seconds(60)))
+        << "the refused preview was never asked for again";
+
+    service->Stop(tile.sink);
+    service->RemoveVideoPlayer(tile.sink);
+    EXPECT_TRUE(WaitUntil([&] { return sim->Previews().Open().empty(); }));
+}
+
+// Disabling stream updates holds the real stream manager, counted: a stream played meanwhile
+// opens only when as many enables as disables have come.
+TEST_F(ClientFacade, DisabledStreamUpdatesHoldTheStreamManagerUntilEveryDisableIsUndone)
+{
+    auto sim = Start(Recorder(1));
+    MakeClient();
+    ASSERT_TRUE(Login(*sim));
+    const auto impl = client->GetImpl();
+    const auto service = client->GetStreamService();
+    std::string address;
+    QObject::connect(service.get(), &RsClientStreamService::videoConnected,
+                     [&](ChannelInfo, std::string live, std::string) { address = live; });
+    LiveTile tile(0x9200, VideoRect(0, 352, 0, 288));
+    service->AddVideoPlayer(tile.sink, Channel(*sim, 0));
+    ASSERT_FALSE(address.empty());
+    tile.sink->SetActive(true, "test");
+
+    impl->DisableStreamUpdates();
+    impl->DisableStreamUpdates();
+    service->Play(tile.sink, sim->Endpoint(), address, false, STREAM_AUTO, 1);
+    impl->EnableStreamUpdates();
+    // Held: a bounded look, since what is checked is that nothing happens.
+    EXPECT_FALSE(WaitUntil([&] { return !sim->Previews().Open().empty(); }, std::chrono::milliseconds(1500)));
+    impl->EnableStreamUpdates();
+    EXPECT_TRUE(WaitUntil([&] { return sim->Previews().Open().size() == 1u; }));
+
+    service->Stop(tile.sink);
+    service->RemoveVideoPlayer(tile.sink);
+    EXPECT_TRUE(WaitUntil([&] { return sim->Previews().Open().empty(); }));
+}
+
+// The remote test is the one of the server whose endpoint sorts last. The other addresses
+// are never reached: the network library connects to loopback only.
+TEST_F(ClientFacade, RemoteConnectionIsThatOfTheLastEndpoint)
+{
+    const struct
+    {
+        std::vector<const char*> hosts;
+        bool remote;
+    } cases[] = {
+        {{}, false},
+        {{"127.0.0.1"}, false},
+        {{"203.0.113.5"}, true},
+        {{"127.0.0.1", "203.0.113.5"}, true},   // "tcp://203…" sorts last
+        {{"203.0.113.5", "192.168.1.20"}, true},
+        {{"198.51.100.7", "10.0.0.4"}, true},  // "tcp://198…" sorts after "tcp://10.…"
+        {{"203.0.113.5", "localhost"}, false}, // "tcp://localhost…" sorts last
+    };
+    for (const auto& c : cases) {
+        client.reset();
+        events.reset();
+        MakeClient();
+        std::string hosts;
+        for (const char* host : c.hosts) {
+            client->AddServer(ServerConnectionInfoEx(host, 1, "", "", host, kLogin, kPassword, 0, CONNECTION_METHOD_IP));
+            hosts += std::string(host) + " ";
+        }
+        SCOPED_TRACE(hosts);
+        ASSERT_TRUE(WaitUntil([&] { return client->GetServers().size() == c.hosts.size(); }));
+        EXPECT_EQ(c.remote, client->GetImpl()->IsRemoteConnection());
+        // The stream service's automatic mode asks the same question.
+        client->GetStreamService()->SetStreamingMode(0);
+        EXPECT_EQ(!c.remote, RsClientStreamService::IsLanMode());
+    }
+    client->GetStreamService()->SetStreamingMode(1);
+}
+
+// With the playback mode off a request is complete at once and the playback manager is not
+// asked, not even to check it: a request that fails the check passes.
+TEST_F(ClientFacade, PlaybackRequestsAreCompleteWhileThePlaybackModeIsOff)
+{
+    MakeClient();
+    const int64_t position = 1765000000000;  // a valid time
+    client->SetPlaybackMode(false, "test");
+    EXPECT_TRUE(client->GetImpl()->RequestPlayback(0, 1, STREAM_MODE_FRAME, STREAM_MODE_FRAME, position, 1.0f, false, false));
+    client->SetPlaybackMode(true, "test");
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(client->GetImpl()->RequestPlayback(0, 1, STREAM_MODE_FRAME, STREAM_MODE_FRAME, position, 1.0f, false, false),
+                 "Assertion failed");
+}
+
+}  // namespace

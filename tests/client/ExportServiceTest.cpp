@@ -202,11 +202,12 @@ TEST_F(ExportServiceTest, EachFailureIsReportedAndTheTaskGoesOn)
         {"no file", RSNetMsgDownloadNoFile, false, "The file does not exist."},
         {"download failed", RSNetMsgDownloadFailed, false, "The file download failed."},
         {"store failed", RSNetMsgDownloadStoreFailed, false, "The file store failed: "},
-        {"refused start (watchdog)", 0, true, "The file download failed."},
+        // A refusal fails the record at once: the watchdog is far beyond the wait below.
+        {"refused start", 0, true, "The file download failed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeService(c.refuse ? 1500ms : 30s);
+        MakeService(c.refuse ? 3600s : 30s);
         recsim::Faults faults;
         faults.downloadFailCode = c.failCode;
         faults.refuseDownload = c.refuse;

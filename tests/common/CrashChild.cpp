@@ -2,8 +2,11 @@
 //   crash_child <mode> <folder> <prefix> <crashDialog 0|1> <marker> [<late library>]
 // Modes: segv, abort, guard (libraries try to take SIGSEGV over, then segv), detach (the
 // writer is detached, then a library takes SIGSEGV over, then segv), twice (a second attach).
+// The child logs to "<folder>/crash_child.log", with the console on, taking the levels of
+// CRASH_CHILD_LOG_MASK (all when unset).
 
 #include "CrashProbe.h"
+#include "Logging.h"
 #include "MiniDumper.h"
 
 #include <csignal>
@@ -51,6 +54,10 @@ int main(int argc, char** argv)
     char* secret = static_cast<char*>(std::malloc(marker.size() + 1));
     std::memcpy(secret, marker.c_str(), marker.size() + 1);
     g_secret = secret;
+
+    const char* mask = std::getenv("CRASH_CHILD_LOG_MASK");
+    SetLogger(std::unique_ptr<Logger>(new Logger(std::string(argv[2]) + "/crash_child.log",
+                                                 mask ? std::atoi(mask) : LOG_ALL_LEVELS, true)));
 
     std::unique_ptr<MiniDumper> dumper(new MiniDumper(argv[2], argv[3], std::atoi(argv[4]) != 0, false));
 

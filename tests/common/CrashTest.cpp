@@ -55,7 +55,8 @@ protected:
 
     fs::path DumpFolder() const { return m_dir / "dump"; }
 
-    ChildResult Run(const std::string& mode, const std::string& prefix, bool crashDialog)
+    ChildResult Run(const std::string& mode, const std::string& prefix, bool crashDialog,
+                    const std::vector<std::string>& environment = {})
     {
         const std::string errorPath = (m_dir / "stderr.txt").string();
         std::vector<std::string> arguments = {CRASH_CHILD, mode, m_dir.string(), prefix, crashDialog ? "1" : "0",
@@ -68,8 +69,15 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> variables = environment;
+        for (char** variable = environ; *variable; ++variable)
+            variables.push_back(*variable);
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(&variable[0]);
+        envp.push_back(nullptr);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, CRASH_CHILD, &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn(&pid, CRASH_CHILD, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ChildResult result;
         if (spawned != 0) {
@@ -281,6 +289,115 @@ TEST_F(CrashTest, SecondAttachFailsTheCheck)
     const ChildResult result = Run("twice", "x", true);
     EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGABRT) << result.status;
     EXPECT_NE(std::string::npos, result.errorOutput.find("Assertion failed: m_prefix.empty ()")) << result.errorOutput;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part)
+{
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Seconds of a line's "YYYYMMDDTHHMMSS" stamp, read as a calendar time (no zone applied).
+long long StampSeconds(const std::string& line)
+{
+    std::tm fields = {};
+    if (line.size() < 15 || !strptime(line.substr(0, 15).c_str(), "%Y%m%dT%H%M%S", &fields))
+        return -1;
+    return static_cast<long long>(timegm(&fields));
+}
+
+TEST_F(CrashTest, CrashLinesReachTheLogFileAtTheLevelsItTakesInLocalTime)
+{
+    const struct
+    {
+        const char* mask;
+        bool infoInFile;
+    } cases[] = {
+        {"31", true},  // every level
+        {"28", false}, // WARN, ERROR and FATAL only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        boost::system::error_code ignored;
+        fs::remove_all(DumpFolder(), ignored);
+        fs::remove(m_dir / "crash_child.log", ignored);
+        // A zone far from UTC and off the whole hour, so that a stamp in the wrong zone shows.
+        const ChildResult result = Run("segv", "", true, {std::string("CRASH_CHILD_LOG_MASK=") + c.mask, "TZ=Asia/Kathmandu"});
+        ASSERT_TRUE(WIFSIGNALED(result.status)) << result.status;
+        const std::string log = ReadFile(m_dir / "crash_child.log");
+        const std::vector<fs::path> reports = Reports();
+        ASSERT_EQ(1u, reports.size());
+
+        const std::vector<std::string> filter = LinesWith(log, "[INFO] MINIDUMPER: TopLevelFilter");
+        const std::vector<std::string> saved =
+            LinesWith(log, "[INFO] MINIDUMPER: Saved dump file to '\"" + reports[0].string() + "\"'");
+        EXPECT_EQ(c.infoInFile ? 1u : 0u, filter.size()) << log;
+        EXPECT_EQ(c.infoInFile ? 1u : 0u, saved.size()) << log;
+        // Standard error keeps them whatever the file takes.
+        EXPECT_EQ(1u, LinesWith(result.errorOutput, "[INFO] MINIDUMPER: TopLevelFilter").size()) << result.errorOutput;
+
+        if (c.infoInFile && !filter.empty()) {
+            // The handler's stamp agrees with the logger's own (local time) of the attach line.
+            const std::vector<std::string> attached = LinesWith(log, "Attached to process");
+            ASSERT_EQ(1u, attached.size()) << log;
+            const long long difference = StampSeconds(filter[0]) - StampSeconds(attached[0]);
+            EXPECT_GE(difference, 0) << filter[0] << "\n" << attached[0];
+            EXPECT_LE(difference, 120) << filter[0] << "\n" << attached[0];
+        }
+    }
+}
+
+// With less than 1 GiB free on the dump folder's volume one more report goes. The small
+// volume is a tmpfs in a mount namespace of the child's own, which needs root.
+TEST_F(CrashTest, LowFreeSpaceRemovesOneMoreReport)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "a private small volume needs root and unshare";
+    const int kReports = 10;
+    std::string names;
+    for (int i = 0; i < kReports; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, " 'crash_child (Application) 202001%02dT120000.dmp'", i + 1);
+        names += name;
+    }
+    const std::string dump = DumpFolder().string();
+    fs::create_directories(DumpFolder());
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=16m quorel-crash-test '" + dump + "' || exit 77; cd '" + dump +
+        "'; for n in" + names + "; do echo old > \"$n\"; done; set +e; '" + CRASH_CHILD + "' segv '" +
+        m_dir.string() + "' '' 1 " + kMarker + " 2>/dev/null; ls -1 '" + dump + "'";
+    const std::string command = "/usr/bin/unshare -m --propagation private /bin/sh -c \"$QUOREL_SCRIPT\"";
+    ::setenv("QUOREL_SCRIPT", script.c_str(), 1);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string listing;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        listing += buffer;
+    const int status = ::pclose(pipe);
+    ::unsetenv("QUOREL_SCRIPT");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no tmpfs could be mounted here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << listing;
+
+    // The oldest report went; the nine others and the new one are there.
+    EXPECT_EQ(std::string::npos, listing.find("20200101T120000")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("20200102T120000")) << listing;
+    EXPECT_EQ(static_cast<long>(kReports), std::count(listing.begin(), listing.end(), '\n')) << listing;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -197,6 +198,52 @@ TEST(SystemProcessTest, OwnProcessAndUser)
     EXPECT_EQ("test_common_system", System::GetModuleName());
     EXPECT_EQ("No such file or directory", System::FormatErrorMessage(ENOENT));
     EXPECT_EQ(2u, System::SetDebugPrivilege(2));
+}
+
+// A process whose owner has no account on the system: no owner name, and the INFO line
+// "Owner is " with an empty class field. Needs root to run a child under an unused id.
+TEST(SystemProcessTest, OwnerWithoutAccountIsEmptyAndLogged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can start a process under an unused user id";
+    const uid_t unused = 54321;
+    int ready[2], release[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    ASSERT_EQ(0, ::pipe(release));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const char ok = ::setuid(unused) == 0 ? '1' : '0';
+        if (::write(ready[1], &ok, 1) != 1)
+            ::_exit(2);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char ok = '0';
+    ASSERT_EQ(1, ::read(ready[0], &ok, 1));
+    ASSERT_EQ('1', ok);
+
+    const fs::path log = fs::temp_directory_path() / fs::unique_path("quorel-owner-%%%%-%%%%.log");
+    SetLogger(std::unique_ptr<Logger>(new Logger(log.string(), LOG_ALL_LEVELS, false)));
+    const std::string owner = System::GetProcessUser(static_cast<std::uint32_t>(child));
+    SetLogger(nullptr);
+
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_EQ("", owner);
+    std::ifstream in(log.string());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find(" [INFO] : Owner is \n")) << text;
+    boost::system::error_code ignored;
+    fs::remove(log, ignored);
 }
 
 // The counting runs in copies of this program under a name of their own, so that other

@@ -14,3 +14,10 @@ quorel_add_test(NAME test_common_system
 quorel_add_test(NAME test_common_uri_files
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/UriTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FileSystemTest.cpp
   LIBS common Boost::filesystem)
+
+# The internal check compiled as the shipped build compiles (RelWithDebInfo: -O2 and NDEBUG).
+quorel_add_test(NAME test_common_assert_release
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AssertReleaseTest.cpp
+  LIBS common)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/AssertReleaseTest.cpp PROPERTIES
+  COMPILE_OPTIONS "-O2;-DNDEBUG")

@@ -79,7 +79,7 @@ TEST(MessageLogText, ShowsFieldsInOneLine)
     EXPECT_EQ(MessageLogText(privacy), "rpc.quorel.ChannelPrivacyParams { blocks: <65 bytes> }");
 }
 
-TEST(MessageLogText, MasksPasswordsWhereverTheySit)
+TEST(MessageLogText, MasksPasswordsAndPersonalDataWhereverTheySit)
 {
     struct Case {
         const char* name;
@@ -88,7 +88,7 @@ TEST(MessageLogText, MasksPasswordsWhereverTheySit)
     };
     const std::vector<Case> cases = {
         {"login with two operators", [] { return MessageLogText(Login()); },
-         {"username: \"op\"", "password: ***", "username_second: \"op2\"", "password_second: ***",
+         {"username: ***", "password: ***", "username_second: ***", "password_second: ***",
           "endpoint: \"tcp://10.0.0.1:5000\""}},
         {"hardware record",
          [] {
@@ -96,7 +96,7 @@ TEST(MessageLogText, MasksPasswordsWhereverTheySit)
              *request.mutable_hw() = Hardware(kSecret);
              return MessageLogText(request);
          },
-         {"hw: {", "login: \"admin\"", "password: ***"}},
+         {"hw: {", "login: ***", "password: ***"}},
         {"repeated sources with nested hardware",
          [] {
              SourceInfoResponse response;
@@ -126,7 +126,7 @@ TEST(MessageLogText, MasksPasswordsWhereverTheySit)
              request.mutable_user()->set_password(kSecret);
              return MessageLogText(request);
          },
-         {"login: \"op\"", "password: ***"}},
+         {"login: ***", "password: ***"}},
         {"login inside an envelope", [] { return MessageLogText(Envelope(Login())); },
          {"message_name: \"rpc.session.AuthRequest\"", "message_data: rpc.session.AuthRequest {",
           "password: ***", "cookie: 0x303132"}},
@@ -165,8 +165,8 @@ TEST(MessageLogText, MasksPasswordsWhereverTheySit)
     }
 }
 
-// Every field of every message is filled, the password-like ones with a
-// marker; the marker must not show in any message's text.
+// Every field of every message is filled, the password-like and personal ones
+// with a marker; the marker must not show in any message's text.
 class FillEverything {
 public:
     void Fill(Message& message, int depth)
@@ -175,7 +175,10 @@ public:
         const Descriptor* descriptor = message.GetDescriptor();
         for (int i = 0; i < descriptor->field_count(); ++i) {
             const FieldDescriptor* field = descriptor->field(i);
-            const bool secret = field->name().find("password") != std::string::npos;
+            static const std::set<std::string> personal = {"login", "username", "username_second", "first_name",
+                                                           "last_name", "email", "phone", "mac"};
+            const bool secret =
+                field->name().find("password") != std::string::npos || personal.count(field->name()) != 0;
             if (secret) {
                 m_secretFields.insert(field->full_name());
             }
@@ -234,7 +237,7 @@ private:
     }
 };
 
-TEST(MessageLogText, NoMessageOfTheProtocolShowsAPassword)
+TEST(MessageLogText, NoMessageOfTheProtocolShowsAPasswordOrPersonalData)
 {
     FillEverything filler;
     int messages = 0;
@@ -255,8 +258,12 @@ TEST(MessageLogText, NoMessageOfTheProtocolShowsAPassword)
     EXPECT_EQ(messages, 136);
     EXPECT_EQ(filler.m_secretFields,
               (std::set<std::string>{"rpc.session.AuthRequest.password", "rpc.session.AuthRequest.password_second",
+                                     "rpc.session.AuthRequest.username", "rpc.session.AuthRequest.username_second",
                                      "rpc.quorel.User.password", "rpc.quorel.User.password_exp_date",
-                                     "rpc.quorel.HardwareSourceInfo.password"}));
+                                     "rpc.quorel.User.login", "rpc.quorel.User.first_name", "rpc.quorel.User.last_name",
+                                     "rpc.quorel.User.email", "rpc.quorel.User.phone",
+                                     "rpc.quorel.HardwareSourceInfo.password", "rpc.quorel.HardwareSourceInfo.login",
+                                     "rpc.quorel.HardwareSourceInfo.mac", "rpc.quorel.SourceActivateRequest.mac"}));
 }
 
 }

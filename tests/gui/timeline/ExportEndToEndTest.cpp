@@ -295,17 +295,20 @@ TEST_F(ExportEndToEndTest, AFailingDownloadIsShownWithEachCodeAndTheExportGoesOn
 
     struct Case {
         uint32_t code;
+        bool refuse;  // the recorder refuses the download's start
         const char* text;
     };
     const Case cases[] = {
-        {RSNetMsgDownloadNoFile, "The file does not exist."},
-        {RSNetMsgDownloadFailed, "The file download failed."},
-        {RSNetMsgDownloadStoreFailed, "The file store failed: "},
+        {RSNetMsgDownloadNoFile, false, "The file does not exist."},
+        {RSNetMsgDownloadFailed, false, "The file download failed."},
+        {RSNetMsgDownloadStoreFailed, false, "The file store failed: "},
+        {0, true, "The file download failed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         recsim::Faults faults;
         faults.downloadFailCode = c.code;
+        faults.refuseDownload = c.refuse;
         failing.SetFaults(faults);
         const int before = files().size();
         seen = Seen();

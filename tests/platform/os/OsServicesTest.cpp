@@ -1,9 +1,11 @@
+#include "CrashSignals.h"
 #include "OsServices.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,3 +139,57 @@ TEST(OsServicesTest, SystemFigures)
 }
 
 }  // namespace
+
+// A crash long after start-up must still stamp its lines with the local time then in force,
+// across daylight-saving changes, without the C library's time-zone code inside the handler.
+TEST(CrashTimeTest, LocalOffsetsFollowDaylightSavingChangesAfterPreparation)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    struct Zone
+    {
+        const char* name;
+    } zones[] = {{"Europe/Berlin"}, {"America/New_York"}, {"Australia/Sydney"}, {"Asia/Kathmandu"}, {"UTC"}};
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.name);
+        ::setenv("TZ", zone.name, 1);
+        ::tzset();
+        // Prepared in winter (northern), asked about every few hours over the next three years,
+        // and at the seconds around each change.
+        const std::int64_t prepared = 1767225600;  // 2026-01-01T00:00:00Z
+        os::PrepareLocalTimeOffsets(prepared);
+        for (std::int64_t t = prepared - 3600; t < prepared + 3 * 366 * 86400; t += 3 * 3600 + 17) {
+            const std::time_t when = static_cast<std::time_t>(t);
+            std::tm local;
+            ASSERT_NE(nullptr, ::localtime_r(&when, &local));
+            ASSERT_EQ(local.tm_gmtoff, os::LocalTimeOffsetAt(t)) << t;
+            // The second before and the second of a change.
+            const std::time_t before = when - 1;
+            std::tm earlier;
+            ::localtime_r(&before, &earlier);
+            if (earlier.tm_gmtoff != local.tm_gmtoff) {
+                EXPECT_EQ(earlier.tm_gmtoff, os::LocalTimeOffsetAt(t - 1)) << t;
+            }
+        }
+    }
+    if (previous)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(CrashTimeTest, ExactChangeMomentsInBerlin)
+{
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    os::PrepareLocalTimeOffsets(1767225600);  // 2026-01-01
+    // 2026-03-29 01:00:00 UTC: CET (+1 h) to CEST (+2 h); 2026-10-25 01:00:00 UTC back.
+    const std::pair<std::int64_t, long> cases[] = {
+        {1774745999, 3600}, {1774746000, 7200}, {1792889999, 7200}, {1792890000, 3600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, os::LocalTimeOffsetAt(c.first)) << c.first;
+    ::unsetenv("TZ");
+    ::tzset();
+}
