@@ -893,11 +893,8 @@ void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, co
     QUuid id;
     bool reopenMonitor = false;
     int screen = -1;
-    // The alarm tab has no record; a monitor's tab shown as the alarm tab keeps its own.
-    bool unstored = false;
     if (CamerasView* view = qobject_cast<CamerasView*>(page)) {
         m_lastRemovedLayout = view->layout();
-        unstored = view->isAlarmViewState() && !view->monitor();
         id = view->id();
         LOG_ASSERT(!id.isNull());
         if (reopen) {
@@ -917,7 +914,8 @@ void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, co
     emit viewRemoved(index);
     page->close();
     page->deleteLater();
-    if (permanently && !id.isNull() && !unstored) {
+    const bool alarm = qobject_cast<CamerasView*>(page) && static_cast<CamerasView*>(page)->isAlarmViewState();
+    if (permanently && !id.isNull() && !alarm) {
         if (UserSession* session = userSession()) {
             session->removeView(false, id);
         }
@@ -1569,11 +1567,11 @@ void CentralPanel::closeAllMonitors()
         m_additionalMonitors.removeOne(mon);
     }
     // Each independent monitor goes with its tab, not permanently: both come back at the
-    // next login. One that shows the alarm tab is not kept as that: its record goes and a
-    // plain monitor for its screen takes its place (appended, and closed in its turn).
-    // Without a user (at logout) no tab can be made for it, so its record stays and brings
-    // it back as a plain monitor. Removing a tab closes its window, so nothing else is
-    // taken out for it.
+    // next login. One that shows the alarm tab has no record (the alarm state dropped it):
+    // a plain monitor for its screen is made and stored in its place, appended and closed
+    // in its turn. That needs a user, so at logout, when the session is already empty,
+    // it is only closed. Removing a tab closes its window, so nothing else is taken out
+    // for it.
     const bool reopen = isUserLogged();
     for (int i = 0; i < count();) {
         CamerasView* view = camerasViewAt(i);
