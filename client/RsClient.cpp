@@ -312,8 +312,9 @@ void RsClient::SetChannelName(const ChannelFullId& id, const std::string& name)
     });
 }
 
-void RsClient::SetPlaybackMode(bool playback, const QString&)
+void RsClient::SetPlaybackMode(bool playback, const QString& dbgFrom)
 {
+    Logger::Log(LOG_DEBUG, LOG_CLASS, "SetPlaybackMode(%d) [from %s]", playback ? 1 : 0, dbgFrom.toStdString());
     m_pImpl->SetPlaybackMode(playback);
 }
 

@@ -1,6 +1,7 @@
 #include "ClientMetaTypes.h"
 
 #include "CalendarInfo.h"
+#include "MainWindowMode.h"
 #include "RecordsList.h"
 #include "RsClient.h"
 #include "RsClientContext.h"
@@ -20,6 +21,7 @@
 
 void registerClientMetaTypes()
 {
+    qRegisterMetaType<ServerErrorCode>("ServerErrorCode");
     qRegisterMetaType<ServerConnectionInfoEx>("ServerConnectionInfoEx");
     qRegisterMetaType<ServerConnectionInfoList>("ServerConnectionInfoList");
     qRegisterMetaType<ServerInfo>("ServerInfo");
@@ -51,9 +53,11 @@ void registerClientMetaTypes()
     QMetaType::registerTypedef("Uuid", qRegisterMetaType<boost::uuids::uuid>("boost::uuids::uuid"));
     QMetaType::registerTypedef("Timestamp", qRegisterMetaType<boost::posix_time::ptime>("boost::posix_time::ptime"));
     qRegisterMetaType<RecordsList>("RecordsList");
+    qRegisterMetaType<RecordsRequest>("RecordsRequest");
     qRegisterMetaType<ChannelFullId>("ChannelFullId");
     qRegisterMetaType<ChannelFullIdList>("ChannelFullIdList");
     qRegisterMetaType<ExportStatusType>("ExportStatusType");
     qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
+    qRegisterMetaType<MainWindowMode>("MainWindowMode");
     qRegisterMetaType<AlarmType>("AlarmType");
 }

@@ -193,6 +193,10 @@ bool QuorelApplication::checkSingleInstance(const std::string& programPath, cons
                     return false;
                 }
                 Logger::Log(LOG_WARN, LOG_CLASS_APP, "Client read error.");
+            } else if (socket.error() == QLocalSocket::PeerClosedError) {
+                // Here a channel that ends without its byte is what reading nothing is
+                // elsewhere: the copy behind it is gone, this one takes over.
+                Logger::Log(LOG_WARN, LOG_CLASS_APP, "Client read error.");
             }
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState) {

@@ -1026,7 +1026,9 @@ void MainWindow::wireTimeLinePanel()
     m_timeLinePanel->setClient(QuorelApplication::client());
     m_timeLinePanel->setShowOnPlaybackOnly(m_controller->mainWindowState().showOnPlaybackOnly);
     m_timeLinePanel->setExportViewQuery([central] { return central->isExportView(); });
-    m_timeLinePanel->setLiveModeQuery([central] { return central->isLiveView(); });
+    // Play switches a live tab to playback, which needs something to play back.
+    m_timeLinePanel->setLiveModeQuery(
+        [central] { return central->liveMode() && central->currentViewHasActiveChannels(); });
     m_timeLinePanel->setPlaybackPositionQuery([central](CameraPanel* quickCamera, qint64& position, bool& noData) {
         auto* tile = qobject_cast<ViewCameraPanel*>(quickCamera);
         CamerasView* view = tile ? tile->ownerView() : central->currentCamerasView();

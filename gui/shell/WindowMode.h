@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindowMode.h"
 #include "MainWindowState.h"
 
 #include <QByteArray>
@@ -7,17 +8,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-
-// The main window's mode. A window starts with none and gets its first mode from the
-// stored state.
-enum WindowMode {
-    WINDOW_MODE_NONE = 0,
-    WINDOW_MODE_NORMAL = 1,
-    WINDOW_MODE_MAXIMIZED = 2,
-    WINDOW_MODE_FULLSCREEN = 3,
-    WINDOW_MODE_MINI = 4,
-};
-Q_DECLARE_METATYPE(WindowMode)
 
 
 // "Normal", "Maximized", "FullScreen", "Mini"; empty for anything else. The style

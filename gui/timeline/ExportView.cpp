@@ -828,6 +828,17 @@ void ExportView::startExport(bool)
     for (const auto& entry : records) {
         m_queuedRecords += static_cast<int>(entry.second.size());
     }
+    if (m_queuedRecords == 0) {
+        // The service starts nothing for an empty queue and so never reports an end:
+        // the tab would wait for one for ever.
+        Logger::Log(LOG_WARN, LOG_CLASS, "startExport: nothing left to export");
+        const bool blocked = ui->exportButton->blockSignals(true);
+        ui->exportButton->setChecked(false);
+        ui->exportButton->blockSignals(blocked);
+        setStatusText(tr("Nothing to export: none of the chosen channels may be exported in this interval."),
+                      QStringLiteral("warning"));
+        return;
+    }
     m_startedRecords = 0;
     m_exportManager.startExport(records, ui->pathEdit->text());
     m_running = true;

@@ -443,14 +443,11 @@ void CameraLayoutDialog::saveLayout()
             return;
         }
         m_userLayouts[index] = layout;
-        const QString id = layout.uuid().toString();
-        for (int row = 0; row < m_layoutsList->count(); ++row) {
-            QListWidgetItem* item = m_layoutsList->item(row);
-            if (item->data(Qt::UserRole).toString() == id) {
-                item->setText(m_editName->text());
-                item->setIcon(QIcon(layout.icon(CameraLayout::DialogIcon, false, 150)));
-                break;
-            }
+        // Only the selected entry is rewritten: after New and Reset none is selected and
+        // the list keeps its text until the layout is chosen again.
+        if (QListWidgetItem* item = m_layoutsList->currentItem()) {
+            item->setText(m_editName->text());
+            item->setIcon(QIcon(layout.icon(CameraLayout::DialogIcon, false, 150)));
         }
         m_header->setText(m_editName->text());
     } else {

@@ -814,11 +814,9 @@ void CentralPanel::restoreTimelineOnLoggedIn(ServerInfo serverInfo)
 
 CamerasView* CentralPanel::addAlarmView()
 {
+    // From the export tab the alarm tab is found or made as from any tab that is not a
+    // monitor's.
     CamerasView* current = currentCamerasView();
-    if (!current && isExportView()) {
-        // The export tab's own view first (a new live tab when none), then the alarm tab as usual.
-        current = addLiveOrPlaybackTab(true);
-    }
     if (current && current->isIndependentMonitorState()) {
         current->setAlarmViewState();
         return current;
@@ -1266,6 +1264,10 @@ void CentralPanel::leaveExportView(ExportView* view)
         timeline->saveState(&state, QStringLiteral("processPreviousExportView"));
     }
     view->setTimelineState(state);
+    Logger::Log(LOG_INFO, "TL_SAVE", "SAVE EXP TAB [%s]: zoom=%f day=%s sel=%s--%s enabled=%d", text(view->name()),
+                state.zoom, text(Conversions::dateToString(state.day)),
+                text(Conversions::dateTimeToString(state.selectionStart)),
+                text(Conversions::dateTimeToString(state.selectionEnd)), state.selectionEnabled ? 1 : 0);
     disconnect(view, QOverload<QString>::of(&ExportView::activeChannelsListChanged), this,
                &CentralPanel::setPlaybackChannels);
     disconnect(view, QOverload<ChannelFullIdList>::of(&ExportView::activeChannelsListChanged), this,
@@ -1281,16 +1283,20 @@ void CentralPanel::activateExportView(ExportView* view, bool doConnect)
     }
     setExplorerChannelsCheckable(true);
     view->addChannels(allowed);
-    TimeLinePanel* timeline = timelinePanel();
-    if (timeline) {
-        const bool blocked = timeline->blockSignals(true);
-        timeline->setChannels(view->playbackChannels(), QStringLiteral("CentralPanel::restoreTimelineForExportView"));
-        if (!m_justAdded) {
-            timeline->restoreDay(view->timelineState());
+    // The just-added flag is left to the next cameras view: it keeps the timeline as the
+    // export tab leaves it.
+    if (TimeLinePanel* timeline = timelinePanel()) {
+        timeline->toggle(true);
+        timeline->setChannels(view->playbackChannels(), QStringLiteral("CP:restoreTimelineForExportView"));
+        const TimelineState state = view->timelineState();
+        if (state.day.isValid()) {
+            timeline->restoreDay(state);
+        } else {
+            timeline->showSelection(true);
         }
-        timeline->blockSignals(blocked);
+        timeline->setEnablePlayback(true);
+        timeline->toggle(true);
     }
-    m_justAdded = false;
     view->setCamerasActionMode(m_actionMode);
     if (!allowed.isEmpty()) {
         view->setPreviewChannel(allowed.first());
@@ -1561,12 +1567,20 @@ void CentralPanel::closeAllMonitors()
         m_additionalMonitors.removeOne(mon);
     }
     // Each independent monitor goes with its tab, not permanently: both come back at the
-    // next login.
-    for (int i = count() - 1; i >= 0; --i) {
+    // next login. One that shows the alarm tab has no record (the alarm state dropped it):
+    // a plain monitor for its screen is made and stored in its place, appended and closed
+    // in its turn. That needs a user, so at logout, when the session is already empty,
+    // it is only closed. Removing a tab closes its window, so nothing else is taken out
+    // for it.
+    const bool reopen = isUserLogged();
+    for (int i = 0; i < count();) {
         CamerasView* view = camerasViewAt(i);
-        if (view && view->monitor()) {
-            doRemoveView(view, false, false, "CentralPanel::closeAllMonitors");
+        if (!view || !view->monitor()) {
+            ++i;
+            continue;
         }
+        const bool replace = reopen && view->isAlarmViewState();
+        doRemoveView(view, replace, replace, "CentralPanel::closeAllMonitors");
     }
     m_closingMonitors = false;
 }
@@ -1674,6 +1688,14 @@ void CentralPanel::showBookmarkView(QUuid id)
     if (CamerasView* view = currentCamerasView()) {
         replaceByBookmark(view, info, true);
         return;
+    }
+    if (auto* exportView = qobject_cast<ExportView*>(currentWidget())) {
+        auto* linked = qobject_cast<CamerasView*>(exportView->linkedView());
+        if (linked && indexOf(linked) >= 0) {
+            setCurrentWidget(linked);
+            replaceByBookmark(linked, info, false);
+            return;
+        }
     }
     CamerasView* view = restoreView(true, info);
     if (!view) {

@@ -2220,6 +2220,10 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>Ordner für den Export wählen</translation>
     </message>
     <message>
+        <source>Nothing to export: none of the chosen channels may be exported in this interval.</source>
+        <translation>Nichts zu exportieren: keiner der gewählten Kanäle darf in diesem Zeitraum exportiert werden.</translation>
+    </message>
+    <message>
         <source>Export began</source>
         <translation>Export begonnen</translation>
     </message>

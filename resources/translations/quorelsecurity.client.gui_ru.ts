@@ -2220,6 +2220,10 @@ Connect extern monitor and try again. </source>
         <translation>Выберите папку для экспорта</translation>
     </message>
     <message>
+        <source>Nothing to export: none of the chosen channels may be exported in this interval.</source>
+        <translation>Нечего экспортировать: ни один из выбранных каналов нельзя экспортировать за этот интервал.</translation>
+    </message>
+    <message>
         <source>Export began</source>
         <translation>Экспорт начат</translation>
     </message>

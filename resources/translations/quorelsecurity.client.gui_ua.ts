@@ -2220,6 +2220,10 @@ Connect extern monitor and try again. </source>
         <translation>Виберіть теку для експорту</translation>
     </message>
     <message>
+        <source>Nothing to export: none of the chosen channels may be exported in this interval.</source>
+        <translation>Нічого експортувати: жоден з вибраних каналів не можна експортувати за цей інтервал.</translation>
+    </message>
+    <message>
         <source>Export began</source>
         <translation>Експорт розпочато</translation>
     </message>

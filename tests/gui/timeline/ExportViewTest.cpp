@@ -207,6 +207,14 @@ protected:
     void makeReady(quint64 need = quint64(1) << 20)
     {
         ASSERT_TRUE(view->addChannel(channel(1)));
+        // The timeline shows the day with a record under its selection: what Start queues.
+        const QDateTime day = utc(2031, 5, 6);
+        timeline->setChannels(view->channels(), "test");
+        timeline->view()->timelineScene()->setCurrentDay(day.date(), true, "test");
+        ASSERT_TRUE(waitFor([&] { return timelineService.currentDay == day; }));
+        timelineService.answer(channel(1).GetFullId(), day, {record(day.addSecs(9 * 3600), day.addSecs(13 * 3600), 1, 1000)});
+        ASSERT_TRUE(waitFor([&] { return timeline->view()->timelineScene()->recordsCount() > 0; }));
+        timeline->setSelection(utc(2031, 5, 6, 10), utc(2031, 5, 6, 11));
         view->setExportInterval(utc(2031, 5, 6, 10), utc(2031, 5, 6, 11));
         emit timeline->exportRecordsFilesSize(need);
         ASSERT_TRUE(startButton()->isEnabled());
@@ -533,6 +541,28 @@ TEST_F(ExportViewTest, WithoutTheRightsNothingIsAddedOrExportedThroughTheSlots)
     EXPECT_GE(log.Find("startExport refused"), 0);
 }
 
+TEST_F(ExportViewTest, AStartWithNoRecordLeftToQueueSaysSoAndStaysStartable)
+{
+    makeReady();
+    // The one chosen channel lost its export right since it was chosen.
+    forbidden.insert(channel(1).GetFullId());
+    QSignalSpy running(view, &ExportView::exportRunning);
+    startButton()->click();
+    EXPECT_TRUE(service->starts.empty());
+    EXPECT_EQ(0, running.count());
+    EXPECT_EQ(QStringLiteral("warning"), statusClass());
+    EXPECT_TRUE(status()->text().startsWith(QStringLiteral("Nothing to export")));
+    EXPECT_TRUE(startButton()->isEnabled());
+    EXPECT_FALSE(startButton()->isChecked());
+    EXPECT_EQ(QStringLiteral("Close"), closeButton()->text());
+    EXPECT_FALSE(view->isExportRunning());
+    EXPECT_TRUE(view->timelineState().selectionEnabled);
+    // Allowed again, the same Start runs.
+    forbidden.clear();
+    start();
+    EXPECT_EQ(1u, service->starts.size());
+}
+
 TEST_F(ExportViewTest, StatusesFinishWithErrorsAsErrorAndCleanRunsAsSuccess)
 {
     makeReady();
@@ -548,7 +578,7 @@ TEST_F(ExportViewTest, StatusesFinishWithErrorsAsErrorAndCleanRunsAsSuccess)
     ASSERT_TRUE(waitFor([&] { return !view->isExportRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(QStringLiteral("Export finished: 0 records successful."), status()->text());
-    // Nothing was queued by the stand-in's timeline: nothing fell short.
+    // The one record queued was started: nothing fell short.
     EXPECT_EQ(QStringLiteral("success"), statusClass());
     EXPECT_EQ(100, child<QProgressBar>("progressBarTotal")->value());
     EXPECT_EQ(100, child<QProgressBar>("progressBar")->value());

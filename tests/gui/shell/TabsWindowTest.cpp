@@ -1,0 +1,429 @@
+// The tabs of the main window as the operator meets them, through the window's own
+// central panel, timeline and menus, against simulated recorders and the test
+// database: an export with nothing left to export, the timeline's play button in
+// live mode, the export tab's timeline bookkeeping, bookmarks and the alarm tab
+// asked for from the export tab, monitors closed at exit and logout, the layout
+// dialog's Save after New and Reset, the client's playback mode on tab switches and
+// the channels a server login takes away.
+
+#include "CameraLayoutDialog.h"
+#include "Client.h"
+#include "CameraLayoutPanel.h"
+#include "CamerasView.h"
+#include "ExportView.h"
+#include "MenuPanel.h"
+#include "MonitorScreens.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsClient.h"
+#include "RsServerProxy.h"
+#include "TimeLinePanel.h"
+#include "TimelineControl.h"
+#include "TimelineScene.h"
+#include "TimelineView.h"
+#include "WindowTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Two screens side by side; the window shows on the first.
+class TwoScreens : public MonitorScreens
+{
+public:
+    QList<QRect> geometries() const override { return {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 800)}; }
+    int primary() const override { return 0; }
+    int screenOf(const QWidget*) const override { return 0; }
+};
+
+class TabsWindowTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        m_sim.reset();
+    }
+
+    // A simulated recorder with four channels and the admin logged in with the window
+    // built; once the client knows the recorder's channels they are stored with every
+    // right.
+    MainWindow& withRecorder()
+    {
+        m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(4, kRecorderLogin, kRecorderPassword)));
+        EXPECT_TRUE(m_sim->Start());
+        storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
+        MainWindow& w = loggedIn();
+        const std::string endpoint = m_stored.device.endpoint().toStdString();
+        std::map<boost::uuids::uuid, DeviceInfo> devices;
+        std::map<boost::uuids::uuid, ChannelInfo> channels;
+        EXPECT_TRUE(waitFor([&] {
+            const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint, "test");
+            channels.clear();
+            if (proxy) {
+                proxy->GetDevicesAndChannels(devices, channels);
+            }
+            return channels.size() == 4 && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
+        }));
+        m_channels.resize(4);
+        for (const auto& entry : channels) {
+            m_channels[entry.second.chan.index()] = entry.second;
+        }
+        for (int i = 0; i < 4; ++i) {
+            ChannelRecord record;
+            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
+            record.name = QStringLiteral("C%1").arg(i);
+            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
+            int id = -1;
+            EXPECT_TRUE(DatabaseManager::insertChannel(m_stored.device.id, record, id));
+            m_stored.channelIds.push_back(id);
+        }
+        m_controller->userSession()->updateUserDevices(false);
+        return w;
+    }
+
+    ChannelInfo channel(int i) const { return m_channels.at(i); }
+
+    void revoke(int i, const char* right)
+    {
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"%1\" = false WHERE id = %2")
+                                          .arg(QLatin1String(right))
+                                          .arg(m_stored.channelIds[i])));
+        m_controller->userSession()->updateUserDevices(false);
+    }
+
+    int storedTabs(const QString& where = QString())
+    {
+        return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT \"IsBookmark\"%1")
+                                        .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where))
+            .toInt();
+    }
+
+    static QList<ChannelFullId> ids(const QList<ChannelInfo>& channels)
+    {
+        QList<ChannelFullId> out;
+        for (const ChannelInfo& c : channels) {
+            out << c.GetFullId();
+        }
+        return out;
+    }
+
+    ExportView* exportTab(MainWindow& w) { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()); }
+
+    std::unique_ptr<recsim::RecorderSimulator> m_sim;
+    StoredRecorder m_stored;
+    std::vector<ChannelInfo> m_channels;
+};
+
+template <typename T>
+T* child(QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(nullptr, found) << name;
+    return found;
+}
+
+}  // namespace
+
+TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    MainWindow& w = withRecorder();
+    setting(QStringLiteral("cs_export_path"), target.path());
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(0));
+    ASSERT_EQ(1, views->currentCamerasView()->activeChannelInfos().size());
+    QSignalSpy running(views, &CentralPanel::exportRunning);
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(1, tab->channels().size());
+
+    // The timeline shows the channel's records of the day; a selection over the first
+    // of them gives the tab its interval and its need, and Start is offered.
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
+    const QDateTime first = scene->minDataTime(channel(0).GetFullId());
+    ASSERT_TRUE(first.isValid());
+    w.timeLinePanel()->setSelection(first, first.addSecs(600));
+    QPushButton* start = child<QPushButton>(tab, "exportButton");
+    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
+    std::map<ChannelFullId, RecordsList> records;
+    quint64 size = 0;
+    w.timeLinePanel()->collectSelectedRecords(records, size);
+    ASSERT_FALSE(records.empty());
+
+    // The channel loses its export right before the operator presses Start: nothing
+    // is left to queue, the tab says so and keeps Start and Close.
+    revoke(0, "Right_Export");
+    running.clear();
+    start->click();
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    EXPECT_EQ(QStringLiteral("Nothing to export: none of the chosen channels may be exported in this interval."),
+              status->text());
+    EXPECT_EQ(QStringLiteral("warning"), status->property("status").toString());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(start->isChecked());
+    EXPECT_EQ(QStringLiteral("Start"), start->text());
+    EXPECT_EQ(QStringLiteral("Close"), child<QPushButton>(tab, "cancelButton")->text());
+    EXPECT_FALSE(tab->isExportRunning());
+    for (const QList<QVariant>& args : running) {
+        EXPECT_FALSE(args.at(0).toBool());
+    }
+    EXPECT_TRUE(w.timeLinePanel()->isEnabled());
+}
+
+TEST_F(TabsWindowTest, PlayInLiveModeNeedsAChannelInTheTab)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    ASSERT_TRUE(views->isLiveView());
+    QPushButton* play = child<QPushButton>(w.timeLinePanel()->control(), "playButton");
+    // No data to play back: the button is offered only to switch a tab with channels.
+    w.timeLinePanel()->setEnablePlayback(false);
+    EXPECT_FALSE(play->isEnabled());
+    views->addChannelToView(channel(1));
+    ASSERT_TRUE(views->currentViewHasActiveChannels());
+    w.timeLinePanel()->setEnablePlayback(false);
+    EXPECT_TRUE(play->isEnabled());
+    views->currentCamerasView()->clear(true);
+    w.timeLinePanel()->setEnablePlayback(false);
+    EXPECT_FALSE(play->isEnabled());
+}
+
+TEST_F(TabsWindowTest, TheExportTabSavesItsTimelineLeavesTheNewTabFlagAndShowsTheSelection)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    TimeLinePanel* timeline = w.timeLinePanel();
+    views->addChannelToView(channel(0));
+    const int first = views->currentIndex();
+
+    // Entering a new export tab: the timeline open, the selection shown, playback on.
+    timeline->toggle(false);
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    EXPECT_TRUE(timeline->isOpen());
+    EXPECT_TRUE(timeline->view()->isSelectionVisible());
+    EXPECT_TRUE(timeline->isPositionTimerRunning());
+
+    // Leaving it logs its state; the cameras view entered next is the first since the
+    // export tab was added, so it keeps the timeline as it is.
+    m_log.clear();
+    views->setCurrentIndex(first);
+    QString log = m_log.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] TL_SAVE: SAVE EXP TAB [Export View 1]: zoom=")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" enabled=1")));
+    EXPECT_FALSE(log.contains(QStringLiteral("RESTORE TAB"))) << log.toStdString();
+
+    // From then on every entry restores.
+    views->setCurrentWidget(tab);
+    m_log.clear();
+    views->setCurrentIndex(first);
+    log = m_log.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("SAVE EXP TAB [Export View 1]")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] TL_RESTORE: RESTORE TAB [View 1]"))) << log.toStdString();
+}
+
+TEST_F(TabsWindowTest, FromTheExportTabABookmarkReplacesItsViewAndTheAlarmTabComesAlone)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(0));
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    QSignalSpy saved(views, &CentralPanel::bookmarkSaved);
+    views->saveBookmarkView(views->indexOf(view), QStringLiteral("Gate"));
+    ASSERT_EQ(1, saved.count());
+    const QUuid bookmark = saved.at(0).at(0).toUuid();
+    views->addChannelToView(channel(1));
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(view, tab->linkedView());
+    ASSERT_EQ(2, views->count());
+    const int tabsBefore = storedTabs();
+
+    views->showBookmarkView(bookmark);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(2, views->count()) << "replaced, not appended";
+    CamerasView* shown = qobject_cast<CamerasView*>(views->widget(0));
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(QStringLiteral("Gate"), shown->name());
+    EXPECT_EQ(QList<ChannelFullId>{channel(0).GetFullId()}, ids(shown->activeChannelInfos()));
+    EXPECT_EQ(tabsBefore, storedTabs());
+    EXPECT_EQ(nullptr, tab->linkedView());
+
+    // The alarm tab from the export tab: one tab more, the alarm tab, and nothing stored.
+    views->setCurrentWidget(tab);
+    ASSERT_TRUE(views->isExportView());
+    CamerasView* alarm = views->addAlarmView();
+    ASSERT_NE(nullptr, alarm);
+    EXPECT_TRUE(alarm->isAlarmViewState());
+    EXPECT_EQ(3, views->count());
+    EXPECT_EQ(alarm, views->currentWidget());
+    EXPECT_EQ(tabsBefore, storedTabs());
+}
+
+TEST_F(TabsWindowTest, AMonitorShowingTheAlarmTabIsReplacedByAPlainStoredOneWhenTheMonitorsClose)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->setScreens(new TwoScreens);
+    views->addNewMonitor(true);
+    ASSERT_EQ(2, views->count());
+    CamerasView* monitorTab = qobject_cast<CamerasView*>(views->widget(1));
+    ASSERT_NE(nullptr, monitorTab);
+    ASSERT_NE(nullptr, monitorTab->monitor());
+    ASSERT_EQ(1, storedTabs(QStringLiteral("\"MonitorType\" = 2")));
+    views->setCurrentWidget(monitorTab);
+    ASSERT_EQ(monitorTab, views->addAlarmView());
+    ASSERT_TRUE(monitorTab->isAlarmViewWithMonitor());
+    // Shown as the alarm tab, the monitor has no record of its own.
+    ASSERT_EQ(0, storedTabs(QStringLiteral("\"MonitorType\" = 2")));
+
+    // The close of every monitor as the window's exit does it, with the user still in:
+    // a plain monitor for the same screen is stored in its place.
+    views->closeAllMonitors();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(1, views->count());
+    EXPECT_EQ(1, storedTabs(QStringLiteral("\"MonitorType\" = 2 AND \"MonitorScreenIndex\" = 1")));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* mon = qobject_cast<CamerasView*>(top);
+        EXPECT_TRUE(!mon || !mon->isVisible()) << "no monitor window stays open";
+    }
+
+    // The next login brings it back, a plain monitor on that screen.
+    m_controller->logout();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_EQ(2, views->count());
+    CamerasView* back = qobject_cast<CamerasView*>(views->widget(1));
+    ASSERT_NE(nullptr, back);
+    ASSERT_NE(nullptr, back->monitor());
+    EXPECT_FALSE(back->isAlarmViewState());
+    EXPECT_EQ(1, back->monitor()->screenIndex());
+}
+
+TEST_F(TabsWindowTest, SaveAfterNewAndResetLeavesTheLayoutListAsItIs)
+{
+    MainWindow& w = loggedIn();
+    CameraLayoutPanel* panel = w.menuPanel()->layoutPanel();
+    ASSERT_NE(nullptr, panel);
+    QString chosenId;
+    QString chosenName;
+    QString listedAfter;
+    bool ran = false;
+    {
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            auto* dialog = qobject_cast<CameraLayoutDialog*>(&d);
+            if (!dialog) {
+                return 0;
+            }
+            ran = true;
+            QListWidget* list = child<QListWidget>(dialog, "layoutsList");
+            list->setCurrentRow(1);
+            chosenId = list->currentItem()->data(Qt::UserRole).toString();
+            chosenName = list->currentItem()->text();
+            // New, an edit of the new layout's name, Reset: the chosen layout is back
+            // in the editor, and nothing is selected in the list.
+            child<QPushButton>(dialog, "newBtn")->click();
+            QLineEdit* name = child<QLineEdit>(dialog, "editName");
+            QTest::keyClicks(name, QStringLiteral("x"));
+            QPushButton* reset = child<QPushButton>(dialog, "resetBtn");
+            EXPECT_TRUE(reset->isEnabled());
+            reset->click();
+            EXPECT_EQ(chosenName, name->text());
+            EXPECT_EQ(nullptr, list->currentItem());
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Renamed"));
+            QPushButton* save = child<QPushButton>(dialog, "saveBtn");
+            EXPECT_TRUE(save->isEnabled());
+            save->click();
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->data(Qt::UserRole).toString() == chosenId) {
+                    listedAfter = list->item(i)->text();
+                }
+            }
+            return 0;
+        });
+        child<QPushButton>(panel, "layoutEdit")->click();
+        ASSERT_TRUE(waitFor([&] { return ran; }));
+    }
+    ASSERT_FALSE(chosenId.isEmpty());
+    // Stored under the new name, listed under the old one.
+    EXPECT_EQ(chosenName, listedAfter);
+    EXPECT_EQ(1, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewLayouts\" WHERE \"Name\" = 'Renamed'"))
+                     .toInt());
+}
+
+TEST_F(TabsWindowTest, TabSwitchesTellTheClientItsPlaybackModeWithTheirTexts)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    const int live = views->currentIndex();
+    const int playback = addCamerasTab(views, QStringLiteral("Replay"), true);
+    ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* line;
+    } steps[] = {
+        {"to the live tab", [&] { views->setCurrentIndex(live); },
+         "SetPlaybackMode(0) [from CP: processActivatedCamerasView]"},
+        {"to the playback tab", [&] { views->setCurrentIndex(playback); },
+         "SetPlaybackMode(1) [from CP: processActivatedCamerasView]"},
+        {"LIVE on the playback tab", [&] { views->setLiveView(); }, "SetPlaybackMode(0) [from CP: doSetStreamMode]"},
+        {"PLAYBACK on it again", [&] { views->setPlaybackView(); }, "SetPlaybackMode(1) [from CP: doSetStreamMode]"},
+        {"the export tab", [&] { views->addExportView(); },
+         "SetPlaybackMode(1) [from CP: processActivatedExportView]"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        m_log.clear();
+        step.act();
+        const QStringList lines = m_log.text().split(QLatin1Char('\n')).filter(QStringLiteral("SetPlaybackMode("));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(QLatin1String(step.line))) << lines.last().toStdString();
+    }
+}
+
+TEST_F(TabsWindowTest, AServerLoginTakesAwayTheChannelsThatLostPlaybackOrExport)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2)});
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_EQ(3, view->activeChannelInfos().size());
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(3, tab->channels().size());
+    views->setPlaybackView();
+    ASSERT_EQ(view, views->currentCamerasView());
+    ASSERT_TRUE(view->isPlaybackMode());
+
+    // Rights lost while the recorder is away; its next login applies them.
+    revoke(1, "Right_Playback");
+    revoke(2, "Right_Export");
+    ASSERT_EQ(3, view->activeChannelInfos().size());
+    QSignalSpy logged(QuorelApplication::client(), &RsClient::serverLogged);
+    m_sim->DropConnections();
+    ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->activeChannelInfos().size() == 2 && tab->channels().size() == 2; }));
+    EXPECT_EQ((QList<ChannelFullId>{channel(0).GetFullId(), channel(2).GetFullId()}),
+              ids(view->activeChannelInfos()));
+    EXPECT_FALSE(ids(tab->channels()).contains(channel(2).GetFullId()));
+    EXPECT_TRUE(ids(tab->channels()).contains(channel(1).GetFullId()));
+}
