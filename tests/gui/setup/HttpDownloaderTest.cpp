@@ -113,6 +113,17 @@ protected:
     QString path(const QString& name = QStringLiteral("target.bin")) const { return m_dir.filePath(name); }
     QString resumePath() const { return path() + QStringLiteral(".resume"); }
 
+    // A case of a table starts with an empty log and the target as preset says
+    // (null: no file), without a resume record.
+    void startCase(const QByteArray& preset)
+    {
+        m_log.clear();
+        QFile::remove(path());
+        QFile::remove(resumePath());
+        if (!preset.isNull())
+            WriteFile(path(), preset);
+    }
+
     // The log and the error text never carry the address's credentials or query.
     void expectNoSecrets(const HttpDownloader& downloader)
     {
@@ -248,11 +259,7 @@ TEST_F(HttpDownloaderTest, CasesAgainstTheScriptedServer)
 {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        m_log.clear();
-        QFile::remove(path());
-        QFile::remove(resumePath());
-        if (!c.preset.isNull())
-            WriteFile(path(), c.preset);
+        startCase(c.preset);
         ScriptedHttpServer server;
         ASSERT_TRUE(server.start());
         const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
@@ -581,11 +588,7 @@ TEST_F(HttpDownloaderTest, HostileAnswersAreCutAndReported)
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
-        m_log.clear();
-        QFile::remove(path());
-        QFile::remove(resumePath());
-        if (!c.preset.isNull())
-            WriteFile(path(), c.preset);
+        startCase(c.preset);
         ScriptedHttpServer server([&c](const HttpRequest& r) { return c.handler(r); });
         ASSERT_TRUE(server.start());
         HttpDownloader downloader;
@@ -661,14 +664,10 @@ TEST_F(HttpDownloaderTest, SymlinksAndFifosAtTheNamesAreNeverFollowed)
     m_server.setHandler([](const HttpRequest& r) { return ServeResource(r, BODY, "\"v1\""); });
     for (const Trap& t : traps) {
         SCOPED_TRACE(t.name);
-        m_log.clear();
+        startCase(t.atRecord ? BODY.left(1000) : QByteArray());
         WriteFile(victim, "precious");
         QFile::remove(absent);
-        QFile::remove(path());
-        QFile::remove(resumePath());
         const QString trap = t.atRecord ? resumePath() : path();
-        if (t.atRecord)
-            WriteFile(path(), BODY.left(1000));
         switch (t.kind) {
         case LinkToVictim:
             ASSERT_TRUE(QFile::link(victim, trap));
