@@ -16,6 +16,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const char kClass[] = "DatabaseManager";
@@ -92,6 +95,67 @@ UserRecord userFromRow(const QSqlQuery& q)
     user.autologin = q.value(4).toBool();
     user.currentViewIndex = q.value(5).toInt();
     return user;
+}
+
+// The most merged cells a stored layout can have: one per position of the largest grid.
+constexpr int kMaxLayoutCells = CameraLayout::kLargestResolution * CameraLayout::kLargestResolution;
+
+// A stored layout as the views can show it: a grid size a layout may have and
+// merged cells inside the grid, each clear of the ones kept before it, at most one
+// per position. False (the row is skipped) for a grid size out of range; cells that
+// do not fit are dropped. Each finding is a WARN; the rest of the session loads.
+bool fitLayoutRow(ViewLayoutRecord& l)
+{
+    if (l.resolution < 1 || l.resolution > CameraLayout::kLargestResolution) {
+        Logger::Log(LOG_WARN, kClass, "Layout row %d has grid size %d; skipped", l.id, l.resolution);
+        return false;
+    }
+    const int positions = l.resolution * l.resolution;
+    if (l.cells.size() > positions) {
+        Logger::Log(LOG_WARN, kClass, "Layout row %d has more merged cells than its %d grid positions; the rest are ignored",
+                    l.id, positions);
+        l.cells.erase(l.cells.begin() + positions, l.cells.end());
+    }
+    std::vector<bool> keep(size_t(l.cells.size()), true);
+    CameraLayout::fittingCells(l.resolution, UserSession::layoutCellsFromRecord(l), [&](int index, const char* reason) {
+        keep[size_t(index)] = false;
+        const ViewLayoutCellRecord& c = l.cells.at(index);
+        Logger::Log(LOG_WARN, kClass, "Layout row %d: merged cell row %d (%d,%d %dx%d) dropped (%s)", l.id, c.id,
+                    c.position.x(), c.position.y(), c.width, c.height, reason);
+    });
+    QList<ViewLayoutCellRecord> kept;
+    for (int i = 0; i < l.cells.size(); ++i) {
+        if (keep[size_t(i)]) {
+            kept.append(l.cells.at(i));
+        }
+    }
+    l.cells = kept;
+    return true;
+}
+
+// A stored view as a view can take it: each camera in a tile of its own, and an
+// expanded camera that is a tile. Cameras that do not fit are dropped and an
+// expanded index out of range is cleared, each with a WARN.
+void fitViewRow(ViewRecord& v)
+{
+    if (v.expandedCameraIndex < -1 || v.expandedCameraIndex >= kViewTileCount) {
+        Logger::Log(LOG_WARN, kClass, "View row %d: expanded camera %d is no tile of a view; none expanded", v.id,
+                    v.expandedCameraIndex);
+        v.expandedCameraIndex = -1;
+    }
+    std::vector<bool> taken(kViewTileCount, false);
+    QList<ViewCameraRecord> kept;
+    for (const ViewCameraRecord& c : v.cameras) {
+        const bool tile = c.viewPos >= 0 && c.viewPos < kViewTileCount;
+        if (!tile || taken[size_t(c.viewPos)]) {
+            Logger::Log(LOG_WARN, kClass, "View row %d: camera row %d at tile %d dropped (%s)", v.id, c.id, c.viewPos,
+                        tile ? "the tile holds an earlier camera" : "no tile of a view");
+            continue;
+        }
+        taken[size_t(c.viewPos)] = true;
+        kept.append(c);
+    }
+    v.cameras = kept;
 }
 
 // The columns of a "ViewLayouts" row; its cells are rows of their own.
@@ -1098,6 +1162,9 @@ DatabaseManager::LoadResult DatabaseManager::readLayoutRow(QSqlQuery& q, ViewLay
     if (!loadLayoutCells(l.id, l.cells)) {
         return LoadResult::Failed;
     }
+    if (!fitLayoutRow(l)) {
+        return LoadResult::Missing;
+    }
     layout = l;
     return LoadResult::Ok;
 }
@@ -1111,10 +1178,11 @@ bool DatabaseManager::loadLayoutCells(int layoutId, QList<ViewLayoutCellRecord>&
 {
     cells.clear();
     QSqlQuery q;
+    // One row past what any grid can hold shows that there are too many.
     if (!run(q,
              QStringLiteral("SELECT * FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\"= :layid "
-                            "ORDER BY vlc.\"id\" ASC"),
-             {{":layid", layoutId}})) {
+                            "ORDER BY vlc.\"id\" ASC LIMIT :limit"),
+             {{":layid", layoutId}, {":limit", kMaxLayoutCells + 1}})) {
         return false;
     }
     while (q.next()) {
@@ -1151,6 +1219,8 @@ bool DatabaseManager::loadUserLayouts(int userId, QList<ViewLayoutRecord>& layou
             return false;
         }
     }
+    layouts.erase(std::remove_if(layouts.begin(), layouts.end(), [](ViewLayoutRecord& l) { return !fitLayoutRow(l); }),
+                  layouts.end());
     return true;
 }
 
@@ -1311,6 +1381,7 @@ bool DatabaseManager::loadViews(int userId, bool bookmark, QMap<QUuid, ViewRecor
         if (!loadViewCameras(v.id, v.cameras)) {
             return false;
         }
+        fitViewRow(v);
         views.insert(v.uuid, v);
     }
     return true;
@@ -1357,13 +1428,19 @@ bool DatabaseManager::loadViewCameras(int viewId, QList<ViewCameraRecord>& camer
 {
     cameras.clear();
     QSqlQuery q;
+    // One row past the tiles of a view shows that there are too many.
     if (!run(q,
              QStringLiteral("SELECT * FROM public.\"ViewCameras\" as vc WHERE vc.\"ViewId\"= :viewid "
-                            "ORDER BY vc.\"id\" ASC"),
-             {{":viewid", viewId}})) {
+                            "ORDER BY vc.\"id\" ASC LIMIT :limit"),
+             {{":viewid", viewId}, {":limit", kViewTileCount + 1}})) {
         return false;
     }
     while (q.next()) {
+        if (cameras.size() == kViewTileCount) {
+            Logger::Log(LOG_WARN, kClass, "View row %d has more cameras than a view has tiles; the rest are ignored",
+                        viewId);
+            break;
+        }
         ViewCameraRecord c;
         c.id = q.value(0).toInt();
         c.viewPos = q.value(2).toInt();

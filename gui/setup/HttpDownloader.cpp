@@ -10,11 +10,28 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int MAX_REDIRECTS = 10;
+// What the reply may hold before it stops reading from the connection; the body
+// is written out as it arrives, so this bounds the memory of any download.
+constexpr qint64 READ_BUFFER_SIZE = 256 * 1024;
+// An export of a long span of video runs to gigabytes; a body past this is none.
+constexpr qint64 DEFAULT_MAXIMUM_SIZE = qint64(16) << 30;
+// Long enough for that size over a slow link; a part cut here can be continued.
+constexpr int DEFAULT_DEADLINE_MS = 8 * 60 * 60 * 1000;
+// A resume record holds a number and a header value.
+constexpr qint64 MAX_RESUME_RECORD = 4096;
+// contentLength of a header that is there but holds no count.
+constexpr qint64 INVALID_LENGTH = -2;
 
 // An address as it may appear in a log line or an error text: credentials and
 // query (which often carries an access token) stay out.
@@ -41,16 +58,17 @@ bool isPlainFileName(const QString& name)
            name != QLatin1String("..");
 }
 
-// "Content-Length" as a count, -1 when missing or not a number.
+// "Content-Length" as a count: -1 when missing, INVALID_LENGTH when it is not one
+// decimal count (a sign, a second value, or more digits than any file has).
 qint64 contentLength(const QNetworkReply* reply)
 {
     if (!reply->hasRawHeader("Content-Length"))
         return -1;
-    bool ok = false;
-    const qulonglong value = reply->rawHeader("Content-Length").trimmed().toULongLong(&ok);
-    if (!ok || value > qulonglong(std::numeric_limits<qint64>::max()))
-        return -1;
-    return qint64(value);
+    const QByteArray text = reply->rawHeader("Content-Length").trimmed();
+    if (text.isEmpty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return INVALID_LENGTH;
+    return text.toLongLong();
 }
 
 // "Content-Range: bytes <first>-<last>/<total>" or "bytes */<total>"; total -1 for "*".
@@ -59,6 +77,7 @@ struct ContentRange
     bool valid = false;
     bool unsatisfied = false;
     qint64 first = -1;
+    qint64 last = -1;
     qint64 total = -1;
 };
 
@@ -71,9 +90,9 @@ ContentRange parseContentRange(const QByteArray& value)
     QRegularExpressionMatch match = satisfied.match(text);
     if (match.hasMatch()) {
         range.first = match.captured(1).toLongLong();
-        const qint64 last = match.captured(2).toLongLong();
+        range.last = match.captured(2).toLongLong();
         range.total = match.captured(3) == QLatin1String("*") ? -1 : match.captured(3).toLongLong();
-        range.valid = last >= range.first && (range.total < 0 || last < range.total);
+        range.valid = range.last >= range.first && (range.total < 0 || range.last < range.total);
         return range;
     }
     match = unsatisfied.match(text);
@@ -100,13 +119,49 @@ bool isPlainHeaderValue(const QByteArray& value)
     return std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
+// Opens a file by its path without following a symlink at its last name, and only
+// when it is a regular file: a FIFO or a device in its place is refused without
+// blocking. The descriptor is made blocking again before the file takes it.
+// The file object forgets the name, so callers keep it.
+bool openRegularFile(QFile& file, const QString& path, int flags, mode_t mode, QIODevice::OpenMode openMode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    if (!file.open(fd, openMode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// Why openRegularFile failed, from the errno it left.
+QString openError(int error)
+{
+    // A symlink at the name (ELOOP) or something else than a file there.
+    if (error == ELOOP || error == EINVAL || error == EISDIR || error == ENXIO)
+        return QStringLiteral("Not a regular file");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 }  // namespace
 
 HttpDownloader::HttpDownloader()
     : m_transferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant)
+    , m_deadline(DEFAULT_DEADLINE_MS)
+    , m_maximumSize(DEFAULT_MAXIMUM_SIZE)
 {
     connect(&m_manager, &QNetworkAccessManager::authenticationRequired, this,
             &HttpDownloader::slotAuthenticationRequired);
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &HttpDownloader::deadlineReached);
 }
 
 HttpDownloader::~HttpDownloader()
@@ -154,12 +209,11 @@ bool HttpDownloader::download(const QString& url, const QString& directory, cons
         return refuse(QStringLiteral("Unsupported address %1").arg(safeUrl(m_url)), path);
 
     // Unbuffered, so that a short write (a full disk) shows at the write that made it.
-    m_file = new QFile(path);
-    const QFileInfo existing(path);
-    const bool regular = !existing.exists() || existing.isFile();
-    if (!regular || !m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_errorString = (regular ? m_file->errorString() : QStringLiteral("Not a regular file")) +
-                        QStringLiteral("(") + path + QStringLiteral(")");
+    m_path = path;
+    m_file = new QFile;
+    if (!openRegularFile(*m_file, m_path, O_WRONLY | O_CREAT | O_APPEND, 0666,
+                         QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_errorString = openError(errno) + QStringLiteral("(") + path + QStringLiteral(")");
         Logger::Log(LOG_WARN, LOG_CLASS, "Can't open file for writing %s", path.toStdString());
         delete m_file;
         m_file = nullptr;
@@ -176,21 +230,15 @@ bool HttpDownloader::download(const QString& url, const QString& directory, cons
         }
     } else {
         offset = uint64_t(m_file->size());
-        QFile record(resumePath());
-        if (offset == 0) {
-            record.remove();
-        } else if (record.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = record.readAll().split('\n');
-            bool ok = false;
-            const qint64 total = lines.value(0).toLongLong(&ok);
-            m_knownTotal = ok && total >= 0 ? total : -1;
-            const QByteArray validator = lines.value(1).trimmed();
-            if (isPlainHeaderValue(validator))
-                m_validator = validator;
-        }
+        if (offset == 0)
+            QFile::remove(resumePath());
+        else
+            readResumeInfo();
     }
 
     m_aborted = false;
+    if (m_deadline > 0)
+        m_deadlineTimer.start(m_deadline);
     startRequest(m_url, offset);
     emit started();
     return true;
@@ -240,10 +288,28 @@ void HttpDownloader::setTransferTimeout(int msecs)
     m_transferTimeout = std::max(0, msecs);
 }
 
+void HttpDownloader::setDeadline(int msecs)
+{
+    m_deadline = std::max(0, msecs);
+}
+
+void HttpDownloader::setMaximumSize(qint64 bytes)
+{
+    m_maximumSize = std::max<qint64>(0, bytes);
+}
+
+void HttpDownloader::deadlineReached()
+{
+    if (m_file && m_reply)
+        fail(QStringLiteral("Timed out"), Leftover::Keep);
+}
+
 void HttpDownloader::startRequest(const QUrl& url, uint64_t offset)
 {
     m_offset = offset;
     m_expectedSize = -1;
+    m_bodyLength = -1;
+    m_bodyWritten = 0;
     m_answer = Answer::Pending;
 
     // No credentials ever leave with a request, not even those written into the address.
@@ -259,6 +325,7 @@ void HttpDownloader::startRequest(const QUrl& url, uint64_t offset)
     request.setTransferTimeout(m_transferTimeout);
 
     m_reply = m_manager.get(request);
+    m_reply->setReadBufferSize(READ_BUFFER_SIZE);
     connect(m_reply, &QNetworkReply::finished, this, &HttpDownloader::httpFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownloader::httpReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpDownloader::downloadProgress);
@@ -286,9 +353,18 @@ void HttpDownloader::evaluateAnswer()
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const ContentRange range = parseContentRange(m_reply->rawHeader("Content-Range"));
     const qint64 length = contentLength(m_reply);
+    if (length == INVALID_LENGTH) {
+        // Nothing of this answer is written; a part from an earlier run stays good.
+        fail(QStringLiteral("Invalid Content-Length"), Leftover::Keep);
+        return;
+    }
 
     if (status == 200) {
         // A full answer: the server ignored the range or the file changed (If-Range).
+        if (length > m_maximumSize) {
+            failTooLarge();
+            return;
+        }
         if (m_offset > 0) {
             if (!m_file->resize(0)) {
                 fail(m_file->errorString(), Leftover::Delete);
@@ -297,6 +373,7 @@ void HttpDownloader::evaluateAnswer()
             m_offset = 0;
         }
         m_expectedSize = length;
+        m_bodyLength = length;
         writeResumeInfo(length, validatorOf(m_reply));
         m_answer = Answer::Body;
         return;
@@ -306,7 +383,14 @@ void HttpDownloader::evaluateAnswer()
             restartFromZero();
             return;
         }
-        m_expectedSize = range.total >= 0 ? range.total : (length >= 0 ? range.first + length : -1);
+        // The range, not the length, says what belongs to the file; a body that
+        // runs past it is cut there.
+        m_expectedSize = range.total >= 0 ? range.total : range.last + 1;
+        m_bodyLength = range.last - range.first + 1;
+        if (m_expectedSize > m_maximumSize) {
+            failTooLarge();
+            return;
+        }
         writeResumeInfo(range.total, validatorOf(m_reply));
         m_answer = Answer::Body;
         return;
@@ -436,18 +520,31 @@ void HttpDownloader::httpReadyRead()
         evaluateAnswer();
     if (!m_reply)
         return;
+    // At most the read buffer's worth: the rest waits in the connection.
     const QByteArray data = m_reply->readAll();
     if (m_answer != Answer::Body)
         return;  // the body of a redirect or an error page is no part of the file
+    const qint64 fileRoom = m_maximumSize - qint64(m_offset) - m_bodyWritten;
+    const qint64 bodyRoom = m_bodyLength >= 0 ? m_bodyLength - m_bodyWritten : fileRoom;
+    const qint64 size = std::max<qint64>(0, std::min({qint64(data.size()), fileRoom, bodyRoom}));
     qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 n = m_file->write(data.constData() + written, data.size() - written);
+    while (written < size) {
+        const qint64 n = m_file->write(data.constData() + written, size - written);
         if (n <= 0) {
             fail(m_file->errorString(), Leftover::Delete);
             return;
         }
         written += n;
     }
+    m_bodyWritten += written;
+    if (size == data.size())
+        return;
+    if (m_bodyLength >= 0 && bodyRoom <= fileRoom) {
+        // What was announced is in the file; the surplus is not trusted as its continuation.
+        fail(QStringLiteral("The answer runs past its announced length"), Leftover::Keep);
+        return;
+    }
+    failTooLarge();
 }
 
 void HttpDownloader::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes)
@@ -473,25 +570,47 @@ void HttpDownloader::sslErrors(QNetworkReply* reply, const QList<QSslError>& err
 
 void HttpDownloader::writeResumeInfo(qint64 total, const QByteArray& validator)
 {
-    QFile record(resumePath());
+    const QString path = resumePath();
     if (total < 0 && validator.isEmpty()) {
-        record.remove();
+        QFile::remove(path);
         return;
     }
-    if (!record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Owner-only from its creation; a symlink or anything but a file in its place is left alone.
+    QFile record;
+    if (!openRegularFile(record, path, O_WRONLY | O_CREAT, 0600, QIODevice::WriteOnly))
         return;  // a continuation then relies on the range alone
+    record.resize(0);
     record.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     record.write(QByteArray::number(total) + '\n' + validator + '\n');
+}
+
+void HttpDownloader::readResumeInfo()
+{
+    QFile record;
+    if (!openRegularFile(record, resumePath(), O_RDONLY, 0, QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = record.read(MAX_RESUME_RECORD).split('\n');
+    bool ok = false;
+    const qint64 total = lines.value(0).toLongLong(&ok);
+    m_knownTotal = ok && total >= 0 ? total : -1;
+    const QByteArray validator = lines.value(1).trimmed();
+    if (isPlainHeaderValue(validator))
+        m_validator = validator;
+}
+
+void HttpDownloader::failTooLarge()
+{
+    fail(QStringLiteral("The file exceeds the limit of %1 bytes").arg(m_maximumSize), Leftover::Delete);
 }
 
 void HttpDownloader::fail(const QString& error, Leftover leftover)
 {
     m_errorString = error;
     Logger::Log(LOG_WARN, LOG_CLASS, "Download failed: %s (%s)", error.toStdString(),
-                m_file->fileName().toStdString());
+                m_path.toStdString());
     dropReply();
     m_file->close();
-    if (leftover == Leftover::Delete || QFileInfo(m_file->fileName()).size() == 0)
+    if (leftover == Leftover::Delete || QFileInfo(m_path).size() == 0)
         removeTarget();
     endDownload(false);
 }
@@ -513,6 +632,7 @@ void HttpDownloader::succeed()
 // Emits the one `finished` of the download; receivers still see it attached.
 void HttpDownloader::endDownload(bool success)
 {
+    m_deadlineTimer.stop();
     dropReply();
     QPointer<HttpDownloader> self(this);
     emit finished(m_url, success);
@@ -536,7 +656,7 @@ void HttpDownloader::dropReply()
 // Deletes the target and its resume record; never anything but a regular file.
 void HttpDownloader::removeTarget()
 {
-    const QString path = m_file->fileName();
+    const QString& path = m_path;
     if (QFileInfo(path).isFile())
         QFile::remove(path);
     QFile::remove(resumePath());
@@ -569,5 +689,5 @@ QString HttpDownloader::safeText(const QString& text) const
 
 QString HttpDownloader::resumePath() const
 {
-    return m_file->fileName() + QStringLiteral(".resume");
+    return m_path + QStringLiteral(".resume");
 }

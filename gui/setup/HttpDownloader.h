@@ -9,6 +9,13 @@
 // A cut connection or a timeout keeps the partial file for a later continuation;
 // an HTTP error status, a refused answer, a write failure and a cancellation delete
 // it. The fetched file is only written, never opened or run.
+//
+// Nothing the server sends can grow without bound: the reply's read buffer is
+// small and drained as data arrives, a body stops at the length its headers
+// announced (its range, for a partial answer) or at the size limit, and the whole
+// download ends at a deadline even while bytes keep trickling in. The target and
+// its resume record are never opened through a symlink or as anything but a
+// regular file.
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +25,7 @@
 #include <QObject>
 #include <QSslError>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdint>
@@ -50,6 +58,12 @@ public:
     // Milliseconds without any received byte after which a request fails (the
     // partial file is kept); 0 waits for ever.
     void setTransferTimeout(int msecs);
+    // Milliseconds a whole download (its redirects included) may take before it
+    // fails like a timeout; 0 waits for ever. Applies to downloads started later.
+    void setDeadline(int msecs);
+    // The largest file a download may produce; a larger announced size is refused
+    // and a body without one is cut there. Applies to downloads started later.
+    void setMaximumSize(qint64 bytes);
 
 signals:
     void downloadProgress(qlonglong bytesRead, qlonglong totalBytes);
@@ -90,7 +104,10 @@ private:
     void startOver();
     void redirect(const QUrl& target);
     void writeResumeInfo(qint64 total, const QByteArray& validator);
+    void readResumeInfo();
+    void deadlineReached();
     void fail(const QString& error, Leftover leftover);
+    void failTooLarge();
     void succeed();
     void endDownload(bool success);
     void dropReply();
@@ -104,14 +121,20 @@ private:
     QNetworkAccessManager m_manager;
     QNetworkReply* m_reply = nullptr;
     QFile* m_file = nullptr;
+    QString m_path;  // of m_file, which does not keep it
     bool m_aborted = false;
     qint64 m_bytesRead = 0;
     qint64 m_totalBytes = 0;
 
     int m_transferTimeout;
+    int m_deadline;
+    qint64 m_maximumSize;
+    QTimer m_deadlineTimer;
     uint64_t m_offset = 0;        // where the current request's body goes in the file
     qint64 m_expectedSize = -1;   // the file's announced final length, -1 when unknown
     qint64 m_knownTotal = -1;     // total length recorded by an earlier run, -1 when unknown
+    qint64 m_bodyLength = -1;     // bytes the current answer announced for its body, -1 when unknown
+    qint64 m_bodyWritten = 0;     // bytes of the current answer's body in the file
     QByteArray m_validator;       // validator recorded by an earlier run, sent as "If-Range"
     int m_redirects = 0;
     bool m_restarted = false;

@@ -12,10 +12,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-std::atomic<int> s_maxResolution{8};
+std::atomic<int> s_maxResolution{CameraLayout::kLargestResolution};
+
+// A whole-pixel extent of the icon; a cell far off the grid is drawn cut, never
+// with a size that an int cannot hold.
+int pixels(double value)
+{
+    constexpr double kLimit = 1 << 24;
+    return static_cast<int>(std::max(-kLimit, std::min(value, kLimit)));
+}
 
 QString positionKey(int column, int row)
 {
@@ -50,12 +59,33 @@ const QList<PredefinedLayout>& predefinedTable()
 
 } // namespace
 
+// Cells come from stored rows too, so the sums are taken in 64 bits: no int of a
+// row can make them overflow.
 bool CameraLayoutCell::contains(const CameraLayoutCell& other) const
 {
-    return position.x() <= other.position.x()
-        && other.position.x() + other.span.width() - 1 < position.x() + span.width()
-        && position.y() <= other.position.y()
-        && other.position.y() + other.span.height() - 1 < position.y() + span.height();
+    const qint64 x = position.x();
+    const qint64 y = position.y();
+    const qint64 ox = other.position.x();
+    const qint64 oy = other.position.y();
+    return x <= ox && ox + other.span.width() - 1 < x + span.width() && y <= oy &&
+           oy + other.span.height() - 1 < y + span.height();
+}
+
+bool CameraLayoutCell::liesWithin(int resolution) const
+{
+    return span.width() >= 1 && span.height() >= 1 && position.x() >= 1 && position.y() >= 1 &&
+           qint64(position.x()) + span.width() - 1 <= resolution &&
+           qint64(position.y()) + span.height() - 1 <= resolution;
+}
+
+bool CameraLayoutCell::overlaps(const CameraLayoutCell& other) const
+{
+    const qint64 x = position.x();
+    const qint64 y = position.y();
+    const qint64 ox = other.position.x();
+    const qint64 oy = other.position.y();
+    return x < ox + other.span.width() && ox < x + span.width() && y < oy + other.span.height() &&
+           oy < y + span.height();
 }
 
 CameraLayout::CameraLayout()
@@ -164,12 +194,15 @@ QList<CameraLayoutCell> CameraLayout::cells() const
 
 int CameraLayout::cellsCount() const
 {
-    int count = m_resolution * m_resolution;
+    // Cells that do not fit make the count meaningless, never undefined: each step
+    // stays in 64 bits and the running count within an int.
+    qint64 count = qint64(m_resolution) * m_resolution;
     for (const CameraLayoutCell& c : m_mergedCells) {
-        count -= c.span.width() * c.span.height();
+        count -= qint64(c.span.width()) * c.span.height();
         count += 1;
+        count = std::max<qint64>(std::numeric_limits<int>::min(), std::min<qint64>(count, std::numeric_limits<int>::max()));
     }
-    return count;
+    return static_cast<int>(count);
 }
 
 bool CameraLayout::operator==(const CameraLayout& other) const
@@ -333,8 +366,8 @@ QPixmap CameraLayout::icon(int style, bool selected, int width)
     }
     for (const CameraLayoutCell& m : m_mergedCells) {
         const QPoint topLeft = m_cellPositions.value(positionKey(m.position.x(), m.position.y()), QPoint(0, 0));
-        const int mw = static_cast<int>(m.span.width() * cw + (m.span.width() - 1) * s);
-        const int mh = static_cast<int>(m.span.height() * ch + (m.span.height() - 1) * s);
+        const int mw = pixels(m.span.width() * cw + (m.span.width() - 1.0) * s);
+        const int mh = pixels(m.span.height() * ch + (m.span.height() - 1.0) * s);
         drawCell(QRect(topLeft.x(), topLeft.y(), mw, mh));
     }
     p.end();
@@ -349,6 +382,23 @@ int CameraLayout::maxResolution()
 void CameraLayout::setMaxResolution(int resolution)
 {
     s_maxResolution.store(resolution);
+}
+
+QList<CameraLayoutCell> CameraLayout::fittingCells(int resolution, const QList<CameraLayoutCell>& cells,
+                                                   const std::function<void(int index, const char* reason)>& dropped)
+{
+    QList<CameraLayoutCell> kept;
+    for (int i = 0; i < cells.size(); ++i) {
+        const CameraLayoutCell& cell = cells.at(i);
+        if (!cell.liesWithin(resolution)) {
+            dropped(i, "off the grid");
+        } else if (std::any_of(kept.cbegin(), kept.cend(), [&](const CameraLayoutCell& k) { return k.overlaps(cell); })) {
+            dropped(i, "overlaps an earlier cell");
+        } else {
+            kept.append(cell);
+        }
+    }
+    return kept;
 }
 
 QList<CameraLayout> CameraLayout::predefinedLayouts(const char* context)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 struct ViewLayoutInfo;
@@ -22,6 +23,11 @@ struct CameraLayoutCell
     QSize span;
 
     bool contains(const CameraLayoutCell& other) const;
+    // Whether the cell covers at least one position and lies wholly inside an
+    // N by N grid.
+    bool liesWithin(int resolution) const;
+    // Whether the two cells share a grid position.
+    bool overlaps(const CameraLayoutCell& other) const;
 };
 
 // An N by N grid of camera tiles with merged cells, a name, an identity and
@@ -72,6 +78,15 @@ public:
 
     static int maxResolution();
     static void setMaxResolution(int resolution);
+    // The largest grid a layout may have been saved with: the maximum resolution
+    // before anything lowers it.
+    static constexpr int kLargestResolution = 8;
+
+    // The merged cells an N by N grid can show, in their order: those inside the
+    // grid and clear of every cell kept before them. Each one left out is passed
+    // to dropped with its index and the reason.
+    static QList<CameraLayoutCell> fittingCells(int resolution, const QList<CameraLayoutCell>& cells,
+                                                const std::function<void(int index, const char* reason)>& dropped);
 
     // The eleven predefined layouts, in their order, each with a fresh uuid and
     // its name translated in the given translation context.

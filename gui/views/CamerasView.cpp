@@ -37,12 +37,6 @@ QString channelNameOf(const ChannelInfo& channel)
     return QString::fromStdString(channel.chan.name());
 }
 
-bool cellsOverlap(const CameraLayoutCell& a, const CameraLayoutCell& b)
-{
-    return a.position.x() < b.position.x() + b.span.width() && b.position.x() < a.position.x() + a.span.width() &&
-           a.position.y() < b.position.y() + b.span.height() && b.position.y() < a.position.y() + a.span.height();
-}
-
 }  // namespace
 
 // Both services' updates are held for the life of the object; the brackets nest.
@@ -235,22 +229,13 @@ CameraLayout CamerasView::normalizedLayout(const CameraLayout& layout) const
         out.setResolution(resolution);
     }
     out.clearCells();
-    QList<CameraLayoutCell> kept;
-    for (const CameraLayoutCell& cell : layout.mergedCells()) {
-        const bool inside = cell.span.width() >= 1 && cell.span.height() >= 1 && cell.position.x() >= 1 &&
-                            cell.position.y() >= 1 && cell.position.x() + cell.span.width() - 1 <= resolution &&
-                            cell.position.y() + cell.span.height() - 1 <= resolution;
-        const bool overlaps = std::any_of(kept.cbegin(), kept.cend(),
-                                          [&](const CameraLayoutCell& k) { return cellsOverlap(k, cell); });
-        if (!inside || overlaps) {
-            Logger::Log(LOG_WARN, LOG_CLASS, "Layout '%s': merged cell %d,%d %dx%d dropped (%s)",
-                        layout.name().toStdString(), cell.position.x(), cell.position.y(), cell.span.width(),
-                        cell.span.height(), inside ? "overlaps an earlier cell" : "off the grid");
-            continue;
-        }
-        kept.append(cell);
-        out.addCell(cell);
-    }
+    const QList<CameraLayoutCell> cells = layout.mergedCells();
+    out.addCells(CameraLayout::fittingCells(resolution, cells, [&](int index, const char* reason) {
+        const CameraLayoutCell& cell = cells.at(index);
+        Logger::Log(LOG_WARN, LOG_CLASS, "Layout '%s': merged cell %d,%d %dx%d dropped (%s)",
+                    layout.name().toStdString(), cell.position.x(), cell.position.y(), cell.span.width(),
+                    cell.span.height(), reason);
+    }));
     return out;
 }
 

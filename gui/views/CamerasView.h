@@ -44,7 +44,7 @@ class CamerasView : public StylesUpdatableFrame, public AbstractView
 public:
     // The kinds of tile a view makes.
     enum PanelKind { PANEL_VIEW = 0, PANEL_EXPORT = 1, PANEL_SETUP = 2 };
-    static constexpr int kMaxTiles = 36;
+    static constexpr int kMaxTiles = kViewTileCount;
 
     CamerasView(boost::weak_ptr<CameraPanelHost> controller, QWidget* parent, Qt::WindowFlags flags, int panelKind,
                 bool singleCamera, ViewRole role, MonitorType monitorType, CamerasView* monitorToLink,

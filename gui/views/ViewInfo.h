@@ -10,6 +10,10 @@
 
 enum MonitorType { MONITOR_NONE = 0, MONITOR_ADDITIONAL = 1, MONITOR_INDEPENDENT = 2 };
 
+// The tiles every view has, enough for the largest grid a view shows (6 by 6). A
+// saved camera and the expanded camera name one of them by its index.
+constexpr int kViewTileCount = 36;
+
 // The layout of a saved view: the merged cells only; the other grid positions
 // are implied 1 by 1 cells.
 struct ViewLayoutInfo

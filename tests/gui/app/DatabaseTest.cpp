@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace {
 
 ::testing::Environment* const database = ::testing::AddGlobalTestEnvironment(new TestDatabase);
@@ -546,6 +548,182 @@ TEST_F(DatabaseTest, DeletingATemplateLeavesSavedViewsIntactAndBadRowsAreSkipped
     EXPECT_EQ(1, views.size());
     EXPECT_TRUE(views.contains(view.uuid));
     EXPECT_EQ(2, m_log.text().count(QStringLiteral("[WARN]")));
+}
+
+// Layout rows as a damaged or hostile database may hold them, loaded the ways the
+// session loads layouts (the user's list and one by uuid): a row whose grid a layout
+// cannot have is skipped, cells that do not fit are dropped, each with a WARN, and
+// every layout that loads holds what a view relies on.
+TEST_F(DatabaseTest, StoredLayoutRowsAreCheckedAsTheyAreLoaded)
+{
+    CameraLayout::setMaxResolution(CameraLayout::kLargestResolution);
+    const int u = addUserRow(QStringLiteral("u"));
+    const QString kMax = QString::number(std::numeric_limits<int>::max());
+    const QString kMin = QString::number(std::numeric_limits<int>::min());
+    struct Row
+    {
+        const char* name;
+        int resolution;
+        QString cells;  // the "width, height, x, y" of each cell row as a SELECT
+        bool loads;
+        QString kept;  // "x,y wxh" of the cells that load
+        int warnings;
+    };
+    const Row rows[] = {
+        {"a good layout", 3, "SELECT 2, 2, 1, 1", true, "1,1 2x2", 0},
+        {"largest span", 4, "SELECT " + kMax + ", " + kMax + ", 1, 1", true, "", 1},
+        {"largest position", 4, "SELECT 2, 2, " + kMax + ", " + kMax, true, "", 1},
+        {"smallest values", 4, "SELECT " + kMin + ", " + kMin + ", " + kMin + ", " + kMin, true, "", 1},
+        {"negative span", 3, "SELECT -3, 3, 1, 1", true, "", 1},
+        {"no width", 3, "SELECT 0, 1, 2, 2", true, "", 1},
+        {"past the edge", 3, "SELECT 2, 2, 3, 3", true, "", 1},
+        {"overlapping cells", 4, "SELECT 2, 2, 1, 1 UNION ALL SELECT 2, 2, 2, 2 UNION ALL SELECT 2, 2, 3, 3", true,
+         "1,1 2x2 3,3 2x2", 1},
+        {"the largest grid keeps its cells", 8, "SELECT 2, 2, 7, 7", true, "7,7 2x2", 0},
+        {"200,000 cells", 2, "SELECT 1, 1, 1, 1 FROM generate_series(1, 200000)", true, "1,1 1x1", 4},
+        {"a negative grid", -4, "SELECT 3, 3, 1, 1", false, "", 1},
+        {"a grid of none", 0, "SELECT 1, 1, 1, 1 WHERE false", false, "", 1},
+        {"a grid above the largest", 9, "SELECT 1, 1, 1, 1 WHERE false", false, "", 1},
+        {"the largest grid size", std::numeric_limits<int>::max(), "SELECT 1, 1, 1, 1", false, "", 1},
+    };
+    auto text = [](const ViewLayoutRecord& l) {
+        QStringList parts;
+        for (const ViewLayoutCellRecord& c : l.cells) {
+            parts << QStringLiteral("%1,%2 %3x%4").arg(c.position.x()).arg(c.position.y()).arg(c.width).arg(c.height);
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    // What a view asserts of its layout: as many cells as the count says, all on the grid.
+    auto holdsForAView = [](const ViewLayoutRecord& l) {
+        const CameraLayout layout(l);
+        const QList<CameraLayoutCell> cells = layout.cells();
+        EXPECT_EQ(layout.cellsCount(), cells.size());
+        for (const CameraLayoutCell& c : cells) {
+            EXPECT_TRUE(c.liesWithin(layout.resolution()));
+        }
+    };
+    int loading = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QUuid uuid = QUuid::createUuid();
+        const int id = TestDatabase::scalar(
+            QStringLiteral("INSERT INTO public.\"ViewLayouts\" (\"Uuid\", \"Name\", \"Resolution\", \"UserId\", "
+                           "\"IsTemplate\") VALUES ('%1', 'x', %2, %3, true) RETURNING id")
+                .arg(uuid.toString(QUuid::WithoutBraces)).arg(r.resolution).arg(u)).toInt();
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("INSERT INTO public.\"ViewLayoutCells\" (\"LayoutId\", width, "
+                                                     "height, x, y) SELECT %1, * FROM (%2) AS c")
+                                          .arg(id).arg(r.cells)));
+        m_log.clear();
+        ViewLayoutRecord layout;
+        EXPECT_EQ(r.loads, DatabaseManager::loadUserLayout(u, uuid.toString(QUuid::WithoutBraces), layout));
+        EXPECT_EQ(r.warnings, m_log.text().count(QStringLiteral("[WARN] DatabaseManager: Layout row %1").arg(id)))
+            << m_log.text().toStdString();
+        EXPECT_EQ(r.warnings, m_log.text().count(QStringLiteral("[WARN]")));
+        if (r.loads) {
+            ++loading;
+            EXPECT_EQ(r.kept, text(layout));
+            holdsForAView(layout);
+        }
+    }
+    // The list keeps the good rows of the user and leaves the bad ones out.
+    QList<ViewLayoutRecord> layouts;
+    ASSERT_TRUE(DatabaseManager::loadUserLayouts(u, layouts));
+    EXPECT_EQ(loading, layouts.size());
+    for (const ViewLayoutRecord& l : layouts) {
+        holdsForAView(l);
+    }
+    // A saved view's layout row is checked the same way: a view whose grid is
+    // impossible is skipped, one whose cell is off the grid loses the cell.
+    ViewInfo broken = sampleView(QStringLiteral("broken grid"), 1);
+    ViewInfo offGrid = sampleView(QStringLiteral("cell off the grid"), 1);
+    offGrid.tabIndex = 1;
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, broken));
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, offGrid));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"ViewLayouts\" SET \"Resolution\" = -4 WHERE \"ViewId\" = "
+                                                 "(SELECT id FROM public.\"Views\" WHERE \"Name\" = 'broken grid')")));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"ViewLayoutCells\" SET width = %1 WHERE \"LayoutId\" = "
+                                                 "(SELECT \"ViewLayoutId\" FROM public.\"Views\" WHERE \"Name\" = "
+                                                 "'cell off the grid')").arg(kMax)));
+    QMap<QUuid, ViewRecord> views;
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    ASSERT_EQ(1, views.size());
+    EXPECT_EQ(QStringLiteral("cell off the grid"), views.first().name);
+    EXPECT_TRUE(views.first().layout.cells.isEmpty());
+    holdsForAView(views.first().layout);
+    CameraLayout::setMaxResolution(CameraLayout::kLargestResolution);
+}
+
+// Camera rows and the expanded index of a saved view name tiles of a view: a camera
+// on no tile, or on a tile an earlier camera holds, is dropped, an expanded index
+// out of range is cleared, and more camera rows than a view has tiles are not read.
+TEST_F(DatabaseTest, StoredViewRowsNameTilesOfAView)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    const QString kMax = QString::number(std::numeric_limits<int>::max());
+    const QString kMin = QString::number(std::numeric_limits<int>::min());
+    const QString second = QStringLiteral("(SELECT id FROM public.\"ViewCameras\" WHERE \"ViewId\" = %1 ORDER BY id "
+                                          "OFFSET 1 LIMIT 1)");
+    struct Damage
+    {
+        const char* name;
+        QString sql;  // %1: the view's row id
+        QList<int> positions;
+        int expanded;
+        int warnings;
+    };
+    const Damage damages[] = {
+        {"untouched", QString(), {0, 1, 2}, 1, 0},
+        {"a camera past the last tile", "UPDATE public.\"ViewCameras\" SET viewpos = 36 WHERE id = " + second, {0, 2}, 1,
+         1},
+        {"a negative tile", "UPDATE public.\"ViewCameras\" SET viewpos = -2 WHERE id = " + second, {0, 2}, 1, 1},
+        {"the largest tile", "UPDATE public.\"ViewCameras\" SET viewpos = " + kMax + " WHERE id = " + second, {0, 2},
+         1, 1},
+        {"the smallest tile", "UPDATE public.\"ViewCameras\" SET viewpos = " + kMin + " WHERE id = " + second, {0, 2},
+         1, 1},
+        {"two cameras on one tile", "UPDATE public.\"ViewCameras\" SET viewpos = 0 WHERE id = " + second, {0, 2}, 1, 1},
+        {"expanded past the last tile", "UPDATE public.\"Views\" SET \"ExpandedCameraIndex\" = 36 WHERE id = %1",
+         {0, 1, 2}, -1, 1},
+        {"expanded below none", "UPDATE public.\"Views\" SET \"ExpandedCameraIndex\" = -2 WHERE id = %1", {0, 1, 2}, -1,
+         1},
+        {"the smallest expanded index", "UPDATE public.\"Views\" SET \"ExpandedCameraIndex\" = " + kMin + " WHERE id = %1",
+         {0, 1, 2}, -1, 1},
+        {"a thousand camera rows",
+         "INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, endpoint, chandata) SELECT %1, g, "
+         "chanuuid, endpoint, chandata FROM generate_series(3, 1002) AS g, (SELECT * FROM public.\"ViewCameras\" "
+         "WHERE \"ViewId\" = %1 LIMIT 1) AS c",
+         {}, 1, 1},
+    };
+    QList<int> allTiles;
+    for (int i = 0; i < kViewTileCount; ++i) {
+        allTiles << i;
+    }
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        for (const char* table : {"Views", "ViewCameras", "ViewLayouts", "ViewLayoutCells"}) {
+            ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"%1\"").arg(QLatin1String(table))));
+        }
+        const ViewInfo view = sampleView(QStringLiteral("v"), 3);
+        ASSERT_TRUE(DatabaseManager::insertView(u, false, view));
+        const int id = DatabaseManager::viewId(u, false, view.uuid);
+        if (!d.sql.isEmpty()) {
+            ASSERT_TRUE(TestDatabase::run(d.sql.arg(id)));
+        }
+        m_log.clear();
+        QMap<QUuid, ViewRecord> views;
+        ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+        ASSERT_EQ(1, views.size());
+        const ViewInfo loaded = UserSession::toViewInfo(views.first());
+        QList<int> positions;
+        for (const ViewCameraInfo& c : loaded.cameras) {
+            positions << c.position;
+        }
+        EXPECT_EQ(d.positions.isEmpty() ? allTiles : d.positions, positions);
+        EXPECT_EQ(d.expanded, loaded.expandedCameraIndex);
+        EXPECT_EQ(d.warnings, m_log.text().count(QStringLiteral("[WARN] DatabaseManager: View row %1").arg(id)))
+            << m_log.text().toStdString();
+        EXPECT_EQ(d.warnings, m_log.text().count(QStringLiteral("[WARN]")));
+    }
 }
 
 TEST_F(DatabaseTest, OpenReportsARefusedLoginWithoutThePassword)

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,6 +112,17 @@ protected:
 
     QString path(const QString& name = QStringLiteral("target.bin")) const { return m_dir.filePath(name); }
     QString resumePath() const { return path() + QStringLiteral(".resume"); }
+
+    // A case of a table starts with an empty log and the target as preset says
+    // (null: no file), without a resume record.
+    void startCase(const QByteArray& preset)
+    {
+        m_log.clear();
+        QFile::remove(path());
+        QFile::remove(resumePath());
+        if (!preset.isNull())
+            WriteFile(path(), preset);
+    }
 
     // The log and the error text never carry the address's credentials or query.
     void expectNoSecrets(const HttpDownloader& downloader)
@@ -247,11 +259,7 @@ TEST_F(HttpDownloaderTest, CasesAgainstTheScriptedServer)
 {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        m_log.clear();
-        QFile::remove(path());
-        QFile::remove(resumePath());
-        if (!c.preset.isNull())
-            WriteFile(path(), c.preset);
+        startCase(c.preset);
         ScriptedHttpServer server;
         ASSERT_TRUE(server.start());
         const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
@@ -510,6 +518,191 @@ TEST_F(HttpDownloaderTest, DestroyedMidTransferKeepsThePart)
     EXPECT_LT(part.size(), BODY.size());
     EXPECT_TRUE(part == BODY.left(part.size()));
     EXPECT_TRUE(QFileInfo::exists(resumePath()));
+}
+
+// Answers that announce one thing and send another, or more than a file may hold:
+// each fails, keeps at most what the answer proved, and never writes past a bound.
+TEST_F(HttpDownloaderTest, HostileAnswersAreCutAndReported)
+{
+    struct Hostile
+    {
+        const char* name;
+        QByteArray preset;  // null: a fresh download; otherwise it is continued
+        std::function<HttpAnswer(const HttpRequest&)> handler;
+        QString error;
+        QByteArray result;        // null: the file is gone
+        qint64 maximumSize = -1;  // -1: the default
+    };
+    auto length = [](const QByteArray& value, int copies = 1) {
+        return [value, copies](const HttpRequest&) {
+            HttpAnswer a;
+            a.body = BODY;
+            a.contentLength = false;
+            for (int i = 0; i < copies; ++i)
+                a.header("Content-Length", value);
+            return a;
+        };
+    };
+    // A partial answer that names 1000 bytes and sends the rest of the resource.
+    auto outrun = [](bool withLength) {
+        return [withLength](const HttpRequest&) {
+            HttpAnswer a;
+            a.status = 206;
+            a.header("Content-Range", "bytes 1000-1999/20000");
+            a.body = BODY.mid(1000);
+            a.contentLength = withLength;
+            a.chunked = !withLength;
+            return a;
+        };
+    };
+    auto unannounced = [](bool chunked) {
+        return [chunked](const HttpRequest&) {
+            HttpAnswer a;
+            a.body = BODY;
+            a.contentLength = false;
+            a.chunked = chunked;
+            return a;
+        };
+    };
+    const QString invalid = QStringLiteral("Invalid Content-Length");
+    const QString outran = QStringLiteral("The answer runs past its announced length");
+    const QString tooLarge = QStringLiteral("The file exceeds the limit of 5000 bytes");
+    const Hostile cases[] = {
+        {"letters as the length", {}, length("abc"), invalid, {}},
+        {"a negative length", {}, length("-5"), invalid, {}},
+        {"a signed length", {}, length("+20000"), invalid, {}},
+        {"a hexadecimal length", {}, length("0x4e20"), invalid, {}},
+        {"two numbers as the length", {}, length("20000 1"), invalid, {}},
+        {"the length twice", {}, length("20000", 2), invalid, {}},
+        {"a length beyond any file", {}, length("99999999999999999999"), invalid, {}},
+        {"an empty length", {}, length(""), invalid, {}},
+        {"a broken length keeps a continued part", BODY.left(1000), length("x"), invalid, BODY.left(1000)},
+        {"partial answer past its range", BODY.left(1000), outrun(true), outran, BODY.left(2000)},
+        {"chunked partial answer past its range", BODY.left(1000), outrun(false), outran, BODY.left(2000)},
+        {"body without a length past the limit", {}, unannounced(false), tooLarge, {}, 5000},
+        {"chunked body past the limit", {}, unannounced(true), tooLarge, {}, 5000},
+        {"announced length above the limit", {}, [](const HttpRequest& r) { return ServeResource(r, BODY); },
+         tooLarge, {}, 5000},
+        {"continued resource above the limit", BODY.left(1000),
+         [](const HttpRequest& r) { return ServeResource(r, BODY); }, tooLarge, {}, 5000},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCase(c.preset);
+        ScriptedHttpServer server([&c](const HttpRequest& r) { return c.handler(r); });
+        ASSERT_TRUE(server.start());
+        HttpDownloader downloader;
+        if (c.maximumSize >= 0)
+            downloader.setMaximumSize(c.maximumSize);
+        const Outcome run = Download(downloader, server.url(QStringLiteral("/file")), m_dir.path(),
+                                     QStringLiteral("target.bin"), c.preset.isNull());
+        ASSERT_EQ(run.finished.size(), 1);
+        EXPECT_FALSE(run.finished[0].second);
+        EXPECT_EQ(downloader.errorString(), c.error);
+        EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN] HttpDownloader: Download failed: ") + c.error +
+                                          QStringLiteral(" (") + path() + QStringLiteral(")")))
+            << m_log.text().toStdString();
+        if (c.result.isNull()) {
+            EXPECT_FALSE(QFileInfo::exists(path()));
+        } else {
+            EXPECT_TRUE(ReadFile(path()) == c.result) << ReadFile(path()).size() << " bytes";
+        }
+    }
+}
+
+// A server that keeps the connection busy with a byte now and then never ends the
+// idle time-out; the download's own deadline ends it and keeps what came.
+TEST_F(HttpDownloaderTest, TrickleEndsAtTheDeadline)
+{
+    m_server.setHandler([](const HttpRequest& r) {
+        HttpAnswer a = ServeResource(r, BODY);
+        a.trickle = 1;
+        return a;
+    });
+    HttpDownloader downloader;
+    downloader.setTransferTimeout(10000);
+    downloader.setDeadline(1500);
+    const Outcome run = Download(downloader, m_server.url(QStringLiteral("/file")), m_dir.path(),
+                                 QStringLiteral("target.bin"), true);
+    ASSERT_EQ(run.finished.size(), 1);
+    EXPECT_FALSE(run.finished[0].second);
+    EXPECT_EQ(downloader.errorString(), QStringLiteral("Timed out"));
+    EXPECT_FALSE(downloader.isDownloading());
+    const QByteArray part = ReadFile(path());
+    EXPECT_LT(part.size(), BODY.size());
+    EXPECT_TRUE(part == BODY.left(part.size()));
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("Download failed: Timed out")));
+}
+
+// What lies at the target's name or at its resume record's name is only ever a
+// file of the folder: a symlink is never followed out of it, and a FIFO never
+// blocks the thread.
+TEST_F(HttpDownloaderTest, SymlinksAndFifosAtTheNamesAreNeverFollowed)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    const QString absent = outside.filePath(QStringLiteral("absent"));
+    enum Kind { LinkToVictim, DanglingLink, Fifo };
+    struct Trap
+    {
+        const char* name;
+        bool atRecord;  // the trap lies at "<target>.resume", else at the target
+        Kind kind;
+        bool restart;
+        bool success;  // else refused before any request
+    };
+    const Trap traps[] = {
+        {"symlink at the target, fresh", false, LinkToVictim, true, false},
+        {"symlink at the target, continued", false, LinkToVictim, false, false},
+        {"dangling symlink at the target", false, DanglingLink, true, false},
+        {"FIFO at the target", false, Fifo, true, false},
+        {"symlink at the resume record", true, LinkToVictim, false, true},
+        {"dangling symlink at the resume record", true, DanglingLink, false, true},
+        {"FIFO at the resume record", true, Fifo, false, true},
+    };
+    m_server.setHandler([](const HttpRequest& r) { return ServeResource(r, BODY, "\"v1\""); });
+    for (const Trap& t : traps) {
+        SCOPED_TRACE(t.name);
+        startCase(t.atRecord ? BODY.left(1000) : QByteArray());
+        WriteFile(victim, "precious");
+        QFile::remove(absent);
+        const QString trap = t.atRecord ? resumePath() : path();
+        switch (t.kind) {
+        case LinkToVictim:
+            ASSERT_TRUE(QFile::link(victim, trap));
+            break;
+        case DanglingLink:
+            ASSERT_TRUE(QFile::link(absent, trap));
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(trap).constData(), 0600), 0) << std::strerror(errno);
+            break;
+        }
+        const int requests = m_server.requests().size();
+
+        HttpDownloader downloader;
+        const Outcome run = Download(downloader, m_server.url(QStringLiteral("/file")), m_dir.path(),
+                                     QStringLiteral("target.bin"), t.restart);
+        ASSERT_EQ(run.finished.size(), 1);
+        EXPECT_EQ(run.finished[0].second, t.success) << downloader.errorString().toStdString();
+        EXPECT_TRUE(ReadFile(victim) == "precious");
+        EXPECT_FALSE(QFileInfo::exists(absent));
+        if (t.success) {
+            EXPECT_TRUE(ReadFile(path()) == BODY);
+            EXPECT_EQ(m_server.requests().size(), requests + 1);
+            EXPECT_EQ(m_server.requests().last().header("Range"), "bytes=1000-");
+            EXPECT_FALSE(m_server.requests().last().has("If-Range"));
+        } else {
+            EXPECT_EQ(downloader.errorString(), QStringLiteral("Not a regular file(") + path() + QStringLiteral(")"));
+            EXPECT_EQ(m_server.requests().size(), requests);
+            EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN] HttpDownloader: Can't open file for writing ") +
+                                              path()));
+            // What was there is left as it was.
+            const QFileInfo left(path());
+            EXPECT_EQ(left.isSymLink(), t.kind != Fifo);
+        }
+    }
 }
 
 // Targets that cannot be written and requests that are refused before any byte moves.

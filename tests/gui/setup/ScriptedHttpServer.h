@@ -39,6 +39,7 @@ struct HttpAnswer
     int sendOnly = -1;          // body bytes sent before the end (-1: all)
     bool stall = false;         // after sendOnly bytes keep the connection open and silent
     int trickle = 0;            // body sent in pieces of this size every 20 ms (0: at once)
+    bool chunked = false;       // the body as one chunk and the last chunk, without a length
 
     HttpAnswer& header(const QByteArray& name, const QByteArray& value)
     {
@@ -143,14 +144,18 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
         for (const auto& h : a.headers)
             head += h.first + ": " + h.second + "\r\n";
-        if (a.announced >= 0)
+        if (a.chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (a.announced >= 0)
             head += "Content-Length: " + QByteArray::number(a.announced) + "\r\n";
         else if (a.contentLength)
             head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
 
-        const QByteArray body = a.sendOnly >= 0 ? a.body.left(a.sendOnly) : a.body;
+        QByteArray body = a.sendOnly >= 0 ? a.body.left(a.sendOnly) : a.body;
+        if (a.chunked)
+            body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
         const bool stall = a.stall;
         if (a.trickle <= 0) {
             socket->write(body);

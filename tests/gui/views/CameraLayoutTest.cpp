@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <limits>
+
 namespace {
 
 QString cellsText(const QList<CameraLayoutCell>& cells)
@@ -17,6 +19,17 @@ QString cellsText(const QList<CameraLayoutCell>& cells)
         parts << QStringLiteral("(%1,%2)%3x%4").arg(c.position.x()).arg(c.position.y()).arg(c.span.width()).arg(c.span.height());
     }
     return parts.join(QLatin1Char(' '));
+}
+
+// Lives for the rest of the process: the offscreen platform does not free its
+// screens when the application object goes.
+void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    ASSERT_TRUE(app);
 }
 
 class CameraLayoutTest : public ::testing::Test
@@ -154,13 +167,7 @@ TEST_F(CameraLayoutTest, ConvertsToAndFromTheStoredForms)
 
 TEST_F(CameraLayoutTest, IconsPlaceTheirCellsByStyle)
 {
-    // Lives for the rest of the process: the offscreen platform does not free
-    // its screens when the application object goes.
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    ASSERT_TRUE(app);
+    EnsureGuiApplication();
 
     struct Case {
         int style;
@@ -200,6 +207,91 @@ TEST_F(CameraLayoutTest, IconsPlaceTheirCellsByStyle)
     CameraLayout null;
     EXPECT_EQ(QSize(150, 120), null.icon(CameraLayout::DialogIcon, false, 150).size());
     EXPECT_TRUE(null.cellPositions().isEmpty());
+}
+
+// A layout stores whatever cells it is given, also the values of a damaged row:
+// counting, listing, containment and the icon stay defined for the extremes of an
+// int (the count is then meaningless but within an int), and no such cell fits a grid.
+TEST_F(CameraLayoutTest, CellsWithExtremeValuesStayDefined)
+{
+    EnsureGuiApplication();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const struct {
+        const char* name;
+        CameraLayoutCell cell;
+        int copies;
+        int count;  // of a 4 by 4 grid with the cell added copies times
+    } cases[] = {
+        {"largest span", {QPoint(1, 1), QSize(kMax, kMax)}, 1, kMin},
+        {"largest position", {QPoint(kMax, kMax), QSize(2, 2)}, 1, 13},
+        {"largest position and span", {QPoint(kMax, kMax), QSize(kMax, kMax)}, 1, kMin},
+        {"smallest position", {QPoint(kMin, kMin), QSize(kMax, kMax)}, 1, kMin},
+        {"smallest span", {QPoint(1, 1), QSize(kMin, kMin)}, 1, kMin},
+        {"negative span", {QPoint(1, 1), QSize(kMin, 1)}, 1, kMax},
+        {"mixed signs", {QPoint(kMin, kMax), QSize(kMax, kMin)}, 1, kMax},
+        {"many largest spans", {QPoint(1, 1), QSize(kMax, kMax)}, 1000, kMin},
+    };
+    const CameraLayoutCell plain{QPoint(2, 2), QSize(2, 2)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraLayout layout(4, QStringLiteral("x"));
+        for (int i = 0; i < c.copies; ++i) {
+            layout.addCell(c.cell);
+        }
+        EXPECT_EQ(c.count, layout.cellsCount());
+        EXPECT_GE(layout.cells().size(), c.copies);
+        (void)c.cell.contains(plain);
+        (void)plain.contains(c.cell);
+        (void)c.cell.contains(c.cell);
+        (void)c.cell.overlaps(plain);
+        (void)plain.overlaps(c.cell);
+        EXPECT_FALSE(c.cell.liesWithin(4));
+        EXPECT_EQ(QSize(150, 120), layout.icon(CameraLayout::DialogIcon, false, 150).size());
+
+        QList<int> dropped;
+        const QList<CameraLayoutCell> kept = CameraLayout::fittingCells(
+            4, {c.cell, plain, c.cell}, [&dropped](int index, const char*) { dropped.append(index); });
+        EXPECT_EQ(QList<int>({0, 2}), dropped);
+        EXPECT_EQ(QStringLiteral("(2,2)2x2"), cellsText(kept));
+    }
+}
+
+// Only cells inside the grid and clear of the ones kept before them fit it.
+TEST_F(CameraLayoutTest, FittingCellsAreInsideTheGridAndApart)
+{
+    const struct {
+        const char* name;
+        int resolution;
+        QList<CameraLayoutCell> cells;
+        QString kept;
+        QStringList reasons;
+    } cases[] = {
+        {"predefined cells", 4, {{QPoint(1, 1), QSize(2, 2)}, {QPoint(3, 1), QSize(2, 2)}}, "(1,1)2x2 (3,1)2x2", {}},
+        {"the whole grid", 3, {{QPoint(1, 1), QSize(3, 3)}}, "(1,1)3x3", {}},
+        {"past the right edge", 3, {{QPoint(3, 1), QSize(2, 1)}}, "", {"off the grid"}},
+        {"past the bottom", 3, {{QPoint(1, 3), QSize(1, 2)}}, "", {"off the grid"}},
+        {"column 0", 3, {{QPoint(0, 1), QSize(1, 1)}}, "", {"off the grid"}},
+        {"no width", 3, {{QPoint(1, 1), QSize(0, 1)}}, "", {"off the grid"}},
+        {"negative height", 3, {{QPoint(1, 3), QSize(1, -1)}}, "", {"off the grid"}},
+        {"a grid of none", 0, {{QPoint(1, 1), QSize(1, 1)}}, "", {"off the grid"}},
+        {"overlap keeps the first", 4,
+         {{QPoint(1, 1), QSize(2, 2)}, {QPoint(2, 2), QSize(2, 2)}, {QPoint(3, 3), QSize(2, 2)}},
+         "(1,1)2x2 (3,3)2x2", {"overlaps an earlier cell"}},
+        {"the same cell twice", 2, {{QPoint(1, 1), QSize(1, 1)}, {QPoint(1, 1), QSize(1, 1)}}, "(1,1)1x1",
+         {"overlaps an earlier cell"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList reasons;
+        const QList<CameraLayoutCell> kept = CameraLayout::fittingCells(
+            c.resolution, c.cells, [&reasons](int, const char* reason) { reasons << QString::fromLatin1(reason); });
+        EXPECT_EQ(c.kept, cellsText(kept));
+        EXPECT_EQ(c.reasons, reasons);
+        CameraLayout layout(std::max(c.resolution, 1), QStringLiteral("x"));
+        layout.addCells(kept);
+        EXPECT_EQ(layout.cellsCount(), layout.cells().size());
+    }
 }
 
 } // namespace

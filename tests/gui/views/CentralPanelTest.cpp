@@ -28,6 +28,8 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <limits>
+
 using namespace cameratest;
 using ModalRunner::ScopedDialogHook;
 
@@ -241,6 +243,83 @@ TEST_F(CentralPanelTest, StoredTabsComeBackInOrderWithTheCurrentTabAndTheirChann
     EXPECT_EQ(4, first->activeChannelInfos().size());
     // No save happened while restoring: the stored records are the ones written before.
     EXPECT_EQ(3u, session()->tabViewList().size());
+}
+
+// Rows that this program never writes (extreme integers, cameras on no tile,
+// impossible grids) are left out with a WARN while loading, and the login restores
+// everything else.
+TEST_F(CentralPanelTest, DamagedStoredRowsAreLeftOutAndTheSessionComesUp)
+{
+    const std::vector<ChannelInfo> channels = StartChannels(2);
+    const QList<CameraLayout> predefined = CameraLayout::predefinedLayouts();
+    // A stored tab with one channel on each of its first tiles; the row id of its view.
+    auto storeTab = [this](const QString& name, const CameraLayout& layout, const std::vector<ChannelInfo>& tiles,
+                           int tabIndex) {
+        ViewInfo view;
+        view.uuid = QUuid::createUuid();
+        view.name = name;
+        view.layout = layout.toViewLayoutInfo();
+        view.tabIndex = tabIndex;
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            ViewCameraInfo camera;
+            camera.position = static_cast<int>(i);
+            camera.channel = tiles[i];
+            view.cameras.append(camera);
+        }
+        EXPECT_TRUE(DatabaseManager::insertView(bobId, false, view));
+        return DatabaseManager::viewId(bobId, false, view.uuid);
+    };
+    auto run = [](const QString& sql, int id) { EXPECT_TRUE(TestDatabase::run(sql.arg(id))) << sql.toStdString(); };
+    const QString kMax = QString::number(std::numeric_limits<int>::max());
+
+    // "4x4 with 2x2" with a camera on each of its first two tiles, then damaged: its
+    // merged cell spans the largest int, its second camera sits on tile 99, its
+    // expanded camera on tile 50, and it claims the last tab.
+    const int damaged = storeTab(QStringLiteral("Damaged"), predefined[8], channels, 0);
+    run(QStringLiteral("UPDATE public.\"ViewLayoutCells\" SET width = ") + kMax + QStringLiteral(", height = ") + kMax +
+            QStringLiteral(" WHERE \"LayoutId\" = (SELECT \"ViewLayoutId\" FROM public.\"Views\" WHERE id = %1)"),
+        damaged);
+    run(QStringLiteral("UPDATE public.\"ViewCameras\" SET viewpos = 99 WHERE id = (SELECT max(id) FROM "
+                       "public.\"ViewCameras\" WHERE \"ViewId\" = %1)"),
+        damaged);
+    run(QStringLiteral("UPDATE public.\"Views\" SET \"ExpandedCameraIndex\" = 50, \"TabIndex\" = ") + kMax +
+            QStringLiteral(" WHERE id = %1"),
+        damaged);
+    // A tab whose layout row has a grid no layout can have is not restored.
+    run(QStringLiteral("UPDATE public.\"ViewLayouts\" SET \"Resolution\" = -4 WHERE \"ViewId\" = %1"),
+        storeTab(QStringLiteral("Impossible"), predefined[1], {channels[0]}, 1));
+    storeTab(QStringLiteral("Intact"), predefined[1], {channels[1]}, 2);
+    // Selectable layouts of the user: 200,000 cells in "One camera", an impossible grid in the next.
+    const int first = TestDatabase::scalar(QStringLiteral("SELECT min(id) FROM public.\"ViewLayouts\" WHERE "
+                                                          "\"IsTemplate\" AND \"UserId\" = %1")
+                                               .arg(bobId))
+                          .toInt();
+    run(QStringLiteral("INSERT INTO public.\"ViewLayoutCells\" (\"LayoutId\", width, height, x, y) SELECT %1, 1, 1, 1, 1 "
+                       "FROM generate_series(1, 200000)"),
+        first);
+    run(QStringLiteral("UPDATE public.\"ViewLayouts\" SET \"Resolution\" = -4 WHERE id = %1 + 1"), first);
+
+    LogCapture log;
+    LogIn();
+    ASSERT_EQ(2, panel->count());
+    EXPECT_EQ((QStringList{QStringLiteral("Intact"), QStringLiteral("Damaged")}), Names());
+    EXPECT_EQ(1, View(0)->activeChannelInfos().size());
+    CamerasView* restored = View(1);
+    EXPECT_EQ(16, restored->layout().cellsCount());
+    EXPECT_FALSE(restored->isExpanded());
+    ASSERT_EQ(1, restored->activeChannelInfos().size());
+    EXPECT_TRUE(restored->activeChannelInfos().first() == channels[0]);
+    for (const char* line : {"[WARN] DatabaseManager: Layout row", "[WARN] DatabaseManager: View row"}) {
+        EXPECT_GE(log.Find(line), 0) << line << "\n" << log.Text();
+    }
+    // The selectable layouts that loaded are whole; the one of an impossible grid is gone.
+    const QList<ViewLayoutRecord> layouts = session()->userLayouts();
+    EXPECT_EQ(10, layouts.size());
+    for (const ViewLayoutRecord& record : layouts) {
+        const CameraLayout layout(record);
+        EXPECT_EQ(layout.cellsCount(), layout.cells().size()) << record.name.toStdString();
+    }
+    EXPECT_EQ(1, layouts.first().cells.size());
 }
 
 TEST_F(CentralPanelTest, ChannelsFillTheViewThenGrowItOrSpillIntoANewTab)
