@@ -303,6 +303,22 @@ TEST_F(WindowTest, NamesFromRecordersRowsAndUsersAreShownAsTheyStandEverywhere)
         EXPECT_TRUE(tab->assignCamera(tab->cameraAt(i), channels[i], 0, false, true, QStringLiteral("test")));
     }
     w.timeLinePanel()->setChannels(channels, QStringLiteral("test"));
+    // A tile's menu lists the recorder's channels once their states have come.
+    ASSERT_TRUE(waitFor([&] {
+        ChannelInfo c;
+        return proxy->GetChannel(channels[2].GetFullId(), c) && (c.chan.live_stream() || c.chan.playback_stream());
+    }));
+    Sweep sweep;
+    {
+        ModalRunner::ScopedMenuHook hook([&](QMenu& menu, const QPoint& position) -> QAction* {
+            menu.popup(position);
+            QCoreApplication::processEvents();
+            sweep.run();
+            menu.hide();
+            return nullptr;
+        });
+        tab->cameraAt(1)->showContextMenu(QPoint(10, 10));
+    }
 
     // The event list with the recorder's alarms, filtered by the recorder.
     QTest::mouseClick(w.menuPanel()->findChild<QPushButton*>(QStringLiteral("eventButton")), Qt::LeftButton);
@@ -346,8 +362,8 @@ TEST_F(WindowTest, NamesFromRecordersRowsAndUsersAreShownAsTheyStandEverywhere)
     })) << tileName->text().toStdString() << " / " << rowName->text().toStdString() << " / "
         << filter->text().toStdString();
 
-    Sweep sweep;
     sweep.run();
+    sweep.faults.removeDuplicates();
     for (const QString& fault : sweep.faults) {
         ADD_FAILURE() << fault.toStdString();
     }
@@ -374,6 +390,7 @@ TEST_F(WindowTest, NamesFromRecordersRowsAndUsersAreShownAsTheyStandEverywhere)
         {kImage, "DeviceConnectionsEditDialog"},        // the recorder's form
         {kImage, "subMenu action"},                     // the event list's recorder menu
         {kEntity, "folderMenu action"},                 // the tab bar's list of tabs
+        {kEntity, "servermenu action"},                 // a tile's menu of channels
         {kBold, "eventButton tooltip"},                 // the logged-in user
         {kLink, "DeviceSearchDialog"},                  // a found recorder
         {kLink, "UserSetupDialog"},                     // the user list
