@@ -226,12 +226,13 @@ int32_t RsClient::FoundDeviceCallback(const void* record, void* user)
         return 1;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
-    const std::string address = ReadBoundedText(bytes + kFoundAddressOffset, kFoundAddressWidth);
+    // Shown in the search's list as they stand: cleaned first.
+    const std::string address = CleanRecorderText(ReadBoundedText(bytes + kFoundAddressOffset, kFoundAddressWidth));
     uint16_t port = 0;
     std::memcpy(&port, bytes + kFoundPortOffset, sizeof port);
-    const std::string name = ReadBoundedText(bytes + kFoundNameOffset, kFoundNameWidth);
-    const std::string mac = ReadBoundedText(bytes + kFoundMacOffset, kFoundMacWidth);
-    const std::string p2pId = ReadBoundedText(bytes + kFoundP2pOffset, kFoundP2pWidth);
+    const std::string name = CleanRecorderText(ReadBoundedText(bytes + kFoundNameOffset, kFoundNameWidth));
+    const std::string mac = CleanRecorderText(ReadBoundedText(bytes + kFoundMacOffset, kFoundMacWidth));
+    const std::string p2pId = CleanRecorderText(ReadBoundedText(bytes + kFoundP2pOffset, kFoundP2pWidth));
     if (!ServerConnectionInfoEx::IsValidCombination(CONNECTION_METHOD_IP, address, p2pId, port)) {
         Logger::Log(LOG_WARN, "RsClient", "search reply without address or port skipped (name \"%s\", mac %s)", name,
                     mac);

@@ -361,7 +361,7 @@ void RsClientImpl::OnLogin(SessionPtr session)
         info.stateAuthentication = AUTHENTICATION_STATE_LOGGEDIN;
         info.connection.mac = mac;
         info.id = serverId;
-        info.deviceText = ReadBoundedText(deviceInfo + kDeviceTextOffset, kDeviceTextWidth);
+        info.deviceText = CleanRecorderText(ReadBoundedText(deviceInfo + kDeviceTextOffset, kDeviceTextWidth));
         info.deviceFlag = (deviceInfo[kDeviceFlagsOffset] & 0x02) != 0;
         info.supportsDeviceConfig = deviceInfo[kDeviceConfigFlagOffset] != 0;
 
@@ -604,7 +604,7 @@ void RsClientImpl::OnChannelInfo(SessionPtr session, int index, const void* entr
             channel.info.chan.set_fisheye((flags & RSNET_CHANNEL_FLAG_FISHEYE) != 0);
             channel.info.chan.set_live_stream(bytes[33] == 0);
             channel.info.chan.set_playback_stream(true);
-            const std::string name = ReadBoundedText(bytes + 8, 20);
+            const std::string name = CleanRecorderText(ReadBoundedText(bytes + 8, 20));
             if (!name.empty()) {
                 channel.info.chan.set_name(name);
             }

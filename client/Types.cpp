@@ -136,6 +136,75 @@ std::string ReadBoundedText(const void* field, std::size_t width)
     return std::string(text, length);
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at], or 0 when the byte there starts
+// none (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short).
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at, uint32_t& codePoint)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(at);
+    std::size_t length = 0;
+    uint32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const uint8_t next = byte(at + i);
+        if ((next & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string CleanRecorderText(const std::string& text)
+{
+    static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    std::string clean;
+    clean.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        uint32_t codePoint = 0;
+        const std::size_t length = Utf8SequenceLength(text, at, codePoint);
+        if (length == 0) {
+            clean += kReplacement;
+            ++at;
+            continue;
+        }
+        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+        if (!control) {
+            clean.append(text, at, length);
+        }
+        at += length;
+    }
+    return clean;
+}
+
 bool HasKnownMacPrefix(const std::string& mac)
 {
     return mac.compare(0, std::strlen(kVendorMacPrefix), kVendorMacPrefix) == 0;

@@ -114,6 +114,10 @@ void DumpTimelineInfo(const rpc::quorel::TimelineInfo& info);
 
 // A text field of a recorder record: up to the first NUL, never past width bytes.
 std::string ReadBoundedText(const void* field, std::size_t width);
+// A name or text from a recorder as the client keeps and shows it: valid UTF-8 without
+// control characters. Each byte that does not belong to a valid UTF-8 sequence becomes
+// U+FFFD; control characters (C0, DEL, C1) are dropped.
+std::string CleanRecorderText(const std::string& text);
 
 // Identity of a recorder and its channels, derived at login.
 bool HasKnownMacPrefix(const std::string& mac);

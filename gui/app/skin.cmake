@@ -38,8 +38,11 @@ add_custom_target(quorel-translations ALL DEPENDS ${_qm_files})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/QuorelVersion.h @ONLY)
 
 # Start-up resources of the windowed programs: skin paths, style sheets, tile
-# pictures, queued-signal types, translation files, the splash.
+# pictures, queued-signal types, translation files, the splash, and the helpers
+# that show outside text as it stands.
 add_library(appskin STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PlainText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlainText.h
   ${CMAKE_CURRENT_LIST_DIR}/SkinPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinPaths.h
   ${CMAKE_CURRENT_LIST_DIR}/Translations.cpp

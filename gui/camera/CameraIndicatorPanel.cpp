@@ -3,6 +3,7 @@
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
 #include "Logging.h"
+#include "PlainText.h"
 #include "SkinPaths.h"
 #include "UserSession.h"
 
@@ -38,9 +39,10 @@ QFrame* indicatorFrame(QWidget* parent, const char* name)
     return frame;
 }
 
+// Names and times from the recorder: never markup.
 QLabel* titleLabel(QWidget* parent, const char* name)
 {
-    QLabel* label = new QLabel(parent);
+    QLabel* label = plainLabel(new QLabel(parent));
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("class", QStringLiteral("Title"));
     return label;
@@ -301,8 +303,8 @@ void CameraIndicatorPanel::updateForUserSession(UserSession* session)
     updateQuickPlaybackIntervals(session);
     m_dateFormat = session->setting(QStringLiteral("cs_dateformat")).toInt();
     m_dateTime.setFormat(m_dateFormat);
-    ui.snapshotButton->setToolTip(
-        tr("Make snapshot to %1").arg(session->setting(QStringLiteral("cs_snapshot_path")).toString()));
+    ui.snapshotButton->setToolTip(plainToolTip(
+        tr("Make snapshot to %1").arg(session->setting(QStringLiteral("cs_snapshot_path")).toString())));
 }
 
 void CameraIndicatorPanel::updateQuickPlaybackIntervals(UserSession* session)

@@ -7,6 +7,7 @@
 #include "CameraPanelHost.h"
 #include "CameraSubMenu.h"
 #include "Logging.h"
+#include "PlainText.h"
 #include "QuickReplayPanel.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
@@ -273,7 +274,7 @@ void CameraMenu::addServerChannels(std::vector<ChannelInfo>& channels, int serve
               [](const ChannelInfo& a, const ChannelInfo& b) { return a.chan.name() < b.chan.name(); });
     QMenu* target = m_menuSetCamera;
     if (serverCount >= 2) {
-        target = m_menuSetCamera->addMenu(QIcon(), QString::fromStdString(serverName));
+        target = m_menuSetCamera->addMenu(QIcon(), plainEntryText(QString::fromStdString(serverName)));
     }
     target->setObjectName(QStringLiteral("servermenu"));
     for (const ChannelInfo& channel : channels) {
@@ -287,7 +288,7 @@ void CameraMenu::addChannelAction(const ChannelInfo& channel, QMenu* target)
     if (!((c.has_live_stream() && c.live_stream()) || (c.has_playback_stream() && c.playback_stream()))) {
         return;
     }
-    QAction* action = target->addAction(QIcon(), QString::fromStdString(c.name()));
+    QAction* action = target->addAction(QIcon(), plainEntryText(QString::fromStdString(c.name())));
     action->setIconVisibleInMenu(false);
     action->setObjectName(QStringLiteral("channelmenu"));
     connect(action, &QAction::triggered, this, &CameraMenu::assignCamera);
@@ -330,7 +331,7 @@ void CameraMenu::prepareSetLayoutList()
         return;
     }
     for (CameraLayout& layout : panel->layouts()) {
-        QAction* action = m_menuSetLayout->addAction(QIcon(layout.icon(2, false, 150)), layout.name());
+        QAction* action = m_menuSetLayout->addAction(QIcon(layout.icon(2, false, 150)), plainEntryText(layout.name()));
         action->setProperty("id", layout.uuid().toString());
         connect(action, &QAction::triggered, this, &CameraMenu::changeLayout, Qt::QueuedConnection);
     }

@@ -4,6 +4,7 @@
 #include "EventCameraPanel.h"
 #include "EventModel.h"
 #include "EventTable.h"
+#include "PlainText.h"
 #include "SkinPaths.h"
 
 #include <QButtonGroup>
@@ -137,7 +138,8 @@ void EventPanel::setupUi()
     QHBoxLayout* horizontalLayout4 = new QHBoxLayout;
     QFrame* serverFilterFrame = frameWith(page2, "serverFilterFrame", horizontalLayout4, "horizontalLayout_4");
     ui.serverMenuButton = named(new QPushButton(serverFilterFrame), "serverMenuButton");
-    ui.serverFilterLabel = named(new QLabel(serverFilterFrame), "serverFilterLabel");
+    // Shows the recorders' names: never markup.
+    ui.serverFilterLabel = plainLabel(named(new QLabel(serverFilterFrame), "serverFilterLabel"));
     ui.serverFilterLabel->setAlignment(Qt::AlignCenter);
     ui.serverPrevButton = named(new QPushButton(serverFilterFrame), "serverPrevButton");
     ui.serverNextButton = named(new QPushButton(serverFilterFrame), "serverNextButton");
@@ -213,7 +215,11 @@ void EventPanel::filterEventByServer(QAction* action)
     if (m_serverMenu == nullptr || action == nullptr) {
         return;
     }
-    filterEventByServer(m_serverMenu->actions().indexOf(action), action->text());
+    // The name itself, not the entry's text, which has its '&' doubled.
+    const int index = m_serverMenu->actions().indexOf(action);
+    if (index >= 0 && index < m_serverNames.size()) {
+        filterEventByServer(index, m_serverNames.at(index));
+    }
 }
 
 void EventPanel::filterEventByServer(int index, QString filter)
@@ -311,7 +317,7 @@ void EventPanel::setEvents(const QList<Event>& events)
 
     m_serverNames = QStringList{tr("All Servers")} + servers;
     for (const QString& name : m_serverNames) {
-        m_serverMenu->addAction(name);
+        m_serverMenu->addAction(plainEntryText(name));
     }
     ui.serverFilterLabel->setText(m_serverNames.first());
 }

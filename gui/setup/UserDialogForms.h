@@ -29,7 +29,8 @@ inline IconTitleBar iconTitleBar(QWidget* dialog, int spacing, bool centredLarge
     if (centredLargeTitle) {
         row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     }
-    bar.label = new QLabel(bar.frame);
+    // The title carries the user's name: never markup.
+    bar.label = plainLabel(new QLabel(bar.frame));
     bar.label->setObjectName(QStringLiteral("titleLabel"));
     row->addWidget(bar.label);
     if (centredLargeTitle) {

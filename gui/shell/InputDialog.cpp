@@ -39,7 +39,7 @@ void InputDialog::setupUi()
     m_closeButton = parts.title.closeButton;
     m_workFrame = parts.work;
     QVBoxLayout* work = parts.workLayout;
-    m_dataLabel = new QLabel(m_workFrame);
+    m_dataLabel = plainLabel(new QLabel(m_workFrame));
     m_dataLabel->setObjectName(QStringLiteral("dataLabel"));
     m_dataLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     work->addWidget(m_dataLabel);

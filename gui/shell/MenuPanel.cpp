@@ -4,6 +4,7 @@
 #include "CameraLayoutPanel.h"
 #include "Logging.h"
 #include "MainWindow.h"
+#include "PlainText.h"
 #include "QuickReplayPanel.h"
 #include "UiController.h"
 #include "UserSession.h"
@@ -487,8 +488,9 @@ void MenuPanel::updateUserLabel()
             text = tr("Logged as ") + name;
         }
     }
-    m_ui->eventButton->setText(text);
-    m_ui->eventButton->setToolTip(text);
+    // The user's name as it stands: no shortcut mark, no markup.
+    m_ui->eventButton->setText(plainEntryText(text));
+    m_ui->eventButton->setToolTip(plainToolTip(text));
 }
 
 void MenuPanel::setCamerasActionMode(CameraActionMode mode)

@@ -73,7 +73,8 @@ void MessageDialog::setupUi()
     m_dialogIcon = new QLabel(m_messageFrame);
     m_dialogIcon->setObjectName(QStringLiteral("dialogIcon"));
     message->addWidget(m_dialogIcon);
-    m_messageLabel = new QLabel(m_messageFrame);
+    // Messages quote names and errors from outside: never markup.
+    m_messageLabel = plainLabel(new QLabel(m_messageFrame));
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
     m_messageLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_messageLabel->setAlignment(Qt::AlignCenter);

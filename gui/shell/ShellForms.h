@@ -3,6 +3,8 @@
 // Pieces that the shell's dialog forms share: a styled frame with a "class", a push
 // button with a "class", and the title bar (title label, close button above a spacer).
 
+#include "PlainText.h"
+
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
@@ -54,7 +56,8 @@ inline TitleBar titleBar(QWidget* dialog, QFrame::Shadow shadow = QFrame::Plain)
     QHBoxLayout* row = new QHBoxLayout(bar.frame);
     row->setObjectName(QStringLiteral("horizontalLayout"));
     setMargins(row, 0, 0);
-    bar.label = new QLabel(bar.frame);
+    // Titles carry names (a layout's, a user's): never markup.
+    bar.label = plainLabel(new QLabel(bar.frame));
     bar.label->setObjectName(QStringLiteral("titleLabel"));
     row->addWidget(bar.label);
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

@@ -4,6 +4,7 @@
 #include "InputDialog.h"
 #include "MainWindow.h"
 #include "ModalRunner.h"
+#include "PlainText.h"
 #include "SkinPaths.h"
 #include "UiController.h"
 #include "UserSession.h"
@@ -192,14 +193,15 @@ QString TabPanel::viewRoleIconName(int role)
 
 void TabPanel::addTab(int insertIndex, ViewRole role, QString name)
 {
-    const int index = m_tabBar->insertTab(insertIndex, QIcon(), name);
+    // A user's or a stored view's name: every '&' shows as itself.
+    const int index = m_tabBar->insertTab(insertIndex, QIcon(), plainEntryText(name));
     changeTabIcon(index, role);
     QPushButton* closeButton = new QPushButton();
     closeButton->setObjectName(QStringLiteral("closebtn"));
     closeButton->setEnabled(false);
     m_tabBar->setTabButton(index, QTabBar::RightSide, closeButton);
     m_tabBar->setTabData(index, static_cast<int>(role));
-    m_folderMenu->addAction(name);
+    m_folderMenu->addAction(plainEntryText(name));
     updateScrollButtons();
 }
 
@@ -217,10 +219,10 @@ void TabPanel::removeTab(int index)
 void TabPanel::renameTab(int index, QString name)
 {
     if (index >= 0 && index < m_tabBar->count()) {
-        m_tabBar->setTabText(index, name);
+        m_tabBar->setTabText(index, plainEntryText(name));
         const QList<QAction*> actions = m_folderMenu->actions();
         if (index < actions.size()) {
-            actions.at(index)->setText(name);
+            actions.at(index)->setText(plainEntryText(name));
         }
     }
     updateScrollButtons();
@@ -270,7 +272,7 @@ void TabPanel::showTabContextMenu(QPoint point)
         return;
     }
     updateTabMenu(index);
-    const QString text = m_tabBar->tabText(index);
+    const QString text = entryTextSource(m_tabBar->tabText(index));
     QAction* chosen = ModalRunner::exec(*m_tabMenu, m_tabBar->mapToGlobal(point));
     if (!chosen) {
         return;

@@ -2,6 +2,7 @@
 
 #include "BaseDialog.h"
 #include "Logging.h"
+#include "PlainText.h"
 #include "SkinPaths.h"
 
 #include <QEvent>
@@ -25,7 +26,7 @@ WaitPanel::WaitPanel(QWidget* parent, int kind, const QString& text)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_contentFrame(new QFrame(this))
     , m_icon(new QLabel(m_contentFrame))
-    , m_title(new QLabel(m_contentFrame))
+    , m_title(plainLabel(new QLabel(m_contentFrame)))
     , m_kind(kind)
     , m_text(text)
 {

@@ -6,6 +6,7 @@
 #include "Client.h"
 #include "Conversions.h"
 #include "Logging.h"
+#include "PlainText.h"
 #include "QuorelApplication.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
@@ -214,7 +215,8 @@ void ExportView::buildForm()
     f.cameraPanel = make<QLabel>(f.backFrame, "cameraPanel");
     f.cameraPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     f.cameraPanel->setAlignment(Qt::AlignCenter);
-    f.statusLabel = make<QLabel>(f.backFrame, "statusLabel", "Text");
+    // Errors quote file names and paths: never markup.
+    f.statusLabel = plainLabel(make<QLabel>(f.backFrame, "statusLabel", "Text"));
     f.statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     verticalLayout2->addWidget(f.cameraPanel);
     verticalLayout2->addWidget(f.statusLabel);
@@ -326,7 +328,7 @@ void ExportView::buildForm()
     auto* horizontalLayout4 = new QHBoxLayout(f.spaceFrame);
     horizontalLayout4->setSpacing(4);
     horizontalLayout4->setContentsMargins(0, 0, 0, 0);
-    f.spaceAvailableLabel = make<QLabel>(f.spaceFrame, "spaceAvailableLabel", "Text");
+    f.spaceAvailableLabel = plainLabel(make<QLabel>(f.spaceFrame, "spaceAvailableLabel", "Text"));
     f.spaceAvailableEdit = make<QLineEdit>(f.spaceFrame, "spaceAvailableEdit");
     f.spaceAvailableEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     f.spaceAvailableEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

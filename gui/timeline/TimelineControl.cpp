@@ -324,7 +324,8 @@ void TimelineControl::updateChannels(const QList<Timeline::LineUpdateInfo>& info
         frame.nameLabel->setText(e.name);
         frame.nameLabel->setToolTip(
             QStringLiteral("<nobr>Endpoint: <b>%1</b></nobr><br><nobr>Id: <b><i>%2</i></b></nobr>")
-                .arg(e.endpoint, QString::fromStdString(boost::lexical_cast<std::string>(e.channelId))));
+                .arg(e.endpoint.toHtmlEscaped(),
+                     QString::fromStdString(boost::lexical_cast<std::string>(e.channelId)).toHtmlEscaped()));
         frame.animationIcon->show();
         frame.previousEventButton->show();
         frame.nextEventButton->show();

@@ -4,6 +4,8 @@
 // rows and the zoom slider, with the object names and style classes that the skin's
 // style sheets select on.
 
+#include "PlainText.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -156,7 +158,8 @@ public:
             cameraAnimIcons[i]->setObjectName(QStringLiteral("camera%1AnimIcon").arg(n));
             cameraAnimIcons[i]->setProperty("class", QStringLiteral("Icon"));
             cameraLayouts[i]->addWidget(cameraAnimIcons[i]);
-            cameraNames[i] = new QLabel(cameraFrames[i]);
+            // The channel's name as the recorder or the user gave it: never markup.
+            cameraNames[i] = plainLabel(new QLabel(cameraFrames[i]));
             cameraNames[i]->setObjectName(QStringLiteral("camera%1Name").arg(n));
             cameraLayouts[i]->addWidget(cameraNames[i]);
             cameraLeftButtons[i] = button(cameraFrames[i], nullptr, "CameraLeftButton");

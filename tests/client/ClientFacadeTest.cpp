@@ -194,6 +194,33 @@ TEST_F(ClientFacade, ConnectAndLoginReportInOrderWithTheServerReadThroughItsProx
     EXPECT_TRUE(client->GetImpl()->SetDeviceConfig(added[0].channel));
 }
 
+TEST_F(ClientFacade, RecorderNamesAndTextsReachTheClientCleaned)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string sent;  // at most 19 bytes: the recorder's 20-byte field ends with a NUL
+        std::string kept;
+    } names[] = {
+        {"<img src=/dev/zero>", "<img src=/dev/zero>"},  // markup is the widgets' to show as text
+        {"Gate\x01\x1B[2J\x7F" "C", "Gate[2JC"},
+        {"Caf\xE9 \xC0\xAF" "2", "Caf" + fffd + " " + fffd + fffd + "2"},
+        {"Hall\xC2\x85\xE2\x82", "Hall" + fffd + fffd},
+    };
+    recsim::Config config = Recorder(4);
+    for (int n = 0; n < 4; ++n) {
+        config.channels[n].name = names[n].sent;
+    }
+    config.deviceText = "FW\x02\xFF" "1";
+    auto sim = Start(config);
+    MakeClient();
+    ASSERT_TRUE(Login(*sim));
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_TRUE(WaitUntil([&] { return Channel(*sim, n).chan.name() == names[n].kept; }))
+            << n << ": " << Channel(*sim, n).chan.name();
+    }
+    EXPECT_EQ(Proxy(*sim)->GetServerInfo().deviceText, "FW" + fffd + "1");
+}
+
 TEST_F(ClientFacade, EachRefusalIsReportedWithItsLoginError)
 {
     struct Case {
@@ -413,7 +440,7 @@ TEST_F(ClientFacade, SearchFindsRecordersAndSkipsInvalidReplies)
     config.name = "";
     recsim::Config second = Recorder(1);
     second.discoveryPort = 0;
-    second.name = "Front Door";
+    second.name = "Front\tDoor\xFF";
     second.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-02";
     auto unnamed = Start(config);
     auto front = Start(second);
@@ -439,7 +466,8 @@ TEST_F(ClientFacade, SearchFindsRecordersAndSkipsInvalidReplies)
     EXPECT_EQ(a.dmet, 1);
     EXPECT_EQ(a.connectionMethod, CONNECTION_METHOD_IP);
     EXPECT_TRUE(a.login.empty() && a.password.empty());
-    EXPECT_EQ(found.at(front->Port()).name, "Front Door");
+    // The found recorder's texts are cleaned as a logged-in recorder's are.
+    EXPECT_EQ(found.at(front->Port()).name, "FrontDoor\xEF\xBF\xBD");
     EXPECT_GE(SuiteLog::Capture().Find("search reply without address or port skipped"), 0);
 
     // A found recorder without a name is added under its endpoint.

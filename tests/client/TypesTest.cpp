@@ -373,6 +373,38 @@ TEST(RecordTexts, ReadStopsAtNulOrWidth)
     EXPECT_EQ(ReadBoundedText(nullptr, 4), "");
 }
 
+TEST(RecordTexts, CleaningKeepsValidTextAndReplacesBrokenBytesAndDropsControls)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "Camera 01", "Camera 01"},
+        {"markup is not the facade's business", "<img src=/dev/zero>", "<img src=/dev/zero>"},
+        {"two-, three- and four-byte forms", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\xB7", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x93\xB7"},
+        {"C0 controls, tab, newline, escape", std::string("a\x01\tb\nc\x1B[31md\r", 13), "abc[31md"},
+        {"DEL", "a\x7F" "b", "ab"},
+        {"C1 controls in UTF-8", "a\xC2\x80\xC2\x9F" "b", "ab"},
+        {"no-break space stays", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"stray continuation byte", "a\x80" "b", "a" + fffd + "b"},
+        {"Latin-1 byte", "Caf\xE9", "Caf" + fffd},
+        {"cut sequence at the end", "ab\xE2\x82", "ab" + fffd + fffd},
+        {"lead byte before ASCII", "\xE2" "A", fffd + "A"},
+        {"overlong slash", "\xC0\xAF", fffd + fffd},
+        {"overlong three-byte", "\xE0\x80\xAF", fffd + fffd + fffd},
+        {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"invalid lead bytes", "\xF8\xFF", fffd + fffd},
+        {"only controls", std::string("\x01\x02\x00", 3), ""},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CleanRecorderText(c.in), c.out) << c.what;
+    }
+}
+
 TEST(TimelineDump, WritesEveryInterval)
 {
     LogCapture log;
