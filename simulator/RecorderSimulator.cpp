@@ -518,6 +518,12 @@ std::vector<PtzEntry> RecorderSimulator::PtzLog() const
     return m_ptzLog;
 }
 
+std::vector<RightsRefusal> RecorderSimulator::RightsRefusals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rightsRefusals;
+}
+
 size_t RecorderSimulator::LoggedInCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -675,6 +681,12 @@ void RecorderSimulator::AddPtz(const PtzEntry& entry)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ptzLog.push_back(entry);
+}
+
+void RecorderSimulator::AddRightsRefusal(const RightsRefusal& refusal)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rightsRefusals.push_back(refusal);
 }
 
 void RecorderSimulator::StoreDeviceConfig(const std::vector<uint8_t>& data)
