@@ -452,6 +452,17 @@ void RecorderSimulator::SetLoginOutcome(const std::string& account, LoginOutcome
     UpdateSnapshotLocked();
 }
 
+void RecorderSimulator::SetAccount(const Account& account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Account& a : m_config.accounts) {
+        if (a.name == account.name) {
+            a = account;
+        }
+    }
+    UpdateSnapshotLocked();
+}
+
 void RecorderSimulator::DropConnections()
 {
     for (auto& c : Clients()) {

@@ -58,6 +58,9 @@ public:
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
     void SetLoginOutcome(const std::string& account, LoginOutcome outcome);
+    // Replaces the account of the same name (its password, outcome and rights) for
+    // the logins from now on, as a recorder's administrator changes a user.
+    void SetAccount(const Account& account);
     void DropConnections();
     // Sends an alarm message (data: channel mask, state) to every logged-in
     // connection; motion-like alarms also set the channels' motion bits.

@@ -103,26 +103,52 @@ protected:
     std::unique_ptr<ExplorerPanel> panel;
 };
 
-// The recorder user sees the second to the fourth channel live and plays back the
-// second and the fourth. The tree holds the three, also after the recorder's
-// channel information and status named and updated all four; the three go into
-// the tab; in playback the third leaves the tree and the tab, and the recorder is
-// never asked for a channel outside the user's rights.
+// The recorder user, whose channels were all stored at a first login, has since
+// been limited by the recorder to the second to the fourth channel live, and the
+// second and the fourth in playback. The stored records still allow everything:
+// the recorder's rights alone keep the first channel out of the tree, also when
+// the recorder's status and alarms update it; the three go into the tab; in
+// playback the third leaves the tree and the tab; and the recorder is never asked
+// for a channel outside the user's rights.
 TEST_F(RecorderRightsExplorerTest, TheTreeAndTheTabHoldOnlyTheChannelsOfTheRecorderUsersRights)
 {
-    recsim::Config config = recorder(4);
-    config.accounts[0].liveChannels = 0xE;
-    config.accounts[0].playbackChannels = 0xA;
-    recsim::RecorderSimulator& sim = startRecorder(config);
+    recsim::RecorderSimulator& sim = startRecorder(recorder(4));
     client().AddServer(infoOf(sim, "Limited"));
-
-    // The recorder's channel information names the channels in their order, the
-    // first (hidden) one before the others; its status made them active before.
     QStandardItem* server = nullptr;
     ASSERT_TRUE(waitFor([&] {
         server = itemNamed(*model, QStringLiteral("Limited"));
+        return server && server->rowCount() == 4;
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        for (int row = 0; row < server->rowCount(); ++row) {
+            ChannelRecord record;
+            const ChannelInfo channel = server->child(row)->data(ROLE_DATA).value<ChannelInfo>();
+            if (!controller->userSession()->channelRecord(channel, record) || record.id < 0 || !record.rightLive) {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    recsim::Account limited = sim.GetConfig().accounts.at(0);
+    limited.liveChannels = 0xE;
+    limited.playbackChannels = 0xA;
+    sim.SetAccount(limited);
+    sim.DropConnections();
+    ASSERT_TRUE(waitFor([&] {
+        server = itemNamed(*model, QStringLiteral("Limited"));
         const QStandardItem* last = itemNamed(*model, QStringLiteral("Camera 04"));
-        return server && last && last->data(ROLE_DATA).value<ChannelInfo>().chan.active();
+        return server && last && last->data(ROLE_DATA).value<ChannelInfo>().chan.active() &&
+               client().GetUserRights(sim.Endpoint()).liveChannels == 0xE;
+    }));
+    // Updates of the hidden channel may come before the server's item is online;
+    // one after it: a motion alarm on the first channel, then one on the second.
+    // Once the second shows it, the first one's update has been through the tree.
+    sim.RaiseAlarm(RSNetAlarmMotion, 0x1, true);
+    sim.RaiseAlarm(RSNetAlarmMotion, 0x2, true);
+    ASSERT_TRUE(waitFor([&] {
+        const QStandardItem* second = itemNamed(*model, QStringLiteral("Camera 02"));
+        return second && second->data(ROLE_DATA).value<ChannelInfo>().chan.motion();
     }));
     EXPECT_EQ(TreeChannels(server), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(itemNamed(*model, QStringLiteral("Camera 01")), nullptr);
