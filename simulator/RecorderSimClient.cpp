@@ -233,6 +233,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         Writer w(MSG_LOGIN_RESULT);
         w.U32(code);
         if (code == RSNetMsgLoginSuccess) {
+            m_account = account;
             m_loggedIn.store(true);
             if (!StartSender()) {
                 m_loggedIn.store(false);
@@ -339,7 +340,8 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         for (uint32_t& w : entry.words) {
             w = r.U32();
         }
-        const bool ok = !r.Failed() && static_cast<int>(entry.words[0]) < channels;
+        const bool ok = !r.Failed() && static_cast<int>(entry.words[0]) < channels
+            && Permitted(RIGHT_PTZ, static_cast<int>(entry.words[0]));
         if (ok) {
             m_sim.AddPtz(entry);
         }
@@ -354,7 +356,8 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         bool ok = !r.Failed() && !faults.refusePreview && channel >= 0 && channel < channels && stream <= 2;
         if (ok) {
             const Channel& c = config.channels[channel];
-            ok = c.liveAvailable && (stream == 0 || (stream == 1 && c.subStream) || (stream == 2 && c.mobileStream));
+            ok = c.liveAvailable && (stream == 0 || (stream == 1 && c.subStream) || (stream == 2 && c.mobileStream))
+                && Permitted(RIGHT_LIVE, channel);
         }
         Reply(request, ok);
         if (!ok) {
@@ -470,7 +473,8 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         r.Raw(&end, 8);
         const int stream = r.U8();
         const bool ok = !r.Failed() && !faults.refuseRecordPlay && channel >= 0 && channel < channels && stream <= 2
-            && begin.month >= 1 && begin.month <= 12 && end.month >= 1 && end.month <= 12;
+            && begin.month >= 1 && begin.month <= 12 && end.month >= 1 && end.month <= 12
+            && Permitted(RIGHT_PLAYBACK, channel);
         Reply(request, ok);
         if (!ok) {
             return;
@@ -541,7 +545,8 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         const int channel = r.I32();
         RSNetRecordItem item{};
         r.Raw(&item, sizeof(item));
-        const bool ok = !r.Failed() && !faults.refuseDownload && channel >= 0 && channel < channels;
+        const bool ok = !r.Failed() && !faults.refuseDownload && channel >= 0 && channel < channels
+            && Permitted(RIGHT_EXPORT, channel);
         Reply(request, ok);
         if (!ok) {
             return;
@@ -574,6 +579,18 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
     default:
         return;
     }
+}
+
+bool RecorderSimClient::Permitted(AccountRight right, int channel)
+{
+    if (m_account.Allows(right, channel)) {
+        return true;
+    }
+    RightsRefusal refusal;
+    refusal.right = right;
+    refusal.channel = channel;
+    m_sim.AddRightsRefusal(refusal);
+    return false;
 }
 
 std::vector<uint8_t> RecorderSimClient::Frame(const Config& config, int channel, int stream, uint8_t kind,

@@ -79,6 +79,8 @@ private:
     void SendLoop();
     bool StartSender();
     void Handle(uint16_t type, const std::vector<uint8_t>& body);
+    // Whether the logged-in account may do this on the channel; a refusal is noted.
+    bool Permitted(AccountRight right, int channel);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
@@ -92,6 +94,7 @@ private:
     const RsNetSocket::Clock::time_point m_acceptedAt;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_loggedIn{false};
+    Account m_account;  // the logged-in account; the reader's alone
     std::atomic<bool> m_closing{false};
     std::mutex m_mutex;
     std::condition_variable m_cv;

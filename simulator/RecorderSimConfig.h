@@ -20,6 +20,9 @@ enum LoginOutcome {
     LOGIN_OUTCOME_FAIL,
 };
 
+// What a request needs of the logged-in account on its channel.
+enum AccountRight { RIGHT_LIVE, RIGHT_PLAYBACK, RIGHT_EXPORT, RIGHT_PTZ };
+
 struct Account {
     std::string name;
     std::string password;
@@ -32,6 +35,23 @@ struct Account {
     uint32_t playbackChannels = 0xFFFFFFFFu;
     uint32_t exportChannels = 0xFFFFFFFFu;
     uint32_t ptzChannels = 0xFFFFFFFFu;
+
+    // The right in general and the channel's bit of its mask; a channel past
+    // the 32 bits of the masks has the general right alone.
+    bool Allows(AccountRight right, int channel) const
+    {
+        static constexpr bool Account::*flags[] = {&Account::liveRight, &Account::playbackRight, &Account::exportRight,
+                                                    &Account::ptzRight};
+        static constexpr uint32_t Account::*masks[] = {&Account::liveChannels, &Account::playbackChannels,
+                                                        &Account::exportChannels, &Account::ptzChannels};
+        return this->*flags[right] && (channel < 0 || channel >= 32 || (this->*masks[right] & (1u << channel)) != 0);
+    }
+};
+
+// A request the recorder refused because the account lacks the right for the channel.
+struct RightsRefusal {
+    AccountRight right = RIGHT_LIVE;
+    int channel = 0;
 };
 
 struct StreamSettings {

@@ -452,6 +452,17 @@ void RecorderSimulator::SetLoginOutcome(const std::string& account, LoginOutcome
     UpdateSnapshotLocked();
 }
 
+void RecorderSimulator::SetAccount(const Account& account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Account& a : m_config.accounts) {
+        if (a.name == account.name) {
+            a = account;
+        }
+    }
+    UpdateSnapshotLocked();
+}
+
 void RecorderSimulator::DropConnections()
 {
     for (auto& c : Clients()) {
@@ -516,6 +527,12 @@ std::vector<PtzEntry> RecorderSimulator::PtzLog() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_ptzLog;
+}
+
+std::vector<RightsRefusal> RecorderSimulator::RightsRefusals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rightsRefusals;
 }
 
 size_t RecorderSimulator::LoggedInCount() const
@@ -675,6 +692,12 @@ void RecorderSimulator::AddPtz(const PtzEntry& entry)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ptzLog.push_back(entry);
+}
+
+void RecorderSimulator::AddRightsRefusal(const RightsRefusal& refusal)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rightsRefusals.push_back(refusal);
 }
 
 void RecorderSimulator::StoreDeviceConfig(const std::vector<uint8_t>& data)

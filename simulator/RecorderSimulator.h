@@ -58,6 +58,9 @@ public:
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
     void SetLoginOutcome(const std::string& account, LoginOutcome outcome);
+    // Replaces the account of the same name (its password, outcome and rights) for
+    // the logins from now on, as a recorder's administrator changes a user.
+    void SetAccount(const Account& account);
     void DropConnections();
     // Sends an alarm message (data: channel mask, state) to every logged-in
     // connection; motion-like alarms also set the channels' motion bits.
@@ -78,6 +81,10 @@ public:
 
     // What happened, for tests and the program's report.
     std::vector<PtzEntry> PtzLog() const;
+    // Previews, record plays, downloads and PTZ commands refused for the
+    // logged-in account's rights, in order: a client that keeps to the rights
+    // it was told never causes one.
+    std::vector<RightsRefusal> RightsRefusals() const;
     size_t LoggedInCount() const;
     size_t ConnectionCount() const;
     uint64_t FramesSent() const { return m_framesSent.load(); }
@@ -127,6 +134,7 @@ private:
     std::vector<uint8_t> ChannelStatusMessage() const;
     std::vector<uint8_t> ChannelInfoMessage() const;
     void AddPtz(const PtzEntry& entry);
+    void AddRightsRefusal(const RightsRefusal& refusal);
     void StoreDeviceConfig(const std::vector<uint8_t>& data);
     void CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes);
     std::shared_ptr<const Config> ConfigSnapshot() const;
@@ -143,6 +151,7 @@ private:
     RecorderStatusLog m_statusCommands;
     std::vector<uint8_t> m_deviceConfig;
     std::vector<PtzEntry> m_ptzLog;
+    std::vector<RightsRefusal> m_rightsRefusals;
     size_t m_loggedIn = 0;
     std::vector<std::shared_ptr<RecorderSimClient>> m_clients;
     int m_listenFd = -1;

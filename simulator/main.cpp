@@ -43,6 +43,53 @@ bool ParseOutcome(const QString& text, recsim::LoginOutcome& out)
     return false;
 }
 
+// RIGHTS of an account: KEY=MASK,... with the keys live, playback, export and
+// ptz, each at most once, and masks of channel bits (bit 0 the first channel) in
+// C notation (0x5, 5); a key left out keeps every channel. Empty text is all.
+bool ParseRights(const QString& text, recsim::Account& account, QString& error)
+{
+    static const struct {
+        const char* key;
+        uint32_t recsim::Account::*mask;
+    } keys[] = {
+        {"live", &recsim::Account::liveChannels},
+        {"playback", &recsim::Account::playbackChannels},
+        {"export", &recsim::Account::exportChannels},
+        {"ptz", &recsim::Account::ptzChannels},
+    };
+    if (text.isEmpty()) {
+        return true;
+    }
+    QStringList seen;
+    for (const QString& item : text.split(',')) {
+        const int equals = item.indexOf('=');
+        const QString key = item.left(equals);
+        bool ok = false;
+        const uint32_t mask = equals < 0 ? 0 : item.mid(equals + 1).toUInt(&ok, 0);
+        if (equals < 0 || !ok) {
+            error = "\"" + item + "\" is not KEY=MASK with a channel mask such as 0x5";
+            return false;
+        }
+        if (seen.contains(key)) {
+            error = key + " is given twice";
+            return false;
+        }
+        seen << key;
+        bool known = false;
+        for (const auto& k : keys) {
+            if (key == QLatin1String(k.key)) {
+                account.*k.mask = mask;
+                known = true;
+            }
+        }
+        if (!known) {
+            error = "\"" + key + "\" is none of live, playback, export, ptz";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ParseSize(const QString& text, recsim::StreamSettings& s)
 {
     const QStringList parts = text.split('x');
@@ -82,10 +129,14 @@ int main(int argc, char** argv)
                                        "port", "auto");
     const QCommandLineOption channels("channels", "Number of channels, 1 to 64 (default 4).", "n", "4");
     const QCommandLineOption account("account",
-                                     "An account NAME:PASSWORD[:OUTCOME]; OUTCOME is success, wrong-password, no-right, "
-                                     "max-users or fail. May be repeated; more in QUOREL_SIM_ACCOUNTS, one a line. "
-                                     "Default: admin with an empty password.",
-                                     "NAME:PASSWORD[:OUTCOME]");
+                                     "An account NAME:PASSWORD[:OUTCOME[:RIGHTS]]; OUTCOME is success (also when "
+                                     "empty), wrong-password, no-right, max-users or fail. RIGHTS limits the channels "
+                                     "the account may use: e.g. live=0x5,playback=0x1,export=0,ptz=0x4, masks of "
+                                     "channel bits (0x1 the first channel); a key left out keeps every channel. The "
+                                     "recorder refuses a preview, record play, download or PTZ command outside them. "
+                                     "May be repeated; more in QUOREL_SIM_ACCOUNTS, one a line. Default: admin with "
+                                     "an empty password and every right.",
+                                     "NAME:PASSWORD[:OUTCOME[:RIGHTS]]");
     const QCommandLineOption name("name", "Device name shown by device searches.", "text", "Quorel Simulated NVR");
     const QCommandLineOption model("model", "Model name in the device information (default N9000).", "text", "N9000");
     const QCommandLineOption mac("mac", "MAC address; must begin with the vendor prefix 00-23-63 for the client to log in.",
@@ -143,9 +194,17 @@ int main(int argc, char** argv)
             recsim::Account a;
             a.name = parts.value(0).toStdString();
             a.password = parts.value(1).toStdString();
-            if (a.name.empty() || parts.size() < 2 || parts.size() > 3
-                || (parts.size() == 3 && !ParseOutcome(parts[2], a.outcome))) {
-                return Fail("bad account " + parts.value(0));
+            // The password stays out of the message: it may have come from the environment.
+            if (a.name.empty() || parts.size() < 2 || parts.size() > 4) {
+                return Fail("bad account " + parts.value(0) + ": not NAME:PASSWORD[:OUTCOME[:RIGHTS]]");
+            }
+            if (parts.size() >= 3 && !parts[2].isEmpty() && !ParseOutcome(parts[2], a.outcome)) {
+                return Fail("bad account " + parts.value(0) + ": outcome \"" + parts[2]
+                            + "\" is none of success, wrong-password, no-right, max-users, fail");
+            }
+            QString error;
+            if (parts.size() == 4 && !ParseRights(parts[3], a, error)) {
+                return Fail("bad rights of account " + parts.value(0) + ": " + error);
             }
             config.accounts.push_back(a);
         }
@@ -258,8 +317,10 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGUSR1, OnAlarmSignal);
     std::signal(SIGUSR2, OnAlarmSignal);
-    // One line per PTZ command received, so that a test of the running program can follow them.
+    // One line per PTZ command received and per request refused for the account's
+    // rights, so that a test of the running program can follow them.
     size_t ptzReported = 0;
+    size_t refusalsReported = 0;
     while (!g_stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const std::vector<recsim::PtzEntry> ptz = simulator->PtzLog();
@@ -267,6 +328,13 @@ int main(int argc, char** argv)
             const recsim::PtzEntry& e = ptz[ptzReported];
             std::printf("quorel-recorder-sim: ptz channel=%u command=%u speed=%u %s\n", e.words[0], e.command,
                         e.words[2], e.words[1] == 0 ? "start" : "stop");
+            std::fflush(stdout);
+        }
+        const std::vector<recsim::RightsRefusal> refusals = simulator->RightsRefusals();
+        for (; refusalsReported < refusals.size(); ++refusalsReported) {
+            static const char* const rights[] = {"live", "playback", "export", "ptz"};
+            std::printf("quorel-recorder-sim: refused %s on channel=%d: the account has no right to it\n",
+                        rights[refusals[refusalsReported].right], refusals[refusalsReported].channel);
             std::fflush(stdout);
         }
         if (g_raiseAlarm.exchange(false)) {

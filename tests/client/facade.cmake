@@ -19,3 +19,13 @@ if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
     LIBS client rsnet recorder_sim rsplay Qt5::Gui
     TIMEOUT 180)
 endif()
+# A recorder user limited to some channels, with simulators in this process and the
+# simulator program with accounts given as options.
+if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
+  quorel_add_test(NAME test_client_recorder_rights
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecorderRightsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientFacadeSupport.h
+    LIBS client rsnet recorder_sim rsplay Qt5::Gui
+    TIMEOUT 300)
+  add_dependencies(test_client_recorder_rights quorel-recorder-sim)
+  target_compile_definitions(test_client_recorder_rights PRIVATE QUOREL_SIMULATOR="$<TARGET_FILE:quorel-recorder-sim>")
+endif()

@@ -211,6 +211,8 @@ TEST_F(PtzPanelTest, WithoutAnyOfTheThreeRightsNothingIsSent)
         ASSERT_EQ(log.size(), base + 2) << row.what;
         EXPECT_EQ(log[base], (Sent{0, 15, 13, true})) << row.what;
     }
+    // Not merely refused by the recorder: never asked of it.
+    EXPECT_TRUE(sim.RightsRefusals().empty());
 }
 
 TEST_F(PtzPanelTest, ToggledTrueOnShowFalseOnHide)

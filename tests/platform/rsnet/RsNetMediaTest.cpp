@@ -771,4 +771,94 @@ TEST_F(RsNetDownloadTest, ConnectionLossClosesRecordPlaysAndFailsDownloads)
     RSNetStopDownloadRecord(&handle);
 }
 
+// The recorder keeps to the logged-in account's rights: a preview, record play,
+// download or PTZ command on a channel outside them is refused and noted; the
+// same request on a channel inside them is served.
+TEST_F(RsNetDownloadTest, RequestsOutsideTheAccountsChannelsAreRefused)
+{
+    recsim::Config config = recsim::Config::Make(3, "admin", "secret");
+    recsim::Account& account = config.accounts[0];
+    account.liveChannels = 0x5;  // channels 0 and 2
+    account.playbackChannels = 0x1;
+    account.exportChannels = 0x1;
+    account.ptzChannels = 0x1;
+    recsim::RecorderSimulator restricted(config);
+    ASSERT_TRUE(restricted.Start());
+    Session session;
+    RSNetConnHandle handle = Login(session, restricted);
+    const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(restricted.Now()) - 86400;
+
+    const struct {
+        recsim::AccountRight right;
+        int channel;
+        bool allowed;
+    } cases[] = {
+        {recsim::RIGHT_LIVE, 0, true},      {recsim::RIGHT_LIVE, 1, false},     {recsim::RIGHT_LIVE, 2, true},
+        {recsim::RIGHT_PLAYBACK, 0, true},  {recsim::RIGHT_PLAYBACK, 2, false}, {recsim::RIGHT_EXPORT, 0, true},
+        {recsim::RIGHT_EXPORT, 2, false},   {recsim::RIGHT_PTZ, 0, true},       {recsim::RIGHT_PTZ, 2, false},
+    };
+    size_t refusals = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "right " << c.right << " channel " << c.channel);
+        const auto records = restricted.Records().RecordsOfDay(c.channel, yesterday, restricted.Now());
+        ASSERT_FALSE(records.empty());
+        RSNetRecordItem item{};
+        item.begin = SdkTime(records.front().begin);
+        item.end = SdkTime(records.front().begin + 2);
+        bool served = false;
+        if (c.right == recsim::RIGHT_LIVE) {
+            Session::Preview preview;
+            preview.session = &session;
+            RSNetPreviewRecord record{};
+            record.channel = c.channel;
+            record.one = 1;
+            record.dataCallback = &Session::OnPreviewData;
+            record.user = &preview;
+            RSNetPreviewHandle opened = RSNetStartPreview(handle, &record);
+            served = opened != 0;
+            RSNetStopPreview(handle, &opened);
+        } else if (c.right == recsim::RIGHT_PLAYBACK) {
+            RSNetRecordPlayParam param{};
+            param.channel = c.channel;
+            param.minusOne = -1;
+            param.begin = item.begin;
+            param.end = item.end;
+            param.dataCallback = &OnPlayData;
+            param.statusCallback = &OnPlayStatus;
+            PlayLog play;
+            param.UserParam = &play;
+            play.handle = RSNetStartRecordPlayEx(handle, &param);
+            served = play.handle != 0;
+            RSNetStopRecordPlay(&play.handle);
+        } else if (c.right == recsim::RIGHT_EXPORT) {
+            DownloadLog log;
+            RSNetDownloadRecord record;
+            FillDownloadRecord(record, item, m_path, &OnDownload, &log);
+            record.channel = c.channel;
+            RSNetDownloadHandle download = RSNetStartDownloadRecord(handle, &record);
+            served = download != 0;
+            if (served) {
+                EXPECT_TRUE(log.log.WaitFor([&] { return log.Ended(); }));
+            }
+            RSNetStopDownloadRecord(&download);
+            std::remove(m_path.c_str());
+        } else {
+            PtzCommandRecord ptz{};
+            ptz.words[0] = static_cast<uint32_t>(c.channel);
+            served = RSNetPTZControl(handle, RSNET_PTZ_LEFT, &ptz) != 0;
+        }
+        EXPECT_EQ(served, c.allowed);
+        const std::vector<recsim::RightsRefusal> noted = restricted.RightsRefusals();
+        refusals += c.allowed ? 0 : 1;
+        ASSERT_EQ(noted.size(), refusals);
+        if (!c.allowed) {
+            EXPECT_EQ(noted.back().right, c.right);
+            EXPECT_EQ(noted.back().channel, c.channel);
+        }
+    }
+    ASSERT_EQ(restricted.PtzLog().size(), 1u);
+    EXPECT_EQ(restricted.PtzLog()[0].words[0], 0u);
+    RSNetConnectionStop(&handle);
+}
+
 }  // namespace
