@@ -204,7 +204,8 @@ private:
     void ReadPorts(int fd)
     {
         std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + WAIT;
+        // A program built with the sanitizers may take many seconds to start on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd item = {fd, POLLIN, 0};
             if (::poll(&item, 1, 100) <= 0)
