@@ -16,6 +16,9 @@
 #                           write the connection settings; TOOL is the built
 #                           quorel-dbtool. The admin password comes from
 #                           QUOREL_ADMIN_PASSWORD, or is generated and printed once.
+#   scripts/db.sh rotate-password TOOL  give the client's role a new password and write
+#                           it into this user's settings file; every other client of
+#                           the database needs the new settings afterwards.
 #
 # Who may connect (pg_hba.conf is rewritten by every start, so a cluster made by an
 # older version of this script is brought up to date, and reloaded when it changed):
@@ -26,9 +29,12 @@
 #   (scram-sha-256).
 # Roles:
 # - "quorel_app" (QUOREL_DB_USER) owns the client's database and nothing else; it
-#   cannot create databases or roles. Each setup gives it a freshly generated
-#   password and writes that into the user's owner-only settings file (through
-#   quorel-dbtool write-settings); the password is kept nowhere else.
+#   cannot create databases or roles. Its password lives in the owner-only settings
+#   files of the clients (written through quorel-dbtool write-settings) and nowhere
+#   else. setup keeps the password when this user's settings file already holds one
+#   that logs the role in, so that other clients of the same database (other users,
+#   other workstations) keep working; otherwise, and on rotate-password, it generates
+#   a new one.
 # - "quorel_test" may create databases (and so drop the ones it created), nothing
 #   more: the tests and benchmarks make their throw-away databases with it. start
 #   creates it with a generated password kept in the owner-only file
@@ -254,21 +260,7 @@ status() {
 
 setup() {
   local tool="${1:-${QUOREL_DBTOOL:-}}"
-  if [ -z "$tool" ] || [ ! -x "$tool" ]; then
-    echo "db: setup needs the built quorel-dbtool (scripts/db.sh setup <path>)" >&2
-    exit 2
-  fi
-  local name
-  for name in "$DBNAME" "$APP_ROLE"; do
-    if ! [[ "$name" =~ ^[a-z_][a-z0-9_]{0,62}$ ]]; then
-      echo "db: database and role names must be lowercase letters, digits and _, not \"$name\"" >&2
-      exit 2
-    fi
-  done
-  if [ "$APP_ROLE" = "postgres" ] || [ "$APP_ROLE" = "$TEST_ROLE" ]; then
-    echo "db: the client's role must be a role of its own, not \"$APP_ROLE\"" >&2
-    exit 2
-  fi
+  check_tool_and_names "$tool" setup
   start
   ensure_role "$APP_ROLE" "LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS"
   if [ "$(query postgres "SELECT count(*) FROM pg_database WHERE datname = :'d'" -v d="$DBNAME")" != "1" ]; then
@@ -317,15 +309,103 @@ SQL
       echo "db: created the account \"admin\" with the password from QUOREL_ADMIN_PASSWORD"
     fi
   fi
+  local kept
+  if kept="$(working_settings_password)"; then
+    write_settings "$tool" "$kept"
+    echo "db: the role $APP_ROLE keeps its password (the one in the settings file logs in)"
+  else
+    rotate_password "$tool"
+  fi
+  echo "db: log in as \"admin\" (database $DBNAME on localhost:$PGPORT)"
+}
+
+settings_file() {
+  local base="${XDG_CONFIG_HOME:-}"
+  if [ "${base:0:1}" != "/" ]; then base="$HOME/.config"; fi
+  printf '%s/QuorelDirurodo/QuorelDirurodo.Client.ini' "$base"
+}
+
+# One key of the [database] group of the settings file; quotes around it removed.
+settings_value() {
+  local value
+  value="$(awk -v key="$2" '
+    /^\[/ { section = $0; next }
+    section == "[database]" { i = index($0, "="); if (i > 0 && substr($0, 1, i - 1) == key) { print substr($0, i + 1); exit } }
+  ' "$1" 2>/dev/null)" || return 1
+  if [[ "$value" == \"*\" ]] && [ "${#value}" -ge 2 ]; then value="${value:1:${#value}-2}"; fi
+  printf '%s' "$value"
+}
+
+# Prints the role's password from this user's settings file when the file names the
+# role and the password logs it in to the database here; fails otherwise.
+working_settings_password() {
+  local file password passfile status
+  file="$(settings_file)"
+  [ -r "$file" ] || return 1
+  [ "$(settings_value "$file" user)" = "$APP_ROLE" ] || return 1
+  password="$(settings_value "$file" password)"
+  [ -n "$password" ] || return 1
+  # The password goes to psql through a private password file, not its command line
+  # or environment.
+  passfile="$(umask 077; mktemp)"
+  printf '127.0.0.1:%s:%s:%s:%s\n' "$PGPORT" "$DBNAME" "$APP_ROLE" \
+    "$(printf '%s' "$password" | sed 's/[\\:]/\\&/g')" >"$passfile"
+  status=0
+  PGPASSFILE="$passfile" PGCONNECT_TIMEOUT=10 "$PGBIN/psql" -w -X -q -tA \
+    "host=127.0.0.1 port=$PGPORT user=$APP_ROLE dbname=$DBNAME" -c "SELECT 1" >/dev/null 2>&1 || status=1
+  rm -f "$passfile"
+  [ "$status" -eq 0 ] || return 1
+  printf '%s' "$password"
+}
+
+write_settings() {
+  local tool="$1" password="$2"
+  QUOREL_DB_HOST=localhost QUOREL_DB_PORT="$PGPORT" QUOREL_DB_NAME="$DBNAME" QUOREL_DB_USER="$APP_ROLE" \
+    QUOREL_DB_PASSWORD="$password" "$tool" write-settings >/dev/null || die "the settings file could not be written"
+}
+
+# A new password for the role, written to this user's settings file.
+rotate_password() {
+  local tool="$1" role_password had_password
+  had_password="$(query postgres "SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = :'r'" -v r="$APP_ROLE")"
   # The settings file takes the new password first: when it cannot be written, the
   # role keeps the password the file already holds.
-  local role_password settings
   role_password="$(new_password)"
-  settings="$(QUOREL_DB_HOST=localhost QUOREL_DB_PORT="$PGPORT" QUOREL_DB_NAME="$DBNAME" QUOREL_DB_USER="$APP_ROLE" \
-    QUOREL_DB_PASSWORD="$role_password" "$tool" write-settings)" || die "the settings file could not be written"
+  write_settings "$tool" "$role_password"
   set_password "$APP_ROLE" "$role_password"
-  echo "db: connection settings (role $APP_ROLE) written to $settings"
-  echo "db: log in as \"admin\" (database $DBNAME on localhost:$PGPORT)"
+  echo "db: the role $APP_ROLE has a new password; connection settings written to $(settings_file)"
+  if [ "$had_password" = "t" ]; then
+    echo "db: its old password no longer logs in: every other client of database $DBNAME (other users of" \
+      "this machine, other workstations) needs the new settings (quorel-dbtool write-settings) to log in again"
+  fi
+}
+
+check_tool_and_names() {
+  local tool="$1" name
+  if [ -z "$tool" ] || [ ! -x "$tool" ]; then
+    echo "db: $2 needs the built quorel-dbtool (scripts/db.sh $2 <path>)" >&2
+    exit 2
+  fi
+  for name in "$DBNAME" "$APP_ROLE"; do
+    if ! [[ "$name" =~ ^[a-z_][a-z0-9_]{0,62}$ ]]; then
+      echo "db: database and role names must be lowercase letters, digits and _, not \"$name\"" >&2
+      exit 2
+    fi
+  done
+  if [ "$APP_ROLE" = "postgres" ] || [ "$APP_ROLE" = "$TEST_ROLE" ]; then
+    echo "db: the client's role must be a role of its own, not \"$APP_ROLE\"" >&2
+    exit 2
+  fi
+}
+
+rotate_command() {
+  local tool="${1:-${QUOREL_DBTOOL:-}}"
+  check_tool_and_names "$tool" rotate-password
+  start
+  if [ "$(query postgres "SELECT count(*) FROM pg_roles WHERE rolname = :'r'" -v r="$APP_ROLE")" = "0" ]; then
+    die "there is no role $APP_ROLE (scripts/db.sh setup creates it)"
+  fi
+  rotate_password "$tool"
 }
 
 # One start, stop or setup at a time (the tests may start the cluster beside a developer).
@@ -341,5 +421,6 @@ case "${1:-}" in
   status) status ;;
   psql) shift; run_psql "$@" ;;
   setup) shift; lock; setup "$@" ;;
-  *) echo "usage: $0 start|stop|status|psql [args]|setup TOOL" >&2; exit 2 ;;
+  rotate-password) shift; lock; rotate_command "$@" ;;
+  *) echo "usage: $0 start|stop|status|psql [args]|setup TOOL|rotate-password TOOL" >&2; exit 2 ;;
 esac

@@ -147,14 +147,16 @@ acc_sql() {
         -d "$1" -v ON_ERROR_STOP=1 -X -q -tA -c "$2" || acc_fail "statement failed: $2"
 }
 
-# The client as ./run.sh sets it up, on a database of the test's own:
+# The client as ./run.sh sets it up, on a database and a role of the test's own:
 #   acc_setup_client SOURCE DBTOOL SIMULATOR DATABASE ADMIN_PASSWORD
-# starts the cluster, makes DATABASE afresh with "admin", stores and starts a
-# simulated recorder for admin, and keeps the settings in $ACC_OUT/config.
+# starts the cluster, makes DATABASE afresh with "admin", owned by the role
+# DATABASE_app (never the installation's role, whatever QUOREL_DB_USER says: the set-up
+# may give the role a new password), stores and starts a simulated recorder for admin,
+# and keeps the settings in $ACC_OUT/config.
 acc_setup_client() {
     local src=$1 dbtool=$2 sim=$3
     "$src/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
-    export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=$4 QUOREL_ADMIN_PASSWORD=$5
+    export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=$4 QUOREL_DB_USER=${4}_app QUOREL_ADMIN_PASSWORD=$5
     rm -rf "$XDG_CONFIG_HOME"
     acc_sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"
     "$src/scripts/db.sh" setup "$dbtool" >"$ACC_OUT/setup.log" 2>&1 || acc_fail "set-up failed (see setup.log)"

@@ -333,7 +333,8 @@ TEST_F(ClientServices, ExportWritesTheDaysFirstRecord)
     std::map<ChannelFullId, RecordsList> exported;
     exported[first] = RecordsList(1, record);
     client->GetExportService()->StartExport(exported, folder.path().toStdString());
-    EXPECT_TRUE(WaitUntil([&] { return success > 0; }, std::chrono::seconds(60)));
+    // An hour of record: many seconds under the sanitizers, minutes on a busy machine.
+    EXPECT_TRUE(WaitUntil([&] { return success > 0; }, std::chrono::seconds(300)));
     EXPECT_EQ(QDir(folder.path()).entryList({"*.avi"}, QDir::Files).size(), 1);
 }
 

@@ -6,10 +6,12 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 class LogCapture
@@ -50,6 +52,21 @@ public:
             }
         }
         return -1;
+    }
+
+    // Find for a line that another thread writes after the event the test saw: waits
+    // until the line is there, at most timeout, and gives -1 only then.
+    int WaitFind(const std::string& text, int from = 0,
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const int at = Find(text, from);
+            if (at != -1 || std::chrono::steady_clock::now() >= deadline) {
+                return at;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
 private:

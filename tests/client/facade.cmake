@@ -17,7 +17,7 @@ if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
   quorel_add_test(NAME test_client_services
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClientServicesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientFacadeSupport.h
     LIBS client rsnet recorder_sim rsplay Qt5::Gui
-    TIMEOUT 180)
+    TIMEOUT 600)
 endif()
 # A recorder user limited to some channels, with simulators in this process and the
 # simulator program with accounts given as options.

@@ -48,7 +48,7 @@ TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
     peer.Publish(std::string("\xFF\xFF\xFF\xFF", 4));
     ASSERT_TRUE(codes.WaitFor(3));
     EXPECT_EQ((std::vector<std::uint32_t>{1u, 0x01020304u, 0xFFFFFFFFu}), codes.Codes());
-    EXPECT_NE(-1, m_log.Find("notification of 1 bytes ignored"));
+    EXPECT_NE(-1, m_log.WaitFind("notification of 1 bytes ignored"));
 }
 
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)
@@ -66,7 +66,7 @@ TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestructio
         errors += line.find("ZMQ error:") != std::string::npos ? 1 : 0;
     EXPECT_GE(errors, 1);
     EXPECT_LE(errors, 6);
-    EXPECT_NE(-1, m_log.Find("tcp://no-such-host-name.invalid:port: destroyed."));
+    EXPECT_NE(-1, m_log.WaitFind("tcp://no-such-host-name.invalid:port: destroyed."));
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(RpcClientSessionTest, StepsRaiseTheirHooksInOrderOnTheEventThread)
     EXPECT_EQ(-1, m_log.Find("Wrong state"));
     session->SendRequest(rpc::quorel::ServerUpdateRequest(), replies.Callback("update"));
     ASSERT_TRUE(replies.WaitFor(repliesSoFar + 2));
-    EXPECT_NE(-1, m_log.Find(address + ": Wrong state: 2, rpc.quorel.SuccessResponse"));
+    EXPECT_NE(-1, m_log.WaitFind(address + ": Wrong state: 2, rpc.quorel.SuccessResponse"));
 
     // Remove while logged in: the logout still goes out, its reply is swallowed.
     session->Login("operator", PASSWORD);
@@ -170,7 +170,7 @@ TEST_F(RpcClientSessionTest, NotificationPortOutOfRangeKeepsTheLogin)
     auto session = MakeSession(peer.GetAddress());
     LogIn(*session);
     EXPECT_TRUE(session->IsAuthenticated());
-    EXPECT_NE(-1, m_log.Find("notification port out of range: 70000"));
+    EXPECT_NE(-1, m_log.WaitFind("notification port out of range: 70000"));
 }
 
 class RecordingListener : public RpcClientMessengerListener
@@ -220,10 +220,10 @@ TEST_F(RpcClientSessionTest, QueueLimitAndClearDropWithALineAndStillEndIdle)
         send(rpc::quorel::HardwareInfoRequest(), "waiting 1");
         send(rpc::quorel::ArchiveInfoRequest(), "waiting 2");
         send(rpc::quorel::ChannelInfoRequest(), "over the limit");
-        EXPECT_NE(-1, m_log.Find("rpc.quorel.ChannelInfoRequest: dropped, queue full"));
+        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ChannelInfoRequest: dropped, queue full"));
         messenger.Clear();
-        EXPECT_NE(-1, m_log.Find("rpc.quorel.HardwareInfoRequest: dropped, cleared"));
-        EXPECT_NE(-1, m_log.Find("rpc.quorel.ArchiveInfoRequest: dropped, cleared"));
+        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.HardwareInfoRequest: dropped, cleared"));
+        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ArchiveInfoRequest: dropped, cleared"));
         peer.ReleaseHeld();
         ASSERT_TRUE(listener.WaitForIdle(1));
         EXPECT_EQ((std::vector<std::string>{"in flight:rpc.quorel.ServerInfoResponse"}), replies.Entries());
@@ -293,10 +293,7 @@ TEST_F(RpcClientSessionTest, LastReferenceDroppedInItsOwnReplyHandlerEndsTheSess
     ASSERT_TRUE(done.wait_for(lock, WAIT, [&] { return handled; }));
     lock.unlock();
     // The session logs its end from the event thread once the handler has returned.
-    const auto deadline = std::chrono::steady_clock::now() + WAIT;
-    while (m_log.Find(peer.GetAddress() + ": destroyed.") == -1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(10));
-    EXPECT_NE(-1, m_log.Find(peer.GetAddress() + ": destroyed."));
+    EXPECT_NE(-1, m_log.WaitFind(peer.GetAddress() + ": destroyed."));
 }
 
 TEST_F(RpcClientSessionTest, IdleSessionIsDestroyedWithoutWaitingForever)
@@ -306,7 +303,7 @@ TEST_F(RpcClientSessionTest, IdleSessionIsDestroyedWithoutWaitingForever)
     auto session = MakeSession(peer.GetAddress());
     LogIn(*session);
     session.reset();  // the notificator and the messenger are idle; a hang fails the test by its timeout
-    EXPECT_NE(-1, m_log.Find(peer.GetAddress() + ": destroyed."));
+    EXPECT_NE(-1, m_log.WaitFind(peer.GetAddress() + ": destroyed."));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(RpcHostilePeerTest, HostileRepliesReachNoOtherCallbackAndTheNextRequestSu
         ASSERT_TRUE(peer.WaitForRequests(before + 1));
         ASSERT_TRUE(session->WaitForIdle());
         for (const char* line : row.logLines)
-            EXPECT_NE(-1, m_log.Find(line, firstLine)) << line;
+            EXPECT_NE(-1, m_log.WaitFind(line, firstLine)) << line;
         EXPECT_EQ(row.callbackReplies, replies.Entries().size());
         // A copy of the repeated reply, sent now, would reach no one either.
         ExpectNextRequestSucceeds(*session, peer, replies, row.callbackReplies);
@@ -127,7 +127,7 @@ TEST_F(RpcHostilePeerTest, ShortNotificationIsIgnored)
     peer.Publish(std::string("\x03\x00", 2));
     peer.Publish(EncodeCode(4) + "tail");
     ASSERT_TRUE(session->WaitForEvent("Notification:4"));
-    EXPECT_NE(-1, m_log.Find("notification of 2 bytes ignored"));
+    EXPECT_NE(-1, m_log.WaitFind("notification of 2 bytes ignored"));
     const Events events = session->Events();
     EXPECT_EQ("Notification:4", events.back());
     EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
@@ -175,9 +175,9 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     ASSERT_TRUE(session->WaitForEvent("Resolved:"));
     ASSERT_TRUE(session->WaitForIdle());
     EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
-    EXPECT_NE(-1, m_log.Find("rpc.quorel.ServerInfoRequest: ZMQ poll timeout"));
-    EXPECT_NE(-1, m_log.Find("rpc.quorel.HardwareInfoRequest: dropped"));
-    EXPECT_NE(-1, m_log.Find("rpc.quorel.ChannelInfoRequest: dropped"));
+    EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: ZMQ poll timeout"));
+    EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.HardwareInfoRequest: dropped"));
+    EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ChannelInfoRequest: dropped"));
     EXPECT_TRUE(replies.Entries().empty());
 
     session->ClearEvents();
@@ -386,7 +386,8 @@ private:
     void ReadPorts(int fd)
     {
         std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + WAIT;
+        // A program built with the sanitizers may take many seconds to start on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd item = {fd, POLLIN, 0};
             if (::poll(&item, 1, 100) <= 0)

@@ -3,7 +3,9 @@
 # a stranger and as a newcomer would:
 # - on the project's cluster: no TCP login as the superuser whatever the password;
 #   the role a setup creates owns its database and can do nothing beyond it; the
-#   tests' role can make and drop its own databases and nothing more;
+#   tests' role can make and drop its own databases and nothing more; a setup keeps
+#   the role's password that the settings file holds when it logs in (other clients
+#   share it), rotate-password replaces it and says so;
 # - on a throw-away cluster made the way older versions of the script made it
 #   (superuser password, password logins for everyone, database owned by the
 #   superuser): start and setup bring it up to date; status says what it finds; a
@@ -125,12 +127,52 @@ done
 check "the tests' role makes and drops a database of its own" \
   equals "$(tcp quorel_test "$TEST_PW" postgres "CREATE DATABASE ${NAME}_t")$(tcp quorel_test "$TEST_PW" postgres "DROP DATABASE ${NAME}_t")" ""
 
-out="$(XDG_CONFIG_HOME="$HOME1" QUOREL_DB_NAME="$NAME" QUOREL_DB_USER="$ROLE" "$DB" setup "$TOOL" 2>&1)"
-check "a second setup succeeds: $out" equals "$?" "0"
-NEW_PW="$(setting "$INI" password)"
-check "a second setup generates a new password" differs "$NEW_PW" "$APP_PW"
-check "the new password logs in" equals "$(tcp "$ROLE" "$NEW_PW" "$NAME" "SELECT 1")" "1"
-check "the old password no longer does" has "$(tcp "$ROLE" "$APP_PW" "$NAME" "SELECT 1")" "password authentication failed"
+# Several clients share the role: a setup keeps a password that the settings file holds
+# and that logs in, and replaces it only when asked to or when the file's does not work.
+# A copy of the first settings stands for another client of the same database.
+OTHER_INI="$HOME1/other-client.ini"
+cp "$INI" "$OTHER_INI"
+app() { XDG_CONFIG_HOME="$1" QUOREL_DB_NAME="$NAME" QUOREL_DB_USER="$ROLE" "$DB" "${@:2}" "$TOOL" 2>&1; }
+# What is done; the settings file before (as it stands, a wrong password, another role's,
+# none); whether the password stays.
+cases=(
+  "setup|as it stands|kept"
+  "setup|wrong password|new"
+  "setup|another role|new"
+  "setup|none|new"
+  "rotate-password|as it stands|new"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r command before outcome <<<"$c"
+  what="$command with the settings file $before"
+  rm -rf "$HOME2" && mkdir -p "$HOME2/QuorelDirurodo"
+  case "$before" in
+    "as it stands") cp "$OTHER_INI" "$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" ;;
+    "wrong password") sed "s/^password=.*/password=$(random_text)/" "$OTHER_INI" >"$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" ;;
+    "another role") sed "s/^user=.*/user=quorel_test/" "$OTHER_INI" >"$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" ;;
+  esac
+  SHARED_PW="$(setting "$OTHER_INI" password)"
+  out="$(app "$HOME2" "$command")"
+  check "$what succeeds: $out" equals "$?" "0"
+  NEW_PW="$(setting "$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" password)"
+  check "$what: the settings file's password logs in" equals "$(tcp "$ROLE" "$NEW_PW" "$NAME" "SELECT 1")" "1"
+  check "$what: the password is not printed" lacks "$out" "$NEW_PW"
+  if [ "$outcome" = kept ]; then
+    check "$what: the password stays" equals "$NEW_PW" "$SHARED_PW"
+    check "$what: the other client still logs in" equals "$(tcp "$ROLE" "$SHARED_PW" "$NAME" "SELECT 1")" "1"
+    check "$what: says the password was kept" has "$out" "keeps its password"
+  else
+    check "$what: a new password" differs "$NEW_PW" "$SHARED_PW"
+    check "$what: the old password no longer logs in" \
+      has "$(tcp "$ROLE" "$SHARED_PW" "$NAME" "SELECT 1")" "password authentication failed"
+    check "$what: says that the other clients need the new settings" has "$out" "every other client of database $NAME"
+    # The other client gets the new settings, as the message asks.
+    cp "$HOME2/QuorelDirurodo/QuorelDirurodo.Client.ini" "$OTHER_INI"
+  fi
+done
+out="$(QUOREL_DB_NAME="$NAME" QUOREL_DB_USER="quorel_check_none_$SUFFIX" "$DB" rotate-password "$TOOL" 2>&1)"
+check "rotate-password without the role fails and says why: $out" \
+  equals "$?/$(has "$out" "there is no role quorel_check_none_$SUFFIX" && echo y)" "1/y"
 
 # ---------------------------------------------------------------- a cluster of the old kind
 for p in $(seq 9850 9899); do

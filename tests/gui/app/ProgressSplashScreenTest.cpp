@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 const QColor FRAME_COLOURS[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
@@ -40,6 +42,38 @@ int shownFrame(const ProgressSplashScreen& splash)
     return -2;
 }
 
+// The splash's timer events with the time each came and the picture shown before it.
+class StepRecorder : public QObject
+{
+public:
+    struct Event {
+        qint64 at;
+        int frameBefore;
+    };
+
+    StepRecorder(ProgressSplashScreen& splash, const QElapsedTimer& clock)
+        : m_splash(splash)
+        , m_clock(clock)
+    {
+        splash.installEventFilter(this);
+    }
+    ~StepRecorder() override { m_splash.removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_splash && event->type() == QEvent::Timer) {
+            events.push_back(Event{m_clock.elapsed(), shownFrame(m_splash)});
+        }
+        return false;
+    }
+
+    std::vector<Event> events;
+
+private:
+    ProgressSplashScreen& m_splash;
+    const QElapsedTimer& m_clock;
+};
+
 }  // namespace
 
 TEST(ProgressSplashScreenTest, ThreeFramesShowZeroAtOnceThenOneTwoThreeAtStepsThenStay)
@@ -51,25 +85,35 @@ TEST(ProgressSplashScreenTest, ThreeFramesShowZeroAtOnceThenOneTwoThreeAtStepsTh
     EXPECT_EQ(0, shownFrame(splash));
     EXPECT_FALSE(splash.isAnimated());
 
-    splash.show();
-    EXPECT_TRUE(splash.isAnimated());
-    QList<int> seen{shownFrame(splash)};
-    QList<qint64> at{0};
+    // Each step is taken in a timer event of the splash: the picture before each such
+    // event, and when it came, tell every step and its time, however late the test's
+    // own polling runs on a busy machine.
     QElapsedTimer clock;
     clock.start();
+    StepRecorder recorder(splash, clock);
+    splash.show();
+    EXPECT_TRUE(splash.isAnimated());
     QDeadlineTimer deadline(10000);
     while (splash.isAnimated() && !deadline.hasExpired()) {
         QTest::qWait(5);
-        if (shownFrame(splash) != seen.last()) {
-            seen.append(shownFrame(splash));
-            at.append(clock.elapsed());
-        }
     }
     ASSERT_FALSE(splash.isAnimated()) << "the animation did not end";
+    QList<int> seen{0};
+    QList<qint64> at{0};
+    const std::vector<StepRecorder::Event>& events = recorder.events;
+    for (std::size_t j = 0; j < events.size(); ++j) {
+        const int after = j + 1 < events.size() ? events[j + 1].frameBefore : shownFrame(splash);
+        if (after != seen.last()) {
+            seen.append(after);
+            at.append(events[j].at);
+        }
+    }
     EXPECT_EQ((QList<int>{0, 1, 2, 3}), seen);
-    // Steps of the 200 ms coarse timer (which may fire up to 5% early), never quicker.
+    // Steps of the 200 ms coarse timer (which may fire up to 5% early), never quicker:
+    // a late step may be followed by a shorter gap, but the n-th step never comes
+    // before n steps' time.
     for (int i = 1; i < at.size(); ++i) {
-        EXPECT_GE(at[i] - at[i - 1], 150) << "step " << i;
+        EXPECT_GE(at[i], 150 * i) << "step " << i;
     }
 
     QTest::qWait(700);

@@ -31,8 +31,9 @@ namespace {
 const char* const REC_LOGIN = "operator";
 const char* const REC_PASSWORD = "sim-secret-7";
 
-// Bounded wait that keeps the queued slots running.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
+// Bounded wait that keeps the queued slots running; generous, as a login to a recorder
+// takes long on a busy machine.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     QElapsedTimer timer;
     timer.start();

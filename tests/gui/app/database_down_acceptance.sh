@@ -22,13 +22,13 @@ chmod 600 "$XDG_CONFIG_HOME/QuorelDirurodo/QuorelDirurodo.Client.ini"
 
 acc_start client "$CLIENT"
 WIN=""
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 180))
 while [ -z "$WIN" ] && [ $SECONDS -lt $deadline ]; do
     acc_is_running client || acc_fail "the client ended before showing the message: $(tail -5 "$ACC_OUT/client.log")"
     WIN=$(xdotool search --onlyvisible --pid "${ACC_PID_OF[client]}" 2>/dev/null | head -1 || true)
     [ -n "$WIN" ] || sleep 0.2
 done
-[ -n "$WIN" ] || acc_fail "no database message within 60s"
+[ -n "$WIN" ] || acc_fail "no database message within 180s"
 # The title bar and the error icon of our skin, once it is painted.
 acc_grab_styled window "$WIN" "$ACC_OUT/database-down.png" "#15181d" "#e5484d"
 

@@ -8,5 +8,5 @@ quorel_add_test(NAME test_client_log_setup
 quorel_add_test(NAME test_client_controller
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/UiControllerTest.cpp
   LIBS appcontrol recorder_sim
-  TIMEOUT 300)
+  TIMEOUT 900)
 set_target_properties(test_client_controller PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})

@@ -81,7 +81,8 @@ protected:
         QStandardItem* item = nullptr;
         EXPECT_TRUE(waitFor([&] {
             item = itemNamed(*model, name);
-            return item && item->rowCount() == channels;
+            // The channels can reach the tree before the login does; the menus go by the login.
+            return item && item->rowCount() == channels && item->data(ROLE_DATA).value<ServerInfo>().IsLoggedIn();
         }));
         panel->treeView()->expandAll();
         (void)sim;

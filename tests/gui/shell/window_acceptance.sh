@@ -17,8 +17,6 @@ GUEST_PW=Acc-guest-7
 ACCENT=#1692e8
 
 acc_start_xvfb
-# A role of its own: a set-up of another test run meanwhile gives the shared role a new password.
-export QUOREL_DB_USER=quorel_acc_window_app
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_window "$ADMIN_PW"
 ADMIN_ID=$(acc_sql "$QUOREL_DB_NAME" "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
 # Sets a user's setting: set_setting USER_ID NAME VALUE.

@@ -13,8 +13,6 @@ ADMIN_PW=Acc-admin-8
 ACCENT=#1692e8
 
 acc_start_xvfb
-# A role of its own: a set-up of another test run meanwhile gives the shared role a new password.
-export QUOREL_DB_USER=quorel_acc_timeline_app
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_timeline "$ADMIN_PW"
 
 click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }

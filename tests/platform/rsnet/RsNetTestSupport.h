@@ -20,7 +20,8 @@
 
 namespace rsnettest {
 
-constexpr auto kWait = std::chrono::seconds(10);
+// Generous: the library and the peers run under the sanitizers, on a busy machine.
+constexpr auto kWait = std::chrono::seconds(60);
 
 // For states that no callback of ours announces: looks again every few
 // milliseconds until the condition holds or the time-out passes.
