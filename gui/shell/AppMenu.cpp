@@ -221,9 +221,14 @@ void AppMenu::showEvent(QShowEvent* event)
         m_viewMenu->setFixedHeight(viewHeight + 5);
     }
     setFixedSize(sizeHint());
-    AppMenuButton* device = entryButton(m_deviceConnectionsAction);
-    m_setupMenu->setFixedSize(device->width(), device->height() + entryButton(m_clientSetupAction)->height() +
-                                                   entryButton(m_userSetupAction)->height());
+    // The submenu is as tall as the entries the user may use: a hidden one leaves no empty row.
+    int setupHeight = 0;
+    for (QWidgetAction* entry : {m_deviceConnectionsAction, m_clientSetupAction, m_userSetupAction}) {
+        if (entry->isVisible()) {
+            setupHeight += entryButton(entry)->height();
+        }
+    }
+    m_setupMenu->setFixedSize(entryButton(m_deviceConnectionsAction)->width(), setupHeight);
 }
 
 void AppMenu::changeEvent(QEvent* event)

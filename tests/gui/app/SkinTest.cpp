@@ -6,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
+#include <QColor>
 #include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QFile>
 #include <QMetaType>
 #include <QTemporaryDir>
@@ -53,6 +61,10 @@ const char* const SKIN_PICTURES[] = {
     "icons/exporttab/hddusb_active.png",
     "icons/dialogs/usersetup/server_loggedin.png", "icons/dialogs/usersetup/channel_active.png",
     "images/timeline/mouse_scrollbar_cursor.png",
+    "icons/tabpanel/add_tab.png", "icons/menupanel/fullscreen.png",
+    "icons/controls/spin_up.png", "icons/controls/spin_down.png",
+    "icons/controls/spin_up_disabled.png", "icons/controls/spin_down_disabled.png",
+    "icons/controls/sort_none.png", "icons/controls/sort_up.png", "icons/controls/sort_down.png",
 };
 
 const char* const SHARED_SHEETS[] = {"widgets", "classes", "panels", "timeline", "dialogs"};
@@ -68,6 +80,47 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Relative luminance and contrast ratio as used for legibility of text and marks.
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A pixel of the picture that stands out against the bars' surface.
+bool drawn(const QImage& image, int x, int y)
+{
+    const QRgb p = image.pixel(x, y);
+    return qAlpha(p) > 128 && contrast(p, qRgb(0x1b, 0x1f, 0x25)) >= 4.5;
+}
+
+QImage skinPicture(const char* name)
+{
+    return QImage(skinPath + QLatin1String(name)).convertToFormat(QImage::Format_ARGB32);
+}
+
+// The surface of the dark theme and the marks on it: what a styled control may show.
+bool darkThemeColour(QRgb p)
+{
+    return luminance(p) < luminance(qRgb(0x5c, 0x66, 0x75)) + 0.01;
+}
+
+QImage grabbed(QWidget& widget)
+{
+    widget.ensurePolished();
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -164,4 +217,110 @@ TEST(SkinTest, QueuedSignalTypeNamesResolve)
     }
     EXPECT_EQ(QMetaType::type("unsigned int"), QMetaType::type("uint32_t"));
     EXPECT_EQ(QMetaType::type("unsigned long"), QMetaType::type("uint64_t"));
+}
+
+TEST(SkinTest, BarPicturesAreLightMarksOnTheDarkBars)
+{
+    initSkinPaths();
+
+    // The add-tab button's "+": a light cross through the centre, nothing in the corners.
+    const QImage plus = skinPicture("icons/tabpanel/add_tab.png");
+    ASSERT_EQ(QSize(16, 16), plus.size());
+    for (const QPoint& p : {QPoint(8, 3), QPoint(8, 8), QPoint(8, 12), QPoint(3, 8), QPoint(12, 8)}) {
+        EXPECT_TRUE(drawn(plus, p.x(), p.y())) << p.x() << "," << p.y();
+    }
+    for (const QPoint& p : {QPoint(2, 2), QPoint(13, 2), QPoint(2, 13), QPoint(13, 13)}) {
+        EXPECT_EQ(0, qAlpha(plus.pixel(p))) << p.x() << "," << p.y();
+    }
+
+    // Full screen and the other bar pictures: whatever they draw stands out on the bar.
+    for (const char* name : {"icons/menupanel/fullscreen.png", "icons/tabpanel/add_tab.png",
+                             "icons/controls/spin_up.png", "icons/controls/spin_down.png",
+                             "icons/controls/sort_none.png", "icons/controls/sort_up.png",
+                             "icons/controls/sort_down.png"}) {
+        const QImage image = skinPicture(name);
+        int opaque = 0;
+        int legible = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    ++opaque;
+                    legible += drawn(image, x, y) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(opaque, 0) << name;
+        EXPECT_GE(legible * 10, opaque * 9) << name;
+    }
+
+    // The sort marks are arrows, not boxes: no frame around their edge; the neutral one
+    // points both ways.
+    for (const char* name : {"icons/controls/sort_none.png", "icons/controls/sort_up.png",
+                             "icons/controls/sort_down.png"}) {
+        const QImage image = skinPicture(name);
+        int edge = 0;
+        for (int i = 0; i < image.width(); ++i) {
+            edge += qAlpha(image.pixel(i, 0)) > 128 ? 1 : 0;
+            edge += qAlpha(image.pixel(0, i)) > 128 ? 1 : 0;
+            edge += qAlpha(image.pixel(image.width() - 1, i)) > 128 ? 1 : 0;
+        }
+        EXPECT_EQ(0, edge) << name;
+    }
+    const QImage both = skinPicture("icons/controls/sort_none.png");
+    EXPECT_TRUE(drawn(both, 6, 3) || drawn(both, 6, 4));
+    EXPECT_TRUE(drawn(both, 6, 8) || drawn(both, 6, 9));
+}
+
+TEST(SkinTest, SharedSheetsStyleScrollBarsSpinArrowsAndReadOnlyFields)
+{
+    initSkinPaths();
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+
+    // A horizontal scroll bar is dark like the vertical one: no light pixel of an
+    // unstyled bar.
+    QScrollBar bar(Qt::Horizontal);
+    bar.setRange(0, 100);
+    bar.setPageStep(20);
+    bar.resize(300, 14);
+    const QImage barPicture = grabbed(bar);
+    int light = 0;
+    for (int y = 0; y < barPicture.height(); ++y) {
+        for (int x = 0; x < barPicture.width(); ++x) {
+            light += darkThemeColour(barPicture.pixel(x, y)) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(0, light);
+
+    // The arrows of a spin box are light marks at its right end.
+    QSpinBox spin;
+    spin.setRange(0, 100);
+    spin.setValue(50);
+    spin.resize(90, 28);
+    const QImage spinPicture = grabbed(spin);
+    int upMarks = 0;
+    int downMarks = 0;
+    for (int y = 0; y < spinPicture.height(); ++y) {
+        for (int x = spinPicture.width() - 17; x < spinPicture.width(); ++x) {
+            if (luminance(spinPicture.pixel(x, y)) > 0.5) {
+                (y < spinPicture.height() / 2 ? upMarks : downMarks) += 1;
+            }
+        }
+    }
+    EXPECT_GE(upMarks, 6);
+    EXPECT_GE(downMarks, 6);
+
+    // A read-only field is drawn apart from an editable one, also when it becomes
+    // read-only after it was first shown.
+    QLineEdit editable;
+    QLineEdit readOnly;
+    for (QLineEdit* edit : {&editable, &readOnly}) {
+        edit->resize(160, 26);
+        edit->ensurePolished();
+    }
+    readOnly.setReadOnly(true);
+    const QPoint inside(80, 13);
+    const QRgb editableSurface = grabbed(editable).pixel(inside);
+    const QRgb readOnlySurface = grabbed(readOnly).pixel(inside);
+    EXPECT_NE(editableSurface & 0xffffff, readOnlySurface & 0xffffff);
+    EXPECT_EQ(qRgb(0x1b, 0x1f, 0x25) & 0xffffff, readOnlySurface & 0xffffff);
 }

@@ -217,6 +217,15 @@ TEST_F(WindowTest, TabAnimationAndTheAddTabButtonSetting)
     QSignalSpy added(tabs, &TabPanel::tabAddRequested);
     tabs->addTabButton()->click();
     EXPECT_EQ(1, added.count());
+    // It shows its "+": light pixels across the middle of the button, both ways.
+    {
+        QPushButton* add = tabs->addTabButton();
+        const QImage picture = add->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint c(picture.width() / 2, picture.height() / 2);
+        const auto light = [&](int dx, int dy) { return qGray(picture.pixel(c.x() + dx, c.y() + dy)) > 180; };
+        EXPECT_TRUE(light(0, 0) && light(0, -4) && light(0, 4) && light(-4, 0) && light(4, 0));
+        EXPECT_FALSE(light(-5, -5) || light(5, 5));
+    }
 
     tabs->runAnimation(1, true);
     tabs->runAnimation(1, true);
@@ -549,4 +558,72 @@ TEST_F(WindowTest, ApplicationMenuOffersEntriesByRightsAndActsOnTheRest)
     setting(QStringLiteral("vs_enable_over_all_windows_mode"), true);
     EXPECT_EQ((QStringList{QStringLiteral("Logout")}), visible());
     setting(QStringLiteral("vs_enable_over_all_windows_mode"), false);
+}
+
+TEST_F(WindowTest, FullScreenButtonDrawsALightMarkOnTheDarkBar)
+{
+    MainWindow& w = loggedIn();
+    QPushButton* full = w.menuPanel()->button("fullScreenButton");
+    ASSERT_NE(nullptr, full);
+    full->resize(32, 32);
+    const QImage picture = full->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            light += qGray(picture.pixel(x, y)) > 180 ? 1 : 0;
+        }
+    }
+    // The corner marks of a 20 x 20 picture: dozens of light pixels on the bar's dark.
+    EXPECT_GE(light, 40);
+    EXPECT_LT(qGray(picture.pixel(1, picture.height() / 2)), 80);
+}
+
+TEST_F(WindowTest, SetupSubmenuHoldsOnlyTheEntriesOfTheUsersRightsEachOpeningItsDialog)
+{
+    UserRightsRecord operatorRights;
+    operatorRights.devices = true;
+    operatorRights.clientSetup = true;
+    addAccount(QStringLiteral("operator"), QStringLiteral("o-pw"), operatorRights);
+    MainWindow& w = loggedIn(QStringLiteral("operator"), QStringLiteral("o-pw"));
+    AppMenu* menu = w.menuPanel()->appMenu();
+    QMenu* setup = menu->setupMenu();
+
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    setup->popup(QPoint(220, 0));
+    ASSERT_TRUE(waitFor([&] { return setup->isVisible(); }));
+
+    // Every row of the submenu is an entry the user sees; no row is left empty.
+    QStringList shown;
+    int rows = 0;
+    for (QAction* action : setup->actions()) {
+        auto* entry = qobject_cast<QWidgetAction*>(action);
+        ASSERT_NE(nullptr, entry);
+        AppMenuButton* button = menu->entryButton(entry);
+        if (entry->isVisible()) {
+            EXPECT_TRUE(button->isVisible()) << button->title().toStdString();
+            shown << button->title();
+            rows += button->height();
+        } else {
+            EXPECT_FALSE(button->isVisible()) << button->title().toStdString();
+        }
+    }
+    EXPECT_EQ((QStringList{QStringLiteral("Manage device connections"), QStringLiteral("Client Setup")}), shown);
+    EXPECT_EQ(rows, setup->height());
+    const QImage picture = setup->grab().toImage();
+    EXPECT_EQ(rows, picture.height());
+
+    // What is shown acts: each entry opens its dialog.
+    QStringList opened;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        opened << d.objectName();
+        return 0;
+    });
+    menu->entryButton(menu->deviceConnectionsAction())->click();
+    EXPECT_TRUE(waitFor([&] { return opened.size() == 1; }));
+    menu->entryButton(menu->clientSetupAction())->click();
+    EXPECT_TRUE(waitFor([&] { return opened.size() == 2; }));
+    EXPECT_FALSE(opened.contains(QString()));
+    setup->hide();
+    menu->hide();
 }

@@ -90,6 +90,9 @@ until acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT" &&
     sleep 0.5
 done
 [ "$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")" = "$EVENTS" ] || acc_fail "the end of the alarm made events"
+click 998 117                       # EVENT STATISTICS: the table with its sort marks
+sleep 0.5
+acc_grab_window "$MAIN" "$ACC_OUT/events-table.png"
 click 1122 117                      # EVENT SHOTS: the list
 sleep 0.5
 acc_grab_styled window "$MAIN" "$ACC_OUT/events-list.png" "$ACCENT"
