@@ -13,10 +13,10 @@
 
 namespace {
 
-QString tr(const char* text)
+struct Texts
 {
-    return QCoreApplication::translate("PrivateFile", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(PrivateFile)
+};
 
 QString systemError(int code)
 {
@@ -94,26 +94,26 @@ PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, boo
             content.status = Status::Missing;
         } else {
             content.status = Status::Refused;
-            content.error = tr("%1 cannot be opened: %2").arg(path, systemError(code));
+            content.error = Texts::tr("%1 cannot be opened: %2").arg(path, systemError(code));
         }
         return content;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         content.status = Status::Refused;
-        content.error = tr("%1 cannot be examined: %2").arg(path, systemError(errno));
+        content.error = Texts::tr("%1 cannot be examined: %2").arg(path, systemError(errno));
         return content;
     }
     content.mode = st.st_mode & 07777;
     content.owner = st.st_uid;
     if (!S_ISREG(st.st_mode)) {
         content.status = Status::Refused;
-        content.error = tr("%1 is not a regular file").arg(path);
+        content.error = Texts::tr("%1 is not a regular file").arg(path);
         return content;
     }
     if (st.st_size > maxBytes) {
         content.status = Status::Refused;
-        content.error = tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+        content.error = Texts::tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return content;
     }
     if (narrow) {
@@ -129,7 +129,7 @@ PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, boo
         }
         if (n < 0) {
             content.status = Status::Refused;
-            content.error = tr("%1 cannot be read: %2").arg(path, systemError(errno));
+            content.error = Texts::tr("%1 cannot be read: %2").arg(path, systemError(errno));
             return content;
         }
         if (n == 0) {
@@ -139,7 +139,7 @@ PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, boo
     }
     if (total > maxBytes) {
         content.status = Status::Refused;
-        content.error = tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+        content.error = Texts::tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return content;
     }
     data.resize(int(total));
@@ -163,32 +163,32 @@ bool PrivateFile::write(const QString& path, const QByteArray& data, QString* er
         if (S_ISLNK(st.st_mode)) {
             target = QFileInfo(path).canonicalFilePath();
             if (target.isEmpty() || ::stat(native.constData(), &st) != 0) {
-                return fail(tr("%1 is a symbolic link to nothing").arg(path));
+                return fail(Texts::tr("%1 is a symbolic link to nothing").arg(path));
             }
         }
         if (!S_ISREG(st.st_mode)) {
-            return fail(tr("%1 is not a regular file").arg(path));
+            return fail(Texts::tr("%1 is not a regular file").arg(path));
         }
     } else if (errno != ENOENT) {
-        return fail(tr("%1 cannot be examined: %2").arg(path, systemError(errno)));
+        return fail(Texts::tr("%1 cannot be examined: %2").arg(path, systemError(errno)));
     }
 
     // mkstemp creates the file 0600 whatever the umask allows.
     QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) {
-        return fail(tr("%1 cannot be written: %2").arg(path, systemError(errno)));
+        return fail(Texts::tr("%1 cannot be written: %2").arg(path, systemError(errno)));
     }
     if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
         const int code = errno;
         ::unlink(temp.constData());
-        return fail(tr("%1 cannot be written: %2").arg(path, systemError(code)));
+        return fail(Texts::tr("%1 cannot be written: %2").arg(path, systemError(code)));
     }
     ::close(fd.release());
     if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
         const int code = errno;
         ::unlink(temp.constData());
-        return fail(tr("%1 cannot be replaced: %2").arg(path, systemError(code)));
+        return fail(Texts::tr("%1 cannot be replaced: %2").arg(path, systemError(code)));
     }
     return true;
 }
@@ -209,7 +209,7 @@ bool PrivateFile::create(const QString& path, const QByteArray& data, QString* e
         *errnoValue = code;
     }
     if (error) {
-        *error = tr("%1 cannot be created: %2").arg(path, systemError(code));
+        *error = Texts::tr("%1 cannot be created: %2").arg(path, systemError(code));
     }
     return false;
 }
