@@ -256,7 +256,7 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live/Playback indicator</source>
-        <translation>Индикатор просмотра/воспроизведения</translation>
+        <translation>Индикатор: реальное время/архив</translation>
     </message>
     <message>
         <source>Motion indicator</source>
@@ -300,11 +300,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Прямой эфир</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>-%1S</source>
@@ -316,11 +316,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>View live</source>
-        <translation>Смотреть в прямом эфире</translation>
+        <translation>Просмотр в реальном времени</translation>
     </message>
     <message>
         <source>View playback</source>
-        <translation>Смотреть запись</translation>
+        <translation>Просмотр архива</translation>
     </message>
     <message>
         <source>Collapse camera to the tab</source>
@@ -537,29 +537,29 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>LIVE</source>
-        <translation>ЖИВОЕ</translation>
+        <translation>ПРОСМОТР</translation>
     </message>
     <message>
         <source>Live mode</source>
-        <translation>Режим живого видео</translation>
+        <translation>Режим просмотра в реальном времени</translation>
     </message>
     <message>
         <source>PLAYBACK</source>
-        <translation>ВОСПРОИЗВЕДЕНИЕ</translation>
+        <translation>АРХИВ</translation>
     </message>
     <message>
         <source>Playback mode</source>
-        <translation>Режим воспроизведения</translation>
+        <translation>Режим просмотра архива</translation>
     </message>
     <message>
         <source>Quick replay panel</source>
-        <translation>Панель быстрого повтора</translation>
+        <translation>Панель быстрого просмотра архива</translation>
     </message>
     <message>
         <source>QUICK
 REPLAY</source>
         <translation>БЫСТРЫЙ
-ПОВТОР</translation>
+АРХИВ</translation>
     </message>
     <message>
         <source>EXPORT</source>
@@ -579,7 +579,7 @@ REPLAY</source>
     </message>
     <message>
         <source>Hand mode</source>
-        <translation>Режим руки</translation>
+        <translation>Режим «рука»</translation>
     </message>
     <message>
         <source>Zoom in</source>
@@ -1173,7 +1173,7 @@ LibPaths: </source>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Просмотр архива</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1345,11 +1345,11 @@ LibPaths: </source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Живое видео</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1616,15 +1616,15 @@ LibPaths: </source>
     </message>
     <message>
         <source>Quick Playback</source>
-        <translation>Быстрое воспроизведение</translation>
+        <translation>Быстрый просмотр архива</translation>
     </message>
     <message>
         <source>Live</source>
-        <translation>Прямой эфир</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>Camera Setup</source>

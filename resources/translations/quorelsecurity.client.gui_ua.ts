@@ -256,7 +256,7 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live/Playback indicator</source>
-        <translation>Індикатор перегляду/відтворення</translation>
+        <translation>Індикатор: реальний час/архів</translation>
     </message>
     <message>
         <source>Motion indicator</source>
@@ -300,11 +300,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Наживо</translation>
+        <translation>Перегляд</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Архів</translation>
     </message>
     <message>
         <source>-%1S</source>
@@ -316,11 +316,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>View live</source>
-        <translation>Дивитися наживо</translation>
+        <translation>Перегляд у реальному часі</translation>
     </message>
     <message>
         <source>View playback</source>
-        <translation>Дивитися запис</translation>
+        <translation>Перегляд архіву</translation>
     </message>
     <message>
         <source>Collapse camera to the tab</source>
@@ -537,29 +537,29 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>LIVE</source>
-        <translation>НАЖИВО</translation>
+        <translation>ПЕРЕГЛЯД</translation>
     </message>
     <message>
         <source>Live mode</source>
-        <translation>Режим живого відео</translation>
+        <translation>Режим перегляду в реальному часі</translation>
     </message>
     <message>
         <source>PLAYBACK</source>
-        <translation>ВІДТВОРЕННЯ</translation>
+        <translation>АРХІВ</translation>
     </message>
     <message>
         <source>Playback mode</source>
-        <translation>Режим відтворення</translation>
+        <translation>Режим перегляду архіву</translation>
     </message>
     <message>
         <source>Quick replay panel</source>
-        <translation>Панель швидкого повтору</translation>
+        <translation>Панель швидкого перегляду архіву</translation>
     </message>
     <message>
         <source>QUICK
 REPLAY</source>
         <translation>ШВИДКИЙ
-ПОВТОР</translation>
+АРХІВ</translation>
     </message>
     <message>
         <source>EXPORT</source>
@@ -579,7 +579,7 @@ REPLAY</source>
     </message>
     <message>
         <source>Hand mode</source>
-        <translation>Режим руки</translation>
+        <translation>Режим «рука»</translation>
     </message>
     <message>
         <source>Zoom in</source>
@@ -1173,7 +1173,7 @@ LibPaths: </source>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Перегляд архіву</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1345,11 +1345,11 @@ LibPaths: </source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Живе відео</translation>
+        <translation>Перегляд</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Архів</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1616,15 +1616,15 @@ LibPaths: </source>
     </message>
     <message>
         <source>Quick Playback</source>
-        <translation>Швидке відтворення</translation>
+        <translation>Швидкий перегляд архіву</translation>
     </message>
     <message>
         <source>Live</source>
-        <translation>Наживо</translation>
+        <translation>Перегляд</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Архів</translation>
     </message>
     <message>
         <source>Camera Setup</source>
