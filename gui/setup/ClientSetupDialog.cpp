@@ -577,6 +577,8 @@ void ClientSetupDialog::changeEvent(QEvent* event)
         // Refilling the lists passes through other entries, which is no edit.
         blockEditorSignals(true);
         ui->retranslateUi(this);
+        ui->timeformatCombo->setItemText(0, tr("Short system time"));
+        ui->timeformatCombo->setItemText(1, tr("Long system time"));
         blockEditorSignals(false);
         setVersionText();
         if (const boost::shared_ptr<UiController> c = m_controller.lock()) {
