@@ -184,6 +184,11 @@ void UserSetupDialog::retranslateUi()
     m_deleteUserBtn->setText(QCoreApplication::translate("UserSetupDialog", "Delete Users"));
     m_saveBtn->setText(QCoreApplication::translate("UserSetupDialog", "Save"));
     m_cancelBtn->setText(QCoreApplication::translate("UserSetupDialog", "Close"));
+    // The sheet's minimum width is that of the shortest words; longer ones (German) get
+    // their whole width, and the row, not the words, gives way.
+    for (QPushButton* button : {m_addUserBtn, m_editUserBtn, m_deleteUserBtn, m_saveBtn, m_cancelBtn}) {
+        button->setMinimumWidth(button->sizeHint().width());
+    }
     m_commonRightsTable->setHorizontalHeaderLabels({tr("Right name"), tr("Right description"), tr("Enable")});
     // New words for the rights are no change of a user's rights.
     const QSignalBlocker blocker(m_commonRightsTable);

@@ -1937,7 +1937,7 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
     </message>
     <message>
         <source>Browse...</source>
-        <translation>Durchsuchen...</translation>
+        <translation>Auswählen...</translation>
     </message>
     <message>
         <source>Export path:</source>
