@@ -9,6 +9,7 @@
 #include "DeviceSearchDialog.h"
 #include "LoginDialog.h"
 #include "MessageDialog.h"
+#include "TimeLinePanel.h"
 #include "TextFitTestSupport.h"
 #include "UserEditDialog.h"
 #include "UserSetupDialog.h"
@@ -34,6 +35,12 @@ TEST_F(WindowTest, EveryTextFitsItsWidgetInEachLanguage)
     forms.emplace_back(new DeviceConnectionsDialog(&w, ServerInfo(), m_controller));
     forms.emplace_back(new DeviceConnectionsEditDialog(&w, false, ServerInfo()));
     forms.emplace_back(new DeviceSearchDialog(ServerInfoList(), &w));
+    // The timeline as the playback view shows it.
+    TimeLinePanel* timeline = w.timeLinePanel();
+    ASSERT_NE(nullptr, timeline);
+    for (QWidget* p = timeline; p != nullptr && p != &w; p = p->parentWidget()) {
+        p->show();
+    }
     for (const auto& form : forms) {
         form->show();
     }
