@@ -9,7 +9,6 @@ quorel_add_test(NAME test_setup_user_dialogs
   LIBS gui_setup Qt5::Test
   TIMEOUT 300)
 set_target_properties(test_setup_user_dialogs PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
-target_compile_definitions(test_setup_user_dialogs PRIVATE QUOREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 foreach(_t test_setup_device_rights_tree test_setup_user_dialogs)
   target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app
                              ${PROJECT_SOURCE_DIR}/tests/gui/shell)

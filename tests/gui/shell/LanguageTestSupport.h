@@ -3,7 +3,8 @@
 // Which texts on screen belong to another interface language than the one in use: every
 // text of the translation files is known per language (English: the sources), and a text
 // shown now that only another language uses is a leftover of an earlier language.
-// Needs QUOREL_SOURCE_DIR (the source tree, for the translation files).
+// The translation files are read from the source tree named by QUOREL_SOURCE_DIR in the
+// environment (the tests' environment has it).
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -30,10 +31,11 @@ inline const QVector<QSet<QString>>& all()
         QVector<QSet<QString>> result(4);
         const char* const codes[] = {nullptr, "de", "ru", "ua"};
         for (int index = 1; index < 4; ++index) {
-            QFile file(QStringLiteral(QUOREL_SOURCE_DIR "/resources/translations/quorelsecurity.client.gui_%1.ts")
-                           .arg(QLatin1String(codes[index])));
+            QFile file(qEnvironmentVariable("QUOREL_SOURCE_DIR")
+                       + QStringLiteral("/resources/translations/quorelsecurity.client.gui_%1.ts")
+                             .arg(QLatin1String(codes[index])));
             if (!file.open(QIODevice::ReadOnly)) {
-                continue;
+                qFatal("The translation file %s cannot be read", qPrintable(file.fileName()));
             }
             QXmlStreamReader xml(&file);
             while (!xml.atEnd()) {
@@ -89,6 +91,9 @@ inline QStringList shown(QWidget* root)
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* w : widgets) {
+        if (w->window() != root->window()) {
+            continue;  // another window (a dialog of this one) is looked at on its own
+        }
         if (w->isWindow()) {
             texts << w->windowTitle();
         }

@@ -7,6 +7,7 @@
 #include "DeviceConnectionsDialog.h"
 #include "DeviceConnectionsEditDialog.h"
 #include "DeviceSearchDialog.h"
+#include "LanguageTestSupport.h"
 #include "LoginDialog.h"
 #include "MessageDialog.h"
 #include "TimeLinePanel.h"
@@ -44,7 +45,7 @@ TEST_F(WindowTest, EveryTextFitsItsWidgetInEachLanguage)
     for (const auto& form : forms) {
         form->show();
     }
-    for (int language : {0, 1, 2, 3}) {
+    for (int language : {1, 2, 0, 3, 1, 0}) {
         UiController::loadTranslation(language);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         QCoreApplication::processEvents();
@@ -55,6 +56,12 @@ TEST_F(WindowTest, EveryTextFitsItsWidgetInEachLanguage)
         for (QWidget* form : all) {
             EXPECT_EQ(std::string(), TextFit::clipped(form).join(QStringLiteral("\n")).toStdString())
                 << "language " << language << " in " << form->metaObject()->className();
+            // Switched live through the controller: nothing of the language before stays
+            // (the message box is modal in the program, its callers give its words).
+            if (qobject_cast<MessageDialog*>(form) == nullptr) {
+                EXPECT_EQ(std::string(), LanguageTexts::leftovers(form, language).join(QStringLiteral(" | ")).toStdString())
+                    << "language " << language << " in " << form->metaObject()->className();
+            }
         }
     }
     UiController::loadTranslation(0);
