@@ -995,6 +995,23 @@ bool DatabaseManager::updateUserChannelRights(const QList<DeviceRecord>& devices
 
 // ---------------------------------------------------------------- layouts
 
+// The predefined layouts are stored under their names in this class's context, in the
+// language of the moment the user is made; the names are listed here so that the
+// translation files carry them in this context too (the same names as the layout table).
+[[maybe_unused]] static const char* const kStoredTemplateNames[] = {
+    QT_TRANSLATE_NOOP("DatabaseManager", "One camera"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "4 cameras (2x2)"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "9 cameras (3x3)"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "16 cameras (4x4)"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "25 cameras (5x5)"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "36 cameras (6x6)"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "3x3 with 2x2"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "4x4 with 3x3"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "4x4 with 2x2"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "4x4 with 2 x (2x2)"),
+    QT_TRANSLATE_NOOP("DatabaseManager", "4x4 with 3 x (2x2)"),
+};
+
 bool DatabaseManager::createLayoutTemplates(int userId)
 {
     const QList<CameraLayout> layouts = CameraLayout::predefinedLayouts("DatabaseManager");

@@ -12,10 +12,10 @@
 
 namespace {
 
-QString tr(const char* text)
+struct Texts
 {
-    return QCoreApplication::translate("PrivateFile", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(PrivateFile)
+};
 
 QString systemError(int code)
 {
@@ -66,7 +66,7 @@ bool isSymlink(const QByteArray& native)
 
 QString symlinkRefused(const QString& path)
 {
-    return tr("%1 is not a regular file: it is a symbolic link").arg(path);
+    return Texts::tr("%1 is not a regular file: it is a symbolic link").arg(path);
 }
 
 void narrowOpen(int fd, const struct stat& st)
@@ -108,26 +108,26 @@ PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, boo
             content.status = Status::Refused;
             content.error = code == ELOOP && links == Links::Refuse && isSymlink(native)
                 ? symlinkRefused(path)
-                : tr("%1 cannot be opened: %2").arg(path, systemError(code));
+                : Texts::tr("%1 cannot be opened: %2").arg(path, systemError(code));
         }
         return content;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         content.status = Status::Refused;
-        content.error = tr("%1 cannot be examined: %2").arg(path, systemError(errno));
+        content.error = Texts::tr("%1 cannot be examined: %2").arg(path, systemError(errno));
         return content;
     }
     content.mode = st.st_mode & 07777;
     content.owner = st.st_uid;
     if (!S_ISREG(st.st_mode)) {
         content.status = Status::Refused;
-        content.error = tr("%1 is not a regular file").arg(path);
+        content.error = Texts::tr("%1 is not a regular file").arg(path);
         return content;
     }
     if (st.st_size > maxBytes) {
         content.status = Status::Refused;
-        content.error = tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+        content.error = Texts::tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return content;
     }
     if (narrow) {
@@ -143,7 +143,7 @@ PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, boo
         }
         if (n < 0) {
             content.status = Status::Refused;
-            content.error = tr("%1 cannot be read: %2").arg(path, systemError(errno));
+            content.error = Texts::tr("%1 cannot be read: %2").arg(path, systemError(errno));
             return content;
         }
         if (n == 0) {
@@ -153,7 +153,7 @@ PrivateFile::Content PrivateFile::read(const QString& path, qint64 maxBytes, boo
     }
     if (total > maxBytes) {
         content.status = Status::Refused;
-        content.error = tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+        content.error = Texts::tr("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return content;
     }
     data.resize(int(total));
@@ -177,10 +177,10 @@ bool PrivateFile::write(const QString& path, const QByteArray& data, QString* er
             return fail(symlinkRefused(path));
         }
         if (!S_ISREG(st.st_mode)) {
-            return fail(tr("%1 is not a regular file").arg(path));
+            return fail(Texts::tr("%1 is not a regular file").arg(path));
         }
     } else if (errno != ENOENT) {
-        return fail(tr("%1 cannot be examined: %2").arg(path, systemError(errno)));
+        return fail(Texts::tr("%1 cannot be examined: %2").arg(path, systemError(errno)));
     }
 
     const QString temp = createTemporary(path, data, error);
@@ -193,7 +193,7 @@ bool PrivateFile::write(const QString& path, const QByteArray& data, QString* er
     if (::rename(nativeTemp.constData(), native.constData()) != 0) {
         const int code = errno;
         ::unlink(nativeTemp.constData());
-        return fail(tr("%1 cannot be replaced: %2").arg(path, systemError(code)));
+        return fail(Texts::tr("%1 cannot be replaced: %2").arg(path, systemError(code)));
     }
     return true;
 }
@@ -205,7 +205,7 @@ QString PrivateFile::createTemporary(const QString& path, const QByteArray& data
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) {
         if (error) {
-            *error = tr("%1 cannot be written: %2").arg(path, systemError(errno));
+            *error = Texts::tr("%1 cannot be written: %2").arg(path, systemError(errno));
         }
         return QString();
     }
@@ -213,7 +213,7 @@ QString PrivateFile::createTemporary(const QString& path, const QByteArray& data
         const int code = errno ? errno : EIO;
         ::unlink(temp.constData());
         if (error) {
-            *error = tr("%1 cannot be written: %2").arg(path, systemError(code));
+            *error = Texts::tr("%1 cannot be written: %2").arg(path, systemError(code));
         }
         return QString();
     }
@@ -236,7 +236,7 @@ bool PrivateFile::create(const QString& path, const QByteArray& data, QString* e
         *errnoValue = code;
     }
     if (error) {
-        *error = tr("%1 cannot be created: %2").arg(path, systemError(code));
+        *error = Texts::tr("%1 cannot be created: %2").arg(path, systemError(code));
     }
     return false;
 }

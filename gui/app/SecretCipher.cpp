@@ -55,10 +55,11 @@ struct CtxFree {
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
-QString tr(const char* text)
+// The texts of the free functions here belong to the cipher's context.
+struct Texts
 {
-    return QCoreApplication::translate("SecretCipher", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(SecretCipher)
+};
 
 struct KeyLoad
 {
@@ -75,20 +76,20 @@ KeyLoad readKey(const QString& path)
     KeyLoad result;
     const PrivateFile::Content content = PrivateFile::read(path, kKeyBytes, false);
     if (content.status == PrivateFile::Status::Missing) {
-        result.error = tr("The key file %1 is missing").arg(path);
+        result.error = Texts::tr("The key file %1 is missing").arg(path);
         return result;
     }
     result.state = SecretCipher::KeyState::Refused;
     if (content.status == PrivateFile::Status::Refused) {
-        result.error = tr("The key file cannot be used: %1").arg(content.error);
+        result.error = Texts::tr("The key file cannot be used: %1").arg(content.error);
     } else if ((content.mode & (S_IRWXG | S_IRWXO)) != 0) {
-        result.error = tr("The key file %1 is open to other users (permissions %2); it must be owner-only (600)")
+        result.error = Texts::tr("The key file %1 is open to other users (permissions %2); it must be owner-only (600)")
                            .arg(path)
                            .arg(content.mode, 3, 8, QLatin1Char('0'));
     } else if (content.owner != ::geteuid()) {
-        result.error = tr("The key file %1 belongs to another user").arg(path);
+        result.error = Texts::tr("The key file %1 belongs to another user").arg(path);
     } else if (content.data.size() != kKeyBytes) {
-        result.error = tr("The key file %1 holds %2 bytes instead of %3").arg(path).arg(content.data.size()).arg(kKeyBytes);
+        result.error = Texts::tr("The key file %1 holds %2 bytes instead of %3").arg(path).arg(content.data.size()).arg(kKeyBytes);
     } else {
         result.state = SecretCipher::KeyState::Usable;
         result.key = content.data;
@@ -103,7 +104,7 @@ KeyLoad createKey(const QString& path)
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key.size()) != 1) {
         KeyLoad failed;
         failed.state = SecretCipher::KeyState::Refused;
-        failed.error = tr("No random key could be made for %1").arg(path);
+        failed.error = Texts::tr("No random key could be made for %1").arg(path);
         return failed;
     }
     QString error;
@@ -119,7 +120,7 @@ KeyLoad createKey(const QString& path)
     }
     KeyLoad failed;
     failed.state = SecretCipher::KeyState::Refused;
-    failed.error = tr("The key file cannot be made: %1").arg(error);
+    failed.error = Texts::tr("The key file cannot be made: %1").arg(error);
     return failed;
 }
 
@@ -165,7 +166,7 @@ QByteArray SecretCipher::key(bool create, QString* error)
         if (create) {
             k = createKey(path);
         } else {
-            k.error = tr("The key file %1 is missing: the recorder passwords stored with it cannot be read and "
+            k.error = Texts::tr("The key file %1 is missing: the recorder passwords stored with it cannot be read and "
                          "must be entered again")
                           .arg(path);
         }
@@ -238,7 +239,7 @@ QString SecretCipher::decrypt(const QString& stored, bool* ok, QString* error)
     const QByteArray raw = QByteArray::fromBase64(stored.mid(PREFIX.size()).toLatin1());
     if (raw.size() < kIvBytes + kTagBytes) {
         if (error) {
-            *error = tr("The stored value is damaged");
+            *error = Texts::tr("The stored value is damaged");
         }
         return fail();
     }
@@ -249,7 +250,7 @@ QString SecretCipher::decrypt(const QString& stored, bool* ok, QString* error)
     // GCM cannot tell a value made with another key from a damaged one.
     const auto undecryptable = [&]() {
         if (error) {
-            *error = tr("The stored value does not decrypt with the key in %1 (another key, or damage)")
+            *error = Texts::tr("The stored value does not decrypt with the key in %1 (another key, or damage)")
                          .arg(keyFile());
         }
         return fail();

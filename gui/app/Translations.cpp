@@ -2,6 +2,7 @@
 
 #include "SkinPaths.h"
 
+#include <QAbstractItemModel>
 #include <QTranslator>
 
 QString translationFileName(int index)
@@ -26,4 +27,19 @@ bool loadTranslationFile(QTranslator& translator, int index)
     }
     // The program's folder, not the working folder: a start from elsewhere finds them too.
     return translator.load(name, programFolder(), QString(), QString());
+}
+
+void announceRetranslated(QAbstractItemModel& model)
+{
+    const int columns = model.columnCount();
+    const int rows = model.rowCount();
+    if (columns > 0) {
+        emit model.headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    }
+    if (rows > 0) {
+        emit model.headerDataChanged(Qt::Vertical, 0, rows - 1);
+        if (columns > 0) {
+            emit model.dataChanged(model.index(0, 0), model.index(rows - 1, columns - 1));
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "CameraPanelHost.h"
 #include "UiController.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QVariant>
@@ -23,18 +24,31 @@ CameraMenuTop::CameraMenuTop(boost::weak_ptr<UiController> controller, QWidget* 
     }
     m_ui->fullscreenButton->setCheckable(true);
     m_ui->audioButton->setCheckable(true);
-    m_ui->handButton->setToolTip(tr("Action Hand"));
-    m_ui->moveButton->setToolTip(tr("Action Drag"));
-    m_ui->zoomInButton->setToolTip(tr("Action Zoom In"));
-    m_ui->zoomOutButton->setToolTip(tr("Action Zoom Out"));
-    m_ui->closeButton->setToolTip(tr("Close camera"));
-    m_ui->audioButton->setToolTip(tr("Audio On/Off"));
+    retranslate();
     // Presets are not offered.
     m_ui->presetButton->setToolTip(tr("Presets list"));
     m_ui->presetButton->setEnabled(false);
     m_ui->presetButton->setText(QString());
     m_ui->presetButton->setToolTip(QString());
     connectButtons();
+}
+
+void CameraMenuTop::retranslate()
+{
+    m_ui->handButton->setToolTip(tr("Action Hand"));
+    m_ui->moveButton->setToolTip(tr("Action Drag"));
+    m_ui->zoomInButton->setToolTip(tr("Action Zoom In"));
+    m_ui->zoomOutButton->setToolTip(tr("Action Zoom Out"));
+    m_ui->closeButton->setToolTip(tr("Close camera"));
+    m_ui->audioButton->setToolTip(tr("Audio On/Off"));
+}
+
+void CameraMenuTop::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
 }
 
 CameraMenuTop::~CameraMenuTop()

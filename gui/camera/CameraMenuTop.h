@@ -48,7 +48,11 @@ public slots:
     void changeWindowMode();
     void setAudio(bool on);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void setupForm();
     void connectButtons();
 

@@ -10,6 +10,7 @@
 #include "ModalRunner.h"
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
+#include "Translations.h"
 #include "UiController.h"
 
 #include <QEvent>
@@ -81,6 +82,8 @@ void DeviceConnectionsDialog::changeEvent(QEvent* event)
     BaseDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        // The table's titles and status words are the model's, translated when asked.
+        announceRetranslated(*m_model);
     }
 }
 

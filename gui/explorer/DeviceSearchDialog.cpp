@@ -8,6 +8,7 @@
 #include "ModalRunner.h"
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
+#include "Translations.h"
 #include "WaitPanel.h"
 
 #include <QClipboard>
@@ -75,6 +76,8 @@ void DeviceSearchDialog::changeEvent(QEvent* event)
     BaseDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        // The table's titles and status words are the model's, translated when asked.
+        announceRetranslated(*m_model);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ShellForms.h"
 #include "SimpleExplorerPanel.h"
 
+#include <QEvent>
 #include <QTextEdit>
 
 using namespace ShellForms;
@@ -14,8 +15,7 @@ LogDialog::LogDialog(QWidget* parent)
     connect(m_closeButton, &QPushButton::clicked, this, &LogDialog::reject);
     connect(m_okButton, &QPushButton::clicked, this, &LogDialog::accept);
     connect(m_exportButton, &QPushButton::clicked, this, &LogDialog::saveLog);
-    m_titleLabel->setText(tr("QuorelDirurodo Server Log for Client"));
-    m_explorer->setTitle(tr("SELECT SERVER"));
+    retranslate();
     m_textEdit->setObjectName(QStringLiteral("logtext"));
     connect(m_explorer, &SimpleExplorerPanel::serverChanged, this,
             [this](ServerInfo server, bool, bool) { requestLog(server); });
@@ -69,8 +69,22 @@ void LogDialog::setupUi()
     column->addWidget(buttons);
 
     m_titleLabel->setText(tr("Log QuorelDirurodo"));
+}
+
+void LogDialog::retranslate()
+{
+    m_titleLabel->setText(tr("QuorelDirurodo Server Log for Client"));
+    m_explorer->setTitle(tr("SELECT SERVER"));
     m_exportButton->setText(tr("Export"));
     m_okButton->setText(tr("Close"));
+}
+
+void LogDialog::changeEvent(QEvent* event)
+{
+    BaseDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
 }
 
 // Neither a recorder nor the client keeps a log the dialog could read: the area stays

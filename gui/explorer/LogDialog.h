@@ -21,7 +21,11 @@ public:
     SimpleExplorerPanel* explorer() const { return m_explorer; }
     QTextEdit* logText() const { return m_textEdit; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void setupUi();
     void requestLog(const ServerInfo& server);
     void saveLog();

@@ -27,6 +27,9 @@ namespace Ui {
 // The dialog's widgets by their object names (the style sheets select on them).
 class ClientSetupDialog
 {
+    // The texts belong to the dialog's own context, as a designer form's would.
+    Q_DECLARE_TR_FUNCTIONS(ClientSetupDialog)
+
 public:
     QFrame* titleFrame;
     QLabel* titleIcon;
@@ -79,7 +82,6 @@ public:
 
 namespace {
 
-const char* const kContext = "ClientSetupDialog";
 const QString kLanguage = QStringLiteral("cs_language");
 const QString kSnapshotPath = QStringLiteral("cs_snapshot_path");
 const QString kExportPath = QStringLiteral("cs_export_path");
@@ -301,7 +303,6 @@ void Ui::ClientSetupDialog::setupUi(QDialog* dialog)
 
 void Ui::ClientSetupDialog::retranslateUi(QDialog* dialog)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate(kContext, text); };
     dialog->setWindowTitle(tr("Dialog"));
     titleLabel->setText(tr("Client Setup"));
     versionLabel->setText(tr("Version: 1.0.0.0"));
@@ -576,6 +577,8 @@ void ClientSetupDialog::changeEvent(QEvent* event)
         // Refilling the lists passes through other entries, which is no edit.
         blockEditorSignals(true);
         ui->retranslateUi(this);
+        ui->timeformatCombo->setItemText(0, tr("Short system time"));
+        ui->timeformatCombo->setItemText(1, tr("Long system time"));
         blockEditorSignals(false);
         setVersionText();
         if (const boost::shared_ptr<UiController> c = m_controller.lock()) {

@@ -11,8 +11,7 @@ DeviceRightsTreeModel::DeviceRightsTreeModel(QObject* parent)
     , m_iconFolder(skinPath + QStringLiteral("icons/dialogs/usersetup/"))
 {
     m_root = new DeviceRightsTreeItem(DeviceRightsTreeItem::TYPE_PLAIN,
-                                      {tr("Device"), tr("Live"), tr("Playback"), tr("Export"), tr("Audio"),
-                                       tr("PTZ"), tr("All")},
+                                      {QString(), QString(), QString(), QString(), QString(), QString(), QString()},
                                       nullptr);
 }
 
@@ -192,10 +191,21 @@ bool DeviceRightsTreeModel::setData(const QModelIndex& index, const QVariant& va
 
 QVariant DeviceRightsTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        return m_root->data(section);
+    static const char* const titles[COLUMN_COUNT] = {
+        QT_TR_NOOP("Device"), QT_TR_NOOP("Live"), QT_TR_NOOP("Playback"), QT_TR_NOOP("Export"),
+        QT_TR_NOOP("Audio"),  QT_TR_NOOP("PTZ"),  QT_TR_NOOP("All"),
+    };
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < COLUMN_COUNT) {
+        return tr(titles[section]);
     }
     return QVariant();
+}
+
+void DeviceRightsTreeModel::retranslate()
+{
+    // Only the titles: the cells are the user's devices and rights, and a changed cell
+    // would count as an edit of them.
+    emit headerDataChanged(Qt::Horizontal, 0, COLUMN_COUNT - 1);
 }
 
 Qt::ItemFlags DeviceRightsTreeModel::flags(const QModelIndex& index) const

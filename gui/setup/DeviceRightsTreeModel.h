@@ -32,6 +32,9 @@ public:
 
     void addDevice(const DeviceRecord& device);
     void clear();
+    // The column titles are translated when asked for; this tells the views that the
+    // interface language changed so that they ask again.
+    void retranslate();
     void setEditable(bool editable) { m_editable = editable; }
     bool isEditable() const { return m_editable; }
     // The row's item (null for an invalid index).

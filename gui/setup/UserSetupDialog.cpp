@@ -184,6 +184,23 @@ void UserSetupDialog::retranslateUi()
     m_deleteUserBtn->setText(QCoreApplication::translate("UserSetupDialog", "Delete Users"));
     m_saveBtn->setText(QCoreApplication::translate("UserSetupDialog", "Save"));
     m_cancelBtn->setText(QCoreApplication::translate("UserSetupDialog", "Close"));
+    // The sheet's minimum width is that of the shortest words; longer ones (German) get
+    // their whole width, and the row, not the words, gives way.
+    for (QPushButton* button : {m_addUserBtn, m_editUserBtn, m_deleteUserBtn, m_saveBtn, m_cancelBtn}) {
+        button->setMinimumWidth(button->sizeHint().width());
+    }
+    m_commonRightsTable->setHorizontalHeaderLabels({tr("Right name"), tr("Right description"), tr("Enable")});
+    // New words for the rights are no change of a user's rights.
+    const QSignalBlocker blocker(m_commonRightsTable);
+    for (int row = 0; row < m_commonRightsTable->rowCount() && row < RIGHT_COUNT; ++row) {
+        if (QTableWidgetItem* name = m_commonRightsTable->item(row, 0)) {
+            name->setText(rightName(row));
+        }
+        if (QTableWidgetItem* description = m_commonRightsTable->item(row, 1)) {
+            description->setText(rightDescription(row));
+        }
+    }
+    m_devicesModel->retranslate();
 }
 
 void UserSetupDialog::initUi()
@@ -197,7 +214,6 @@ void UserSetupDialog::initUi()
     header->resizeSection(0, 150);
     header->resizeSection(2, 70);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_commonRightsTable->setHorizontalHeaderLabels({tr("Right name"), tr("Right description"), tr("Enable")});
     {
         // Building the rows is no change of a user's rights.
         const QSignalBlocker blocker(m_commonRightsTable);
@@ -275,10 +291,8 @@ QString UserSetupDialog::rightDescription(int index)
 
 void UserSetupDialog::updateTitle()
 {
-    if (m_titlePrefix.isEmpty()) {
-        m_titlePrefix = tr("USER MANAGEMENT");
-    }
-    QString title = m_titlePrefix;
+    // Asked each time: the title follows a language change.
+    QString title = tr("USER MANAGEMENT");
     if (!m_currentUserName.isEmpty()) {
         title += QStringLiteral(" [") + m_currentUserName + QLatin1Char(']');
     }

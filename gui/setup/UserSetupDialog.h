@@ -97,7 +97,6 @@ private:
     QString m_currentUserName;
     DeviceRightsTreeModel* m_devicesModel = nullptr;
     QList<DeviceRecord> m_userDevices;
-    QString m_titlePrefix;
 
     QFrame* m_titleFrame = nullptr;
     QLabel* m_titleIcon = nullptr;

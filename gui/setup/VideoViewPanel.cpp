@@ -21,6 +21,9 @@ namespace Ui {
 // The panel's widgets by their object names (the style sheets select on them).
 class VideoViewPanel
 {
+    // The texts belong to the dialog's own context, as a designer form's would.
+    Q_DECLARE_TR_FUNCTIONS(VideoViewPanel)
+
 public:
     QVBoxLayout* verticalLayout_2;
     QFrame* viewSettingsFrame;
@@ -58,8 +61,6 @@ public:
 }  // namespace Ui
 
 namespace {
-
-const char* const kContext = "VideoViewPanel";
 
 QFrame* groupFrame(QWidget* parent, const char* name)
 {
@@ -204,7 +205,6 @@ void Ui::VideoViewPanel::setupUi(QFrame* panel)
 
 void Ui::VideoViewPanel::retranslateUi(QFrame* panel)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate(kContext, text); };
     panel->setWindowTitle(tr("Frame"));
     viewSettingsLabel->setText(tr("View settings"));
     showCameraCheck->setText(tr("Camera name"));

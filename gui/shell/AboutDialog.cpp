@@ -3,6 +3,7 @@
 #include "QuorelVersion.h"
 #include "ShellForms.h"
 
+#include <QEvent>
 #include <QTextEdit>
 
 using namespace ShellForms;
@@ -42,6 +43,18 @@ AboutDialog::AboutDialog(QWidget* parent)
     buttonLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     column->addWidget(buttons);
 
+    retranslate();
+
+    connect(m_closeButton, &QPushButton::clicked, this, &AboutDialog::reject);
+    connect(m_okButton, &QPushButton::clicked, this, &AboutDialog::accept);
+
+    // Both replace the form's texts as they stand, in every language.
+    m_versionLabel->setText(QStringLiteral("Version: %1").arg(QLatin1String(QUOREL_CLIENT_VERSION)));
+    m_titleLabel->setText(QStringLiteral("About QuorelDirurodo Client"));
+}
+
+void AboutDialog::retranslate()
+{
     setWindowTitle(tr("AboutDialog"));
     m_titleLabel->setText(tr("About QuorelDirurodo"));
     m_versionLabel->setText(tr("Version:"));
@@ -58,11 +71,15 @@ AboutDialog::AboutDialog(QWidget* parent)
                                     "OpenSSL under the Apache License 2.0 and the PostgreSQL client library under the "
                                     "PostgreSQL License")
                                      .toHtmlEscaped()));
+}
 
-    connect(m_closeButton, &QPushButton::clicked, this, &AboutDialog::reject);
-    connect(m_okButton, &QPushButton::clicked, this, &AboutDialog::accept);
-
-    // Both replace the form's texts as they stand, in every language.
-    m_versionLabel->setText(QStringLiteral("Version: %1").arg(QLatin1String(QUOREL_CLIENT_VERSION)));
-    m_titleLabel->setText(QStringLiteral("About QuorelDirurodo Client"));
+void AboutDialog::changeEvent(QEvent* event)
+{
+    BaseDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // The shown title is the product's name, the same in every language.
+        const QString title = m_titleLabel->text();
+        retranslate();
+        m_titleLabel->setText(title);
+    }
 }

@@ -14,7 +14,11 @@ class AboutDialog : public BaseDialog
 public:
     explicit AboutDialog(QWidget* parent);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     QLabel* m_titleLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QLabel* m_versionLabel = nullptr;

@@ -18,11 +18,6 @@ using namespace ShellForms;
 
 namespace {
 
-QString tr8(const char* text)
-{
-    return QCoreApplication::translate("LoginDialog", text);
-}
-
 // A row of the work frame: expanding spacers around the widgets.
 QHBoxLayout* centredRow(QFrame* frame, const char* layoutName)
 {
@@ -181,13 +176,13 @@ void LoginDialog::setupUi()
 
 void LoginDialog::retranslateUi()
 {
-    setWindowTitle(tr8("Dialog"));
+    setWindowTitle(tr("Dialog"));
     m_errorIcon->setText(QString());
-    m_title->setText(tr8("Login"));
-    m_loginLabel->setText(tr8("User ID"));
-    m_passLabel->setText(tr8("Password"));
-    m_autologinCheck->setText(tr8("AutoLogin"));
-    m_loginButton->setText(tr8("LOGIN"));
+    m_title->setText(tr("Login"));
+    m_loginLabel->setText(tr("User ID"));
+    m_passLabel->setText(tr("Password"));
+    m_autologinCheck->setText(tr("AutoLogin"));
+    m_loginButton->setText(tr("LOGIN"));
 }
 
 void LoginDialog::reset()
@@ -244,10 +239,10 @@ void LoginDialog::reject()
         QDialog::reject();
         return;
     }
-    MessageDialog question(window(), tr8("Close Application"), tr8("Do you want to quit QuorelDirurodo Client?"),
+    MessageDialog question(window(), tr("Close Application"), tr("Do you want to quit QuorelDirurodo Client?"),
                            MessageDialog::KIND_INFO);
     question.setRejectButtonVisible(true);
-    question.setRejectButtonText(tr8("No"));
+    question.setRejectButtonText(tr("No"));
     ModalRunner::exec(question);
     if (question.dialogResult() == MessageDialog::RESULT_ACCEPT) {
         QDialog::reject();

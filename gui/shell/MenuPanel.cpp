@@ -111,8 +111,6 @@ MenuPanel::MenuPanel(boost::shared_ptr<UiController> controller, QWidget* parent
     ui.playbackLimitNextBtn->hide();
     ui.playbackLimitPrevBtn->setText(QString());
     ui.playbackLimitNextBtn->setText(QString());
-    ui.playbackLimitPrevBtn->setToolTip(tr("Previous cameras"));
-    ui.playbackLimitNextBtn->setToolTip(tr("Next cameras"));
     ui.scrollLeftButton->hide();
     ui.scrollRightButton->hide();
     for (QPushButton* b : {ui.logButton, ui.moveButton, ui.handButton, ui.zoomInButton, ui.zoomOutButton}) {
@@ -372,6 +370,8 @@ void MenuPanel::setupUi()
 void MenuPanel::retranslate()
 {
     Form& ui = *m_ui;
+    ui.playbackLimitPrevBtn->setToolTip(tr("Previous cameras"));
+    ui.playbackLimitNextBtn->setToolTip(tr("Next cameras"));
     ui.menuButton->setText(tr("MENU"));
     ui.menuButton->setToolTip(tr("Main menu"));
     ui.liveButton->setText(tr("LIVE"));

@@ -1,5 +1,6 @@
 #include "OnOffButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -55,4 +56,13 @@ void OnOffButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
     layout()->setGeometry(QRect(QPoint(0, 0), event->size()));
+}
+
+void OnOffButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        m_offLabel->setText(tr("off"));
+        m_onLabel->setText(tr("on"));
+    }
 }

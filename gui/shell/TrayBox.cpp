@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -21,8 +22,8 @@ TrayBox::TrayBox(QObject* parent)
     m_trayIcon->setIcon(QIcon(m_iconFolder + QStringLiteral("quorelsecurity.png")));
     connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, &TrayBox::messageClicked);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TrayBox::iconActivated);
-    m_trayIcon->setToolTip(tr("QuorelDirurodo Client application"));
     createMenu();
+    retranslate();
     // Without a tray on the desktop Qt shows nothing and says so once.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_trayIcon->show();
@@ -37,14 +38,14 @@ TrayBox::~TrayBox()
 
 void TrayBox::createMenu()
 {
-    m_miniModeAction = new QAction(tr("Mi&ni mode"), this);
+    m_miniModeAction = new QAction(this);
     connect(m_miniModeAction, &QAction::triggered, this, &TrayBox::minimizePressed);
-    m_maximizeAction = new QAction(tr("Ma&ximize"), this);
+    m_maximizeAction = new QAction(this);
     connect(m_maximizeAction, &QAction::triggered, this, &TrayBox::maximizePressed);
     // Kept for the window's restore slot; the menu does not offer it.
-    m_restoreAction = new QAction(tr("&Restore"), this);
+    m_restoreAction = new QAction(this);
     connect(m_restoreAction, &QAction::triggered, this, &TrayBox::restorePressed);
-    m_quitAction = new QAction(tr("&Quit"), this);
+    m_quitAction = new QAction(this);
     connect(m_quitAction, &QAction::triggered, this, &TrayBox::quitPressed);
 
     m_menu = new QMenu();
@@ -54,6 +55,24 @@ void TrayBox::createMenu()
     m_menu->addAction(m_quitAction);
     m_trayIcon->setContextMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &TrayBox::prepareBeforeShow);
+    m_menu->installEventFilter(this);
+}
+
+void TrayBox::retranslate()
+{
+    m_trayIcon->setToolTip(tr("QuorelDirurodo Client application"));
+    m_miniModeAction->setText(tr("Mi&ni mode"));
+    m_maximizeAction->setText(tr("Ma&ximize"));
+    m_restoreAction->setText(tr("&Restore"));
+    m_quitAction->setText(tr("&Quit"));
+}
+
+bool TrayBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menu && event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TrayBox::prepareBeforeShow()

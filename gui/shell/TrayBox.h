@@ -39,8 +39,13 @@ public slots:
     void messageClicked();
     void prepareBeforeShow();
 
+protected:
+    // The menu has no parent widget: the language change reaches it as a window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createMenu();
+    void retranslate();
 
     QAction* m_miniModeAction = nullptr;
     QAction* m_maximizeAction = nullptr;

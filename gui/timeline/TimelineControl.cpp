@@ -6,6 +6,8 @@
 #include "Logging.h"
 #include "SkinPaths.h"
 
+#include <QEvent>
+#include <QSignalBlocker>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimerEvent>
@@ -372,6 +374,18 @@ void TimelineControl::showTodayButton(bool)
 {
     // Kept hidden whatever the scene says: the view zooms to today by other means.
     ui->todayButton->hide();
+}
+
+void TimelineControl::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // The speed shown is the player's, not a form text; the filter keeps its entry.
+        const QString speed = ui->speedLabel->text();
+        const QSignalBlocker blocker(ui->recordsGroupCombo);
+        ui->retranslateUi(this);
+        ui->speedLabel->setText(speed);
+    }
 }
 
 void TimelineControl::timerEvent(QTimerEvent* event)

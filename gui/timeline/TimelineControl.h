@@ -81,6 +81,7 @@ public slots:
     void requestRecordsGroupChange(int type);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -10,6 +10,7 @@
 #include "UserSession.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -288,6 +289,21 @@ void CameraLayoutDialog::retranslateUi()
     m_gridHeader->setText(tr("Grid size"));
     m_layoutsHeader->setText(tr("Presets"));
     m_sortBtn->setText(tr("Name"));
+    if (m_changeViewList->count() == 2) {
+        m_changeViewList->setItemText(0, tr("List view"));
+        m_changeViewList->setItemText(1, tr("Single view"));
+    }
+}
+
+void CameraLayoutDialog::changeEvent(QEvent* event)
+{
+    BaseDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // The name field holds the layout being edited, not a form text.
+        const QString name = m_editName->text();
+        retranslateUi();
+        m_editName->setText(name);
+    }
 }
 
 void CameraLayoutDialog::updateForUserSession(UserSession*)

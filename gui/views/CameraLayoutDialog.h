@@ -54,6 +54,7 @@ public slots:
     void changeLayoutResolution(int size);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

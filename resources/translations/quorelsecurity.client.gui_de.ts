@@ -119,7 +119,7 @@
     </message>
     <message>
         <source>Presets</source>
-        <translation>Voreinstellungen</translation>
+        <translation>Vorlagen</translation>
     </message>
     <message>
         <source>Name</source>
@@ -758,6 +758,26 @@ WIEDERGABE</translation>
     <message>
         <source>Can&apos;t set low-level hook</source>
         <translation>Die Tastatursperre kann nicht gesetzt werden</translation>
+    </message>
+    <message>
+        <source>
+Drivers: </source>
+        <translation>
+Treiber: </translation>
+    </message>
+    <message>
+        <source>
+LibPaths: </source>
+        <translation>
+Bibliothekspfade: </translation>
+    </message>
+    <message>
+        <source>Application will be closed.</source>
+        <translation>Die Anwendung wird geschlossen.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open database:</source>
+        <translation>Die Datenbank kann nicht geöffnet werden:</translation>
     </message>
 </context>
 <context>
@@ -1979,7 +1999,7 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
     </message>
     <message>
         <source>Browse...</source>
-        <translation>Durchsuchen...</translation>
+        <translation>Auswählen...</translation>
     </message>
     <message>
         <source>Export path:</source>
@@ -2230,6 +2250,247 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
     <message>
         <source>Export canceled</source>
         <translation>Export abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>ClientExportManager</name>
+    <message>
+        <source>Export </source>
+        <translation>Export </translation>
+    </message>
+    <message>
+        <source>Export fault due channel loss</source>
+        <translation>Exportfehler: Verbindung zum Kanal verloren</translation>
+    </message>
+    <message>
+        <source>Export fault: </source>
+        <translation>Exportfehler: </translation>
+    </message>
+</context>
+<context>
+    <name>ConfigFile</name>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>%1 konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Settings file error</source>
+        <translation>Fehler in der Einstellungsdatei</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be used: %1. Nothing was read from it or written over it; move it away and start again.</source>
+        <translation>Die Einstellungsdatei kann nicht verwendet werden: %1. Es wurde nichts daraus gelesen und nichts darin überschrieben; verschieben Sie sie und starten Sie das Programm erneut.</translation>
+    </message>
+    <message>
+        <source>The settings were not saved: %1</source>
+        <translation>Die Einstellungen wurden nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseManager</name>
+    <message>
+        <source>%1: the %2 recorder passwords stored with it cannot be read any more and must be entered again. A new key file is made for the passwords stored from now on.</source>
+        <translation>%1: Die %2 damit gespeicherten Rekorder-Passwörter können nicht mehr gelesen werden und müssen neu eingegeben werden. Für die ab jetzt gespeicherten Passwörter wird eine neue Schlüsseldatei angelegt.</translation>
+    </message>
+    <message>
+        <source>Quorel Database Error</source>
+        <translation>Quorel-Datenbankfehler</translation>
+    </message>
+    <message>
+        <source>The stored passwords of these recorders cannot be read: %1. %2. Enter them again.</source>
+        <translation>Die gespeicherten Passwörter dieser Rekorder können nicht gelesen werden: %1. %2. Geben Sie sie erneut ein.</translation>
+    </message>
+    <message>
+        <source>There is no user &quot;admin&quot; in the database.</source>
+        <translation>In der Datenbank gibt es keinen Benutzer „admin“.</translation>
+    </message>
+    <message>
+        <source>One camera</source>
+        <translation>Eine Kamera</translation>
+    </message>
+    <message>
+        <source>4 cameras (2x2)</source>
+        <translation>4 Kameras (2x2)</translation>
+    </message>
+    <message>
+        <source>9 cameras (3x3)</source>
+        <translation>9 Kameras (3x3)</translation>
+    </message>
+    <message>
+        <source>16 cameras (4x4)</source>
+        <translation>16 Kameras (4x4)</translation>
+    </message>
+    <message>
+        <source>25 cameras (5x5)</source>
+        <translation>25 Kameras (5x5)</translation>
+    </message>
+    <message>
+        <source>36 cameras (6x6)</source>
+        <translation>36 Kameras (6x6)</translation>
+    </message>
+    <message>
+        <source>3x3 with 2x2</source>
+        <translation>3x3 mit 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 3x3</source>
+        <translation>4x4 mit 3x3</translation>
+    </message>
+    <message>
+        <source>4x4 with 2x2</source>
+        <translation>4x4 mit 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 2 x (2x2)</source>
+        <translation>4x4 mit 2 x (2x2)</translation>
+    </message>
+    <message>
+        <source>4x4 with 3 x (2x2)</source>
+        <translation>4x4 mit 3 x (2x2)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportTaskController</name>
+    <message>
+        <source>Creating export folder failed: %1</source>
+        <translation>Der Exportordner konnte nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>Downloading fault</source>
+        <translation>Fehler beim Herunterladen</translation>
+    </message>
+    <message>
+        <source>Internal server error</source>
+        <translation>Interner Serverfehler</translation>
+    </message>
+    <message>
+        <source>No export task on server</source>
+        <translation>Kein Exportauftrag auf dem Server</translation>
+    </message>
+    <message>
+        <source>Server %1: Not enough space on the disk %2 to process export</source>
+        <translation>Server %1: Nicht genug Platz auf dem Datenträger %2, um den Export fortzusetzen</translation>
+    </message>
+    <message>
+        <source>Server %1: Not enough space on the disk %2 to start export</source>
+        <translation>Server %1: Nicht genug Platz auf dem Datenträger %2, um den Export zu starten</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFile</name>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be examined: %2</source>
+        <translation>%1 kann nicht geprüft werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>%1 kann nicht ersetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link to nothing</source>
+        <translation>%1 ist ein symbolischer Link ohne Ziel</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 ist größer als %2 Byte</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 ist keine reguläre Datei</translation>
+    </message>
+</context>
+<context>
+    <name>RsClientExportService</name>
+    <message>
+        <source>Export cancelled.</source>
+        <translation>Export abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Export finished: %1 records successful.</source>
+        <translation>Export abgeschlossen: %1 Aufzeichnungen erfolgreich.</translation>
+    </message>
+    <message>
+        <source>Export record finished</source>
+        <translation>Aufzeichnung exportiert</translation>
+    </message>
+    <message>
+        <source>Exporting </source>
+        <translation>Export läuft: </translation>
+    </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The file download failed.</source>
+        <translation>Das Herunterladen der Datei ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The file store failed: </source>
+        <translation>Die Datei konnte nicht gespeichert werden: </translation>
+    </message>
+</context>
+<context>
+    <name>SecretCipher</name>
+    <message>
+        <source>No random key could be made for %1</source>
+        <translation>Für %1 konnte kein Zufallsschlüssel erzeugt werden</translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user</source>
+        <translation>Die Schlüsseldatei %1 gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>The key file %1 holds %2 bytes instead of %3</source>
+        <translation>Die Schlüsseldatei %1 enthält %2 Byte statt %3</translation>
+    </message>
+    <message>
+        <source>The key file %1 is missing</source>
+        <translation>Die Schlüsseldatei %1 fehlt</translation>
+    </message>
+    <message>
+        <source>The key file %1 is missing: the recorder passwords stored with it cannot be read and must be entered again</source>
+        <translation>Die Schlüsseldatei %1 fehlt: Die damit gespeicherten Rekorder-Passwörter können nicht gelesen werden und müssen neu eingegeben werden</translation>
+    </message>
+    <message>
+        <source>The key file %1 is open to other users (permissions %2); it must be owner-only (600)</source>
+        <translation>Die Schlüsseldatei %1 ist für andere Benutzer zugänglich (Rechte %2); sie darf nur dem Eigentümer zugänglich sein (600)</translation>
+    </message>
+    <message>
+        <source>The key file cannot be made: %1</source>
+        <translation>Die Schlüsseldatei kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>The key file cannot be used: %1</source>
+        <translation>Die Schlüsseldatei kann nicht verwendet werden: %1</translation>
+    </message>
+    <message>
+        <source>The stored value does not decrypt with the key in %1 (another key, or damage)</source>
+        <translation>Der gespeicherte Wert lässt sich mit dem Schlüssel in %1 nicht entschlüsseln (anderer Schlüssel oder Beschädigung)</translation>
+    </message>
+    <message>
+        <source>The stored value is damaged</source>
+        <translation>Der gespeicherte Wert ist beschädigt</translation>
     </message>
 </context>
 </TS>

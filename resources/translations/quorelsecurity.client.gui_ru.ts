@@ -256,7 +256,7 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live/Playback indicator</source>
-        <translation>Индикатор просмотра/воспроизведения</translation>
+        <translation>Индикатор: реальное время/архив</translation>
     </message>
     <message>
         <source>Motion indicator</source>
@@ -300,11 +300,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Прямой эфир</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>-%1S</source>
@@ -316,11 +316,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>View live</source>
-        <translation>Смотреть в прямом эфире</translation>
+        <translation>Просмотр в реальном времени</translation>
     </message>
     <message>
         <source>View playback</source>
-        <translation>Смотреть запись</translation>
+        <translation>Просмотр архива</translation>
     </message>
     <message>
         <source>Collapse camera to the tab</source>
@@ -537,29 +537,29 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>LIVE</source>
-        <translation>ЖИВОЕ</translation>
+        <translation>ПРОСМОТР</translation>
     </message>
     <message>
         <source>Live mode</source>
-        <translation>Режим живого видео</translation>
+        <translation>Режим просмотра в реальном времени</translation>
     </message>
     <message>
         <source>PLAYBACK</source>
-        <translation>ВОСПРОИЗВЕДЕНИЕ</translation>
+        <translation>АРХИВ</translation>
     </message>
     <message>
         <source>Playback mode</source>
-        <translation>Режим воспроизведения</translation>
+        <translation>Режим просмотра архива</translation>
     </message>
     <message>
         <source>Quick replay panel</source>
-        <translation>Панель быстрого повтора</translation>
+        <translation>Панель быстрого просмотра архива</translation>
     </message>
     <message>
         <source>QUICK
 REPLAY</source>
         <translation>БЫСТРЫЙ
-ПОВТОР</translation>
+АРХИВ</translation>
     </message>
     <message>
         <source>EXPORT</source>
@@ -579,7 +579,7 @@ REPLAY</source>
     </message>
     <message>
         <source>Hand mode</source>
-        <translation>Режим руки</translation>
+        <translation>Режим «рука»</translation>
     </message>
     <message>
         <source>Zoom in</source>
@@ -758,6 +758,26 @@ REPLAY</source>
     <message>
         <source>Can&apos;t set low-level hook</source>
         <translation>Не удалось установить перехват клавиатуры</translation>
+    </message>
+    <message>
+        <source>
+Drivers: </source>
+        <translation>
+Драйверы: </translation>
+    </message>
+    <message>
+        <source>
+LibPaths: </source>
+        <translation>
+Пути к библиотекам: </translation>
+    </message>
+    <message>
+        <source>Application will be closed.</source>
+        <translation>Приложение будет закрыто.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open database:</source>
+        <translation>Не удаётся открыть базу данных:</translation>
     </message>
 </context>
 <context>
@@ -1215,7 +1235,7 @@ REPLAY</source>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Просмотр архива</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1387,11 +1407,11 @@ REPLAY</source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Живое видео</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1658,15 +1678,15 @@ REPLAY</source>
     </message>
     <message>
         <source>Quick Playback</source>
-        <translation>Быстрое воспроизведение</translation>
+        <translation>Быстрый просмотр архива</translation>
     </message>
     <message>
         <source>Live</source>
-        <translation>Прямой эфир</translation>
+        <translation>Просмотр</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Воспроизведение</translation>
+        <translation>Архив</translation>
     </message>
     <message>
         <source>Camera Setup</source>
@@ -2230,6 +2250,247 @@ Connect extern monitor and try again. </source>
     <message>
         <source>Export canceled</source>
         <translation>Экспорт отменён</translation>
+    </message>
+</context>
+<context>
+    <name>ClientExportManager</name>
+    <message>
+        <source>Export </source>
+        <translation>Экспорт </translation>
+    </message>
+    <message>
+        <source>Export fault due channel loss</source>
+        <translation>Ошибка экспорта: потеряна связь с каналом</translation>
+    </message>
+    <message>
+        <source>Export fault: </source>
+        <translation>Ошибка экспорта: </translation>
+    </message>
+</context>
+<context>
+    <name>ConfigFile</name>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>Не удалось записать %1</translation>
+    </message>
+    <message>
+        <source>Settings file error</source>
+        <translation>Ошибка файла настроек</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be used: %1. Nothing was read from it or written over it; move it away and start again.</source>
+        <translation>Файл настроек невозможно использовать: %1. Из него ничего не прочитано и в него ничего не записано; переместите его в другое место и запустите программу снова.</translation>
+    </message>
+    <message>
+        <source>The settings were not saved: %1</source>
+        <translation>Настройки не сохранены: %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>не удаётся создать папку %1</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseManager</name>
+    <message>
+        <source>%1: the %2 recorder passwords stored with it cannot be read any more and must be entered again. A new key file is made for the passwords stored from now on.</source>
+        <translation>%1: сохранённые с ним пароли регистраторов (%2) больше невозможно прочитать, их нужно ввести заново. Для паролей, сохраняемых с этого момента, создаётся новый файл ключа.</translation>
+    </message>
+    <message>
+        <source>Quorel Database Error</source>
+        <translation>Ошибка базы данных Quorel</translation>
+    </message>
+    <message>
+        <source>The stored passwords of these recorders cannot be read: %1. %2. Enter them again.</source>
+        <translation>Сохранённые пароли этих регистраторов невозможно прочитать: %1. %2. Введите их заново.</translation>
+    </message>
+    <message>
+        <source>There is no user &quot;admin&quot; in the database.</source>
+        <translation>В базе данных нет пользователя «admin».</translation>
+    </message>
+    <message>
+        <source>One camera</source>
+        <translation>Одна камера</translation>
+    </message>
+    <message>
+        <source>4 cameras (2x2)</source>
+        <translation>4 камеры (2x2)</translation>
+    </message>
+    <message>
+        <source>9 cameras (3x3)</source>
+        <translation>9 камер (3x3)</translation>
+    </message>
+    <message>
+        <source>16 cameras (4x4)</source>
+        <translation>16 камер (4x4)</translation>
+    </message>
+    <message>
+        <source>25 cameras (5x5)</source>
+        <translation>25 камер (5x5)</translation>
+    </message>
+    <message>
+        <source>36 cameras (6x6)</source>
+        <translation>36 камер (6x6)</translation>
+    </message>
+    <message>
+        <source>3x3 with 2x2</source>
+        <translation>3x3 с 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 3x3</source>
+        <translation>4x4 с 3x3</translation>
+    </message>
+    <message>
+        <source>4x4 with 2x2</source>
+        <translation>4x4 с 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 2 x (2x2)</source>
+        <translation>4x4 с 2 x (2x2)</translation>
+    </message>
+    <message>
+        <source>4x4 with 3 x (2x2)</source>
+        <translation>4x4 с 3 x (2x2)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportTaskController</name>
+    <message>
+        <source>Creating export folder failed: %1</source>
+        <translation>Не удалось создать папку экспорта: %1</translation>
+    </message>
+    <message>
+        <source>Downloading fault</source>
+        <translation>Ошибка загрузки</translation>
+    </message>
+    <message>
+        <source>Internal server error</source>
+        <translation>Внутренняя ошибка сервера</translation>
+    </message>
+    <message>
+        <source>No export task on server</source>
+        <translation>На сервере нет задания экспорта</translation>
+    </message>
+    <message>
+        <source>Server %1: Not enough space on the disk %2 to process export</source>
+        <translation>Сервер %1: недостаточно места на диске %2 для выполнения экспорта</translation>
+    </message>
+    <message>
+        <source>Server %1: Not enough space on the disk %2 to start export</source>
+        <translation>Сервер %1: недостаточно места на диске %2 для запуска экспорта</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFile</name>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>Невозможно создать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be examined: %2</source>
+        <translation>Невозможно проверить %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>Невозможно открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>Невозможно прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>Невозможно заменить %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>Невозможно записать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link to nothing</source>
+        <translation>%1 — символьная ссылка на несуществующий объект</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 больше %2 байт</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 не является обычным файлом</translation>
+    </message>
+</context>
+<context>
+    <name>RsClientExportService</name>
+    <message>
+        <source>Export cancelled.</source>
+        <translation>Экспорт отменён.</translation>
+    </message>
+    <message>
+        <source>Export finished: %1 records successful.</source>
+        <translation>Экспорт завершён: успешно экспортировано записей: %1.</translation>
+    </message>
+    <message>
+        <source>Export record finished</source>
+        <translation>Запись экспортирована</translation>
+    </message>
+    <message>
+        <source>Exporting </source>
+        <translation>Экспорт: </translation>
+    </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>Файл не существует.</translation>
+    </message>
+    <message>
+        <source>The file download failed.</source>
+        <translation>Не удалось загрузить файл.</translation>
+    </message>
+    <message>
+        <source>The file store failed: </source>
+        <translation>Не удалось сохранить файл: </translation>
+    </message>
+</context>
+<context>
+    <name>SecretCipher</name>
+    <message>
+        <source>No random key could be made for %1</source>
+        <translation>Не удалось создать случайный ключ для %1</translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user</source>
+        <translation>Файл ключа %1 принадлежит другому пользователю</translation>
+    </message>
+    <message>
+        <source>The key file %1 holds %2 bytes instead of %3</source>
+        <translation>Файл ключа %1 содержит %2 байт вместо %3</translation>
+    </message>
+    <message>
+        <source>The key file %1 is missing</source>
+        <translation>Файл ключа %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>The key file %1 is missing: the recorder passwords stored with it cannot be read and must be entered again</source>
+        <translation>Файл ключа %1 отсутствует: сохранённые с ним пароли регистраторов невозможно прочитать, их нужно ввести заново</translation>
+    </message>
+    <message>
+        <source>The key file %1 is open to other users (permissions %2); it must be owner-only (600)</source>
+        <translation>Файл ключа %1 доступен другим пользователям (права %2); он должен быть доступен только владельцу (600)</translation>
+    </message>
+    <message>
+        <source>The key file cannot be made: %1</source>
+        <translation>Невозможно создать файл ключа: %1</translation>
+    </message>
+    <message>
+        <source>The key file cannot be used: %1</source>
+        <translation>Невозможно использовать файл ключа: %1</translation>
+    </message>
+    <message>
+        <source>The stored value does not decrypt with the key in %1 (another key, or damage)</source>
+        <translation>Сохранённое значение не расшифровывается ключом из %1 (другой ключ или повреждение)</translation>
+    </message>
+    <message>
+        <source>The stored value is damaged</source>
+        <translation>Сохранённое значение повреждено</translation>
     </message>
 </context>
 </TS>

@@ -256,7 +256,7 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live/Playback indicator</source>
-        <translation>Індикатор перегляду/відтворення</translation>
+        <translation>Індикатор: реальний час/архів</translation>
     </message>
     <message>
         <source>Motion indicator</source>
@@ -300,11 +300,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Наживо</translation>
+        <translation>Перегляд</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Архів</translation>
     </message>
     <message>
         <source>-%1S</source>
@@ -316,11 +316,11 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>View live</source>
-        <translation>Дивитися наживо</translation>
+        <translation>Перегляд у реальному часі</translation>
     </message>
     <message>
         <source>View playback</source>
-        <translation>Дивитися запис</translation>
+        <translation>Перегляд архіву</translation>
     </message>
     <message>
         <source>Collapse camera to the tab</source>
@@ -537,29 +537,29 @@ Please wait or check videos on other tabs.</source>
     </message>
     <message>
         <source>LIVE</source>
-        <translation>НАЖИВО</translation>
+        <translation>ПЕРЕГЛЯД</translation>
     </message>
     <message>
         <source>Live mode</source>
-        <translation>Режим живого відео</translation>
+        <translation>Режим перегляду в реальному часі</translation>
     </message>
     <message>
         <source>PLAYBACK</source>
-        <translation>ВІДТВОРЕННЯ</translation>
+        <translation>АРХІВ</translation>
     </message>
     <message>
         <source>Playback mode</source>
-        <translation>Режим відтворення</translation>
+        <translation>Режим перегляду архіву</translation>
     </message>
     <message>
         <source>Quick replay panel</source>
-        <translation>Панель швидкого повтору</translation>
+        <translation>Панель швидкого перегляду архіву</translation>
     </message>
     <message>
         <source>QUICK
 REPLAY</source>
         <translation>ШВИДКИЙ
-ПОВТОР</translation>
+АРХІВ</translation>
     </message>
     <message>
         <source>EXPORT</source>
@@ -579,7 +579,7 @@ REPLAY</source>
     </message>
     <message>
         <source>Hand mode</source>
-        <translation>Режим руки</translation>
+        <translation>Режим «рука»</translation>
     </message>
     <message>
         <source>Zoom in</source>
@@ -758,6 +758,26 @@ REPLAY</source>
     <message>
         <source>Can&apos;t set low-level hook</source>
         <translation>Не вдалося встановити перехоплення клавіатури</translation>
+    </message>
+    <message>
+        <source>
+Drivers: </source>
+        <translation>
+Драйвери: </translation>
+    </message>
+    <message>
+        <source>
+LibPaths: </source>
+        <translation>
+Шляхи до бібліотек: </translation>
+    </message>
+    <message>
+        <source>Application will be closed.</source>
+        <translation>Програму буде закрито.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open database:</source>
+        <translation>Не вдається відкрити базу даних:</translation>
     </message>
 </context>
 <context>
@@ -1215,7 +1235,7 @@ REPLAY</source>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Перегляд архіву</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1387,11 +1407,11 @@ REPLAY</source>
     </message>
     <message>
         <source>Live</source>
-        <translation>Живе відео</translation>
+        <translation>Перегляд</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Архів</translation>
     </message>
     <message>
         <source>Export</source>
@@ -1658,15 +1678,15 @@ REPLAY</source>
     </message>
     <message>
         <source>Quick Playback</source>
-        <translation>Швидке відтворення</translation>
+        <translation>Швидкий перегляд архіву</translation>
     </message>
     <message>
         <source>Live</source>
-        <translation>Наживо</translation>
+        <translation>Перегляд</translation>
     </message>
     <message>
         <source>Playback</source>
-        <translation>Відтворення</translation>
+        <translation>Архів</translation>
     </message>
     <message>
         <source>Camera Setup</source>
@@ -2230,6 +2250,247 @@ Connect extern monitor and try again. </source>
     <message>
         <source>Export canceled</source>
         <translation>Експорт скасовано</translation>
+    </message>
+</context>
+<context>
+    <name>ClientExportManager</name>
+    <message>
+        <source>Export </source>
+        <translation>Експорт </translation>
+    </message>
+    <message>
+        <source>Export fault due channel loss</source>
+        <translation>Помилка експорту: втрачено зв&apos;язок з каналом</translation>
+    </message>
+    <message>
+        <source>Export fault: </source>
+        <translation>Помилка експорту: </translation>
+    </message>
+</context>
+<context>
+    <name>ConfigFile</name>
+    <message>
+        <source>%1 could not be written</source>
+        <translation>Не вдалося записати %1</translation>
+    </message>
+    <message>
+        <source>Settings file error</source>
+        <translation>Помилка файлу налаштувань</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be used: %1. Nothing was read from it or written over it; move it away and start again.</source>
+        <translation>Файл налаштувань неможливо використати: %1. З нього нічого не прочитано і в нього нічого не записано; перемістіть його в інше місце та запустіть програму знову.</translation>
+    </message>
+    <message>
+        <source>The settings were not saved: %1</source>
+        <translation>Налаштування не збережено: %1</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>не вдається створити теку %1</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseManager</name>
+    <message>
+        <source>%1: the %2 recorder passwords stored with it cannot be read any more and must be entered again. A new key file is made for the passwords stored from now on.</source>
+        <translation>%1: збережені з ним паролі реєстраторів (%2) більше неможливо прочитати, їх потрібно ввести знову. Для паролів, що зберігатимуться відтепер, створюється новий файл ключа.</translation>
+    </message>
+    <message>
+        <source>Quorel Database Error</source>
+        <translation>Помилка бази даних Quorel</translation>
+    </message>
+    <message>
+        <source>The stored passwords of these recorders cannot be read: %1. %2. Enter them again.</source>
+        <translation>Збережені паролі цих реєстраторів неможливо прочитати: %1. %2. Введіть їх знову.</translation>
+    </message>
+    <message>
+        <source>There is no user &quot;admin&quot; in the database.</source>
+        <translation>У базі даних немає користувача «admin».</translation>
+    </message>
+    <message>
+        <source>One camera</source>
+        <translation>Одна камера</translation>
+    </message>
+    <message>
+        <source>4 cameras (2x2)</source>
+        <translation>4 камери (2x2)</translation>
+    </message>
+    <message>
+        <source>9 cameras (3x3)</source>
+        <translation>9 камер (3x3)</translation>
+    </message>
+    <message>
+        <source>16 cameras (4x4)</source>
+        <translation>16 камер (4x4)</translation>
+    </message>
+    <message>
+        <source>25 cameras (5x5)</source>
+        <translation>25 камер (5x5)</translation>
+    </message>
+    <message>
+        <source>36 cameras (6x6)</source>
+        <translation>36 камер (6x6)</translation>
+    </message>
+    <message>
+        <source>3x3 with 2x2</source>
+        <translation>3x3 з 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 3x3</source>
+        <translation>4x4 з 3x3</translation>
+    </message>
+    <message>
+        <source>4x4 with 2x2</source>
+        <translation>4x4 з 2x2</translation>
+    </message>
+    <message>
+        <source>4x4 with 2 x (2x2)</source>
+        <translation>4x4 з 2 x (2x2)</translation>
+    </message>
+    <message>
+        <source>4x4 with 3 x (2x2)</source>
+        <translation>4x4 з 3 x (2x2)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportTaskController</name>
+    <message>
+        <source>Creating export folder failed: %1</source>
+        <translation>Не вдалося створити теку експорту: %1</translation>
+    </message>
+    <message>
+        <source>Downloading fault</source>
+        <translation>Помилка завантаження</translation>
+    </message>
+    <message>
+        <source>Internal server error</source>
+        <translation>Внутрішня помилка сервера</translation>
+    </message>
+    <message>
+        <source>No export task on server</source>
+        <translation>На сервері немає завдання експорту</translation>
+    </message>
+    <message>
+        <source>Server %1: Not enough space on the disk %2 to process export</source>
+        <translation>Сервер %1: недостатньо місця на диску %2 для виконання експорту</translation>
+    </message>
+    <message>
+        <source>Server %1: Not enough space on the disk %2 to start export</source>
+        <translation>Сервер %1: недостатньо місця на диску %2 для запуску експорту</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFile</name>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>Неможливо створити %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be examined: %2</source>
+        <translation>Неможливо перевірити %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>Неможливо відкрити %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>Неможливо прочитати %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced: %2</source>
+        <translation>Неможливо замінити %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>Неможливо записати %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link to nothing</source>
+        <translation>%1 — символьне посилання на неіснуючий об&apos;єкт</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 більший за %2 байт</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 не є звичайним файлом</translation>
+    </message>
+</context>
+<context>
+    <name>RsClientExportService</name>
+    <message>
+        <source>Export cancelled.</source>
+        <translation>Експорт скасовано.</translation>
+    </message>
+    <message>
+        <source>Export finished: %1 records successful.</source>
+        <translation>Експорт завершено: успішно експортовано записів: %1.</translation>
+    </message>
+    <message>
+        <source>Export record finished</source>
+        <translation>Запис експортовано</translation>
+    </message>
+    <message>
+        <source>Exporting </source>
+        <translation>Експорт: </translation>
+    </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>Файл не існує.</translation>
+    </message>
+    <message>
+        <source>The file download failed.</source>
+        <translation>Не вдалося завантажити файл.</translation>
+    </message>
+    <message>
+        <source>The file store failed: </source>
+        <translation>Не вдалося зберегти файл: </translation>
+    </message>
+</context>
+<context>
+    <name>SecretCipher</name>
+    <message>
+        <source>No random key could be made for %1</source>
+        <translation>Не вдалося створити випадковий ключ для %1</translation>
+    </message>
+    <message>
+        <source>The key file %1 belongs to another user</source>
+        <translation>Файл ключа %1 належить іншому користувачеві</translation>
+    </message>
+    <message>
+        <source>The key file %1 holds %2 bytes instead of %3</source>
+        <translation>Файл ключа %1 містить %2 байт замість %3</translation>
+    </message>
+    <message>
+        <source>The key file %1 is missing</source>
+        <translation>Файл ключа %1 відсутній</translation>
+    </message>
+    <message>
+        <source>The key file %1 is missing: the recorder passwords stored with it cannot be read and must be entered again</source>
+        <translation>Файл ключа %1 відсутній: збережені з ним паролі реєстраторів неможливо прочитати, їх потрібно ввести знову</translation>
+    </message>
+    <message>
+        <source>The key file %1 is open to other users (permissions %2); it must be owner-only (600)</source>
+        <translation>Файл ключа %1 доступний іншим користувачам (права %2); він має бути доступний лише власникові (600)</translation>
+    </message>
+    <message>
+        <source>The key file cannot be made: %1</source>
+        <translation>Неможливо створити файл ключа: %1</translation>
+    </message>
+    <message>
+        <source>The key file cannot be used: %1</source>
+        <translation>Неможливо використати файл ключа: %1</translation>
+    </message>
+    <message>
+        <source>The stored value does not decrypt with the key in %1 (another key, or damage)</source>
+        <translation>Збережене значення не розшифровується ключем з %1 (інший ключ або пошкодження)</translation>
+    </message>
+    <message>
+        <source>The stored value is damaged</source>
+        <translation>Збережене значення пошкоджене</translation>
     </message>
 </context>
 </TS>

@@ -2,9 +2,11 @@
 // database, real widgets and the program's skin. Prompts are answered through the
 // shell's modal seam by pressing the wanted button of the message box.
 
+#include "ClientSetupDialog.h"
 #include "DatabaseManager.h"
 #include "DeviceRightsTreeItem.h"
 #include "DeviceRightsTreeModel.h"
+#include "LanguageTestSupport.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
 #include "PasswordHash.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFocusEvent>
@@ -371,13 +374,59 @@ TEST_F(UserDialogsTest, GermanTextsReachBothDialogs)
         edit.checkFields();
         EXPECT_EQ(QStringLiteral("Der Benutzername darf nicht leer sein\n"), child<QLabel>(edit, "errorLabel")->text());
         EXPECT_EQ(QStringLiteral("Benutzer hinzufügen"), button("addUserBtn")->text());
-        // The title keeps the prefix of its first building, and the user shown.
-        EXPECT_EQ(QStringLiteral("USER MANAGEMENT [bob]"), title());
+        // The title follows the language, with the user shown.
+        EXPECT_EQ(QStringLiteral("BENUTZERVERWALTUNG [bob]"), title());
         EXPECT_EQ(QStringLiteral("Geräterechte"), child<QTabWidget>(setup, "rightsTab")->tabText(1));
         DeviceRightsTreeModel model;
         EXPECT_EQ(QStringLiteral("Alle"), model.headerData(6, Qt::Horizontal).toString());
     }
     EXPECT_EQ(QStringLiteral("Add User"), button("addUserBtn")->text());
+}
+
+// The language chosen in the client setup and applied reaches every open dialog at
+// once: no text of the language before stays, including the title, the rights table and
+// the device tree's column titles.
+TEST_F(UserDialogsTest, ALiveLanguageChangeLeavesNoTextOfTheLanguageBeforeInOpenDialogs)
+{
+    login(QStringLiteral("admin"), kAdminPw);
+    UserSetupDialog& setup = open();
+    select(QStringLiteral("bob"));
+    UserEditDialog edit(m_controller, {}, nullptr, false, UserRecord());
+    edit.show();
+    ClientSetupDialog client(m_host.get(), boost::weak_ptr<UiController>(m_controller));
+    client.show();
+    const struct {
+        int index;
+        const char* title;
+        const char* firstRight;
+        const char* allColumn;
+    } steps[] = {
+        {1, "BENUTZERVERWALTUNG [bob]", "Geräteverwaltung", "Alle"},
+        {2, "УПРАВЛЕНИЕ ПОЛЬЗОВАТЕЛЯМИ [bob]", "Управление устройствами", "Все"},
+        {0, "USER MANAGEMENT [bob]", "Device management", "All"},
+        {3, "КЕРУВАННЯ КОРИСТУВАЧАМИ [bob]", "Керування пристроями", "Усі"},
+        {1, "BENUTZERVERWALTUNG [bob]", "Geräteverwaltung", "Alle"},
+        {0, "USER MANAGEMENT [bob]", "Device management", "All"},
+    };
+    for (const auto& step : steps) {
+        child<QComboBox>(client, "languageCombo")->setCurrentIndex(step.index);
+        QPushButton* apply = child<QPushButton>(client, "applyButton");
+        ASSERT_TRUE(apply->isEnabled()) << step.index;
+        apply->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        EXPECT_EQ(QString::fromUtf8(step.title), title()) << step.index;
+        EXPECT_EQ(QString::fromUtf8(step.firstRight), table()->item(0, 0)->text()) << step.index;
+        EXPECT_EQ(QString::fromUtf8(step.allColumn),
+                  child<QTreeView>(setup, "deviceTree")->model()->headerData(6, Qt::Horizontal).toString())
+            << step.index;
+        for (QWidget* dialog : {static_cast<QWidget*>(&setup), static_cast<QWidget*>(&edit),
+                                static_cast<QWidget*>(&client)}) {
+            EXPECT_EQ(std::string(), LanguageTexts::leftovers(dialog, step.index).join(QStringLiteral(" | ")).toStdString())
+                << "language " << step.index << " in " << dialog->metaObject()->className();
+        }
+    }
+    // Changing the words is no change of bob's rights.
+    EXPECT_FALSE(button("saveBtn")->isEnabled());
 }
 
 // ---------------------------------------------------------------- user setup dialog
