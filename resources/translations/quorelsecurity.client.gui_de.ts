@@ -2407,10 +2407,6 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
-        <source>%1 is a symbolic link to nothing</source>
-        <translation>%1 ist ein symbolischer Link ohne Ziel</translation>
-    </message>
-    <message>
         <source>%1 is larger than %2 bytes</source>
         <translation>%1 ist größer als %2 Byte</translation>
     </message>

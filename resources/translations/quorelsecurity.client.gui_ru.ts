@@ -2407,10 +2407,6 @@ Connect extern monitor and try again. </source>
         <translation>Невозможно записать %1: %2</translation>
     </message>
     <message>
-        <source>%1 is a symbolic link to nothing</source>
-        <translation>%1 — символьная ссылка на несуществующий объект</translation>
-    </message>
-    <message>
         <source>%1 is larger than %2 bytes</source>
         <translation>%1 больше %2 байт</translation>
     </message>
