@@ -110,6 +110,14 @@ public:
         quickPlaybacks.push_back(std::make_pair(secs, camera));
     }
     void showSystrayMessage(const QString& text) override { trayMessages.append(text); }
+    // No main window here: no controller, a window that stays normal, the drag mode
+    // kept as set, no layouts.
+    boost::weak_ptr<UiController> uiController() const override { return boost::weak_ptr<UiController>(); }
+    bool isFullScreenMode() const override { return false; }
+    void setFullScreenMode(bool) override {}
+    CameraActionMode camerasActionMode() const override { return CAMERA_ACTION_DRAG; }
+    void setCamerasActionMode(CameraActionMode) override {}
+    CameraLayoutPanel* layoutPanel() const override { return nullptr; }
 
     UserSession* session = nullptr;
     bool live = true;

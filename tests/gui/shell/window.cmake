@@ -2,6 +2,7 @@
 # simulated recorders; offscreen on an 800 x 600 screen.
 quorel_add_test(NAME test_shell_window
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PanelsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/TileHostTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
   LIBS gui_window recorder_sim Qt5::Test
   TIMEOUT 300)

@@ -107,6 +107,12 @@ public:
     bool isChannelRestricted(const ChannelInfo&) override { return false; }
     void quickPlayback(unsigned, CameraPanel*) override {}
     void showSystrayMessage(const QString&) override {}
+    boost::weak_ptr<UiController> uiController() const override { return boost::weak_ptr<UiController>(); }
+    bool isFullScreenMode() const override { return false; }
+    void setFullScreenMode(bool) override {}
+    CameraActionMode camerasActionMode() const override { return CAMERA_ACTION_DRAG; }
+    void setCamerasActionMode(CameraActionMode) override {}
+    CameraLayoutPanel* layoutPanel() const override { return nullptr; }
 };
 
 }  // namespace exporttest
