@@ -317,6 +317,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
     CamerasView* first = views->currentCamerasView();
     ASSERT_NE(nullptr, first);
     const int firstIndex = views->currentIndex();
+    CameraPanel* next = assign(first, 0, 1);
     emit w.tabPanel()->tabAddRequested();
     CamerasView* doomed = views->currentCamerasView();
     ASSERT_NE(first, doomed);
@@ -350,8 +351,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
 
     // A new quick replay in the remaining tab runs on its own tile.
     views->setCurrentIndex(firstIndex);
-    CameraPanel* next = assign(first, 0, 1);
-    // The calendar of the tab's channels comes anew.
+    ASSERT_EQ(first, views->currentCamerasView());
     ASSERT_TRUE(waitFor([&] { return next->isPlaying() && w.timeLinePanel()->calendar()->hasRecords(today); }, 60000));
     ASSERT_TRUE(waitFor([&] { return next->isPlaying(); }, 30000));
     ASSERT_TRUE(quickReplay(next)) << boxes.size() << " boxes; calendar "
@@ -372,6 +372,9 @@ TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding
     MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].fisheye = true; });
     CamerasView* view = w.centralPanel()->currentCamerasView();
     ASSERT_NE(nullptr, view);
+    // Four tiles shown.
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    ASSERT_EQ(2, view->shownLayout().resolution());
 
     // A plain tile in a zoom mode: a double click resets the zoom and does not expand;
     // in the drag mode the same double click expands the tile, and again collapses it.
@@ -390,8 +393,9 @@ TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding
     EXPECT_EQ(-1, view->expandedCameraIndex());
     EXPECT_TRUE(waitFor([&] { return cleared.count() > 0; }, 5000));
     w.menuPanel()->setCamerasActionMode(CAMERA_ACTION_DRAG);
+    ASSERT_EQ(CAMERA_ACTION_DRAG, plain->actionMode());
     doubleClick(plain, centre, Qt::LeftButton);
-    EXPECT_EQ(1, view->expandedCameraIndex());
+    EXPECT_EQ(1, view->expandedCameraIndex()) << "layout resolution " << view->shownLayout().resolution();
     doubleClick(plain, centre, Qt::LeftButton);
     EXPECT_EQ(-1, view->expandedCameraIndex());
 
@@ -399,6 +403,10 @@ TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding
     // with its kind and the position as fractions of the tile.
     CameraPanel* tile = assign(view, 0, 1);
     ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && tile->isFisheye() && playerOf(tile) != 0; }));
+    // Selected first: the dock's fisheye panel then gives the tile its mode; the
+    // interactive one is chosen after that.
+    view->selectCamera(0);
+    QCoreApplication::processEvents();
     tile->setFisheyeMode(26);
     const RSPlayHandle player = playerOf(tile);
     const QSize size = tile->size();
