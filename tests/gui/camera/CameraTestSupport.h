@@ -7,6 +7,7 @@
 
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
+#include "WindowlessHost.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
@@ -95,7 +96,7 @@ inline void Spin(int ms)
     }
 }
 
-class TestHost : public CameraPanelHost
+class TestHost : public WindowlessHost
 {
 public:
     UserSession* userSession() const override { return session; }
@@ -110,14 +111,6 @@ public:
         quickPlaybacks.push_back(std::make_pair(secs, camera));
     }
     void showSystrayMessage(const QString& text) override { trayMessages.append(text); }
-    // No main window here: no controller, a window that stays normal, the drag mode
-    // kept as set, no layouts.
-    boost::weak_ptr<UiController> uiController() const override { return boost::weak_ptr<UiController>(); }
-    bool isFullScreenMode() const override { return false; }
-    void setFullScreenMode(bool) override {}
-    CameraActionMode camerasActionMode() const override { return CAMERA_ACTION_DRAG; }
-    void setCamerasActionMode(CameraActionMode) override {}
-    CameraLayoutPanel* layoutPanel() const override { return nullptr; }
 
     UserSession* session = nullptr;
     bool live = true;

@@ -20,9 +20,8 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "RsServerProxy.h"
-#include "RsPlayHooks.h"
-#include "RsVideoOutputSink.h"
 #include "TabPanel.h"
+#include "../camera/TilePlayer.h"
 #include "TimeLinePanel.h"
 #include "TimelineScene.h"
 #include "TimelineView.h"
@@ -57,23 +56,6 @@ void withTileMenu(CameraPanel* tile, const std::function<void(CameraMenu&)>& act
     });
     tile->showContextMenu(QPoint(10, 10));
     QCoreApplication::processEvents();
-}
-
-// The player that draws into the tile's window (handles count from 1).
-RSPlayHandle playerOf(CameraPanel* tile)
-{
-    if (!tile->connection() || !tile->connection()->sink()) {
-        return 0;
-    }
-    const RsWindow window = tile->connection()->sink()->GetWindow();
-    for (RSPlayHandle handle = 1; handle < 4096; ++handle) {
-        rsplay::PlayerState state;
-        if (rsplay::GetPlayerState(handle, state) &&
-            std::find(state.windows.begin(), state.windows.end(), window) != state.windows.end()) {
-            return handle;
-        }
-    }
-    return 0;
 }
 
 class TileHostTest : public WindowTest
@@ -402,13 +384,13 @@ TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding
     // The fisheye tile in its interactive mode: each mouse report reaches its player
     // with its kind and the position as fractions of the tile.
     CameraPanel* tile = assign(view, 0, 1);
-    ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && tile->isFisheye() && playerOf(tile) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && tile->isFisheye() && PlayerOf(tile) != 0; }));
     // Selected first: the dock's fisheye panel then gives the tile its mode; the
     // interactive one is chosen after that.
     view->selectCamera(0);
     QCoreApplication::processEvents();
     tile->setFisheyeMode(26);
-    const RSPlayHandle player = playerOf(tile);
+    const RSPlayHandle player = PlayerOf(tile);
     const QSize size = tile->size();
     const QPointF at(size.width() * 0.25, size.height() * 0.75);
     const auto sent = [&](int kind, float delta) {

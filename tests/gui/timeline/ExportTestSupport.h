@@ -3,6 +3,7 @@
 // service's report signals (emitted on the caller's thread, received queued), a
 // free-space probe answering chosen figures, and a tiles' host without a window.
 
+#include "../camera/WindowlessHost.h"
 #include "CameraPanelHost.h"
 #include "ExportManager.h"
 #include "FreeSpaceProbe.h"
@@ -98,7 +99,7 @@ public:
     mutable QStringList asked;
 };
 
-class Host : public CameraPanelHost
+class Host : public WindowlessHost
 {
 public:
     UserSession* userSession() const override { return nullptr; }
@@ -107,12 +108,6 @@ public:
     bool isChannelRestricted(const ChannelInfo&) override { return false; }
     void quickPlayback(unsigned, CameraPanel*) override {}
     void showSystrayMessage(const QString&) override {}
-    boost::weak_ptr<UiController> uiController() const override { return boost::weak_ptr<UiController>(); }
-    bool isFullScreenMode() const override { return false; }
-    void setFullScreenMode(bool) override {}
-    CameraActionMode camerasActionMode() const override { return CAMERA_ACTION_DRAG; }
-    void setCamerasActionMode(CameraActionMode) override {}
-    CameraLayoutPanel* layoutPanel() const override { return nullptr; }
 };
 
 }  // namespace exporttest
