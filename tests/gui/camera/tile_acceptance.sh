@@ -234,11 +234,22 @@ bar 500 400 drag
 alive
 
 # A quick replay in a second tab, which is then closed; then one in the first tab.
+# "Add tab" from the tab bar's menu; tried again while the bar shows no second tab
+# (a menu that is slow to come under load misses the click).
 add_tab() {
-    xdotool mousemove 700 213 click 3
-    sleep 1
-    xdotool mousemove 747 226 click 1
-    sleep 2
+    local try
+    for try in 1 2 3; do
+        grab tabs-before
+        xdotool mousemove 700 213 click 3
+        sleep 1.5
+        xdotool mousemove 747 226 click 1
+        sleep 2
+        grab tabs-after
+        "$CHECK" changed --pixels 101 "$ACC_OUT/tabs-before.png" "$ACC_OUT/tabs-after.png" 405 195 140 32 \
+            2>/dev/null && return 0
+        xdotool key Escape
+    done
+    acc_fail "no tab added"
 }
 stream_changes() { grep -c "CameraPanel::setStreamMode" "$ACC_OUT/main.log"; }
 quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of that length
