@@ -9,7 +9,7 @@
 //
 //   quorel-login-gallery [language index]
 
-#include "MissingTargetGuard.h"
+#include "../app/MissingTargetGuard.h"
 #include "DatabaseManager.h"
 #include "LoginDialog.h"
 #include "PasswordHash.h"

@@ -4,7 +4,7 @@
 //
 //   quorel-shell-gallery <message0..4|input|waitpanel|about|slider|speed> [language index]
 
-#include "MissingTargetGuard.h"
+#include "../app/MissingTargetGuard.h"
 #include "AboutDialog.h"
 #include "BaseDialog.h"
 #include "InputDialog.h"
