@@ -33,9 +33,16 @@ inline std::function<void(const QString&)>& report()
     return r;
 }
 
+// While above 0, misses are the test's own point (a connection shown to fail).
+inline std::atomic<int>& expected()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+
 inline void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (isMissingTargetWarning(type, message)) {
+    if (expected() == 0 && isMissingTargetWarning(type, message)) {
         ++count();
         std::fprintf(stderr, "MISSING TARGET: %s\n", qPrintable(message));
         if (report()) {
@@ -56,6 +63,16 @@ inline void installMissingTargetGuard(std::function<void(const QString&)> report
     missingtarget::report() = std::move(report);
     missingtarget::previous() = qInstallMessageHandler(&missingtarget::handler);
 }
+
+// A scope in which a test makes misses on purpose: they are not counted.
+class ExpectedMissingTargets
+{
+public:
+    ExpectedMissingTargets() { ++missingtarget::expected(); }
+    ~ExpectedMissingTargets() { --missingtarget::expected(); }
+    ExpectedMissingTargets(const ExpectedMissingTargets&) = delete;
+    ExpectedMissingTargets& operator=(const ExpectedMissingTargets&) = delete;
+};
 
 // The run's result: a failure once any such warning came, in a test or outside one.
 inline int missingTargetResult(int result)
