@@ -62,6 +62,13 @@ public:
     bool isChannelRestricted(const ChannelInfo&) override { return false; }
     void quickPlayback(unsigned, CameraPanel*) override {}
     void showSystrayMessage(const QString&) override {}
+    // No main window in a benchmark.
+    boost::weak_ptr<UiController> uiController() const override { return boost::weak_ptr<UiController>(); }
+    bool isFullScreenMode() const override { return false; }
+    void setFullScreenMode(bool) override {}
+    CameraActionMode camerasActionMode() const override { return CAMERA_ACTION_DRAG; }
+    void setCamerasActionMode(CameraActionMode) override {}
+    CameraLayoutPanel* layoutPanel() const override { return nullptr; }
 };
 
 // One quorel-recorder-sim process on loopback.

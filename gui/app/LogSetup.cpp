@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 #include "Logging.h"
+#include "QtMessageCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,30 @@
 #include <stdexcept>
 
 const char* const LOG_FILE_BASE_NAME = "quorel-client";
+
+namespace {
+
+QtMessageHandler s_previousQtHandler = nullptr;
+
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (isMissingTargetWarning(type, message)) {
+        Logger::Log(LOG_ERROR, "QT", QUOREL_MISSING_TARGET_PREFIX "%s", message.toStdString());
+        std::fprintf(stderr, QUOREL_MISSING_TARGET_PREFIX "%s\n", qPrintable(message));
+    }
+    if (s_previousQtHandler != nullptr) {
+        s_previousQtHandler(type, context, message);
+    }
+}
+
+}  // namespace
+
+void installQtMessageLog()
+{
+    if (s_previousQtHandler == nullptr) {
+        s_previousQtHandler = qInstallMessageHandler(&logQtMessage);
+    }
+}
 
 int logLevelMask(const DebugSettings& settings)
 {
@@ -76,5 +101,6 @@ void initLogging(const DebugSettings& settings)
 {
     const QString folder = ConfigFile::directory();
     initLogFiles(folder, QString::fromLatin1(LOG_FILE_BASE_NAME), settings.enableLog, settings);
+    installQtMessageLog();
     Logger::Log(LOG_INFO, "MAIN", "Config/Log path = %s", folder.toStdString());
 }

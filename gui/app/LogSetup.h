@@ -25,5 +25,11 @@ std::set<std::string> facilityClassSet(const QString& text);
 // standard error is written to "<folder>/<exeName>.stderr.log", emptied first.
 void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings);
 
-// initLogFiles in the settings folder with the program's base name, then the first line.
+// Qt's warnings about a call, connection or property that misses its target
+// (QtMessageCheck.h) go to the log as errors and to standard error, with the prefix
+// QUOREL_MISSING_TARGET_PREFIX; every Qt message still reaches Qt's handler.
+void installQtMessageLog();
+
+// initLogFiles in the settings folder with the program's base name, the Qt message
+// log, then the first line.
 void initLogging(const DebugSettings& settings);

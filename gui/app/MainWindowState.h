@@ -4,8 +4,7 @@
 #include <QMetaType>
 #include <QString>
 
-// What the settings file keeps of the main window. The controller reaches the window's
-// state through its "state" property, since the window's library comes after its own.
+// What the settings file keeps of the main window (MainView::state).
 struct MainWindowState
 {
     QByteArray normalGeometry;

@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "DatabaseManager.h"
 #include "Logging.h"
+#include "MainView.h"
 #include "MainWindowState.h"
 #include "QuorelApplication.h"
 #include "RsClientStreamService.h"
@@ -19,8 +20,6 @@ QTranslator appTranslator;
 namespace {
 
 const char* const LOG_CLASS_CONTROLLER = "UiController";
-// The main window's "state" property (a MainWindowState).
-const char* const WINDOW_STATE_PROPERTY = "state";
 
 }  // namespace
 
@@ -62,24 +61,44 @@ void UiController::setMainWindow(QWidget* window)
         if (auto* observer = dynamic_cast<UserSessionObserver*>(m_mainView.data())) {
             m_session->removeObserver(observer);
         }
+        disconnect(m_mainView, nullptr, this, nullptr);
     }
     m_mainView = window;
+    m_window = dynamic_cast<MainView*>(window);
     if (!window) {
+        return;
+    }
+    if (!m_window) {
+        // Every panel below the window would lose its way to it.
+        Logger::Log(LOG_ERROR, LOG_CLASS_CONTROLLER, "setMainWindow: %s is no main window",
+                    window->metaObject()->className());
         return;
     }
     if (auto* observer = dynamic_cast<UserSessionObserver*>(window)) {
         m_session->addObserver(observer);
     }
-    if (window->metaObject()->indexOfSignal("changed()") >= 0) {
-        connect(window, SIGNAL(changed()), this, SLOT(saveConfigSettings()), Qt::QueuedConnection);
-    }
+    // Kept by name: the window's class lies beyond this library. A window without the
+    // signal makes Qt warn, which the program logs as an error.
+    connect(window, SIGNAL(changed()), this, SLOT(saveConfigSettings()), Qt::QueuedConnection);
     // The stored state shows the window in its mode; its first change is saved.
     MainWindowState stored;
     stored.normalGeometry = m_state.normalGeometry;
     stored.miniGeometry = m_state.miniGeometry;
     stored.windowMode = m_state.windowMode;
     stored.language = m_state.language;
-    window->setProperty(WINDOW_STATE_PROPERTY, QVariant::fromValue(stored));
+    m_window->setState(stored);
+}
+
+MainView* UiController::mainWindowView() const
+{
+    return m_mainView ? m_window : nullptr;
+}
+
+bool UiController::liveMode() const
+{
+    // Before the window is set there is no LIVE button; the program starts live.
+    const MainView* window = mainWindowView();
+    return window ? window->isLiveMode() : true;
 }
 
 QString UiController::currentUserName() const
@@ -365,9 +384,8 @@ void UiController::saveConfigSettings()
     // The window's geometries and mode as they are now; the language stays the one
     // this program started with.
     ConfigSettings settings = m_state;
-    const QVariant current = m_mainView ? m_mainView->property(WINDOW_STATE_PROPERTY) : QVariant();
-    if (current.canConvert<MainWindowState>()) {
-        const MainWindowState window = current.value<MainWindowState>();
+    if (const MainView* view = mainWindowView()) {
+        const MainWindowState window = view->state();
         settings.normalGeometry = window.normalGeometry;
         settings.miniGeometry = window.miniGeometry;
         settings.windowMode = window.windowMode;

@@ -17,6 +17,7 @@
 #include <string>
 
 class ChannelInfo;
+class MainView;
 class QTranslator;
 class ServerConnectionInfoEx;
 
@@ -32,6 +33,7 @@ class UiController : public QObject, public UserSessionObserver
 {
     Q_OBJECT
     Q_PROPERTY(QWidget* mainView READ mainView WRITE setMainWindow)
+    Q_PROPERTY(bool liveMode READ liveMode)
 
 public:
     explicit UiController(const ConfigSettings& state, QObject* parent = nullptr);
@@ -39,9 +41,14 @@ public:
 
     // The main window: observes the session after this controller, takes the stored
     // state (which shows it), its "changed()" saves the settings file with its state,
-    // and it ends the program on a termination signal.
+    // and it ends the program on a termination signal. A widget that is no MainView is
+    // refused (logged as an error).
     void setMainWindow(QWidget* window);
     QWidget* mainView() const { return m_mainView; }
+    // The same window as the panels below it reach it; null without one.
+    MainView* mainWindowView() const;
+    // The menu panel's LIVE button; true until the window is set.
+    bool liveMode() const;
 
     boost::shared_ptr<UserSession> userSession() const { return m_session; }
     ConfigSettings mainWindowState() const { return m_state; }
@@ -94,6 +101,7 @@ private:
 
     boost::shared_ptr<UserSession> m_session;
     QPointer<QWidget> m_mainView;
+    MainView* m_window = nullptr;
     ConfigSettings m_state;
 };
 

@@ -7,6 +7,7 @@
 #include "DatabaseManager.h"
 #include "LogSetup.h"
 #include "Logging.h"
+#include "MainView.h"
 #include "MainWindow.h"
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
@@ -30,9 +31,9 @@ const char* const LOG_CLASS_APP = "QuorelApplication";
 // window's exit once it exists, else by leaving every running loop.
 void endOnSignal(const boost::shared_ptr<UiController>& controller)
 {
-    QWidget* window = controller ? controller->mainView() : nullptr;
-    if (window && window->metaObject()->indexOfMethod("exit()") >= 0) {
-        QMetaObject::invokeMethod(window, "exit", Qt::QueuedConnection);
+    MainView* window = controller ? controller->mainWindowView() : nullptr;
+    if (window) {
+        QMetaObject::invokeMethod(controller->mainView(), [window]() { window->exit(); }, Qt::QueuedConnection);
         return;
     }
     QCoreApplication::quit();

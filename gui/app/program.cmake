@@ -16,6 +16,8 @@ add_library(appcontrol STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TerminationSignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TerminationSignals.h
   ${CMAKE_CURRENT_LIST_DIR}/UiController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainView.h
+  ${CMAKE_CURRENT_LIST_DIR}/QtMessageCheck.h
   ${CMAKE_CURRENT_LIST_DIR}/UiController.h)
 set_target_properties(appcontrol PROPERTIES AUTOMOC ON)
 target_include_directories(appcontrol PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -2,8 +2,9 @@
 // What a camera tile asks of the program around it: the logged-in user's
 // session, the live mode, and the main window's panels (the central panel's
 // channel restriction and current tab, the timeline's quick playback, the tray
-// message). The program's controller provides it; tiles hold it weakly, and a
-// tile made without one (the event panel's) does none of these things.
+// message, the window mode, the mouse mode and the layouts). The central panel
+// provides it; tiles hold it weakly, and a tile made without one (the event
+// panel's) does none of these things.
 //
 // The one recorder client of the process is reached through client(); the
 // program sets it when it creates the client and clears it before deleting it.
@@ -47,16 +48,15 @@ public:
     // The main window's tray message with the information icon.
     virtual void showSystrayMessage(const QString& text) = 0;
 
-    // What the tile's context menu offers of the main window. A host without a
-    // main window (the event panel's, a test's) keeps these answers: no
-    // controller, a normal window that stays so, the drag mode, no layouts.
-    virtual boost::weak_ptr<UiController> uiController() const { return boost::weak_ptr<UiController>(); }
-    virtual bool isFullScreenMode() const { return false; }
-    virtual void setFullScreenMode(bool /*on*/) {}
-    virtual CameraActionMode camerasActionMode() const { return CAMERA_ACTION_DRAG; }
-    virtual void setCamerasActionMode(CameraActionMode /*mode*/) {}
+    // What the tile's context menu offers of the main window. Every host answers
+    // these itself; one without a main window says so in its own class.
+    virtual boost::weak_ptr<UiController> uiController() const = 0;
+    virtual bool isFullScreenMode() const = 0;
+    virtual void setFullScreenMode(bool on) = 0;
+    virtual CameraActionMode camerasActionMode() const = 0;
+    virtual void setCamerasActionMode(CameraActionMode mode) = 0;
     // The menu bar's layout panel, whose layouts "Set Layout" offers.
-    virtual CameraLayoutPanel* layoutPanel() const { return nullptr; }
+    virtual CameraLayoutPanel* layoutPanel() const = 0;
 
     static RsClient* client();
     static void setClient(RsClient* client);

@@ -95,6 +95,11 @@ void PtzPanel::setController(boost::weak_ptr<UiController> controller)
     m_controller = controller.lock();
 }
 
+void PtzPanel::setSelectedCameraLookup(std::function<CameraPanel*()> lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
 void PtzPanel::setSelectedCamera(CameraPanel* camera)
 {
     m_selected = camera;
@@ -242,7 +247,7 @@ bool PtzPanel::isHeld(int command) const
 
 bool PtzPanel::selectedTarget(Target& out) const
 {
-    const CameraPanel* camera = m_selected.data();
+    const CameraPanel* camera = m_lookup ? m_lookup() : m_selected.data();
     if (camera == nullptr || camera->isEmpty()) {
         return false;
     }

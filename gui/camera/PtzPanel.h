@@ -16,6 +16,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -92,6 +93,9 @@ public:
     virtual void updateForUserSession(UserSession* session);
 
     void setController(boost::weak_ptr<UiController> controller);
+    // Where each command finds its tile at the moment it is sent: the selected tile of
+    // the current tab. Without it, the tile last given to setSelectedCamera.
+    void setSelectedCameraLookup(std::function<CameraPanel*()> lookup);
     const Form& form() const { return m_ui; }
 
 signals:
@@ -147,5 +151,6 @@ private:
     Form m_ui;
     boost::shared_ptr<UiController> m_controller;
     QPointer<CameraPanel> m_selected;
+    std::function<CameraPanel*()> m_lookup;
     std::map<int, Target> m_held;
 };

@@ -3,6 +3,7 @@
 #include "ExplorerItem.h"
 #include "ExplorerItemDelegate.h"
 #include "Logging.h"
+#include "MainView.h"
 #include "OrientationButton.h"
 #include "ShellForms.h"
 
@@ -337,8 +338,8 @@ QSize SimpleExplorerPanel::sizeHint() const
 {
     int width = m_sizeButton->width() + m_sideLabelButton->width();
     if (m_sizeButton->isChecked()) {
-        const QWidget* owner = window() ? window()->parentWidget() : nullptr;
-        width = owner ? owner->property("controlPanelWidth").toInt() : 0;
+        const auto* owner = dynamic_cast<const MainView*>(window() ? window()->parentWidget() : nullptr);
+        width = owner ? owner->controlPanelWidth() : 0;
     }
     return QSize(width, height());
 }

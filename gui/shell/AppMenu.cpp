@@ -49,8 +49,8 @@ AppMenu::AppMenu(boost::shared_ptr<UiController> controller, QWidget* parent)
         QMetaObject::invokeMethod(this, &AppMenu::userSetupRequested, Qt::QueuedConnection);
     });
     connect(m_logoutAction, &QAction::triggered, this, [this] {
-        if (QWidget* parent = parentWidget()) {
-            QMetaObject::invokeMethod(parent->window(), "logout", Qt::QueuedConnection);
+        if (MainWindow* window = parentWidget() ? qobject_cast<MainWindow*>(parentWidget()->window()) : nullptr) {
+            QMetaObject::invokeMethod(window, [window]() { window->logout(); }, Qt::QueuedConnection);
         }
     });
     connect(m_closeAction, &QAction::triggered, this, [this] {

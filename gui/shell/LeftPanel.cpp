@@ -5,6 +5,7 @@
 #include "Client.h"
 #include "ExplorerPanel.h"
 #include "FisheyePanel.h"
+#include "MainView.h"
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "UiController.h"
@@ -111,8 +112,8 @@ QSize LeftPanel::sizeHint() const
 {
     int width = m_sizeFrame->width();
     if (m_sizeButton->isChecked()) {
-        const QWidget* window = this->window();
-        width = window ? window->property("controlPanelWidth").toInt() : 0;
+        const auto* window = dynamic_cast<const MainView*>(this->window());
+        width = window ? window->controlPanelWidth() : 0;
     }
     return QSize(width, height());
 }

@@ -23,6 +23,7 @@
 #include "MenuPanel.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
+#include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RsClientPlaybackService.h"
 #include "SkinPaths.h"
@@ -215,6 +216,12 @@ void MainWindow::connectSignals()
     connect(views, &CentralPanel::exportRunning, model, &ExplorerModel::disableCheckingChannels);
     connect(views, &CentralPanel::activeChannelsListChanged, model, &ExplorerModel::selectChannelsBold);
     connect(views, &CentralPanel::cameraSelected, this, &MainWindow::onSelectedCameraChanged);
+    // The PTZ panel follows the tab: its commands go to the current tab's selected tile.
+    m_leftPanel->ptzPanel()->setSelectedCameraLookup([central = QPointer<CentralPanel>(views)]() {
+        return central ? central->selectedCamera() : nullptr;
+    });
+    connect(views, &QStackedWidget::currentChanged, this,
+            [this, views]() { onSelectedCameraChanged(views->selectedCamera()); });
     connect(m_tabPanel, &TabPanel::tabAddRequested, views, &CentralPanel::addCamerasView);
     connect(m_tabPanel, &TabPanel::tabCloseRequested, views, QOverload<int>::of(&CentralPanel::removeView));
     connect(m_tabPanel, &TabPanel::tabClearRequested, views, &CentralPanel::clearCamerasView);
@@ -808,6 +815,40 @@ void MainWindow::showMinimized()
 void MainWindow::showAlwaysOnTop(bool alwaysOnTop)
 {
     m_windowLock->setTopMost(alwaysOnTop);
+}
+
+void MainWindow::setFullScreenMode(bool on)
+{
+    if (on) {
+        showFullScreen();
+    } else {
+        leaveFullScreen();
+    }
+}
+
+int MainWindow::controlPanelWidth() const
+{
+    return CONTROL_PANEL_WIDTH;
+}
+
+bool MainWindow::isLiveMode() const
+{
+    return m_menuPanel->isLiveMode();
+}
+
+CameraActionMode MainWindow::camerasActionMode() const
+{
+    return m_menuPanel->camerasActionMode();
+}
+
+void MainWindow::setCamerasActionMode(CameraActionMode mode)
+{
+    m_menuPanel->setCamerasActionMode(mode);
+}
+
+CameraLayoutPanel* MainWindow::layoutPanel() const
+{
+    return m_menuPanel->layoutPanel();
 }
 
 void MainWindow::leaveFullScreen()

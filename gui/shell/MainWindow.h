@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainView.h"
 #include "ServerInfo.h"
 #include "UserSession.h"
 #include "ViewRole.h"
@@ -44,7 +45,7 @@ class WindowLock;
 // content. It creates every panel of the shell, wires them to each other, carries the
 // login flow, the window modes, the lock over all windows, the tray notices and the
 // orderly exit.
-class MainWindow : public QLabel, public UserSessionObserver
+class MainWindow : public QLabel, public UserSessionObserver, public MainView
 {
     Q_OBJECT
     Q_PROPERTY(WindowMode windowMode READ windowMode WRITE setWindowModeProperty)
@@ -78,9 +79,15 @@ public:
     WindowMode windowMode() const { return m_windowMode; }
     WindowMode previousWindowMode() const { return m_previousWindowMode; }
     void setWindowMode(WindowMode mode, bool force);
-    MainWindowState state() const;
-    void setState(const MainWindowState& state);
-    bool isFullScreenMode() const { return m_windowMode == WINDOW_MODE_FULLSCREEN; }
+    MainWindowState state() const override;
+    void setState(const MainWindowState& state) override;
+    bool isFullScreenMode() const override { return m_windowMode == WINDOW_MODE_FULLSCREEN; }
+    void setFullScreenMode(bool on) override;
+    int controlPanelWidth() const override;
+    bool isLiveMode() const override;
+    CameraActionMode camerasActionMode() const override;
+    void setCamerasActionMode(CameraActionMode mode) override;
+    CameraLayoutPanel* layoutPanel() const override;
     bool isMaximizedMode() const { return m_windowMode == WINDOW_MODE_MAXIMIZED; }
     bool isMiniMode() const { return m_windowMode == WINDOW_MODE_MINI; }
     bool isNormalMode() const { return m_windowMode == WINDOW_MODE_NORMAL; }
@@ -104,8 +111,8 @@ signals:
     void windowModeChanged(WindowMode oldMode, WindowMode newMode);
 
 public slots:
-    void exit();
-    void showSystrayMessage(QString message, QSystemTrayIcon::MessageIcon icon);
+    void exit() override;
+    void showSystrayMessage(QString message, QSystemTrayIcon::MessageIcon icon) override;
     void showAlwaysOnTop(bool alwaysOnTop);
     void showAlarmTab() {}
     void showNormal();
@@ -124,12 +131,12 @@ public slots:
     void onSelectedCameraChanged(CameraPanel* camera);
     void showLoginShadow(bool show);
     void logout();
-    void execWaitPanel(const char* dbgSender);
+    void execWaitPanel(const char* dbgSender) override;
     void showWaitDeviceResponsePanel(bool show);
     void notifyMaxUsers(ServerInfo info);
     void notifyPasswordError(ServerInfo info);
     void notifyUserHasNoRights(ServerInfo info);
-    void notifyAlarmMessage(QString message);
+    void notifyAlarmMessage(QString message) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

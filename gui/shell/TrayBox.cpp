@@ -85,6 +85,8 @@ void TrayBox::prepareBeforeShow()
 void TrayBox::showMessage(const QString& message, const QString& title, QSystemTrayIcon::MessageIcon icon)
 {
     m_trayIcon->showMessage(title, message, icon, m_messageTimeout);
+    // Also where no tray shows it (a desktop without one): the log keeps what was said.
+    Logger::Log(LOG_INFO, "TRAY", "Message \"%s\": %s", title.toStdString(), message.toStdString());
     m_lastMessage = message;
     m_lastTitle = title;
     m_lastIcon = icon;

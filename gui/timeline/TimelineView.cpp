@@ -90,9 +90,8 @@ TimelineView::~TimelineView()
 {
     // The scene is a child of the view and outlives this body: it must not call back.
     m_scene->setHost(nullptr);
-    if (m_playback.quickCamera) {
-        connectQuickCamera(m_playback.quickCamera, false);
-    }
+    connectQuickCamera(nullptr, false);
+    holdQuickCamera(nullptr);
 }
 
 void TimelineView::setPlaybackCommands(std::shared_ptr<TimelinePlaybackCommands> commands)
@@ -487,7 +486,7 @@ void TimelineView::timerEvent(QTimerEvent* event)
         }
     } else if (id == m_playback.quickTimerId) {
         if (m_scene->isDataReady()) {
-            killTimer(m_playback.quickTimerId);
+            stopQuickTimer();
             doStartQuickPlayback();
         }
     } else {

@@ -19,9 +19,11 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CameraPanel;
 class QFrame;
@@ -105,7 +107,7 @@ public:
     double playbackSpeed() const { return m_playback.speed; }
     bool isQuickPlaybackMode() const { return m_playback.quickMode; }
     bool isQuickPlaybackStarted() const { return m_playback.quickStarted; }
-    CameraPanel* quickPlaybackCamera() const { return m_playback.quickCamera; }
+    CameraPanel* quickPlaybackCamera() const;
     bool isSeeking() const { return m_playback.seeking; }
     void processQuickPlaybackNoData(bool noData);
     bool serverTimeBias(const std::string& endpoint, int& bias);
@@ -190,7 +192,11 @@ private:
         bool quickMode = false;
         bool quickStarted = false;
         int quickTimerId = 0;
-        CameraPanel* quickCamera = nullptr;
+        // The tile goes with its tab whenever that closes: held so that it cannot
+        // dangle, and its going ends the quick playback.
+        QPointer<CameraPanel> quickCamera;
+        std::vector<QMetaObject::Connection> quickConnections;
+        QMetaObject::Connection quickCameraGone;
         ChannelFullId quickChannel;
         int noDataCount = 0;
         QDateTime lastPlayPosition;
@@ -263,6 +269,8 @@ private:
     void doProcessQuickPlayback();
     void doStartQuickPlayback();
     void connectQuickCamera(CameraPanel* camera, bool on);
+    void holdQuickCamera(CameraPanel* camera);
+    void stopQuickTimer();
     void doSendPlayCommand(const QDateTime& pos, bool seek, const QString& dbgFrom);
     void doSendReloadCommand(const QString& dbgFrom);
     void doSendSeekCommand(const QString& dbgFrom);

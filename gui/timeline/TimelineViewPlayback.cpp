@@ -340,7 +340,7 @@ void TimelineView::startQuickPlayback(QPair<QDateTime, QDateTime> replayRange, C
     }
     m_playback.quickPlaybackStartPos = start;
     m_playback.quickPlaybackStopPos = stop;
-    m_playback.quickCamera = camera;
+    holdQuickCamera(camera);
     m_playback.quickChannel = camera ? camera->channel().GetFullId()
                                      : ChannelFullId();
     m_playback.quickMode = true;
@@ -355,19 +355,49 @@ void TimelineView::startQuickPlayback(QPair<QDateTime, QDateTime> replayRange, C
     }
 }
 
+void TimelineView::stopQuickTimer()
+{
+    // Cleared, so that the next quick playback that has to wait starts a timer again.
+    if (m_playback.quickTimerId != 0) {
+        killTimer(m_playback.quickTimerId);
+        m_playback.quickTimerId = 0;
+    }
+}
+
+CameraPanel* TimelineView::quickPlaybackCamera() const
+{
+    return m_playback.quickCamera.data();
+}
+
+void TimelineView::holdQuickCamera(CameraPanel* camera)
+{
+    disconnect(m_playback.quickCameraGone);
+    m_playback.quickCamera = camera;
+    if (camera == nullptr) {
+        return;
+    }
+    m_playback.quickCameraGone = connect(camera, &QObject::destroyed, this, [this]() {
+        // Its connections go first: the tile is half destroyed and must hear nothing more.
+        connectQuickCamera(nullptr, false);
+        finishQuickPlayback(QStringLiteral("TimelineView: quick-playback tile destroyed"), true);
+    });
+}
+
 void TimelineView::connectQuickCamera(CameraPanel* camera, bool on)
 {
-    if (on) {
-        connect(this, SIGNAL(quickPlaybackStarted()), camera, SLOT(setPlayback()));
-        connect(this, SIGNAL(quickPlaybackFinished()), camera, SLOT(setLive()));
-        connect(camera, SIGNAL(cameraModeChanged(bool)), this, SLOT(checkQuickPlaybackMode(bool)));
-        connect(camera, SIGNAL(removed(std::string, boost::uuids::uuid)), this, SLOT(finishQuickPlayback()));
-    } else {
-        disconnect(this, SIGNAL(quickPlaybackStarted()), camera, SLOT(setPlayback()));
-        disconnect(this, SIGNAL(quickPlaybackFinished()), camera, SLOT(setLive()));
-        disconnect(camera, SIGNAL(cameraModeChanged(bool)), this, SLOT(checkQuickPlaybackMode(bool)));
-        disconnect(camera, SIGNAL(removed(std::string, boost::uuids::uuid)), this, SLOT(finishQuickPlayback()));
+    for (const QMetaObject::Connection& connection : m_playback.quickConnections) {
+        disconnect(connection);
     }
+    m_playback.quickConnections.clear();
+    if (!on || camera == nullptr) {
+        return;
+    }
+    m_playback.quickConnections = {
+        connect(this, &TimelineView::quickPlaybackStarted, camera, &CameraPanel::setPlayback),
+        connect(this, &TimelineView::quickPlaybackFinished, camera, &CameraPanel::setLive),
+        connect(camera, &CameraPanel::cameraModeChanged, this, &TimelineView::checkQuickPlaybackMode),
+        connect(camera, &CameraPanel::removed, this, [this]() { finishQuickPlayback(); }),
+    };
 }
 
 void TimelineView::doStartQuickPlayback()
@@ -377,9 +407,7 @@ void TimelineView::doStartQuickPlayback()
     }
     if (m_scene->hasRecordsInInterval(m_playback.quickPlaybackStartPos, m_playback.quickPlaybackStopPos,
                                       m_playback.quickChannel)) {
-        if (m_playback.quickCamera) {
-            connectQuickCamera(m_playback.quickCamera, true);
-        }
+        connectQuickCamera(m_playback.quickCamera.data(), true);
         m_playback.quickStarted = true;
         setPlaybackPosition("startQuickPlayback", false, m_playback.quickPlaybackStartPos, true, false);
         setPlaybackSpeed(1.0, false);
@@ -437,15 +465,14 @@ void TimelineView::finishQuickPlayback(QString dbgFrom, bool sendFinishedSignal)
         return;
     }
     Logger::Log(LOG_DEBUG, LOG_TL_VIEW, "finishQuickPlayback (from %s)", dbgFrom.toStdString());
-    CameraPanel* camera = m_playback.quickCamera;
     m_playback.quickPlaybackStartPos = QDateTime();
     m_playback.quickPlaybackStopPos = QDateTime();
     m_playback.quickMode = false;
     m_playback.quickStarted = false;
     m_playback.noDataCount = 0;
     m_playback.quickChannel = ChannelFullId();
-    m_playback.quickCamera = nullptr;
-    killTimer(m_playback.quickTimerId);
+    holdQuickCamera(nullptr);
+    stopQuickTimer();
     if (!m_playback.pause) {
         emit playbackStateChanged(false, true);
         doStartPlayback(false, true);
@@ -453,7 +480,5 @@ void TimelineView::finishQuickPlayback(QString dbgFrom, bool sendFinishedSignal)
     if (sendFinishedSignal) {
         emit quickPlaybackFinished();
     }
-    if (camera) {
-        connectQuickCamera(camera, false);
-    }
+    connectQuickCamera(nullptr, false);
 }

@@ -412,7 +412,7 @@ void TimelineView::onDayDataLoaded(const QDate& day)
         return;
     }
     if (m_playback.quickMode && m_playback.quickPlaybackStopPos.date() == day) {
-        killTimer(m_playback.quickTimerId);
+        stopQuickTimer();
         doStartQuickPlayback();
     }
     checkSelectionVisibility();

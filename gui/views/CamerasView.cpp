@@ -6,6 +6,7 @@
 #include "DragSourceRegistry.h"
 #include "ExportCameraPanel.h"
 #include "Logging.h"
+#include "MainView.h"
 #include "MimeHelper.h"
 #include "RsClientPlaybackService.h"
 #include "RsClientStreamService.h"
@@ -1212,9 +1213,10 @@ void CamerasView::setAlarmViewState()
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     }
     QWidget* top = window();
-    if (top != this && top->metaObject()->indexOfSlot("notifyAlarmMessage(QString)") >= 0) {
-        connect(this, SIGNAL(alarmMessageRequested(QString)), top, SLOT(notifyAlarmMessage(QString)),
-                Qt::UniqueConnection);
+    MainView* mainView = top != this ? dynamic_cast<MainView*>(top) : nullptr;
+    if (mainView && !m_alarmMessageConnection) {
+        m_alarmMessageConnection = connect(this, &CamerasView::alarmMessageRequested, top,
+                                           [mainView](QString message) { mainView->notifyAlarmMessage(message); });
     }
 }
 

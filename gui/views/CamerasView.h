@@ -246,6 +246,8 @@ private:
     const char* stateCode() const;
 
     boost::weak_ptr<CameraPanelHost> m_controller;
+    // The alarm messages' way to the main window's tray, made once.
+    QMetaObject::Connection m_alarmMessageConnection;
     QList<CameraEntry*> m_cameras;
     int m_panelKind;
     int m_viewNumber;

@@ -7,6 +7,7 @@
 #include "ExportView.h"
 #include "InputDialog.h"
 #include "Logging.h"
+#include "MainView.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
 #include "MonitorScreens.h"
@@ -26,18 +27,18 @@ namespace {
 constexpr int kMaxViewChannels = 35;
 constexpr int kTimelineStateMeta = 0;
 
-// The timeline and the explorer model are optional partners: a call or a
-// connection to a name they do not have does nothing.
-bool hasMethod(const QObject* object, const char* signature)
+// The timeline and the explorer model are optional partners: without one, its
+// connections and calls are left out. One that is there must have the names used;
+// when it lacks one, Qt's own warning says so (and the program logs it as an error).
+bool hasPartner(const QObject* object)
 {
-    return object != nullptr
-        && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+    return object != nullptr;
 }
 
 void connectByName(const QObject* sender, const char* signal, const QObject* receiver, const char* slot,
                    Qt::ConnectionType type = Qt::AutoConnection)
 {
-    if (hasMethod(sender, signal + 1) && hasMethod(receiver, slot + 1)) {
+    if (hasPartner(sender) && hasPartner(receiver)) {
         QObject::connect(sender, signal, receiver, slot, type);
     }
 }
@@ -246,10 +247,9 @@ UserSession* CentralPanel::userSession() const
 
 bool CentralPanel::liveMode() const
 {
-    // The LIVE button of the menu panel: the main window answers when it can.
-    QWidget* window = mainWindow();
-    const QVariant live = window ? window->property("liveMode") : QVariant();
-    return live.isValid() ? live.toBool() : true;
+    // The LIVE button of the menu panel, as the controller reads it.
+    const boost::shared_ptr<UiController> c = controller();
+    return c ? c->liveMode() : true;
 }
 
 CameraPanelHost::CurrentTab CentralPanel::currentTab() const
@@ -272,17 +272,46 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
 
 void CentralPanel::quickPlayback(unsigned secs, CameraPanel* camera)
 {
-    if (hasMethod(m_timeline, "quickPlayback(uint,CameraPanel*)")) {
-        QMetaObject::invokeMethod(m_timeline, "quickPlayback", Q_ARG(uint, secs), Q_ARG(CameraPanel*, camera));
+    if (TimeLinePanel* timeline = timelinePanel()) {
+        timeline->quickPlayback(secs, camera);
     }
 }
 
 void CentralPanel::showSystrayMessage(const QString& message)
 {
-    QWidget* window = mainWindow();
-    if (hasMethod(window, "showSystrayMessage(QString)")) {
-        QMetaObject::invokeMethod(window, "showSystrayMessage", Q_ARG(QString, message));
+    if (MainView* window = mainWindowView()) {
+        window->showSystrayMessage(message, QSystemTrayIcon::Information);
     }
+}
+
+boost::weak_ptr<UiController> CentralPanel::uiController() const
+{
+    return m_controller;
+}
+
+bool CentralPanel::isFullScreenMode() const
+{
+    const MainView* window = mainWindowView();
+    return window && window->isFullScreenMode();
+}
+
+void CentralPanel::setFullScreenMode(bool on)
+{
+    if (MainView* window = mainWindowView()) {
+        window->setFullScreenMode(on);
+    }
+}
+
+CameraActionMode CentralPanel::camerasActionMode() const
+{
+    const MainView* window = mainWindowView();
+    return window ? window->camerasActionMode() : m_actionMode;
+}
+
+CameraLayoutPanel* CentralPanel::layoutPanel() const
+{
+    const MainView* window = mainWindowView();
+    return window ? window->layoutPanel() : nullptr;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -291,6 +320,12 @@ QWidget* CentralPanel::mainWindow() const
 {
     const boost::shared_ptr<UiController> c = controller();
     return c ? c->mainView() : nullptr;
+}
+
+MainView* CentralPanel::mainWindowView() const
+{
+    const boost::shared_ptr<UiController> c = controller();
+    return c ? c->mainWindowView() : nullptr;
 }
 
 bool CentralPanel::isUserLogged() const
@@ -321,9 +356,8 @@ ViewRole CentralPanel::roleOf(const ViewInfo& info)
 
 void CentralPanel::waitPanel(const char* dbgFrom)
 {
-    QWidget* window = mainWindow();
-    if (hasMethod(window, "execWaitPanel(const char*)")) {
-        QMetaObject::invokeMethod(window, "execWaitPanel", Q_ARG(const char*, dbgFrom));
+    if (MainView* window = mainWindowView()) {
+        window->execWaitPanel(dbgFrom);
     }
 }
 
@@ -490,8 +524,8 @@ void CentralPanel::updateForUserSession(UserSession* session)
             LOG_ASSERT_MSG(widget(i), "tab");
             if (CamerasView* view = camerasViewAt(i)) {
                 view->updateForUserSession(session);
-            } else if (hasMethod(widget(i), "updateForUserSession(UserSession*)")) {
-                QMetaObject::invokeMethod(widget(i), "updateForUserSession", Q_ARG(UserSession*, session));
+            } else if (auto* exportView = qobject_cast<ExportView*>(widget(i))) {
+                exportView->updateForUserSession(session);
             }
         }
         for (CamerasView* mon : m_additionalMonitors) {
@@ -629,7 +663,7 @@ void CentralPanel::updateView(int index)
 
 void CentralPanel::activateCamerasView(CamerasView* view, bool doConnect)
 {
-    if (hasMethod(m_explorerModel, "setChannelsCheckable(bool)")) {
+    if (hasPartner(m_explorerModel)) {
         QMetaObject::invokeMethod(m_explorerModel, "setChannelsCheckable", Q_ARG(bool, false));
     }
     emit exportRunning(false);
@@ -861,6 +895,13 @@ void CentralPanel::removeAlarmView()
 
 void CentralPanel::setCamerasActionMode(CameraActionMode action)
 {
+    // The menu panel holds the program's mouse mode and hands each change back here,
+    // so a mode chosen elsewhere (a tile's menu) goes through it first.
+    MainView* window = mainWindowView();
+    if (window && action < CAMERA_ACTION_DRAW && window->camerasActionMode() != action) {
+        window->setCamerasActionMode(action);
+        return;
+    }
     if (action == m_actionMode) {
         return;
     }
@@ -868,8 +909,8 @@ void CentralPanel::setCamerasActionMode(CameraActionMode action)
     for (int i = 0; i < count(); ++i) {
         if (CamerasView* view = camerasViewAt(i)) {
             view->setCamerasActionMode(action);
-        } else if (hasMethod(widget(i), "setCamerasActionMode(CameraActionMode)")) {
-            QMetaObject::invokeMethod(widget(i), "setCamerasActionMode", Q_ARG(CameraActionMode, action));
+        } else if (auto* exportView = qobject_cast<ExportView*>(widget(i))) {
+            exportView->setCamerasActionMode(action);
         }
     }
     for (CamerasView* mon : m_additionalMonitors) {
@@ -904,8 +945,8 @@ void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, co
         if (view->isConnected()) {
             disconnectView(view);
         }
-    } else if (hasMethod(page, "stopExport()")) {
-        QMetaObject::invokeMethod(page, "stopExport");
+    } else if (auto* exportView = qobject_cast<ExportView*>(page)) {
+        exportView->stopExport();
     }
     if (page == m_previousView.data()) {
         m_previousView = nullptr;
@@ -936,8 +977,10 @@ void CentralPanel::emitRunningExports()
     for (int i = 0; i < count(); ++i) {
         QWidget* page = widget(i);
         bool exporting = false;
-        if (viewRole(i) == VIEW_ROLE_EXPORT && hasMethod(page, "isExportRunning()")) {
-            QMetaObject::invokeMethod(page, "isExportRunning", Q_RETURN_ARG(bool, exporting));
+        if (viewRole(i) == VIEW_ROLE_EXPORT) {
+            if (const auto* exportView = qobject_cast<const ExportView*>(page)) {
+                exporting = exportView->isExportRunning();
+            }
         }
         if (exporting) {
             running.append(i);
@@ -1228,7 +1271,7 @@ QList<ChannelInfo> CentralPanel::filterExportChannels(const QList<ChannelInfo>& 
 
 void CentralPanel::setExplorerChannelsCheckable(bool checkable)
 {
-    if (hasMethod(m_explorerModel, "setChannelsCheckable(bool)")) {
+    if (hasPartner(m_explorerModel)) {
         QMetaObject::invokeMethod(m_explorerModel, "setChannelsCheckable", Q_ARG(bool, checkable));
     }
 }
@@ -1359,9 +1402,8 @@ void CentralPanel::updateExportChannel(ChannelInfo channel, bool add)
         return;
     }
     bool done = false;
-    const char* method = add ? "addChannel" : "removeChannel";
-    if (hasMethod(page, add ? "addChannel(ChannelInfo)" : "removeChannel(ChannelInfo)")) {
-        QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(bool, done), Q_ARG(ChannelInfo, channel));
+    if (auto* exportView = qobject_cast<ExportView*>(page)) {
+        done = add ? exportView->addChannel(channel) : exportView->removeChannel(channel);
     }
     if (done) {
         setPlaybackChannels(QStringLiteral("CP:updateExportChannel"));
@@ -1371,8 +1413,9 @@ void CentralPanel::updateExportChannel(ChannelInfo channel, bool add)
 void CentralPanel::stopExport()
 {
     for (int i = 0; i < count(); ++i) {
-        if (viewRole(i) == VIEW_ROLE_EXPORT && hasMethod(widget(i), "stopExport()")) {
-            QMetaObject::invokeMethod(widget(i), "stopExport");
+        auto* exportView = qobject_cast<ExportView*>(widget(i));
+        if (viewRole(i) == VIEW_ROLE_EXPORT && exportView) {
+            exportView->stopExport();
             return;
         }
     }

@@ -39,6 +39,7 @@ class MonitorScreens;
 class TimeLinePanel;
 class CamerasView;
 class ExportView;
+class MainView;
 class UiController;
 class UserSession;
 
@@ -83,6 +84,12 @@ public:
     bool isChannelRestricted(const ChannelInfo& channel) override;
     void quickPlayback(unsigned secs, CameraPanel* camera) override;
     void showSystrayMessage(const QString& text) override;
+    boost::weak_ptr<UiController> uiController() const override;
+    bool isFullScreenMode() const override;
+    void setFullScreenMode(bool on) override;
+    CameraActionMode camerasActionMode() const override;
+    // setCamerasActionMode, a slot below, is also the tiles' way to the mouse mode.
+    CameraLayoutPanel* layoutPanel() const override;
     // The views' and the explorer's questions.
     bool isChannelRestricted(const ChannelInfo& channel, bool withServerRights, ViewRole role) override;
     bool isActiveChannel(const ChannelInfo& channel) override { return isActiveChannel(channel.GetFullId()); }
@@ -100,7 +107,8 @@ public slots:
     void setLiveView();
     void setPlaybackView();
     CamerasView* addAlarmView();
-    void setCamerasActionMode(CameraActionMode action);
+    // The program's mouse mode for every view; with a main window, through its menu panel.
+    void setCamerasActionMode(CameraActionMode action) override;
     void setSizing(bool enable, bool sizingMonitors);
     void removeAlarmView();
 
@@ -164,6 +172,7 @@ private:
     boost::shared_ptr<UiController> controller() const { return m_controller.lock(); }
     bool isUserLogged() const;
     QWidget* mainWindow() const;
+    MainView* mainWindowView() const;
     AbstractView* viewAt(int index) const;
     CamerasView* camerasViewAt(int index) const;
     static ViewRole roleOf(const CamerasView* view);

@@ -34,8 +34,27 @@ acc_cleanup() {
         kill "$ACC_XVFB_PID" 2>/dev/null || true
         wait "$ACC_XVFB_PID" 2>/dev/null || true
     fi
+    acc_check_missing_targets
 }
 trap acc_cleanup EXIT
+
+# The run fails when a program it started met Qt's warning about a call, connection or
+# property without its target: the client logs those with its prefix (to its log and
+# standard error), the test programs print "MISSING TARGET:". Only logs of this run count.
+ACC_RUN_STAMP=$(mktemp "${TMPDIR:-/tmp}/quorel-acc-run.XXXXXX")
+acc_check_missing_targets() {
+    local hits=""
+    if [ -n "${ACC_OUT:-}" ] && [ -d "$ACC_OUT" ]; then
+        hits=$(find "$ACC_OUT" -name '*.log' -newer "$ACC_RUN_STAMP" -exec \
+            grep -h -e 'Qt call without its target: ' -e '^MISSING TARGET: ' {} + 2>/dev/null | head -5)
+    fi
+    rm -f "$ACC_RUN_STAMP"
+    if [ -n "$hits" ]; then
+        echo "FAIL: a call, connection or property missed its target:" >&2
+        echo "$hits" >&2
+        exit 1
+    fi
+}
 
 acc_require() {
     local tool

@@ -5,6 +5,7 @@
 
 #include "Client.h"
 #include "ClientMetaTypes.h"
+#include "MissingTargetGtest.h"
 #include "DatabaseManager.h"
 #include "PasswordHash.h"
 #include "QuorelApplication.h"
@@ -465,9 +466,10 @@ int main(int argc, char** argv)
     static QuorelApplication* app = new QuorelApplication(argc, argv);
     (void)app;
     registerClientMetaTypes();
+    installMissingTargetGtestGuard();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TestDatabase);
     const int result = RUN_ALL_TESTS();
     QuorelApplication::deleteClient();
-    return result;
+    return missingTargetResult(result);
 }

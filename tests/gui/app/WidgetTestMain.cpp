@@ -1,6 +1,8 @@
 // The main of widget tests: one QApplication for the whole run, created before the
 // first test so that widgets, pixmaps and style sheets can be made in any of them.
 
+#include "MissingTargetGtest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     // objects when the application object is destroyed, which the leak check reports.
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    installMissingTargetGtestGuard();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return missingTargetResult(RUN_ALL_TESTS());
 }

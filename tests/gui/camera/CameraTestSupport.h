@@ -7,6 +7,7 @@
 
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
+#include "WindowlessHost.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
@@ -95,7 +96,7 @@ inline void Spin(int ms)
     }
 }
 
-class TestHost : public CameraPanelHost
+class TestHost : public WindowlessHost
 {
 public:
     UserSession* userSession() const override { return session; }

@@ -7,6 +7,7 @@
 #include "CameraConnection.h"
 #include "CameraTestSupport.h"
 #include "FisheyePanel.h"
+#include "TilePlayer.h"
 #include "RsPlayHooks.h"
 #include "RsVideoOutputSink.h"
 
@@ -18,24 +19,6 @@
 using namespace cameratest;
 
 namespace {
-
-// The player that draws into the tile's window. Player handles are counted
-// from 1, so the few a test makes are found by asking each in turn.
-RSPlayHandle PlayerOf(CameraPanel* tile)
-{
-    if (!tile->connection() || !tile->connection()->sink()) {
-        return 0;
-    }
-    const RsWindow window = tile->connection()->sink()->GetWindow();
-    for (RSPlayHandle handle = 1; handle < 4096; ++handle) {
-        rsplay::PlayerState state;
-        if (rsplay::GetPlayerState(handle, state) &&
-            std::find(state.windows.begin(), state.windows.end(), window) != state.windows.end()) {
-            return handle;
-        }
-    }
-    return 0;
-}
 
 class FisheyePanelTest : public ClientSuite
 {

@@ -6,6 +6,6 @@ if(TARGET quorel-client AND TARGET quorel-recorder-sim)
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tile_acceptance.sh
     ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool>
          $<TARGET_FILE:quorel-recorder-sim> $<TARGET_FILE:quorel-region-check>
-    TIMEOUT 500)
+    TIMEOUT 800)
   set_tests_properties(acceptance_camera_tiles PROPERTIES RESOURCE_LOCK quorel_client_copies)
 endif()

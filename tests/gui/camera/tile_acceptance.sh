@@ -5,7 +5,10 @@
 # writes a JPEG into the snapshot folder; a wheel step zooms and a double click resets;
 # zoom mode draws a green band and zooms; stopping the simulator leaves black tiles
 # with the waiting picture, starting it again plays them; a tile dragged onto another
-# swaps the two.
+# swaps the two; the tile's menu takes the window to full screen and back, sets a
+# mouse mode that a logout and login keep, and sets the tab's layout; a quick replay in
+# a tab that is then closed, and another in the remaining tab, leave the program running;
+# a tab added while PLAYBACK is checked plays back.
 # Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
 # quorel-region-check.
 . "$ACC_HARNESS"
@@ -97,6 +100,11 @@ case "$(basename "$SHOT")" in
 esac
 cp "$SHOT" "$ACC_OUT/snapshot.jpg"
 "$CHECK" playing "$SHOT" 0 0 704 576 || acc_fail "the snapshot holds no picture of the recorder's size"
+# The operator is told through the tray (Xvfb has no tray to show the balloon: the
+# program's log keeps the message).
+acc_wait_until 10 "no tray message of the snapshot" \
+    grep -q "TRAY.*Screenshot saved to file $SNAPSHOTS/$RECORDER Camera 01 " "$ACC_OUT/main.log"
+grab snapshot-tray
 
 # A wheel step zooms around the pointer.
 xdotool mousemove 500 400 click 4
@@ -172,3 +180,133 @@ grep -q "CameraPanel::setStreamMode" "$ACC_OUT/main.log" || acc_fail "no tile we
 xdotool mousemove 193 172 click 1      # LIVE
 sleep 1
 wait_playing live-again
+
+# ---- The tile's menu in the main window.
+acc_main_window
+INI="$XDG_CONFIG_HOME/QuorelDirurodo/QuorelDirurodo.Client.ini"
+window_mode() { grep -q "^mainwindow\\\\window_mode=$1\$" "$INI"; }
+alive() { acc_is_running main || acc_fail "the program ended: $(tail -5 "$ACC_OUT/main.log")"; }
+sql() { acc_sql "$QUOREL_DB_NAME" "$1"; }
+# The menu opens where the tile was right-clicked; its bar's buttons lie at these offsets.
+menu_at() { xdotool mousemove "$1" "$2" click 3; sleep 1; }
+bar() {  # bar X Y BUTTON: a click on a button of the bar of the menu opened at X Y
+    local dx dy
+    case $3 in
+        hand) dx=27 dy=23 ;; drag) dx=74 dy=23 ;; fullscreen) dx=123 dy=23 ;;
+        zoomin) dx=27 dy=65 ;;
+    esac
+    xdotool mousemove $(($1 + dx)) $(($2 + dy)) click 1
+    sleep 1
+}
+
+# Full screen from the tile's menu, and back from the same button.
+menu_at 500 400
+grab menu-fullscreen
+bar 500 400 fullscreen
+acc_wait_until 10 "the menu's button did not go to full screen" window_mode 3
+grab fullscreen
+menu_at 250 350
+grab menu-normal
+bar 250 350 fullscreen
+acc_wait_until 10 "the menu's button did not leave full screen" window_mode 1
+grab normal-again
+alive
+
+# The hand chosen in the tile's menu is the user's mode, and stays so after a logout
+# and a login: the menu shows it checked.
+mode_setting() { sql "SELECT s.\"Value\" FROM public.\"Settings\" s JOIN public.\"Users\" u ON u.id = s.\"UserId\"
+                      WHERE u.username = 'admin' AND s.\"Name\" = 'mw_cameras_action_mode'"; }
+menu_at 500 400
+bar 500 400 hand
+[ "$(mode_setting)" = 1 ] || acc_fail "the hand was not stored as the mouse mode ($(mode_setting))"
+acc_click_settle "$MAIN" 55 38
+xdotool mousemove --window "$MAIN" 110 280 click 1
+acc_login admin "$ADMIN_PW" main
+wait_playing relogged
+menu_at 500 400
+grab menu-hand-after-login
+"$CHECK" colour "$ACC_OUT/menu-hand-after-login.png" 508 408 38 30 "$ACCENT" ||
+    acc_fail "the menu does not show the hand after the login"
+"$CHECK" colour "$ACC_OUT/menu-hand-after-login.png" 555 408 38 30 "$ACCENT" &&
+    acc_fail "the menu still shows the pointer after the login"
+[ "$(mode_setting)" = 1 ] || acc_fail "the mouse mode changed at the login ($(mode_setting))"
+bar 500 400 drag
+alive
+
+# A quick replay in a second tab, which is then closed; then one in the first tab.
+# "Add tab" from the tab bar's menu; tried again while the bar shows no second tab
+# (a menu that is slow to come under load misses the click).
+add_tab() {
+    local try
+    for try in 1 2 3; do
+        grab tabs-before
+        xdotool mousemove 700 213 click 3
+        sleep 1.5
+        xdotool mousemove 747 226 click 1
+        sleep 2
+        grab tabs-after
+        "$CHECK" changed --pixels 101 "$ACC_OUT/tabs-before.png" "$ACC_OUT/tabs-after.png" 405 195 140 32 \
+            2>/dev/null && return 0
+        xdotool key Escape
+    done
+    acc_fail "no tab added"
+}
+stream_changes() { grep -c "CameraPanel::setStreamMode" "$ACC_OUT/main.log"; }
+quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of that length
+    local before
+    before=$(stream_changes)
+    xdotool mousemove 400 350
+    sleep 1
+    xdotool mousemove 675 252 click 1
+    sleep 1
+    grab "$2-menu"
+    xdotool mousemove 702 "$1" click 1
+    acc_wait_until 15 "$2: the tile did not replay" test "$(stream_changes)" -gt "$before"
+    sleep 2
+    grab "$2"
+}
+add_tab
+menu_at 500 400
+for x in 560 570 580 590 600 610; do xdotool mousemove $x 503; sleep 0.25; done
+for at in "700 503" "753 503" "753 527"; do xdotool mousemove $at; sleep 0.3; done
+xdotool click 1                        # "Set Camera", Camera 02
+acc_wait_until 30 "the new tab's tile does not play" \
+    sh -c "'$QUOREL_GRAB' --screen '$ACC_OUT/second-tab.png' && '$CHECK' playing '$ACC_OUT/second-tab.png' ${VIDEO[0]}"
+quick_replay 303 quick-replay-second-tab
+xdotool mousemove 480 213 click 3      # the second tab's menu: Close
+sleep 1
+xdotool mousemove 520 276 click 1
+sleep 3
+alive
+grab second-tab-closed
+quick_replay 278 quick-replay-first-tab
+alive
+
+# "Set Layout" in a tile's menu: 9 cameras (3x3) for the first tab.
+menu_at 500 400
+for x in 560 570 580 590 600 610; do xdotool mousemove $x 529; sleep 0.25; done
+sleep 0.5
+grab menu-set-layout
+for at in "700 529" "760 529" "790 555" "790 581"; do xdotool mousemove $at; sleep 0.3; done
+xdotool click 1
+sleep 2
+grab set-layout
+# A third row of tiles, empty, where the 2x2 showed its lower tiles.
+"$CHECK" changed --pixels 101 "$ACC_OUT/quick-replay-first-tab.png" "$ACC_OUT/set-layout.png" 262 660 980 200 ||
+    acc_fail "Set Layout: the tab did not change"
+alive
+
+# PLAYBACK checked: a tab added then plays back, with the timeline under it (a live
+# tab hides the timeline).
+xdotool mousemove 296 172 click 1      # PLAYBACK
+sleep 3
+add_tab
+grab playback-tab-added
+"$CHECK" changed --pixels 101 "$ACC_OUT/quick-replay-first-tab.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150 ||
+    acc_fail "the added tab is not a playback tab: no timeline"
+xdotool mousemove 193 172 click 1      # LIVE: the added tab goes live, the timeline goes
+sleep 3
+grab added-tab-live
+"$CHECK" changed --pixels 101 "$ACC_OUT/added-tab-live.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150 ||
+    acc_fail "the added tab did not go from playback to live"
+alive

@@ -9,6 +9,7 @@
 //
 //   quorel-login-gallery [language index]
 
+#include "../app/MissingTargetGuard.h"
 #include "DatabaseManager.h"
 #include "LoginDialog.h"
 #include "PasswordHash.h"
@@ -142,6 +143,8 @@ void announce(LoginDialog* dialog)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // A missing target shows as "MISSING TARGET:" in the output, which the acceptance run fails on.
+    installMissingTargetGuard();
     initSkinPaths();
     QTranslator translator;
     if (argc > 1 && loadTranslationFile(translator, QByteArray(argv[1]).toInt())) {

@@ -4,6 +4,7 @@
 //
 //   quorel-shell-gallery <message0..4|input|waitpanel|about|slider|speed> [language index]
 
+#include "../app/MissingTargetGuard.h"
 #include "AboutDialog.h"
 #include "BaseDialog.h"
 #include "InputDialog.h"
@@ -83,6 +84,8 @@ BaseDialog* host(QWidget* control, const QSize& size)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // A missing target shows as "MISSING TARGET:" in the output, which the acceptance run fails on.
+    installMissingTargetGuard();
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorel-shell-gallery <what> [language index]\n");
         return 2;

@@ -2,6 +2,7 @@
 // the settings in a folder of the run's own, the test database.
 
 #include "ClientMetaTypes.h"
+#include "MissingTargetGtest.h"
 #include "QuorelApplication.h"
 #include "TestDatabase.h"
 
@@ -20,9 +21,10 @@ int main(int argc, char** argv)
     static QuorelApplication* app = new QuorelApplication(argc, argv);
     (void)app;
     registerClientMetaTypes();
+    installMissingTargetGtestGuard();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TestDatabase);
     const int result = RUN_ALL_TESTS();
     QuorelApplication::deleteClient();
-    return result;
+    return missingTargetResult(result);
 }

@@ -2,7 +2,8 @@
 # simulated recorders; offscreen on an 800 x 600 screen.
 quorel_add_test(NAME test_shell_window
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PanelsTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/TextFitTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/TextFitTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TileHostTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
   LIBS gui_window recorder_sim Qt5::Test
   TIMEOUT 900)
 target_include_directories(test_shell_window PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)

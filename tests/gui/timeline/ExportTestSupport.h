@@ -3,6 +3,7 @@
 // service's report signals (emitted on the caller's thread, received queued), a
 // free-space probe answering chosen figures, and a tiles' host without a window.
 
+#include "../camera/WindowlessHost.h"
 #include "CameraPanelHost.h"
 #include "ExportManager.h"
 #include "FreeSpaceProbe.h"
@@ -98,7 +99,7 @@ public:
     mutable QStringList asked;
 };
 
-class Host : public CameraPanelHost
+class Host : public WindowlessHost
 {
 public:
     UserSession* userSession() const override { return nullptr; }

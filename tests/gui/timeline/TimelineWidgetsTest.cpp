@@ -4,6 +4,7 @@
 // zoom, speed, steps, rows and time label.
 
 #include "TimelineTestSupport.h"
+#include "../app/MissingTargetGuard.h"
 
 #include "TimelineControl.h"
 #include "TimelineControlForm.h"
@@ -92,12 +93,16 @@ TEST(TimelineTypes, StringConnectionsNeedTheNamespacedTypes)
     emit sender.zoomExpected(3, Timeline::ZOOM_CHANGE_POSITION, false);
     emit sender.updateLinesExpected({});
     EXPECT_EQ(receiver.groups + receiver.zooms + receiver.lines, 3);
-    EXPECT_FALSE(QObject::connect(&sender, "2recordsGroupChanged(RecordsGroup)", &receiver,
-                                  "1showRecordsGroup(RecordsGroup)"));
-    EXPECT_FALSE(QObject::connect(&sender, "2zoomExpected(qreal, ZoomChangeType, bool)", &receiver,
-                                  "1setZoom(qreal, ZoomChangeType, bool)"));
-    EXPECT_FALSE(QObject::connect(&sender, "2updateLinesExpected(const QList<LineUpdateInfo>&)", &receiver,
-                                  "1updateChannels(const QList<LineUpdateInfo>&)"));
+    {
+        // Without the namespace the names miss, which is what is shown here.
+        const ExpectedMissingTargets misses;
+        EXPECT_FALSE(QObject::connect(&sender, "2recordsGroupChanged(RecordsGroup)", &receiver,
+                                      "1showRecordsGroup(RecordsGroup)"));
+        EXPECT_FALSE(QObject::connect(&sender, "2zoomExpected(qreal, ZoomChangeType, bool)", &receiver,
+                                      "1setZoom(qreal, ZoomChangeType, bool)"));
+        EXPECT_FALSE(QObject::connect(&sender, "2updateLinesExpected(const QList<LineUpdateInfo>&)", &receiver,
+                                      "1updateChannels(const QList<LineUpdateInfo>&)"));
+    }
     // The real control bar and scene carry the same signatures.
     TimelineControl control;
     TimelineScene scene;

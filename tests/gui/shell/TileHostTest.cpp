@@ -1,0 +1,435 @@
+// A camera tile inside the real main window: its context menu reaches the window's
+// layouts, full-screen mode and mouse mode; tabs added while PLAYBACK is checked play
+// back; a snapshot's outcome reaches the tray; the PTZ panel steers the current tab's
+// selected tile; the quick playback of a tile whose tab closes ends with that tab; and
+// the tile's own mouse handlers steer a fisheye view and zoom.
+
+#include "CalendarPanel.h"
+#include "CameraLayout.h"
+#include "CameraLayoutPanel.h"
+#include "CameraMenu.h"
+#include "CameraMenuTop.h"
+#include "CameraPanel.h"
+#include "CameraConnection.h"
+#include "CameraSubMenu.h"
+#include "Client.h"
+#include "CamerasView.h"
+#include "LeftPanel.h"
+#include "MenuPanel.h"
+#include "PtzPanel.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsServerProxy.h"
+#include "TabPanel.h"
+#include "../camera/TilePlayer.h"
+#include "TimeLinePanel.h"
+#include "TimelineScene.h"
+#include "TimelineView.h"
+#include "TrayBox.h"
+#include "ViewCameraPanel.h"
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+// Opens the tile's context menu as its context-menu request does; `act` works on
+// the prepared, shown menu (clicks on its bar hide it, as in the program).
+void withTileMenu(CameraPanel* tile, const std::function<void(CameraMenu&)>& act)
+{
+    ModalRunner::ScopedMenuHook hook([&](QMenu& menu, const QPoint& position) -> QAction* {
+        menu.popup(position);
+        QCoreApplication::processEvents();
+        act(dynamic_cast<CameraMenu&>(menu));
+        menu.hide();
+        return nullptr;
+    });
+    tile->showContextMenu(QPoint(10, 10));
+    QCoreApplication::processEvents();
+}
+
+class TileHostTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_controller && m_controller->userSession()->isLogged()) {
+            m_controller->logout();
+        }
+        m_sim.reset();
+        WindowTest::TearDown();
+    }
+
+    // A simulated recorder of `channels` channels stored for the admin, who logs in;
+    // the channels come as the client reports them (stored with every right).
+    MainWindow& loggedInWithRecorder(int channels, const std::function<void(recsim::Config&)>& tune = {})
+    {
+        recsim::Config config = recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword);
+        if (tune) {
+            tune(config);
+        }
+        m_sim.reset(new recsim::RecorderSimulator(config));
+        EXPECT_TRUE(m_sim->Start());
+        storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
+        MainWindow& w = loggedIn();
+        const std::string endpoint = m_stored.device.endpoint().toStdString();
+        EXPECT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }));
+        return w;
+    }
+
+    // The recorder's channel of that index as the client knows it, once the user's
+    // stored rights name it.
+    ChannelInfo channel(int index) const
+    {
+        ChannelInfo found;
+        std::map<boost::uuids::uuid, DeviceInfo> devices;
+        std::map<boost::uuids::uuid, ChannelInfo> channels;
+        if (const auto proxy = QuorelApplication::client()->GetServerProxy(m_sim->Endpoint(), "test")) {
+            proxy->GetDevicesAndChannels(devices, channels);
+        }
+        for (const auto& entry : channels) {
+            if (static_cast<int>(entry.second.chan.index()) == index) {
+                found = entry.second;
+            }
+        }
+        ChannelRecord record;
+        if (found.id.is_nil() || !m_controller->userSession()->channelRecord(found, record) || !record.rightLive) {
+            return ChannelInfo();
+        }
+        return found;
+    }
+
+    // Tile `index` of the view given the recorder's channel `i`.
+    CameraPanel* assign(CamerasView* view, int index, int i)
+    {
+        ChannelInfo info;
+        EXPECT_TRUE(waitFor([&] {
+            info = channel(i);
+            return !info.id.is_nil() && (info.chan.live_stream() || info.chan.playback_stream());
+        }));
+        EXPECT_TRUE(view->assignCamera(view->cameraAt(index), info, 0, false, true, QStringLiteral("test")));
+        return view->cameraAt(index);
+    }
+
+    std::unique_ptr<recsim::RecorderSimulator> m_sim;
+    StoredRecorder m_stored;
+};
+
+TEST_F(TileHostTest, TileMenuSetsLayoutsFullScreenAndAMouseModeThatOutlivesTheSession)
+{
+    MainWindow& w = loggedIn();
+    CentralPanel* views = w.centralPanel();
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraLayoutPanel* layouts = w.menuPanel()->layoutPanel();
+    if (layouts->layouts().isEmpty()) {
+        layouts->layouts() = CameraLayout::predefinedLayouts();
+    }
+    ASSERT_GE(layouts->layouts().size(), 2);
+    CameraPanel* tile = view->cameraAt(0);
+
+    // "Set Layout" offers the menu bar's layouts; one chosen changes this tab's layout.
+    int target = -1;
+    for (int i = 0; i < layouts->layouts().size(); ++i) {
+        if (layouts->layouts()[i].cellsCount() != view->shownLayout().cellsCount()) {
+            target = i;
+            break;
+        }
+    }
+    ASSERT_GE(target, 0);
+    const CameraLayout wanted = layouts->layouts()[target];
+    QStringList offered;
+    withTileMenu(tile, [&](CameraMenu& menu) {
+        for (QAction* a : menu.setLayoutMenu()->actions()) {
+            offered << a->text();
+        }
+        menu.setLayoutMenu()->actions().value(target)->trigger();
+    });
+    EXPECT_EQ(layouts->layouts().size(), offered.size());
+    ASSERT_TRUE(waitFor([&] { return view->shownLayout().cellsCount() == wanted.cellsCount(); }, 10000))
+        << view->shownLayout().cellsCount() << " cells instead of " << wanted.cellsCount();
+
+    // The full-screen button: its tooltip tells where it goes, and it goes both ways.
+    tile = view->cameraAt(0);
+    ASSERT_TRUE(w.isNormalMode());
+    QString tip;
+    withTileMenu(tile, [&](CameraMenu& menu) {
+        QPushButton* b = menu.top()->form().fullscreenButton;
+        tip = b->toolTip();
+        EXPECT_FALSE(b->isChecked());
+        QTest::mouseClick(b, Qt::LeftButton);
+    });
+    EXPECT_EQ(QStringLiteral("Go to fullscreen window mode"), tip);
+    EXPECT_TRUE(w.isFullScreenMode());
+    withTileMenu(tile, [&](CameraMenu& menu) {
+        QPushButton* b = menu.top()->form().fullscreenButton;
+        tip = b->toolTip();
+        EXPECT_TRUE(b->isChecked());
+        QTest::mouseClick(b, Qt::LeftButton);
+    });
+    EXPECT_EQ(QStringLiteral("Go to normal window mode"), tip);
+    EXPECT_FALSE(w.isFullScreenMode());
+    EXPECT_TRUE(w.isNormalMode());
+
+    // A mouse mode chosen on the bar: the menu bar and every tile take it, the bar
+    // shows it, and it is the user's setting at the next login.
+    withTileMenu(tile, [&](CameraMenu& menu) { QTest::mouseClick(menu.top()->form().zoomInButton, Qt::LeftButton); });
+    EXPECT_EQ(CAMERA_ACTION_ZOOM_IN, w.menuPanel()->camerasActionMode());
+    EXPECT_EQ(CAMERA_ACTION_ZOOM_IN, view->camerasActionMode());
+    EXPECT_EQ(CAMERA_ACTION_ZOOM_IN, tile->actionMode());
+    withTileMenu(tile, [&](CameraMenu& menu) {
+        EXPECT_TRUE(menu.top()->form().zoomInButton->isChecked());
+        EXPECT_FALSE(menu.top()->form().moveButton->isChecked());
+    });
+    m_controller->logout();
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    EXPECT_EQ(2, m_controller->userSession()->setting(QStringLiteral("mw_cameras_action_mode")).toInt());
+    EXPECT_EQ(CAMERA_ACTION_ZOOM_IN, w.menuPanel()->camerasActionMode());
+    ASSERT_NE(nullptr, views->currentCamerasView());
+    EXPECT_EQ(CAMERA_ACTION_ZOOM_IN, views->currentCamerasView()->camerasActionMode());
+}
+
+TEST_F(TileHostTest, TabsAddedWhilePlaybackIsCheckedPlayBack)
+{
+    MainWindow& w = loggedIn();
+    CentralPanel* views = w.centralPanel();
+    // The controller names the LIVE button's state as a property, as its meta-object says.
+    EXPECT_TRUE(m_controller->property("liveMode").isValid());
+    EXPECT_TRUE(m_controller->liveMode());
+    QPushButton* playback = w.menuPanel()->button("playbackButton");
+    QTest::mouseClick(playback, Qt::LeftButton);
+    ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+    EXPECT_FALSE(m_controller->liveMode());
+    EXPECT_FALSE(views->liveMode());
+
+    const int before = views->count();
+    emit w.tabPanel()->tabAddRequested();
+    ASSERT_EQ(before + 1, views->count());
+    EXPECT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+
+    QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+    ASSERT_EQ(VIEW_ROLE_LIVE, views->currentViewRole());
+    EXPECT_TRUE(views->liveMode());
+    emit w.tabPanel()->tabAddRequested();
+    EXPECT_EQ(VIEW_ROLE_LIVE, views->currentViewRole());
+}
+
+TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TrayBox* tray = w.trayBox();
+
+    setting(QStringLiteral("cs_snapshot_path"), folder.path());
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + folder.path()))
+        << tray->lastMessage().toStdString();
+    EXPECT_EQ(QSystemTrayIcon::Information, tray->lastIcon());
+    EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
+
+    // A folder that is not there: the operator hears of the failure.
+    const QString missing = folder.path() + QStringLiteral("/gone/away");
+    setting(QStringLiteral("cs_snapshot_path"), missing);
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") + missing))
+        << tray->lastMessage().toStdString();
+}
+
+TEST_F(TileHostTest, PtzCommandsGoToTheCurrentTabsSelectedTile)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    setting(QStringLiteral("vs_show_ptz_panel"), true);
+    CentralPanel* views = w.centralPanel();
+    CamerasView* first = views->currentCamerasView();
+    ASSERT_NE(nullptr, first);
+    const int firstIndex = views->currentIndex();
+    assign(first, 0, 0);
+    first->selectCamera(0);
+
+    // A second tab whose tile, on the recorder's channel 1, reports itself selected last.
+    emit w.tabPanel()->tabAddRequested();
+    CamerasView* second = views->currentCamerasView();
+    ASSERT_NE(first, second);
+    assign(second, 0, 1);
+    second->selectCamera(0);
+
+    // Back on the first tab, a PTZ button steers that tab's selected tile (channel 0).
+    views->setCurrentIndex(firstIndex);
+    ASSERT_EQ(first, views->currentCamerasView());
+    QTest::mouseClick(w.leftPanel()->ptzPanel()->form().zoomInButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return m_sim->PtzLog().size() >= 2; }));
+    for (const recsim::PtzEntry& e : m_sim->PtzLog()) {
+        EXPECT_EQ(0u, e.words[0]) << "sent to the recorder's channel " << e.words[0];
+        EXPECT_EQ(11u, e.command);
+    }
+}
+
+TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    CentralPanel* views = w.centralPanel();
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // A quick replay that finds nothing says so in a modal box: noted and closed, so the
+    // test fails instead of waiting.
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            boxes << box->metaObject()->className();
+            box->reject();
+        }
+    });
+    closer.start(100);
+    CamerasView* first = views->currentCamerasView();
+    ASSERT_NE(nullptr, first);
+    const int firstIndex = views->currentIndex();
+    CameraPanel* next = assign(first, 0, 1);
+    emit w.tabPanel()->tabAddRequested();
+    CamerasView* doomed = views->currentCamerasView();
+    ASSERT_NE(first, doomed);
+    const int doomedIndex = views->currentIndex();
+    CameraPanel* tile = assign(doomed, 0, 0);
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && w.timeLinePanel()->calendar()->hasRecords(today); }, 30000));
+
+    // The tile's quick replay, as its indicator's buttons ask it; asked again while the
+    // timeline has not yet loaded the records of its last seconds (it says so then).
+    const auto quickReplay = [&](CameraPanel* camera) {
+        return waitFor([&] {
+            if (!timeline->isQuickPlaybackMode()) {
+                camera->quickPlayback(30);
+            }
+            return timeline->isQuickPlaybackStarted();
+        }, 30000);
+    };
+    ASSERT_TRUE(quickReplay(tile)) << boxes.size() << " boxes";
+    EXPECT_EQ(tile, timeline->quickPlaybackCamera());
+
+    // Its tab closes (the tab bar's close button): the quick playback ends with the tile.
+    QPointer<CameraPanel> gone(tile);
+    emit w.tabPanel()->tabCloseRequested(doomedIndex);
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }));
+    EXPECT_FALSE(timeline->isQuickPlaybackMode());
+    EXPECT_EQ(nullptr, timeline->quickPlaybackCamera());
+
+    // A new quick replay in the remaining tab runs on its own tile.
+    views->setCurrentIndex(firstIndex);
+    ASSERT_EQ(first, views->currentCamerasView());
+    ASSERT_TRUE(waitFor([&] { return next->isPlaying() && w.timeLinePanel()->calendar()->hasRecords(today); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return next->isPlaying(); }, 30000));
+    ASSERT_TRUE(quickReplay(next)) << boxes.size() << " boxes; calendar "
+                                   << w.timeLinePanel()->calendar()->hasRecords(today) << " scene day "
+                                   << timeline->timelineScene()->currentDay().toString().toStdString() << " records "
+                                   << timeline->timelineScene()->hasRecordsInInterval(
+                                          QDateTime::currentDateTimeUtc().addSecs(-30),
+                                          QDateTime::currentDateTimeUtc(), next->channel().GetFullId())
+                                   << " active " << first->activeChannelInfos().size();
+    EXPECT_EQ(next, timeline->quickPlaybackCamera());
+    // A playback tab ends it and lets the tile go.
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !timeline->isQuickPlaybackMode(); }));
+}
+
+TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding)
+{
+    MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].fisheye = true; });
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    // Four tiles shown.
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    ASSERT_EQ(2, view->shownLayout().resolution());
+
+    // A plain tile in a zoom mode: a double click resets the zoom and does not expand;
+    // in the drag mode the same double click expands the tile, and again collapses it.
+    CameraPanel* plain = assign(view, 1, 0);
+    ASSERT_TRUE(waitFor([&] { return plain->isShowingVideo(); }));
+    const QPointF centre(plain->width() / 2.0, plain->height() / 2.0);
+    const auto doubleClick = [&](CameraPanel* tile, const QPointF& at, Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, tile->mapToGlobal(at.toPoint()), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(tile, &event);
+    };
+    w.menuPanel()->setCamerasActionMode(CAMERA_ACTION_ZOOM_IN);
+    ASSERT_EQ(CAMERA_ACTION_ZOOM_IN, plain->actionMode());
+    QSignalSpy cleared(plain, &CameraPanel::zoomCleared);
+    doubleClick(plain, centre, Qt::LeftButton);
+    EXPECT_EQ(-1, view->expandedCameraIndex());
+    EXPECT_TRUE(waitFor([&] { return cleared.count() > 0; }, 5000));
+    w.menuPanel()->setCamerasActionMode(CAMERA_ACTION_DRAG);
+    ASSERT_EQ(CAMERA_ACTION_DRAG, plain->actionMode());
+    doubleClick(plain, centre, Qt::LeftButton);
+    EXPECT_EQ(1, view->expandedCameraIndex()) << "layout resolution " << view->shownLayout().resolution();
+    doubleClick(plain, centre, Qt::LeftButton);
+    EXPECT_EQ(-1, view->expandedCameraIndex());
+
+    // The fisheye tile in its interactive mode: each mouse report reaches its player
+    // with its kind and the position as fractions of the tile.
+    CameraPanel* tile = assign(view, 0, 1);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && tile->isFisheye() && PlayerOf(tile) != 0; }));
+    // Selected first: the dock's fisheye panel then gives the tile its mode; the
+    // interactive one is chosen after that.
+    view->selectCamera(0);
+    QCoreApplication::processEvents();
+    tile->setFisheyeMode(26);
+    const RSPlayHandle player = PlayerOf(tile);
+    const QSize size = tile->size();
+    const QPointF at(size.width() * 0.25, size.height() * 0.75);
+    const auto sent = [&](int kind, float delta) {
+        rsplay::PlayerState state;
+        ASSERT_TRUE(rsplay::GetPlayerState(player, state));
+        EXPECT_TRUE(state.fishControlled);
+        EXPECT_EQ(kind, state.fishControl.command);
+        EXPECT_NEAR(0.25, state.fishControl.values[0], 0.01);
+        EXPECT_NEAR(0.75, state.fishControl.values[1], 0.01);
+        EXPECT_FLOAT_EQ(delta, state.fishControl.values[2]);
+    };
+    const auto mouse = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, at, tile->mapToGlobal(at.toPoint()), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(tile, &event);
+    };
+    {
+        SCOPED_TRACE("left press");
+        mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+        sent(2, 0);
+    }
+    {
+        SCOPED_TRACE("left release");
+        mouse(QEvent::MouseButtonRelease, Qt::LeftButton);
+        sent(3, 0);
+    }
+    {
+        SCOPED_TRACE("right double click");
+        doubleClick(tile, at, Qt::RightButton);
+        sent(5, 0);
+    }
+    {
+        SCOPED_TRACE("wheel");
+        QWheelEvent wheel(at, tile->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(tile, &wheel);
+        sent(1, 120);
+    }
+}
+
+}  // namespace
