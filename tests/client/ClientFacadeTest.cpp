@@ -688,8 +688,13 @@ TEST_F(ClientFacade, PlaybackRequestsAreCompleteWhileThePlaybackModeIsOff)
     EXPECT_TRUE(client->GetImpl()->RequestPlayback(0, 1, STREAM_MODE_FRAME, STREAM_MODE_FRAME, position, 1.0f, false, false));
     client->SetPlaybackMode(true, "test");
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_DEATH(client->GetImpl()->RequestPlayback(0, 1, STREAM_MODE_FRAME, STREAM_MODE_FRAME, position, 1.0f, false, false),
-                 "Assertion failed");
+    // The suite's log capture would keep the check's line from the child's standard error.
+    EXPECT_DEATH(
+        {
+            SetLogger(nullptr);
+            client->GetImpl()->RequestPlayback(0, 1, STREAM_MODE_FRAME, STREAM_MODE_FRAME, position, 1.0f, false, false);
+        },
+        "Assertion failed");
 }
 
 }  // namespace

@@ -82,8 +82,17 @@ TEST_F(CameraTile, StoppedRecorderWaitsThenPlaysAndWaitsAgainKeepingTheZoom)
     config.port = port;
     recsim::RecorderSimulator& second = StartRecorder(config);
     ASSERT_TRUE(WaitFor([&] { return log.PlayingAtAPoll(); }));
+    // Until the restarted recorder's channel status arrives its channels are listed as
+    // streamless, so a busy machine may show "no stream" on the way; nothing else.
+    std::vector<CameraAssignedState> states;
+    for (CameraAssignedState state : log.states) {
+        if (state != CAMERA_STATE_NO_STREAM || std::find(states.begin(), states.end(), CAMERA_STATE_CONNECTING) != states.end()) {
+            states.push_back(state);
+        }
+    }
+    ASSERT_GE(states.size(), 2u);
     const std::vector<CameraAssignedState> expected = {CAMERA_STATE_PENDING, CAMERA_STATE_CONNECTING};
-    EXPECT_EQ(std::vector<CameraAssignedState>(log.states.begin(), log.states.begin() + 2), expected);
+    EXPECT_EQ(std::vector<CameraAssignedState>(states.begin(), states.begin() + 2), expected);
 
     // Killing the recorder: Pending, with the zoom kept for the next connection.
     const VideoRect zoom(0.25, 0.75, 0.25, 0.75);
