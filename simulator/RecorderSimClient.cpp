@@ -574,6 +574,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         const uint32_t id = r.U32();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_downloads.erase(id);
+        m_sim.m_downloadStops.fetch_add(1);
         return;
     }
     default:

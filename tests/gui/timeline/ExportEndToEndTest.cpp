@@ -359,7 +359,9 @@ TEST_F(ExportEndToEndTest, CancelAfterAGermanTranslationStopsTheDownloadAtTheRec
     EXPECT_EQ(QStringLiteral("Close"), child<QPushButton>("cancelButton")->text());
 
     // The recorder sends no more of the download once it has taken the stop, and no
-    // file follows. (The preview's tile may still stream its own playback.)
+    // file follows. (The preview's tile may still stream its own playback.) On a busy
+    // machine the stop may reach the recorder late: a pause in the download is no sign.
+    ASSERT_TRUE(waitFor([&] { return sim.DownloadStopsTaken() >= 1; }, 20000));
     uint64_t sent = sim.DownloadBytesSent();
     ASSERT_TRUE(waitFor([&] {
         spin(300);
