@@ -4,8 +4,8 @@
 
 namespace recsim {
 
-RecorderRecordDatabase::RecorderRecordDatabase(int days, std::vector<bool> recordingChannels)
-    : m_days(std::max(0, days)), m_recording(std::move(recordingChannels))
+RecorderRecordDatabase::RecorderRecordDatabase(int days, std::vector<bool> recordingChannels, int64_t gapFreeFrom)
+    : m_days(std::max(0, days)), m_recording(std::move(recordingChannels)), m_gapFreeFrom(gapFreeFrom)
 {
 }
 
@@ -45,7 +45,7 @@ bool RecorderRecordDatabase::HourRecord(int channel, int64_t hourStart, int64_t 
     if (m_days == 0 || hourStart < FirstDay(now) || hourStart > now) {
         return false;
     }
-    if (IsGap(channel, hourStart)) {
+    if (hourStart < m_gapFreeFrom && IsGap(channel, hourStart)) {
         return false;
     }
     const int64_t hour = (hourStart / 3600) % 24;

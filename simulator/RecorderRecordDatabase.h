@@ -2,11 +2,14 @@
 // The records of a simulated recorder, derived from the clock rather than
 // stored: for each recording channel, one record per hour over the last days
 // up to now: mostly continuous recording, some hours of motion or alarm
-// recording, and now and then an hour without any record.
+// recording, and now and then an hour without any record. From the hour before
+// the recorder came up on, it records without a gap: what an operator or a test
+// asks of "the last seconds" is there at any time of day.
 // Times are the recorder's wall-clock seconds since 1970, read as UTC.
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace recsim {
@@ -20,7 +23,9 @@ struct RecordSpan {
 class RecorderRecordDatabase {
 public:
     // now: the recorder's clock at the time of the question.
-    RecorderRecordDatabase(int days, std::vector<bool> recordingChannels);
+    // Hours that begin at or after gapFreeFrom are never gaps.
+    RecorderRecordDatabase(int days, std::vector<bool> recordingChannels,
+                           int64_t gapFreeFrom = std::numeric_limits<int64_t>::max());
 
     std::vector<RecordSpan> RecordsOfDay(int channel, int64_t dayStart, int64_t now) const;
     // The first record that ends at or after `from` and begins no later than `until`.
@@ -46,6 +51,7 @@ private:
 
     int m_days;
     std::vector<bool> m_recording;
+    int64_t m_gapFreeFrom;
 };
 
 }  // namespace recsim

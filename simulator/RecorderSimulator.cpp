@@ -31,6 +31,16 @@ std::vector<bool> RecordingChannels(const Config& config)
     return recording;
 }
 
+// The hour before the recorder's clock at start: from there on it has recorded without
+// a gap, so "the last seconds" hold a record whatever the hour a run starts at.
+int64_t GapFreeFrom(const Config& config)
+{
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
+        config.clockOffsetSeconds;
+    return now - (((now % 3600) + 3600) % 3600) - 3600;
+}
+
 int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -79,7 +89,7 @@ Config Config::Make(int channels, const std::string& login, const std::string& p
 
 RecorderSimulator::RecorderSimulator(Config config)
     : m_config(std::move(config)),
-      m_records(m_config.recordDays, RecordingChannels(m_config)),
+      m_records(m_config.recordDays, RecordingChannels(m_config), GapFreeFrom(m_config)),
       m_pictures(m_config.jpegQuality, std::max<size_t>(256, 8 * m_config.channels.size()))
 {
     RSNetDeviceConfig dc{};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,26 @@ TEST(RecorderRecordDatabaseTest, TheRecordedHourFromNoonIsRecordedOnEveryDay)
         }
     }
     EXPECT_TRUE(noonWasAGap);
+}
+
+// Eleven channels take every residue of the gap rule, so in any hour one of them would
+// have a gap. From the hour before the recorder started on there is none: a quick replay
+// of the last seconds finds its record whatever the hour of the run.
+TEST(RecorderRecordDatabaseTest, NoGapFromTheHourBeforeTheRecorderStarted)
+{
+    const int64_t gapFreeFrom = kToday + 9 * 3600;
+    const RecorderRecordDatabase db(2, std::vector<bool>(11, true), gapFreeFrom);
+    const RecorderRecordDatabase old(2, std::vector<bool>(11, true));
+    int gapsBefore = 0;
+    for (int channel = 0; channel < 11; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_TRUE(db.Covers(channel, gapFreeFrom, kNow, kNow));
+        for (int64_t hour = kToday; hour < gapFreeFrom; hour += 3600) {
+            EXPECT_EQ(db.Covers(channel, hour, hour + 3599, kNow), old.Covers(channel, hour, hour + 3599, kNow));
+            gapsBefore += RecorderRecordDatabase::IsGap(channel, hour) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(gapsBefore, 0);
 }
 
 TEST(RecorderPictureSourceTest, RendersEachSecondOnceAndTellsChannelsAndSecondsApart)
