@@ -5,6 +5,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QVector>
+
+#include <algorithm>
 
 DeviceRightsTreeModel::DeviceRightsTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
@@ -20,8 +23,31 @@ DeviceRightsTreeModel::~DeviceRightsTreeModel()
     delete m_root;
 }
 
-void DeviceRightsTreeModel::addDevice(const DeviceRecord& device)
+void DeviceRightsTreeModel::addDevice(const DeviceRecord& device, const QHash<QString, LiveChannel>& live)
 {
+    struct Row {
+        QString key;
+        const ChannelRecord* channel;
+        const LiveChannel* live;
+    };
+    QVector<Row> rows;
+    rows.reserve(device.channels.size());
+    for (auto it = device.channels.cbegin(); it != device.channels.cend(); ++it) {
+        const auto found = live.constFind(it.key());
+        rows.append({it.key(), &it.value(), found == live.cend() ? nullptr : &found.value()});
+    }
+    // The uuid order of the map means nothing to an operator. Stored rows were added
+    // as the recorder first reported its channels, in their order.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if ((a.live != nullptr) != (b.live != nullptr)) {
+            return a.live != nullptr;
+        }
+        if (a.live) {
+            return a.live->number < b.live->number;
+        }
+        return a.channel->id < b.channel->id;
+    });
+
     // Announced, unlike a silent append: a view must never hold rows the model does not
     // know it has.
     beginInsertRows(QModelIndex(), m_root->childCount(), m_root->childCount());
@@ -29,12 +55,13 @@ void DeviceRightsTreeModel::addDevice(const DeviceRecord& device)
                                                 {device.name, false, false, false, false, false, false}, m_root);
     deviceItem->setIcon(QIcon(m_iconFolder + QStringLiteral("server_loggedin.png")));
     const QIcon channelIcon(m_iconFolder + QStringLiteral("channel_active.png"));
-    for (auto it = device.channels.cbegin(); it != device.channels.cend(); ++it) {
-        const ChannelRecord& c = it.value();
+    for (const Row& row : qAsConst(rows)) {
+        const ChannelRecord& c = *row.channel;
+        const QString name = row.live && !row.live->name.isEmpty() ? row.live->name : c.name;
         auto* channelItem = new DeviceRightsTreeItem(
             DeviceRightsTreeItem::TYPE_PLAIN,
-            {c.name, c.rightLive, c.rightPlayback, c.rightExport, c.rightAudio, c.rightPtz, false}, deviceItem);
-        channelItem->setChannelId(it.key());
+            {name, c.rightLive, c.rightPlayback, c.rightExport, c.rightAudio, c.rightPtz, false}, deviceItem);
+        channelItem->setChannelId(row.key);
         channelItem->setIcon(channelIcon);
         deviceItem->appendChild(channelItem);
     }

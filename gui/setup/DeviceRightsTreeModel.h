@@ -3,6 +3,7 @@
 #include "DatabaseRecords.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QString>
 
 class DeviceRightsTreeItem;
@@ -27,10 +28,20 @@ public:
         COLUMN_COUNT = 7
     };
 
+    // What a connected recorder itself says of one of its channels.
+    struct LiveChannel {
+        int number = -1;
+        QString name;  // empty: the recorder gave none
+    };
+
     explicit DeviceRightsTreeModel(QObject* parent = nullptr);
     ~DeviceRightsTreeModel() override;
 
-    void addDevice(const DeviceRecord& device);
+    // The channels the recorder reports (live, keyed by channel uuid text) come first,
+    // by their number on the recorder and under the recorder's names, as the explorer
+    // shows them; the rest follow in the order they were stored, under their stored
+    // names. The rows keep the channel uuids, by which the rights are saved.
+    void addDevice(const DeviceRecord& device, const QHash<QString, LiveChannel>& live = {});
     void clear();
     // The column titles are translated when asked for; this tells the views that the
     // interface language changed so that they ask again.

@@ -1,5 +1,6 @@
 #include "UserSetupDialog.h"
 
+#include "Client.h"
 #include "DatabaseManager.h"
 #include "DeviceRightsTreeItem.h"
 #include "DeviceRightsTreeModel.h"
@@ -7,6 +8,7 @@
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
+#include "QuorelApplication.h"
 #include "ShellForms.h"
 #include "SkinPaths.h"
 #include "UiController.h"
@@ -24,12 +26,45 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <boost/lexical_cast.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
 using namespace ShellForms;
 
 namespace {
 
 const QString kAdmin = QStringLiteral("admin");
 const int kCheckColumn = 2;
+
+// The channels of the device that the recorder client holds now, keyed by the stored
+// channel uuid text: the names and numbers the recorder reports, as the explorer shows
+// them. Empty while the recorder is not logged in.
+QHash<QString, DeviceRightsTreeModel::LiveChannel> liveChannels(const DeviceRecord& device)
+{
+    QHash<QString, DeviceRightsTreeModel::LiveChannel> live;
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return live;
+    }
+    const std::string endpoint = device.endpoint().toStdString();
+    for (auto it = device.channels.cbegin(); it != device.channels.cend(); ++it) {
+        boost::uuids::uuid id;
+        try {
+            id = boost::lexical_cast<boost::uuids::uuid>(it.key().toStdString());
+        } catch (const boost::bad_lexical_cast&) {
+            continue;
+        }
+        const ChannelInfo channel = client->GetChannelById(ChannelFullId(id, endpoint));
+        if (channel.id.is_nil()) {
+            continue;
+        }
+        DeviceRightsTreeModel::LiveChannel entry;
+        entry.number = static_cast<int>(channel.chan.index());
+        entry.name = QString::fromStdString(channel.chan.name());
+        live.insert(it.key(), entry);
+    }
+    return live;
+}
 
 QHBoxLayout* boxRow(QWidget* parent, int spacing, int margin)
 {
@@ -473,7 +508,7 @@ void UserSetupDialog::loadUserDevices(const QString& username)
     }
     m_devicesModel->clear();
     for (const DeviceRecord& device : qAsConst(m_userDevices)) {
-        m_devicesModel->addDevice(device);
+        m_devicesModel->addDevice(device, liveChannels(device));
     }
     m_deviceTree->expandAll();
     m_devicesModel->setEditable(username != kAdmin && !username.isEmpty());
@@ -520,8 +555,9 @@ bool UserSetupDialog::saveDevicesRights(int userId)
             auto found = devices[d].channels.find(chanItem->channelId());
             const bool channelExists = found != devices[d].channels.end();
             LOG_ASSERT(channelExists);
+            // The row may show the recorder's name rather than the stored one: the uuid
+            // alone ties the row to its channel.
             ChannelRecord& chanInfo = found.value();
-            LOG_ASSERT(chanInfo.name == chanItem->data(DeviceRightsTreeModel::COL_DEVICE).toString());
             chanInfo.rightLive = chanItem->data(DeviceRightsTreeModel::COL_LIVE).toBool();
             chanInfo.rightPlayback = chanItem->data(DeviceRightsTreeModel::COL_PLAYBACK).toBool();
             chanInfo.rightExport = chanItem->data(DeviceRightsTreeModel::COL_EXPORT).toBool();

@@ -11,15 +11,17 @@
 #include <QSignalSpy>
 
 #include <array>
+#include <iterator>
 #include <memory>
 
 namespace {
 
 using Row = std::array<bool, 6>;  // Live, Playback, Export, Audio, PTZ, All
 
-ChannelRecord channel(const QString& uuid, const QString& name, const std::array<bool, 5>& rights)
+ChannelRecord channel(const QString& uuid, const QString& name, const std::array<bool, 5>& rights, int rowId = -1)
 {
     ChannelRecord c;
+    c.id = rowId;
     c.uuid = uuid;
     c.name = name;
     c.rightLive = rights[0];
@@ -47,7 +49,8 @@ protected:
     {
         m_model.reset(new DeviceRightsTreeModel);
         m_tester.reset(new QAbstractItemModelTester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        // Map order (uuid text) decides the rows: "a-..." before "b-...".
+        // Without row ids or a recorder's word, map order (uuid text) decides the rows:
+        // "a-..." before "b-...".
         m_model->addDevice(device(QStringLiteral("dvr 1"),
                                   {channel(QStringLiteral("b-2"), QStringLiteral("yard"), {true, false, false, false, false}),
                                    channel(QStringLiteral("a-1"), QStringLiteral("gate"), {false, false, false, false, false})}));
@@ -105,6 +108,47 @@ TEST_F(DeviceRightsTreeTest, RowsFollowTheDevicesAndChannelsWithTheirStoredRight
 
     m_model->clear();
     EXPECT_EQ(0, m_model->rowCount());
+}
+
+TEST_F(DeviceRightsTreeTest, TheRecordersChannelsComeInItsOrderUnderItsNamesTheRestAsStored)
+{
+    using Live = DeviceRightsTreeModel::LiveChannel;
+    // Uuid order, row id order and the recorder's order all differ.
+    const DeviceRecord dvr = device(
+        QStringLiteral("dvr 2"),
+        {channel(QStringLiteral("u-1"), QStringLiteral("Channel #03"), {true, false, false, false, false}, 7),
+         channel(QStringLiteral("u-2"), QStringLiteral("Channel #04"), {false, false, false, false, false}, 3),
+         channel(QStringLiteral("u-3"), QStringLiteral("Channel #01"), {true, true, false, false, false}, 9),
+         channel(QStringLiteral("u-4"), QStringLiteral("Channel #02"), {false, false, false, false, false}, 5),
+         channel(QStringLiteral("u-5"), QStringLiteral("old one"), {false, false, false, false, false}, 8),
+         channel(QStringLiteral("u-6"), QStringLiteral("older one"), {false, false, false, false, false}, 2)});
+    const QHash<QString, Live> live{{QStringLiteral("u-3"), Live{0, QStringLiteral("Camera 1")}},
+                                    {QStringLiteral("u-4"), Live{1, QStringLiteral("Yard")}},
+                                    {QStringLiteral("u-1"), Live{2, QString()}},
+                                    {QStringLiteral("u-2"), Live{3, QStringLiteral("Gate")}},
+                                    {QStringLiteral("elsewhere"), Live{4, QStringLiteral("not stored")}}};
+    m_model->clear();
+    m_model->addDevice(dvr, live);
+    struct Expect {
+        const char* uuid;
+        const char* name;
+        bool liveRight;
+    };
+    const Expect rows[] = {
+        {"u-3", "Camera 1", true},
+        {"u-4", "Yard", false},
+        {"u-1", "Channel #03", true},  // the recorder gave no name
+        {"u-2", "Gate", false},
+        {"u-6", "older one", false},  // not on the recorder: by row id
+        {"u-5", "old one", false},
+    };
+    ASSERT_EQ(int(std::size(rows)), m_model->rowCount(deviceIndex()));
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(QLatin1String(rows[row].uuid), m_model->item(channelIndex(row))->channelId());
+        EXPECT_EQ(QString::fromUtf8(rows[row].name), m_model->data(channelIndex(row), Qt::DisplayRole).toString());
+        EXPECT_EQ(rows[row].liveRight, state(channelIndex(row))[0]);
+    }
 }
 
 TEST_F(DeviceRightsTreeTest, DependenciesByRowKindColumnAndState)
