@@ -38,9 +38,8 @@ public:
     ~DeviceRightsTreeModel() override;
 
     // The channels the recorder reports (live, keyed by channel uuid text) come first,
-    // by their number on the recorder and under the recorder's names, as the explorer
-    // shows them; the rest follow in the order they were stored, under their stored
-    // names. The rows keep the channel uuids, by which the rights are saved.
+    // by their number on the recorder, under the names the explorer shows for them; the
+    // rest follow in the order they were stored, under their stored names. The rows keep the channel uuids, by which the rights are saved.
     void addDevice(const DeviceRecord& device, const QHash<QString, LiveChannel>& live = {});
     void clear();
     // The column titles are translated when asked for; this tells the views that the

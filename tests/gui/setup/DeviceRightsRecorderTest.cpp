@@ -17,6 +17,10 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <memory>
+#include <tuple>
+#include <vector>
+
 using namespace devtest;
 
 namespace {
