@@ -70,6 +70,12 @@ void TimelineView::setPlaybackPosition(const QDateTime& time, const QString& sen
 void TimelineView::resetPlaybackPosition(const QString& sender)
 {
     setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
+    // A paused stream takes no position from a play command: the pictures would stay on
+    // the day left behind and, read back by the position tick, pull the cursor there.
+    // A seek makes them stand at the new place, as the end of a cursor drag does.
+    if (m_playback.pause && !m_playback.quickMode) {
+        doSendSeekCommand(sender);
+    }
 }
 
 void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault, QDateTime pos, bool update,

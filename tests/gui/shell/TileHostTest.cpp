@@ -1,10 +1,12 @@
 // A camera tile inside the real main window: its context menu reaches the window's
 // layouts, full-screen mode and mouse mode; tabs added while PLAYBACK is checked play
 // back; a snapshot's outcome reaches the tray; the PTZ panel steers the current tab's
-// selected tile; the quick playback of a tile whose tab closes ends with that tab; and
-// the tile's own mouse handlers steer a fisheye view and zoom.
+// selected tile; the quick playback of a tile whose tab closes ends with that tab; a day
+// clicked in the timeline's calendar brings the playing tiles to that day; and the
+// tile's own mouse handlers steer a fisheye view and zoom.
 
 #include "CalendarPanel.h"
+#include "CalendarWidgetEx.h"
 #include "CameraLayout.h"
 #include "CameraLayoutPanel.h"
 #include "CameraMenu.h"
@@ -19,6 +21,7 @@
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
+#include "RsClientPlaybackService.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
 #include "../camera/TilePlayer.h"
@@ -36,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +60,31 @@ void withTileMenu(CameraPanel* tile, const std::function<void(CameraMenu&)>& act
     });
     tile->showContextMenu(QPoint(10, 10));
     QCoreApplication::processEvents();
+}
+
+// Clicks the calendar grid's cell of `date`, which the grid must show.
+void clickCalendarDay(CalendarWidgetEx* grid, const QDate& date)
+{
+    auto* table = grid->findChild<QTableView*>();
+    ASSERT_NE(nullptr, table);
+    QAbstractItemModel* model = table->model();
+    // The cells run week by week below the weekday names; the first "1" is the shown
+    // month's first day.
+    int first = -1;
+    for (int row = 1; row < model->rowCount() && first < 0; ++row) {
+        for (int column = 0; column < model->columnCount() && first < 0; ++column) {
+            if (model->index(row, column).data().toInt() == 1) {
+                first = row * model->columnCount() + column;
+            }
+        }
+    }
+    ASSERT_GE(first, 0);
+    const int cell = first + date.day() - 1;
+    const QModelIndex index = model->index(cell / model->columnCount(), cell % model->columnCount());
+    ASSERT_EQ(date.day(), index.data().toInt());
+    const QRect rect = table->visualRect(index);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
 class TileHostTest : public WindowTest
@@ -347,6 +376,92 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
     // A playback tab ends it and lets the tile go.
     QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !timeline->isQuickPlaybackMode(); }));
+}
+
+TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
+{
+    MainWindow& w = loggedInWithRecorder(1);
+    CentralPanel* views = w.centralPanel();
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying(); }, 30000));
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+    ASSERT_EQ(view, views->currentCamerasView());
+    ASSERT_TRUE(waitFor([&] { return tile->isPlayback(); }));
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    // Where the tiles stand, as the timeline reads them: -1 until a picture of the
+    // latest command is shown.
+    const auto tilesAt = [&] {
+        bool noData = false;
+        return view->currentPlaybackPosition(&noData);
+    };
+    const auto tileState = [&] {
+        bool flag1 = false, tileNoData = false, awaiting = false, busy = false;
+        int counters[2] = {-1, -1};
+        const QDateTime time = tile->currentTime(&flag1, &tileNoData, &awaiting, &busy, counters);
+        const auto playback = QuorelApplication::client()->GetPlaybackService();
+        return QStringLiteral("tile at %1 noData %2 awaiting %3 busy %4 counter %5 of %6 state %7")
+            .arg(time.toString(Qt::ISODate)).arg(tileNoData).arg(awaiting).arg(busy).arg(counters[0])
+            .arg(playback->GetRequestCounter()).arg(playback->GetState().state).toStdString();
+    };
+    const auto dateOf = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date(); };
+    // A day clicked in the calendar, turned to its month first as by hand; its records loaded.
+    CalendarPanel* calendar = panel->calendar();
+    CalendarWidgetEx* grid = calendar->calendarWidget();
+    const auto showDay = [&](const QDate& day) {
+        if (grid->yearShown() != day.year() || grid->monthShown() != day.month()) {
+            grid->setCurrentPage(day.year(), day.month());
+        }
+        ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(day); }, 30000)) << day.toString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickCalendarDay(grid, day));
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
+            << day.toString().toStdString();
+    };
+    // The timeline starts on the local date, which late in the evening is the recorder's tomorrow.
+    const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
+    ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid(); }));
+    if (scene->currentDay().date() != today) {
+        ASSERT_NO_FATAL_FAILURE(showDay(today));
+    }
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 30000));
+
+    // The operator plays the day shown.
+    QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_FALSE(timeline->isPaused());
+    qint64 started = -1;
+    ASSERT_TRUE(waitFor([&] {
+        started = tilesAt();
+        return started != -1;
+    }, 30000)) << "cursor " << timeline->playbackPosition().toString(Qt::ISODate).toStdString() << ", "
+               << tileState();
+    ASSERT_EQ(today, dateOf(started));
+
+    // The day before, clicked in the calendar.
+    const QDate day = today.addDays(-1);
+    ASSERT_NO_FATAL_FAILURE(showDay(day));
+
+    // The timeline pauses and goes five minutes before the end of that day's records;
+    // the tiles show that place, and the cursor and the calendar's edits stay with them.
+    const qint64 wanted = scene->maxRecordTime(ChannelFullId()).addSecs(-300).toMSecsSinceEpoch();
+    qint64 at = -1;
+    EXPECT_TRUE(waitFor([&] {
+        at = tilesAt();
+        return at != -1 && std::llabs(at - wanted) < 30000;
+    }, 30000)) << "tiles at " << QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate).toStdString()
+               << ", wanted " << QDateTime::fromMSecsSinceEpoch(wanted, Qt::UTC).toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(timeline->isPaused());
+    EXPECT_TRUE(waitFor([&] {
+        return std::llabs(timeline->playbackPosition().toMSecsSinceEpoch() - wanted) < 30000 &&
+               calendar->dateTime() == timeline->playbackPosition();
+    })) << timeline->playbackPosition().toString(Qt::ISODate).toStdString() << " on the timeline, "
+        << calendar->dateTime().toString(Qt::ISODate).toStdString() << " in the calendar";
 }
 
 TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding)
