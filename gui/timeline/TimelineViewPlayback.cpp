@@ -70,12 +70,6 @@ void TimelineView::setPlaybackPosition(const QDateTime& time, const QString& sen
 void TimelineView::resetPlaybackPosition(const QString& sender)
 {
     setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
-    // A paused stream takes no position from a play command: the pictures would stay on
-    // the day left behind and, read back by the position tick, pull the cursor there.
-    // A seek makes them stand at the new place, as the end of a cursor drag does.
-    if (m_playback.pause && !m_playback.quickMode) {
-        doSendSeekCommand(sender);
-    }
 }
 
 void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault, QDateTime pos, bool update,
@@ -119,6 +113,13 @@ void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateT
         if (!update) {
             m_playback.lastPlayPosition = t;
             doSendPlayCommand(m_playback.lastPlayPosition, true, QStringLiteral("TLV:doUpdatePlaybackPosition"));
+            // A paused stream takes no position from a play command: its pictures would
+            // stay where they were (another day, after a day or time chosen in the
+            // calendar) and, read back by the position tick, pull the cursor there. A seek
+            // makes them stand at the new place, as the end of a cursor drag does.
+            if (m_playback.pause && !m_playback.quickMode && m_mouseMode == 0) {
+                doSendSeekCommand(QStringLiteral("TLV:doUpdatePlaybackPosition"));
+            }
             requestSave();
         }
         emit playbackPositionChanged(m_playback.position, m_playback.timezone,

@@ -217,11 +217,22 @@ TEST_F(TimelineViewTest, PressesBeyondTheDataStopAtTheDataOrTheVisibleEnd)
 TEST_F(TimelineViewTest, DefaultPositionIsFiveMinutesBeforeTheLatestRecordEnd)
 {
     loadWorkingDay(kDay);
+    const qint64 expected = kDay.addSecs(17 * 3600 - 300).toMSecsSinceEpoch();
+    // Paused, the play command alone would leave the stream's picture where it was: a
+    // seek to the same place follows. Playing, the play command moves it.
+    ASSERT_TRUE(view->isPaused());
     commands->calls.clear();
     view->setPlaybackPosition("test", true);
     EXPECT_EQ(view->playbackPosition(), kDay.addSecs(17 * 3600 - 300));
+    ASSERT_EQ(commands->names(), (std::vector<std::string>{"Play", "Seek"}));
+    EXPECT_EQ(commands->calls[0].position, expected);
+    EXPECT_EQ(commands->calls[1].position, expected);
+    view->startPlayback();
+    view->setPlaybackPosition("test", false, kDay.addSecs(3 * 3600));
+    commands->calls.clear();
+    view->setPlaybackPosition("test", true);
     ASSERT_EQ(commands->names(), std::vector<std::string>{"Play"});
-    EXPECT_EQ(commands->calls[0].position, kDay.addSecs(17 * 3600 - 300).toMSecsSinceEpoch());
+    EXPECT_EQ(commands->calls[0].position, expected);
     // A position update from the played stream moves the cursor and sends nothing.
     commands->calls.clear();
     view->setPlaybackPosition("test", false, kDay.addSecs(3 * 3600), true, false);
