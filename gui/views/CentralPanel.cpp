@@ -1749,7 +1749,7 @@ void CentralPanel::showBookmarkView(QUuid id)
 void CentralPanel::removeBookmarkView(QUuid id)
 {
     QWidget* window = mainWindow() ? mainWindow() : this;
-    MessageDialog dialog(window, tr("Delete"), tr("Are you sure want to delete this bookmark?"),
+    MessageDialog dialog(window, [] { return tr("Delete"); }, [] { return tr("Are you sure want to delete this bookmark?"); },
                          MessageDialog::KIND_DELETE);
     ModalRunner::exec(dialog);
     UserSession* session = userSession();
