@@ -19,6 +19,14 @@ QString said(const MessageDialog::Words& words)
     return words ? words() : QString();
 }
 
+// Keeps the words for the next language change and shows them now.
+template <typename Widget>
+void say(MessageDialog::Words& kept, Widget* widget, const MessageDialog::Words& words)
+{
+    kept = words;
+    widget->setText(said(words));
+}
+
 }  // namespace
 
 MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& text, int kind)
@@ -150,42 +158,18 @@ void MessageDialog::setAcceptButtonText(const QString& text) { setAcceptButtonTe
 void MessageDialog::setRejectButtonText(const QString& text) { setRejectButtonText(fixed(text)); }
 void MessageDialog::setDiscardButtonText(const QString& text) { setDiscardButtonText(fixed(text)); }
 void MessageDialog::setDestructButtonText(const QString& text) { setDestructButtonText(fixed(text)); }
-void MessageDialog::setAcceptButtonText(const Words& text)
-{
-    m_acceptWords = text;
-    m_acceptButton->setText(said(text));
-}
-void MessageDialog::setRejectButtonText(const Words& text)
-{
-    m_rejectWords = text;
-    m_rejectButton->setText(said(text));
-}
-void MessageDialog::setDiscardButtonText(const Words& text)
-{
-    m_discardWords = text;
-    m_discardButton->setText(said(text));
-}
-void MessageDialog::setDestructButtonText(const Words& text)
-{
-    m_destructWords = text;
-    m_destructButton->setText(said(text));
-}
+void MessageDialog::setAcceptButtonText(const Words& text) { say(m_acceptWords, m_acceptButton, text); }
+void MessageDialog::setRejectButtonText(const Words& text) { say(m_rejectWords, m_rejectButton, text); }
+void MessageDialog::setDiscardButtonText(const Words& text) { say(m_discardWords, m_discardButton, text); }
+void MessageDialog::setDestructButtonText(const Words& text) { say(m_destructWords, m_destructButton, text); }
 void MessageDialog::setAcceptButtonVisible(bool visible) { m_acceptButton->setVisible(visible); }
 void MessageDialog::setRejectButtonVisible(bool visible) { m_rejectButton->setVisible(visible); }
 void MessageDialog::setDiscardButtonVisible(bool visible) { m_discardButton->setVisible(visible); }
 void MessageDialog::setDestructButtonVisible(bool visible) { m_destructButton->setVisible(visible); }
 void MessageDialog::setTitle(const QString& title) { setTitle(fixed(title)); }
 void MessageDialog::setMessage(const QString& message) { setMessage(fixed(message)); }
-void MessageDialog::setTitle(const Words& title)
-{
-    m_titleWords = title;
-    m_titleLabel->setText(said(title));
-}
-void MessageDialog::setMessage(const Words& message)
-{
-    m_messageWords = message;
-    m_messageLabel->setText(said(message));
-}
+void MessageDialog::setTitle(const Words& title) { say(m_titleWords, m_titleLabel, title); }
+void MessageDialog::setMessage(const Words& message) { say(m_messageWords, m_messageLabel, message); }
 void MessageDialog::setMessageAlignment(Qt::Alignment alignment) { m_messageLabel->setAlignment(alignment); }
 void MessageDialog::setButtonsAlignment(Qt::Alignment alignment) { m_buttonLayout->setAlignment(alignment); }
 
