@@ -6,6 +6,7 @@
 #include "RsClient.h"
 #include "SliderEx.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +46,6 @@ CameraDisplayConfigDialog::CameraDisplayConfigDialog(QWidget* parent, CameraPane
 {
     setObjectName(QStringLiteral("CameraDisplayConfigDialog"));
     resize(296, 189);
-    setWindowTitle(tr("Dialog"));
     QVBoxLayout* column = tightLayout<QVBoxLayout>(this, "verticalLayout");
 
     m_titleFrame = styledFrame(this, "titleFrame", "TitleFrame");
@@ -55,9 +55,9 @@ CameraDisplayConfigDialog::CameraDisplayConfigDialog(QWidget* parent, CameraPane
     QLabel* titleIcon = new QLabel(m_titleFrame);
     titleIcon->setObjectName(QStringLiteral("titleIcon"));
     titleIcon->setProperty("class", QStringLiteral("Icon"));
-    QLabel* titleLabel = new QLabel(tr("DISPLAY CONFIG"), m_titleFrame);
-    titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_titleLabel = new QLabel(m_titleFrame);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QVBoxLayout* closeColumn = new QVBoxLayout();
     closeColumn->setObjectName(QStringLiteral("verticalLayout_5"));
     m_closeButton = new QPushButton(m_titleFrame);
@@ -66,7 +66,7 @@ CameraDisplayConfigDialog::CameraDisplayConfigDialog(QWidget* parent, CameraPane
     closeColumn->addWidget(m_closeButton);
     closeColumn->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     titleRow->addWidget(titleIcon);
-    titleRow->addWidget(titleLabel);
+    titleRow->addWidget(m_titleLabel);
     titleRow->addLayout(closeColumn);
     column->addWidget(m_titleFrame);
 
@@ -74,23 +74,24 @@ CameraDisplayConfigDialog::CameraDisplayConfigDialog(QWidget* parent, CameraPane
     workFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     QVBoxLayout* rows = tightLayout<QVBoxLayout>(workFrame, "verticalLayout_4");
     m_brightness = addRow(rows, "brightnessFrame", "brightnessIcon", "brightnessLabel", "brightnessSlider",
-                          "horizontalLayout_9", tr("Brightness:"));
+                          "horizontalLayout_9", &m_brightnessLabel);
     m_contrast = addRow(rows, "contrastFrame", "contrastIcon", "contrastLabel", "contrastSlider",
-                        "horizontalLayout_10", tr("Contrast:"));
+                        "horizontalLayout_10", &m_contrastLabel);
     m_saturation = addRow(rows, "saturationFrame", "saturationIcon", "saturationLabel", "saturationSlider",
-                          "horizontalLayout_11", tr("Saturation:"));
-    workFrame->findChild<QLabel*>(QStringLiteral("contrastLabel"))->setProperty("class", QString());
+                          "horizontalLayout_11", &m_saturationLabel);
+    m_contrastLabel->setProperty("class", QString());
     column->addWidget(workFrame);
 
     QFrame* buttonFrame = styledFrame(this, "buttonFrame", "ButtonFrame");
     QHBoxLayout* buttonRow = tightLayout<QHBoxLayout>(buttonFrame, "horizontalLayout_2");
-    m_resetButton = new QPushButton(tr("Reset"), buttonFrame);
+    m_resetButton = new QPushButton(buttonFrame);
     m_resetButton->setObjectName(QStringLiteral("resetButton"));
     m_resetButton->setProperty("class", QStringLiteral("DialogButton"));
     buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttonRow->addWidget(m_resetButton);
     buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     column->addWidget(buttonFrame);
+    retranslate();
 
     setMovable(true);
     LOG_ASSERT(camera);
@@ -115,7 +116,7 @@ CameraDisplayConfigDialog::CameraDisplayConfigDialog(QWidget* parent, CameraPane
 CameraDisplayConfigDialog::~CameraDisplayConfigDialog() = default;
 
 SliderEx* CameraDisplayConfigDialog::addRow(QLayout* column, const char* frame, const char* icon, const char* label,
-                                            const char* slider, const char* layout, const QString& text)
+                                            const char* slider, const char* layout, QLabel** text)
 {
     QWidget* parent = column->parentWidget();
     QFrame* row = styledFrame(parent, frame, "SetupFrame");
@@ -123,7 +124,7 @@ SliderEx* CameraDisplayConfigDialog::addRow(QLayout* column, const char* frame, 
     QLabel* iconLabel = new QLabel(row);
     iconLabel->setObjectName(QString::fromLatin1(icon));
     iconLabel->setProperty("class", QStringLiteral("Icon"));
-    QLabel* textLabel = new QLabel(text, row);
+    QLabel* textLabel = new QLabel(row);
     textLabel->setObjectName(QString::fromLatin1(label));
     textLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     SliderEx* sliderEx = new SliderEx(row);
@@ -134,7 +135,26 @@ SliderEx* CameraDisplayConfigDialog::addRow(QLayout* column, const char* frame, 
     line->addWidget(textLabel);
     line->addWidget(sliderEx);
     column->addWidget(row);
+    *text = textLabel;
     return sliderEx;
+}
+
+void CameraDisplayConfigDialog::retranslate()
+{
+    setWindowTitle(tr("Dialog"));
+    m_titleLabel->setText(tr("DISPLAY CONFIG"));
+    m_brightnessLabel->setText(tr("Brightness:"));
+    m_contrastLabel->setText(tr("Contrast:"));
+    m_saturationLabel->setText(tr("Saturation:"));
+    m_resetButton->setText(tr("Reset"));
+}
+
+void CameraDisplayConfigDialog::changeEvent(QEvent* event)
+{
+    BaseDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
 }
 
 void CameraDisplayConfigDialog::setChannel(ChannelInfo data)

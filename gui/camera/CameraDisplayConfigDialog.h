@@ -39,14 +39,20 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     SliderEx* addRow(QLayout* column, const char* frame, const char* icon, const char* label, const char* slider,
-                     const char* layout, const QString& text);
+                     const char* layout, QLabel** text);
+    void retranslate();
 
     ChannelInfo m_channel;
     CameraPanel* m_camera = nullptr;
     QFrame* m_titleFrame = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_brightnessLabel = nullptr;
+    QLabel* m_contrastLabel = nullptr;
+    QLabel* m_saturationLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_resetButton = nullptr;
     SliderEx* m_brightness = nullptr;

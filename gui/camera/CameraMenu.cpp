@@ -151,7 +151,7 @@ void CameraMenu::updateTopMenu()
     const auto host = m_camera->host();
     const bool fullScreen = host && host->isFullScreenMode();
     ui.fullscreenButton->setChecked(fullScreen);
-    ui.fullscreenButton->setToolTip(fullScreen ? tr("Go to normal window mode") : tr("Go to fullscreen window mode"));
+    setFullScreenToolTip();
     ui.fullscreenButton->setEnabled(!exportTile && !m_camera->isInMonitor());
 
     const CameraActionMode mode = host ? host->camerasActionMode() : CAMERA_ACTION_DRAG;
@@ -444,9 +444,18 @@ void CameraMenu::retranslate()
     m_subStream->setText(tr("Set sub stream"));
     m_mobileStream->setText(tr("Set mobile stream"));
     m_autoStream->setText(tr("Auto select stream"));
+    m_audioOn->setText(tr("Set audio on"));
+    m_audioOff->setText(tr("Set audio off"));
+    setFullScreenToolTip();
     m_menuSetCamera->setTitle(tr("Set Camera"));
     m_menuQuickPlayback->setTitle(tr("Quick Playback"));
     if (m_menuSetLayout != nullptr) {
         m_menuSetLayout->setTitle(tr("Set Layout"));
     }
+}
+
+void CameraMenu::setFullScreenToolTip()
+{
+    QPushButton* button = m_top->form().fullscreenButton;
+    button->setToolTip(button->isChecked() ? tr("Go to normal window mode") : tr("Go to fullscreen window mode"));
 }

@@ -94,6 +94,8 @@ private:
     bool isExportTile() const;
     UserSession* session() const;
     void updateTopMenu();
+    // The full-screen button's tooltip tells the mode its click goes to.
+    void setFullScreenToolTip();
     void updateStreamActions();
     void updateLiveActions();
     void updateSetCameraMenu();

@@ -440,11 +440,12 @@ void UserSetupDialog::askToSaveChanges()
     if (!m_changed) {
         return;
     }
-    MessageDialog question(this, tr("User Setup"),
-                           tr("Do you want to save your changes for user '") + m_currentUserName + QStringLiteral("' ?"),
+    const QString user = m_currentUserName;
+    MessageDialog question(this, [] { return tr("User Setup"); },
+                           [user] { return tr("Do you want to save your changes for user '") + user + QStringLiteral("' ?"); },
                            MessageDialog::KIND_INFO);
     question.setRejectButtonVisible(true);
-    question.setRejectButtonText(tr("No"));
+    question.setRejectButtonText([] { return tr("No"); });
     ModalRunner::exec(question);
     if (question.dialogResult() == MessageDialog::RESULT_ACCEPT) {
         saveRightsChanges();
@@ -631,15 +632,18 @@ void UserSetupDialog::saveRightsChanges()
 void UserSetupDialog::reject()
 {
     if (m_changed) {
-        MessageDialog question(this, tr("User Setup"),
-                               tr("Do you want to save your changes for user '") + m_currentUserName
-                                   + QStringLiteral("' before closing dialog ?"),
+        const QString user = m_currentUserName;
+        MessageDialog question(this, [] { return tr("User Setup"); },
+                               [user] {
+                                   return tr("Do you want to save your changes for user '") + user
+                                          + QStringLiteral("' before closing dialog ?");
+                               },
                                MessageDialog::KIND_INFO);
         question.setRejectButtonVisible(true);
         question.setDiscardButtonVisible(true);
-        question.setAcceptButtonText(tr("Save and Close"));
-        question.setDiscardButtonText(tr("Close without saving"));
-        question.setRejectButtonText(tr("Cancel"));
+        question.setAcceptButtonText([] { return tr("Save and Close"); });
+        question.setDiscardButtonText([] { return tr("Close without saving"); });
+        question.setRejectButtonText([] { return tr("Cancel"); });
         ModalRunner::exec(question);
         const int answer = question.dialogResult();
         if (answer == MessageDialog::RESULT_REJECT) {
@@ -691,14 +695,16 @@ void UserSetupDialog::removeUsers()
     if (names.isEmpty()) {
         return;
     }
-    MessageDialog question(this, tr("User Setup"),
-                           tr("Do you want to remove selected user(s): ") + names.join(QStringLiteral(", "))
-                               + QLatin1Char('?'),
+    MessageDialog question(this, [] { return tr("User Setup"); },
+                           [names] {
+                               return tr("Do you want to remove selected user(s): ") + names.join(QStringLiteral(", "))
+                                      + QLatin1Char('?');
+                           },
                            MessageDialog::KIND_DELETE);
     question.setRejectButtonVisible(true);
-    question.setRejectButtonText(tr("No"));
+    question.setRejectButtonText([] { return tr("No"); });
     question.setDestructButtonVisible(true);
-    question.setDestructButtonText(tr("Remove"));
+    question.setDestructButtonText([] { return tr("Remove"); });
     question.setAcceptButtonVisible(false);
     ModalRunner::exec(question);
     if (question.dialogResult() != MessageDialog::RESULT_DESTRUCT) {

@@ -239,10 +239,10 @@ void LoginDialog::reject()
         QDialog::reject();
         return;
     }
-    MessageDialog question(window(), tr("Close Application"), tr("Do you want to quit QuorelDirurodo Client?"),
-                           MessageDialog::KIND_INFO);
+    MessageDialog question(window(), [] { return tr("Close Application"); },
+                           [] { return tr("Do you want to quit QuorelDirurodo Client?"); }, MessageDialog::KIND_INFO);
     question.setRejectButtonVisible(true);
-    question.setRejectButtonText(tr("No"));
+    question.setRejectButtonText([] { return tr("No"); });
     ModalRunner::exec(question);
     if (question.dialogResult() == MessageDialog::RESULT_ACCEPT) {
         QDialog::reject();

@@ -980,7 +980,8 @@ bool MainWindow::setKeyboardHook(bool on)
     if (m_windowLock->install()) {
         return true;
     }
-    MessageDialog dialog(this, QObject::tr("Error"), QObject::tr("Can't set low-level hook"), MessageDialog::KIND_ERROR);
+    MessageDialog dialog(this, [] { return QObject::tr("Error"); }, [] { return QObject::tr("Can't set low-level hook"); },
+                         MessageDialog::KIND_ERROR);
     ModalRunner::exec(dialog);
     return false;
 }

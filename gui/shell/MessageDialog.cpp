@@ -3,20 +3,48 @@
 #include "ShellForms.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 using namespace ShellForms;
 
+namespace {
+
+MessageDialog::Words fixed(const QString& text)
+{
+    return [text] { return text; };
+}
+
+QString said(const MessageDialog::Words& words)
+{
+    return words ? words() : QString();
+}
+
+// Keeps the words for the next language change and shows them now.
+template <typename Widget>
+void say(MessageDialog::Words& kept, Widget* widget, const MessageDialog::Words& words)
+{
+    kept = words;
+    widget->setText(said(words));
+}
+
+}  // namespace
+
 MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& text, int kind)
+    : MessageDialog(parent, fixed(title), fixed(text), kind)
+{
+}
+
+MessageDialog::MessageDialog(QWidget* parent, const Words& title, const Words& text, int kind)
     : BaseDialog(parent, true, Qt::FramelessWindowHint)
+    , m_titleWords(title)
+    , m_messageWords(text)
+    , m_acceptWords([] { return tr("OK"); })
+    , m_rejectWords([] { return tr("Cancel"); })
+    , m_discardWords([] { return tr("Discard"); })
+    , m_destructWords([] { return tr("Destruct"); })
 {
     setupUi();
-    m_titleLabel->setText(title);
-    m_messageLabel->setText(text);
     m_messageLabel->setAlignment(Qt::AlignLeft);
-    m_acceptButton->setText(tr("OK"));
-    m_rejectButton->setText(tr("Cancel"));
-    m_discardButton->setText(tr("Discard"));
-    m_destructButton->setText(tr("Destruct"));
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     switch (kind) {
@@ -35,7 +63,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
         m_discardButton->setVisible(false);
         m_destructButton->setVisible(false);
         m_buttonLayout->setAlignment(Qt::AlignRight);
-        m_acceptButton->setText(tr("Save"));
+        m_acceptWords = [] { return tr("Save"); };
         break;
     case KIND_DELETE:
         setObjectName(QStringLiteral("deleteDialog"));
@@ -43,11 +71,12 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
         m_discardButton->setVisible(false);
         m_buttonLayout->setAlignment(Qt::AlignRight);
         // The same word in every language.
-        m_destructButton->setText(QStringLiteral("Delete"));
+        m_destructWords = fixed(QStringLiteral("Delete"));
         break;
     default:
         break;
     }
+    retranslate();
 
     connect(m_closeButton, &QPushButton::clicked, this, &MessageDialog::reject);
     connect(m_rejectButton, &QPushButton::clicked, this, &MessageDialog::reject);
@@ -106,16 +135,41 @@ void MessageDialog::setupUi()
     m_rejectButton->setText(QCoreApplication::translate("ConfirmDialog", "Cancel"));
 }
 
-void MessageDialog::setAcceptButtonText(const QString& text) { m_acceptButton->setText(text); }
-void MessageDialog::setRejectButtonText(const QString& text) { m_rejectButton->setText(text); }
-void MessageDialog::setDiscardButtonText(const QString& text) { m_discardButton->setText(text); }
-void MessageDialog::setDestructButtonText(const QString& text) { m_destructButton->setText(text); }
+void MessageDialog::retranslate()
+{
+    setWindowTitle(QCoreApplication::translate("ConfirmDialog", "ConfirmDialog"));
+    m_titleLabel->setText(said(m_titleWords));
+    m_messageLabel->setText(said(m_messageWords));
+    m_acceptButton->setText(said(m_acceptWords));
+    m_rejectButton->setText(said(m_rejectWords));
+    m_discardButton->setText(said(m_discardWords));
+    m_destructButton->setText(said(m_destructWords));
+}
+
+void MessageDialog::changeEvent(QEvent* event)
+{
+    BaseDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void MessageDialog::setAcceptButtonText(const QString& text) { setAcceptButtonText(fixed(text)); }
+void MessageDialog::setRejectButtonText(const QString& text) { setRejectButtonText(fixed(text)); }
+void MessageDialog::setDiscardButtonText(const QString& text) { setDiscardButtonText(fixed(text)); }
+void MessageDialog::setDestructButtonText(const QString& text) { setDestructButtonText(fixed(text)); }
+void MessageDialog::setAcceptButtonText(const Words& text) { say(m_acceptWords, m_acceptButton, text); }
+void MessageDialog::setRejectButtonText(const Words& text) { say(m_rejectWords, m_rejectButton, text); }
+void MessageDialog::setDiscardButtonText(const Words& text) { say(m_discardWords, m_discardButton, text); }
+void MessageDialog::setDestructButtonText(const Words& text) { say(m_destructWords, m_destructButton, text); }
 void MessageDialog::setAcceptButtonVisible(bool visible) { m_acceptButton->setVisible(visible); }
 void MessageDialog::setRejectButtonVisible(bool visible) { m_rejectButton->setVisible(visible); }
 void MessageDialog::setDiscardButtonVisible(bool visible) { m_discardButton->setVisible(visible); }
 void MessageDialog::setDestructButtonVisible(bool visible) { m_destructButton->setVisible(visible); }
-void MessageDialog::setTitle(const QString& title) { m_titleLabel->setText(title); }
-void MessageDialog::setMessage(const QString& message) { m_messageLabel->setText(message); }
+void MessageDialog::setTitle(const QString& title) { setTitle(fixed(title)); }
+void MessageDialog::setMessage(const QString& message) { setMessage(fixed(message)); }
+void MessageDialog::setTitle(const Words& title) { say(m_titleWords, m_titleLabel, title); }
+void MessageDialog::setMessage(const Words& message) { say(m_messageWords, m_messageLabel, message); }
 void MessageDialog::setMessageAlignment(Qt::Alignment alignment) { m_messageLabel->setAlignment(alignment); }
 void MessageDialog::setButtonsAlignment(Qt::Alignment alignment) { m_buttonLayout->setAlignment(alignment); }
 

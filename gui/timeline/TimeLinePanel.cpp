@@ -543,7 +543,7 @@ void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
         m_view->startQuickPlayback(range, camera);
         return;
     }
-    MessageDialog dialog(window(), tr("Info"), tr("No events for this time interval."), 0);
+    MessageDialog dialog(window(), [] { return tr("Info"); }, [] { return tr("No events for this time interval."); }, 0);
     // In a box this small the icon beside the text left it a word a line and cut it off;
     // the title already says what kind of message it is.
     if (auto* icon = dialog.findChild<QLabel*>(QStringLiteral("dialogIcon"))) {

@@ -426,7 +426,7 @@ void TimelineView::doStartQuickPlayback()
         return;
     }
     finishQuickPlayback(QStringLiteral("TimelineView::doStartQuickPlayback"), true);
-    auto* dialog = new MessageDialog(window(), tr("Info"), tr("No events for this time interval."), 0);
+    auto* dialog = new MessageDialog(window(), [] { return tr("Info"); }, [] { return tr("No events for this time interval."); }, 0);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->resize(150, 150);
     if (m_timing.messageCloseMs > 0) {

@@ -37,6 +37,9 @@ QLabel* classLabel(QWidget* parent, const char* name, const char* styleClass = n
     return label;
 }
 
+// The width of New, Save, Reset and Delete.
+const int kEditButtonWidth = 60;
+
 QSpacerItem* expanding() { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
 
 // A section's heading: its icon, its title (class "Title") and a spacer.
@@ -64,6 +67,7 @@ CameraLayoutDialog::CameraLayoutDialog(UserSession* session, int maxUserLayouts,
 {
     setupUi();
     loadStyleSheet(skinPath + QStringLiteral("/styles/cameralayout.css"));
+    fitEditButtons();
 
     m_editName->setText(m_layoutEditor->layoutName());
     m_editName->setMaxLength(64);
@@ -183,7 +187,7 @@ void CameraLayoutDialog::setupUi()
     createBottomRow->addWidget(m_nameLabel);
     createBottomRow->addWidget(m_editName);
     for (QPushButton* button : {m_newBtn, m_saveBtn, m_resetBtn, m_deleteBtn}) {
-        button->setMaximumWidth(60);
+        button->setMaximumWidth(kEditButtonWidth);
         createBottomRow->addWidget(button);
     }
     create->addWidget(createBottom);
@@ -303,6 +307,17 @@ void CameraLayoutDialog::changeEvent(QEvent* event)
         const QString name = m_editName->text();
         retranslateUi();
         m_editName->setText(name);
+        fitEditButtons();
+    }
+}
+
+void CameraLayoutDialog::fitEditButtons()
+{
+    // A word some language has no shorter form for widens its button rather than
+    // being cut; every other button keeps the common width.
+    for (QPushButton* button : {m_newBtn, m_saveBtn, m_resetBtn, m_deleteBtn}) {
+        button->ensurePolished();
+        button->setFixedWidth(qMax(kEditButtonWidth, button->sizeHint().width()));
     }
 }
 
@@ -374,7 +389,8 @@ bool CameraLayoutDialog::warnMaximum()
     if (!isMaximumReached()) {
         return false;
     }
-    MessageDialog dialog(this, tr("Layouts"), tr("You have reached the maximum of user layouts."), MessageDialog::KIND_WARNING);
+    MessageDialog dialog(this, [] { return tr("Layouts"); }, [] { return tr("You have reached the maximum of user layouts."); },
+                         MessageDialog::KIND_WARNING);
     ModalRunner::exec(dialog);
     return true;
 }
@@ -490,7 +506,9 @@ void CameraLayoutDialog::deleteLayout()
     if (!item) {
         return;
     }
-    MessageDialog confirm(this, tr("Delete preset"), tr("Do you really want to delete '%1' preset?").arg(item->text()),
+    const QString name = item->text();
+    MessageDialog confirm(this, [] { return tr("Delete preset"); },
+                          [name] { return tr("Do you really want to delete '%1' preset?").arg(name); },
                           MessageDialog::KIND_DELETE);
     ModalRunner::exec(confirm);
     if (confirm.dialogResult() != MessageDialog::RESULT_DESTRUCT) {

@@ -61,6 +61,8 @@ protected:
 private:
     void setupUi();
     void retranslateUi();
+    // New, Save, Reset and Delete as wide as their words in the language in use.
+    void fitEditButtons();
     QListWidgetItem* makeItem(CameraLayout& layout);
     int findLayout(const QUuid& uuid) const;
     // Save and Reset as after an edit.

@@ -184,9 +184,10 @@ void CameraLayoutPanel::openCameraLayoutDialog()
 
 void CameraLayoutPanel::resetLayouts()
 {
-    MessageDialog confirm(nullptr, tr("Layouts"), tr("Do you really want to reset all layouts to default?"),
+    MessageDialog confirm(nullptr, [] { return tr("Layouts"); },
+                          [] { return tr("Do you really want to reset all layouts to default?"); },
                           MessageDialog::KIND_DELETE);
-    confirm.setDestructButtonText(tr("Reset"));
+    confirm.setDestructButtonText([] { return tr("Reset"); });
     ModalRunner::exec(confirm);
     if (confirm.dialogResult() != MessageDialog::RESULT_DESTRUCT) {
         return;

@@ -361,7 +361,7 @@ void CentralPanel::waitPanel(const char* dbgFrom)
     }
 }
 
-void CentralPanel::showMessage(const QString& title, const QString& message, int kind)
+void CentralPanel::showMessage(const std::function<QString()>& title, const std::function<QString()>& message, int kind)
 {
     QWidget* window = mainWindow() ? mainWindow() : this;
     MessageDialog dialog(window, title, message, kind);
@@ -1230,9 +1230,11 @@ AbstractView* CentralPanel::addExportView(QList<ChannelInfo> channels)
     }
     for (int i = 0; i < count(); ++i) {
         if (viewRole(i) == VIEW_ROLE_EXPORT) {
-            showMessage(tr("Add Export Tab"),
-                        tr("Can't add an export tab. You can stop the current export operation by closing existing "
-                           "export tab and then create another export tab."),
+            showMessage([] { return tr("Add Export Tab"); },
+                        [] {
+                            return tr("Can't add an export tab. You can stop the current export operation by closing "
+                                      "existing export tab and then create another export tab.");
+                        },
                         MessageDialog::KIND_ERROR);
             return nullptr;
         }
@@ -1489,9 +1491,11 @@ CamerasView* CentralPanel::createMonitorWindow(MonitorType type, const ViewInfo&
         if (restoring || m_closingMonitors) {
             Logger::Log(LOG_INFO, LOG_CLASS, "Monitor '%s' not made: no free screen", text(info.name));
         } else {
-            showMessage(tr("Monitor"),
-                        tr("Can't add a monitor. No free extern screens available. \nConnect extern monitor and try "
-                           "again. "),
+            showMessage([] { return tr("Monitor"); },
+                        [] {
+                            return tr("Can't add a monitor. No free extern screens available. \nConnect extern monitor "
+                                      "and try again. ");
+                        },
                         MessageDialog::KIND_ERROR);
         }
         return nullptr;
@@ -1666,7 +1670,8 @@ void CentralPanel::saveBookmarkView(int index, QString name)
     }
     CamerasView* view = camerasViewAt(index);
     if (!view) {
-        showMessage(tr("Save error"), tr("Cannot save view as bookmark"), MessageDialog::KIND_ERROR);
+        showMessage([] { return tr("Save error"); }, [] { return tr("Cannot save view as bookmark"); },
+                    MessageDialog::KIND_ERROR);
         return;
     }
     const bool independent = view->isIndependentMonitorState();
@@ -1681,7 +1686,8 @@ void CentralPanel::saveBookmarkView(int index, QString name)
     info.uuid = QUuid::createUuid();
     UserSession* session = userSession();
     if (!session || !session->addView(true, info)) {
-        showMessage(tr("Save error"), tr("Cannot save view as bookmark"), MessageDialog::KIND_ERROR);
+        showMessage([] { return tr("Save error"); }, [] { return tr("Cannot save view as bookmark"); },
+                    MessageDialog::KIND_ERROR);
         return;
     }
     emit bookmarkSaved(info.uuid, name);
@@ -1710,7 +1716,8 @@ void CentralPanel::replaceByBookmark(CamerasView* replaced, const ViewInfo& book
     doRemoveView(replaced, true, false, "CentralPanel::doRestoreBookmarkView");
     CamerasView* view = restoreView(true, copy);
     if (!view) {
-        showMessage(tr("Restoring bookmark"), tr("Can't restore this bookmark view."), MessageDialog::KIND_INFO);
+        showMessage([] { return tr("Restoring bookmark"); }, [] { return tr("Can't restore this bookmark view."); },
+                    MessageDialog::KIND_INFO);
         return;
     }
     saveViewsOrder();
@@ -1724,7 +1731,8 @@ void CentralPanel::showBookmarkView(QUuid id)
     UserSession* session = userSession();
     ViewRecord record;
     if (!session || !session->findView(true, id, record)) {
-        showMessage(tr("Restoring bookmark"), tr("Can't restore this bookmark view."), MessageDialog::KIND_INFO);
+        showMessage([] { return tr("Restoring bookmark"); }, [] { return tr("Can't restore this bookmark view."); },
+                    MessageDialog::KIND_INFO);
         return;
     }
     const ViewInfo info = UserSession::toViewInfo(record);
@@ -1742,14 +1750,15 @@ void CentralPanel::showBookmarkView(QUuid id)
     }
     CamerasView* view = restoreView(true, info);
     if (!view) {
-        showMessage(tr("Restoring bookmark"), tr("Can't restore this bookmark view."), MessageDialog::KIND_INFO);
+        showMessage([] { return tr("Restoring bookmark"); }, [] { return tr("Can't restore this bookmark view."); },
+                    MessageDialog::KIND_INFO);
     }
 }
 
 void CentralPanel::removeBookmarkView(QUuid id)
 {
     QWidget* window = mainWindow() ? mainWindow() : this;
-    MessageDialog dialog(window, tr("Delete"), tr("Are you sure want to delete this bookmark?"),
+    MessageDialog dialog(window, [] { return tr("Delete"); }, [] { return tr("Are you sure want to delete this bookmark?"); },
                          MessageDialog::KIND_DELETE);
     ModalRunner::exec(dialog);
     UserSession* session = userSession();

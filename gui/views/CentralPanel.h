@@ -31,6 +31,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <functional>
 #include <string>
 
 class AbstractView;
@@ -178,7 +179,9 @@ private:
     static ViewRole roleOf(const CamerasView* view);
     static ViewRole roleOf(const ViewInfo& info);
     void waitPanel(const char* dbgFrom);
-    void showMessage(const QString& title, const QString& text, int kind);
+    // A message box whose words are the caller's translation calls, said again when the
+    // interface language changes while it is open.
+    void showMessage(const std::function<QString()>& title, const std::function<QString()>& text, int kind);
     // Whether the logged-in user holds the right; a WARN naming the request when not.
     bool hasRight(bool granted, const char* what) const;
 

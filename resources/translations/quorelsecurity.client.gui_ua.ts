@@ -111,7 +111,7 @@
     </message>
     <message>
         <source>Delete</source>
-        <translation>Видалити</translation>
+        <translation>Стерти</translation>
     </message>
     <message>
         <source>Grid size</source>

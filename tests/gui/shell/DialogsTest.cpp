@@ -117,6 +117,62 @@ TEST(MessageDialogTest, SaveIsTranslatedAndDeleteIsNot)
     }
 }
 
+TEST(MessageDialogTest, AnOpenBoxFollowsALanguageChangeAndKeepsTheCallersWords)
+{
+    // The quit question as the login dialog asks it: its own title and text, "No" for
+    // Cancel, and a save box's own Save beside it; the name in the title stays as given.
+    const auto login = [](const char* text) {
+        return [text] { return QCoreApplication::translate("LoginDialog", text); };
+    };
+    const struct {
+        int index;
+        const char* title;
+        const char* text;
+        const char* no;
+        const char* save;
+    } languages[] = {
+        {1, "Anwendung schließen", "Möchten Sie QuorelDirurodo Client beenden?", "Nein", "Speichern"},
+        {2, "Закрытие приложения", "Вы хотите выйти из QuorelDirurodo Client?", "Нет", "Сохранить"},
+        {3, "Закриття програми", "Ви бажаєте вийти з QuorelDirurodo Client?", "Ні", "Зберегти"},
+    };
+    const QStringList english{QStringLiteral("Close Application"),
+                              QStringLiteral("Do you want to quit QuorelDirurodo Client?"), QStringLiteral("No"),
+                              QStringLiteral("Save")};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.index);
+        MessageDialog box(nullptr, login("Close Application"), login("Do you want to quit QuorelDirurodo Client?"),
+                          MessageDialog::KIND_SAVE);
+        box.setRejectButtonText(login("No"));
+        MessageDialog named(nullptr, QStringLiteral("Camera 'Yard'"), QStringLiteral("Gate"), MessageDialog::KIND_INFO);
+        const auto shown = [&] {
+            return QStringList{box.findChild<QLabel*>(QStringLiteral("titleLabel"))->text(),
+                               box.findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
+                               button(box, "rejectButton")->text(), button(box, "acceptButton")->text()};
+        };
+        QStringList switched;
+        QStringList back;
+        const int result = runModal(box, [&](QDialog& open) {
+            {
+                ScopedLanguage scoped(language.index);
+                ASSERT_TRUE(scoped.installed());
+                switched = shown();
+                EXPECT_EQ(QStringLiteral("Camera 'Yard'"),
+                          named.findChild<QLabel*>(QStringLiteral("titleLabel"))->text());
+            }
+            back = shown();
+            open.done(7);
+        });
+        EXPECT_EQ(7, result);
+        const QString separator = QStringLiteral(" | ");
+        EXPECT_EQ((QStringList{QString::fromUtf8(language.title), QString::fromUtf8(language.text),
+                               QString::fromUtf8(language.no), QString::fromUtf8(language.save)})
+                      .join(separator)
+                      .toStdString(),
+                  switched.join(separator).toStdString());
+        EXPECT_EQ(english.join(separator).toStdString(), back.join(separator).toStdString());
+    }
+}
+
 TEST(MessageDialogTest, EachWayOfClosingGivesItsResult)
 {
     struct Case {
