@@ -150,6 +150,26 @@ private:
     uint64_t m_last = 0;
 };
 
+// Counts the paint events of every widget by kind (class and object name):
+// what else is painted with each picture.
+class PaintCensus : public QObject
+{
+public:
+    PaintCensus() { qApp->installEventFilter(this); }
+    ~PaintCensus() override { qApp->removeEventFilter(this); }
+
+    std::map<std::string, uint64_t> paints;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints[std::string(object->metaObject()->className()) + " " + object->objectName().toStdString()];
+        }
+        return false;
+    }
+};
+
 // Pictures as the simulated recorders send them for a stream of this size:
 // several channels, a few seconds apart.
 std::vector<QByteArray> RecorderPictures(const QSize& size, int count)
@@ -478,11 +498,14 @@ public:
         const std::map<std::string, double> threadsBefore = SecondsByThreadName();
         const rsplay::RenderStats renderBefore = rsplay::GetRenderStats();
         const double cpuBefore = ProcessSeconds();
+        std::unique_ptr<PaintCensus> census(new PaintCensus);
         QElapsedTimer timer;
         timer.start();
         bench::Spin(seconds * 1000);
         const double elapsed = timer.nsecsElapsed() / 1e9;
         const double cpu = ProcessSeconds() - cpuBefore;
+        const std::map<std::string, uint64_t> widgetPaints = census->paints;
+        census.reset();
         const std::map<std::string, double> threadsAfter = SecondsByThreadName();
         const rsplay::RenderStats renderAfter = rsplay::GetRenderStats();
         const uint64_t drawnByPlayer = serials() - serialsBefore;
@@ -541,6 +564,16 @@ public:
                         "(%.3f ms each) %.3f s/s: %.2fx (goal <= 0.50x)\n",
                         cpu / elapsed, kFps, 1e3 * bare, bareLoad, bareLoad > 0 ? (cpu / elapsed) / bareLoad : 0);
         }
+        std::vector<std::pair<uint64_t, std::string>> byKind;
+        for (const auto& entry : widgetPaints) {
+            byKind.emplace_back(entry.second, entry.first);
+        }
+        std::sort(byKind.rbegin(), byKind.rend());
+        std::printf("  widgets painted per painted picture:");
+        for (size_t n = 0; n < byKind.size() && n < 8; ++n) {
+            std::printf(" %s %.2f;", byKind[n].second.c_str(), painted > 0 ? double(byKind[n].first) / painted : 0);
+        }
+        std::printf("\n");
         PrintWhereTimeGoes(threadsBefore, threadsAfter, renderBefore, renderAfter, drawnByPlayer, painted, elapsed);
         std::fflush(stdout);
     }
