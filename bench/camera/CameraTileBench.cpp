@@ -151,7 +151,7 @@ private:
 };
 
 // Counts the paint events of every widget by kind (class and object name):
-// what else is painted with each picture.
+// what else is painted with each picture; and the window's paint passes.
 class PaintCensus : public QObject
 {
 public:
@@ -159,11 +159,14 @@ public:
     ~PaintCensus() override { qApp->removeEventFilter(this); }
 
     std::map<std::string, uint64_t> paints;
+    uint64_t passes = 0;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++passes;
+        } else if (event->type() == QEvent::Paint) {
             ++paints[std::string(object->metaObject()->className()) + " " + object->objectName().toStdString()];
         }
         return false;
@@ -505,6 +508,7 @@ public:
         const double elapsed = timer.nsecsElapsed() / 1e9;
         const double cpu = ProcessSeconds() - cpuBefore;
         const std::map<std::string, uint64_t> widgetPaints = census->paints;
+        const uint64_t passes = census->passes;
         census.reset();
         const std::map<std::string, double> threadsAfter = SecondsByThreadName();
         const rsplay::RenderStats renderAfter = rsplay::GetRenderStats();
@@ -569,7 +573,8 @@ public:
             byKind.emplace_back(entry.second, entry.first);
         }
         std::sort(byKind.rbegin(), byKind.rend());
-        std::printf("  widgets painted per painted picture:");
+        std::printf("  paint passes of the window per painted picture %.2f; widgets painted per painted picture:",
+                    painted > 0 ? double(passes) / painted : 0);
         for (size_t n = 0; n < byKind.size() && n < 8; ++n) {
             std::printf(" %s %.2f;", byKind[n].second.c_str(), painted > 0 ? double(byKind[n].first) / painted : 0);
         }
