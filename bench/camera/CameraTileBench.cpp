@@ -641,16 +641,6 @@ private:
     bool m_firstFfmpeg = true;
 };
 
-bool Admin(const QString& sql)
-{
-    QString error;
-    const bool ok = TestDbRole::exec(sql, &error);
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    }
-    return ok;
-}
-
 // The benchmark's database: the schema and the operator's account.
 bool Populate()
 {
@@ -679,8 +669,8 @@ int main(int argc, char** argv)
     QTemporaryDir keys;
     SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
     const DatabaseSettings database = TestDbRole::settings(QStringLiteral("quorel_bench_tiles_%1").arg(::getpid()));
-    if (!Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(database.name)) ||
-        !Admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(database.name))) {
+    if (!TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(database.name)) ||
+        !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(database.name))) {
         return 1;
     }
     int status = 0;
@@ -713,6 +703,6 @@ int main(int argc, char** argv)
         bench.Stop();
     }
     DatabaseManager::close();
-    Admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database.name));
+    TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database.name));
     return status;
 }
