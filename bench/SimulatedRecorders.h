@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -75,16 +76,17 @@ public:
 class SimulatedRecorder
 {
 public:
-    bool Start(const char* login, const char* password, int channels, int fps)
+    bool Start(const char* login, const char* password, int channels, int fps, const QStringList& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // The account's password stays off the command line.
         env.insert("QUOREL_SIM_ACCOUNTS", QStringLiteral("%1:%2").arg(login, password));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QUOREL_RECORDER_SIM_PATH),
+        m_process.start(QStringLiteral(QUOREL_RECORDER_SIM_PATH), QStringList
                         {"--port", "0", "--discovery-port", "-1", "--channels", QString::number(channels), "--fps",
-                         QString::number(fps), "--gop", QString::number(fps)});
+                         QString::number(fps), "--gop", QString::number(fps)} +
+                            extra);
         if (!m_process.waitForStarted(5000)) {
             return false;
         }
@@ -126,15 +128,16 @@ private:
 
 // Starts the recorders and a client logged in to each; the client's channels,
 // every one reported live, in recorder and channel order. Empty when a
-// recorder does not start or not every channel is live within 30 s.
+// recorder does not start or not every channel is live within 30 s. `extra`:
+// more of the simulator's options (e.g. --mobile).
 inline std::vector<ChannelInfo> StartRecorders(int recorders, int channelsPerRecorder, int fps, const char* login,
                                                const char* password,
                                                std::vector<std::unique_ptr<SimulatedRecorder>>& started,
-                                               std::unique_ptr<RsClient>& client)
+                                               std::unique_ptr<RsClient>& client, const QStringList& extra = {})
 {
     for (int n = 0; n < recorders; ++n) {
         started.emplace_back(new SimulatedRecorder);
-        if (!started.back()->Start(login, password, channelsPerRecorder, fps)) {
+        if (!started.back()->Start(login, password, channelsPerRecorder, fps, extra)) {
             return {};
         }
     }

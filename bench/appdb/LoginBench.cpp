@@ -39,16 +39,6 @@ DatabaseSettings settings()
     return TestDbRole::settings(QStringLiteral("quorel_bench_%1").arg(::getpid()));
 }
 
-bool admin(const QString& sql)
-{
-    QString error;
-    const bool ok = TestDbRole::exec(sql, &error);
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    }
-    return ok;
-}
-
 rpc::quorel::Channel channelMessage(const boost::uuids::uuid& id, int index)
 {
     rpc::quorel::Channel c;
@@ -152,8 +142,8 @@ int main(int argc, char** argv)
     QTemporaryDir keys;
     SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
     const DatabaseSettings s = settings();
-    if (!admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(s.name))
-        || !admin(QStringLiteral("CREATE DATABASE \"%1\"").arg(s.name))) {
+    if (!TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(s.name))
+        || !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\"").arg(s.name))) {
         return 1;
     }
     int rc = 1;
@@ -169,6 +159,6 @@ int main(int argc, char** argv)
         }
         DatabaseManager::close();
     }
-    admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(s.name));
+    TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(s.name));
     return rc;
 }

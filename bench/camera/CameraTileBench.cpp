@@ -1,22 +1,35 @@
-// Camera tiles live, the whole way a user sees them: simulated recorders in
-// their own processes (quorel-recorder-sim), the recorder client, the stream
-// service, the player and real CameraPanel tiles painting their VideoWidget in
-// one 1920x1080 window (offscreen platform).
-//  1. 16, 36 and 64 tiles at 25 fps for 10 s: pictures painted per second,
-//     frames lost, the client's processor time per painted picture against a
-//     bare decode of the same picture at the size the player decodes it,
-//     measured in the same run, and the whole client against bare full-size
-//     decodes of every picture; where the time goes, by thread, and in the
-//     players' render threads (decoding, the rest of their turns, waking);
-//     the same bare decodes timed beside the playing tiles, for the share of
-//     the machine's load in a decode's time.
-//  2. From assigning a channel to a tile to its first painted picture: median
+// Camera tiles live, the way an operator sees them: simulated recorders in
+// their own processes (quorel-recorder-sim, every channel with its sub and
+// mobile stream), the recorder client, the stream service, the player, and a
+// logged-in user's central panel (1920x1080, offscreen platform) whose camera
+// view shows 2x2, 4x4 and 6x6 live tiles (a view holds no more); 8x8 are 64
+// tiles of the same kind in a grid of the same window, beside the view.
+//  1. From assigning a channel to a tile to its first painted picture: median
 //     and 95th percentile over 50 assignments.
+//  2. The program's own stream choice, with the LAN setting on and off, then
+//     the main stream forced on every tile: for each grid, pictures painted per
+//     second, frames lost, and the client's processor time (all its threads)
+//     per painted picture over a fixed wall-time window, against FFmpeg timed
+//     in the same run on one core decoding the same pictures the recorder sends
+//     with the same reduction (-lowres, as the player's scaled decode) and
+//     scaling them to the tile's size in the painted pixel format; for 8x8 the
+//     whole client against 64 bare full-size decodes of the main stream
+//     (libjpeg, in this process, as the player decodes). Where the time goes:
+//     by thread, and in the players' render threads.
 //
-//   bench_camera_tiles [seconds per run (10)] [stream type: -1 auto, 0 main, 1 sub (-1)]
+//   bench_camera_tiles [seconds per grid (10)] [only grids of this many columns]
+//
+// Needs the project's PostgreSQL (scripts/db.sh start): the user logs in from
+// a database of the benchmark's own, made and dropped here.
 
+#include "CameraLayout.h"
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
+#include "CamerasView.h"
+#include "CentralPanel.h"
+#include "ConfigFile.h"
+#include "DatabaseManager.h"
+#include "PasswordHash.h"
 #include "RecorderPictureSource.h"
 #include "RecorderSimConfig.h"
 #include "RsClient.h"
@@ -24,37 +37,48 @@
 #include "RsJpegDecoder.h"
 #include "RsPlayHooks.h"
 #include "RsServerProxy.h"
+#include "SecretCipher.h"
 #include "SkinPaths.h"
+#include "TestDbRole.h"
+#include "UiController.h"
+#include "UserSession.h"
 #include "VideoWidget.h"
 #include "../BenchThreads.h"
 #include "../SimulatedRecorders.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImageReader>
-#include <QThread>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <boost/make_shared.hpp>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 const char* const kLogin = "bench";
 const char* const kPassword = "Cb7-tile-bench";
+const QString kUser = QStringLiteral("operator");
+const QString kUserPassword = QStringLiteral("tile-bench-operator");
 constexpr int kRecorders = 4;
 constexpr int kChannelsPerRecorder = 16;
 constexpr int kFps = 25;
@@ -126,72 +150,208 @@ private:
     uint64_t m_last = 0;
 };
 
-struct DecodeCost {
-    QSize full;
-    QSize decoded;
-    double scaledSeconds = 0;  // per decode at the player's size
-    double fullSeconds = 0;    // per decode at full size
-    // The same two through the player's own decoder (straight into the painted
-    // format): what is left beside it is the cost of delivery and painting.
-    double directScaledSeconds = 0;
-    double directFullSeconds = 0;
+// Counts the paint events of every widget by kind (class and object name):
+// what else is painted with each picture; and the window's paint passes.
+class PaintCensus : public QObject
+{
+public:
+    PaintCensus() { qApp->installEventFilter(this); }
+    ~PaintCensus() override { qApp->removeEventFilter(this); }
+
+    std::map<std::string, uint64_t> paints;
+    uint64_t passes = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++passes;
+        } else if (event->type() == QEvent::Paint) {
+            ++paints[std::string(object->metaObject()->className()) + " " + object->objectName().toStdString()];
+        }
+        return false;
+    }
 };
 
-// A bare decode of the same picture the recorders send, on this thread, as the
-// player decodes it (Qt's JPEG reader, scaled decoding when smaller).
-double DecodeSeconds(const QByteArray& jpeg, const QSize& target)
+// Pictures as the simulated recorders send them for a stream of this size:
+// several channels, a few seconds apart.
+std::vector<QByteArray> RecorderPictures(const QSize& size, int count)
 {
-    const int rounds = 300;
-    QImage picture;
-    const double start = ThreadCpuSeconds();
-    for (int n = 0; n < rounds; ++n) {
-        QBuffer source;
-        source.setData(jpeg);
-        source.open(QIODevice::ReadOnly);
-        QImageReader reader(&source, "JPG");
-        if (reader.size() != target) {
-            reader.setScaledSize(target);
-        }
-        if (!reader.read(&picture)) {
-            return 0;
-        }
+    const recsim::Config config = recsim::Config::Make(kChannelsPerRecorder, kLogin, kPassword);
+    const int64_t now = static_cast<int64_t>(::time(nullptr));
+    std::vector<QByteArray> pictures;
+    for (int n = 0; n < count; ++n) {
+        const size_t channel = size_t(n) % config.channels.size();
+        const std::vector<uint8_t> bytes = recsim::RecorderPictureSource::Render(
+            int(channel), config.channels[channel].name, static_cast<uint16_t>(size.width()),
+            static_cast<uint16_t>(size.height()), now + n, config.jpegQuality);
+        pictures.emplace_back(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
     }
-    return (ThreadCpuSeconds() - start) / rounds;
+    return pictures;
 }
 
-double DirectDecodeSeconds(const QByteArray& jpeg, int factor)
+// Processor seconds per full-size decode by the player's decoder (libjpeg,
+// straight into the painted format) on this thread.
+double BareFullDecodeSeconds(const std::vector<QByteArray>& pictures)
 {
-    const int rounds = 300;
     rsplay::RsJpegDecoder decoder;
     QImage picture;
+    const int rounds = 400;
+    for (int warm = 0; warm < 20; ++warm) {
+        const QByteArray& jpeg = pictures[size_t(warm) % pictures.size()];
+        decoder.Decode(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), 1, picture);
+    }
     const double start = ThreadCpuSeconds();
     for (int n = 0; n < rounds; ++n) {
-        if (!decoder.Decode(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), factor,
-                            picture)) {
+        const QByteArray& jpeg = pictures[size_t(n) % pictures.size()];
+        if (!decoder.Decode(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), 1, picture)) {
             return 0;
         }
     }
     return (ThreadCpuSeconds() - start) / rounds;
 }
 
-DecodeCost MeasureDecode(const QSize& full, const QSize& decoded)
+// Runs a program to its end; its user plus system seconds, or -1.
+double ChildSeconds(const std::vector<std::string>& args)
 {
-    const recsim::Config config = recsim::Config::Make(1, kLogin, kPassword);
-    const std::vector<uint8_t> bytes = recsim::RecorderPictureSource::Render(
-        0, config.channels[0].name, static_cast<uint16_t>(full.width()), static_cast<uint16_t>(full.height()),
-        static_cast<int64_t>(::time(nullptr)), 60);
-    const QByteArray jpeg(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-    DecodeCost cost;
-    cost.full = full;
-    cost.decoded = decoded;
-    DecodeSeconds(jpeg, decoded);  // warm
-    cost.scaledSeconds = DecodeSeconds(jpeg, decoded);
-    cost.fullSeconds = DecodeSeconds(jpeg, full);
-    const int factor = decoded.width() > 0 ? std::max(1, full.width() / decoded.width()) : 1;
-    cost.directScaledSeconds = DirectDecodeSeconds(jpeg, factor);
-    cost.directFullSeconds = DirectDecodeSeconds(jpeg, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// FFmpeg on one processor: the recorder's pictures as an MJPEG stream,
+// decoded at 1/2^lowres of their size and scaled to the tile's size in the
+// painted pixel format (BGRA). `scaler` is swscale's method: "neighbor" as
+// the tiles paint (an unsmoothed scaled copy), "fast_bilinear" FFmpeg's
+// cheapest. The processor time per picture is the difference between two runs
+// of different lengths, which leaves FFmpeg's start-up out.
+struct FfmpegCost {
+    double seconds = 0;  // per picture; 0 when FFmpeg could not be run
+    std::string command;
+};
+
+FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, int lowres, const QSize& tile,
+                         const char* scaler)
+{
+    FfmpegCost cost;
+    // The last processor this process may run on.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cpu = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int n = 0; n < CPU_SETSIZE; ++n) {
+            if (CPU_ISSET(n, &allowed)) {
+                cpu = n;
+            }
+        }
+    }
+    const std::string filter = "scale=" + std::to_string(tile.width()) + ":" + std::to_string(tile.height()) +
+                               ":flags=" + scaler + ",format=bgra";
+    // The looped stream's times repeat: passed through, not fixed up.
+    const auto run = [&](int loops) {
+        return ChildSeconds({"taskset", "-c", std::to_string(cpu), "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
+                             "fatal", "-threads", "1", "-lowres", std::to_string(lowres), "-f", "mjpeg",
+                             "-stream_loop", std::to_string(loops), "-i", path.toStdString(), "-filter_threads",
+                             "1", "-vf", filter, "-fps_mode", "passthrough", "-f", "null", "-"});
+    };
+    // About a second of work in the longer run, whatever the sizes.
+    const QSize decoded = rsplay::RsJpegDecoder::ScaledSize(full, 1 << lowres);
+    const int64_t pixels = int64_t(decoded.width()) * decoded.height() + int64_t(tile.width()) * tile.height();
+    const int shortLoops = 4;
+    const int longLoops = shortLoops + std::max(25, int(300000000 / std::max<int64_t>(1, pixels) / perLoop));
+    double shortRun = 1e9;
+    double longRun = 1e9;
+    // The least of three: other processes only ever add to a run's time.
+    for (int n = 0; n < 3; ++n) {
+        const double s = run(shortLoops);
+        const double l = run(longLoops);
+        if (s < 0 || l < 0) {
+            return cost;
+        }
+        shortRun = std::min(shortRun, s);
+        longRun = std::min(longRun, l);
+    }
+    cost.seconds = std::max(0.0, (longRun - shortRun) / double((longLoops - shortLoops) * perLoop));
+    cost.command = "taskset -c " + std::to_string(cpu) + " ffmpeg -threads 1 -lowres " + std::to_string(lowres) +
+                   " -f mjpeg -stream_loop N -i <" + std::to_string(perLoop) +
+                   " recorder pictures> -filter_threads 1 -vf " + filter + " -fps_mode passthrough -f null -";
     return cost;
 }
+
+// Both FFmpeg pipelines for the pictures of a stream.
+void FfmpegPeers(const QSize& full, int lowres, const QSize& tile, FfmpegCost& matched, FfmpegCost& cheapest)
+{
+    const std::vector<QByteArray> pictures = RecorderPictures(full, 16);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/pictures.mjpeg");
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    for (const QByteArray& jpeg : pictures) {
+        file.write(jpeg);
+    }
+    file.close();
+    matched = FfmpegSeconds(path, int(pictures.size()), full, lowres, tile, "neighbor");
+    cheapest = FfmpegSeconds(path, int(pictures.size()), full, lowres, tile, "fast_bilinear");
+}
+
+// The frame rate of a stream, known by its picture size (the simulated
+// recorder's defaults).
+int StreamFps(const QSize& size, const char*& name)
+{
+    const recsim::Channel defaults;
+    static const char* const names[] = {"main", "sub", "mobile"};
+    for (int s = 0; s < 3; ++s) {
+        if (size == QSize(defaults.streams[s].width, defaults.streams[s].height)) {
+            name = names[s];
+            return s == recsim::STREAM_INDEX_MAIN ? kFps : defaults.streams[s].fps;
+        }
+    }
+    name = "?";
+    return kFps;
+}
+
+// A camera view holds at most 36 tiles (6x6). 64 cameras at once are tiles
+// of the same kind in an 8x8 grid of the same window, telling the stream
+// choice they stand in a layout of 64 cells.
+class GridTile : public CameraPanel
+{
+public:
+    GridTile(QWidget* parent, boost::weak_ptr<CameraPanelHost> host, int cells)
+        : CameraPanel(parent, nullptr, host, true)
+        , m_cells(cells)
+    {
+    }
+    int layoutCellsCount() const override { return m_cells; }
+
+private:
+    int m_cells;
+};
+
+struct Row {
+    int columns = 0;
+    bool lan = true;
+    bool forcedMain = false;
+};
 
 class Bench
 {
@@ -199,186 +359,47 @@ public:
     bool Start()
     {
         m_channels = bench::StartRecorders(kRecorders, kChannelsPerRecorder, kFps, kLogin, kPassword, m_recorders,
-                                           m_client);
+                                           m_client, {QStringLiteral("--mobile")});
+        if (m_channels.empty()) {
+            std::printf("the simulated recorders could not be reached\n");
+            return false;
+        }
         CameraPanelHost::setClient(m_client.get());
-        m_window.resize(kWindowWidth, kWindowHeight);
-        m_window.setPalette(QPalette(Qt::black));
-        m_window.show();
-        return !m_channels.empty();
+        m_controller = boost::make_shared<UiController>(ConfigSettings());
+        if (!m_controller->login(kUser, false, kUserPassword)) {
+            std::printf("the user could not log in\n");
+            return false;
+        }
+        m_panel.reset(new CentralPanel(m_controller, nullptr, nullptr, nullptr));
+        m_panel->resize(kWindowWidth, kWindowHeight);
+        m_panel->show();
+        if (m_panel->currentCamerasView() == nullptr) {
+            m_panel->addCamerasView();
+        }
+        m_mainPictures = RecorderPictures(QSize(704, 576), 16);
+        return m_panel->currentCamerasView() != nullptr;
     }
 
     void Stop()
     {
+        m_panel.reset();
+        m_controller.reset();
         CameraPanelHost::setClient(nullptr);
         m_client.reset();
         m_recorders.clear();
     }
 
-    CameraPanel* MakeTile(const QRect& geometry)
-    {
-        auto* tile = new CameraPanel(&m_window, nullptr, boost::weak_ptr<CameraPanelHost>(m_host), true);
-        tile->setGeometry(geometry);
-        tile->show();
-        return tile;
-    }
-
-    void Tiles(int count, int seconds, int streamType, const char* note = "")
-    {
-        const int columns = static_cast<int>(std::lround(std::sqrt(count)));
-        const int rows = (count + columns - 1) / columns;
-        std::vector<CameraPanel*> tiles;
-        std::vector<std::unique_ptr<PaintCounter>> counters;
-        for (int n = 0; n < count; ++n) {
-            const int c = n % columns;
-            const int r = n / columns;
-            const QRect cell(c * kWindowWidth / columns, r * kWindowHeight / rows,
-                             (c + 1) * kWindowWidth / columns - c * kWindowWidth / columns,
-                             (r + 1) * kWindowHeight / rows - r * kWindowHeight / rows);
-            CameraPanel* tile = MakeTile(cell);
-            tile->assignChannel(m_channels[size_t(n)], 0, false);
-            counters.emplace_back(new PaintCounter(tile->videoWidget()));
-            tiles.push_back(tile);
-        }
-        if (streamType >= 0) {
-            for (CameraPanel* tile : tiles) {
-                tile->setStreamType(streamType, std::string());
-            }
-        }
-        const bool playing = bench::WaitFor(
-            [&] {
-                return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) {
-                    return t->isPlaying() && t->videoWidget()->paintedSerial() != 0;
-                });
-            },
-            30000);
-        bench::Spin(2000);  // every stream settled
-        auto serials = [&] {
-            uint64_t sum = 0;
-            for (CameraPanel* tile : tiles) {
-                rsplay::Surface surface;
-                if (rsplay::GetWindowSurface(tile->videoWidget()->windowId(), surface)) {
-                    sum += surface.serial;
-                }
-            }
-            return sum;
-        };
-        auto paints = [&] {
-            uint64_t sum = 0;
-            for (const auto& counter : counters) {
-                sum += counter->painted;
-            }
-            return sum;
-        };
-        const uint64_t serialsBefore = serials();
-        const uint64_t paintsBefore = paints();
-        const std::map<std::string, double> threadsBefore = SecondsByThreadName();
-        const rsplay::RenderStats renderBefore = rsplay::GetRenderStats();
-        const double cpuBefore = ProcessSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        bench::Spin(seconds * 1000);
-        const double elapsed = timer.nsecsElapsed() / 1e9;
-        const double cpu = ProcessSeconds() - cpuBefore;
-        const std::map<std::string, double> threadsAfter = SecondsByThreadName();
-        const rsplay::RenderStats renderAfter = rsplay::GetRenderStats();
-        const uint64_t drawnByPlayer = serials() - serialsBefore;
-        const uint64_t painted = paints() - paintsBefore;
-
-        rsplay::Surface sample;
-        rsplay::GetWindowSurface(tiles[0]->videoWidget()->windowId(), sample);
-        const QSize full = sample.shownSize;
-        const QSize decoded = sample.picture.size();
-        const QSize tileSize = tiles[0]->videoWidget()->size();
-        // The bare decodes are timed once the tiles are gone: beside 64 playing
-        // tiles they ran slower and flattered the comparison. Timed beside the
-        // tiles as well, they show how much slower the machine's load alone
-        // makes a decode (the simulated recorders, the client's threads).
-        const DecodeCost busy = MeasureDecode(full, decoded);
-        for (CameraPanel* tile : tiles) {
-            tile->removeChannel();
-        }
-        counters.clear();
-        qDeleteAll(tiles);
-        tiles.clear();
-        bench::Spin(1000);
-        const DecodeCost cost = MeasureDecode(full, decoded);
-
-        const double expected = double(count) * kFps * elapsed;
-        const double perPicture = painted > 0 ? cpu / painted : 0;
-        std::printf("%2d tiles of %dx%d%s (%s), picture %dx%d decoded at %dx%d, %.1f s:\n", count, tileSize.width(),
-                    tileSize.height(), note, playing ? "all playing" : "NOT ALL PLAYING", full.width(), full.height(),
-                    decoded.width(), decoded.height(), elapsed);
-        std::printf("  painted %.0f pictures/s (%.1f per tile of %d), drawn by the player %.0f/s; frames lost %.0f "
-                    "(%.1f%%: %.0f not drawn by the player, %llu drawn but not painted)\n",
-                    painted / elapsed, painted / elapsed / count, kFps, drawnByPlayer / elapsed,
-                    std::max(0.0, expected - painted), 100 * std::max(0.0, expected - painted) / expected,
-                    std::max(0.0, expected - drawnByPlayer),
-                    static_cast<unsigned long long>(drawnByPlayer > painted ? drawnByPlayer - painted : 0));
-        std::printf("  client CPU %.0f%% of one core; %.3f ms per painted picture, bare decode at %dx%d %.3f ms: "
-                    "%.2fx (goal <= 1.10x)\n",
-                    100 * cpu / elapsed, 1e3 * perPicture, decoded.width(), decoded.height(),
-                    1e3 * cost.scaledSeconds, cost.scaledSeconds > 0 ? perPicture / cost.scaledSeconds : 0);
-        std::printf("  the player's own decode at %dx%d %.3f ms: %.2fx of it\n", decoded.width(), decoded.height(),
-                    1e3 * cost.directScaledSeconds,
-                    cost.directScaledSeconds > 0 ? perPicture / cost.directScaledSeconds : 0);
-        std::printf("  beside the playing tiles the same bare decodes took %.3f ms (Qt's reader) and %.3f ms (the "
-                    "player's decoder): %.2fx and %.2fx of the above\n",
-                    1e3 * busy.scaledSeconds, 1e3 * busy.directScaledSeconds,
-                    cost.scaledSeconds > 0 ? busy.scaledSeconds / cost.scaledSeconds : 0,
-                    cost.directScaledSeconds > 0 ? busy.directScaledSeconds / cost.directScaledSeconds : 0);
-        const double bareFull = double(count) * kFps * cost.fullSeconds;
-        std::printf("  whole client %.3f s/s against %d bare full-size %dx%d decodes at %d fps %.3f s/s: %.2fx%s\n",
-                    cpu / elapsed, count, full.width(), full.height(), kFps, bareFull,
-                    bareFull > 0 ? (cpu / elapsed) / bareFull : 0, count == 64 ? " (goal < 0.6x)" : "");
-        const double directFull = double(count) * kFps * cost.directFullSeconds;
-        std::printf("  whole client against as many full-size decodes by the player's decoder %.3f s/s: %.2fx\n",
-                    directFull, directFull > 0 ? (cpu / elapsed) / directFull : 0);
-        std::vector<std::pair<double, std::string>> spent;
-        for (const auto& entry : threadsAfter) {
-            const auto before = threadsBefore.find(entry.first);
-            const double delta = entry.second - (before == threadsBefore.end() ? 0 : before->second);
-            if (delta > 0.005 * elapsed) {
-                spent.emplace_back(delta, entry.first);
-            }
-        }
-        std::sort(spent.rbegin(), spent.rend());
-        // The players' render threads decode and draw; the GUI thread paints.
-        const auto delta = [&](const std::string& name) {
-            const auto a = threadsAfter.find(name);
-            const auto b = threadsBefore.find(name);
-            return (a == threadsAfter.end() ? 0 : a->second) - (b == threadsBefore.end() ? 0 : b->second);
-        };
-        const double player = delta(m_playerThreads);
-        const double gui = delta("GUI");
-        std::printf("  player threads %.3f ms per picture drawn (%.2fx the bare decode), GUI thread %.3f ms per "
-                    "painted picture, the rest %.3f ms\n",
-                    drawnByPlayer > 0 ? 1e3 * player / drawnByPlayer : 0,
-                    drawnByPlayer > 0 && cost.scaledSeconds > 0 ? player / drawnByPlayer / cost.scaledSeconds : 0,
-                    painted > 0 ? 1e3 * gui / painted : 0, painted > 0 ? 1e3 * (cpu - player - gui) / painted : 0);
-        const double turns = double(renderAfter.turns - renderBefore.turns);
-        const double turnSeconds = (renderAfter.turnNs - renderBefore.turnNs) / 1e9;
-        const double decodes = double(renderAfter.decodes - renderBefore.decodes);
-        const double decodeSeconds = (renderAfter.decodeNs - renderBefore.decodeNs) / 1e9;
-        std::printf("  %d render threads, per picture drawn: %.2f turns, decoding %.3f ms (%.2fx the player's own "
-                    "decode in a loop), the rest of the turns %.3f ms, between turns (waking, waiting) %.3f ms\n",
-                    renderAfter.threads, drawnByPlayer > 0 ? turns / drawnByPlayer : 0,
-                    decodes > 0 ? 1e3 * decodeSeconds / decodes : 0,
-                    decodes > 0 && cost.directScaledSeconds > 0 ? decodeSeconds / decodes / cost.directScaledSeconds : 0,
-                    drawnByPlayer > 0 ? 1e3 * (turnSeconds - decodeSeconds) / drawnByPlayer : 0,
-                    drawnByPlayer > 0 ? 1e3 * (player - turnSeconds) / drawnByPlayer : 0);
-        std::printf("  by thread (%% of one core):");
-        for (const auto& s : spent) {
-            std::printf(" %s %.0f%%;", s.second.c_str(), 100 * s.first / elapsed);
-        }
-        std::printf("\n");
-        std::fflush(stdout);
-    }
-
     void AssignToFirstPicture(int assignments)
     {
+        QWidget window;
+        window.resize(kWindowWidth, kWindowHeight);
+        window.show();
+        const auto host = boost::make_shared<bench::LiveOnlyHost>();
         std::vector<double> ms;
         for (int n = 0; n < assignments; ++n) {
-            CameraPanel* tile = MakeTile(QRect(0, 0, kWindowWidth / 4, kWindowHeight / 4));
+            auto* tile = new CameraPanel(&window, nullptr, boost::weak_ptr<CameraPanelHost>(host), true);
+            tile->setGeometry(QRect(0, 0, kWindowWidth / 4, kWindowHeight / 4));
+            tile->show();
             bench::Spin(50);
             QElapsedTimer timer;
             timer.start();
@@ -402,15 +423,238 @@ public:
         std::fflush(stdout);
     }
 
+    void Measure(const Row& row, int seconds)
+    {
+        const int count = row.columns * row.columns;
+        CameraPanelHost::streamService()->SetStreamingMode(row.lan ? 1 : 2);
+        const bool inView = count <= CamerasView::kMaxTiles;
+        std::vector<CameraPanel*> tiles;
+        std::vector<std::unique_ptr<PaintCounter>> counters;
+        std::unique_ptr<QWidget> grid;
+        if (inView) {
+            m_panel->changeViewCamerasLayout(CameraLayout(row.columns, QStringLiteral("%1x%1").arg(row.columns)),
+                                             QUuid());
+            CamerasView* view = m_panel->currentCamerasView();
+            for (int n = 0; n < count; ++n) {
+                int index = -1;
+                CameraPanel* tile = view->addCamera(m_channels[size_t(n)], &index, false);
+                if (tile == nullptr) {
+                    std::printf("%dx%d: channel %d could not be placed\n", row.columns, row.columns, n + 1);
+                    m_panel->clearCamerasView(m_panel->currentIndex());
+                    return;
+                }
+                tiles.push_back(tile);
+            }
+        } else {
+            m_panel->hide();
+            grid.reset(new QWidget);
+            grid->resize(kWindowWidth, kWindowHeight);
+            grid->setPalette(QPalette(Qt::black));
+            grid->show();
+            for (int n = 0; n < count; ++n) {
+                const int c = n % row.columns;
+                const int r = n / row.columns;
+                auto* tile = new GridTile(grid.get(), boost::weak_ptr<CameraPanelHost>(m_host), count);
+                tile->setGeometry(QRect(c * kWindowWidth / row.columns, r * kWindowHeight / row.columns,
+                                        (c + 1) * kWindowWidth / row.columns - c * kWindowWidth / row.columns,
+                                        (r + 1) * kWindowHeight / row.columns - r * kWindowHeight / row.columns));
+                tile->show();
+                tile->assignChannel(m_channels[size_t(n)], 0, false);
+                tiles.push_back(tile);
+            }
+        }
+        for (CameraPanel* tile : tiles) {
+            counters.emplace_back(new PaintCounter(tile->videoWidget()));
+        }
+        if (row.forcedMain) {
+            for (CameraPanel* tile : tiles) {
+                tile->setStreamType(STREAM_MAIN, std::string());
+            }
+        }
+        const bool playing = bench::WaitFor(
+            [&] {
+                return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) {
+                    return t->isPlaying() && t->videoWidget()->paintedSerial() != 0;
+                });
+            },
+            30000);
+        bench::Spin(2000);  // every stream settled on its stream type
+        const auto serials = [&] {
+            uint64_t sum = 0;
+            for (CameraPanel* tile : tiles) {
+                rsplay::Surface surface;
+                if (rsplay::GetWindowSurface(tile->videoWidget()->windowId(), surface)) {
+                    sum += surface.serial;
+                }
+            }
+            return sum;
+        };
+        const auto paints = [&] {
+            uint64_t sum = 0;
+            for (const auto& counter : counters) {
+                sum += counter->painted;
+            }
+            return sum;
+        };
+        const uint64_t serialsBefore = serials();
+        const uint64_t paintsBefore = paints();
+        const std::map<std::string, double> threadsBefore = SecondsByThreadName();
+        const rsplay::RenderStats renderBefore = rsplay::GetRenderStats();
+        const double cpuBefore = ProcessSeconds();
+        std::unique_ptr<PaintCensus> census(new PaintCensus);
+        QElapsedTimer timer;
+        timer.start();
+        bench::Spin(seconds * 1000);
+        const double elapsed = timer.nsecsElapsed() / 1e9;
+        const double cpu = ProcessSeconds() - cpuBefore;
+        const std::map<std::string, uint64_t> widgetPaints = census->paints;
+        const uint64_t passes = census->passes;
+        census.reset();
+        const std::map<std::string, double> threadsAfter = SecondsByThreadName();
+        const rsplay::RenderStats renderAfter = rsplay::GetRenderStats();
+        const uint64_t drawnByPlayer = serials() - serialsBefore;
+        const uint64_t painted = paints() - paintsBefore;
+
+        rsplay::Surface sample;
+        rsplay::GetWindowSurface(tiles[0]->videoWidget()->windowId(), sample);
+        const QSize full = sample.shownSize;
+        const QSize decoded = sample.picture.size();
+        const QSize tileSize = tiles[0]->videoWidget()->size();
+        counters.clear();
+        if (inView) {
+            m_panel->clearCamerasView(m_panel->currentIndex());
+        } else {
+            for (CameraPanel* tile : tiles) {
+                tile->removeChannel();
+            }
+            grid.reset();
+            m_panel->show();
+        }
+        bench::Spin(1000);
+
+        // The peers, timed once the tiles are gone (beside them, the machine's
+        // load would slow them and flatter the client).
+        const char* stream = "?";
+        const int fps = StreamFps(full, stream);
+        const int factor = decoded.width() > 0 ? std::max(1, full.width() / decoded.width()) : 1;
+        const int lowres = factor >= 8 ? 3 : factor >= 4 ? 2 : factor >= 2 ? 1 : 0;
+        FfmpegCost ffmpeg;
+        FfmpegCost cheapest;
+        if (!full.isEmpty()) {
+            FfmpegPeers(full, lowres, tileSize, ffmpeg, cheapest);
+        }
+        const double perPicture = painted > 0 ? cpu / painted : 0;
+        const double expected = double(count) * fps * elapsed;
+        std::printf("%dx%d%s, LAN %s%s: %s stream %dx%d, decoded at %dx%d, tile %dx%d%s, %.1f s, load %s\n",
+                    row.columns, row.columns, inView ? "" : " (64 tiles beside the view, which holds 36)",
+                    row.lan ? "on" : "off", row.forcedMain ? ", main stream forced" : "",
+                    stream, full.width(), full.height(), decoded.width(), decoded.height(), tileSize.width(),
+                    tileSize.height(), playing ? "" : " (NOT ALL PLAYING)", elapsed, LoadAverage().c_str());
+        std::printf("  painted %.0f pictures/s (%.1f per tile of %d), frames lost %.1f%%\n", painted / elapsed,
+                    painted / elapsed / count, fps, 100 * std::max(0.0, expected - painted) / expected);
+        std::printf("  client CPU %.0f%% of one core, %.3f ms per painted picture; FFmpeg -lowres %d scaled to the "
+                    "tile as painted %.3f ms: %.2fx (goal <= 1.00x); with its cheapest scaler %.3f ms: %.2fx\n",
+                    100 * cpu / elapsed, 1e3 * perPicture, lowres, 1e3 * ffmpeg.seconds,
+                    ffmpeg.seconds > 0 ? perPicture / ffmpeg.seconds : 0, 1e3 * cheapest.seconds,
+                    cheapest.seconds > 0 ? perPicture / cheapest.seconds : 0);
+        if (m_firstFfmpeg && !ffmpeg.command.empty()) {
+            std::printf("  FFmpeg as run: %s\n", ffmpeg.command.c_str());
+            m_firstFfmpeg = false;
+        }
+        if (count == 64) {
+            const double bare = BareFullDecodeSeconds(m_mainPictures);
+            const double bareLoad = double(count) * kFps * bare;
+            std::printf("  whole client %.3f s/s against 64 bare full-size 704x576 main-stream decodes at %d fps "
+                        "(%.3f ms each) %.3f s/s: %.2fx (goal <= 0.50x)\n",
+                        cpu / elapsed, kFps, 1e3 * bare, bareLoad, bareLoad > 0 ? (cpu / elapsed) / bareLoad : 0);
+        }
+        std::vector<std::pair<uint64_t, std::string>> byKind;
+        for (const auto& entry : widgetPaints) {
+            byKind.emplace_back(entry.second, entry.first);
+        }
+        std::sort(byKind.rbegin(), byKind.rend());
+        std::printf("  paint passes of the window per painted picture %.2f; widgets painted per painted picture:",
+                    painted > 0 ? double(passes) / painted : 0);
+        for (size_t n = 0; n < byKind.size() && n < 8; ++n) {
+            std::printf(" %s %.2f;", byKind[n].second.c_str(), painted > 0 ? double(byKind[n].first) / painted : 0);
+        }
+        std::printf("\n");
+        PrintWhereTimeGoes(threadsBefore, threadsAfter, renderBefore, renderAfter, drawnByPlayer, painted, elapsed);
+        std::fflush(stdout);
+    }
+
 private:
+    static std::string LoadAverage()
+    {
+        double load[3] = {0, 0, 0};
+        if (getloadavg(load, 3) != 3) {
+            return "?";
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f/%.1f/%.1f", load[0], load[1], load[2]);
+        return text;
+    }
+
+    void PrintWhereTimeGoes(const std::map<std::string, double>& threadsBefore,
+                            const std::map<std::string, double>& threadsAfter,
+                            const rsplay::RenderStats& renderBefore, const rsplay::RenderStats& renderAfter,
+                            uint64_t drawnByPlayer, uint64_t painted, double elapsed)
+    {
+        const auto delta = [&](const std::string& name) {
+            const auto a = threadsAfter.find(name);
+            const auto b = threadsBefore.find(name);
+            return (a == threadsAfter.end() ? 0 : a->second) - (b == threadsBefore.end() ? 0 : b->second);
+        };
+        const double player = delta("rsplay-render");
+        const double turnSeconds = (renderAfter.turnNs - renderBefore.turnNs) / 1e9;
+        const double decodes = double(renderAfter.decodes - renderBefore.decodes);
+        const double decodeSeconds = (renderAfter.decodeNs - renderBefore.decodeNs) / 1e9;
+        std::printf("  render threads per picture drawn: %.2f turns, decoding %.3f ms, the rest of the turns %.3f ms, "
+                    "between turns %.3f ms; GUI thread %.3f ms per painted picture\n",
+                    drawnByPlayer > 0 ? double(renderAfter.turns - renderBefore.turns) / drawnByPlayer : 0,
+                    decodes > 0 ? 1e3 * decodeSeconds / decodes : 0,
+                    drawnByPlayer > 0 ? 1e3 * (turnSeconds - decodeSeconds) / drawnByPlayer : 0,
+                    drawnByPlayer > 0 ? 1e3 * (player - turnSeconds) / drawnByPlayer : 0,
+                    painted > 0 ? 1e3 * delta("GUI") / painted : 0);
+        std::vector<std::pair<double, std::string>> spent;
+        for (const auto& entry : threadsAfter) {
+            const double d = delta(entry.first);
+            if (d > 0.005 * elapsed) {
+                spent.emplace_back(d, entry.first);
+            }
+        }
+        std::sort(spent.rbegin(), spent.rend());
+        std::printf("  by thread (%% of one core):");
+        for (const auto& s : spent) {
+            std::printf(" %s %.0f%%;", s.second.c_str(), 100 * s.first / elapsed);
+        }
+        std::printf("\n");
+    }
+
     std::vector<std::unique_ptr<bench::SimulatedRecorder>> m_recorders;
     std::unique_ptr<RsClient> m_client;
+    boost::shared_ptr<UiController> m_controller;
+    std::unique_ptr<CentralPanel> m_panel;
     boost::shared_ptr<bench::LiveOnlyHost> m_host = boost::make_shared<bench::LiveOnlyHost>();
     std::vector<ChannelInfo> m_channels;
-    QWidget m_window;
-    // The players' render threads (a pool shared by all players).
-    std::string m_playerThreads = "rsplay-render";
+    std::vector<QByteArray> m_mainPictures;
+    bool m_firstFfmpeg = true;
 };
+
+// The benchmark's database: the schema and the operator's account.
+bool Populate()
+{
+    QFile schema(QStringLiteral(QUOREL_SCHEMA_FILE));
+    QSqlQuery q;
+    if (!schema.open(QIODevice::ReadOnly) || !q.exec(QString::fromUtf8(schema.readAll()))) {
+        return false;
+    }
+    int adminId = -1;
+    return DatabaseManager::insertUser(
+               UserRecord(QStringLiteral("admin"), PasswordHash::make(QStringLiteral("a")), QString(), 0), adminId) &&
+           DatabaseManager::insertUserRights(adminId) &&
+           DatabaseManager::addUser(UserRecord(kUser, UserSession::hashPassword(kUserPassword), QString(), 0), 0);
+}
 
 }  // namespace
 
@@ -420,24 +664,45 @@ int main(int argc, char** argv)
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int streamType = argc > 2 ? std::atoi(argv[2]) : -1;
+    const int onlyColumns = argc > 2 ? std::atoi(argv[2]) : 0;
     initSkinPaths(QStringLiteral(QUOREL_BENCH_BINARY_DIR) + QStringLiteral("/gui/app"));
+    QTemporaryDir keys;
+    SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
+    const DatabaseSettings database = TestDbRole::settings(QStringLiteral("quorel_bench_tiles_%1").arg(::getpid()));
+    if (!TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(database.name)) ||
+        !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(database.name))) {
+        return 1;
+    }
     int status = 0;
-    {
+    if (!DatabaseManager::open(database) || !Populate()) {
+        std::printf("the benchmark's database could not be made\n");
+        status = 1;
+    } else {
         Bench bench;
         if (!bench.Start()) {
-            std::printf("the simulated recorders could not be reached\n");
             status = 1;
         } else {
-            bench.AssignToFirstPicture(50);
-            for (int count : {16, 36, 64}) {
-                bench.Tiles(count, seconds, streamType);
+            if (onlyColumns == 0) {
+                bench.AssignToFirstPicture(50);
             }
-            // The user's choice to keep the pictures' proportions: smaller drawn areas.
-            CameraPanelHost::streamService()->SetAspectRatioMode(true);
-            bench.Tiles(64, seconds, streamType, ", proportions kept");
+            std::printf("\nThe program's own stream choice:\n");
+            for (bool lan : {true, false}) {
+                for (int columns : {2, 4, 6, 8}) {
+                    if (onlyColumns == 0 || onlyColumns == columns) {
+                        bench.Measure(Row{columns, lan, false}, seconds);
+                    }
+                }
+            }
+            std::printf("\nThe main stream forced on every tile:\n");
+            for (int columns : {2, 4, 6, 8}) {
+                if (onlyColumns == 0 || onlyColumns == columns) {
+                    bench.Measure(Row{columns, true, true}, seconds);
+                }
+            }
         }
         bench.Stop();
     }
+    DatabaseManager::close();
+    TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database.name));
     return status;
 }

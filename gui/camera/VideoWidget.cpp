@@ -37,8 +37,10 @@ VideoWidget::~VideoWidget()
 
 void VideoWidget::pictureDrawn()
 {
+    // A typed call: no look-up of the slot by its name for every picture. It
+    // goes with the widget when the widget is destroyed first.
     if (!m_repaintPending.exchange(true)) {
-        QMetaObject::invokeMethod(this, "repaintPicture", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { repaintPicture(); }, Qt::QueuedConnection);
     }
 }
 

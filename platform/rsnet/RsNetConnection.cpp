@@ -442,22 +442,33 @@ bool RsNetConnection::IsData(EventKind kind)
 
 void RsNetConnection::Post(Event event)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stopped.load()) {
-        return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped.load()) {
+            return;
+        }
+        const bool full = IsData(event.kind)
+                              ? m_queuedData >= RSNET_QUEUE_MAX_DATA_EVENTS ||
+                                    m_queuedDataBytes + event.data.size() > RSNET_QUEUE_MAX_DATA_BYTES
+                              : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
+        if (full && event.kind != EVENT_CONNECTION) {
+            CountDropped(event);
+            return;
+        }
+        // The delivery thread waits only for an empty queue: behind another
+        // event it is awake already.
+        wake = m_queue.empty();
+        Queue(std::move(event), false, false);
     }
-    const bool full = IsData(event.kind)
-                          ? m_queuedData >= RSNET_QUEUE_MAX_DATA_EVENTS ||
-                                m_queuedDataBytes + event.data.size() > RSNET_QUEUE_MAX_DATA_BYTES
-                          : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
-    if (full && event.kind != EVENT_CONNECTION) {
-        CountDropped(event);
-        return;
+    // Woken once the lock is free: woken under it, the delivery thread would
+    // only block on the lock again (two more task switches per frame).
+    if (wake) {
+        m_queueCv.notify_all();
     }
-    Queue(std::move(event));
 }
 
-void RsNetConnection::Queue(Event event, bool front)
+void RsNetConnection::Queue(Event event, bool front, bool wake)
 {
     CountQueued(event, true);
     if (front) {
@@ -465,7 +476,9 @@ void RsNetConnection::Queue(Event event, bool front)
     } else {
         m_queue.push_back(std::move(event));
     }
-    m_queueCv.notify_all();
+    if (wake) {
+        m_queueCv.notify_all();
+    }
 }
 
 void RsNetConnection::CountQueued(const Event& event, bool added)

@@ -118,8 +118,9 @@ private:
     void OnConnectionLost();
     // What the recorder sent: dropped and counted when its part of the queue is full.
     void Post(Event event);
-    // What the library reports itself; never dropped. Called with the lock held.
-    void Queue(Event event, bool front = false);
+    // What the library reports itself; never dropped. Called with the lock held;
+    // `wake`: tells the delivery thread.
+    void Queue(Event event, bool front = false, bool wake = true);
     void PostCode(EventKind kind, uint32_t id, uint32_t code);
     void CountQueued(const Event& event, bool added);
     void CountDropped(const Event& event);

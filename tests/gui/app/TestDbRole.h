@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <cstdio>
+
 namespace TestDbRole {
 
 inline QString passwordFile()
@@ -76,6 +78,17 @@ inline bool exec(const QString& sql, QString* error)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// exec for benchmarks: the reason of a failure goes to standard error.
+inline bool execReporting(const QString& sql)
+{
+    QString error;
+    const bool ok = exec(sql, &error);
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    }
     return ok;
 }
 
