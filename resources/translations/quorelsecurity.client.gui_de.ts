@@ -2031,7 +2031,7 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
     </message>
     <message>
         <source> seconds</source>
-        <translation> Sekunden</translation>
+        <translation> Sek.</translation>
     </message>
     <message>
         <source>Alarm tab maximum channels: </source>
