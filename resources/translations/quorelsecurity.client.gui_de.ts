@@ -545,7 +545,7 @@ Bitte warten Sie oder sehen Sie sich die Videos auf anderen Tabs an.</translatio
     </message>
     <message>
         <source>PLAYBACK</source>
-        <translation>WIEDERGABE</translation>
+        <translation>ARCHIV</translation>
     </message>
     <message>
         <source>Playback mode</source>
