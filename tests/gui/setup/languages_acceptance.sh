@@ -122,7 +122,7 @@ grab_all() {
     click 369 44                                # EXPORT
     acc_wait_until 30 "$LANG_NOW: the export tab shows no picture" showing "" "" $PREVIEW
     grab_in_language export "$MAIN" $EXPORT_TEXTS
-    click 1150 503                              # the export tab's Close
+    click 1150 503                              # the export tab's Close, right of its middle: it moves with the labels
     acc_wait_until 15 "$LANG_NOW: the export tab stays" differs "$ACC_OUT/$LANG_NOW-export.png" $EXPORT_TAB
     click 290 75                                # the stored tab
     click 165 44                                # LIVE
