@@ -219,6 +219,8 @@ void Ui::ClientSetupDialog::setupUi(QDialog* dialog)
     languageIcon = lang.icon;
     languageLabel = lang.label;
     languageCombo = named<QComboBox>(lang.right, "languageCombo");
+    // Its entries are filled anew in each language: a longer name must widen it.
+    languageCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addWithSpacer(lang.right, languageCombo);
 
     SettingRow snapshot = settingRow(workFrame, work, "snapshotFrame", "snapshotLeftFrame", "snapshotIcon",
@@ -580,6 +582,7 @@ void ClientSetupDialog::changeEvent(QEvent* event)
         ui->timeformatCombo->setItemText(0, tr("Short system time"));
         ui->timeformatCombo->setItemText(1, tr("Long system time"));
         blockEditorSignals(false);
+        fitLanguageList();
         setVersionText();
         if (const boost::shared_ptr<UiController> c = m_controller.lock()) {
             updateForUserSession(c->userSession().get());
@@ -591,6 +594,14 @@ void ClientSetupDialog::showEvent(QShowEvent* event)
 {
     BaseDialog::showEvent(event);
     adaptToScale();
+    fitLanguageList();
+}
+
+void ClientSetupDialog::fitLanguageList()
+{
+    // The sheet's minimum lets the spacer beside the list squeeze it below its entries'
+    // width; each polish sets that minimum again.
+    ui->languageCombo->setMinimumWidth(ui->languageCombo->sizeHint().width());
 }
 
 void ClientSetupDialog::adaptToScale()

@@ -68,6 +68,7 @@ private:
     void connectSignals();
     void storeBaseSizes();
     void adaptToScale();
+    void fitLanguageList();
     void browsePath(QLineEdit* edit);
     void setVersionText();
     bool mayWrite() const;

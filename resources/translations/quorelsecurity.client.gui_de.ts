@@ -545,7 +545,7 @@ Bitte warten Sie oder sehen Sie sich die Videos auf anderen Tabs an.</translatio
     </message>
     <message>
         <source>PLAYBACK</source>
-        <translation>WIEDERGABE</translation>
+        <translation>ARCHIV</translation>
     </message>
     <message>
         <source>Playback mode</source>
@@ -2031,7 +2031,7 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
     </message>
     <message>
         <source> seconds</source>
-        <translation> Sekunden</translation>
+        <translation> Sek.</translation>
     </message>
     <message>
         <source>Alarm tab maximum channels: </source>

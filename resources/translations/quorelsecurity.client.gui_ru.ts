@@ -1227,7 +1227,7 @@ LibPaths: </source>
     </message>
     <message>
         <source>Enable</source>
-        <translation>Разрешено</translation>
+        <translation>Доступ</translation>
     </message>
     <message>
         <source>Device management</source>

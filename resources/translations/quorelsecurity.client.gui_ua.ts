@@ -1227,7 +1227,7 @@ LibPaths: </source>
     </message>
     <message>
         <source>Enable</source>
-        <translation>Дозволено</translation>
+        <translation>Дозвіл</translation>
     </message>
     <message>
         <source>Device management</source>

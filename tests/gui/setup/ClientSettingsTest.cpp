@@ -373,6 +373,32 @@ TEST_F(SettingsTest, GermanAndApplySwitchesTheDialogAtOnceAndKeepsTheStoredEntri
     EXPECT_EQ(QStringLiteral("0"), stored(QStringLiteral("cs_language")));
 }
 
+// The language list is filled anew in the new language: a name longer than the one it
+// replaces ("Українська" for "Ukrainian") must not be cut by the width of the old one.
+TEST_F(SettingsTest, LanguageListSwitchedLiveIsAsWideAsOneOpenedInThatLanguage)
+{
+    loginAdmin();
+    // The width it has when opened in Ukrainian.
+    store(QStringLiteral("cs_language"), QStringLiteral("3"));
+    UiController::loadTranslation(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    openDialog();
+    ASSERT_EQ(3, combo("languageCombo")->currentIndex());
+    QCoreApplication::processEvents();
+    const int opened = combo("languageCombo")->width();
+
+    store(QStringLiteral("cs_language"), QStringLiteral("0"));
+    UiController::loadTranslation(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    openDialog();
+    ASSERT_EQ(0, combo("languageCombo")->currentIndex());
+    combo("languageCombo")->setCurrentIndex(3);
+    button("applyButton")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_TRUE(waitFor([&] { return combo("languageCombo")->width() >= opened; }, 5000))
+        << combo("languageCombo")->width() << " < " << opened;
+}
+
 TEST_F(SettingsTest, FolderChooserAndCloseButton)
 {
     loginAdmin();
