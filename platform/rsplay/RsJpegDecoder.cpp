@@ -91,7 +91,8 @@ bool RsJpegDecoder::Decode(const uint8_t* data, size_t length, int factor, QImag
     info.scale_denom = static_cast<unsigned int>(factor == 2 || factor == 4 || factor == 8 ? factor : 1);
     jpeg_start_decompress(&info);
     const QSize size(int(info.output_width), int(info.output_height));
-    if (out->size() != size || out->format() != QImage::Format_RGB32) {
+    // Writing into a buffer someone else still holds would first copy it whole.
+    if (out->size() != size || out->format() != QImage::Format_RGB32 || !out->isDetached()) {
         *out = QImage();  // freed before the new one is allocated
         *out = QImage(size, QImage::Format_RGB32);
     }
