@@ -14,6 +14,8 @@ constexpr std::chrono::milliseconds FIRST_RETRY_PAUSE{100};
 constexpr std::chrono::milliseconds LONGEST_RETRY_PAUSE{1000};
 // A connection that lasted this long was no part of a run of failures.
 constexpr std::chrono::seconds SETTLED{10};
+// The most codes handed over at once.
+constexpr std::size_t MAX_BATCH = 256;
 
 // Stops watching the subscription's connection before the socket closes.
 struct MonitorGuard
@@ -96,29 +98,38 @@ void RpcClientNotificator::Listen(const std::string& endpoint)
     // Each wait ends after one period at most, for the destructor's interruption to be seen;
     // a zero wait would spin.
     const int waitMs = std::max(1, rpcsupport::WaitMs(m_pollPeriod));
+    std::uint32_t codes[MAX_BATCH];
     for (;;) {
         zmq_pollitem_t items[] = {{socket.handle(), 0, ZMQ_POLLIN, 0}, {monitor.handle(), 0, ZMQ_POLLIN, 0}};
         Poll(items, 2, waitMs);
         boost::this_thread::interruption_point();
         zmq::message_t message;
-        // Whatever has arrived is taken without another wait.
-        while (socket.recv(message, zmq::recv_flags::dontwait))
-            Deliver(endpoint, message);
+        // Whatever has arrived is taken without another wait, and handed over in batches:
+        // a hand-over to the listener's thread per code would cost more than the code.
+        std::size_t count = 0;
+        while (socket.recv(message, zmq::recv_flags::dontwait)) {
+            if (ReadCode(endpoint, message, codes[count]) && ++count == MAX_BATCH) {
+                m_listener->OnNotificationsReceived(codes, count);
+                count = 0;
+            }
+        }
+        if (count != 0)
+            m_listener->OnNotificationsReceived(codes, count);
         if (items[1].revents & ZMQ_POLLIN)
             return;
     }
 }
 
-void RpcClientNotificator::Deliver(const std::string& endpoint, const zmq::message_t& message)
+bool RpcClientNotificator::ReadCode(const std::string& endpoint, const zmq::message_t& message,
+                                    std::uint32_t& code) const
 {
     if (message.size() < 4) {
         Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
                     static_cast<int>(message.size()));
-        return;
+        return false;
     }
     const unsigned char* bytes = static_cast<const unsigned char*>(message.data());
-    const std::uint32_t code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[3]) << 24);
-    m_listener->OnNotificationReceived(code);
+    code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return true;
 }

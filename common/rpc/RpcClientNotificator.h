@@ -10,6 +10,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace zmq {
@@ -32,7 +33,8 @@ public:
 private:
     void Run(std::string endpoint);
     void Listen(const std::string& endpoint);
-    void Deliver(const std::string& endpoint, const zmq::message_t& message);
+    // False for a message too short to carry a code.
+    bool ReadCode(const std::string& endpoint, const zmq::message_t& message, std::uint32_t& code) const;
 
     const std::string m_endpoint;
     const std::chrono::microseconds m_pollPeriod;

@@ -51,6 +51,24 @@ TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
     EXPECT_NE(-1, m_log.WaitFind("notification of 1 bytes ignored"));
 }
 
+TEST_F(RpcClientNotificatorTest, ABurstComesWholeAndInOrder)
+{
+    RpcTestPeer peer;
+    CodeLog codes;
+    RpcClientNotificator notificator("tcp://127.0.0.1:" + std::to_string(peer.GetPublisherPort()), &codes, &m_context,
+                                     milliseconds(50));
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    std::vector<std::uint32_t> sent;
+    for (std::uint32_t code = 1; code <= 700; ++code) {
+        if (code == 300)
+            peer.Publish(std::string("\x05", 1));  // ignored, the codes around it are not
+        peer.Publish(std::string(reinterpret_cast<const char*>(&code), 4));
+        sent.push_back(code);
+    }
+    ASSERT_TRUE(codes.WaitFor(sent.size()));
+    EXPECT_EQ(sent, codes.Codes());
+}
+
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)
 {
     CodeLog codes;
