@@ -47,62 +47,120 @@ int BoundPort(zmq::socket_t& socket)
     return std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
 }
 
+// A publisher with a context and a thread of its own that sends codes as soon as they are
+// asked for; the session's loop and the bare one both get their codes from one, so that
+// they differ only on the subscriber's side.
+class CodePublisher
+{
+public:
+    CodePublisher() : m_publisher(m_context, zmq::socket_type::xpub)
+    {
+        m_publisher.set(zmq::sockopt::linger, 0);
+        m_publisher.set(zmq::sockopt::sndhwm, 0);
+        m_publisher.bind("tcp://127.0.0.1:*");
+        m_port = BoundPort(m_publisher);
+        m_thread = std::thread([this] { Publish(); });
+    }
+    ~CodePublisher()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wanted.notify_all();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+    // Sends count codes as fast as the socket takes them, once a subscriber is there.
+    void PublishCodes(long count)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_toPublish += count;
+        }
+        m_wanted.notify_one();
+    }
+    bool WaitForSubscriber()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_subscribed.wait_for(lock, std::chrono::seconds(5), [this] { return m_subscriptions > 0; });
+    }
+
+private:
+    void Publish()
+    {
+        // Until the subscriber is there: its subscription, read within a millisecond.
+        while (!m_stop) {
+            zmq_pollitem_t item = {m_publisher.handle(), 0, ZMQ_POLLIN, 0};
+            if (zmq::poll(&item, 1, milliseconds(1)) <= 0)
+                continue;
+            zmq::message_t subscription;
+            (void)m_publisher.recv(subscription, zmq::recv_flags::none);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_subscriptions;
+            m_subscribed.notify_all();
+            break;
+        }
+        for (;;) {
+            long toPublish = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wanted.wait(lock, [this] { return m_toPublish > 0 || m_stop; });
+                if (m_stop)
+                    return;
+                std::swap(toPublish, m_toPublish);
+            }
+            for (long i = 0; i < toPublish; ++i) {
+                const std::uint32_t code = 2;
+                m_publisher.send(zmq::const_buffer(&code, sizeof code), zmq::send_flags::none);
+            }
+        }
+    }
+
+    zmq::context_t m_context{1};
+    zmq::socket_t m_publisher;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_subscribed;
+    std::condition_variable m_wanted;
+    long m_toPublish = 0;
+    int m_subscriptions = 0;
+    std::thread m_thread;
+};
+
 // A server that answers with ready-made envelopes: the session's own requests as a server
 // does, everything else with the server information. It replies on a REP socket, like the
 // bare loop's server (REP echoes the request id frame the client correlates with), so that
-// the two loops differ only on the client's side. Its publisher and the thread that serves
-// it exist only for the notification loop.
+// the two loops differ only on the client's side. Its publisher exists only for the
+// notification loop.
 class Responder
 {
 public:
-    explicit Responder(bool publish)
-        : m_replier(m_context, zmq::socket_type::rep), m_publisher(m_context, zmq::socket_type::xpub)
+    explicit Responder(bool publish) : m_replier(m_context, zmq::socket_type::rep)
     {
         m_replier.set(zmq::sockopt::linger, 0);
-        m_publisher.set(zmq::sockopt::linger, 0);
-        m_publisher.set(zmq::sockopt::sndhwm, 0);
         m_replier.bind("tcp://127.0.0.1:*");
-        m_publisher.bind("tcp://127.0.0.1:*");
         m_port = BoundPort(m_replier);
-        m_publisherPort = BoundPort(m_publisher);
+        if (publish)
+            m_publisher = std::make_unique<CodePublisher>();
         rpc::session::AuthSuccessResponse success;
-        success.set_notification_port(static_cast<std::uint32_t>(m_publisherPort));
+        success.set_notification_port(static_cast<std::uint32_t>(m_publisher ? m_publisher->Port() : 0));
         m_authReply = EnvelopeOf(success);
         m_keepAliveReply = EnvelopeOf(rpc::session::KeepAliveResponse());
         m_infoReply = EnvelopeOf(ServerInfo());
         // Blocking receives, like the bare server.
         m_replier.set(zmq::sockopt::rcvtimeo, 10);
         m_thread = std::thread([this] { Answer(); });
-        if (publish)
-            m_publisherThread = std::thread([this] { Publish(); });
     }
     ~Responder()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_publishMutex);
-            m_stop = true;
-        }
-        m_publishWanted.notify_all();
+        m_stop = true;
         m_thread.join();
-        if (m_publisherThread.joinable())
-            m_publisherThread.join();
     }
     std::string Address() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
-
-    // Waits for a subscriber, then sends count codes as fast as the socket takes them.
-    void PublishCodes(int count)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_publishMutex);
-            m_toPublish += count;
-        }
-        m_publishWanted.notify_one();
-    }
-    bool WaitForSubscriber()
-    {
-        std::unique_lock<std::mutex> lock(m_publishMutex);
-        return m_subscribed.wait_for(lock, std::chrono::seconds(5), [this] { return m_subscriptions > 0; });
-    }
+    CodePublisher* Publisher() { return m_publisher.get(); }
 
 private:
     void Answer()
@@ -121,51 +179,13 @@ private:
         }
     }
 
-    void Publish()
-    {
-        // Until the subscriber is there: its subscription, read within a millisecond.
-        while (!m_stop) {
-            zmq_pollitem_t item = {m_publisher.handle(), 0, ZMQ_POLLIN, 0};
-            if (zmq::poll(&item, 1, milliseconds(1)) <= 0)
-                continue;
-            zmq::message_t subscription;
-            (void)m_publisher.recv(subscription, zmq::recv_flags::none);
-            std::lock_guard<std::mutex> lock(m_publishMutex);
-            ++m_subscriptions;
-            m_subscribed.notify_all();
-            break;
-        }
-        // Then codes as soon as they are asked for, as the bare loop sends them.
-        for (;;) {
-            int toPublish = 0;
-            {
-                std::unique_lock<std::mutex> lock(m_publishMutex);
-                m_publishWanted.wait(lock, [this] { return m_toPublish > 0 || m_stop; });
-                if (m_stop)
-                    return;
-                std::swap(toPublish, m_toPublish);
-            }
-            for (int i = 0; i < toPublish; ++i) {
-                const std::uint32_t code = 2;
-                m_publisher.send(zmq::const_buffer(&code, sizeof code), zmq::send_flags::none);
-            }
-        }
-    }
-
     zmq::context_t m_context{1};
     zmq::socket_t m_replier;
-    zmq::socket_t m_publisher;
     int m_port = 0;
-    int m_publisherPort = 0;
+    std::unique_ptr<CodePublisher> m_publisher;
     std::string m_authReply, m_keepAliveReply, m_infoReply;
     std::atomic<bool> m_stop{false};
-    std::mutex m_publishMutex;
-    std::condition_variable m_subscribed;
-    std::condition_variable m_publishWanted;
-    int m_toPublish = 0;
-    int m_subscriptions = 0;
     std::thread m_thread;
-    std::thread m_publisherThread;
 };
 
 // A count the benchmark waits on: the thread that reaches the target wakes it, no other.
@@ -335,13 +355,13 @@ class SessionCodeLoop
 public:
     SessionCodeLoop() : m_session(Connect(m_responder, true)) {}
     ~SessionCodeLoop() { m_session.reset(); }
-    bool Ready() { return m_responder.WaitForSubscriber(); }
+    bool Ready() { return m_responder.Publisher()->WaitForSubscriber(); }
 
     bool Run(long count)
     {
         m_target += count;
         m_session->codes.Expect(m_target);
-        m_responder.PublishCodes(static_cast<int>(count));
+        m_responder.Publisher()->PublishCodes(count);
         return m_session->codes.WaitFor(m_target);
     }
 
@@ -351,21 +371,15 @@ private:
     long m_target = 0;
 };
 
-// Codes from a publisher of its own context to a subscriber read by a thread of its own.
+// Codes from a publisher like the session's to a subscriber read by a thread of its own.
 class BareCodeLoop
 {
 public:
-    BareCodeLoop()
-        : m_publisher(m_publisherContext, zmq::socket_type::xpub), m_subscriber(*Context(), zmq::socket_type::sub)
+    BareCodeLoop() : m_subscriber(*Context(), zmq::socket_type::sub)
     {
-        m_publisher.set(zmq::sockopt::linger, 0);
-        m_publisher.set(zmq::sockopt::sndhwm, 0);
-        m_publisher.bind("tcp://127.0.0.1:*");
         m_subscriber.set(zmq::sockopt::linger, 0);
         m_subscriber.set(zmq::sockopt::subscribe, "");
-        m_subscriber.connect("tcp://127.0.0.1:" + std::to_string(BoundPort(m_publisher)));
-        zmq::message_t subscription;
-        (void)m_publisher.recv(subscription, zmq::recv_flags::none);  // the subscriber is there
+        m_subscriber.connect("tcp://127.0.0.1:" + std::to_string(m_publisher.Port()));
         m_subscriber.set(zmq::sockopt::rcvtimeo, 10);
         m_reader = std::thread([this] {
             zmq::message_t message;
@@ -380,22 +394,19 @@ public:
         m_stop = true;
         m_reader.join();
     }
+    bool Ready() { return m_publisher.WaitForSubscriber(); }
 
     bool Run(long count)
     {
         m_target += count;
         m_received.Expect(m_target);
-        for (long i = 0; i < count; ++i) {
-            const std::uint32_t code = 2;
-            m_publisher.send(zmq::const_buffer(&code, sizeof code), zmq::send_flags::none);
-        }
+        m_publisher.PublishCodes(count);
         // Waited for as the session's codes are.
         return m_received.WaitFor(m_target);
     }
 
 private:
-    zmq::context_t m_publisherContext{1};
-    zmq::socket_t m_publisher;
+    CodePublisher m_publisher;
     zmq::socket_t m_subscriber;
     Tally m_received;
     std::atomic<bool> m_stop{false};
@@ -446,6 +457,10 @@ void SessionCodes(benchmark::State& state)
 void BareCodes(benchmark::State& state)
 {
     BareCodeLoop loop;
+    if (!loop.Ready()) {
+        state.SkipWithError("no subscriber");
+        return;
+    }
     RunLoop(state, loop, kCodeBatch);
 }
 
@@ -498,6 +513,10 @@ void InterleavedCodes(benchmark::State& state)
         return;
     }
     BareCodeLoop bare;
+    if (!bare.Ready()) {
+        state.SkipWithError("no subscriber");
+        return;
+    }
     Interleaved(state, session, bare, kInterleavedCodeBatch);
 }
 

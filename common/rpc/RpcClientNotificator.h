@@ -21,7 +21,8 @@ class message_t;
 class RpcClientNotificator : private boost::noncopyable
 {
 public:
-    // How long one wait for a message lasts: destruction waits for at most one of them.
+    // How long one wait for a message lasts: destruction waits for at most one of them, and
+    // a connection the publisher closed is made anew after at most one.
     static constexpr std::chrono::microseconds DEFAULT_POLL_PERIOD{1000000};
 
     // Throws boost::thread_resource_error when the thread cannot be started.
