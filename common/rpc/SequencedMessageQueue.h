@@ -16,7 +16,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 template <typename T>
 class SequencedMessageQueue : private boost::noncopyable
@@ -104,14 +103,22 @@ private:
         }
     }
 
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     void Linger()
     {
         if (m_linger.count() <= 0)
             return;
         const auto end = std::chrono::steady_clock::now() + m_linger;
-        // Yielding: a thread that waits for this processor gets it.
+        // Not yielding: on a busy machine a yield hands the processor away for longer than the
+        // whole wait.
         while (m_count.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::yield();
+            Pause();
     }
 
     std::deque<T> m_items;
