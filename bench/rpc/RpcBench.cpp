@@ -526,7 +526,7 @@ BENCHMARK(BareRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SessionRoundTrips)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareCodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SessionCodes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(InterleavedRoundTrips)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(InterleavedCodes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(InterleavedRoundTrips)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+BENCHMARK(InterleavedCodes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 BENCHMARK_MAIN();
