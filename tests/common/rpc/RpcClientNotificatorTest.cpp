@@ -35,7 +35,7 @@ class RpcClientNotificatorTest : public RpcFixture
 {
 };
 
-TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
+TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInOrder)
 {
     RpcTestPeer peer;
     CodeLog codes;
@@ -49,16 +49,9 @@ TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
     ASSERT_TRUE(codes.WaitFor(3));
     EXPECT_EQ((std::vector<std::uint32_t>{1u, 0x01020304u, 0xFFFFFFFFu}), codes.Codes());
     EXPECT_NE(-1, m_log.WaitFind("notification of 1 bytes ignored"));
-}
 
-TEST_F(RpcClientNotificatorTest, ABurstComesWholeAndInOrder)
-{
-    RpcTestPeer peer;
-    CodeLog codes;
-    RpcClientNotificator notificator("tcp://127.0.0.1:" + std::to_string(peer.GetPublisherPort()), &codes, &m_context,
-                                     milliseconds(50));
-    ASSERT_TRUE(peer.WaitForSubscriptions(1));
-    std::vector<std::uint32_t> sent;
+    // A burst, more codes than are handed over at once, comes whole and in order.
+    std::vector<std::uint32_t> sent = codes.Codes();
     for (std::uint32_t code = 1; code <= 700; ++code) {
         if (code == 300)
             peer.Publish(std::string("\x05", 1));  // ignored, the codes around it are not
