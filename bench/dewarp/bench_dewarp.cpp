@@ -37,10 +37,12 @@ const QByteArray& Jpeg()
     return jpeg;
 }
 
-// As the player decodes: straight into the painted format, into a buffer it keeps.
-bool DecodeInto(rsplay::RsJpegDecoder& decoder, QImage& picture)
+// As the player decodes: straight into the painted format, into a buffer it keeps;
+// a fisheye picture for the remap that reads it at once.
+bool DecodeInto(rsplay::RsJpegDecoder& decoder, QImage& picture, bool readAtOnce = false)
 {
-    return decoder.Decode(reinterpret_cast<const uint8_t*>(Jpeg().constData()), size_t(Jpeg().size()), 1, picture);
+    return decoder.Decode(reinterpret_cast<const uint8_t*>(Jpeg().constData()), size_t(Jpeg().size()), 1, picture,
+                          readAtOnce);
 }
 
 const QImage& Decoded()
@@ -136,7 +138,7 @@ void BM_DecodeAndDewarp(benchmark::State& state)
         uint64_t t1 = ThreadCpuNs();
         dewarp.ApplyInto(Decoded(), remapOnly);
         uint64_t t2 = ThreadCpuNs();
-        if (!DecodeInto(decoder, fisheye) || !dewarp.ApplyInto(fisheye, spare)) {
+        if (!DecodeInto(decoder, fisheye, true) || !dewarp.ApplyInto(fisheye, spare)) {
             state.SkipWithError("the picture does not decode");
             break;
         }

@@ -628,7 +628,7 @@ QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keep
 }  // namespace
 
 bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
-                      bool keepProportion, QSize& fullSize, bool pixels)
+                      bool keepProportion, QSize& fullSize, bool pixels, bool readAtOnce)
 {
     oversized = false;
     const auto* data = reinterpret_cast<const uint8_t*>(frame.jpeg.constData());
@@ -678,7 +678,7 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
     }
     // Straight into the painted format, into the spare buffer when it fits.
     const uint64_t decodeStart = RsRenderPool::ThreadCpuNs();
-    const bool decoded = Decoder().Decode(data, length, decodeFactor, picture);
+    const bool decoded = Decoder().Decode(data, length, decodeFactor, picture, readAtOnce);
     RsRenderPool::Instance().CountDecode(RsRenderPool::ThreadCpuNs() - decodeStart);
     if (!decoded ||
         picture.size() != RsJpegDecoder::ScaledSize(size, decodeFactor)) {
@@ -722,7 +722,8 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     bool oversized = false;
     QSize fullSize;
     const bool remap = dewarp && drawn;
-    const bool decoded = Decode(frame, remap ? fisheye : picture, oversized, windowSizes, keepProportion, fullSize, drawn);
+    const bool decoded =
+        Decode(frame, remap ? fisheye : picture, oversized, windowSizes, keepProportion, fullSize, drawn, remap);
     if (decoded && remap && !m_dewarp.ApplyInto(fisheye, picture)) {
         picture = fisheye;  // the mode was turned off meanwhile
     }

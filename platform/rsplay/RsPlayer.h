@@ -123,7 +123,7 @@ private:
     // area; `fullSize` is the picture's own size either way. Without `pixels`
     // only the header is read (nothing will draw the picture): `picture` null.
     bool Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
-                bool keepProportion, QSize& fullSize, bool pixels);
+                bool keepProportion, QSize& fullSize, bool pixels, bool readAtOnce);
     void RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now);
     void Reanchor();
     void Changed();  // with the lock held: wakes the render thread to act on it

@@ -366,6 +366,32 @@ TEST(Dewarp, AKeptBufferGetsThePictureAFreshOneGetsAndAHeldOneIsLeftAlone)
     }
 }
 
+TEST(Dewarp, APictureDecodedForTheRemapIsThePictureAnyDecodeGives)
+{
+    const std::vector<uint8_t> jpeg = recsim::RecorderPictureSource::Render(0, "Fish", kWidth, kHeight, 1700000000, 90, true);
+    rsplay::RsJpegDecoder decoder;
+    QImage plain;
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, plain));
+    QImage forRemap = plain;  // held elsewhere: not written into
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, forRemap, true));
+    EXPECT_NE(forRemap.constBits(), plain.constBits());
+    EXPECT_TRUE(forRemap == plain);
+    EXPECT_EQ(forRemap.format(), QImage::Format_RGB32);
+    EXPECT_EQ(forRemap.bytesPerLine(), kWidth * 4) << "the remap takes a pixel's index for its offset";
+    const uchar* buffer = forRemap.constBits();
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, forRemap, true));
+    EXPECT_EQ(forRemap.constBits(), buffer) << "kept from picture to picture";
+    EXPECT_TRUE(forRemap == plain);
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 2, forRemap, true));
+    EXPECT_EQ(forRemap.size(), QSize(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(forRemap.bytesPerLine(), kWidth / 2 * 4);
+
+    RsPlayDewarp dewarp;
+    dewarp.SetMode(10);
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, forRemap, true));
+    EXPECT_TRUE(dewarp.Apply(forRemap) == dewarp.Apply(plain));
+}
+
 TEST(Dewarp, MouseReportsSteerThePtzViewUnderThePointer)
 {
     const QImage scene = Scene();
