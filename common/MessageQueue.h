@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 template <typename T>
 class MessageQueue : private boost::noncopyable
@@ -46,6 +47,10 @@ public:
     // Appends the item, or drops it when the queue is stopped or full. Any thread, the
     // worker included.
     void Push(T item);
+
+    // Push for each item in its order, under one lock and with one wake-up of the worker;
+    // the items are moved from.
+    void PushAll(std::vector<T>& items);
 
     // Marks the queue stopped and wakes the worker; does not wait. With drain the worker
     // first handles every item queued before the stop. A later call overwrites drain.
@@ -142,6 +147,32 @@ void MessageQueue<T>::Push(T item)
         // The worker waits only on an empty queue, so only the first item needs to wake it.
         wake = s.m_items.empty();
         s.m_items.push_back(std::move(item));
+    }
+    if (wake)
+        s.m_condition.notify_one();
+}
+
+template <typename T>
+void MessageQueue<T>::PushAll(std::vector<T>& items)
+{
+    State& s = *m_state;
+    if (s.m_countPosts)
+        s.m_postCount += static_cast<unsigned int>(items.size());
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(s.m_queueMutex);
+        if (s.m_stopped)
+            return;
+        wake = s.m_items.empty();
+        for (T& item : items) {
+            if (s.m_maxLength != 0 && s.m_queueLength.load() >= s.m_maxLength)
+                continue;
+            const unsigned int length = ++s.m_queueLength;
+            if (length > s.m_maxQueueLength.load(std::memory_order_relaxed))
+                s.m_maxQueueLength.store(length);
+            s.m_items.push_back(std::move(item));
+        }
+        wake = wake && !s.m_items.empty();
     }
     if (wake)
         s.m_condition.notify_one();

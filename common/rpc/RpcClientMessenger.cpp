@@ -16,6 +16,7 @@
 namespace {
 
 const char* const NO_REPLY_NAME = "?";
+constexpr std::chrono::microseconds NEXT_REQUEST_LINGER{100};
 
 }  // namespace
 
@@ -47,8 +48,11 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
     m_socket->set(zmq::sockopt::rcvtimeo, m_requestTimeoutMs);
     m_socket->connect(endpoint);
     m_call.reset(new rpc::transport::RpcCall);
+    // A reply's callback often sends the next request at once (from the session's event
+    // thread): the worker waits awake for it a little, sparing a sleep and a wake-up per
+    // round trip.
     m_pQueue.reset(new SequencedMessageQueue<MessagePtr>(
-        [this](const MessagePtr& request) { Process(request); }, endpoint));
+        [this](const MessagePtr& request) { Process(request); }, endpoint, NEXT_REQUEST_LINGER));
 }
 
 RpcClientMessenger::~RpcClientMessenger()

@@ -14,6 +14,8 @@ constexpr std::chrono::milliseconds FIRST_RETRY_PAUSE{100};
 constexpr std::chrono::milliseconds LONGEST_RETRY_PAUSE{1000};
 // A connection that lasted this long was no part of a run of failures.
 constexpr std::chrono::seconds SETTLED{10};
+// The most codes handed over at once.
+constexpr std::size_t MAX_BATCH = 256;
 
 // Stops watching the subscription's connection before the socket closes.
 struct MonitorGuard
@@ -21,15 +23,6 @@ struct MonitorGuard
     void* socket;
     ~MonitorGuard() { zmq_socket_monitor(socket, nullptr, 0); }
 };
-
-// Waits for input on either socket; a signal that interrupts the wait starts it over.
-void Poll(zmq_pollitem_t* items, int count, int timeoutMs)
-{
-    while (zmq_poll(items, count, timeoutMs) < 0) {
-        if (zmq_errno() != EINTR)
-            throw zmq::error_t();
-    }
-}
 
 }  // namespace
 
@@ -77,7 +70,8 @@ void RpcClientNotificator::Run(std::string endpoint)
 //
 // A message over the size limit is a protocol error to ZeroMQ: it closes that connection
 // and, unlike after a network failure, never connects it again, so a socket left alone
-// would stay deaf for good. The socket's monitor reports every closed connection.
+// would stay deaf for good. The socket's monitor reports every closed connection; it is
+// read when a wait brings nothing, so a closed connection is rebuilt within a poll period.
 void RpcClientNotificator::Listen(const std::string& endpoint)
 {
     static std::atomic<unsigned long> monitors{0};
@@ -96,29 +90,47 @@ void RpcClientNotificator::Listen(const std::string& endpoint)
     // Each wait ends after one period at most, for the destructor's interruption to be seen;
     // a zero wait would spin.
     const int waitMs = std::max(1, rpcsupport::WaitMs(m_pollPeriod));
+    socket.set(zmq::sockopt::rcvtimeo, waitMs);
+    std::uint32_t codes[MAX_BATCH];
+    zmq::message_t message;
     for (;;) {
-        zmq_pollitem_t items[] = {{socket.handle(), 0, ZMQ_POLLIN, 0}, {monitor.handle(), 0, ZMQ_POLLIN, 0}};
-        Poll(items, 2, waitMs);
+        // A wait on the subscription alone, as any reader waits: a poll of the monitor too
+        // would cost several more system calls at every wake-up. A closed connection brings
+        // nothing more, so the monitor is read once a wait has brought nothing.
+        const bool received = rpcsupport::Receive(socket, message);
         boost::this_thread::interruption_point();
-        zmq::message_t message;
-        // Whatever has arrived is taken without another wait.
-        while (socket.recv(message, zmq::recv_flags::dontwait))
-            Deliver(endpoint, message);
-        if (items[1].revents & ZMQ_POLLIN)
-            return;
+        if (!received) {
+            zmq::message_t event;
+            if (monitor.recv(event, zmq::recv_flags::dontwait))
+                return;
+            continue;
+        }
+        // Whatever else has arrived is taken without another wait, and handed over in
+        // batches: a hand-over to the listener's thread per code would cost more than the code.
+        std::size_t count = 0;
+        bool more = true;
+        while (more) {
+            if (ReadCode(endpoint, message, codes[count]) && ++count == MAX_BATCH) {
+                m_listener->OnNotificationsReceived(codes, count);
+                count = 0;
+            }
+            more = socket.recv(message, zmq::recv_flags::dontwait).has_value();
+        }
+        if (count != 0)
+            m_listener->OnNotificationsReceived(codes, count);
     }
 }
 
-void RpcClientNotificator::Deliver(const std::string& endpoint, const zmq::message_t& message)
+bool RpcClientNotificator::ReadCode(const std::string& endpoint, const zmq::message_t& message,
+                                    std::uint32_t& code) const
 {
     if (message.size() < 4) {
         Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
                     static_cast<int>(message.size()));
-        return;
+        return false;
     }
     const unsigned char* bytes = static_cast<const unsigned char*>(message.data());
-    const std::uint32_t code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[3]) << 24);
-    m_listener->OnNotificationReceived(code);
+    code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return true;
 }

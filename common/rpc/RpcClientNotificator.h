@@ -10,6 +10,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace zmq {
@@ -20,7 +21,8 @@ class message_t;
 class RpcClientNotificator : private boost::noncopyable
 {
 public:
-    // How long one wait for a message lasts: destruction waits for at most one of them.
+    // How long one wait for a message lasts: destruction waits for at most one of them, and
+    // a connection the publisher closed is made anew after at most one.
     static constexpr std::chrono::microseconds DEFAULT_POLL_PERIOD{1000000};
 
     // Throws boost::thread_resource_error when the thread cannot be started.
@@ -32,7 +34,8 @@ public:
 private:
     void Run(std::string endpoint);
     void Listen(const std::string& endpoint);
-    void Deliver(const std::string& endpoint, const zmq::message_t& message);
+    // False for a message too short to carry a code.
+    bool ReadCode(const std::string& endpoint, const zmq::message_t& message, std::uint32_t& code) const;
 
     const std::string m_endpoint;
     const std::chrono::microseconds m_pollPeriod;

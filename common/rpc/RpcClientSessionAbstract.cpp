@@ -162,6 +162,18 @@ void RpcClientSessionAbstract::OnNotificationReceived(std::uint32_t code)
     Post([this, code] { DoProcessNotification(code); });
 }
 
+void RpcClientSessionAbstract::OnNotificationsReceived(const std::uint32_t* codes, std::size_t count)
+{
+    // A step per code, as one code alone gets, handed over together.
+    std::vector<Step> steps;
+    steps.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t code = codes[i];
+        steps.emplace_back([this, code] { DoProcessNotification(code); });
+    }
+    m_eventQueue->PushAll(steps);
+}
+
 void RpcClientSessionAbstract::DoResolve()
 {
     LOG_ASSERT(m_state == STATE_UNRESOLVED);

@@ -91,6 +91,7 @@ public:
 
     // RpcClientNotificatorListener: only posts.
     void OnNotificationReceived(std::uint32_t code) override;
+    void OnNotificationsReceived(const std::uint32_t* codes, std::size_t count) override;
 
 protected:
     virtual void OnBusy() = 0;

@@ -9,7 +9,10 @@
 #include <boost/noncopyable.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -20,9 +23,12 @@ class SequencedMessageQueue : private boost::noncopyable
 public:
     typedef boost::function<void(const T&)> Handler;
 
+    // After each item the worker stays awake for up to `linger`, looking for the next
+    // one, before it sleeps: an item that follows within that time costs no wake-up.
     // Throws boost::thread_resource_error when the worker cannot be started.
-    SequencedMessageQueue(Handler handler, const std::string& name)
-        : m_handler(std::move(handler)), m_name(name)
+    SequencedMessageQueue(Handler handler, const std::string& name,
+                          std::chrono::microseconds linger = std::chrono::microseconds(0))
+        : m_handler(std::move(handler)), m_name(name), m_linger(linger)
     {
         m_thread = boost::thread(&SequencedMessageQueue::Run, this);
     }
@@ -41,6 +47,7 @@ public:
             // The worker waits only on an empty queue, so only the first item wakes it.
             wake = m_items.empty();
             m_items.push_back(item);
+            m_count.store(m_items.size(), std::memory_order_release);
         }
         if (wake)
             m_condition.notify_one();
@@ -53,6 +60,7 @@ public:
         std::deque<T> dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_items);
+        m_count.store(0, std::memory_order_release);
         return dropped;
     }
 
@@ -88,16 +96,38 @@ private:
                     return;
                 item = m_items.front();
                 m_items.pop_front();
+                m_count.store(m_items.size(), std::memory_order_release);
             }
             m_handler(item);
+            Linger();
         }
     }
 
+    static void Pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    void Linger()
+    {
+        if (m_linger.count() <= 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + m_linger;
+        // Not yielding: on a busy machine a yield hands the processor away for longer than the
+        // whole wait.
+        while (m_count.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < end)
+            Pause();
+    }
+
     std::deque<T> m_items;
+    std::atomic<std::size_t> m_count{0};  // m_items.size(), read without the lock while lingering
     std::mutex m_mutex;
     std::condition_variable m_condition;
     Handler m_handler;
     bool m_stopped = false;
     const std::string m_name;
+    const std::chrono::microseconds m_linger;
     boost::thread m_thread;  // last: started once everything it reads exists
 };

@@ -1,7 +1,9 @@
 #include "RsJpegDecoder.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -22,6 +24,31 @@ void ErrorExit(j_common_ptr info)
 }
 
 void QuietMessage(j_common_ptr) {}
+
+// libjpeg-turbo writes a line that starts on a 32-byte boundary with stores that
+// go around the processor's caches: right for a picture painted later, slow for
+// one read straight away. Four bytes off the boundary it writes through them.
+constexpr uintptr_t kStreamAlignment = 32;
+constexpr uintptr_t kOffBoundary = 4;
+
+bool OffBoundary(const QImage& picture)
+{
+    return (reinterpret_cast<uintptr_t>(picture.constBits()) % kStreamAlignment) == kOffBoundary;
+}
+
+// A Format_RGB32 picture of unpadded lines whose first line starts off the boundary.
+QImage OffBoundaryPicture(const QSize& size)
+{
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    void* block = std::malloc(bytes + kStreamAlignment + kOffBoundary);
+    if (block == nullptr) {
+        return QImage();
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kStreamAlignment - 1) / kStreamAlignment * kStreamAlignment + kOffBoundary;
+    return QImage(reinterpret_cast<uchar*>(first), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_RGB32, [](void* b) { std::free(b); }, block);
+}
 
 }  // namespace
 
@@ -68,7 +95,7 @@ bool RsJpegDecoder::ReadSize(const uint8_t* data, size_t length, QSize& size)
     return read && !size.isEmpty();
 }
 
-bool RsJpegDecoder::Decode(const uint8_t* data, size_t length, int factor, QImage& picture)
+bool RsJpegDecoder::Decode(const uint8_t* data, size_t length, int factor, QImage& picture, bool readAtOnce)
 {
     jpeg_decompress_struct& info = m_state->info;
     // Set before the jump point: a value changed after it is unspecified after the jump.
@@ -91,9 +118,11 @@ bool RsJpegDecoder::Decode(const uint8_t* data, size_t length, int factor, QImag
     info.scale_denom = static_cast<unsigned int>(factor == 2 || factor == 4 || factor == 8 ? factor : 1);
     jpeg_start_decompress(&info);
     const QSize size(int(info.output_width), int(info.output_height));
-    if (out->size() != size || out->format() != QImage::Format_RGB32) {
+    // Writing into a buffer someone else still holds would first copy it whole.
+    if (out->size() != size || out->format() != QImage::Format_RGB32 || !out->isDetached() ||
+        (readAtOnce && !OffBoundary(*out))) {
         *out = QImage();  // freed before the new one is allocated
-        *out = QImage(size, QImage::Format_RGB32);
+        *out = readAtOnce ? OffBoundaryPicture(size) : QImage(size, QImage::Format_RGB32);
     }
     if (out->isNull()) {
         jpeg_abort_decompress(&info);

@@ -24,7 +24,9 @@ public:
     // Decodes at 1/`factor` of its size (factor 1, 2, 4 or 8; the size rounded
     // up) into `picture`, reusing its buffer when it already has the size and
     // format. False with `picture` null when the data does not decode.
-    bool Decode(const uint8_t* data, size_t length, int factor, QImage& picture);
+    // readAtOnce: the picture is read straight after (a remap), so its lines are
+    // written through the processor's caches; they are not padded either way.
+    bool Decode(const uint8_t* data, size_t length, int factor, QImage& picture, bool readAtOnce = false);
     // The size a decode at 1/`factor` gives.
     static QSize ScaledSize(const QSize& size, int factor);
 

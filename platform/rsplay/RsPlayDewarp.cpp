@@ -466,12 +466,18 @@ void RsPlayDewarp::BuildTable(const FishLayout& layout, int width, int height)
 
 QImage RsPlayDewarp::Apply(const QImage& source)
 {
+    QImage out;
+    return ApplyInto(source, out) ? out : source;
+}
+
+bool RsPlayDewarp::ApplyInto(const QImage& source, QImage& out)
+{
     FishLayout layout;
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_layout.views.empty() || source.isNull()) {
-            return source;
+            return false;
         }
         generation = m_generation;
         if (generation != m_tableGeneration || source.width() != m_tableWidth || source.height() != m_tableHeight) {
@@ -491,18 +497,21 @@ QImage RsPlayDewarp::Apply(const QImage& source)
     const QImage rgb = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                            ? source
                            : source.convertToFormat(QImage::Format_RGB32);
-    QImage out(width, height, QImage::Format_RGB32);
+    // Writing into a buffer someone else holds would first copy it whole.
+    if (out.size() != source.size() || out.format() != QImage::Format_RGB32 || !out.isDetached()) {
+        out = QImage();  // freed before the new one is allocated
+        out = QImage(width, height, QImage::Format_RGB32);
+    }
     // Lines of 32-bit pixels are never padded: a source pixel's index is its offset.
     const int32_t* index = m_table.data();
     const uint32_t* src = reinterpret_cast<const uint32_t*>(rgb.constBits());
-    for (int y = 0; y < height; ++y) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int32_t i = *index++;
-            line[x] = i < 0 ? 0xFF000000u : src[i];
-        }
+    uint32_t* dst = reinterpret_cast<uint32_t*>(out.bits());
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t i = index[k];
+        dst[k] = i < 0 ? 0xFF000000u : src[i];
     }
-    return out;
+    return true;
 }
 
 }  // namespace rsplay

@@ -102,6 +102,12 @@ public:
     // Render thread: the dewarped picture of `source`, of its size; `source`
     // itself when not active (or when it is empty).
     QImage Apply(const QImage& source);
+    // Render thread: the dewarped picture of `source` into `out`, into the
+    // buffer `out` already has when it is of the size and format and held by
+    // nobody else (a picture per frame otherwise costs a fresh allocation and
+    // its page faults). False, with `out` as it was, when not active or
+    // `source` is empty.
+    bool ApplyInto(const QImage& source, QImage& out);
     // Remap tables built so far.
     uint64_t TableBuilds() const;
 

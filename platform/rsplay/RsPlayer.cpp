@@ -628,7 +628,7 @@ QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keep
 }  // namespace
 
 bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
-                      bool keepProportion, QSize& fullSize, bool pixels)
+                      bool keepProportion, QSize& fullSize, bool pixels, bool readAtOnce)
 {
     oversized = false;
     const auto* data = reinterpret_cast<const uint8_t*>(frame.jpeg.constData());
@@ -678,7 +678,7 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
     }
     // Straight into the painted format, into the spare buffer when it fits.
     const uint64_t decodeStart = RsRenderPool::ThreadCpuNs();
-    const bool decoded = Decoder().Decode(data, length, decodeFactor, picture);
+    const bool decoded = Decoder().Decode(data, length, decodeFactor, picture, readAtOnce);
     RsRenderPool::Instance().CountDecode(RsRenderPool::ThreadCpuNs() - decodeStart);
     if (!decoded ||
         picture.size() != RsJpegDecoder::ScaledSize(size, decodeFactor)) {
@@ -700,7 +700,14 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     std::vector<QSize> windowSizes;
     const bool viewAreaSet = m_viewArea[0] != 0 || m_viewArea[1] != 0 || m_viewArea[2] != 0 || m_viewArea[3] != 0;
     // Dewarped views enlarge parts of the fisheye circle: they need every pixel.
-    if (!viewAreaSet && !m_dewarp.Active()) {
+    const bool dewarp = m_dewarp.Active();
+    // The fisheye picture is only read by the remap: its buffer serves picture after picture.
+    QImage fisheye;
+    fisheye.swap(m_fisheye);
+    if (!dewarp) {
+        fisheye = QImage();
+    }
+    if (!viewAreaSet && !dewarp) {
         for (const Window& w : m_windows) {
             int ww = 0;
             int wh = 0;
@@ -714,11 +721,14 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     lock.unlock();
     bool oversized = false;
     QSize fullSize;
-    const bool decoded = Decode(frame, picture, oversized, windowSizes, keepProportion, fullSize, drawn);
-    if (decoded && drawn) {
-        picture = m_dewarp.Apply(picture);
+    const bool remap = dewarp && drawn;
+    const bool decoded =
+        Decode(frame, remap ? fisheye : picture, oversized, windowSizes, keepProportion, fullSize, drawn, remap);
+    if (decoded && remap && !m_dewarp.ApplyInto(fisheye, picture)) {
+        picture = fisheye;  // the mode was turned off meanwhile
     }
     lock.lock();
+    m_fisheye = std::move(fisheye);
     if (!decoded) {
         m_oversizedPictures += oversized ? 1 : 0;
         return;  // a picture that does not decode, or is too large, is skipped

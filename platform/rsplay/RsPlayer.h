@@ -123,7 +123,7 @@ private:
     // area; `fullSize` is the picture's own size either way. Without `pixels`
     // only the header is read (nothing will draw the picture): `picture` null.
     bool Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,
-                bool keepProportion, QSize& fullSize, bool pixels);
+                bool keepProportion, QSize& fullSize, bool pixels, bool readAtOnce);
     void RaiseShortage(std::unique_lock<std::mutex>& lock, int64_t now);
     void Reanchor();
     void Changed();  // with the lock held: wakes the render thread to act on it
@@ -170,6 +170,7 @@ private:
     QSize m_pictureSize{0, 0};  // its own size
     QByteArray m_pictureJpeg;  // its data, for a capture at the full size
     QImage m_spare;    // a picture buffer to decode into: none, or one of m_picture's size
+    QImage m_fisheye;  // while dewarping: the buffer the fisheye picture is decoded into, never shown
     uint64_t m_oversizedPictures = 0;
     bool m_warnedOversized = false;  // render thread only
     uint64_t m_shownTimeUs = 0;

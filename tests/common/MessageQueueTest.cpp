@@ -143,6 +143,28 @@ TEST_F(MessageQueueFlowTest, LengthLimitCountsTheBatchInHand)
     EXPECT_EQ(3u, queue->GetMaxQueueLength());
 }
 
+TEST_F(MessageQueueFlowTest, PushAllIsPushForEachItemInOrder)
+{
+    auto queue = MakeQueue(4, true);
+    queue->Push(-1);
+    ASSERT_TRUE(m_worker.WaitFor(1));  // -1 handed over, nothing pending
+    queue->Push(2);
+    std::vector<int> items{3, 4, 5, 6, 7};
+    queue->PushAll(items);  // 3, 4 and 5 fill the four places; 6 and 7 are dropped
+    queue->Push(8);         // dropped
+    m_worker.Release(-1);
+    ASSERT_TRUE(m_worker.WaitFor(5));
+    std::vector<int> more{9, 10};
+    queue->PushAll(more);  // to an idle worker
+    ASSERT_TRUE(m_worker.WaitFor(7));
+    queue->StopAndJoin();
+    std::vector<int> late{11};
+    queue->PushAll(late);  // stopped: dropped
+    EXPECT_EQ((std::vector<int>{-1, 2, 3, 4, 5, 9, 10}), m_worker.Items());
+    EXPECT_EQ(4u, queue->GetMaxQueueLength());
+    EXPECT_EQ(11u, queue->GetPostCount());
+}
+
 TEST_F(MessageQueueFlowTest, StopWithoutDrainFinishesTheBatchInHandOnly)
 {
     auto queue = MakeQueue(0, true);

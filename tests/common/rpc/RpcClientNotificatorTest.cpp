@@ -35,7 +35,7 @@ class RpcClientNotificatorTest : public RpcFixture
 {
 };
 
-TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
+TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInOrder)
 {
     RpcTestPeer peer;
     CodeLog codes;
@@ -49,6 +49,17 @@ TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndian)
     ASSERT_TRUE(codes.WaitFor(3));
     EXPECT_EQ((std::vector<std::uint32_t>{1u, 0x01020304u, 0xFFFFFFFFu}), codes.Codes());
     EXPECT_NE(-1, m_log.WaitFind("notification of 1 bytes ignored"));
+
+    // A burst, more codes than are handed over at once, comes whole and in order.
+    std::vector<std::uint32_t> sent = codes.Codes();
+    for (std::uint32_t code = 1; code <= 700; ++code) {
+        if (code == 300)
+            peer.Publish(std::string("\x05", 1));  // ignored, the codes around it are not
+        peer.Publish(std::string(reinterpret_cast<const char*>(&code), 4));
+        sent.push_back(code);
+    }
+    ASSERT_TRUE(codes.WaitFor(sent.size()));
+    EXPECT_EQ(sent, codes.Codes());
 }
 
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)

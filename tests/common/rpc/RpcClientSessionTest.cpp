@@ -75,6 +75,14 @@ TEST_F(RpcClientSessionTest, StepsRaiseTheirHooksInOrderOnTheEventThread)
     peer.PublishCode(2);
     ASSERT_TRUE(session->WaitForEvent("Notification:2"));
     EXPECT_EQ((Events{"Notification:2"}), TakeEvents(*session));
+    // A burst, more codes than are handed over at once, comes whole and in order.
+    Events burst;
+    for (std::uint32_t code = 4; code <= 1200; code += 2) {
+        peer.PublishCode(code);
+        burst.push_back("Notification:" + std::to_string(code));
+    }
+    ASSERT_TRUE(session->WaitForEvent("Notification:1200"));
+    EXPECT_EQ(burst, TakeEvents(*session));
 
     // A second success replaces the login and its listener.
     session->Login("operator", PASSWORD);

@@ -3,11 +3,13 @@
 // where each coloured marker lands in each view (by the view's projection,
 // from the marker's direction worked out by hand for the mount); mode 41
 // leaves the picture alone; the remap table is built once per mode, size and
-// view setting; the tile's mouse reports steer a PTZ view; and the player
-// shows dewarped pictures.
+// view setting; a picture rendered into a kept buffer is the one a fresh
+// image gets, and a buffer someone still holds is never written; the tile's
+// mouse reports steer a PTZ view; and the player shows dewarped pictures.
 
 #include "FisheyeScene.h"
 #include "RecorderPictureSource.h"
+#include "RsJpegDecoder.h"
 #include "RsPlayDewarp.h"
 #include "RsPlayerFixture.h"
 
@@ -324,6 +326,72 @@ TEST(Dewarp, NoModeLeavesThePictureAndTheTableIsBuiltOncePerSetting)
     EXPECT_EQ(dewarp.TableBuilds(), 4u);
 }
 
+TEST(Dewarp, AKeptBufferGetsThePictureAFreshOneGetsAndAHeldOneIsLeftAlone)
+{
+    const QImage scene = Scene();
+    const QImage mirrored = scene.mirrored(true, false);
+    for (int mode : {0, 2, 3, 6, 10, 12, 27, 37}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        RsPlayDewarp dewarp;
+        QImage out;
+        EXPECT_FALSE(dewarp.ApplyInto(scene, out)) << "no mode: nothing to render";
+        EXPECT_TRUE(out.isNull());
+        dewarp.SetMode(mode);
+        EXPECT_FALSE(dewarp.ApplyInto(QImage(), out));
+        ASSERT_TRUE(dewarp.ApplyInto(scene, out));
+        const QImage first = dewarp.Apply(scene);
+        const QImage second = dewarp.Apply(mirrored);
+        ASSERT_FALSE(first == second) << "the two pictures must differ for the checks below";
+        EXPECT_TRUE(out == first);
+
+        // Nobody else holds it: the next picture goes into the same buffer.
+        const uchar* buffer = out.constBits();
+        ASSERT_TRUE(dewarp.ApplyInto(mirrored, out));
+        EXPECT_EQ(out.constBits(), buffer);
+        EXPECT_TRUE(out == second);
+
+        // A picture still being painted keeps its pixels.
+        const QImage held = out;
+        ASSERT_TRUE(dewarp.ApplyInto(scene, out));
+        EXPECT_TRUE(held == second);
+        EXPECT_TRUE(out == first);
+
+        // A buffer of another size or format is replaced.
+        QImage small(352, 288, QImage::Format_RGB32);
+        ASSERT_TRUE(dewarp.ApplyInto(scene, small));
+        EXPECT_TRUE(small == first);
+        QImage grey(kWidth, kHeight, QImage::Format_Grayscale8);
+        ASSERT_TRUE(dewarp.ApplyInto(scene, grey));
+        EXPECT_TRUE(grey == first);
+    }
+}
+
+TEST(Dewarp, APictureDecodedForTheRemapIsThePictureAnyDecodeGives)
+{
+    const std::vector<uint8_t> jpeg = recsim::RecorderPictureSource::Render(0, "Fish", kWidth, kHeight, 1700000000, 90, true);
+    rsplay::RsJpegDecoder decoder;
+    QImage plain;
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, plain));
+    QImage forRemap = plain;  // held elsewhere: not written into
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, forRemap, true));
+    EXPECT_NE(forRemap.constBits(), plain.constBits());
+    EXPECT_TRUE(forRemap == plain);
+    EXPECT_EQ(forRemap.format(), QImage::Format_RGB32);
+    EXPECT_EQ(forRemap.bytesPerLine(), kWidth * 4) << "the remap takes a pixel's index for its offset";
+    const uchar* buffer = forRemap.constBits();
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, forRemap, true));
+    EXPECT_EQ(forRemap.constBits(), buffer) << "kept from picture to picture";
+    EXPECT_TRUE(forRemap == plain);
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 2, forRemap, true));
+    EXPECT_EQ(forRemap.size(), QSize(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(forRemap.bytesPerLine(), kWidth / 2 * 4);
+
+    RsPlayDewarp dewarp;
+    dewarp.SetMode(10);
+    ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, forRemap, true));
+    EXPECT_TRUE(dewarp.Apply(forRemap) == dewarp.Apply(plain));
+}
+
 TEST(Dewarp, MouseReportsSteerThePtzViewUnderThePointer)
 {
     const QImage scene = Scene();
@@ -422,6 +490,33 @@ TEST_F(DewarpingPlayer, ShowsTheDewarpedPictureAndSteersItByItsControlRecord)
     rsplay::PlayerState state = Settled(p);
     EXPECT_EQ(state.shownPictures, 3u);
     EXPECT_EQ(state.fishTableBuilds, 1u);
+    {
+        // Pixel for pixel the remap of the decoded picture, picture after picture,
+        // while the buffers are reused; a picture the widget still holds keeps its pixels.
+        rsplay::RsJpegDecoder decoder;
+        QImage decoded;
+        ASSERT_TRUE(decoder.Decode(jpeg.data(), jpeg.size(), 1, decoded));
+        RsPlayDewarp alone;
+        alone.SetMode(3);
+        const QImage expected = alone.Apply(decoded);
+        EXPECT_TRUE(surface.picture == expected);
+        const QImage held = surface.picture;
+        const std::vector<uint8_t> later =
+            recsim::RecorderPictureSource::Render(0, "Other", kWidth, kHeight, 1700003723, 90, true);
+        ASSERT_TRUE(decoder.Decode(later.data(), later.size(), 1, decoded));
+        const QImage expectedLater = alone.Apply(decoded);
+        ASSERT_FALSE(expectedLater == expected);
+        const QByteArray laterPayload(reinterpret_cast<const char*>(later.data()), int(later.size()));
+        for (uint32_t seq = 4; seq <= 6; ++seq) {
+            auto frame = PictureFrame(laterPayload, kWidth, kHeight, seq, kT0 + (seq - 1) * kStep);
+            ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
+            Advance(p, std::chrono::microseconds(kStep));
+            ASSERT_TRUE(rsplay::GetWindowSurface(kW1, surface));
+            EXPECT_TRUE(surface.picture == expectedLater) << "picture " << seq;
+        }
+        EXPECT_TRUE(held == expected);
+        EXPECT_EQ(Settled(p).fishTableBuilds, 1u);
+    }
 
     // VR steered by the control record as the network stream fills it in.
     ASSERT_EQ(RSPLAY_OK, RSPlayFishSetMode(p, 1));
@@ -432,7 +527,7 @@ TEST_F(DewarpingPlayer, ShowsTheDewarpedPictureAndSteersItByItsControlRecord)
     control.values[1] = 0.5f;
     control.values[2] = 120.0f;
     ASSERT_EQ(RSPLAY_OK, RSPlayFishControl(p, &control));
-    auto frame = PictureFrame(payload, kWidth, kHeight, 4, kT0 + 3 * kStep);
+    auto frame = PictureFrame(payload, kWidth, kHeight, 7, kT0 + 6 * kStep);
     ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
     state = Advance(p, std::chrono::microseconds(kStep));
     EXPECT_EQ(state.fishTableBuilds, 2u);
@@ -450,7 +545,7 @@ TEST_F(DewarpingPlayer, ShowsTheDewarpedPictureAndSteersItByItsControlRecord)
 
     // Back to no mode: the picture as it is, decoded no larger than the window needs.
     ASSERT_EQ(RSPLAY_OK, RSPlayFishSetMode(p, 41));
-    frame = PictureFrame(payload, kWidth, kHeight, 5, kT0 + 4 * kStep);
+    frame = PictureFrame(payload, kWidth, kHeight, 8, kT0 + 7 * kStep);
     ASSERT_EQ(RSPLAY_OK, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
     Advance(p, std::chrono::microseconds(kStep));
     ASSERT_TRUE(rsplay::GetWindowSurface(kW1, surface));
