@@ -11,7 +11,8 @@
 //
 // Printed: the export's rate in MB/s of the files' bytes over the time from the
 // start to the service's end, against a plain copy of the same files (a read and
-// write loop, 1 MiB at a time, from the page cache to new files) in the same run;
+// write loop, 1 MiB at a time, from the page cache to new files; the middle of three)
+// in the same run, each step starting with the file system written back;
 // the client's processor time per exported MB; and the recorder's, for comparison.
 
 #include "Conversions.h"
@@ -21,6 +22,7 @@
 #include "RsClientExportService.h"
 #include "RsServerProxy.h"
 #include "ServerInfo.h"
+#include "BenchThreads.h"
 #include "SimulatedRecorders.h"
 
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +115,16 @@ double ChildrenCpuSeconds()
     }
     closedir(dir);
     return seconds;
+}
+
+// Writes back what the folder's file system holds unwritten.
+void SyncFolder(const QString& folder)
+{
+    const int fd = open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        syncfs(fd);
+        close(fd);
+    }
 }
 
 // A plain copy of every file of the folder: read and write, 1 MiB at a time.
@@ -240,12 +253,16 @@ int main(int argc, char** argv)
                      }, Qt::DirectConnection);
 
     const QString exported = work.path() + QStringLiteral("/export");
+    // The network library's threads by name: receiving, and delivering to the file.
+    const std::string threadNames[] = {"rsnet-read", "rsnet-deliver"};
+    double threadBefore[2] = {bench::ThreadSeconds(threadNames[0]), bench::ThreadSeconds(threadNames[1])};
     const double clientCpuBefore = ProcessCpuSeconds();
     const double recorderCpuBefore = ChildrenCpuSeconds();
     {
         std::lock_guard<std::mutex> lock(marksMutex);
         downloads.clear();
     }
+    SyncFolder(work.path());
     const qint64 startMark = clock.elapsed();
     timespec windowStart{};
     clock_gettime(CLOCK_MONOTONIC, &windowStart);
@@ -269,18 +286,31 @@ int main(int argc, char** argv)
                  windowStart.tv_nsec / 1000, long(windowEnd.tv_sec), windowEnd.tv_nsec / 1000);
     const double clientCpu = ProcessCpuSeconds() - clientCpuBefore;
     const double recorderCpu = ChildrenCpuSeconds() - recorderCpuBefore;
+    const double threadCpu[2] = {bench::ThreadSeconds(threadNames[0]) - threadBefore[0],
+                                 bench::ThreadSeconds(threadNames[1]) - threadBefore[1]};
     if (finished.load() < 2) {
         std::fprintf(stderr, "the export did not end\n");
         return 1;
     }
     const qint64 bytes = FolderBytes(exported);
 
-    // The same bytes copied plainly, file by file, in the same run.
+    // The same bytes copied plainly, file by file, in the same run: three times,
+    // the middle time counts. Each copy, as the export, starts with nothing of
+    // an earlier step left to write back, which would slow it down at random.
     const QString copied = work.path() + QStringLiteral("/copy");
-    timer.restart();
-    const bool copiedAll = PlainCopy(exported, copied);
-    const qint64 copyUs = timer.nsecsElapsed() / 1000;
-    const qint64 copiedBytes = FolderBytes(copied);
+    std::vector<qint64> copyTimes;
+    bool copiedAll = true;
+    qint64 copiedBytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        QDir(copied).removeRecursively();
+        SyncFolder(work.path());
+        timer.restart();
+        copiedAll = PlainCopy(exported, copied) && copiedAll;
+        copyTimes.push_back(timer.nsecsElapsed() / 1000);
+        copiedBytes = FolderBytes(copied);
+    }
+    std::sort(copyTimes.begin(), copyTimes.end());
+    const qint64 copyUs = copyTimes[1];
 
     const double megabytes = double(bytes) / 1e6;
     const double exportRate = MegabytesPerSecond(bytes, exportMs);
@@ -289,11 +319,16 @@ int main(int argc, char** argv)
                 message.toUtf8().constData());
     std::printf("export: %lld bytes in %lld ms = %.1f MB/s\n", static_cast<long long>(bytes),
                 static_cast<long long>(exportMs), exportRate);
-    std::printf("plain copy: %lld bytes in %.1f ms = %.1f MB/s\n", static_cast<long long>(copiedBytes),
-                double(copyUs) / 1000.0, copyRate);
+    std::printf("plain copy: %lld bytes in %.1f ms = %.1f MB/s (the middle of %.1f, %.1f and %.1f ms)\n",
+                static_cast<long long>(copiedBytes), double(copyUs) / 1000.0, copyRate,
+                double(copyTimes[0]) / 1000.0, double(copyTimes[1]) / 1000.0, double(copyTimes[2]) / 1000.0);
     std::printf("client CPU: %.0f ms = %.2f ms per exported MB (%.0f%% of one core over the export)\n",
                 clientCpu * 1000.0, megabytes > 0 ? clientCpu * 1000.0 / megabytes : 0.0,
                 exportMs > 0 ? clientCpu * 100000.0 / double(exportMs) : 0.0);
+    std::printf("client threads: %s %.0f ms, %s %.0f ms (busy %.0f%% and %.0f%% of the export's time)\n",
+                threadNames[0].c_str(), threadCpu[0] * 1000.0, threadNames[1].c_str(), threadCpu[1] * 1000.0,
+                exportMs > 0 ? threadCpu[0] * 100000.0 / double(exportMs) : 0.0,
+                exportMs > 0 ? threadCpu[1] * 100000.0 / double(exportMs) : 0.0);
     std::printf("recorder CPU (its own process): %.0f ms = %.2f ms per exported MB\n", recorderCpu * 1000.0,
                 megabytes > 0 ? recorderCpu * 1000.0 / megabytes : 0.0);
     {
