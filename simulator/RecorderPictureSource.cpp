@@ -433,37 +433,34 @@ Jpeg RecorderPictureSource::Recorded(int channel, const std::string& name, uint1
     const Coded& body = *reel->loop[phase];
     const Coded& sheet = *reel->sheet;
     const std::string text = TimeLine(l, timeSeconds);
-    const int columns = body.columns;
     const int cellUnits = l.cell / kUnit;
-    const int firstTimeRow = l.timeY / kUnit;
+    const int firstColumn = l.timeX / kUnit;
     const size_t units = body.begin.size();
-    // Where each unit's bytes come from: the loop's picture, or in the time
-    // line a character's unit on the sheet.
-    std::vector<std::pair<const Coded*, size_t>> from(units);
-    size_t size = body.headerEnd + 2 * units;
-    for (size_t u = 0; u < units; ++u) {
-        const int row = int(u) / columns;
-        const int column = int(u) % columns;
-        from[u] = {&body, u};
-        const int timeColumn = column - l.timeX / kUnit;
-        if (row >= firstTimeRow && row < firstTimeRow + l.timeRows && timeColumn >= 0
-            && size_t(timeColumn / cellUnits) < text.size()) {
-            const size_t sheetCell = kSheetChars.find(text[size_t(timeColumn / cellUnits)]);
-            const int sheetColumn = l.timeX / kUnit + int(sheetCell) * cellUnits + timeColumn % cellUnits;
-            from[u] = {&sheet, size_t(row * sheet.columns + sheetColumn)};
-        }
-        size += from[u].first->end[from[u].second] - from[u].first->begin[from[u].second];
-    }
+    // The loop's picture as it lies, restart markers and all, but in each unit
+    // row of the time line the characters' units from the sheet, each followed
+    // by the marker the unit in the picture had.
     auto out = std::make_shared<std::vector<uint8_t>>();
-    out->reserve(size);
-    out->insert(out->end(), body.bytes.begin(), body.bytes.begin() + std::ptrdiff_t(body.headerEnd));
-    for (size_t u = 0; u < units; ++u) {
-        const Coded& c = *from[u].first;
-        const size_t n = from[u].second;
-        out->insert(out->end(), c.bytes.begin() + c.begin[n], c.bytes.begin() + c.end[n]);
-        out->push_back(0xFF);
-        out->push_back(u + 1 < units ? uint8_t(0xD0 + u % 8) : uint8_t(0xD9));
+    out->reserve(body.bytes.size() + body.bytes.size() / 4);
+    size_t copied = 0;  // body bytes up to here are in `out` or replaced
+    const auto append = [&](const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+        out->insert(out->end(), bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(to));
+    };
+    for (int row = l.timeY / kUnit; row < l.timeY / kUnit + l.timeRows; ++row) {
+        const size_t first = size_t(row * body.columns + firstColumn);
+        const size_t count = text.size() * size_t(cellUnits);
+        append(body.bytes, copied, body.begin[first]);
+        for (size_t n = 0; n < count; ++n) {
+            const size_t u = first + n;
+            const size_t sheetCell = kSheetChars.find(text[n / size_t(cellUnits)]);
+            const size_t from = size_t(row * sheet.columns + firstColumn) + sheetCell * size_t(cellUnits)
+                + n % size_t(cellUnits);
+            append(sheet.bytes, sheet.begin[from], sheet.end[from]);
+            // The marker after the unit, from the picture: its number, or the end.
+            append(body.bytes, body.end[u], u + 1 < units ? body.begin[u + 1] : body.end[u] + 2);
+        }
+        copied = first + count < units ? body.begin[first + count] : body.bytes.size();
     }
+    append(body.bytes, copied, body.bytes.size());
     reel->lastSecond = timeSeconds;
     reel->last = std::move(out);
     return reel->last;
