@@ -88,15 +88,7 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
         m_done = 0;
         m_succeeded = 0;
         m_running = true;
-        Wake();
     }
-}
-
-void RsClientExportService::Wake()
-{
-    boost::lock_guard<boost::mutex> lock(m_wakeMutex);
-    m_woken = true;
-    m_wakeCv.notify_one();
 }
 
 void RsClientExportService::CancelExport()
@@ -120,13 +112,7 @@ void RsClientExportService::ExportThread()
     System::SetThreadName("RsClientExportService::ExportThread");
     try {
         for (;;) {
-            {
-                // A pause of 100 ms, over early when a download ends: a record
-                // downloaded fast should not wait for the next look.
-                boost::unique_lock<boost::mutex> lock(m_wakeMutex);
-                m_wakeCv.timed_wait(lock, boost::posix_time::milliseconds(100), [this] { return m_woken; });
-                m_woken = false;
-            }
+            boost::this_thread::sleep(boost::posix_time::milliseconds(100));
             try {
                 ExportStep();
             } catch (const boost::thread_interrupted&) {
@@ -224,7 +210,6 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
         m_busy = false;
         emit exportRecordFinished();
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
-        Wake();
         break;
     case RSNetMsgDownloadRecordComplete:
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
@@ -234,11 +219,9 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
         break;
     case RSNetMsgDownloadNoFile:
         FailCurrent(tr("The file does not exist."));
-        Wake();
         break;
     case RSNetMsgDownloadFailed:
         FailCurrent(tr("The file download failed."));
-        Wake();
         break;
     case RSNetMsgDownloadStoreFailed: {
         std::string path;
@@ -247,7 +230,6 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
             path = m_current.path;
         }
         FailCurrent(tr("The file store failed: ") + QString::fromUtf8(path.c_str()));
-        Wake();
         break;
     }
     case RSNetMsgDownloadProgress: {
