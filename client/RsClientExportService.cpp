@@ -88,7 +88,15 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
         m_done = 0;
         m_succeeded = 0;
         m_running = true;
+        Wake();
     }
+}
+
+void RsClientExportService::Wake()
+{
+    boost::lock_guard<boost::mutex> lock(m_wakeMutex);
+    m_woken = true;
+    m_wakeCv.notify_one();
 }
 
 void RsClientExportService::CancelExport()
@@ -112,7 +120,15 @@ void RsClientExportService::ExportThread()
     System::SetThreadName("RsClientExportService::ExportThread");
     try {
         for (;;) {
-            boost::this_thread::sleep(boost::posix_time::milliseconds(100));
+            {
+                // A pause of 100 ms, over early when a download has finished: a
+                // record downloaded fast need not wait for the next look. After
+                // a failure the next look comes as ever, and its message stays
+                // shown until then.
+                boost::unique_lock<boost::mutex> lock(m_wakeMutex);
+                m_wakeCv.timed_wait(lock, boost::posix_time::milliseconds(100), [this] { return m_woken; });
+                m_woken = false;
+            }
             try {
                 ExportStep();
             } catch (const boost::thread_interrupted&) {
@@ -210,6 +226,7 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
         m_busy = false;
         emit exportRecordFinished();
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
+        Wake();
         break;
     case RSNetMsgDownloadRecordComplete:
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));

@@ -1,7 +1,8 @@
 #pragma once
 // Downloads recordings into ".avi" files, one file per record, one record at a
 // time. The GUI hands it records per channel and a folder; its thread starts
-// the next download whenever the previous one has ended, and the network
+// the next download whenever the previous one has ended (it looks every 100 ms,
+// and at once when a download has finished), and the network
 // library's download callback reports progress and the end back here. The
 // service reports to the GUI only through its signals.
 
@@ -13,6 +14,8 @@
 #include <QString>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -76,6 +79,8 @@ private:
     int TaskPercent() const;
     // Ends the current item as failed with the text, freeing the service for the next.
     void FailCurrent(const QString& text);
+    // Ends the export thread's pause early: a download finished or a task was queued.
+    void Wake();
     // A name not yet given in this task and not already in the folder.
     std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
 
@@ -91,6 +96,9 @@ private:
     // Download generation and its last sign of life, for the watchdog.
     std::atomic<int64_t> m_lastReportMs{0};
     const std::chrono::milliseconds m_silenceLimit;
+    boost::mutex m_wakeMutex;
+    boost::condition_variable m_wakeCv;
+    bool m_woken = false;  // under m_wakeMutex
     boost::thread m_thread;
 };
 

@@ -419,8 +419,8 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
                         continue;
                     }
                     if (pictureBytes == 0) {
-                        pictureBytes = m_sim.Picture(static_cast<int>(channel), config.channels[channel].name, main.width,
-                                                     main.height, span.begin)->size();
+                        pictureBytes = m_sim.RecordedPicture(static_cast<int>(channel), config.channels[channel].name, main.width,
+                                                             main.height, span.begin)->size();
                     }
                     const uint64_t pictures = static_cast<uint64_t>((span.end - span.begin) / step + 1);
                     RSNetRecordItem item{};
@@ -595,7 +595,7 @@ bool RecorderSimClient::Permitted(AccountRight right, int channel)
 }
 
 std::vector<uint8_t> RecorderSimClient::Frame(const Config& config, int channel, int stream, uint8_t kind,
-                                              uint32_t sequence, int64_t timeUs)
+                                              uint32_t sequence, int64_t timeUs, bool recorded)
 {
     const StreamSettings& s = config.channels[channel].streams[stream];
     rsframe::FrameHeader h;
@@ -613,7 +613,9 @@ std::vector<uint8_t> RecorderSimClient::Frame(const Config& config, int channel,
     h.width = s.width;
     h.height = s.height;
     const int64_t second = timeUs >= 0 ? timeUs / 1000000 : (timeUs - 999999) / 1000000;
-    Jpeg jpeg = m_sim.Picture(channel, config.channels[channel].name, s.width, s.height, second);
+    const std::string& name = config.channels[channel].name;
+    Jpeg jpeg = recorded ? m_sim.RecordedPicture(channel, name, s.width, s.height, second)
+                         : m_sim.Picture(channel, name, s.width, s.height, second);
     out.resize(rsframe::kHeaderSize + jpeg->size());
     rsframe::WriteFrame(h, jpeg->data(), static_cast<uint32_t>(jpeg->size()), out.data());
     return out;
@@ -667,13 +669,13 @@ void RecorderSimClient::SendLoop()
                         ++live.frameIndex;
                         Writer w(MSG_PREVIEW_FRAME);
                         w.U32(entry.first);
-                        std::vector<uint8_t> frame = Frame(config, live.channel, live.stream, kind, live.sequence++, clockUs);
+                        std::vector<uint8_t> frame = Frame(config, live.channel, live.stream, kind, live.sequence++, clockUs, false);
                         w.Bytes(frame.data(), frame.size());
                         out.push_back(std::move(w.Finish()));
                         if (c.audio) {
                             Writer a(MSG_PREVIEW_FRAME);
                             std::vector<uint8_t> audio =
-                                Frame(config, live.channel, live.stream, rsframe::kKindAudio, live.sequence++, clockUs);
+                                Frame(config, live.channel, live.stream, rsframe::kKindAudio, live.sequence++, clockUs, false);
                             a.U32(entry.first).Bytes(audio.data(), audio.size());
                             out.push_back(std::move(a.Finish()));
                         }
@@ -705,7 +707,7 @@ void RecorderSimClient::SendLoop()
                         ++play.frameIndex;
                         Writer w(MSG_PLAY_FRAME);
                         w.U32(entry.first);
-                        std::vector<uint8_t> frame = Frame(config, play.channel, play.stream, kind, play.sequence++, play.timeUs);
+                        std::vector<uint8_t> frame = Frame(config, play.channel, play.stream, kind, play.sequence++, play.timeUs, true);
                         w.Bytes(frame.data(), frame.size());
                         out.push_back(std::move(w.Finish()));
                         play.timeUs += 1000000 / std::max<int>(1, s.fps);
@@ -721,7 +723,7 @@ void RecorderSimClient::SendLoop()
                     bool done = false;
                     for (uint32_t n = 0; n < kDownloadPicturesPerRound && !done; ++n) {
                         const int64_t step = std::max<uint32_t>(1, config.downloadStepSeconds);
-                        Jpeg jpeg = m_sim.Picture(d.channel, config.channels[d.channel].name, s.width, s.height, d.next);
+                        Jpeg jpeg = m_sim.RecordedPicture(d.channel, config.channels[d.channel].name, s.width, s.height, d.next);
                         const int32_t percent = static_cast<int32_t>((d.next - d.begin + step) * 100 / length);
                         Writer w(MSG_DOWNLOAD_PICTURE);
                         w.U32(it->first).I32(std::min(100, percent)).U16(s.width).U16(s.height);

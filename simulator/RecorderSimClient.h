@@ -84,8 +84,9 @@ private:
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
+    // recorded: the picture comes from the recorder's disk, not the camera.
     std::vector<uint8_t> Frame(const Config& config, int channel, int stream, uint8_t kind, uint32_t sequence,
-                               int64_t timeUs);
+                               int64_t timeUs, bool recorded);
     // Positions a record play on the first recorded second at or after its time.
     void Seek(Play& play, int64_t now);
 

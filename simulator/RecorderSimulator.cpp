@@ -657,6 +657,16 @@ Jpeg RecorderSimulator::Picture(int channel, const std::string& name, uint16_t w
     return m_pictures.Picture(channel, name, width, height, second, fisheye);
 }
 
+Jpeg RecorderSimulator::RecordedPicture(int channel, const std::string& name, uint16_t width, uint16_t height,
+                                        int64_t second)
+{
+    const std::shared_ptr<const Config> config = ConfigSnapshot();
+    if (channel >= 0 && size_t(channel) < config->channels.size() && config->channels[size_t(channel)].fisheye) {
+        return m_pictures.Picture(channel, name, width, height, second, true);
+    }
+    return m_pictures.Recorded(channel, name, width, height, second);
+}
+
 std::vector<uint8_t> RecorderSimulator::ChannelStatusMessage() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

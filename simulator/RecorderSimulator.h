@@ -133,6 +133,8 @@ private:
     uint32_t Login(const std::string& name, const std::string& password, Account& account);
     void Logout();
     Jpeg Picture(int channel, const std::string& name, uint16_t width, uint16_t height, int64_t second);
+    // A picture as the recorder's disk gives it to record plays and downloads.
+    Jpeg RecordedPicture(int channel, const std::string& name, uint16_t width, uint16_t height, int64_t second);
     std::vector<uint8_t> ChannelStatusMessage() const;
     std::vector<uint8_t> ChannelInfoMessage() const;
     void AddPtz(const PtzEntry& entry);

@@ -2,32 +2,54 @@
 // the export tab's link (ExportManager) to the recorder client's export service,
 // the network library's downloads from a simulated recorder on loopback (one
 // picture a recorded second, the main stream's size) and the AVI files written to
-// a folder. The rate in MB/s of the files' bytes over the time from the start to
-// the service's end, against a plain copy of the same files in the same run.
+// a folder.
+//
+// The recorder runs in a process of its own (quorel-recorder-sim) and serves
+// recorded pictures from its cache, as a recorder reads them from its disk; this
+// process is the client alone, so its processor time (getrusage) is the client's.
+// A short export first fills the recorder's cache, as it would be warm on disk.
+//
+// Printed: the export's rate in MB/s of the files' bytes over the time from the
+// start to the service's end, against a plain copy of the same files (a read and
+// write loop, 1 MiB at a time, from the page cache to new files; the middle of three)
+// in the same run, each step starting with the file system written back;
+// the client's processor time per exported MB; and the recorder's, for comparison.
 
 #include "Conversions.h"
 #include "ExportManager.h"
-#include "RecorderSimulator.h"
+#include "RecorderRecordDatabase.h"
 #include "RsClient.h"
 #include "RsClientExportService.h"
 #include "RsServerProxy.h"
 #include "ServerInfo.h"
+#include "BenchThreads.h"
 #include "SimulatedRecorders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 using bench::WaitFor;
 
@@ -37,6 +59,7 @@ const char* const kLogin = "bench";
 const char* const kPassword = "Bx31-export-bench";
 constexpr int kChannels = 4;
 constexpr int kRecordSeconds = 600;
+constexpr int kWarmSeconds = 20;  // the first export's, which fills the recorder's cache
 
 qint64 FolderBytes(const QString& folder)
 {
@@ -52,6 +75,80 @@ double MegabytesPerSecond(qint64 bytes, qint64 ms)
     return ms > 0 ? double(bytes) / 1e6 / (double(ms) / 1000.0) : 0.0;
 }
 
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time of this process's children so far, running or not, from /proc.
+double ChildrenCpuSeconds()
+{
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    DIR* dir = opendir("/proc");
+    if (dir == nullptr) {
+        return 0;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') {
+            continue;
+        }
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 > line.size()) {
+            continue;
+        }
+        int parent = 0;
+        unsigned long utime = 0;
+        unsigned long stime = 0;
+        // Fields after the name: state 3, parent 4, utime 14, stime 15.
+        if (std::sscanf(line.c_str() + close + 2, "%*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &parent,
+                        &utime, &stime) == 3
+            && parent == int(getpid())) {
+            seconds += double(utime + stime) / tick;
+        }
+    }
+    closedir(dir);
+    return seconds;
+}
+
+// Writes back what the folder's file system holds unwritten.
+void SyncFolder(const QString& folder)
+{
+    const int fd = open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        syncfs(fd);
+        close(fd);
+    }
+}
+
+// A plain copy of every file of the folder: read and write, 1 MiB at a time.
+bool PlainCopy(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    std::vector<char> buffer(1 << 20);
+    for (const QFileInfo& file : QDir(from).entryInfoList({QStringLiteral("*.avi")}, QDir::Files)) {
+        const int in = open(file.filePath().toLocal8Bit().constData(), O_RDONLY);
+        const int out = open((to + QLatin1Char('/') + file.fileName()).toLocal8Bit().constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        bool ok = in >= 0 && out >= 0;
+        for (ssize_t n = 0; ok && (n = read(in, buffer.data(), buffer.size())) != 0;) {
+            ok = n > 0 && write(out, buffer.data(), size_t(n)) == n;
+        }
+        ok = (in < 0 || close(in) == 0) && ok;
+        ok = (out < 0 || close(out) == 0) && ok;
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,22 +162,19 @@ int main(int argc, char** argv)
     timing.connectTimeoutMs = 2000;
     RSNetSetTiming(&timing);
 
-    recsim::Config config = recsim::Config::Make(kChannels, kLogin, kPassword);
-    config.recordDays = 2;
-    config.downloadStepSeconds = 1;
-    recsim::RecorderSimulator sim(config);
-    if (!sim.Start()) {
+    bench::SimulatedRecorder recorder;
+    if (!recorder.Start(kLogin, kPassword, kChannels, 25)) {
         std::fprintf(stderr, "the simulated recorder did not start\n");
         return 1;
     }
     auto client = std::make_unique<RsClient>();
-    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Bench", kLogin, kPassword, 0,
+    client->AddServer(ServerConnectionInfoEx("127.0.0.1", recorder.Port(), "", "", "Bench", kLogin, kPassword, 0,
                                              CONNECTION_METHOD_IP));
     std::map<boost::uuids::uuid, ChannelInfo> channels;
     const bool logged = WaitFor([&] {
         std::map<boost::uuids::uuid, DeviceInfo> devices;
         channels.clear();
-        const auto proxy = client->GetServerProxy(sim.Endpoint(), "bench");
+        const auto proxy = client->GetServerProxy(recorder.Endpoint(), "bench");
         if (proxy && proxy->GetServerInfo().IsLoggedIn()) {
             proxy->GetDevicesAndChannels(devices, channels);
         }
@@ -91,72 +185,169 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Ten minutes out of a whole hour of yesterday on each channel.
-    std::map<ChannelFullId, RecordsList> records;
-    const int64_t now = sim.Now();
-    for (const auto& entry : channels) {
-        const int index = int(entry.second.chan.index());
-        for (const recsim::RecordSpan& span :
-             sim.Records().RecordsOfDay(index, recsim::RecorderRecordDatabase::DayStart(now) - 86400, now)) {
-            if (span.end - span.begin == 3599) {
-                RecordItem record;
-                record.begin = Conversions::dateTimeToSdkTime(QDateTime::fromSecsSinceEpoch(span.begin, Qt::UTC));
-                record.end = Conversions::dateTimeToSdkTime(
-                    QDateTime::fromSecsSinceEpoch(span.begin + kRecordSeconds - 1, Qt::UTC));
-                record.type = span.type;
-                records[entry.second.GetFullId()].push_back(record);
-                break;
+    // The recorder's records are derived from its clock (UTC here): the same
+    // derivation finds, on each channel, a whole hour of yesterday. An export of
+    // `seconds` from its start, or after the warm-up's seconds.
+    const int64_t now = int64_t(std::time(nullptr));
+    const recsim::RecorderRecordDatabase records(2, std::vector<bool>(kChannels, true));
+    const auto select = [&](int64_t offset, int seconds) {
+        std::map<ChannelFullId, RecordsList> selected;
+        for (const auto& entry : channels) {
+            const int index = int(entry.second.chan.index());
+            for (const recsim::RecordSpan& span :
+                 records.RecordsOfDay(index, recsim::RecorderRecordDatabase::DayStart(now) - 86400, now)) {
+                if (span.end - span.begin == 3599) {
+                    RecordItem record;
+                    record.begin =
+                        Conversions::dateTimeToSdkTime(QDateTime::fromSecsSinceEpoch(span.begin + offset, Qt::UTC));
+                    record.end = Conversions::dateTimeToSdkTime(
+                        QDateTime::fromSecsSinceEpoch(span.begin + offset + seconds - 1, Qt::UTC));
+                    record.type = span.type;
+                    selected[entry.second.GetFullId()].push_back(record);
+                    break;
+                }
             }
         }
-    }
-    if (int(records.size()) != kChannels) {
+        return selected;
+    };
+    std::map<ChannelFullId, RecordsList> warm = select(0, kWarmSeconds);
+    std::map<ChannelFullId, RecordsList> timed = select(kWarmSeconds, kRecordSeconds);
+    if (int(timed.size()) != kChannels) {
         std::fprintf(stderr, "not every channel has a whole hour yesterday\n");
         return 1;
     }
 
     QTemporaryDir work;
-    const QString exported = work.path() + QStringLiteral("/export");
-    const QString copied = work.path() + QStringLiteral("/copy");
     ExportManager manager(ExportServiceLink::of(client.get()), nullptr);
-    std::atomic<bool> finished{false};
+    std::atomic<int> finished{0};
     QString message;
     QObject::connect(client->GetExportService().get(), &RsClientExportService::exportTaskFinished, &app,
                      [&](const QString& text) {
                          message = text;
-                         finished = true;
+                         ++finished;
                      }, Qt::QueuedConnection);
+    manager.startExport(warm, work.path() + QStringLiteral("/warm"));
+    if (!WaitFor([&] { return finished.load() == 1; }, 120000)) {
+        std::fprintf(stderr, "the first export did not end\n");
+        return 1;
+    }
 
+    // When each record's download began and ended, from the service's signals
+    // (emitted on its threads, so timed there): the time between downloads is the
+    // service's wait for its next step.
+    QElapsedTimer clock;
+    clock.start();
+    std::mutex marksMutex;
+    std::vector<std::pair<qint64, qint64>> downloads;  // begin, end in ms on `clock`
+    QObject::connect(client->GetExportService().get(), &RsClientExportService::exportRecordStarted, &app,
+                     [&](const QString&) {
+                         std::lock_guard<std::mutex> lock(marksMutex);
+                         downloads.emplace_back(clock.elapsed(), -1);
+                     }, Qt::DirectConnection);
+    QObject::connect(client->GetExportService().get(), &RsClientExportService::exportRecordFinished, &app,
+                     [&] {
+                         std::lock_guard<std::mutex> lock(marksMutex);
+                         if (!downloads.empty()) {
+                             downloads.back().second = clock.elapsed();
+                         }
+                     }, Qt::DirectConnection);
+
+    const QString exported = work.path() + QStringLiteral("/export");
+    // The network library's threads by name: receiving, and delivering to the file.
+    const std::string threadNames[] = {"rsnet-read", "rsnet-deliver"};
+    double threadBefore[2] = {bench::ThreadSeconds(threadNames[0]), bench::ThreadSeconds(threadNames[1])};
+    const double clientCpuBefore = ProcessCpuSeconds();
+    const double recorderCpuBefore = ChildrenCpuSeconds();
+    {
+        std::lock_guard<std::mutex> lock(marksMutex);
+        downloads.clear();
+    }
+    SyncFolder(work.path());
+    const qint64 startMark = clock.elapsed();
+    timespec windowStart{};
+    clock_gettime(CLOCK_MONOTONIC, &windowStart);
     QElapsedTimer timer;
     timer.start();
-    manager.startExport(records, exported);
-    if (!WaitFor([&] { return finished.load(); }, 900000)) {
+    {
+        // The program's own loop, woken by the service's end: a polling loop would count as the client's work.
+        QEventLoop loop;
+        QObject::connect(client->GetExportService().get(), &RsClientExportService::exportTaskFinished, &loop,
+                         &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(900000, &loop, &QEventLoop::quit);
+        manager.startExport(timed, exported);
+        loop.exec();
+    }
+    const qint64 exportMs = timer.elapsed();
+    const qint64 endMark = clock.elapsed();
+    timespec windowEnd{};
+    clock_gettime(CLOCK_MONOTONIC, &windowEnd);
+    // For a profile of the export alone: perf record -k CLOCK_MONOTONIC, then perf report --time with these.
+    std::fprintf(stderr, "timed export: monotonic %ld.%06ld to %ld.%06ld s\n", long(windowStart.tv_sec),
+                 windowStart.tv_nsec / 1000, long(windowEnd.tv_sec), windowEnd.tv_nsec / 1000);
+    const double clientCpu = ProcessCpuSeconds() - clientCpuBefore;
+    const double recorderCpu = ChildrenCpuSeconds() - recorderCpuBefore;
+    const double threadCpu[2] = {bench::ThreadSeconds(threadNames[0]) - threadBefore[0],
+                                 bench::ThreadSeconds(threadNames[1]) - threadBefore[1]};
+    if (finished.load() < 2) {
         std::fprintf(stderr, "the export did not end\n");
         return 1;
     }
-    const qint64 exportMs = timer.elapsed();
     const qint64 bytes = FolderBytes(exported);
 
-    // The same bytes copied plainly, file by file, in the same run.
-    QDir().mkpath(copied);
-    timer.restart();
-    for (const QFileInfo& file : QDir(exported).entryInfoList({QStringLiteral("*.avi")}, QDir::Files)) {
-        QFile::copy(file.filePath(), copied + QLatin1Char('/') + file.fileName());
+    // The same bytes copied plainly, file by file, in the same run: three times,
+    // the middle time counts. Each copy, as the export, starts with nothing of
+    // an earlier step left to write back, which would slow it down at random.
+    const QString copied = work.path() + QStringLiteral("/copy");
+    std::vector<qint64> copyTimes;
+    bool copiedAll = true;
+    qint64 copiedBytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        QDir(copied).removeRecursively();
+        SyncFolder(work.path());
+        timer.restart();
+        copiedAll = PlainCopy(exported, copied) && copiedAll;
+        copyTimes.push_back(timer.nsecsElapsed() / 1000);
+        copiedBytes = FolderBytes(copied);
     }
-    const qint64 copyMs = timer.elapsed();
-    const qint64 copiedBytes = FolderBytes(copied);
+    std::sort(copyTimes.begin(), copyTimes.end());
+    const qint64 copyUs = copyTimes[1];
 
+    const double megabytes = double(bytes) / 1e6;
     const double exportRate = MegabytesPerSecond(bytes, exportMs);
-    const double copyRate = MegabytesPerSecond(copiedBytes, copyMs);
+    const double copyRate = copyUs > 0 ? double(copiedBytes) / double(copyUs) : 0.0;
     std::printf("export: %d channels x %d s of records, %s\n", kChannels, kRecordSeconds,
                 message.toUtf8().constData());
-    std::printf("export: %lld bytes in %lld ms = %.2f MB/s\n", static_cast<long long>(bytes),
+    std::printf("export: %lld bytes in %lld ms = %.1f MB/s\n", static_cast<long long>(bytes),
                 static_cast<long long>(exportMs), exportRate);
-    std::printf("plain copy: %lld bytes in %lld ms = %.2f MB/s\n", static_cast<long long>(copiedBytes),
-                static_cast<long long>(copyMs), copyRate);
-    std::printf("Note: the export ran at %.2f MB/s, a plain copy of the same bytes at %.2f MB/s; the export "
-                "reaches %.4f of the copy's rate (the copy is %.1f times as fast).\n",
-                exportRate, copyRate, copyRate > 0 ? exportRate / copyRate : 0.0,
-                exportRate > 0 ? copyRate / exportRate : 0.0);
+    std::printf("plain copy: %lld bytes in %.1f ms = %.1f MB/s (the middle of %.1f, %.1f and %.1f ms)\n",
+                static_cast<long long>(copiedBytes), double(copyUs) / 1000.0, copyRate,
+                double(copyTimes[0]) / 1000.0, double(copyTimes[1]) / 1000.0, double(copyTimes[2]) / 1000.0);
+    std::printf("client CPU: %.0f ms = %.2f ms per exported MB (%.0f%% of one core over the export)\n",
+                clientCpu * 1000.0, megabytes > 0 ? clientCpu * 1000.0 / megabytes : 0.0,
+                exportMs > 0 ? clientCpu * 100000.0 / double(exportMs) : 0.0);
+    std::printf("client threads: %s %.0f ms, %s %.0f ms (busy %.0f%% and %.0f%% of the export's time)\n",
+                threadNames[0].c_str(), threadCpu[0] * 1000.0, threadNames[1].c_str(), threadCpu[1] * 1000.0,
+                exportMs > 0 ? threadCpu[0] * 100000.0 / double(exportMs) : 0.0,
+                exportMs > 0 ? threadCpu[1] * 100000.0 / double(exportMs) : 0.0);
+    std::printf("recorder CPU (its own process): %.0f ms = %.2f ms per exported MB\n", recorderCpu * 1000.0,
+                megabytes > 0 ? recorderCpu * 1000.0 / megabytes : 0.0);
+    {
+        std::lock_guard<std::mutex> lock(marksMutex);
+        qint64 inDownloads = 0;
+        for (const auto& d : downloads) {
+            inDownloads += d.second >= d.first ? d.second - d.first : 0;
+        }
+        std::printf("downloads: %zu one after another, %lld ms in them (%.1f MB/s), %lld ms before, between and "
+                    "after them\n",
+                    downloads.size(), static_cast<long long>(inDownloads), MegabytesPerSecond(bytes, inDownloads),
+                    static_cast<long long>(endMark - startMark - inDownloads));
+    }
+    const double ratio = copyRate > 0 ? exportRate / copyRate : 0.0;
+    std::printf("Note: the export ran at %.1f MB/s, a plain copy of the same bytes at %.1f MB/s: %.3fx of the "
+                "copy's rate (goal at least 0.5x: %s); the client spent %.2f ms of processor time per exported "
+                "MB.\n",
+                exportRate, copyRate, ratio, ratio >= 0.5 ? "holds" : "missed",
+                megabytes > 0 ? clientCpu * 1000.0 / megabytes : 0.0);
     client.reset();
-    return bytes > 0 && copiedBytes == bytes ? 0 : 1;
+    return bytes > 0 && copiedAll && copiedBytes == bytes ? 0 : 1;
 }

@@ -183,6 +183,7 @@ void RsNetConnection::ReaderLoop()
             PostCode(EVENT_CONNECTION, 0, RSNetMsgConnectFail);
         } else {
             auto socket = std::make_shared<RsNetSocket>(fd);
+            socket->SetBeforeWait([this] { SignalPosted(); });
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_socket = socket;
@@ -323,7 +324,32 @@ void RsNetConnection::OnConnectionLost()
     }
 }
 
-void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& body)
+std::vector<uint8_t> RsNetConnection::SpareBuffer()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_spareBuffers.empty()) {
+        return {};
+    }
+    std::vector<uint8_t> spare = std::move(m_spareBuffers.back());
+    m_spareBuffers.pop_back();
+    return spare;
+}
+
+bool RsNetConnection::TakeBlock(Reader& r, std::vector<uint8_t>& body, RsNetConnection::Payload& data)
+{
+    uint32_t n = 0;
+    const uint8_t* p = r.Bytes(n);
+    if (p == nullptr) {
+        return false;
+    }
+    data.offset = static_cast<size_t>(p - body.data());
+    data.length = n;
+    data.message = std::move(body);
+    body = SpareBuffer();
+    return true;
+}
+
+void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
 {
     Reader r(body.data(), body.size());
     switch (type) {
@@ -361,8 +387,7 @@ void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& b
     case MSG_ALARM: {
         Event e{EVENT_ALARM};
         e.code = r.U32();
-        e.data = r.Block();
-        if (!r.Failed()) {
+        if (TakeBlock(r, body, e.data)) {
             Post(std::move(e));
         }
         return;
@@ -391,9 +416,8 @@ void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& b
     case MSG_PLAY_FRAME: {
         Event e{type == MSG_PREVIEW_FRAME ? EVENT_PREVIEW_FRAME : EVENT_PLAY_FRAME};
         e.id = r.U32();
-        e.data = r.Block();
-        if (!r.Failed()) {
-            Post(std::move(e));
+        if (TakeBlock(r, body, e.data)) {
+            Post(std::move(e), true);
         }
         return;
     }
@@ -404,9 +428,8 @@ void RsNetConnection::HandleMessage(uint16_t type, const std::vector<uint8_t>& b
         e.width = r.U16();
         e.height = r.U16();
         e.fps = r.U32();
-        e.data = r.Block();
-        if (!r.Failed()) {
-            Post(std::move(e));
+        if (TakeBlock(r, body, e.data)) {
+            Post(std::move(e), true);
         }
         return;
     }
@@ -440,35 +463,36 @@ bool RsNetConnection::IsData(EventKind kind)
            kind == EVENT_ALARM;
 }
 
-void RsNetConnection::Post(Event event)
+void RsNetConnection::SignalPosted()
 {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopped.load()) {
-            return;
-        }
-        const bool full = IsData(event.kind)
-                              ? m_queuedData >= RSNET_QUEUE_MAX_DATA_EVENTS ||
-                                    m_queuedDataBytes + event.data.size() > RSNET_QUEUE_MAX_DATA_BYTES
-                              : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
-        if (full && event.kind != EVENT_CONNECTION) {
-            CountDropped(event);
-            return;
-        }
-        // The delivery thread waits only for an empty queue: behind another
-        // event it is awake already.
-        wake = m_queue.empty();
-        Queue(std::move(event), false, false);
-    }
-    // Woken once the lock is free: woken under it, the delivery thread would
-    // only block on the lock again (two more task switches per frame).
-    if (wake) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_unsignalled != 0) {
+        m_unsignalled = 0;
         m_queueCv.notify_all();
     }
 }
 
-void RsNetConnection::Queue(Event event, bool front, bool wake)
+void RsNetConnection::Post(Event event, bool batched)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped.load()) {
+        return;
+    }
+    const bool full = IsData(event.kind)
+                          ? m_queuedData >= RSNET_QUEUE_MAX_DATA_EVENTS ||
+                                m_queuedDataBytes + event.data.size() > RSNET_QUEUE_MAX_DATA_BYTES
+                          : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
+    if (full && event.kind != EVENT_CONNECTION) {
+        CountDropped(event);
+        return;
+    }
+    // Woken for each picture, the delivery thread would take the reader's
+    // processor from it each time; a few at once cost one hand-off.
+    constexpr uint32_t kBatch = 8;
+    Queue(std::move(event), false, !batched || m_unsignalled + 1 >= kBatch);
+}
+
+void RsNetConnection::Queue(Event event, bool front, bool notify)
 {
     CountQueued(event, true);
     if (front) {
@@ -476,8 +500,11 @@ void RsNetConnection::Queue(Event event, bool front, bool wake)
     } else {
         m_queue.push_back(std::move(event));
     }
-    if (wake) {
+    if (notify) {
+        m_unsignalled = 0;
         m_queueCv.notify_all();
+    } else {
+        ++m_unsignalled;
     }
 }
 
@@ -545,6 +572,15 @@ void RsNetConnection::DeliveryLoop()
         m_queue.pop_front();
         CountQueued(event, false);
         Deliver(event, lock);
+        // Its message's room serves the reader again: no allocation, and no
+        // fresh pages to fault in, for each picture. Left at its size, so that
+        // the next message need not clear what it will overwrite.
+        constexpr size_t kSpares = 16;
+        constexpr size_t kLargestSpare = 4u << 20;
+        std::vector<uint8_t>& message = event.data.message;
+        if (message.capacity() != 0 && message.capacity() <= kLargestSpare && m_spareBuffers.size() < kSpares) {
+            m_spareBuffers.push_back(std::move(message));
+        }
     }
 }
 

@@ -20,6 +20,9 @@
 #include <vector>
 
 class RsNetSocket;
+namespace rsnetwire {
+class Reader;
+}
 
 struct RsNetConnectionSettings {
     std::string address;
@@ -77,6 +80,15 @@ private:
         EVENT_DOWNLOAD_PICTURE,
         EVENT_DOWNLOAD_END,
     };
+    // A picture, frame or alarm's bytes: a part of the message they came in,
+    // which the event keeps whole, so that they are not copied out of it.
+    struct Payload {
+        std::vector<uint8_t> message;
+        size_t offset = 0;
+        size_t length = 0;
+        const uint8_t* data() const { return message.data() + offset; }
+        size_t size() const { return length; }
+    };
     struct Event {
         explicit Event(EventKind k) : kind(k) {}
         EventKind kind;
@@ -86,7 +98,7 @@ private:
         uint16_t width = 0;
         uint16_t height = 0;
         uint32_t fps = 0;
-        std::vector<uint8_t> data;
+        Payload data;
     };
     struct Reply {
         bool done = false;
@@ -113,14 +125,24 @@ private:
     void ReaderLoop();
     void DeliveryLoop();
     bool Connect(int& fd);
-    void HandleMessage(uint16_t type, const std::vector<uint8_t>& body);
+    // May take the body's bytes for an event, leaving it a spare buffer.
+    void HandleMessage(uint16_t type, std::vector<uint8_t>& body);
+    // The reader's next body: the message of a delivered event, whose room is
+    // kept, or a new vector. The spares are few, under m_mutex.
+    std::vector<uint8_t> SpareBuffer();
+    // Reads the next block of the message as the event's data, the message
+    // moving into the event.
+    bool TakeBlock(rsnetwire::Reader& r, std::vector<uint8_t>& body, Payload& data);
     void OnLoggedIn(const std::vector<uint8_t>& deviceInfo);
     void OnConnectionLost();
     // What the recorder sent: dropped and counted when its part of the queue is full.
-    void Post(Event event);
-    // What the library reports itself; never dropped. Called with the lock held;
-    // `wake`: tells the delivery thread.
-    void Queue(Event event, bool front = false, bool wake = true);
+    // batched: a picture or frame from the reader, which wakes the delivery
+    // thread only before it waits for more bytes or every few events.
+    void Post(Event event, bool batched = false);
+    // Wakes the delivery thread for what the reader queued without waking it.
+    void SignalPosted();
+    // What the library reports itself; never dropped. Called with the lock held.
+    void Queue(Event event, bool front = false, bool notify = true);
     void PostCode(EventKind kind, uint32_t id, uint32_t code);
     void CountQueued(const Event& event, bool added);
     void CountDropped(const Event& event);
@@ -147,6 +169,8 @@ private:
     bool m_loggedIn = false;
     std::vector<uint8_t> m_deviceInfo;
     std::deque<Event> m_queue;
+    std::vector<std::vector<uint8_t>> m_spareBuffers;
+    uint32_t m_unsignalled = 0;  // events queued since the delivery thread was last woken
     size_t m_queuedData = 0;       // data events (frames, pictures, alarms) in m_queue
     size_t m_queuedDataBytes = 0;  // their payload
     size_t m_queuedStatus = 0;     // all other events in m_queue

@@ -23,6 +23,10 @@ constexpr size_t kInitialBuffer = 4096;
 // Shutdown() wakes a waiting poll through shutdown(2), so a wait with a
 // deadline sleeps in long slices: an idle connection costs no wake-ups.
 constexpr long long kLongestPollMs = 60000;
+// A body at least this long that has not all arrived is read straight into the
+// caller's vector: its bytes are copied once, not through the buffer.
+constexpr size_t kDirectBody = 16384;
+constexpr size_t kDirectStart = 65536;
 
 }  // namespace
 
@@ -113,6 +117,59 @@ bool RsNetSocket::Send(const std::vector<uint8_t>& message)
     return true;
 }
 
+RsNetSocket::ReceiveResult RsNetSocket::ReadSome(uint8_t* into, size_t space, const Clock::time_point* deadline,
+                                                 size_t& got)
+{
+    got = 0;
+    if (m_shutdown.load()) {
+        return RECEIVE_CLOSED;
+    }
+    if (deadline != nullptr || m_beforeWait) {
+        // What has arrived is taken without a wait: a poll first would cost a
+        // second call into the kernel for every read of a busy connection.
+        const ssize_t n = ::recv(m_fd, into, space, MSG_DONTWAIT);
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            return m_shutdown.load() ? RECEIVE_CLOSED : RECEIVE_MESSAGE;
+        }
+        if (n == 0) {
+            return RECEIVE_CLOSED;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return RECEIVE_CLOSED;
+        }
+        if (m_beforeWait) {
+            m_beforeWait();
+        }
+    }
+    if (deadline != nullptr) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (left <= 0) {
+            return RECEIVE_TIMED_OUT;
+        }
+        pollfd p{m_fd, POLLIN, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kLongestPollMs)));
+        if (rc < 0 && errno != EINTR) {
+            return RECEIVE_CLOSED;
+        }
+        if (rc <= 0) {
+            return RECEIVE_MESSAGE;
+        }
+    }
+    const ssize_t n = ::recv(m_fd, into, space, 0);
+    if (n == 0) {
+        return RECEIVE_CLOSED;
+    }
+    if (n < 0) {
+        if (errno == EINTR) {
+            return RECEIVE_MESSAGE;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? RECEIVE_TIMED_OUT : RECEIVE_CLOSED;
+    }
+    got = static_cast<size_t>(n);
+    return m_shutdown.load() ? RECEIVE_CLOSED : RECEIVE_MESSAGE;
+}
+
 RsNetSocket::ReceiveResult RsNetSocket::Fill(size_t need, const Clock::time_point* deadline)
 {
     while (m_end - m_begin < need) {
@@ -124,38 +181,12 @@ RsNetSocket::ReceiveResult RsNetSocket::Fill(size_t need, const Clock::time_poin
         if (m_end == m_buffer.size()) {
             m_buffer.resize(std::min(need, std::max(m_buffer.size() * 2, kInitialBuffer)));
         }
-        if (m_shutdown.load()) {
-            return RECEIVE_CLOSED;
+        size_t got = 0;
+        const ReceiveResult result = ReadSome(m_buffer.data() + m_end, m_buffer.size() - m_end, deadline, got);
+        if (result != RECEIVE_MESSAGE) {
+            return result;
         }
-        if (deadline != nullptr) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            if (left <= 0) {
-                return RECEIVE_TIMED_OUT;
-            }
-            pollfd p{m_fd, POLLIN, 0};
-            const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kLongestPollMs)));
-            if (rc < 0 && errno != EINTR) {
-                return RECEIVE_CLOSED;
-            }
-            if (rc <= 0) {
-                continue;
-            }
-        }
-        const ssize_t n = ::recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
-        if (n == 0) {
-            return RECEIVE_CLOSED;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno == EAGAIN || errno == EWOULDBLOCK ? RECEIVE_TIMED_OUT : RECEIVE_CLOSED;
-        }
-        m_end += static_cast<size_t>(n);
-        if (m_shutdown.load()) {
-            return RECEIVE_CLOSED;
-        }
+        m_end += got;
     }
     return RECEIVE_MESSAGE;
 }
@@ -186,7 +217,15 @@ RsNetSocket::ReceiveResult RsNetSocket::ReceiveBefore(uint16_t& type, std::vecto
     if (length < 4 || length > std::min(maxLength, rsnetwire::kMaxMessage)) {
         return RECEIVE_MALFORMED;
     }
-    result = Fill(4 + length, deadline);
+    const size_t whole = 4 + size_t(length);
+    result = Fill(8, deadline);
+    if (result != RECEIVE_MESSAGE) {
+        return result;
+    }
+    if (whole - 8 >= kDirectBody && m_end - m_begin < whole) {
+        return ReceiveDirect(type, body, whole, deadline);
+    }
+    result = Fill(whole, deadline);
     if (result != RECEIVE_MESSAGE) {
         return result;
     }
@@ -196,6 +235,38 @@ RsNetSocket::ReceiveResult RsNetSocket::ReceiveBefore(uint16_t& type, std::vecto
     if (m_begin == m_end) {
         m_begin = m_end = 0;
     }
+    return RECEIVE_MESSAGE;
+}
+
+RsNetSocket::ReceiveResult RsNetSocket::ReceiveDirect(uint16_t& type, std::vector<uint8_t>& body, size_t whole,
+                                                      const Clock::time_point* deadline)
+{
+    const size_t length = whole - 8;
+    uint8_t head[8];
+    std::memcpy(head, m_buffer.data() + m_begin, 8);
+    size_t at = m_end - m_begin - 8;
+    // The body grows as bytes arrive, from room for a picture (or the room a
+    // message before left in it), at most doubling.
+    body.resize(std::min(length, std::max({2 * at, kDirectStart, body.capacity()})));
+    std::memcpy(body.data(), m_buffer.data() + m_begin + 8, at);
+    m_begin = m_end = 0;
+    while (at < length) {
+        if (at == body.size()) {
+            body.resize(std::min(length, std::max(2 * at, body.capacity())));
+        }
+        size_t got = 0;
+        const ReceiveResult result = ReadSome(body.data() + at, body.size() - at, deadline, got);
+        if (result != RECEIVE_MESSAGE) {
+            // What came stays for a later call, as it would in the buffer.
+            m_buffer.resize(std::max(m_buffer.size(), 8 + at));
+            std::memcpy(m_buffer.data(), head, 8);
+            std::memcpy(m_buffer.data() + 8, body.data(), at);
+            m_end = 8 + at;
+            return result;
+        }
+        at += got;
+    }
+    std::memcpy(&type, head + 4, 2);
     return RECEIVE_MESSAGE;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,19 @@ public:
                                 uint32_t maxLength = rsnetwire::kMaxMessage);
     void Shutdown();
     bool IsShutdown() const { return m_shutdown.load(); }
+    // Called by the receiving thread each time it is about to wait for bytes
+    // that have not arrived. Set before the first receive.
+    void SetBeforeWait(std::function<void()> hook) { m_beforeWait = std::move(hook); }
 
 private:
     ReceiveResult Fill(size_t need, const Clock::time_point* deadline);
+    // One read of what has arrived into [into, into + space): RECEIVE_MESSAGE
+    // with got > 0, or with got == 0 when a wait ended early and the caller
+    // should look again; otherwise why nothing more comes.
+    ReceiveResult ReadSome(uint8_t* into, size_t space, const Clock::time_point* deadline, size_t& got);
+    // The rest of a long message of `whole` bytes, whose head is in the buffer.
+    ReceiveResult ReceiveDirect(uint16_t& type, std::vector<uint8_t>& body, size_t whole,
+                                const Clock::time_point* deadline);
 
     int m_fd;
     std::atomic<bool> m_shutdown{false};
@@ -65,4 +76,5 @@ private:
     std::vector<uint8_t> m_buffer;
     size_t m_begin = 0;
     size_t m_end = 0;
+    std::function<void()> m_beforeWait;
 };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -154,6 +157,77 @@ TEST(RecorderPictureSourceTest, RendersEachSecondOnceAndTellsChannelsAndSecondsA
     const uint64_t renders = pictures.RenderCount();
     pictures.Picture(0, "Gate", 704, 576, kNow);
     EXPECT_EQ(pictures.RenderCount(), renders + 1);
+}
+
+// The largest difference of one colour of one pixel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// Recorded pictures are put together from a few rendered ones, yet each shows
+// what a picture rendered for its own second shows (its date and time, the
+// moving block's place) at every size, and no second looks like the next.
+TEST(RecorderPictureSourceTest, RecordedPicturesShowTheirOwnSecondFromAFewRenders)
+{
+    const QSize sizes[] = {{704, 576}, {352, 288}, {176, 144}, {1280, 720}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        recsim::RecorderPictureSource pictures(60, 16);
+        const auto w = uint16_t(size.width());
+        const auto h = uint16_t(size.height());
+        QImage before;
+        // Across a minute's change, an hour's and a day's.
+        const int64_t starts[] = {kToday + 86400 - 25, kNow - 5};
+        for (int64_t start : starts) {
+            for (int64_t second = start; second < start + 30; ++second) {
+                SCOPED_TRACE(second);
+                const QImage recorded = Decode(pictures.Recorded(3, "Gate", w, h, second));
+                ASSERT_EQ(recorded.size(), size);
+                const auto live = std::make_shared<const std::vector<uint8_t>>(
+                    recsim::RecorderPictureSource::Render(3, "Gate", w, h, second, 60));
+                EXPECT_LE(LargestDifference(recorded, Decode(live)), 24);
+                if (!before.isNull()) {
+                    EXPECT_GT(LargestDifference(recorded, before), 100);
+                }
+                before = recorded;
+            }
+        }
+        EXPECT_LE(pictures.RenderCount(), uint64_t(recsim::RecorderPictureSource::kRecordedLoop + 1));
+        EXPECT_EQ(pictures.Recorded(3, "Gate", w, h, kNow), pictures.Recorded(3, "Gate", w, h, kNow))
+            << "a record play's frames of one second share one picture";
+    }
+}
+
+// Reels are kept for a bounded number of channels and sizes; a renamed channel
+// gets pictures with its new name.
+TEST(RecorderPictureSourceTest, ReelsStayWithinTheirCapacityAndFollowARename)
+{
+    recsim::RecorderPictureSource pictures(60, 16, 2);
+    pictures.Recorded(0, "Gate", 352, 288, kNow);
+    const uint64_t oneReel = pictures.RenderCount();
+    pictures.Recorded(0, "Gate", 352, 288, kNow + 20);
+    EXPECT_EQ(pictures.RenderCount(), oneReel) << "the loop's picture is kept";
+    pictures.Recorded(1, "Yard", 352, 288, kNow);
+    pictures.Recorded(2, "Hall", 352, 288, kNow);
+    pictures.Recorded(1, "Yard", 352, 288, kNow + 10);
+    EXPECT_EQ(pictures.RenderCount(), 3 * oneReel);
+    pictures.Recorded(0, "Gate", 352, 288, kNow);
+    EXPECT_EQ(pictures.RenderCount(), 4 * oneReel) << "the least recently used reel was dropped";
+
+    const QImage renamed = Decode(pictures.Recorded(0, "Garden", 352, 288, kNow));
+    const auto live = std::make_shared<const std::vector<uint8_t>>(
+        recsim::RecorderPictureSource::Render(0, "Garden", 352, 288, kNow, 60));
+    EXPECT_LE(LargestDifference(renamed, Decode(live)), 24);
 }
 
 }  // namespace

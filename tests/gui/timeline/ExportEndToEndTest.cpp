@@ -99,6 +99,13 @@ protected:
         QObject::connect(timeline, &TimeLinePanel::selectionChanged, view, &ExportView::setExportInterval);
         view->resize(1400, 600);
         view->show();
+        // Each record's name as the tab shows it: a record downloaded between
+        // two looks of Watch() would be missed there.
+        QObject::connect(child<QLineEdit>("nameEdit"), &QLineEdit::textChanged, view, [this](const QString& name) {
+            if (!name.isEmpty() && !seen.names.contains(name)) {
+                seen.names.append(name);
+            }
+        });
         view->addChannels(channels);
         ASSERT_EQ(channels.size(), view->channels().size());
         timeline->setChannels(view->playbackChannels(), "test");

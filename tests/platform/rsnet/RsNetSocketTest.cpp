@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,6 +119,76 @@ TEST(RsNetSocketTest, ReceiveKeepsToTheCallersBoundAndSaysWhyItEnded)
             EXPECT_EQ(type, rsnetwire::MSG_LOGIN);
             EXPECT_EQ(received, body);
         }
+    }
+}
+
+// Long messages (pictures) are read straight into the caller's vector; they
+// still arrive whole and in order however the bytes are split, a receive that
+// times out half-way leaves what came for the next, and the caller hears each
+// time the socket is about to wait.
+TEST(RsNetSocketTest, LongMessagesArriveWholeHoweverTheirBytesAreSplit)
+{
+    const auto body = [](size_t size, int seed) {
+        std::vector<uint8_t> b(size);
+        for (size_t i = 0; i < size; ++i) {
+            b[i] = static_cast<uint8_t>(i * 13 + size_t(seed));
+        }
+        return b;
+    };
+    const std::vector<uint8_t> bodies[] = {body(100000, 1), body(40000, 2), body(300, 3), body(70000, 4)};
+    std::vector<uint8_t> stream;
+    for (const auto& b : bodies) {
+        const std::vector<uint8_t> m = Message(uint32_t(b.size() + 4), b);
+        stream.insert(stream.end(), m.begin(), m.end());
+    }
+    struct Case {
+        const char* name;
+        std::vector<size_t> cuts;  // where the peer's writes end, in the stream
+    };
+    const Case cases[] = {
+        {"all in one write", {}},
+        {"cut inside the first header", {5}},
+        {"cut early and late in the first body", {9000, 90000}},
+        {"cut just after a header and inside the next", {100008 + 8, 100008 + 20000, 100008 + 40008 + 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        Connect(link);
+        ASSERT_TRUE(link.socket);
+        // Room for the whole stream on the peer's side, so that its writes do
+        // not wait for this thread's reads.
+        const int room = 1 << 20;
+        ASSERT_EQ(::setsockopt(link.peer, SOL_SOCKET, SO_SNDBUF, &room, sizeof(room)), 0);
+        int waits = 0;
+        link.socket->SetBeforeWait([&] { ++waits; });
+        size_t sent = 0;
+        std::vector<size_t> ends = c.cuts;
+        ends.push_back(stream.size());
+        size_t received = 0;
+        for (size_t end : ends) {
+            ASSERT_EQ(::send(link.peer, stream.data() + sent, end - sent, MSG_NOSIGNAL), ssize_t(end - sent));
+            sent = end;
+            // Every message that has come whole is taken; then one receive waits
+            // in vain, unless everything has been taken.
+            for (;;) {
+                const bool last = received == std::size(bodies);
+                const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(last ? 100 : 300);
+                uint16_t type = 0;
+                std::vector<uint8_t> message(5, 0xEE);  // room left from before does not matter
+                const RsNetSocket::ReceiveResult result = link.socket->ReceiveBefore(type, message, &deadline);
+                if (result == RsNetSocket::RECEIVE_TIMED_OUT) {
+                    break;
+                }
+                ASSERT_EQ(result, RsNetSocket::RECEIVE_MESSAGE);
+                ASSERT_LT(received, std::size(bodies));
+                EXPECT_EQ(type, rsnetwire::MSG_LOGIN);
+                EXPECT_EQ(message, bodies[received]) << "message " << received;
+                ++received;
+            }
+        }
+        EXPECT_EQ(received, std::size(bodies));
+        EXPECT_GE(waits, int(ends.size())) << "told before each wait";
     }
 }
 
