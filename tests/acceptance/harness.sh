@@ -309,9 +309,9 @@ acc_login() {
     [ -z "$log" ] || refused=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
     acc_wait_window '^Dialog$' 30 newest
     dlg=$WID
-    # A dialog just mapped may not take clicks yet.
+    # A dialog just mapped may not take clicks before it is drawn.
     xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-    sleep 0.5
+    acc_grab_settled window "$dlg" "$ACC_OUT/.login.png"
     xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$user"
     for ACC_LOGIN_TRIES in 1 2 3; do
         xdotool mousemove --window "$dlg" 384 160 click --repeat 3 1 && xdotool key ctrl+a BackSpace
@@ -329,7 +329,8 @@ acc_login() {
         if [ -n "$log" ] && [ "${now:-0}" -gt "${refused:-0}" ]; then
             refused=$now
             echo "login of $user refused (try $ACC_LOGIN_TRIES)" >&2
-            sleep 1
+            # The dialog tells of the refusal before it takes the password again.
+            acc_grab_settled window "$dlg" "$ACC_OUT/.login.png"
             continue
         fi
         acc_wait_window "$ACC_MAIN_TITLE"
