@@ -559,3 +559,16 @@ acc_hover_opens() {
     done
     acc_wait_new_window
 }
+
+# Grabs a window or the screen until a check of the picture holds:
+#   acc_grab_until window ID|screen - OUT.png TIMEOUT command...
+# runs the command (its output hidden) after each grab; returns 1 once TIMEOUT seconds
+# have passed without it holding, for the caller to tell why.
+acc_grab_until() {
+    local kind=$1 target=$2 png=$3 deadline=$((SECONDS + $4))
+    shift 4
+    until acc_grab_kind "$kind" "$target" "$png" && "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.3
+    done
+}

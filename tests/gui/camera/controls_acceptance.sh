@@ -24,10 +24,7 @@ acc_restart_recorder "$DBTOOL" "$SIM" recorder2 "$SIM_PW" --discovery-port -1 --
 click() { acc_click "$MAIN" "$1" "$2"; }
 # Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
 until_shown() {
-    local name=$1 message=$2
-    shift 2
-    shown() { acc_grab_window "$MAIN" "$ACC_OUT/$name.png" && "$@" >/dev/null 2>&1; }
-    acc_wait_until 30 "$message" shown "$@"
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
 }
 # The dock's lower part, where the PTZ or the fisheye panel shows, and the fisheye tile.
 PANEL="10 480 200 260"

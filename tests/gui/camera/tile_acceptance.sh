@@ -27,10 +27,7 @@ grab() { acc_grab_screen "$ACC_OUT/$1.png"; }
 check() { "$CHECK" "$@" || acc_fail "check $* failed"; }
 # Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
 until_shown() {
-    local name=$1 message=$2
-    shift 2
-    shown() { grab "$name" && "$@" 2>/dev/null; }
-    acc_wait_until 30 "$message" shown "$@"
+    acc_grab_until screen - "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
 }
 # A menu or pop-up opened by a click or a hover at screen coordinates; sets MENU.
 menu_at() { acc_click_opens - "$1" "$2" 3; MENU=$WID; }

@@ -25,10 +25,8 @@ click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 # Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
 until_shown() {
-    local name=$1 message=$2
-    shift 2
-    shown() { grab "$name" && "$@" >/dev/null 2>&1; }
-    acc_wait_until 30 "$message" shown "$@"
+    acc_main_window
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
 }
 required() { grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true; }
 ready() { grep "EXP_SPACE: ready=" "$ACC_OUT/client.log" | tail -1 | grep -q "ready=1"; }

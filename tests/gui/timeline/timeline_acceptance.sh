@@ -20,15 +20,9 @@ grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
 # Grabs NAME.png until the command holds (30 s at most), then runs it once more with
 # its messages: until_shown NAME command...
 until_shown() {
-    local name=$1
-    shift
-    shown() { grab "$name" && "$@" >/dev/null 2>&1; }
-    local deadline=$((SECONDS + 30))
-    until shown "$@"; do
-        [ $SECONDS -lt $deadline ] || break
-        sleep 0.3
-    done
-    "$@"
+    acc_main_window
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:2}"
+    "${@:2}"
 }
 
 acc_start_client client "$CLIENT"
