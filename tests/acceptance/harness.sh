@@ -227,7 +227,7 @@ acc_start_client() {
             xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null 2>&1 && return 0
             sleep 0.2
         done
-        grep -q "instances of Client application is already started" "$ACC_OUT/$name.log" ||
+        grep -q "Client application is already started" "$ACC_OUT/$name.log" ||
             acc_fail "$name ended early: $(tail -3 "$ACC_OUT/$name.log")"
         [ $SECONDS -lt $deadline ] || acc_fail "$name: other copies of the program kept running"
         sleep 3
@@ -309,9 +309,9 @@ acc_login() {
     [ -z "$log" ] || refused=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
     acc_wait_window '^Dialog$' 30 newest
     dlg=$WID
-    # A dialog just mapped may not take clicks yet.
+    # A dialog just mapped may not take clicks before it is drawn.
     xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-    sleep 0.5
+    acc_grab_settled window "$dlg" "$ACC_OUT/.login.png"
     xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$user"
     for ACC_LOGIN_TRIES in 1 2 3; do
         xdotool mousemove --window "$dlg" 384 160 click --repeat 3 1 && xdotool key ctrl+a BackSpace
@@ -329,7 +329,8 @@ acc_login() {
         if [ -n "$log" ] && [ "${now:-0}" -gt "${refused:-0}" ]; then
             refused=$now
             echo "login of $user refused (try $ACC_LOGIN_TRIES)" >&2
-            sleep 1
+            # The dialog tells of the refusal before it takes the password again.
+            acc_grab_settled window "$dlg" "$ACC_OUT/.login.png"
             continue
         fi
         acc_wait_window "$ACC_MAIN_TITLE"
@@ -398,5 +399,176 @@ acc_wait_window_gone() {
     while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -qx "$1"; do
         [ $SECONDS -lt $deadline ] || acc_fail "window $1 stays"
         sleep 0.2
+    done
+}
+
+# ---- Waiting for what the screen shows ----
+
+# The visible windows' ids, one a line, oldest first.
+acc_visible_windows() {
+    xdotool search --onlyvisible --classname '.' 2>/dev/null || true
+}
+
+acc_grab_kind() {
+    if [ "$1" = screen ]; then
+        acc_grab_screen "$3"
+    else
+        acc_grab_window "$2" "$3"
+    fi
+}
+
+# Grabs a window (acc_grab_settled window ID out.png [X Y W H]) or the screen
+# (acc_grab_settled screen - out.png [X Y W H]) until two grabs in a row agree in the
+# rectangle, or in the whole picture without one: a window just mapped, a menu opening
+# or a view being laid out may still be drawing. Fails after TIMEOUT (ACC_SETTLE, 30 s).
+acc_grab_settled() {
+    local kind=$1 target=$2 png=$3 last="$3.last.png" deadline=$((SECONDS + ${ACC_SETTLE:-30})) same
+    shift 3
+    acc_grab_kind "$kind" "$target" "$last"
+    while :; do
+        sleep 0.2
+        acc_grab_kind "$kind" "$target" "$png"
+        same=0
+        if [ $# -eq 0 ]; then
+            cmp -s "$last" "$png" && same=1
+        else
+            # Exit 1: fewer than one pixel differs; 2: the sizes differ.
+            "$QUOREL_REGION" changed --pixels 1 "$last" "$png" "$@" >/dev/null 2>&1 || [ $? -ne 1 ] || same=1
+        fi
+        [ $same = 1 ] && break
+        [ $SECONDS -lt $deadline ] || acc_fail "$png does not settle"
+        mv -f "$png" "$last"
+    done
+    rm -f "$last"
+}
+
+# Grabs until a rectangle differs from an earlier grab of the same window or screen in
+# at least N pixels (200): acc_grab_changed window ID|screen - BEFORE.png OUT.png X Y W H
+# [N]. Fails after 30 s.
+acc_grab_changed() {
+    local kind=$1 target=$2 before=$3 png=$4 x=$5 y=$6 w=$7 h=$8 least=${9:-200} deadline=$((SECONDS + 30))
+    while :; do
+        acc_grab_kind "$kind" "$target" "$png"
+        "$QUOREL_REGION" changed --pixels "$least" "$before" "$png" "$x" "$y" "$w" "$h" >/dev/null 2>&1 && return 0
+        [ $SECONDS -lt $deadline ] || acc_fail "$png: $x,$y ${w}x$h does not change from $before"
+        sleep 0.3
+    done
+}
+
+# A window that a click or key opens (a menu, a pop-up, a dialog): acc_note_windows
+# before, acc_wait_new_window [TIMEOUT=30] after; the latter waits until a visible
+# window shows that was not there before and its picture has settled, and sets WID.
+acc_note_windows() {
+    ACC_SHOWN=$(acc_visible_windows)
+}
+acc_wait_new_window() {
+    local deadline=$((SECONDS + ${1:-30}))
+    while :; do
+        WID=$(acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '' | tail -1)
+        [ -n "$WID" ] && break
+        [ $SECONDS -lt $deadline ] || acc_fail "no new window shows"
+        sleep 0.1
+    done
+    acc_grab_settled window "$WID" "$ACC_OUT/.new-window.png"
+    rm -f "$ACC_OUT/.new-window.png"
+}
+
+# A click that opens a window (menu, pop-up, dialog): acc_click_opens WINDOW X Y
+# [BUTTON=1], with WINDOW - for screen coordinates. Sets WID to the new window.
+acc_click_opens() {
+    acc_note_windows
+    if [ "$1" = - ]; then
+        xdotool mousemove "$2" "$3" click "${4:-1}" || acc_fail "click at $2,$3 not sent"
+    else
+        xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}" || acc_fail "click at $2,$3 not sent"
+    fi
+    acc_wait_new_window
+}
+
+# Bounded wait until a statement's result reads as expected: acc_wait_sql DATABASE
+# EXPECTED STATEMENT [TIMEOUT=30]. The program stores a change after it has shown it.
+acc_wait_sql() {
+    local deadline=$((SECONDS + ${4:-30})) got
+    while got=$(acc_sql "$1" "$3"); [ "$got" != "$2" ]; do
+        [ $SECONDS -lt $deadline ] || acc_fail "'$3' gives '$got', not '$2'"
+        sleep 0.3
+    done
+}
+
+# The number of lines of a program's output that hold a pattern: acc_log_count NAME
+# PATTERN. Taken before an action, it lets acc_wait_more_lines NAME PATTERN BEFORE
+# [TIMEOUT=30] wait (bounded) for the line the action brings.
+acc_log_count() {
+    grep -c -e "$2" "$ACC_OUT/$1.log" 2>/dev/null || true
+}
+acc_wait_more_lines() {
+    local deadline=$((SECONDS + ${4:-30}))
+    until [ "$(acc_log_count "$1" "$2")" -gt "$3" ]; do
+        [ $SECONDS -lt $deadline ] || acc_fail "$1: no new line '$2' within ${4:-30}s"
+        sleep 0.2
+    done
+}
+
+# What a window or the screen shows in a rectangle without moving pictures changes,
+# and settles, after an action (a menu drawn into the window, a button that turns):
+#   acc_changes window ID|screen - OUT.png X Y W H -- command...
+# OUT.png is the settled picture.
+acc_changes() {
+    local kind=$1 target=$2 png=$3 x=$4 y=$5 w=$6 h=$7
+    shift 8
+    acc_grab_kind "$kind" "$target" "$png.before.png"
+    "$@"
+    acc_grab_changed "$kind" "$target" "$png.before.png" "$png" "$x" "$y" "$w" "$h"
+    acc_grab_settled "$kind" "$target" "$png" "$x" "$y" "$w" "$h"
+    rm -f "$png.before.png"
+}
+
+# The application menu opened from the main window's MENU button; waits until it shows
+# over the top of the explorer.
+acc_open_app_menu() {
+    acc_main_window
+    acc_changes window "$MAIN" "$ACC_OUT/app-menu.png" 0 70 200 100 -- acc_click "$MAIN" 55 38
+}
+
+# The application menu's Setup entry opened: its sub-menu shows beside it, over the tiles.
+acc_open_setup_menu() {
+    acc_open_app_menu
+    acc_changes window "$MAIN" "$ACC_OUT/setup-menu.png" 240 180 160 40 -- \
+        xdotool mousemove --window "$MAIN" 99 196
+}
+
+# A sub-menu opened by the pointer: acc_hover_opens WINDOW Y X... moves the pointer
+# along the entry at Y through the points X (window coordinates; WINDOW - for the
+# screen's), again and again, until a new window shows (30 s at most); a menu may open
+# its sub-menu only after a few moves over itself. Sets WID.
+acc_hover_opens() {
+    local window=$1 y=$2 deadline=$((SECONDS + 30)) x
+    shift 2
+    acc_note_windows
+    while :; do
+        for x in "$@"; do
+            if [ "$window" = - ]; then
+                xdotool mousemove "$x" "$y"
+            else
+                xdotool mousemove --window "$window" "$x" "$y"
+            fi
+            sleep 0.1
+        done
+        [ -n "$(acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '')" ] && break
+        [ $SECONDS -lt $deadline ] || acc_fail "no sub-menu at $y"
+    done
+    acc_wait_new_window
+}
+
+# Grabs a window or the screen until a check of the picture holds:
+#   acc_grab_until window ID|screen - OUT.png TIMEOUT command...
+# runs the command (its output hidden) after each grab; returns 1 once TIMEOUT seconds
+# have passed without it holding, for the caller to tell why.
+acc_grab_until() {
+    local kind=$1 target=$2 png=$3 deadline=$((SECONDS + $4))
+    shift 4
+    until acc_grab_kind "$kind" "$target" "$png" && "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.3
     done
 }

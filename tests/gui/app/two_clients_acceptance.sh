@@ -58,20 +58,21 @@ start_ws() {
     acc_start_client "$ws" env XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/run" TMPDIR="$dir/run" \
         "$dir/bin/quorel-client-$ws"
 }
-click() { acc_click_settle "$@"; }
+click() { acc_click "$@"; }
 
 # The application menu's Setup submenu, then one of its entries.
 setup_entry() {
-    acc_main_window
-    click "$MAIN" 55 38
-    xdotool mousemove --window "$MAIN" 99 196
-    sleep 0.8
+    acc_open_setup_menu
     click "$MAIN" "$1" "$2"
 }
+# A tab added through the tab bar's menu: the bar shows it.
 add_tab() {
     acc_main_window
-    xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
-    sleep 0.5
+    acc_changes window "$MAIN" "$ACC_OUT/tab-added.png" 229 72 990 26 -- new_tab
+}
+new_tab() {
+    acc_click_opens "$MAIN" 900 75 3
+    xdotool key Down Return
 }
 user_id() { sql "SELECT id FROM public.\"Users\" WHERE username = '$1'"; }
 devices_of() { sql "SELECT string_agg(name, ',' ORDER BY name) FROM public.\"Devices\" WHERE \"UserId\" = $(user_id "$1")"; }
@@ -88,7 +89,6 @@ add_recorder() {
     for field in "${fields[@]}"; do
         xdotool mousemove --window "$form" 160 "${field%% *}" click --repeat 3 1 && xdotool key ctrl+a &&
             xdotool type --delay 20 "${field#* }"
-        sleep 0.2
     done
     click "$form" 68 285                # Add: validated with the recorder, then stored
     acc_wait_window_gone "$form"
@@ -106,9 +106,9 @@ set_language() {
     setup_entry "${CLIENT_SETUP_X:-330}" "${CLIENT_SETUP_Y:-290}"
     acc_wait_window '^Dialog$'
     local dlg=$WID
-    click "$dlg" 570 51
+    acc_click_opens "$dlg" 570 51
     xdotool key --delay 100 $(for ((i = 0; i < downs; i++)); do printf 'Down '; done) Return
-    sleep 0.5
+    acc_wait_window_gone "$WID"
     click "$dlg" 352 423                # Apply
     language_stored() { [ "$(setting_of "$user" cs_language)" = "$index" ]; }
     acc_wait_until 20 "$user: the language $index was not stored" language_stored
@@ -116,8 +116,7 @@ set_language() {
     acc_wait_gone '^Dialog$'
 }
 logout() {
-    acc_main_window
-    click "$MAIN" 55 38
+    acc_open_app_menu
     xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" "${LOGOUT_Y:-280}" click 1
     acc_wait_window '^Dialog$'
 }

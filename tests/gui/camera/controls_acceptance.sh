@@ -21,7 +21,21 @@ acc_user_setting vs_show_ptz_panel true
 # stored record gets this run's password.
 acc_restart_recorder "$DBTOOL" "$SIM" recorder2 "$SIM_PW" --discovery-port -1 --fisheye-channel 2
 
-click() { acc_click_settle "$MAIN" "$1" "$2"; }
+click() { acc_click "$MAIN" "$1" "$2"; }
+# Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
+until_shown() {
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
+}
+# The dock's lower part, where the PTZ or the fisheye panel shows, and the fisheye tile.
+PANEL="10 480 200 260"
+FISHEYE="730 110 485 310"
+# A click that changes most of the fisheye tile: redraw NAME X Y.
+redraw() {
+    acc_grab_window "$MAIN" "$ACC_OUT/$1-before.png"
+    click "$2" "$3"
+    until_shown "$1" "$1: the fisheye tile does not change" \
+        "$QUOREL_REGION" changed --pixels 5000 "$ACC_OUT/$1-before.png" "$ACC_OUT/$1.png" $FISHEYE
+}
 # The stored tab's tiles in the window's grab (x y w h each).
 TILES=("330 150 380 250" "790 150 400 250" "330 470 380 250" "790 470 400 250")
 # Waits (bounded) until every tile shows a picture.
@@ -60,54 +74,43 @@ wait_tiles_playing tiles
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
 # The first tile's context menu.
-xdotool mousemove --window "$MAIN" 540 300 click 3
-sleep 1
+acc_click_opens "$MAIN" 540 300 3
 acc_grab_styled screen - "$ACC_OUT/menu.png" "$ACCENT"
 # "Set Camera" opens the recorder's channels.
 # A hand moving over the entry: the submenu opens only after moves over the menu
 # itself, not while the button bar above still takes events.
-for x in 590 600 610 620 625 630; do
-    xdotool mousemove --window "$MAIN" $x 403
-    sleep 0.25
-done
-sleep 0.8
+acc_hover_opens "$MAIN" 403 590 600 610 620 625 630
+SUBMENU=$WID
 acc_grab_styled screen - "$ACC_OUT/menu-set-camera.png" "$ACCENT"
 # Along the entry into the submenu, then down to "Camera 03" (the tile's own
 # "Camera 01" is disabled at the top).
 for at in "700 403" "790 403" "790 428" "790 452"; do
     xdotool mousemove --window "$MAIN" $at
-    sleep 0.3
 done
 xdotool click 1
-sleep 2
-acc_grab_window "$MAIN" "$ACC_OUT/set-camera.png"
+acc_wait_window_gone "$SUBMENU"
 # The tile's first colour bar is the third channel's (cyan), no longer the first's (grey).
 first_bar() { "$QUOREL_REGION" markers "$ACC_OUT/set-camera.png" 385 250 30 100 "$1" |
               cut -d' ' -f4; }
-[ "$(first_bar 00A0A0)" -gt 1000 ] && [ "$(first_bar A0A0A0)" -lt 100 ] ||
-    acc_fail "Set Camera: the first tile does not show the third channel"
+third_channel() { [ "$(first_bar 00A0A0)" -gt 1000 ] && [ "$(first_bar A0A0A0)" -lt 100 ]; }
+until_shown set-camera "Set Camera: the first tile does not show the third channel" third_channel
 
 # PTZ: the first tile (now the third channel, index 2) selected, zoom in held and let go.
 click 540 300
 acc_grab_window "$MAIN" "$ACC_OUT/ptz.png"
 xdotool mousemove --window "$MAIN" 239 560 mousedown 1
-sleep 0.8
+acc_wait_line recorder2 'quorel-recorder-sim: ptz channel=2 command=11 speed=13 start' 30
 xdotool mouseup 1
-acc_wait_line recorder2 'quorel-recorder-sim: ptz channel=2 command=11 speed=13 start' 10
-acc_wait_line recorder2 'quorel-recorder-sim: ptz channel=2 command=11 speed=13 stop' 10
+acc_wait_line recorder2 'quorel-recorder-sim: ptz channel=2 command=11 speed=13 stop' 30
 
 # The fisheye tile selected: the fisheye panel in the dock.
-click 1000 300
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/fisheye-panel.png"
+acc_changes window "$MAIN" "$ACC_OUT/fisheye-panel.png" $PANEL -- click 1000 300
 
 # Ceiling with panorama 360: the fisheye tile dewarped, the markers in one strip as
 # the ceiling camera sees them (ahead red, right green, left yellow 30 degrees below
 # level at a quarter of the width apart; magenta and cyan 60 degrees below).
-click 130 636
-sleep 1.5
-acc_grab_window "$MAIN" "$ACC_OUT/fisheye-ceiling-pano360.png"
-markers "$ACC_OUT/fisheye-ceiling-pano360.png" 730 110 485 310
+redraw fisheye-ceiling-pano360 130 636
+markers "$ACC_OUT/fisheye-ceiling-pano360.png" $FISHEYE
 echo "pano360: red $RED_X,$RED_Y green $GREEN_X,$GREEN_Y yellow $YELLOW_X,$YELLOW_Y magenta $MAGENTA_X,$MAGENTA_Y cyan $CYAN_X,$CYAN_Y"
 QUARTER=$((RED_X - YELLOW_X))
 [ "$QUARTER" -gt 60 ] || acc_fail "panorama 360: red not right of yellow ($QUARTER)"
@@ -121,16 +124,12 @@ near "magenta y" "$MAGENTA_Y" $((RED_Y + QUARTER * 4 * 576 / 704 * 30 / 80)) 10
 near "cyan y" "$CYAN_Y" "$MAGENTA_Y" 6
 
 # Wall mount: the buttons in two rows.
-click 88 553
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/fisheye-wall.png"
+acc_changes window "$MAIN" "$ACC_OUT/fisheye-wall.png" $PANEL -- click 88 553
 # Wall with 4 PTZ: views looking 60 and 20 degrees left (top) and 20 and 60 right
 # (bottom), level: yellow (60 left) in the middle of the top left view, green (60
 # right) in the middle of the bottom right one, red (60 up) in none.
-click 130 582
-sleep 1.5
-acc_grab_window "$MAIN" "$ACC_OUT/fisheye-wall-4ptz.png"
-markers "$ACC_OUT/fisheye-wall-4ptz.png" 730 110 485 310
+redraw fisheye-wall-4ptz 130 582
+markers "$ACC_OUT/fisheye-wall-4ptz.png" $FISHEYE
 echo "wall 4 PTZ: red $RED_X,$RED_Y green $GREEN_X,$GREEN_Y yellow $YELLOW_X,$YELLOW_Y magenta $MAGENTA_X,$MAGENTA_Y cyan $CYAN_X,$CYAN_Y"
 [ -z "$RED_X" ] || acc_fail "wall 4 PTZ: the red marker is in view"
 HALF_W=$((GREEN_X - YELLOW_X))

@@ -25,6 +25,17 @@ RECORDER=$(acc_sql "$QUOREL_DB_NAME" "SELECT name FROM public.\"Devices\" LIMIT 
 
 grab() { acc_grab_screen "$ACC_OUT/$1.png"; }
 check() { "$CHECK" "$@" || acc_fail "check $* failed"; }
+# Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
+until_shown() {
+    acc_grab_until screen - "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
+}
+# A menu or pop-up opened by a click or a hover at screen coordinates; sets MENU.
+menu_at() { acc_click_opens - "$1" "$2" 3; MENU=$WID; }
+# The pointer along a menu's entry at Y until its sub-menu opens: hover_opens Y.
+hover_opens() {
+    acc_hover_opens - "$1" 560 570 580 590 600 610
+    MENU=$WID
+}
 
 # The four tiles of the 2x2 tab on the screen (the window at its first-start place),
 # and their video areas inside the overlay's top and bottom bars.
@@ -47,7 +58,7 @@ wait_playing() {
             [ $ok = 1 ] && ! "$CHECK" changed --pixels 101 "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t 2>/dev/null && ok=0
         done
         [ $ok = 1 ] && return 0
-        sleep 1
+        sleep 0.3
     done
     for t in "${VIDEO[@]}"; do check playing "$ACC_OUT/$name.png" $t; done
     for t in "${TILES[@]}"; do check changed --pixels 101 "$ACC_OUT/$name-a.png" "$ACC_OUT/$name.png" $t; done
@@ -81,10 +92,9 @@ GREEN=$(mean tiles $BAR4)
 # Hovering over the first tile shows its buttons (top right; quick playback, snapshot,
 # expand).
 BUTTONS="640 240 120 26"
+buttons_shown() { "$CHECK" changed --pixels 101 "$ACC_OUT/tiles.png" "$ACC_OUT/$1.png" $BUTTONS; }
 xdotool mousemove 500 400
-sleep 1
-grab hover
-"$CHECK" changed --pixels 101 "$ACC_OUT/tiles.png" "$ACC_OUT/hover.png" $BUTTONS || acc_fail "no buttons shown on hover"
+until_shown hover "no buttons shown on hover" buttons_shown hover
 
 # The snapshot button writes a JPEG of the picture into the snapshot folder.
 xdotool mousemove 702 252 click 1
@@ -108,44 +118,37 @@ grab snapshot-tray
 
 # A wheel step zooms around the pointer.
 xdotool mousemove 500 400 click 4
-sleep 1
-grab wheel
-! near "$(mean wheel $BAR1)" "$GREY" || acc_fail "a wheel step did not zoom"
+moved() { ! near "$(mean "$1" $BAR1)" "$GREY"; }
+until_shown wheel "a wheel step did not zoom" moved wheel
 
 # Zoom mode through the tile's menu: a band drawn shows green and zooms in; a double
 # click resets the zoom.
-xdotool mousemove 500 400 click 3
-sleep 1
+menu_at 500 400
 grab menu
 xdotool mousemove 527 465 click 1      # the menu's zoom-in button
-sleep 0.5
+acc_wait_window_gone "$MENU"
 xdotool mousemove 360 320 mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove $((360 + step * 40)) $((320 + step * 25)); sleep 0.1; done
-sleep 0.5
-grab band
-"$CHECK" colour "$ACC_OUT/band.png" 350 310 230 150 "#008000" ||
-    "$CHECK" colour "$ACC_OUT/band.png" 350 310 230 150 "#00ff00" || acc_fail "no green band while drawing"
+band() {
+    "$CHECK" colour "$ACC_OUT/band.png" 350 310 230 150 "#008000" ||
+        "$CHECK" colour "$ACC_OUT/band.png" 350 310 230 150 "#00ff00"
+}
+until_shown band "no green band while drawing" band
 xdotool mouseup 1
-sleep 1
-grab zoomed
-"$CHECK" changed --pixels 101 "$ACC_OUT/wheel.png" "$ACC_OUT/zoomed.png" 290 280 400 200 || acc_fail "the band did not zoom"
+until_shown zoomed "the band did not zoom" "$CHECK" changed --pixels 101 "$ACC_OUT/wheel.png" "$ACC_OUT/zoomed.png" 290 280 400 200
 xdotool mousemove 500 400 click --repeat 2 --delay 80 1
-sleep 1
-grab reset
-near "$(mean reset $BAR1)" "$GREY" || acc_fail "the double click did not reset the zoom ($(mean reset $BAR1))"
+reset() { near "$(mean reset $BAR1)" "$GREY"; }
+until_shown reset "the double click did not reset the zoom" reset
 
 # Back to dragging: the first tile dragged onto the last swaps them.
-xdotool mousemove 500 400 click 3
-sleep 1
+menu_at 500 400
 xdotool mousemove 574 423 click 1      # the menu's pointer button: dragging
-sleep 0.5
+acc_wait_window_gone "$MENU"
 xdotool mousemove 500 400 mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((500 + step * 50)) $((400 + step * 32)); sleep 0.1; done
 xdotool mouseup 1
-sleep 2
-grab swapped
-near "$(mean swapped $BAR1)" "$GREEN" && near "$(mean swapped $BAR4)" "$GREY" ||
-    acc_fail "the drag did not swap the tiles ($(mean swapped $BAR1) / $(mean swapped $BAR4))"
+swapped() { near "$(mean swapped $BAR1)" "$GREEN" && near "$(mean swapped $BAR4)" "$GREY"; }
+until_shown swapped "the drag did not swap the tiles" swapped
 
 # The simulator stops: the tiles go black with the waiting picture; started again on
 # its port with its account, they play again.
@@ -163,22 +166,23 @@ while :; do
     done
     [ $black = 1 ] && break
     [ $SECONDS -lt $deadline ] || acc_fail "the tiles are not black after the simulator stopped"
-    sleep 1
+    sleep 0.5
 done
-sleep 1
-grab stopped
+# The waiting picture drawn over the black.
+acc_grab_settled screen - "$ACC_OUT/stopped.png" 262 238 984 632
 env "$SIM_ACCOUNT" "$SIM" --channels 4 --port "$SIM_PORT" >"$ACC_OUT/recorder-again.log" 2>&1 &
 ACC_PIDS+=($!)
 wait_playing again
 
 # The program's playback mode switches the tiles to playback (the recorder keeps no
 # recordings here: they show no video), live mode plays them live again.
+modes=$(acc_log_count main "CameraPanel::setStreamMode")
 xdotool mousemove 296 172 click 1      # PLAYBACK
-sleep 4
-grab playback
-grep -q "CameraPanel::setStreamMode" "$ACC_OUT/main.log" || acc_fail "no tile went to playback"
+acc_wait_more_lines main "CameraPanel::setStreamMode" "$modes"
+# The timeline comes under the tiles.
+until_shown playback "no timeline in playback" \
+    "$CHECK" changed --pixels 5000 "$ACC_OUT/again.png" "$ACC_OUT/playback.png" 40 690 1200 150
 xdotool mousemove 193 172 click 1      # LIVE
-sleep 1
 wait_playing live-again
 
 # ---- The tile's menu in the main window.
@@ -188,7 +192,6 @@ window_mode() { grep -q "^mainwindow\\\\window_mode=$1\$" "$INI"; }
 alive() { acc_is_running main || acc_fail "the program ended: $(tail -5 "$ACC_OUT/main.log")"; }
 sql() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 # The menu opens where the tile was right-clicked; its bar's buttons lie at these offsets.
-menu_at() { xdotool mousemove "$1" "$2" click 3; sleep 1; }
 bar() {  # bar X Y BUTTON: a click on a button of the bar of the menu opened at X Y
     local dx dy
     case $3 in
@@ -196,7 +199,7 @@ bar() {  # bar X Y BUTTON: a click on a button of the bar of the menu opened at 
         zoomin) dx=27 dy=65 ;;
     esac
     xdotool mousemove $(($1 + dx)) $(($2 + dy)) click 1
-    sleep 1
+    acc_wait_window_gone "$MENU"
 }
 
 # Full screen from the tile's menu, and back from the same button.
@@ -218,8 +221,9 @@ mode_setting() { sql "SELECT s.\"Value\" FROM public.\"Settings\" s JOIN public.
                       WHERE u.username = 'admin' AND s.\"Name\" = 'mw_cameras_action_mode'"; }
 menu_at 500 400
 bar 500 400 hand
-[ "$(mode_setting)" = 1 ] || acc_fail "the hand was not stored as the mouse mode ($(mode_setting))"
-acc_click_settle "$MAIN" 55 38
+acc_wait_until 30 "the hand was not stored as the mouse mode" test "$(mode_setting)" = 1
+acc_main_window
+acc_open_app_menu
 xdotool mousemove --window "$MAIN" 110 280 click 1
 acc_login admin "$ADMIN_PW" main
 wait_playing relogged
@@ -236,77 +240,65 @@ alive
 # A quick replay in a second tab, which is then closed; then one in the first tab.
 # "Add tab" from the tab bar's menu; tried again while the bar shows no second tab
 # (a menu that is slow to come under load misses the click).
+TABS="405 195 140 32"
 add_tab() {
-    local try
-    for try in 1 2 3; do
-        grab tabs-before
-        xdotool mousemove 700 213 click 3
-        sleep 1.5
-        xdotool mousemove 747 226 click 1
-        sleep 2
-        grab tabs-after
-        "$CHECK" changed --pixels 101 "$ACC_OUT/tabs-before.png" "$ACC_OUT/tabs-after.png" 405 195 140 32 \
-            2>/dev/null && return 0
-        xdotool key Escape
-    done
-    acc_fail "no tab added"
+    grab tabs-before
+    menu_at 700 213
+    xdotool mousemove 747 226 click 1
+    acc_wait_window_gone "$MENU"
+    acc_grab_changed screen - "$ACC_OUT/tabs-before.png" "$ACC_OUT/tabs-after.png" $TABS 101
 }
 stream_changes() { grep -c "CameraPanel::setStreamMode" "$ACC_OUT/main.log"; }
 quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of that length
     local before
     before=$(stream_changes)
     xdotool mousemove 400 350
-    sleep 1
-    xdotool mousemove 675 252 click 1
-    sleep 1
+    until_shown "$2-hover" "$2: no buttons shown on hover" buttons_shown "$2-hover"
+    acc_click_opens - 675 252
     grab "$2-menu"
     xdotool mousemove 702 "$1" click 1
-    acc_wait_until 15 "$2: the tile did not replay" test "$(stream_changes)" -gt "$before"
-    sleep 2
-    grab "$2"
+    acc_wait_window_gone "$WID"
+    acc_wait_until 30 "$2: the tile did not replay" test "$(stream_changes)" -gt "$before"
+    until_shown "$2" "$2: the replay shows no picture" "$CHECK" playing "$ACC_OUT/$2.png" ${VIDEO[0]}
 }
 add_tab
 menu_at 500 400
-for x in 560 570 580 590 600 610; do xdotool mousemove $x 503; sleep 0.25; done
-for at in "700 503" "753 503" "753 527"; do xdotool mousemove $at; sleep 0.3; done
+hover_opens 503
+for at in "700 503" "753 503" "753 527"; do xdotool mousemove $at; done
 xdotool click 1                        # "Set Camera", Camera 02
 acc_wait_until 30 "the new tab's tile does not play" \
     sh -c "'$QUOREL_GRAB' --screen '$ACC_OUT/second-tab.png' && '$CHECK' playing '$ACC_OUT/second-tab.png' ${VIDEO[0]}"
 quick_replay 303 quick-replay-second-tab
-xdotool mousemove 480 213 click 3      # the second tab's menu: Close
-sleep 1
+grab tabs-before
+menu_at 480 213                        # the second tab's menu: Close
 xdotool mousemove 520 276 click 1
-sleep 3
+acc_wait_window_gone "$MENU"
+acc_grab_changed screen - "$ACC_OUT/tabs-before.png" "$ACC_OUT/second-tab-closed.png" $TABS 101
 alive
-grab second-tab-closed
 quick_replay 278 quick-replay-first-tab
 alive
 
 # "Set Layout" in a tile's menu: 9 cameras (3x3) for the first tab.
 menu_at 500 400
-for x in 560 570 580 590 600 610; do xdotool mousemove $x 529; sleep 0.25; done
-sleep 0.5
+hover_opens 529
 grab menu-set-layout
-for at in "700 529" "760 529" "790 555" "790 581"; do xdotool mousemove $at; sleep 0.3; done
+for at in "700 529" "760 529" "790 555" "790 581"; do xdotool mousemove $at; done
 xdotool click 1
-sleep 2
-grab set-layout
+acc_wait_window_gone "$MENU"
 # A third row of tiles, empty, where the 2x2 showed its lower tiles.
-"$CHECK" changed --pixels 101 "$ACC_OUT/quick-replay-first-tab.png" "$ACC_OUT/set-layout.png" 262 660 980 200 ||
-    acc_fail "Set Layout: the tab did not change"
+until_shown set-layout "Set Layout: the tab did not change" \
+    "$CHECK" changed --pixels 101 "$ACC_OUT/quick-replay-first-tab.png" "$ACC_OUT/set-layout.png" 262 660 980 200
 alive
 
 # PLAYBACK checked: a tab added then plays back, with the timeline under it (a live
 # tab hides the timeline).
-xdotool mousemove 296 172 click 1      # PLAYBACK
-sleep 3
+# The top bar's mode buttons.
+MODES="140 150 240 40"
+acc_changes screen - "$ACC_OUT/playback-checked.png" $MODES -- xdotool mousemove 296 172 click 1   # PLAYBACK
 add_tab
-grab playback-tab-added
-"$CHECK" changed --pixels 101 "$ACC_OUT/quick-replay-first-tab.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150 ||
-    acc_fail "the added tab is not a playback tab: no timeline"
+until_shown playback-tab-added "the added tab is not a playback tab: no timeline" \
+    "$CHECK" changed --pixels 101 "$ACC_OUT/quick-replay-first-tab.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150
 xdotool mousemove 193 172 click 1      # LIVE: the added tab goes live, the timeline goes
-sleep 3
-grab added-tab-live
-"$CHECK" changed --pixels 101 "$ACC_OUT/added-tab-live.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150 ||
-    acc_fail "the added tab did not go from playback to live"
+until_shown added-tab-live "the added tab did not go from playback to live" \
+    "$CHECK" changed --pixels 101 "$ACC_OUT/added-tab-live.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150
 alive

@@ -36,20 +36,14 @@ popup_sizes() {
 # Opens the application menu and its View submenu; checks that a popup of the
 # submenu's height (the panel's fixed height + 5) is shown and grabs the screen.
 view_submenu() {
-    local height=$1 png=$2 deadline=$((SECONDS + 15))
-    acc_main_window
-    while :; do
-        acc_click_settle "$MAIN" 55 38
-        xdotool mousemove --window "$MAIN" 99 100
-        sleep 1.2
-        popup_sizes | grep -q " $height " && break
-        [ $SECONDS -lt $deadline ] || acc_fail "no View submenu $height high: $(popup_sizes | tr '\n' ';')"
-        xdotool key Escape Escape
-        sleep 0.5
-    done
+    local height=$1 png=$2
+    acc_open_app_menu
+    acc_note_windows
+    xdotool mousemove --window "$MAIN" 99 100
+    acc_wait_new_window
+    popup_sizes | grep -q " $height " || acc_fail "no View submenu $height high: $(popup_sizes | tr '\n' ';')"
     acc_grab_styled screen - "$png" "$ACCENT"
-    xdotool key Escape Escape
-    sleep 0.5
+    acc_changes window "$MAIN" "$ACC_OUT/menu-closed.png" 0 70 200 100 -- xdotool key Escape Escape
 }
 
 acc_start_client admin "$CLIENT"
@@ -65,11 +59,8 @@ acc_grab_styled window "$MAIN" "$ACC_OUT/main-english.png" "$ACCENT"
 view_submenu 455 "$ACC_OUT/view-submenu-admin.png"
 
 # Client Setup, the middle entry of the Setup submenu.
-acc_main_window
-acc_click_settle "$MAIN" 55 38
-xdotool mousemove --window "$MAIN" 99 196
-sleep 1
-acc_click_settle "$MAIN" "${CLIENT_SETUP_X:-330}" "${CLIENT_SETUP_Y:-290}"
+acc_open_setup_menu
+acc_click "$MAIN" "${CLIENT_SETUP_X:-330}" "${CLIENT_SETUP_Y:-290}"
 acc_wait_window '^Dialog$'
 DLG=$WID
 eval "$(xdotool getwindowgeometry --shell "$DLG")"
@@ -77,32 +68,33 @@ eval "$(xdotool getwindowgeometry --shell "$DLG")"
 acc_grab_styled window "$DLG" "$ACC_OUT/client-setup-english.png" "$ACCENT"
 
 # "Deutsch", the second language.
-acc_click_settle "$DLG" 570 51
+acc_click_opens "$DLG" 570 51
 xdotool key --delay 100 Down Return
-sleep 0.5
+acc_wait_window_gone "$WID"
 # A new export folder through the folder chooser: its name typed in and taken.
-acc_click_settle "$DLG" 595 137
+acc_click "$DLG" 595 137
 acc_wait_window '^Open Directory$'
 CHOOSER=$WID
-sleep 0.5
+acc_grab_settled window "$CHOOSER" "$ACC_OUT/chooser.png"
 xdotool windowfocus --sync "$CHOOSER"
 xdotool key ctrl+a && xdotool type --delay 10 "$EXPORT_DIR"
 xdotool key Return
 acc_wait_gone '^Open Directory$'
-sleep 0.5
-acc_grab_window "$DLG" "$ACC_OUT/client-setup-edited.png"
+acc_grab_settled window "$DLG" "$ACC_OUT/client-setup-edited.png"
 [ "$(setting admin cs_export_path)" != "$EXPORT_DIR" ] || acc_fail "the folder was written before Apply"
-acc_click_settle "$DLG" 352 423         # Apply
+acc_click "$DLG" 352 423                # Apply
 deadline=$((SECONDS + 10))
 until [ "$(setting admin cs_language)" = 1 ] && [ "$(setting admin cs_export_path)" = "$EXPORT_DIR" ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "Apply stored language '$(setting admin cs_language)' and export path '$(setting admin cs_export_path)'"
     sleep 0.3
 done
-sleep 1
+# The dialog's texts change.
+acc_grab_changed window "$DLG" "$ACC_OUT/client-setup-edited.png" "$ACC_OUT/client-setup-german.png" 0 0 500 300
+acc_grab_settled window "$DLG" "$ACC_OUT/client-setup-german.png"
 acc_grab_styled window "$DLG" "$ACC_OUT/client-setup-german.png" "$ACCENT"
 changed "$ACC_OUT/client-setup-english.png" "$ACC_OUT/client-setup-german.png" 0 0 500 300 \
     || acc_fail "the dialog did not turn German"
-acc_click_settle "$DLG" 685 14          # the close button
+acc_click "$DLG" 685 14                 # the close button
 acc_wait_gone '^Dialog$'
 
 # The main window's texts are German at once.
@@ -115,8 +107,7 @@ HASH=$(printf '%s\n' "$MONITOR_PW" | "$DBTOOL" hash-password) || acc_fail "no pa
 stored "INSERT INTO public.\"Users\" (username, password, autologin) VALUES ('monitor', '$HASH', false)" >/dev/null
 stored "INSERT INTO public.\"UserRights\" (\"UserId\", \"Right_MultiMonitor\") SELECT id, true FROM public.\"Users\"
         WHERE username = 'monitor'" >/dev/null
-acc_main_window
-acc_click_settle "$MAIN" 55 38
+acc_open_app_menu
 xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" "${LOGOUT_Y:-280}" click 1
 acc_login monitor "$MONITOR_PW" admin
 acc_main_window
@@ -126,8 +117,7 @@ grep -q "Login for user 'monitor' failed" "$ACC_OUT/admin.log" && acc_fail "the 
 
 # Back to the admin, whose window is German again from the stored language. Without
 # Setup, Logout is the second entry of this user's menu.
-acc_main_window
-acc_click_settle "$MAIN" 55 38
+acc_open_app_menu
 xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" 196 click 1
 acc_login admin "$ADMIN_PW" admin
 acc_main_window
@@ -135,7 +125,7 @@ acc_grab_styled window "$MAIN" "$ACC_OUT/main-german-again.png" "$ACCENT"
 changed "$ACC_OUT/main-english.png" "$ACC_OUT/main-german-again.png" $BAR || acc_fail "the admin's window is not German"
 
 # A new export tab starts in the new folder.
-acc_click_settle "$MAIN" 367 42         # EXPORT
+acc_click "$MAIN" 367 42                # EXPORT
 deadline=$((SECONDS + 15))
 until grep -q -F "path=$EXPORT_DIR" "$ACC_OUT/admin.log"; do
     [ $SECONDS -lt $deadline ] || acc_fail "no export tab in $EXPORT_DIR: $(grep -m3 'EXP_SPACE\|addExportView' "$ACC_OUT/admin.log")"

@@ -17,13 +17,6 @@ GREEN=#3ec46d     # a logged-in recorder in the explorer
 acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_users "$ADMIN_PW"
 
-# The application menu with its Setup entry opened.
-open_setup_menu() {
-    acc_main_window
-    acc_click_settle "$MAIN" 55 38
-    xdotool mousemove --window "$MAIN" 99 196
-    sleep 1
-}
 stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
 
 acc_start_client admin "$CLIENT"
@@ -32,21 +25,21 @@ acc_login admin "$ADMIN_PW" admin
 channels_stored() { [ "$(stored "SELECT count(*) FROM public.\"Channels\"")" -ge 4 ]; }
 acc_wait_until 30 "the recorder's channels were not stored" channels_stored
 
-open_setup_menu
+acc_open_setup_menu
 acc_grab_screen "$ACC_OUT/admin-setup-menu.png"
 # "User Setup", the last entry of the Setup submenu.
 xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
 acc_wait_window '^USER MANAGEMENT$|^Dialog$'
 DLG=$WID
-sleep 1
-acc_grab_window "$DLG" "$ACC_OUT/users-opened.png"
+acc_grab_settled window "$DLG" "$ACC_OUT/users-opened.png"
 
 # Add a user with a Cyrillic password. The edit dialog (385 x 286, no window title)
 # opens centred on the user setup dialog (830 x 545): its points are given in the
 # setup dialog's coordinates.
-acc_click_settle "$DLG" 79 522
+acc_click "$DLG" 79 522
 acc_wait_dialog 385
-sleep 0.5
+EDIT=$DIALOG
+acc_grab_settled window "$EDIT" "$ACC_OUT/users-edit.png"
 ex=222 ey=129
 xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
 user_added() { [ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ]; }
@@ -56,10 +49,10 @@ for try in 1 2 3; do
     xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1
     xdotool key Tab ctrl+a BackSpace && acc_type_text "$NEW_PW"
     xdotool key Tab ctrl+a BackSpace && acc_type_text "$NEW_PW"
-    sleep 0.5
+    acc_grab_settled window "$EDIT" "$ACC_OUT/users-edit.png"
     acc_grab_screen "$ACC_OUT/users-add.png"
     acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
-    acc_click_settle "$DLG" $((ex + 135)) $((ey + 263))
+    acc_click "$DLG" $((ex + 135)) $((ey + 263))
     deadline=$((SECONDS + 10))
     until user_added || [ $SECONDS -ge $deadline ]; do sleep 0.3; done
     user_added && break
@@ -70,18 +63,21 @@ NEW_ID=$(stored "SELECT id FROM public.\"Users\" WHERE username = '$NEW_USER'")
 
 # Export ticks Playback; the first channel loses Live; save.
 stored "UPDATE public.\"UserRights\" SET (\"Right_Playback\", \"Right_Export\") = (false, false) WHERE \"UserId\" = $NEW_ID" >/dev/null
-acc_click_settle "$DLG" 79 118          # admin
-acc_click_settle "$DLG" 79 133          # the new user, second in the list
-acc_click_settle "$DLG" 757 205         # Export
-acc_grab_window "$DLG" "$ACC_OUT/users-common-rights.png"
-acc_click_settle "$DLG" 368 88          # Device Permissions
-acc_click_settle "$DLG" 405 163         # the first channel's Live
-acc_grab_window "$DLG" "$ACC_OUT/users-device-permissions.png"
+# A click in the dialog that changes it: dlg_click NAME X Y; NAME.png shows it settled.
+dlg_click() {
+    eval "$(xdotool getwindowgeometry --shell "$DLG")"
+    acc_changes window "$DLG" "$ACC_OUT/$1.png" 0 0 "$WIDTH" "$HEIGHT" -- acc_click "$DLG" "$2" "$3"
+}
+acc_click "$DLG" 79 118                 # admin
+dlg_click users-selected 79 133         # the new user, second in the list
+dlg_click users-common-rights 757 205   # Export
+dlg_click users-device-tab 368 88       # Device Permissions
+dlg_click users-device-permissions 405 163   # the first channel's Live
 for png in users-common-rights users-device-permissions; do
     acc_check_colours "$ACC_OUT/$png.png" "$ACCENT"
 done
 cmp -s "$ACC_OUT/users-common-rights.png" "$ACC_OUT/users-device-permissions.png" && acc_fail "both tabs look the same"
-acc_click_settle "$DLG" 587 522         # Save
+acc_click "$DLG" 587 522                # Save
 export_saved() {
     [ "$(stored "SELECT \"Right_Playback\" AND \"Right_Export\" FROM public.\"UserRights\" WHERE \"UserId\" = $NEW_ID")" = t ]
 }
@@ -91,21 +87,21 @@ live_saved() {
 }
 acc_wait_until 15 "Export and Playback were not saved" export_saved
 acc_wait_until 15 "one channel should have lost Live" live_saved
-acc_click_settle "$DLG" 756 522         # Close
+acc_click "$DLG" 756 522                # Close
 acc_wait_gone '^USER MANAGEMENT$|^Dialog$'
 
 # Log out; the new user logs in with the Cyrillic password and has no user management.
-acc_main_window
-acc_click_settle "$MAIN" 55 38
+acc_open_app_menu
 xdotool mousemove --window "$MAIN" "${LOGOUT_X:-110}" "${LOGOUT_Y:-280}" click 1
 acc_login "$NEW_USER" "$NEW_PW" admin
 acc_main_window
 [ -n "$MAIN" ] || acc_fail "the new user was not logged in"
-open_setup_menu
+acc_open_setup_menu
 acc_grab_screen "$ACC_OUT/operator-setup-menu.png"
-# Where admin had "User Setup": nothing opens for this user.
-xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
-sleep 1.5
+# Where admin had "User Setup": nothing opens for this user; the click, outside the
+# menus, closes them.
+acc_changes window "$MAIN" "$ACC_OUT/operator-menu-closed.png" 0 70 200 100 -- \
+    xdotool mousemove --window "$MAIN" "${USER_SETUP_X:-330}" "${USER_SETUP_Y:-380}" click 1
 xdotool search --onlyvisible --name '^Dialog$' >/dev/null 2>&1 && acc_fail "user management opened for $NEW_USER"
 # The new user's login was taken (acc_login fails after three refused tries; a refused
 # one is retyped, since under load a Cyrillic letter can be lost on its way in).
@@ -115,9 +111,7 @@ xdotool search --onlyvisible --name '^Dialog$' >/dev/null 2>&1 && acc_fail "user
 # while an item listed before stays, and not listed at all once the client reports the
 # channel in that tab (the channels arrive after the user's live tab is restored, so
 # this is what is seen); the other channels in the tree's light text.
-acc_key "$MAIN" Escape Escape
-sleep 0.5
-acc_click_settle "$MAIN" 165 44                 # LIVE
+acc_click "$MAIN" 165 44                        # LIVE
 SERVER_Y=120 DIMMED=#6b7483 LIGHT=#e8ebf0
 # Once the recorder is logged in (its green icon), it is opened.
 deadline=$((SECONDS + 30))
@@ -139,11 +133,11 @@ until acc_grab_window "$MAIN" "$ACC_OUT/operator-explorer.png" &&
       [ "$(look "$ACC_OUT/operator-explorer.png" 3)" != - ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "the recorder's channels are not listed for $NEW_USER"
     # The arrow opens the recorder once its channels are there.
-    [ "$(look "$ACC_OUT/operator-explorer.png" 1)" = - ] && acc_click_settle "$MAIN" 12 $SERVER_Y
+    [ "$(look "$ACC_OUT/operator-explorer.png" 1)" = - ] && acc_click "$MAIN" 12 $SERVER_Y
     sleep 1
 done
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/operator-explorer.png"
+# A listed channel may still be dropped once the client reports it in the tab.
+acc_grab_settled window "$MAIN" "$ACC_OUT/operator-explorer.png" 0 105 220 150
 # The channel without Live, by its place among the recorder's channels in name order.
 RESTRICTED=$(stored "SELECT ch.\"Name\" FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\"
                      WHERE d.\"UserId\" = $NEW_ID AND NOT ch.\"Right_Live\"")

@@ -1,6 +1,8 @@
 // Shows one of the shell's dialogs with the skin and a language loaded as the client
 // loads them, for the acceptance grabs. Prints "WINDOW <X id>" once the dialog is on
 // screen, after a line "AT <name> <x> <y>" for each visible button and edit; a dialog's exit code is exec()'s result + 10 x the message dialog's result.
+// The wait panel prints "KEY <code>" once it has handled a key, so that a test can tell
+// that a key it sent had no effect.
 //
 //   quorel-shell-gallery <message0..4|input|waitpanel|about|slider|speed> [language index]
 
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -60,6 +63,27 @@ void announceWhenShown(QWidget* widget)
     });
     poll->start();
 }
+
+// Reports each key press after the program has handled it: a zero timer fires once the
+// event's dispatch, with whatever the key set off, is over.
+class KeyReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QTimer::singleShot(0, this, [key] {
+                std::printf("KEY %d\n", key);
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+};
 
 // A dialog frame holding a control, so that a control can be shown and closed like a dialog.
 BaseDialog* host(QWidget* control, const QSize& size)
@@ -131,6 +155,8 @@ int main(int argc, char** argv)
     if (what == "waitpanel") {
         desktop.show();
         WaitPanel panel(&desktop, WaitPanel::KIND_LOADING);
+        KeyReporter keys;
+        app.installEventFilter(&keys);
         panel.show();
         announceWhenShown(&panel);
         return app.exec();

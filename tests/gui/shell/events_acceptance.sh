@@ -19,18 +19,19 @@ acc_user_setting cs_alarm_timeout 2
 # demand.
 acc_restart_recorder "$DBTOOL" "$SIM" recorder2 "$SIM_PW" --alarm-channels 0x3
 
-click() { acc_click_settle "$MAIN" "$1" "$2"; }
+click() { acc_click "$MAIN" "$1" "$2"; }
+# The event panel: its page buttons and its page.
+PANEL_TOP="935 100 275 60"
+PANEL_PAGE="935 165 275 570"
 
 acc_start_client client "$CLIENT"
 acc_login admin "$ADMIN_PW" client
 # The recorder logged in: its live tab plays.
 acc_wait_line client '.*STARTSTREAM' 30
-sleep 2
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
 click 748 42                        # the alarm tab
-click 1160 53                       # the event panel ("Logged as admin")
-sleep 1
+acc_changes window "$MAIN" "$ACC_OUT/event-panel.png" $PANEL_TOP -- click 1160 53   # the event panel ("Logged as admin")
 click 998 117                       # its EVENT STATISTICS page: the event table
 acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-tab-empty.png" "$ACCENT"
 
@@ -83,7 +84,6 @@ EVENTS=$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")
     acc_fail "the two channels have unequal events"
 # After the timeout (2 s from the last report; bounded at 30 s on a loaded machine).
 deadline=$((SECONDS + 30))
-sleep 2
 until acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT" &&
       [ "$(alarm_tiles "$ACC_OUT/alarm-over.png")" = empty ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "the alarm tab still shows a picture: $(alarm_tiles "$ACC_OUT/alarm-over.png")"
@@ -91,8 +91,6 @@ until acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT" &&
 done
 [ "$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")" = "$EVENTS" ] || acc_fail "the end of the alarm made events"
 click 998 117                       # EVENT STATISTICS: the table with its sort marks
-sleep 0.5
-acc_grab_window "$MAIN" "$ACC_OUT/events-table.png"
-click 1122 117                      # EVENT SHOTS: the list
-sleep 0.5
+acc_grab_settled window "$MAIN" "$ACC_OUT/events-table.png" $PANEL_PAGE
+acc_changes window "$MAIN" "$ACC_OUT/events-shots.png" $PANEL_PAGE -- click 1122 117   # EVENT SHOTS: the list
 acc_grab_styled window "$MAIN" "$ACC_OUT/events-list.png" "$ACCENT"

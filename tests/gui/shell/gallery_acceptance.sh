@@ -57,7 +57,7 @@ grep -q '^RESULT Parking$' "$ACC_OUT/input.log" || acc_fail "input result: $(cat
 show waitpanel waitpanel
 acc_grab_styled window "$WIN" "$ACC_OUT/waitpanel.png" "$ACCENT"
 acc_key "$WIN" Escape
-sleep 1
+acc_wait_line waitpanel "KEY $((0x01000000))" 30
 acc_is_running waitpanel || acc_fail "Escape closed the wait panel"
 
 # About, in Russian: the title stays English, the OK button ends it.

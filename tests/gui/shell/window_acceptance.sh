@@ -78,14 +78,17 @@ login() {
     acc_login "$1" "$2" first
 }
 # Clicks a point of the main window (window coordinates).
-click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
+click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
+# What the main window shows in a rectangle without moving pictures changes and
+# settles after an action: changes NAME X Y W H -- command...
+changes() { acc_main_window; acc_changes window "$MAIN" "$ACC_OUT/$1.png" "${@:2}"; }
+keys() { xdotool key "$@"; }
 close_through_menu() {
     # On a loaded machine the menu may not be open yet when Close is clicked: try again
     # while the program still runs.
     local try deadline
     for try in 1 2 3 4 5; do
-        click 55 38                 # MENU
-        sleep 0.5
+        acc_open_app_menu
         click 132 "${2:-376}"       # Close, the last entry shown
         deadline=$((SECONDS + 6))
         while acc_is_running "$1" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
@@ -110,53 +113,55 @@ wait_geometry "28 128 1224 768"
 acc_grab_styled window "$MAIN" "$ACC_OUT/admin.png" "$ACCENT"
 wait_tiles_playing tiles
 # The explorer's recorder opened: its four channels.
-click 12 116
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/explorer.png"
-# The dock collapsed by its size button, then opened again.
+changes explorer 40 125 200 70 -- click 12 116
+# The dock collapsed by its size button, then opened again: the tiles take its place.
+DOCK="20 120 200 440"
 click 222 404
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/dock-collapsed.png"
+acc_grab_changed window "$MAIN" "$ACC_OUT/explorer.png" "$ACC_OUT/dock-collapsed.png" $DOCK
 click 8 404
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/dock-open.png"
+acc_grab_changed window "$MAIN" "$ACC_OUT/dock-collapsed.png" "$ACC_OUT/dock-open.png" $DOCK
+acc_grab_settled window "$MAIN" "$ACC_OUT/dock-open.png" $DOCK
 "$REGION" changed "$ACC_OUT/admin.png" "$ACC_OUT/explorer.png" 40 125 200 70 || acc_fail "no channels under the recorder"
 "$REGION" changed "$ACC_OUT/dock-open.png" "$ACC_OUT/dock-collapsed.png" 20 120 280 440 ||
     acc_fail "the dock did not collapse"
 "$REGION" changed "$ACC_OUT/explorer.png" "$ACC_OUT/dock-collapsed.png" 20 120 280 440 ||
     acc_fail "the dock did not open again"
 # The application menu with Setup opened.
-click 55 38
-xdotool mousemove --window "$MAIN" 99 196
-sleep 1
+acc_open_app_menu
+changes setup-hovered 0 170 200 60 -- xdotool mousemove --window "$MAIN" 99 196
 acc_grab_screen "$ACC_OUT/admin-appmenu.png"
-acc_key "$MAIN" Escape Escape
-sleep 0.5
+changes app-menu-closed 0 70 200 100 -- acc_key "$MAIN" Escape Escape
 
 # Two tabs through the bar menu, the first renamed through its tab menu.
+TAB_BAR="229 72 990 26"
+add_tab() {
+    acc_click_opens "$MAIN" 900 75 3
+    keys Down Return
+}
 for n in 1 2; do
-    xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
-    sleep 0.5
+    changes tabs-$n $TAB_BAR -- add_tab
 done
-xdotool mousemove --window "$MAIN" 290 75 click 3 && sleep 0.5
+acc_click_opens "$MAIN" 290 75 3
 acc_grab_screen "$ACC_OUT/tab-menu.png"
-xdotool key Down Return
+keys Down Return
 acc_wait_window '^Dialog$'
 acc_grab_screen "$ACC_OUT/tab-rename.png"
-xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
-acc_wait_gone '^Dialog$'
-sleep 0.5
+rename() {
+    xdotool mousemove --window "$WID" 123 75 click --repeat 3 1 && xdotool type --delay 20 "Entrance" && xdotool key Return
+    acc_wait_gone '^Dialog$'
+}
+changes tabs-renamed $TAB_BAR -- rename
 acc_grab_styled window "$MAIN" "$ACC_OUT/tabs.png" "#e5484d"   # the live tabs' icons
 click 290 75                    # back to "Entrance": the next starts show its tiles
 
 # Mini from Normal, back to Normal by the maximize button, then Maximized.
 
-click 794 39
-sleep 0.5
-acc_grab_screen "$ACC_OUT/mini.png"
+# The top bar on the screen: the mode buttons in Normal, a title in Mini. The program
+# makes its X window anew for each.
+TOP="68 133 500 25"
+acc_changes screen - "$ACC_OUT/mini.png" $TOP -- click 794 39
 [ "$(geometry)" = "28 128 1224 768" ] || acc_fail "mini at $(geometry)"
-click 1176 17                   # maximize: Mini came from Normal, so Normal
-sleep 0.5
+acc_changes screen - "$ACC_OUT/normal-again-screen.png" $TOP -- click 1176 17  # maximize: Mini came from Normal, so Normal
 acc_main_window
 acc_grab_window "$MAIN" "$ACC_OUT/normal-again.png"
 # Moved by a drag on the menu bar; the next starts remember where.
@@ -180,13 +185,14 @@ acc_sql "$QUOREL_DB_NAME" "DELETE FROM public.\"Settings\" WHERE \"UserId\" = $A
 acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"Settings\" (\"Name\", \"Value\", \"UserId\") VALUES ('vs_enable_over_all_windows_mode', 'true', $ADMIN_ID)"
 start_client locked
 wait_geometry "0 0 1280 1024"
-sleep 1
-acc_grab_screen "$ACC_OUT/locked.png"
-# Alt+F4 reaches nothing: the window stays.
+acc_grab_settled screen - "$ACC_OUT/locked.png" 0 0 1280 60
+# Alt+F4 reaches nothing: the window stays. Once the program has answered a click
+# after the keys, it has had them.
 acc_main_window
 acc_key "$MAIN" alt+F4
-sleep 0.5
+acc_open_app_menu
 acc_is_running locked || acc_fail "Alt+F4 ended the locked program"
+changes locked-menu-closed 0 70 200 100 -- acc_key "$MAIN" Escape
 # The locked menu has no Close: the program ends by its termination signal.
 kill -TERM "${ACC_PID_OF[locked]}"
 acc_wait_exit locked 30
@@ -199,9 +205,8 @@ start_client unlocked
 wait_geometry "0 0 1280 1023"
 acc_grab_screen "$ACC_OUT/unlocked.png"
 wait_tiles_playing ptz-tiles "$TILES_MAXIMIZED_PTZ"
-click 1000 300                  # the second tile
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/ptz.png"
+# The second tile selected: its top bar (frame, buttons) changes.
+changes ptz 820 96 450 30 -- click 1000 300
 click 1232 17                   # maximize again: Normal where it was moved to
 wait_geometry "68 160 1224 768"
 close_through_menu unlocked
@@ -213,12 +218,9 @@ acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = '
 acc_sql "$QUOREL_DB_NAME" "INSERT INTO public.\"UserRights\" (\"UserId\") SELECT id FROM public.\"Users\" WHERE username = 'guest'"
 start_client guest
 wait_geometry "68 160 1224 768"
-sleep 1
-click 55 38
+acc_open_app_menu
 acc_grab_screen "$ACC_OUT/guest.png"
-acc_main_window
-acc_key "$MAIN" Escape
-sleep 0.5
+changes guest-menu-closed 0 70 200 100 -- acc_key "$MAIN" Escape
 close_through_menu guest 190
 
 # A fisheye recorder on the stored recorder's port: a selected tile brings the fisheye
@@ -240,7 +242,6 @@ QUOREL_SIM_PORT=$PORT QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD=$FISHEYE_PW "$D
 acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'admin')"
 start_client fisheye
 wait_tiles_playing fisheye-tiles "$TILES_PANEL"
-click 1000 300
-sleep 1
-acc_grab_window "$MAIN" "$ACC_OUT/fisheye.png"
+# The dock's lower part: the fisheye panel in place of the PTZ panel.
+changes fisheye 10 480 200 260 -- click 1000 300
 close_through_menu fisheye

@@ -21,62 +21,68 @@ acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_export "$ADMIN_PW"
 rm -rf "$EXPORTED"
 
-click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" "${3:-0.6}"; }
+click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+# Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
+until_shown() {
+    acc_main_window
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
+}
+required() { grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true; }
+ready() { grep "EXP_SPACE: ready=" "$ACC_OUT/client.log" | tail -1 | grep -q "ready=1"; }
 # Lines of the program's log that name the export tab's space checks.
 space_checks() { grep -c "EXP_SPACE: doSetDiskSpace: IN .*\[from $1\]" "$ACC_OUT/client.log" || true; }
 # The preview tile: not one flat colour.
-check_preview() { "$CHECK" varied "$ACC_OUT/$1.png" 240 140 970 220 || acc_fail "$1: the preview tile is uniform"; }
+preview() { "$CHECK" varied "$ACC_OUT/$1.png" 240 140 970 220; }
+check_preview() { preview "$1" || acc_fail "$1: the preview tile is uniform"; }
 
 acc_start_client client "$CLIENT"
 acc_login admin "$ADMIN_PW" client
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
 # The stored 2x2 tab to playback, then the export tab from it (the menu bar's EXPORT).
-click 266 44 3
-click 369 44 3
-grep -q "EXP_SPACE: doSetDiskSpace: IN .*\[from showEvent\]" "$ACC_OUT/client.log" || acc_fail "no export tab shown"
+acc_changes window "$MAIN" "$ACC_OUT/playback.png" 100 30 300 28 -- click 266 44
+click 369 44
+acc_wait_until 30 "no export tab shown" grep -q "EXP_SPACE: doSetDiskSpace: IN .*\[from showEvent\]" "$ACC_OUT/client.log"
 
 # The explorer's recorder opened; its four channels (the tab's, from the view) unticked,
 # then the first two ticked.
-click 12 120 1.5
+EXPLORER="0 105 220 150"
+acc_changes window "$MAIN" "$ACC_OUT/explorer.png" $EXPLORER -- click 12 120
 for y in 142 164 186 208; do click 55 $y; done
 for y in 142 164; do click 55 $y; done
+acc_grab_settled window "$MAIN" "$ACC_OUT/explorer.png" $EXPLORER
 
 # The target folder typed into the tab.
 mkdir -p "$EXPORTED"
-click 850 427 0.3
+click 850 427
 xdotool key ctrl+a
 xdotool type --delay 10 "$EXPORTED"
-sleep 0.5
 
 # The timeline's left marker dragged to the left end of the records shown, the right one
 # to the right end: the interval covers what the day holds so far.
-before=$(grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true)
+before=$(required)
 acc_main_window
 xdotool mousemove --window "$MAIN" 685 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 640 690 \
     sleep 0.2 mousemove --window "$MAIN" 445 690 sleep 0.2 mouseup 1
-sleep 1
+acc_wait_until 30 "the left marker did not change the export interval" test "$(required)" -gt "$before"
+before=$(required)
 xdotool mousemove --window "$MAIN" 977 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 1000 690 \
     sleep 0.2 mousemove --window "$MAIN" 1215 690 sleep 0.2 mouseup 1
-sleep 1.5
-after=$(grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true)
-[ "$after" -gt "$before" ] || acc_fail "the markers did not change the export interval"
-grep "EXP_SPACE: ready=" "$ACC_OUT/client.log" | tail -1 | grep -q "ready=1" || acc_fail "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT/client.log" | tail -1)"
+acc_wait_until 30 "the right marker did not change the export interval" test "$(required)" -gt "$before"
+acc_wait_until 30 "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT/client.log" | tail -1)" ready
 grab export-before
 check_preview export-before
 
 # Start; a grab while the first file is written.
 stops=$(space_checks doStopExport)
-click 1014 501 0.2
+click 1014 501
 deadline=$((SECONDS + 60))
 until ls "$EXPORTED"/*.avi >/dev/null 2>&1; do
     [ $SECONDS -lt $deadline ] || acc_fail "no file is being written"
     sleep 0.2
 done
-sleep 0.5
-grab export-during
-check_preview export-during
+until_shown export-during "export-during: the preview tile is uniform" preview export-during
 
 # The end: the tab's reset after the service's last report.
 deadline=$((SECONDS + 600))
@@ -84,11 +90,11 @@ until [ "$(space_checks doStopExport)" -gt "$stops" ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "the export did not end"
     sleep 0.5
 done
-sleep 1.5
-grab export-after
+# Both bars filled once the tab has taken the last report.
+filled() { "$CHECK" filled "$ACC_OUT/export-after.png" "$1" 489 315 22 "$ACCENT"; }
+until_shown export-after "the total bar is not filled" filled 295
+until_shown export-after "the record bar is not filled" filled 620
 check_preview export-after
-"$CHECK" filled "$ACC_OUT/export-after.png" 295 489 315 22 "$ACCENT" || acc_fail "the total bar is not filled"
-"$CHECK" filled "$ACC_OUT/export-after.png" 620 489 315 22 "$ACCENT" || acc_fail "the record bar is not filled"
 
 # The files.
 count=0

@@ -15,8 +15,15 @@ ACCENT=#1692e8
 acc_start_xvfb
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_timeline "$ADMIN_PW"
 
-click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
+click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+# Grabs NAME.png until the command holds (30 s at most), then runs it once more with
+# its messages: until_shown NAME command...
+until_shown() {
+    acc_main_window
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:2}"
+    "${@:2}"
+}
 
 acc_start_client client "$CLIENT"
 acc_login admin "$ADMIN_PW" client
@@ -48,38 +55,49 @@ DAY=$(date +%-d)
 [ "$DAY" -gt 1 ] && DAY=$((DAY - 1))
 calendar_cell "$DAY"
 click "$CELL_X" "$CELL_Y"
-sleep 2
-grab day
+# The day's records in place of today's.
+day_shown() {
+    { [ "$DAY" = "$(date +%-d)" ] || "$REGION" changed "$ACC_OUT/playback.png" "$ACC_OUT/day.png" $STRIP; } &&
+        "$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD"
+}
+until_shown day day_shown || acc_fail "the calendar's day shows no records"
+acc_grab_settled window "$MAIN" "$ACC_OUT/day.png" $STRIP
 "$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD" || acc_fail "the calendar's day shows no records"
 "$REGION" colour "$ACC_OUT/day.png" 5 640 220 75 "#ffffff" "#808080" || acc_fail "the calendar marks no recorded day"
 # Two wheel notches over the timeline zoom in around the mouse.
-acc_main_window
-xdotool mousemove --window "$MAIN" 800 700 click 4
-sleep 0.5
-xdotool mousemove --window "$MAIN" 800 700 click 4
-sleep 1
-grab zoomed
+notch() { acc_main_window; xdotool mousemove --window "$MAIN" 800 700 click 4; }
+acc_changes window "$MAIN" "$ACC_OUT/zoomed-once.png" $STRIP -- notch
+acc_changes window "$MAIN" "$ACC_OUT/zoomed.png" $STRIP -- notch
 "$REGION" changed "$ACC_OUT/day.png" "$ACC_OUT/zoomed.png" $STRIP || acc_fail "the wheel did not zoom"
 # A click into the timeline moves the cursor there and plays from it.
 click 900 700
-sleep 4
-grab cursor
-"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION || acc_fail "the cursor's time did not change"
 # Paused, every tile shows the picture at the cursor's second (its burned-in time and
 # the overlay's) in place of the one before.
 TILES="285 110 380 205  781 110 380 205  285 327 380 205  781 327 380 205"
 TILE_TIMES="285 125 380 35  781 125 380 35  285 342 380 35  781 342 380 35"
 OVERLAY="240 292 165 24"
+at_cursor() {
+    "$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION &&
+        "$REGION" playing "$ACC_OUT/cursor.png" $TILES &&
+        "$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY
+}
+until_shown cursor at_cursor >/dev/null
+"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION || acc_fail "the cursor's time did not change"
 "$REGION" playing "$ACC_OUT/cursor.png" $TILES || acc_fail "a tile shows no picture at the cursor"
 "$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY ||
     acc_fail "the tiles did not move to the cursor's second"
 # The control bar's play button plays from there: the pictures, their overlay time and
 # the cursor's time move on together.
 click 383 595
-sleep 3
-grab playing
-sleep 2
-grab played
+# Playing: the cursor's time moves on, and a second later (at least) again.
+until_shown playing "$REGION" changed --pixels 20 "$ACC_OUT/cursor.png" "$ACC_OUT/playing.png" $POSITION >/dev/null ||
+    acc_fail "the cursor's time does not move"
+played() {
+    "$REGION" playing "$ACC_OUT/played.png" $TILES &&
+        "$REGION" changed "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $TILE_TIMES &&
+        "$REGION" changed --pixels 20 "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $OVERLAY $POSITION
+}
+until_shown played played >/dev/null
 "$REGION" playing "$ACC_OUT/played.png" $TILES || acc_fail "a tile shows no picture while playing"
 "$REGION" changed "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $TILE_TIMES || acc_fail "the pictures stand still"
 # A second's step changes a few digits only.
@@ -87,8 +105,12 @@ grab played
     acc_fail "the overlay's or the cursor's time does not follow the playback"
 # The export tab: its markers select a range of the timeline.
 click 369 44
-sleep 3
-grab selection
+selection() {
+    "$REGION" changed "$ACC_OUT/cursor.png" "$ACC_OUT/selection.png" $STRIP &&
+        "$REGION" playing "$ACC_OUT/selection.png" 580 135 290 200 &&
+        "$REGION" changed "$ACC_OUT/played.png" "$ACC_OUT/selection.png" 240 345 170 22
+}
+until_shown selection selection >/dev/null
 "$REGION" changed "$ACC_OUT/cursor.png" "$ACC_OUT/selection.png" $STRIP || acc_fail "the export tab shows no selection"
 # Its preview tile shows the picture at the cursor, not "SYNCING..." over an old one.
 "$REGION" playing "$ACC_OUT/selection.png" 580 135 290 200 || acc_fail "the export preview shows no picture"

@@ -110,8 +110,27 @@ start_client() {
     acc_start_client "$1" "$CLIENT"
     acc_main_window
 }
-click() { acc_main_window; acc_click_settle "$MAIN" "$1" "$2" 0.5; }
+click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
+# A click on the main window that opens a pop-up or a menu: click_opens X Y [BUTTON];
+# sets WID to it.
+click_opens() { acc_main_window; acc_click_opens "$MAIN" "$@"; }
+# What the window shows in a rectangle changes after an action:
+#   changes NAME X Y W H [PIXELS] -- command...
+# Without PIXELS (200 then) the rectangle holds no moving picture and NAME.png is the
+# picture once it has settled; with them it may, and NAME.png is the first changed one.
+changes() {
+    local name=$1 x=$2 y=$3 w=$4 h=$5 least=200 settle=1
+    shift 5
+    [ "$1" = -- ] || { least=$1; settle=0; shift; }
+    shift
+    grab "$name-before"
+    "$@"
+    acc_grab_changed window "$MAIN" "$ACC_OUT/$name-before.png" "$ACC_OUT/$name.png" $x $y $w $h $least
+    [ $settle = 0 ] || acc_grab_settled window "$MAIN" "$ACC_OUT/$name.png" $x $y $w $h
+}
+# The views' layout changes, as the program logs them.
+layouts() { acc_log_count first 'doChangeCameraLayout: FINISH'; }
 
 stop_after() { [ "$STEP" = "$1" ] && exit 0; return 0; }
 # Tile I of a 4x4 grid in the window: "x y w h" inside its picture.
@@ -119,18 +138,25 @@ tile_rect() { echo "$((229 + ($1 % 4) * 248 + 30)) $((105 + ($1 / 4) * 160 + 40)
 tile_centre() { echo "$((229 + ($1 % 4) * 248 + 124)) $((105 + ($1 / 4) * 160 + 80))"; }
 # A region of a grab shows a picture: many colours, not a flat or icon-only area.
 varied() { [ "$(acc_colours "$ACC_OUT/$1.png" $2 $3 $4 $5)" -gt 200 ]; }
-# Waits (bounded) until every listed tile of the 4x4 grid shows a picture.
-wait_tiles() {
-    local name=$1 deadline=$((SECONDS + 40)) i ok
+# Waits (bounded) until every listed rectangle ("x y w h") shows a picture.
+wait_pictures() {
+    local name=$1 deadline=$((SECONDS + 40)) rect ok
     shift
     while :; do
         grab "$name"
         ok=1
-        for i in "$@"; do varied "$name" $(tile_rect $i) || { ok=0; break; }; done
+        for rect in "$@"; do varied "$name" $rect || { ok=0; break; }; done
         [ $ok = 1 ] && return 0
-        [ $SECONDS -lt $deadline ] || acc_fail "$name: tile $i shows no picture"
-        sleep 1
+        [ $SECONDS -lt $deadline ] || acc_fail "$name: no picture at $rect"
+        sleep 0.5
     done
+}
+# The same for tiles of the 4x4 grid.
+wait_tiles() {
+    local name=$1 i rects=()
+    shift
+    for i in "$@"; do rects+=("$(tile_rect $i)"); done
+    wait_pictures "$name" "${rects[@]}"
 }
 stored_camera() {
     sql "SELECT chanuuid || '@' || endpoint FROM public.\"ViewCameras\" WHERE \"ViewId\" = $VIEW1 AND viewpos = $1"
@@ -146,7 +172,6 @@ drag() {
     done
     sleep 0.3
     xdotool mouseup 1
-    sleep 1
 }
 
 ADMIN_ID=$(sql "SELECT id FROM public.\"Users\" WHERE username = 'admin'")
@@ -160,63 +185,66 @@ wait_tiles grid-4x4 $(seq 0 15)
 stop_after setup
 
 # The explorer's tree: the first recorder opened.
-click 12 116
-sleep 1
-grab explorer
+changes explorer 0 105 220 500 -- click 12 116
 stop_after explorer
 
 # "Camera 08" of the opened recorder dropped onto the first tile.
 BEFORE0=$(stored_camera 0)
 drag 100 260 $(tile_centre 0)
+dropped() { AFTER0=$(stored_camera 0); [ -n "$AFTER0" ] && [ "$AFTER0" != "$BEFORE0" ]; }
+acc_wait_until 30 "dropped: tile 0 still stores '$BEFORE0'" dropped
 wait_tiles dropped 0
-AFTER0=$(stored_camera 0)
-[ -n "$AFTER0" ] && [ "$AFTER0" != "$BEFORE0" ] || acc_fail "dropped: tile 0 stored '$AFTER0' (was '$BEFORE0')"
 stop_after drop
 
 # Tiles 2 and 3 swapped by dragging one onto the other.
 BEFORE2=$(stored_camera 2)
 BEFORE3=$(stored_camera 3)
 drag $(tile_centre 2) $(tile_centre 3)
+swapped() { [ "$(stored_camera 2)" = "$BEFORE3" ] && [ "$(stored_camera 3)" = "$BEFORE2" ]; }
+acc_wait_until 30 "swapped: tiles 2 and 3 are not swapped in the database" swapped
 wait_tiles swapped 2 3
-[ "$(stored_camera 2)" = "$BEFORE3" ] && [ "$(stored_camera 3)" = "$BEFORE2" ] ||
-    acc_fail "swapped: tiles 2 and 3 hold '$(stored_camera 2)' and '$(stored_camera 3)'"
 stop_after swap
 
 # Tile 5 expanded by a double click covers the view; a second one brings the grid back.
-acc_main_window
-xdotool mousemove --window "$MAIN" $(tile_centre 5) click --repeat 2 --delay 80 1
-sleep 1.5
-grab expanded
+# The first tile's place shows another picture at once (the clock in a picture changes
+# only a few hundred pixels).
+double_click() { acc_main_window; xdotool mousemove --window "$MAIN" "$1" "$2" click --repeat 2 --delay 80 1; }
+changes expanded $(tile_rect 0) 9000 -- double_click $(tile_centre 5)
+wait_pictures expanded "240 110 970 620"
 stop_after expand
-acc_main_window
-xdotool mousemove --window "$MAIN" 720 420 click --repeat 2 --delay 80 1
-sleep 1.5
+changes collapse $(tile_rect 0) 9000 -- double_click 720 420
 wait_tiles collapsed $(seq 0 15)
 stop_after collapse
 
 # The layout pop-up under the top bar's layout button.
-click 444 44
-sleep 1
+# A choice in the pop-up closes it and lays the view out anew: choose X Y.
+choose() {
+    local popup=$WID before
+    before=$(layouts)
+    click "$1" "$2"
+    acc_wait_window_gone "$popup"
+    acc_wait_more_lines first 'doChangeCameraLayout: FINISH' "$before"
+}
+click_opens 444 44
 acc_grab_screen "$ACC_OUT/layout-popup.png"
 stop_after popup
 # "4x4 with 3 x (2x2)", the last of the second row: three large tiles and four small.
-click 682 157
-sleep 1
-wait_tiles layout-7 10 11 14 15
-for rect in "330 160 300 200" "830 160 300 200" "330 480 300 200"; do
-    varied layout-7 $rect || acc_fail "layout-7: no picture in the large tile at $rect"
-done
-[ "$(sql "SELECT \"Resolution\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1")" = 4 ] ||
-    acc_fail "layout-7: the tab's stored layout"
-[ "$(sql "SELECT count(*) FROM public.\"ViewLayoutCells\" c JOIN public.\"ViewLayouts\" l ON l.id = c.\"LayoutId\"
-          WHERE l.\"ViewId\" = $VIEW1")" = 3 ] || acc_fail "layout-7: the tab's three merged cells are not stored"
+choose 682 157
+wait_pictures layout-7 "$(tile_rect 10)" "$(tile_rect 11)" "$(tile_rect 14)" "$(tile_rect 15)" \
+    "330 160 300 200" "830 160 300 200" "330 480 300 200"
+acc_wait_sql "$QUOREL_DB_NAME" 4 "SELECT \"Resolution\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1"
+acc_wait_sql "$QUOREL_DB_NAME" 3 "SELECT count(*) FROM public.\"ViewLayoutCells\" c
+    JOIN public.\"ViewLayouts\" l ON l.id = c.\"LayoutId\" WHERE l.\"ViewId\" = $VIEW1"
 stop_after layout
 
 # The layout dialog from the pop-up's last button.
-click 444 44
-sleep 1
-click 742 156
-sleep 2
+# The layout dialog from the pop-up: open_dialog Y of its button; sets DIALOG.
+open_dialog() {
+    click_opens 444 44
+    click_opens 742 "$1"
+    DIALOG=$WID
+}
+open_dialog 156
 acc_grab_screen "$ACC_OUT/layout-dialog.png"
 stop_after dialog
 # The dialog stands centred on the window: its parts in screen coordinates.
@@ -231,44 +259,47 @@ screen_drag() {
         sleep 0.1
     done
     xdotool mouseup 1
-    sleep 0.5
 }
-xdotool mousemove $((DX + 229)) $((DY + 88)) click 1     # New
-sleep 1
-screen_drag $(cell_at 0 0) $(cell_at 1 1)
-screen_drag $(cell_at 3 2) $(cell_at 5 4)
+# The dialog's picture changes and settles after an action: in_dialog command...
+in_dialog() {
+    eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
+    acc_grab_window "$DIALOG" "$ACC_OUT/dialog-before.png"
+    "$@"
+    acc_grab_changed window "$DIALOG" "$ACC_OUT/dialog-before.png" "$ACC_OUT/dialog-after.png" 0 0 "$WIDTH" "$HEIGHT" 50
+    acc_grab_settled window "$DIALOG" "$ACC_OUT/dialog-after.png"
+}
+screen_click() { xdotool mousemove "$1" "$2" click 1; }
+in_dialog screen_click $((DX + 229)) $((DY + 88))         # New
+in_dialog screen_drag $(cell_at 0 0) $(cell_at 1 1)
+in_dialog screen_drag $(cell_at 3 2) $(cell_at 5 4)
 acc_grab_screen "$ACC_OUT/layout-new.png"
-xdotool mousemove $((DX + 313)) $((DY + 88)) click 1     # Save
-sleep 1
+in_dialog screen_click $((DX + 313)) $((DY + 88))         # Save
 acc_grab_screen "$ACC_OUT/layout-saved.png"
-NEW_LAYOUT=$(sql "SELECT id FROM public.\"ViewLayouts\" WHERE \"Name\" = 'New Layout 1' AND \"ViewId\" = -1")
-[ -n "$NEW_LAYOUT" ] || acc_fail "layout-saved: no stored 'New Layout 1'"
+new_layout() { NEW_LAYOUT=$(sql "SELECT id FROM public.\"ViewLayouts\" WHERE \"Name\" = 'New Layout 1' AND \"ViewId\" = -1"); [ -n "$NEW_LAYOUT" ]; }
+acc_wait_until 30 "layout-saved: no stored 'New Layout 1'" new_layout
 sql "SELECT x, y, width, height FROM public.\"ViewLayoutCells\" WHERE \"LayoutId\" = $NEW_LAYOUT ORDER BY y, x" \
     >"$ACC_OUT/new-layout-cells.txt"
 stop_after saved
-xdotool mousemove $((DX + 989)) $((DY + 18)) click 1     # the dialog's close button
-sleep 1
-click 444 44
-sleep 1
+screen_click $((DX + 989)) $((DY + 18))                  # the dialog's close button
+acc_wait_window_gone "$DIALOG"
+click_opens 444 44
 acc_grab_screen "$ACC_OUT/layout-popup-new.png"
 stop_after popup2
-# The new layout, now the sixth of the second row, applied to the tab.
-click 742 152
-sleep 2
-grab layout-applied
-[ "$(sql "SELECT \"Resolution\" || '/' || \"Name\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1")" = "6/New Layout 1" ] ||
-    acc_fail "layout-applied: the tab's stored layout"
+# The new layout, now the sixth of the second row, applied to the tab: its first
+# field spans two rows and columns of six.
+choose 742 152
+wait_pictures layout-applied "279 155 230 110"
+acc_wait_sql "$QUOREL_DB_NAME" "6/New Layout 1" \
+    "SELECT \"Resolution\" || '/' || \"Name\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1"
 # Deleted in the dialog, confirmed.
-click 444 44
-sleep 1
-click 742 207
-sleep 2
+open_dialog 207
 acc_grab_screen "$ACC_OUT/layout-dialog-2.png"
-xdotool mousemove $((DX + 483)) $((DY + 88)) click 1     # Delete
-sleep 1
+acc_click_opens - $((DX + 483)) $((DY + 88))             # Delete
+ASK=$WID
 acc_grab_screen "$ACC_OUT/layout-delete-ask.png"
-xdotool mousemove $((DX + 573)) $((DY + 219)) click 1    # the question's Delete
-sleep 1
+screen_click $((DX + 573)) $((DY + 219))                 # the question's Delete
+acc_wait_window_gone "$ASK"
+acc_grab_settled window "$DIALOG" "$ACC_OUT/dialog-after.png"
 acc_grab_screen "$ACC_OUT/layout-deleted.png"
 layout_rows() {
     sql "SELECT (SELECT count(*) FROM public.\"ViewLayouts\" WHERE id = $NEW_LAYOUT)
@@ -279,68 +310,76 @@ until [ "$(layout_rows)" = 0 ]; do
     [ $SECONDS -lt $deadline ] || acc_fail "layout-deleted: 'New Layout 1' ($NEW_LAYOUT) is still stored: $(layout_rows) rows"
     sleep 0.5
 done
-xdotool mousemove $((DX + 989)) $((DY + 18)) click 1
-sleep 1
+screen_click $((DX + 989)) $((DY + 18))
+acc_wait_window_gone "$DIALOG"
 stop_after deleted
 
 # A second tab through the tab bar's menu, set to 2x2 from the pop-up, then five
 # channels double-clicked in the explorer: four fill it, the fifth grows it to 3x3.
-acc_main_window
-xdotool mousemove --window "$MAIN" 900 75 click 3 && sleep 0.5 && xdotool key Down Return
-sleep 1
-click 444 44
-sleep 1
-click 502 97
-sleep 1
+# The tabs in the tab bar; the application menu's top entry.
+TAB_BAR="229 72 990 26"
+APP_MENU="0 70 200 100"
+keys() { xdotool key "$@"; }
+new_tab() {
+    click_opens 900 75 3
+    keys Down Return
+}
+changes tab-added $TAB_BAR -- new_tab
+click_opens 444 44
+choose 502 97
+# The tabs not bookmarks on the main window beside the first.
+second_cameras() {
+    sql "SELECT count(*) FROM public.\"ViewCameras\" c JOIN public.\"Views\" v ON v.id = c.\"ViewId\"
+         WHERE v.id <> $VIEW1 AND NOT v.\"IsBookmark\" AND v.\"MonitorType\" = 0"
+}
 for row in 1 2 3 4 5; do
-    acc_main_window
-    xdotool mousemove --window "$MAIN" 100 $((116 + 18 * row)) click --repeat 2 --delay 80 1
-    sleep 1
+    double_click 100 $((116 + 18 * row))
+    acc_wait_until 30 "grown: channel $row is not stored in the second tab" \
+        test "$(second_cameras)" -ge "$row"
 done
-sleep 2
-grab grown
+acc_wait_sql "$QUOREL_DB_NAME" 3 "SELECT l.\"Resolution\" FROM public.\"ViewLayouts\" l JOIN public.\"Views\" v
+    ON v.id = l.\"ViewId\" WHERE v.id <> $VIEW1 AND NOT v.\"IsBookmark\" AND v.\"MonitorType\" = 0"
+# Five tiles of the 3x3 grid.
+grown=()
+for i in 0 1 2 3 4; do grown+=("$((229 + (i % 3) * 330 + 60)) $((105 + (i / 3) * 213 + 50)) 200 100"); done
+wait_pictures grown "${grown[@]}"
 stop_after grown
-acc_main_window
-xdotool mousemove --window "$MAIN" 300 85 click 3
-sleep 1
+click_opens 300 85 3
 acc_grab_screen "$ACC_OUT/tab-menu.png"
-xdotool key Escape
-sleep 0.5
-click 55 38
-sleep 1
-acc_grab_screen "$ACC_OUT/app-menu.png"
-acc_main_window
-xdotool mousemove --window "$MAIN" 99 196
-sleep 1
+keys Escape
+acc_wait_window_gone "$WID"
+acc_open_app_menu
+hover() { acc_main_window; xdotool mousemove --window "$MAIN" "$1" "$2"; }
+changes app-menu-hover 0 170 200 60 -- hover 99 196
 acc_grab_screen "$ACC_OUT/app-menu-view.png"
 stop_after menus
-xdotool key Escape
-sleep 0.5
+changes app-menu-closed $APP_MENU -- keys Escape Escape
 
 # The second tab set to 4x4 and switched to playback: with a limit of 4 it pages.
-click 444 44
-sleep 1
-click 622 97
-sleep 1
+click_opens 444 44
+choose 622 97
+# The program pages the tab's cameras by the limit once it plays back.
+paged=$(acc_log_count first 'PL_LIMIT: SET: FORCED | limit=4 ')
 click 267 44
-sleep 3
-grab playback
+acc_wait_more_lines first 'PL_LIMIT: SET: FORCED | limit=4 ' "$paged"
 grep -q "PL_LIMIT.*SET LIMIT 4" "$ACC_OUT/first.log" || acc_fail "playback: no playback limit of 4"
+grab playback
 stop_after playback
 
-click 165 44
-sleep 1
+# The top bar's mode buttons.
+changes live 100 30 240 28 -- click 165 44
 
 # The second tab saved as a bookmark through the tab bar's menu ("SAVE").
-acc_main_window
-xdotool mousemove --window "$MAIN" 448 85 click 3 && sleep 0.7 && xdotool key Down Down Down Down Return
-sleep 1.5
+click_opens 448 85 3
+acc_note_windows
+keys Down Down Down Down Return
+acc_wait_new_window
+SAVE=$WID
 acc_grab_screen "$ACC_OUT/bookmark-save.png"
-xdotool key Return                                        # under the tab's name
-sleep 1.5
+keys Return                                               # under the tab's name
+acc_wait_window_gone "$SAVE"
+acc_wait_sql "$QUOREL_DB_NAME" 1 "SELECT count(*) FROM public.\"Views\" WHERE \"IsBookmark\" AND \"Name\" = 'View 2'"
 grab bookmark-saved
-[ "$(sql "SELECT count(*) FROM public.\"Views\" WHERE \"IsBookmark\" AND \"Name\" = 'View 2'")" = 1 ] ||
-    acc_fail "bookmark-saved: no stored bookmark 'View 2'"
 stop_after bookmark
 
 # Logged out through the menu; meanwhile an additional monitor of four channels is
@@ -348,8 +387,7 @@ stop_after bookmark
 # monitor come back.
 TABS_BEFORE=$(sql "SELECT string_agg(\"Name\", ',' ORDER BY \"TabIndex\") FROM public.\"Views\"
                    WHERE NOT \"IsBookmark\" AND \"MonitorType\" = 0")
-click 55 38
-sleep 0.5
+acc_open_app_menu
 click 138 258
 acc_wait_window '^Dialog$'
 acc_grab_screen "$ACC_OUT/logged-out.png"
@@ -367,13 +405,12 @@ sql "INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, endpoint
      SELECT $MON_VIEW, viewpos - 8, chanuuid, endpoint, chandata FROM public.\"ViewCameras\"
      WHERE \"ViewId\" = $VIEW1 AND viewpos BETWEEN 8 AND 11"
 acc_login admin "$ADMIN_PW" first
-sleep 3
 acc_wait_window '^Additional Monitor 1$'
 MON_WIN=$WID
-eval "$(xdotool getwindowgeometry --shell "$MON_WIN")"
+# The monitor may show before it is moved onto its screen.
+on_second_screen() { eval "$(xdotool getwindowgeometry --shell "$MON_WIN")"; [ "$X" -ge 1280 ]; }
+acc_wait_until 30 "relogged: the monitor is not on the second screen" on_second_screen
 acc_grab_screen "$ACC_OUT/relogged.png"
-[ "$X" -ge 1280 ] || acc_fail "relogged: the monitor stands at $X,$Y, not on the second screen"
-TABS_AFTER=$(sql "SELECT string_agg(\"Name\", ',' ORDER BY \"TabIndex\") FROM public.\"Views\"
-                  WHERE NOT \"IsBookmark\" AND \"MonitorType\" = 0")
-[ "$TABS_AFTER" = "$TABS_BEFORE" ] || acc_fail "relogged: tabs '$TABS_AFTER', before '$TABS_BEFORE'"
+acc_wait_sql "$QUOREL_DB_NAME" "$TABS_BEFORE" "SELECT string_agg(\"Name\", ',' ORDER BY \"TabIndex\") FROM public.\"Views\"
+    WHERE NOT \"IsBookmark\" AND \"MonitorType\" = 0"
 stop_after relogged
