@@ -97,6 +97,17 @@ void RsNetConnection::Start()
     });
 }
 
+bool RsNetConnection::WaitCodeDelivered(uint32_t code, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (code == 0 || code != m_settings.holdStartUntilCode) {
+        return false;
+    }
+    return m_deliveredCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return m_heldCodeDelivered || m_stopped.load(); }) &&
+           m_heldCodeDelivered;
+}
+
 void RsNetConnection::Stop(std::vector<std::thread>& threads)
 {
     std::shared_ptr<RsNetSocket> socket;
@@ -573,6 +584,9 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         begin();
         cb(event.code, m_settings.user);
         end();
+        if (m_settings.holdStartUntilCode != 0 && event.code == m_settings.holdStartUntilCode) {
+            m_heldCodeDelivered = true;  // end() woke the waiters; they look once the lock is free
+        }
         return;
     }
     case EVENT_ALARM: {

@@ -36,6 +36,10 @@ struct RsNetConnectionSettings {
     int loginTimeoutMs = 10000;
     int silenceTimeoutMs = 6000;
     std::vector<uint16_t> searchPorts;
+    // Test only: the start call returns once the callback has taken this
+    // connection code, or after holdStartTimeoutMs; 0 returns at once.
+    uint32_t holdStartUntilCode = 0;
+    int holdStartTimeoutMs = 0;
 };
 
 class RsNetConnection : public std::enable_shared_from_this<RsNetConnection> {
@@ -44,6 +48,9 @@ public:
     ~RsNetConnection();
 
     void Start();
+    // Waits, at most timeoutMs, until the callback has taken the settings'
+    // holdStartUntilCode (or the connection stopped); true when it did.
+    bool WaitCodeDelivered(uint32_t code, int timeoutMs);
     // After return no callback of this connection runs or will run. The
     // threads are handed out for joining later (one of them may be the caller).
     void Stop(std::vector<std::thread>& threads);
@@ -152,6 +159,7 @@ private:
     size_t m_queuedStatus = 0;     // all other events in m_queue
     RSNetQueueStats m_queueStats{};
     bool m_delivering = false;
+    bool m_heldCodeDelivered = false;  // the callback took the settings' holdStartUntilCode
     uint64_t m_deliveringKey = 0;
     std::thread::id m_deliveryThreadId;
     std::map<uint32_t, Reply*> m_replies;
