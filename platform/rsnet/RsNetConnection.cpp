@@ -97,10 +97,10 @@ void RsNetConnection::Start()
     });
 }
 
-bool RsNetConnection::WaitCodeDelivered(uint32_t code, int timeoutMs)
+bool RsNetConnection::WaitHeldCodeDelivered(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (code == 0 || code != m_settings.holdStartUntilCode) {
+    if (m_settings.holdStartUntilCode == 0) {
         return false;
     }
     return m_deliveredCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -585,7 +585,8 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         cb(event.code, m_settings.user);
         end();
         if (m_settings.holdStartUntilCode != 0 && event.code == m_settings.holdStartUntilCode) {
-            m_heldCodeDelivered = true;  // end() woke the waiters; they look once the lock is free
+            m_heldCodeDelivered = true;
+            m_deliveredCv.notify_all();
         }
         return;
     }

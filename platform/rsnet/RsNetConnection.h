@@ -36,10 +36,8 @@ struct RsNetConnectionSettings {
     int loginTimeoutMs = 10000;
     int silenceTimeoutMs = 6000;
     std::vector<uint16_t> searchPorts;
-    // Test only: the start call returns once the callback has taken this
-    // connection code, or after holdStartTimeoutMs; 0 returns at once.
+    // Test only: the connection code the start call waits for (0: none).
     uint32_t holdStartUntilCode = 0;
-    int holdStartTimeoutMs = 0;
 };
 
 class RsNetConnection : public std::enable_shared_from_this<RsNetConnection> {
@@ -50,7 +48,7 @@ public:
     void Start();
     // Waits, at most timeoutMs, until the callback has taken the settings'
     // holdStartUntilCode (or the connection stopped); true when it did.
-    bool WaitCodeDelivered(uint32_t code, int timeoutMs);
+    bool WaitHeldCodeDelivered(int timeoutMs);
     // After return no callback of this connection runs or will run. The
     // threads are handed out for joining later (one of them may be the caller).
     void Stop(std::vector<std::thread>& threads);

@@ -142,7 +142,7 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
         settings.loginTimeoutMs = Milliseconds(m_timing.loginTimeoutMs);
         settings.silenceTimeoutMs = Milliseconds(m_timing.silenceTimeoutMs);
         settings.holdStartUntilCode = holdCode = m_holdStartUntilCode;
-        settings.holdStartTimeoutMs = holdTimeoutMs = m_holdStartTimeoutMs;
+        holdTimeoutMs = m_holdStartTimeoutMs;
         do {
             ++m_connectionCounter;
         } while (m_connectionCounter == 0 || m_connections.count(m_connectionCounter) != 0);
@@ -152,7 +152,7 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
     }
     connection->Start();
     if (holdCode != 0) {
-        connection->WaitCodeDelivered(holdCode, holdTimeoutMs);
+        connection->WaitHeldCodeDelivered(holdTimeoutMs);
     }
     return handle;
 }
