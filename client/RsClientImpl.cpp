@@ -333,6 +333,9 @@ void RsClientImpl::OnLogin(SessionPtr session)
     uint8_t deviceInfo[RsClientContext::kDeviceInfoSize];
     std::memset(deviceInfo, 0, sizeof deviceInfo);
     if (RSNetGetDevInfo(session->GetConnection(), deviceInfo, sizeof deviceInfo) == 0) {
+        // The session's callbacks wait for its handle, so the library refuses
+        // only when the login is already lost again: it reports the connection
+        // closed and logs in anew, and this runs again then.
         Logger::Log(LOG_ERROR, LOG_CLASS, "%s: OnLogin: the device information could not be read", endpoint);
         return;
     }

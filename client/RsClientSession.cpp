@@ -87,6 +87,7 @@ RsClientSession::RsClientSession(const ServerConnectionInfoEx& info, bool sessio
     , m_listener(listener)
     , m_context(new RsClientContext())
     , m_connection(0)
+    , m_connectDone(false)
     , m_stopping(false)
     , m_login(info.login)
 {
@@ -158,9 +159,21 @@ RsClientSession::~RsClientSession()
 
 RSNetConnHandle RsClientSession::Connect()
 {
+    std::lock_guard<std::mutex> lock(m_connectMutex);
     LOG_ASSERT(!m_connection);
     m_connection = RSNetConnectionStartEx(&m_params);
+    m_connectDone = true;
     return m_connection;
+}
+
+void RsClientSession::AwaitConnection() const
+{
+    if (m_connectDone) {
+        return;
+    }
+    // The library calls back without holding any of its locks, and the start
+    // call waits for no callback: this cannot block Connect.
+    std::lock_guard<std::mutex> lock(m_connectMutex);
 }
 
 bool RsClientSession::IsRemote() const
@@ -273,6 +286,7 @@ void RsClientSession::ConnectionCallback(uint32_t code, void* user)
                         session->m_endpoint, code);
             return;
         }
+        session->AwaitConnection();
         session->OnConnectionCode(code);
         return;
     }
@@ -379,8 +393,9 @@ void RsClientSession::OnPreviewCode(uint32_t code, RsNetStream* stream)
 void RsClientSession::AlarmCallback(uint32_t type, const void* data, int32_t length, void* user)
 {
     LOG_ASSERT(user);
-    static_cast<RsClientSession*>(user)->OnAlarm(static_cast<uint16_t>(type & 0xFFFF),
-                                                 static_cast<const uint8_t*>(data), length);
+    auto* session = static_cast<RsClientSession*>(user);
+    session->AwaitConnection();
+    session->OnAlarm(static_cast<uint16_t>(type & 0xFFFF), static_cast<const uint8_t*>(data), length);
 }
 
 void RsClientSession::OnAlarm(uint16_t type, const uint8_t* data, int32_t length)

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class RsNetStream;
@@ -45,7 +46,9 @@ public:
     RsClientSession& operator=(const RsClientSession&) = delete;
 
     // Starts the connection; the session must already be held by a shared pointer.
-    // Returns the handle, 0 when the library could not start it.
+    // Returns the handle, 0 when the library could not start it. The library may
+    // report the login before its start call returns: the connection's callbacks
+    // wait until the handle is stored, so every listener call sees it.
     RSNetConnHandle Connect();
 
     std::string GetEndpoint() const { return m_endpoint; }
@@ -93,6 +96,8 @@ public:
     static void AlarmCallback(uint32_t type, const void* data, int32_t length, void* user);
 
 private:
+    // Returns once Connect has stored the handle; callbacks only come after Connect began.
+    void AwaitConnection() const;
     void OnConnectionCode(uint32_t code);
     static void OnPreviewCode(uint32_t code, RsNetStream* stream);
     void OnAlarm(uint16_t type, const uint8_t* data, int32_t length);
@@ -107,6 +112,10 @@ private:
     boost::shared_ptr<RsClientContext> m_context;
     ConnectionStartRecord m_params;
     RSNetConnHandle m_connection;
+    // Held by Connect until the handle is stored; m_connectDone spares the
+    // callbacks the mutex afterwards.
+    mutable std::mutex m_connectMutex;
+    std::atomic<bool> m_connectDone;
     std::atomic<bool> m_stopping;
     const std::string m_login;
     uint8_t m_deviceConfig[kDeviceConfigSize];

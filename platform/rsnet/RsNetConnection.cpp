@@ -97,6 +97,17 @@ void RsNetConnection::Start()
     });
 }
 
+bool RsNetConnection::WaitHeldCodeDelivered(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_settings.holdStartUntilCode == 0) {
+        return false;
+    }
+    return m_deliveredCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [this] { return m_heldCodeDelivered || m_stopped.load(); }) &&
+           m_heldCodeDelivered;
+}
+
 void RsNetConnection::Stop(std::vector<std::thread>& threads)
 {
     std::shared_ptr<RsNetSocket> socket;
@@ -609,6 +620,10 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         begin();
         cb(event.code, m_settings.user);
         end();
+        if (m_settings.holdStartUntilCode != 0 && event.code == m_settings.holdStartUntilCode) {
+            m_heldCodeDelivered = true;
+            m_deliveredCv.notify_all();
+        }
         return;
     }
     case EVENT_ALARM: {

@@ -39,6 +39,8 @@ struct RsNetConnectionSettings {
     int loginTimeoutMs = 10000;
     int silenceTimeoutMs = 6000;
     std::vector<uint16_t> searchPorts;
+    // Test only: the connection code the start call waits for (0: none).
+    uint32_t holdStartUntilCode = 0;
 };
 
 class RsNetConnection : public std::enable_shared_from_this<RsNetConnection> {
@@ -47,6 +49,9 @@ public:
     ~RsNetConnection();
 
     void Start();
+    // Waits, at most timeoutMs, until the callback has taken the settings'
+    // holdStartUntilCode (or the connection stopped); true when it did.
+    bool WaitHeldCodeDelivered(int timeoutMs);
     // After return no callback of this connection runs or will run. The
     // threads are handed out for joining later (one of them may be the caller).
     void Stop(std::vector<std::thread>& threads);
@@ -176,6 +181,7 @@ private:
     size_t m_queuedStatus = 0;     // all other events in m_queue
     RSNetQueueStats m_queueStats{};
     bool m_delivering = false;
+    bool m_heldCodeDelivered = false;  // the callback took the settings' holdStartUntilCode
     uint64_t m_deliveringKey = 0;
     std::thread::id m_deliveryThreadId;
     std::map<uint32_t, Reply*> m_replies;

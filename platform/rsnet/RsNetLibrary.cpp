@@ -132,6 +132,8 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
     settings.searchPorts = SearchPorts();
     std::shared_ptr<RsNetConnection> connection;
     RSNetConnHandle handle = 0;
+    uint32_t holdCode = 0;
+    int holdTimeoutMs = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         settings.reconnectIntervalMs = static_cast<int>(m_timing.reconnectIntervalMs);
@@ -139,6 +141,8 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
         settings.searchWindowMs = static_cast<int>(m_timing.searchWindowMs);
         settings.loginTimeoutMs = Milliseconds(m_timing.loginTimeoutMs);
         settings.silenceTimeoutMs = Milliseconds(m_timing.silenceTimeoutMs);
+        settings.holdStartUntilCode = holdCode = m_holdStartUntilCode;
+        holdTimeoutMs = m_holdStartTimeoutMs;
         do {
             ++m_connectionCounter;
         } while (m_connectionCounter == 0 || m_connections.count(m_connectionCounter) != 0);
@@ -147,7 +151,17 @@ RSNetConnHandle RsNetLibrary::StartConnection(const ConnectionStartRecord& recor
         m_connections[handle] = connection;
     }
     connection->Start();
+    if (holdCode != 0) {
+        connection->WaitHeldCodeDelivered(holdTimeoutMs);
+    }
     return handle;
+}
+
+void RsNetLibrary::HoldStartUntilCode(uint32_t code, int timeoutMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdStartUntilCode = code;
+    m_holdStartTimeoutMs = timeoutMs;
 }
 
 void RsNetLibrary::StopConnection(RSNetConnHandle handle)

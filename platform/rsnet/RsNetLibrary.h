@@ -27,6 +27,10 @@ public:
     int SearchWindowMs();
 
     RSNetConnHandle StartConnection(const ConnectionStartRecord& record);
+    // Test only: from now on a connection start returns only once the new
+    // connection's callback has taken `code`, or after timeoutMs, like a caller
+    // that is slow to take the handle back. 0 turns it off (the default).
+    void HoldStartUntilCode(uint32_t code, int timeoutMs);
     void StopConnection(RSNetConnHandle handle);
     std::shared_ptr<RsNetConnection> Connection(RSNetConnHandle handle);
 
@@ -50,5 +54,7 @@ private:
     std::map<uint32_t, RSNetConnHandle> m_children[3];
     uint32_t m_connectionCounter = 0;
     uint32_t m_childCounter = 0;
+    uint32_t m_holdStartUntilCode = 0;
+    int m_holdStartTimeoutMs = 0;
     std::vector<std::thread> m_finished;  // threads of stopped connections, joined later
 };

@@ -10,6 +10,7 @@
 #include "RecorderSimulator.h"
 #include "RsClientImpl.h"
 #include "RsClientStreamService.h"
+#include "RsNetLibrary.h"
 #include "RsNetWire.h"
 #include "RsPlayPool.h"
 #include "RsServerProxy.h"
@@ -267,6 +268,25 @@ TEST_F(ClientFacade, ForeignMacStaysConnectedAndIsNeverLoggedIn)
     EXPECT_EQ(events->Count("serverLogged"), 0u);
     EXPECT_EQ(events->Count("deviceAdded"), 0u);
     EXPECT_FALSE(Proxy(*sim)->HasChannels());
+}
+
+TEST_F(ClientFacade, ARecorderThatAnswersBeforeItsConnectionIsKnownLogsIn)
+{
+    auto sim = Start(Recorder(2));
+    MakeClient();
+    {
+        // The login answer is handled, or held back, before the connection
+        // start has handed back its handle.
+        struct Release {
+            ~Release() { RsNetLibrary::Instance().HoldStartUntilCode(0, 0); }
+        } release;
+        RsNetLibrary::Instance().HoldStartUntilCode(RSNetMsgLoginSuccess, 3000);
+        client->AddServer(Info(*sim));
+    }
+    ASSERT_TRUE(events->WaitFor("channelsAddedLogged"));
+    EXPECT_TRUE(Proxy(*sim)->GetServerInfo().IsLoggedIn());
+    EXPECT_EQ(events->Named("channelsAddedLogged").at(0).channels.size(), 2);
+    EXPECT_LT(SuiteLog::Capture().Find(sim->Endpoint() + ": OnLogin: the device information could not be read"), 0);
 }
 
 TEST_F(ClientFacade, DroppedOrRestartedRecorderLogsInAgainWithTheSameChannels)

@@ -70,10 +70,11 @@ protected:
 
     void SetUp() override { MakeClient(); }
 
+    // The old client goes before its signal log: its threads emit until it is gone.
     void MakeClient()
     {
-        events.reset();
         client.reset();
+        events.reset();
         RsClient::Timing timing;
         timing.validationWait = std::chrono::milliseconds(300);
         client.reset(new RsClient(timing));

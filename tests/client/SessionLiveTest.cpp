@@ -7,6 +7,7 @@
 #include "RecordingListener.h"
 #include "RsClientInterface.h"
 #include "RsClientSession.h"
+#include "RsNetLibrary.h"
 #include "RsNetTestSupport.h"
 #include "RsServerProxy.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -135,6 +137,39 @@ TEST_F(LiveSession, LogsInWithoutEverWritingThePassword)
     EXPECT_GE(log.Find("[INFO] RsClientSession: " + endpoint + ": RSNetMsgConnectSuccess"), 0) << log.Text();
     EXPECT_GE(log.Find("[INFO] RsClientSession: " + endpoint + ": RSNetMsgLoginSuccess"), 0);
     EXPECT_EQ(log.Text().find(kPassword), std::string::npos) << log.Text();
+}
+
+TEST_F(LiveSession, ALoginAnsweredBeforeTheStartReturnedSeesTheConnection)
+{
+    // The start call keeps the handle back until the login answer has been
+    // handled, as a busy caller might. A session that waits for its handle holds
+    // that answer back itself, and the start gives up after its hold.
+    struct Release {
+        ~Release() { RsNetLibrary::Instance().HoldStartUntilCode(0, 0); }
+    } release;
+    RsNetLibrary::Instance().HoldStartUntilCode(RSNetMsgLoginSuccess, 3000);
+
+    std::mutex mutex;
+    RSNetConnHandle seen = 0;
+    bool readable = false;
+    RecordingListener& racing = NewListener();
+    racing.onLogin = [&](const boost::shared_ptr<RsClientSession>& session) {
+        uint8_t deviceInfo[RsClientContext::kDeviceInfoSize];
+        const bool read = RSNetGetDevInfo(session->GetConnection(), deviceInfo, sizeof deviceInfo) != 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen = session->GetConnection();
+            readable = read;
+        }
+        CompleteLogin(session);
+    };
+    const auto session = Open(racing);
+    ASSERT_TRUE(racing.WaitForName("OnLogin"));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_NE(seen, 0u);
+    EXPECT_EQ(seen, session->GetConnection());
+    EXPECT_TRUE(readable);
+    EXPECT_TRUE(session->GetSessionContext());
 }
 
 TEST_F(LiveSession, AlarmsStatusAndChannelInformationArriveWhole)
