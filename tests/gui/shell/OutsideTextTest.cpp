@@ -395,7 +395,7 @@ TEST_F(WindowTest, NamesFromRecordersRowsAndUsersAreShownAsTheyStandEverywhere)
         {kLink, "DeviceSearchDialog"},                  // a found recorder
         {kLink, "UserSetupDialog"},                     // the user list
         {kImage, "emailLabel"},                         // the user's e-mail
-        {kLessThan, "UserSetupDialog"},                 // a channel row's name in the rights tree
+        {kRecorderImage, "UserSetupDialog"},            // a channel in the rights tree, named by its recorder
         {kImage, "messageLabel"},                       // a question quoting a name
         {kLink, "MessageDialog"},                       // its title
     };
