@@ -133,11 +133,13 @@ changes() {
 layouts() { acc_log_count first 'doChangeCameraLayout: FINISH'; }
 
 stop_after() { [ "$STEP" = "$1" ] && exit 0; return 0; }
-# Tile I of a 4x4 grid in the window: "x y w h" inside its picture.
-tile_rect() { echo "$((229 + ($1 % 4) * 248 + 30)) $((105 + ($1 / 4) * 160 + 40)) 180 100"; }
+# Tile I of a 4x4 grid in the window: "x y w h" inside its picture, its caption included.
+tile_rect() { echo "$((229 + ($1 % 4) * 248 + 20)) $((105 + ($1 / 4) * 160 + 5)) 200 140"; }
 tile_centre() { echo "$((229 + ($1 % 4) * 248 + 124)) $((105 + ($1 / 4) * 160 + 80))"; }
-# A region of a grab shows a picture: many colours, not a flat or icon-only area.
-varied() { [ "$(acc_colours "$ACC_OUT/$1.png" $2 $3 $4 $5)" -gt 200 ]; }
+# A region of a grab shows a picture: many colours, not a flat or icon-only area
+# (VARIED_MIN colours, 200 unless said: an empty tile's emblem has some 200 over a
+# large region, and a region of plain colour bars alone may have fewer).
+varied() { [ "$(acc_colours "$ACC_OUT/$1.png" $2 $3 $4 $5)" -gt "${VARIED_MIN:-200}" ]; }
 # Waits (bounded) until every listed rectangle ("x y w h") shows a picture.
 wait_pictures() {
     local name=$1 deadline=$((SECONDS + 40)) rect ok
@@ -288,7 +290,8 @@ stop_after popup2
 # The new layout, now the sixth of the second row, applied to the tab: its first
 # field spans two rows and columns of six.
 choose 742 152
-wait_pictures layout-applied "279 155 230 110"
+# The whole field, caption and bars: the bars alone hold few colours.
+VARIED_MIN=1000 wait_pictures layout-applied "240 112 310 200"
 acc_wait_sql "$QUOREL_DB_NAME" "6/New Layout 1" \
     "SELECT \"Resolution\" || '/' || \"Name\" FROM public.\"ViewLayouts\" WHERE \"ViewId\" = $VIEW1"
 # Deleted in the dialog, confirmed.
@@ -341,8 +344,8 @@ acc_wait_sql "$QUOREL_DB_NAME" 3 "SELECT l.\"Resolution\" FROM public.\"ViewLayo
     ON v.id = l.\"ViewId\" WHERE v.id <> $VIEW1 AND NOT v.\"IsBookmark\" AND v.\"MonitorType\" = 0"
 # Five tiles of the 3x3 grid.
 grown=()
-for i in 0 1 2 3 4; do grown+=("$((229 + (i % 3) * 330 + 60)) $((105 + (i / 3) * 213 + 50)) 200 100"); done
-wait_pictures grown "${grown[@]}"
+for i in 0 1 2 3 4; do grown+=("$((229 + (i % 3) * 330 + 40)) $((105 + (i / 3) * 213 + 5)) 250 150"); done
+VARIED_MIN=600 wait_pictures grown "${grown[@]}"
 stop_after grown
 click_opens 300 85 3
 acc_grab_screen "$ACC_OUT/tab-menu.png"
