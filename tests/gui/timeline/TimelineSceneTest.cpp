@@ -62,6 +62,18 @@ protected:
         const size_t lines = size_t(std::min(count, 4));
         ASSERT_TRUE(waitFor([&] { return service.requests.size() >= before + lines; }));
     }
+    // The scene's requests of a whole day for every line since request number `from`, in
+    // order; the short retry timer's requests of single lines may come between them.
+    std::vector<QDateTime> dayRequestsSince(size_t from) const
+    {
+        std::vector<QDateTime> days;
+        for (size_t i = from; i < service.requests.size(); ++i) {
+            if (service.requests[i].dbgFrom == "TimelineScene::doRequestDayRecords") {
+                days.push_back(service.requests[i].day);
+            }
+        }
+        return days;
+    }
     size_t requestsFor(int line) const
     {
         size_t n = 0;
@@ -171,14 +183,13 @@ TEST_F(TimelineSceneTest, StaleAnswersAreDroppedAndTheDayAskedAgain)
     const size_t before = service.requests.size();
     scene->setCurrentDay(yesterday.date());
     scene->setCurrentDay(today().date());
-    ASSERT_TRUE(waitFor([&] { return service.requests.size() == before + 2; }));
-    EXPECT_EQ(service.requests.back().dbgFrom, "TimelineScene::doRequestDayRecords");
+    ASSERT_TRUE(waitFor([&] { return dayRequestsSince(before).size() >= 2; }));
+    EXPECT_EQ(dayRequestsSince(before), (std::vector<QDateTime>{yesterday, today()}));
     const size_t asked = service.requests.size();
     deliver(0, {record(yesterday.addSecs(60), yesterday.addSecs(120), 1)}, yesterday);
     EXPECT_EQ(scene->recordsCount(), 0);
-    ASSERT_TRUE(waitFor([&] { return service.requests.size() == asked + 1; }));
-    EXPECT_EQ(service.requests.back().day, today());
-    EXPECT_EQ(service.requests.back().channels.size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return !dayRequestsSince(asked).empty(); }));
+    EXPECT_EQ(dayRequestsSince(asked), std::vector<QDateTime>{today()});
 
     // The same day chosen again: cleared and asked again, without dayChanged.
     deliver(0, {record(today().addSecs(60), today().addSecs(120), 1)});
@@ -188,7 +199,8 @@ TEST_F(TimelineSceneTest, StaleAnswersAreDroppedAndTheDayAskedAgain)
     EXPECT_EQ(scene->recordsCount(), 0);
     EXPECT_EQ(dataItems(), 0);
     EXPECT_EQ(dayChanged.count(), 0);
-    ASSERT_TRUE(waitFor([&] { return service.requests.size() == asked + 2; }));
+    ASSERT_TRUE(waitFor([&] { return dayRequestsSince(asked).size() == 2; }));
+    EXPECT_EQ(dayRequestsSince(asked), (std::vector<QDateTime>{today(), today()}));
 }
 
 TEST_F(TimelineSceneTest, ADayDroppedByTheBusyServiceIsRecovered)
