@@ -96,6 +96,8 @@ private:
     };
 
     static void Run(std::shared_ptr<State> state, std::string name);
+    // Appends the item unless the queue is at its length limit; under m_queueMutex.
+    static bool EnqueueLocked(State& s, T&& item);
     bool OnWorkerThread() const { return boost::this_thread::get_id() == m_thread.get_id(); }
 
     std::shared_ptr<State> m_state;
@@ -129,6 +131,18 @@ MessageQueue<T>::~MessageQueue()
 }
 
 template <typename T>
+bool MessageQueue<T>::EnqueueLocked(State& s, T&& item)
+{
+    if (s.m_maxLength != 0 && s.m_queueLength.load() >= s.m_maxLength)
+        return false;
+    const unsigned int length = ++s.m_queueLength;
+    if (length > s.m_maxQueueLength.load(std::memory_order_relaxed))
+        s.m_maxQueueLength.store(length);
+    s.m_items.push_back(std::move(item));
+    return true;
+}
+
+template <typename T>
 void MessageQueue<T>::Push(T item)
 {
     State& s = *m_state;
@@ -139,14 +153,10 @@ void MessageQueue<T>::Push(T item)
         std::lock_guard<std::mutex> lock(s.m_queueMutex);
         if (s.m_stopped)
             return;
-        if (s.m_maxLength != 0 && s.m_queueLength.load() >= s.m_maxLength)
-            return;
-        const unsigned int length = ++s.m_queueLength;
-        if (length > s.m_maxQueueLength.load(std::memory_order_relaxed))
-            s.m_maxQueueLength.store(length);
         // The worker waits only on an empty queue, so only the first item needs to wake it.
         wake = s.m_items.empty();
-        s.m_items.push_back(std::move(item));
+        if (!EnqueueLocked(s, std::move(item)))
+            return;
     }
     if (wake)
         s.m_condition.notify_one();
@@ -164,14 +174,8 @@ void MessageQueue<T>::PushAll(std::vector<T>& items)
         if (s.m_stopped)
             return;
         wake = s.m_items.empty();
-        for (T& item : items) {
-            if (s.m_maxLength != 0 && s.m_queueLength.load() >= s.m_maxLength)
-                continue;
-            const unsigned int length = ++s.m_queueLength;
-            if (length > s.m_maxQueueLength.load(std::memory_order_relaxed))
-                s.m_maxQueueLength.store(length);
-            s.m_items.push_back(std::move(item));
-        }
+        for (T& item : items)
+            EnqueueLocked(s, std::move(item));
         wake = wake && !s.m_items.empty();
     }
     if (wake)

@@ -359,10 +359,16 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             ok = c.liveAvailable && (stream == 0 || (stream == 1 && c.subStream) || (stream == 2 && c.mobileStream))
                 && Permitted(RIGHT_LIVE, channel);
         }
-        Reply(request, ok);
         if (!ok) {
+            Reply(request, false);
             return;
         }
+        // Noted down before the answer, as a record play is.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sim.m_previews.Opened(this, id, channel, stream);
+        }
+        Reply(request, true);
         Writer w(MSG_PREVIEW_STATUS);
         w.U32(id).U32(RSNetMsgPreviewOpenSuccess);
         Send(w.Finish());
@@ -372,7 +378,6 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         live.stream = stream;
         live.due = std::chrono::steady_clock::now();
         m_live[id] = live;
-        m_sim.m_previews.Opened(this, id, channel, stream);
         m_changed = true;
         m_cv.notify_all();
         return;
@@ -475,10 +480,20 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         const bool ok = !r.Failed() && !faults.refuseRecordPlay && channel >= 0 && channel < channels && stream <= 2
             && begin.month >= 1 && begin.month <= 12 && end.month >= 1 && end.month <= 12
             && Permitted(RIGHT_PLAYBACK, channel);
-        Reply(request, ok);
         if (!ok) {
+            Reply(request, false);
             return;
         }
+        // Noted down before the answer, so that whoever has the answer finds
+        // the play in the report; its pictures wait until the answer is out.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_plays.count(id) != 0) {
+                m_sim.m_recordPlays.Closed(this, id);  // the same id again: the earlier play is replaced
+            }
+            m_sim.m_recordPlays.Opened(this, id, channel, stream, FromSdkTime(begin), FromSdkTime(end));
+        }
+        Reply(request, true);
         Writer w(MSG_PLAY_STATUS);
         w.U32(id).U32(RSNetMsgRecordPlayOpenStreamSuccess);
         Send(w.Finish());
@@ -489,11 +504,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         play.endSecond = FromSdkTime(end);
         play.credit = config.playBurstFrames;
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_plays.count(id) != 0) {
-            m_sim.m_recordPlays.Closed(this, id);  // the same id again: the earlier play is replaced
-        }
         m_plays[id] = play;
-        m_sim.m_recordPlays.Opened(this, id, channel, stream, FromSdkTime(begin), play.endSecond);
         m_changed = true;
         m_cv.notify_all();
         return;

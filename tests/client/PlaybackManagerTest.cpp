@@ -230,6 +230,8 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
         }
     }
     expected.push_back((t0 + 9000) / 1000);
+    // The recorder answers a start before it notes the play down.
+    EXPECT_TRUE(Eventually([&] { return PlaysAtRecorder(0).size() == expected.size(); }));
     const auto plays = PlaysAtRecorder(0);
     ASSERT_EQ(plays.size(), expected.size());
     for (size_t n = 0; n < plays.size(); ++n) {
@@ -251,7 +253,9 @@ TEST_F(PlaybackManagerTest, NoSourceMeansSendAgainAndANewSourceIsStartedNextCycl
     auto source = MakeSource(1);
     EXPECT_TRUE(Request(1, t0, 1.0));
     EXPECT_NE(Record(*source)->GetHandle(), 0u);
-    EXPECT_EQ(sim.RecordPlays().OpenCount(1, STREAM_MAIN), 1u);
+    // The recorder answers the start before it notes the play down.
+    EXPECT_TRUE(Eventually([&] { return sim.RecordPlays().OpenCount(1, STREAM_MAIN) == 1u; }))
+        << "open plays: " << sim.RecordPlays().OpenCount(1, STREAM_MAIN);
 }
 
 TEST_F(PlaybackManagerTest, ShortagesBecomeDataRequestsAndPicturesKeepComing)

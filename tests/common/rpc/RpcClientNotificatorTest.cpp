@@ -14,6 +14,12 @@ public:
         m_codes.push_back(code);
         m_changed.notify_all();
     }
+    void OnNotificationsReceived(const std::uint32_t* codes, std::size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_codes.insert(m_codes.end(), codes, codes + count);
+        m_changed.notify_all();
+    }
     bool WaitFor(std::size_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
