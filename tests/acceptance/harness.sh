@@ -23,7 +23,7 @@ acc_fail() {
 }
 
 acc_cleanup() {
-    local pid
+    local status=$? pid
     for pid in "${ACC_PIDS[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -33,6 +33,12 @@ acc_cleanup() {
     if [ -n "${ACC_XVFB_PID:-}" ]; then
         kill "$ACC_XVFB_PID" 2>/dev/null || true
         wait "$ACC_XVFB_PID" 2>/dev/null || true
+    fi
+    # A passing run leaves no database behind; a failing one keeps it to be looked at.
+    if [ "$status" -eq 0 ] && [ -n "${ACC_DB:-}" ]; then
+        runuser -u postgres -- psql -h "${QUOREL_PGROOT:-/var/tmp/quorel-pg}/run" -p "${QUOREL_DB_PORT:-9797}" \
+            -U postgres -d postgres -X -q -c "DROP DATABASE IF EXISTS $ACC_DB WITH (FORCE)" \
+            -c "DROP ROLE IF EXISTS ${ACC_DB}_app" >/dev/null 2>&1 || true
     fi
     acc_check_missing_targets
 }
@@ -175,7 +181,10 @@ acc_sql() {
 acc_setup_client() {
     local src=$1 dbtool=$2 sim=$3
     "$src/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
-    export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=$4 QUOREL_DB_USER=${4}_app QUOREL_ADMIN_PASSWORD=$5
+    # A name of this build tree's own: another clone's run on the same server (CI beside
+    # a developer's run) must not drop this one's database or change its role.
+    ACC_DB="${4}_$(printf '%s' "$ACC_OUT" | sha256sum | cut -c1-8)"
+    export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=$ACC_DB QUOREL_DB_USER=${ACC_DB}_app QUOREL_ADMIN_PASSWORD=$5
     rm -rf "$XDG_CONFIG_HOME"
     acc_sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"
     "$src/scripts/db.sh" setup "$dbtool" >"$ACC_OUT/setup.log" 2>&1 || acc_fail "set-up failed (see setup.log)"

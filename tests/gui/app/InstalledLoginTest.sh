@@ -23,9 +23,9 @@ INSTALL_CONFIG=$(mktemp -d)
 HARNESS_DB=quorel_acc_installed
 export QUOREL_DB_NAME=quorel_installed_$SUFFIX QUOREL_DB_USER=quorel_installed_app_$SUFFIX
 cleanup() {
+  # The harness drops its own database when its part passes.
   "$SRC/scripts/db.sh" psql -d postgres -c "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)" \
-    -c "DROP DATABASE IF EXISTS $HARNESS_DB WITH (FORCE)" -c "DROP ROLE IF EXISTS $QUOREL_DB_USER" \
-    -c "DROP ROLE IF EXISTS ${HARNESS_DB}_app" >/dev/null 2>&1
+    -c "DROP ROLE IF EXISTS $QUOREL_DB_USER" >/dev/null 2>&1
   rm -rf "$INSTALL_CONFIG"
 }
 trap cleanup EXIT
