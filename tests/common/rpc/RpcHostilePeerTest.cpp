@@ -316,12 +316,13 @@ TEST_F(RpcHostilePeerTest, InvalidUtf8InAReplyGivesAFewLogLinesAndACountOfTheRes
     peer.Handle("rpc.quorel.AccessInfoRequest", [&payload](const RpcTestPeer::Envelope&) {
         return Reply::Envelope("rpc.quorel.AccessInfoResponse", payload);
     });
-    auto session = MakeSession(peer.GetAddress());
+    // 100,000 parse errors take seconds under the sanitizers on a busy machine.
+    auto session = MakeSession(peer.GetAddress(), milliseconds(60000));
     LogIn(*session);
     ReplyLog replies;
     StderrCapture errors;
     session->SendRequest(rpc::quorel::AccessInfoRequest(), replies.Callback("access"));
-    ASSERT_TRUE(replies.WaitFor(1));
+    ASSERT_TRUE(replies.WaitFor(1, milliseconds(90000)));
     errors.Restore();
     EXPECT_EQ((std::vector<std::string>{"access:rpc.quorel.AccessInfoResponse"}), replies.Entries());
     EXPECT_EQ(0u, CountOf(errors.Text(), "UTF-8"));

@@ -88,7 +88,8 @@ protected:
         timeline->show();
         timeline->toggle(true);
         ExportViewSeams seams;
-        seams.service = ExportServiceLink::of(client.get());
+        const std::shared_ptr<ExportServiceLink> service = ExportServiceLink::of(client.get());
+        seams.service = service;
         seams.userMayExport = [] { return true; };
         seams.channelMayExport = [](const ChannelInfo&) { return true; };
         view = new ExportView(boost::weak_ptr<CameraPanelHost>(host), QStringLiteral("Export"), timeline,
@@ -106,6 +107,20 @@ protected:
                 seen.names.append(name);
             }
         });
+        // Each status as the tab shows it right after the tab took it: on a busy
+        // machine an error and the end of the export can both come between two
+        // looks of Watch(). Queued after the tab's own connection, so it runs next.
+        auto* reports = qobject_cast<RsClientExportService*>(service->reports());
+        ASSERT_NE(reports, nullptr);
+        QObject::connect(
+            reports, &RsClientExportService::exportStatus, view,
+            [this](ExportStatusType, const QString&) {
+                const QPair<QString, QString> shown(status(), statusClass());
+                if (seen.statuses.isEmpty() || seen.statuses.last() != shown) {
+                    seen.statuses.append(shown);
+                }
+            },
+            Qt::QueuedConnection);
         view->addChannels(channels);
         ASSERT_EQ(channels.size(), view->channels().size());
         timeline->setChannels(view->playbackChannels(), "test");

@@ -58,7 +58,7 @@ private:
 };
 
 template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds timeout = 10s)
+bool WaitUntil(Pred pred, std::chrono::milliseconds timeout = 60s)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {
@@ -113,7 +113,10 @@ TEST(RenderPool, ManyClientsOnFewThreadsEachGetEveryTurnOneAtATime)
         }
         return true;
     }));
-    EXPECT_EQ(RsRenderPool::ThreadCount(), RenderThreads());
+    // A thread names itself when it first runs, which on a busy machine may come
+    // after the others have done all the turns.
+    EXPECT_TRUE(WaitUntil([&] { return RenderThreads() == RsRenderPool::ThreadCount(); }))
+        << RenderThreads() << " of " << RsRenderPool::ThreadCount() << " render threads";
     for (auto& client : all) {
         const int before = client->turns;
         pool.Wake(client.get());
