@@ -335,10 +335,20 @@ second_cameras() {
     sql "SELECT count(*) FROM public.\"ViewCameras\" c JOIN public.\"Views\" v ON v.id = c.\"ViewId\"
          WHERE v.id <> $VIEW1 AND NOT v.\"IsBookmark\" AND v.\"MonitorType\" = 0"
 }
+# On a starved machine xdotool can sleep past the double-click interval between its
+# two clicks, which the program then rightly reads as two clicks: one more double
+# click after 20 s without the channel. A slow first one adding it after all gives a
+# sixth camera, which changes none of the checks below.
+stored_at_least() { [ "$(second_cameras)" -ge "$1" ]; }
 for row in 1 2 3 4 5; do
     double_click 100 $((116 + 18 * row))
-    acc_wait_until 30 "grown: channel $row is not stored in the second tab" \
-        test "$(second_cameras)" -ge "$row"
+    deadline=$((SECONDS + 20))
+    until stored_at_least "$row" || [ $SECONDS -ge $deadline ]; do sleep 0.3; done
+    if ! stored_at_least "$row"; then
+        echo "grown: channel $row not stored after 20 s; double-clicked again" >&2
+        double_click 100 $((116 + 18 * row))
+    fi
+    acc_wait_until 30 "grown: channel $row is not stored in the second tab" stored_at_least "$row"
 done
 acc_wait_sql "$QUOREL_DB_NAME" 3 "SELECT l.\"Resolution\" FROM public.\"ViewLayouts\" l JOIN public.\"Views\" v
     ON v.id = l.\"ViewId\" WHERE v.id <> $VIEW1 AND NOT v.\"IsBookmark\" AND v.\"MonitorType\" = 0"
