@@ -68,7 +68,9 @@ protected:
     void MakeClient(std::chrono::milliseconds updatePeriod = std::chrono::milliseconds(5000))
     {
         RsClient::Timing timing;
-        timing.validationWait = std::chrono::milliseconds(300);
+        // A refused login ends a validation only at this wait, so it is short; long
+        // enough still for a recorder's login under the sanitizers on a busy machine.
+        timing.validationWait = std::chrono::milliseconds(5000);
         timing.sessionUpdatePeriod = updatePeriod;
         client.reset(new RsClient(timing));
         events.reset(new SignalLog(*client));

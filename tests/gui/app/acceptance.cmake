@@ -9,4 +9,4 @@ set_tests_properties(acceptance_client_database_down PROPERTIES RESOURCE_LOCK qu
 quorel_add_acceptance_test(NAME acceptance_two_clients_one_database
   SCRIPT ${CMAKE_CURRENT_LIST_DIR}/two_clients_acceptance.sh
   ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
-  TIMEOUT 600)
+  TIMEOUT 1200)

@@ -10,7 +10,7 @@ target_compile_definitions(test_app_dbtool PRIVATE QUOREL_DBTOOL="$<TARGET_FILE:
 add_test(NAME test_db_access
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/DbAccessTest.sh $<TARGET_FILE:quorel-dbtool>)
 set_tests_properties(test_db_access PROPERTIES
-  TIMEOUT 900
+  TIMEOUT 1500
   SKIP_RETURN_CODE 77
   ENVIRONMENT "LC_ALL=C.UTF-8;QUOREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 

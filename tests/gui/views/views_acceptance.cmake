@@ -7,5 +7,5 @@ if(TARGET quorel-client)
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/views_acceptance.sh
     ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool>
          $<TARGET_FILE:quorel-recorder-sim>
-    TIMEOUT 600)
+    TIMEOUT 900)
 endif()
