@@ -210,7 +210,8 @@ TEST_F(TimelineSceneTest, ADayDroppedByTheBusyServiceIsRecovered)
     service.busy = true;  // at work on today's request
     const QDateTime yesterday = today().addDays(-1);
     scene->setCurrentDay(yesterday.date());
-    ASSERT_TRUE(waitFor([&] { return service.droppedRequests == 1; }));
+    // The scene's short retry may ask again, and be dropped again, before this looks.
+    ASSERT_TRUE(waitFor([&] { return service.droppedRequests >= 1; }));
     service.busy = false;
     // Today's answers arrive for a scene that shows yesterday: stale, so yesterday is asked again.
     deliver(0, {record(today().addSecs(60), today().addSecs(120), 1)}, today());
