@@ -206,7 +206,8 @@ void TimeLinePanel::setClient(RsClient* client)
     setTimelineService(client->GetTimelineService().get());
     if (!m_client) {
         m_client = client;
-        // A rename (the recorder's channel report, the operator) reaches the rows at once.
+        // The client's report of a changed channel (a name from the recorder's channel
+        // report among them) reaches the rows at once.
         connect(client, &RsClient::channelUpdated, this, &TimeLinePanel::updateChannel, Qt::QueuedConnection);
     }
     setPlaybackCommands(std::make_shared<ServicePlaybackCommands>([guarded] {
@@ -254,7 +255,8 @@ bool TimeLinePanel::saveState(TimelineState* state, const QString& dbgFrom)
 void TimeLinePanel::setChannels(const QList<ChannelInfo>& channels, const QString& dbgFrom)
 {
     // A tab keeps the records it took when its channels joined it, often at login,
-    // before the recorder's channel report named them.
+    // before the recorder's channel report named them; the rows show the names the
+    // client holds now.
     QList<ChannelInfo> current;
     for (const ChannelInfo& channel : channels) {
         current.append(currentRecord(channel));

@@ -128,8 +128,8 @@ public slots:
     void setCurrentDay(const QString& dbgFrom);
     bool requestChannelsData(bool onlyEmpty = false);
     void setChannels(const QList<ChannelInfo>& channelsList, const QString& dbgFrom);
-    // The client's fresh record of a channel (renamed by its recorder or the operator):
-    // the channel's line takes it over and the rows show its name.
+    // The client's fresh record of a channel (a new name, above all): the channel's
+    // line takes it over and the rows show its name.
     void updateChannel(const ChannelInfo& channel);
     void channelDataAdd(ChannelFullId channel, QDateTime day, RecordsList records);
     void moveNextEvent(int lineIndex, bool forward);
