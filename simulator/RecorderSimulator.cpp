@@ -533,6 +533,15 @@ void RecorderSimulator::SetChannelRecordState(int channel, uint8_t state, bool m
     }
 }
 
+void RecorderSimulator::SetChannelName(int channel, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (channel >= 0 && channel < static_cast<int>(m_config.channels.size())) {
+        m_config.channels[channel].name = name;
+        UpdateSnapshotLocked();
+    }
+}
+
 std::vector<PtzEntry> RecorderSimulator::PtzLog() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

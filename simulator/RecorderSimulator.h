@@ -66,6 +66,9 @@ public:
     // connection; motion-like alarms also set the channels' motion bits.
     void RaiseAlarm(uint32_t type, uint32_t channelMask, bool on);
     void SetChannelRecordState(int channel, uint8_t state, bool motion);
+    // Renames a channel, as the recorder's administrator does; the next channel report
+    // carries the name.
+    void SetChannelName(int channel, const std::string& name);
     // Sends a preview status code (203 to 207) to every open preview of the
     // channel; 204 also ends those previews' frames.
     void SendPreviewCode(int channel, uint32_t code);

@@ -204,6 +204,12 @@ void TimeLinePanel::setClient(RsClient* client)
     }
     QPointer<RsClient> guarded(client);
     setTimelineService(client->GetTimelineService().get());
+    if (!m_client) {
+        m_client = client;
+        // The client's report of a changed channel (a name from the recorder's channel
+        // report among them) reaches the rows at once.
+        connect(client, &RsClient::channelUpdated, this, &TimeLinePanel::updateChannel, Qt::QueuedConnection);
+    }
     setPlaybackCommands(std::make_shared<ServicePlaybackCommands>([guarded] {
         return guarded ? guarded->GetPlaybackService() : boost::shared_ptr<RsClientPlaybackService>();
     }));
@@ -248,7 +254,33 @@ bool TimeLinePanel::saveState(TimelineState* state, const QString& dbgFrom)
 
 void TimeLinePanel::setChannels(const QList<ChannelInfo>& channels, const QString& dbgFrom)
 {
-    m_view->timelineScene()->setChannels(channels, dbgFrom);
+    // A tab keeps the records it took when its channels joined it, often at login,
+    // before the recorder's channel report named them; the rows show the names the
+    // client holds now.
+    QList<ChannelInfo> current;
+    for (const ChannelInfo& channel : channels) {
+        current.append(currentRecord(channel));
+    }
+    m_view->timelineScene()->setChannels(current, dbgFrom);
+}
+
+ChannelInfo TimeLinePanel::currentRecord(const ChannelInfo& channel) const
+{
+    if (m_client) {
+        const ChannelInfo known = m_client->GetChannelById(channel.GetFullId());
+        if (!known.id.is_nil()) {
+            return known;
+        }
+    }
+    return channel;
+}
+
+void TimeLinePanel::updateChannel(ChannelFullId id)
+{
+    const ChannelInfo channel = m_client ? m_client->GetChannelById(id) : ChannelInfo();
+    if (!channel.id.is_nil()) {
+        m_view->timelineScene()->updateChannel(channel);
+    }
 }
 
 QDateTime TimeLinePanel::currentPlaybackTime() const

@@ -136,6 +136,10 @@ private:
     void enterPlaybackRole(const QString& dbgFrom);
     void scheduleMaskUpdate();
     QPair<QDateTime, QDateTime> quickPlaybackRange(uint secs, CameraPanel* camera);
+    // The client's current record of a channel in place of the one a tab kept, and a
+    // report of the client that a channel changed.
+    ChannelInfo currentRecord(const ChannelInfo& channel) const;
+    void updateChannel(ChannelFullId id);
 
     TimeLinePanelTiming m_timing;
     int m_positionTimerId = 0;
@@ -148,6 +152,7 @@ private:
     PositionQuery m_positionQuery;
     std::function<void()> m_calendarRequest;
     QPointer<QObject> m_timelineService;
+    QPointer<RsClient> m_client;
     QFrame* m_workFrame = nullptr;
     QPushButton* m_sizeButton = nullptr;
     QFrame* m_sizeFrame = nullptr;

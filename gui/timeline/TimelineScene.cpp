@@ -313,6 +313,22 @@ void TimelineScene::setChannels(const QList<ChannelInfo>& channelsList, const QS
     restartRetryTimer();
 }
 
+void TimelineScene::updateChannel(const ChannelInfo& channel)
+{
+    const int index = lineIndex(channel.GetFullId());
+    if (index < 0) {
+        return;
+    }
+    LineData* line = m_lineList[index];
+    const bool renamed = line->channel.chan.name() != channel.chan.name();
+    line->channel = channel;
+    // The client reports every channel after each status round; only a new name
+    // changes what the rows show.
+    if (renamed) {
+        updateLines(-1);
+    }
+}
+
 int TimelineScene::lineIndex(const ChannelFullId& id) const
 {
     for (int i = 0; i < m_lineList.size(); ++i) {

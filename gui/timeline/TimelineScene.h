@@ -128,6 +128,9 @@ public slots:
     void setCurrentDay(const QString& dbgFrom);
     bool requestChannelsData(bool onlyEmpty = false);
     void setChannels(const QList<ChannelInfo>& channelsList, const QString& dbgFrom);
+    // The client's fresh record of a channel (a new name, above all): the channel's
+    // line takes it over and the rows show its name.
+    void updateChannel(const ChannelInfo& channel);
     void channelDataAdd(ChannelFullId channel, QDateTime day, RecordsList records);
     void moveNextEvent(int lineIndex, bool forward);
     void requestDayRecords(const ChannelFullId& channel, bool clearOldData);

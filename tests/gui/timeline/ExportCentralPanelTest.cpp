@@ -2,7 +2,8 @@
 // recorders on loopback, the test database and a real timeline panel: the tab made
 // from a view with its channels cut to four and to those the recorder account may
 // export, one tab at a time, channels ticked while it is current reaching it and
-// the timeline, Close removing it, and live or playback going to the tab's view.
+// the timeline, Close removing it, and live or playback going to the tab's view; the
+// tab's timeline rows named as the client names the channels.
 
 #include "CameraTestSupport.h"
 
@@ -16,11 +17,14 @@
 #include "PasswordHash.h"
 #include "TestDatabase.h"
 #include "TimeLinePanel.h"
+#include "TimelineControl.h"
+#include "TimelineControlForm.h"
 #include "TimelineScene.h"
 #include "TimelineView.h"
 #include "UiController.h"
 #include "UserSession.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -84,6 +88,18 @@ protected:
     }
     ExportView* Tab() const { return qobject_cast<ExportView*>(panel->currentWidget()); }
     int TimelineLines() const { return timeline->view()->timelineScene()->linesCount(); }
+    // The names of the timeline rows that show a line, sorted.
+    QStringList TimelineNames() const
+    {
+        QStringList names;
+        for (QLabel* label : timeline->control()->form()->cameraNames) {
+            if (!label->text().isEmpty()) {
+                names.append(label->text());
+            }
+        }
+        names.sort();
+        return names;
+    }
 
     boost::shared_ptr<UiController> controller;
     TimeLinePanel* timeline = nullptr;
@@ -155,6 +171,31 @@ TEST_F(ExportCentralPanelTest, TickedChannelsReachTheTabAndTheTimelineAndCloseRe
     ASSERT_EQ(1, removed.count());
     EXPECT_FALSE(panel->isExportView());
     EXPECT_EQ(1, panel->count());
+}
+
+// The tab keeps the records its channels had when they joined it, at login often
+// before the recorder's channel report named them; its timeline rows show the names
+// the client holds, also after the recorder renames a channel.
+TEST_F(ExportCentralPanelTest, TheTabsTimelineRowsShowTheNamesTheClientHolds)
+{
+    timeline->setClient(client.get());
+    const std::vector<ChannelInfo> channels = StartChannels();
+    LogIn();
+    QList<ChannelInfo> taken{channels[0], channels[2]};
+    taken[0].chan.set_name("Channel #01");
+    taken[1].chan.set_name("Channel #03");
+    ASSERT_NE(nullptr, panel->addExportView(taken));
+    ASSERT_NE(nullptr, Tab());
+    ASSERT_EQ(2, TimelineLines());
+    const QStringList reported{QStringLiteral("Camera 01"), QStringLiteral("Camera 03")};
+    EXPECT_TRUE(WaitFor([&] { return TimelineNames() == reported; })) << TimelineNames().join(", ").toStdString();
+
+    sims[0]->SetChannelName(2, "Hall <b>3</b>");
+    const QStringList renamed{QStringLiteral("Camera 01"), QStringLiteral("Hall <b>3</b>")};
+    EXPECT_TRUE(WaitFor([&] { return TimelineNames() == renamed; })) << TimelineNames().join(", ").toStdString();
+    for (QLabel* label : timeline->control()->form()->cameraNames) {
+        EXPECT_EQ(Qt::PlainText, label->textFormat());
+    }
 }
 
 TEST_F(ExportCentralPanelTest, PlaybackFromTheTabGoesToItsViewOrToANewTwoByTwoTabWithItsChannels)

@@ -58,4 +58,17 @@ inline QList<ChannelInfo> loggedChannels(RsClient* client, recsim::RecorderSimul
     return channels;
 }
 
+// Waits (bounded) until each of the scene's first `lines` lines holds records.
+inline bool waitForRecordsInLines(const TimelineScene* scene, int lines = 4)
+{
+    return waitFor([&] {
+        for (int i = 0; i < lines; ++i) {
+            if (!scene->lineHasRecords(i)) {
+                return false;
+            }
+        }
+        return true;
+    }, 20000);
+}
+
 }  // namespace timelinetest

@@ -75,14 +75,7 @@ TEST(TimelineEndToEnd, RecordsOfFourChannelsAndTheRecordersClock)
     scene->setChannels(channels, "test");
     scene->setCurrentDay(recorderDay, true, "test");
     ASSERT_EQ(scene->currentDay(), QDateTime(recorderDay, QTime(0, 0), Qt::UTC));
-    ASSERT_TRUE(waitFor([&] {
-        for (int i = 0; i < 4; ++i) {
-            if (!scene->lineHasRecords(i)) {
-                return false;
-            }
-        }
-        return true;
-    }, 20000));
+    ASSERT_TRUE(waitForRecordsInLines(scene));
 
     // Kinds as the recorder keeps them: normal, motion and alarm hours.
     std::set<int> kinds;

@@ -2,13 +2,16 @@
 // channels: the lines fill through the client's timeline service, a click into the
 // records puts the playback service's position at that second, play, speed, pause
 // and a frame step reach the service's state and go out to the recorder, and the
-// panel is grabbed to a picture in which the records' colours show.
+// panel is grabbed to a picture in which the records' colours show. The rows' names
+// follow the names the client holds for the channels.
 
 #include "TimelineClientTestSupport.h"
 #include "TimelineViewTestSupport.h"
 
 #include "CalendarPanel.h"
 #include "TimeLinePanel.h"
+#include "TimelineControl.h"
+#include "TimelineControlForm.h"
 #include "TimelineDataItem.h"
 
 #include "RecorderSimulator.h"
@@ -19,6 +22,8 @@
 #include "SkinPaths.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
 
 #include <mutex>
 #include <set>
@@ -30,44 +35,64 @@ namespace {
 const char* const kLogin = "operator";
 const char* const kPassword = "Tl30-end-to-end";
 
-TEST(TimelinePanelEndToEnd, AClickPlaysFromThatSecondAndTheCommandsReachTheService)
+// A recorder of four channels with two days of records, the real client logged in to
+// it and the panel over that client, open.
+class TimelinePanelEndToEnd : public ::testing::Test
 {
-    prepareClientRun();
-    registerTimelineMetaTypes();
-    initSkinPaths();
-    loadStyleSheets();
-    recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
-    config.recordDays = 2;
-    recsim::RecorderSimulator sim(config);
-    ASSERT_TRUE(sim.Start());
-    std::unique_ptr<RsClient> client(new RsClient());
-    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 4);
-    ASSERT_EQ(channels.size(), 4);
-
-    TimeLinePanelTiming panelTiming;
-    panelTiming.view.syncMs = 60000;
-    auto* panel = new TimeLinePanel(nullptr, panelTiming);
-    panel->setClient(client.get());
-    ASSERT_EQ(panel->connectionCount(), 32);
-    panel->resize(1800, 230);
-    panel->show();
-    panel->toggle(true);
-
+protected:
+    void SetUp() override
+    {
+        prepareClientRun();
+        registerTimelineMetaTypes();
+        initSkinPaths();
+        loadStyleSheets();
+        recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
+        config.recordDays = 2;
+        sim.reset(new recsim::RecorderSimulator(config));
+        ASSERT_TRUE(sim->Start());
+    }
+    void TearDown() override
+    {
+        delete panel;
+        if (client) {
+            client->RemoveServer(sim->Endpoint(), true);
+            client.reset();
+        }
+    }
+    void start(const RsClient::Timing& timing = RsClient::Timing())
+    {
+        client.reset(new RsClient(timing));
+        channels = loggedChannels(client.get(), *sim, kLogin, kPassword, 4);
+        ASSERT_EQ(channels.size(), 4);
+        TimeLinePanelTiming panelTiming;
+        panelTiming.view.syncMs = 60000;
+        panel = new TimeLinePanel(nullptr, panelTiming);
+        panel->setClient(client.get());
+        panel->resize(1800, 230);
+        panel->show();
+        panel->toggle(true);
+    }
     // The day before the recorder's today: wholly recorded.
-    const QDate day = QDateTime::fromSecsSinceEpoch(sim.Now(), Qt::UTC).date().addDays(-1);
+    QDate yesterday() const { return QDateTime::fromSecsSinceEpoch(sim->Now(), Qt::UTC).date().addDays(-1); }
+
+    std::unique_ptr<recsim::RecorderSimulator> sim;
+    std::unique_ptr<RsClient> client;
+    QList<ChannelInfo> channels;
+    TimeLinePanel* panel = nullptr;
+};
+
+TEST_F(TimelinePanelEndToEnd, AClickPlaysFromThatSecondAndTheCommandsReachTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(panel->connectionCount(), 32);
+
+    const QDate day = yesterday();
     const QDateTime dayStart(day, QTime(0, 0), Qt::UTC);
     TimelineView* view = panel->view();
     TimelineScene* scene = view->timelineScene();
     panel->setChannels(channels, "test");
     scene->setCurrentDay(day, true, "test");
-    ASSERT_TRUE(waitFor([&] {
-        for (int i = 0; i < 4; ++i) {
-            if (!scene->lineHasRecords(i)) {
-                return false;
-            }
-        }
-        return true;
-    }, 20000));
+    ASSERT_TRUE(waitForRecordsInLines(scene));
     QCoreApplication::processEvents();
     EXPECT_EQ(view->zoomIndex(), 0);
     ASSERT_TRUE(waitFor([&] { return !panel->calendar()->isCalendarEmpty(); }, 20000));
@@ -133,10 +158,73 @@ TEST(TimelinePanelEndToEnd, AClickPlaysFromThatSecondAndTheCommandsReachTheServi
         }
     }
     EXPECT_GT(recordPixels, 1000);
+}
 
-    delete panel;
-    client->RemoveServer(sim.Endpoint(), true);
-    client.reset();
+// The names of the control bar's four rows as they show.
+QStringList rowNames(TimeLinePanel* panel)
+{
+    QStringList names;
+    for (QLabel* label : panel->control()->form()->cameraNames) {
+        names.append(label->text());
+    }
+    return names;
+}
+
+// A tab hands the timeline the channel records it took when the channels joined it,
+// at login often before the recorder's channel report named them. The rows show the
+// names the client holds: those of the report, and a rename the recorder reports
+// while the day is shown, at once and as plain text, leaving the day's records, the
+// cursor and the requests alone.
+TEST_F(TimelinePanelEndToEnd, RowsShowTheNamesTheClientReports)
+{
+    RsClient::Timing timing;
+    timing.sessionUpdatePeriod = std::chrono::milliseconds(300);  // the recorder's reports come often
+    ASSERT_NO_FATAL_FAILURE(start(timing));
+    const QStringList reported = {"Camera 01", "Camera 02", "Camera 03", "Camera 04"};
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 4; ++i) {
+            if (client->GetChannelById(channels[i].GetFullId()).chan.name() != reported[i].toStdString()) {
+                return false;
+            }
+        }
+        return true;
+    }, 20000));
+    // What the tab took at login: the client's default names.
+    QList<ChannelInfo> taken = channels;
+    for (int i = 0; i < 4; ++i) {
+        taken[i].chan.set_name(QStringLiteral("Channel #%1").arg(i + 1, 2, 10, QLatin1Char('0')).toStdString());
+    }
+    TimelineView* view = panel->view();
+    TimelineScene* scene = view->timelineScene();
+    const QDate day = yesterday();
+    panel->setChannels(taken, "test");
+    scene->setCurrentDay(day, true, "test");
+    ASSERT_TRUE(waitForRecordsInLines(scene));
+    ASSERT_TRUE(waitFor([&] { return rowNames(panel) == reported; }, 20000)) << rowNames(panel).join(", ").toStdString();
+
+    // The recorder renames a channel while the day is shown and the cursor stands in it.
+    const QDateTime cursor(day, QTime(10, 0), Qt::UTC);
+    view->setPlaybackPosition("test", false, cursor, false, false);
+    const QDateTime position = view->playbackPosition();
+    const int records = scene->recordsCount();
+    QSignalSpy requests(scene, SIGNAL(dayRequested(QDateTime)));
+    QSignalSpy lineRequests(scene, SIGNAL(dayRequested(std::vector<ChannelFullId>, QDateTime, QString)));
+    const QString renamed = QStringLiteral("Hall <b>2</b>");
+    sim->SetChannelName(1, renamed.toStdString());
+    QStringList expected = reported;
+    expected[1] = renamed;
+    EXPECT_TRUE(waitFor([&] { return rowNames(panel) == expected; }, 20000)) << rowNames(panel).join(", ").toStdString();
+    QLabel* label = panel->control()->form()->cameraNames[1];
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(scene->linesCount(), 4);
+    EXPECT_EQ(scene->recordsCount(), records);
+    EXPECT_EQ(view->playbackPosition(), position);
+    EXPECT_EQ(requests.count(), 0);
+    EXPECT_EQ(lineRequests.count(), 0);
+
+    // The tab's old records handed over again do not bring the old names back.
+    panel->setChannels(taken, "test");
+    EXPECT_EQ(rowNames(panel), expected);
 }
 
 }  // namespace

@@ -175,6 +175,50 @@ TEST_F(TimelineSceneTest, ReorderedChannelsMoveTheirLinesWithoutAskingAgain)
     EXPECT_EQ(itemsOfRow(2).at(0)->start(), today().toSecsSinceEpoch() + 200);
 }
 
+TEST_F(TimelineSceneTest, ARenamedChannelsRowTakesTheNewNameAndNothingElseMoves)
+{
+    start(3);
+    for (int i = 0; i < 3; ++i) {
+        deliver(i, {record(today().addSecs(100 * (i + 1)), today().addSecs(100 * (i + 1) + 50), 1)});
+    }
+    const size_t asked = service.requests.size();
+    const int records = scene->recordsCount();
+    QSignalSpy listChanged(scene, SIGNAL(channelsListChanged(std::vector<ChannelFullId>)));
+    QSignalSpy lines(scene, SIGNAL(updateLinesExpected(QList<Timeline::LineUpdateInfo>)));
+
+    // The client's record of channel 1 under a new name; then the same record again
+    // (the client reports every channel after each status round); then a channel
+    // without a line.
+    ChannelInfo renamed = channels[1];
+    renamed.chan.set_name("Hall <b>2</b>");
+    struct Case {
+        ChannelInfo channel;
+        int rowUpdates;
+    };
+    const Case cases[] = {{renamed, 1}, {renamed, 0}, {channels[4], 0}};
+    for (const Case& c : cases) {
+        lines.clear();
+        scene->updateChannel(c.channel);
+        EXPECT_EQ(lines.count(), c.rowUpdates) << c.channel.chan.name();
+    }
+    scene->updateChannel(renamed);
+    scene->updateLines(-1);
+    ASSERT_GT(lines.count(), 0);
+    const auto info = lines.last().at(0).value<QList<Timeline::LineUpdateInfo>>();
+    ASSERT_EQ(info.size(), 4);
+    EXPECT_EQ(info[0].name, "Camera 1");
+    EXPECT_EQ(info[1].name, "Hall <b>2</b>");
+    EXPECT_TRUE(info[1].hasRecords);
+    EXPECT_FALSE(info[1].loading);
+    EXPECT_EQ(info[2].name, "Camera 3");
+    EXPECT_FALSE(info[3].valid);
+    EXPECT_EQ(scene->linesCount(), 3);
+    EXPECT_EQ(scene->recordsCount(), records);
+    EXPECT_EQ(listChanged.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.requests.size(), asked);
+}
+
 TEST_F(TimelineSceneTest, StaleAnswersAreDroppedAndTheDayAskedAgain)
 {
     view.selectionEnabled = true;
