@@ -89,10 +89,34 @@ acc_start_xvfb() {
     export QT_QPA_PLATFORM=xcb
 }
 
+# The client under a name of this run's own (acc_own_client PATH prints its path): the
+# program limits the copies of one name a user runs and answers a second start of the
+# same path, so copies that another run or the user keeps open would otherwise refuse
+# this run's. Linked anew each time, so that it is the build's program as it is now;
+# what the program looks for beside itself (skins, translations) is linked in too.
+acc_own_client() {
+    local built=$1 dir="$ACC_OUT/bin" own entry
+    own="$dir/quorel-acc-$(printf '%s' "$ACC_OUT" | sha256sum | cut -c1-8)"
+    mkdir -p "$dir"
+    rm -f "$own"
+    ln "$built" "$own" 2>/dev/null || cp "$built" "$own" || acc_fail "cannot link the client into $dir"
+    for entry in "$(dirname "$built")"/*; do
+        [ "$entry" = "$built" ] || ln -sfn "$entry" "$dir/$(basename "$entry")"
+    done
+    echo "$own"
+}
+
 acc_start() {
-    local name=$1
+    local name=$1 arg
     shift
-    "$@" >"$ACC_OUT/$name.log" 2>&1 &
+    local command=()
+    for arg in "$@"; do
+        if [ "$(basename -- "$arg")" = quorel-client ] && [ -f "$arg" ] && [ -x "$arg" ]; then
+            arg=$(acc_own_client "$arg")
+        fi
+        command+=("$arg")
+    done
+    "${command[@]}" >"$ACC_OUT/$name.log" 2>&1 &
     ACC_PID_OF[$name]=$!
     ACC_PIDS+=($!)
 }
