@@ -462,6 +462,10 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
         return;
     }
     const bool firstData = recordsCount() == 0;
+    // Read before the records go in: drawing them puts a cursor that had no place (the
+    // day held no record yet) on the day's first record, which would pass for a place
+    // on this day and leave the pictures where another day left them.
+    const bool cursorOnDay = m_host && m_host->playbackPosition().date() == day.date();
     const int index = lineIndex(channel);
     if (index < 0) {
         Logger::Log(LOG_ERROR, LOG_TL_DATA, "Timeline: Channel [%s|%s] NOT FOUND: day=[%s]: %d records",
@@ -483,7 +487,7 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     emit dataUpdated();
 
     if (firstData && !accepted.empty()) {
-        if (m_host && m_host->playbackPosition().date() != day.date()) {
+        if (m_host && !cursorOnDay) {
             m_host->resetPlaybackPosition(QStringLiteral("channelDataAdd::setPlaybackPosition::doUpdatePlaybackPosition"));
         }
         emit firstDataLoaded();

@@ -1,8 +1,9 @@
 // The timeline view, shown 1920 pixels wide with a real control bar, its scene fed
 // by the stand-in of the timeline service and its commands recorded: the zoom
 // ladder and the zoom by interval, wheel and smooth steps; the cursor's commands for
-// presses, drags and releases; speed, sync and quick playback; the selection and the
-// saved state; the scrolling and the scroll bar.
+// presses, drags and releases and for another day's first records; speed, sync and
+// quick playback; the selection and the saved state; the scrolling and the scroll
+// bar.
 
 #include "TimelineViewTestSupport.h"
 
@@ -238,6 +239,35 @@ TEST_F(TimelineViewTest, DefaultPositionIsFiveMinutesBeforeTheLatestRecordEnd)
     view->setPlaybackPosition("test", false, kDay.addSecs(3 * 3600), true, false);
     EXPECT_EQ(view->playbackPosition(), kDay.addSecs(3 * 3600));
     EXPECT_TRUE(commands->calls.empty());
+}
+
+TEST_F(TimelineViewTest, TheFirstRecordsOfAnotherDayBringCursorAndPicturesFiveMinutesBeforeTheirEnd)
+{
+    // Another day chosen while playing; the played stream's position report may come
+    // while that day holds no record yet, which leaves the cursor without a place.
+    for (const bool reportBetween : {false, true}) {
+        SCOPED_TRACE(reportBetween ? "a position report before the records" : "the records first");
+        loadWorkingDay(kDay);
+        view->setPlaybackPosition("test", false, kDay.addSecs(10 * 3600));
+        view->startPlayback();
+        const QDateTime other = kDay.addDays(-1);
+        scene->setCurrentDay(other.date(), true, "test");
+        ASSERT_TRUE(waitFor([&] { return service.currentDay == other; }));
+        EXPECT_TRUE(view->isPaused());
+        if (reportBetween) {
+            view->setPlaybackPosition("test", false, kDay.addSecs(10 * 3600 + 1), true, false);
+        }
+        commands->calls.clear();
+        service.answer(channels[0].GetFullId(), other, {record(other.addSecs(3600), other.addSecs(20 * 3600), 1)});
+        ASSERT_TRUE(waitFor([&] { return scene->recordsCount() > 0; }));
+        const QDateTime expected = other.addSecs(20 * 3600 - 300);
+        EXPECT_EQ(view->playbackPosition(), expected);
+        // Paused: the seek makes the pictures stand there, not where the other day left them.
+        ASSERT_EQ(commands->names(), (std::vector<std::string>{"Play", "Seek"}));
+        EXPECT_EQ(commands->calls[0].position, expected.toMSecsSinceEpoch());
+        EXPECT_TRUE(commands->calls[0].pause);
+        EXPECT_EQ(commands->calls[1].position, expected.toMSecsSinceEpoch());
+    }
 }
 
 TEST_F(TimelineViewTest, PlayPauseSpeedAndFrameSteps)
