@@ -7,6 +7,8 @@
 
 #include "CameraIndicatorPanel.h"
 #include "DatabaseManager.h"
+#include "QuorelDateTime.h"
+#include "RsPlayHooks.h"
 #include "SkinPaths.h"
 #include "TestDatabase.h"
 #include "TestLog.h"
@@ -61,6 +63,47 @@ Shades Count(const QImage& image, const QRect& area)
         }
     }
     return s;
+}
+
+// Paints of a video widget, and the new pictures they showed (a paint that
+// shows a picture the one before did not; told as the next paint begins).
+class PaintTally : public QObject
+{
+public:
+    explicit PaintTally(VideoWidget* widget)
+        : m_widget(widget)
+        , m_last(widget->paintedSerial())
+    {
+        widget->installEventFilter(this);
+    }
+
+    int paints = 0;
+    int pictures = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (m_widget->paintedSerial() != m_last) {
+                ++pictures;
+                m_last = m_widget->paintedSerial();
+            }
+        }
+        return false;
+    }
+
+private:
+    VideoWidget* m_widget;
+    uint64_t m_last;
+};
+
+// The time shown for a picture of this time: whole seconds and the tenths digit.
+QDateTime ShownTimeOf(uint64_t timeUs)
+{
+    const qint64 ms = qint64(timeUs / 1000);
+    const qint64 rest = ms % 1000;
+    return QDateTime::fromMSecsSinceEpoch(ms - rest + rest / 100, Qt::UTC);
 }
 
 class MonitorTile : public CameraPanel
@@ -553,4 +596,68 @@ TEST_F(CameraSession, MonitorTileMissingSkinAndFisheyeMoves)
         EXPECT_TRUE(WaitPlaying(bare));
     }
     cameraPanelImages = kept;
+}
+
+TEST_F(CameraSession, EachPictureShowsItsTimeInTheRepaintThatShowsThePicture)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(2));
+    ASSERT_TRUE(Login(sim));
+
+    // A view's tile has no poll of its own; here no view polls it either: the
+    // pictures alone bring their times.
+    tiles.emplace_back(new CameraPanel(nullptr, nullptr, boost::weak_ptr<CameraPanelHost>(host), false));
+    CameraPanel* unpolled = tiles.back().get();
+    unpolled->resize(400, 300);
+    unpolled->show();
+    ASSERT_TRUE(unpolled->assignChannel(Channel(sim, 0), 0, false));
+    CameraIndicatorPanel* overlay = unpolled->indicatorPanel();
+    QLabel* label = overlay->form().timestampLabel;
+    VideoWidget* video = unpolled->videoWidget();
+    std::set<QString> texts;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            rsplay::Surface surface;
+            if (video->paintedSerial() != 0 && rsplay::GetWindowSurface(video->windowId(), surface) &&
+                surface.serial == video->paintedSerial() && overlay->shownDateTime() == ShownTimeOf(surface.timeUs)) {
+                texts.insert(label->text());
+            }
+            return texts.size() >= 3;
+        },
+        60000))
+        << "times seen with their pictures: " << texts.size();
+    EXPECT_TRUE(label->isVisible());
+
+    // Once the pictures stop, a time given again in the same tenth changes
+    // nothing, but a new date format or a language change shows it anew.
+    unpolled->suspend(false, QStringLiteral("test"));
+    ASSERT_FALSE(unpolled->isShowingVideo());
+    const QDateTime noon(QDate(2026, 3, 4), QTime(12, 0, 1, 250), Qt::UTC);
+    const QDateTime kept(QDate(2026, 3, 4), QTime(12, 0, 1, 2), Qt::UTC);
+    overlay->setDateTime(noon, false, false);
+    const QString shortText = label->text();
+    EXPECT_EQ(shortText, QuorelDateTime(kept, 4).toString());
+    label->setText(QStringLiteral("x"));
+    overlay->setDateTime(noon.addMSecs(30), false, false);
+    EXPECT_EQ(label->text(), QStringLiteral("x")) << "the same tenth: no new text";
+    Set("cs_dateformat", 5);
+    overlay->setDateTime(noon, false, false);
+    EXPECT_EQ(label->text(), QuorelDateTime(kept, 5).toString());
+    EXPECT_NE(label->text(), shortText);
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(overlay, &languageChange);
+    overlay->setDateTime(noon, false, false);
+    EXPECT_EQ(label->text(), QuorelDateTime(kept, 5).toString());
+    overlay->setDateTime(QDateTime(), true, false);
+    EXPECT_EQ(label->text(), QStringLiteral("NO VIDEO"));
+    overlay->setDateTime(noon, false, false);
+    EXPECT_EQ(label->text(), QuorelDateTime(kept, 5).toString());
+
+    // With the tile's own poll as well: one repaint for each new picture and
+    // its time, none for the time alone (a few spare for the start).
+    CameraPanel* polled = PlayingTile(sim, 1);
+    ASSERT_TRUE(polled->indicatorPanel()->form().timestampLabel->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return polled->videoWidget()->paintedSerial() != 0; }));
+    PaintTally tally(polled->videoWidget());
+    ASSERT_TRUE(WaitFor([&] { return tally.pictures >= 40; }, 120000)) << tally.pictures;
+    EXPECT_LE(tally.paints, tally.pictures + tally.pictures / 10 + 3) << tally.pictures << " pictures";
 }
