@@ -3,6 +3,7 @@
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
 #include "Logging.h"
+#include "OverlayLabel.h"
 #include "PlainText.h"
 #include "SkinPaths.h"
 #include "UserSession.h"
@@ -39,10 +40,11 @@ QFrame* indicatorFrame(QWidget* parent, const char* name)
     return frame;
 }
 
-// Names and times from the recorder: never markup.
+// Names and times from the recorder: never markup. They lie over the picture
+// and keep what they painted while the picture under them changes.
 QLabel* titleLabel(QWidget* parent, const char* name)
 {
-    QLabel* label = plainLabel(new QLabel(parent));
+    QLabel* label = plainLabel(new OverlayLabel(parent));
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("class", QStringLiteral("Title"));
     return label;

@@ -7,6 +7,8 @@
 
 #include "CameraIndicatorPanel.h"
 #include "DatabaseManager.h"
+#include "OverlayLabel.h"
+#include "PlainText.h"
 #include "QuorelDateTime.h"
 #include "RsPlayHooks.h"
 #include "SkinPaths.h"
@@ -22,6 +24,7 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -97,6 +100,41 @@ private:
     VideoWidget* m_widget;
     uint64_t m_last;
 };
+
+// A changing picture under an overlay.
+class Backdrop : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int phase = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor::fromHsv((phase * 37) % 360, 200, 200));
+        gradient.setColorAt(1, QColor::fromHsv((phase * 91) % 360, 100, 250));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// The largest difference of one colour channel between two pictures of a size.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int largest = x.size() == y.size() ? 0 : 255;
+    for (int row = 0; largest < 255 && row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
 
 // The time shown for a picture of this time: whole seconds and the tenths digit.
 QDateTime ShownTimeOf(uint64_t timeUs)
@@ -660,4 +698,60 @@ TEST_F(CameraSession, EachPictureShowsItsTimeInTheRepaintThatShowsThePicture)
     PaintTally tally(polled->videoWidget());
     ASSERT_TRUE(WaitFor([&] { return tally.pictures >= 40; }, 120000)) << tally.pictures;
     EXPECT_LE(tally.paints, tally.pictures + tally.pictures / 10 + 3) << tally.pictures << " pictures";
+}
+
+TEST_F(CameraSession, OverlayLabelsPaintAsLabelsDoOverChangingPictures)
+{
+    // The same picture and label twice, side by side in overlays as the tiles
+    // have them: once a plain label, once the overlay's own, which keeps what
+    // it painted. Up to 2 of 255 apart: the kept label is laid over the
+    // picture in one step, the plain one painted on it in two.
+    QWidget window;
+    window.resize(640, 120);
+    Backdrop* pictures[2] = {};
+    QLabel* labels[2] = {};
+    QFrame* overlays[2] = {};
+    for (int n = 0; n < 2; ++n) {
+        overlays[n] = new QFrame(&window);
+        overlays[n]->setObjectName(QStringLiteral("CameraIndicatorPanel"));
+        overlays[n]->setGeometry(320 * n, 0, 320, 120);
+        pictures[n] = new Backdrop(overlays[n]);
+        pictures[n]->setGeometry(0, 0, 320, 120);
+        labels[n] = plainLabel(n == 0 ? new QLabel(overlays[n]) : new OverlayLabel(overlays[n]));
+        labels[n]->setProperty("class", QStringLiteral("Title"));
+        labels[n]->setText(QStringLiteral("12:34:56 13.12.2026"));
+        labels[n]->move(10, 40);
+        labels[n]->adjustSize();
+    }
+    window.show();
+    const std::vector<std::pair<const char*, std::function<void(QLabel*, Backdrop*)>>> changes = {
+        {"shown", [](QLabel*, Backdrop*) {}},
+        {"a new picture", [](QLabel*, Backdrop* picture) { picture->phase = 3; picture->update(); }},
+        {"another new picture", [](QLabel*, Backdrop* picture) { picture->phase = 5; picture->update(); }},
+        {"a new text", [](QLabel* label, Backdrop*) { label->setText(QStringLiteral("NO VIDEO")); }},
+        {"a new size", [](QLabel* label, Backdrop*) { label->resize(220, 30); }},
+        {"centred", [](QLabel* label, Backdrop*) { label->setAlignment(Qt::AlignCenter); }},
+        {"disabled", [](QLabel* label, Backdrop*) { label->setEnabled(false); }},
+        {"enabled", [](QLabel* label, Backdrop*) { label->setEnabled(true); }},
+        {"a margin", [](QLabel* label, Backdrop*) { label->setMargin(3); }},
+        {"a font", [](QLabel* label, Backdrop*) { label->setFont(QFont(QStringLiteral("Sans"), 15)); }},
+        {"right to left", [](QLabel* label, Backdrop*) { label->setText(QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 1")); }},
+        {"another style",
+         [](QLabel* label, Backdrop*) {
+             label->setStyleSheet(QStringLiteral("QLabel { color: #ffff00; background-color: rgba(200, 24, 29, 100); "
+                                                 "border: 1px solid red; border-radius: 5px; padding: 2px 6px; }"));
+         }},
+        {"a new picture again", [](QLabel*, Backdrop* picture) { picture->phase = 8; picture->update(); }},
+    };
+    for (const auto& change : changes) {
+        for (int n = 0; n < 2; ++n) {
+            change.second(labels[n], pictures[n]);
+        }
+        QCoreApplication::processEvents();
+        const QImage shown = window.grab().toImage();
+        const QImage plain = shown.copy(0, 0, 320, 120);
+        const QImage kept = shown.copy(320, 0, 320, 120);
+        EXPECT_LE(LargestDifference(plain, kept), 2) << change.first;
+        EXPECT_TRUE(NotUniform(kept.copy(labels[1]->geometry()))) << change.first;
+    }
 }
