@@ -23,12 +23,30 @@ bool OverlayLabel::event(QEvent* event)
     case QEvent::Polish:
     case QEvent::LayoutDirectionChange:
     case QEvent::ContentsRectChange:
+    // A style may look otherwise under the mouse or in an inactive window.
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::ActivationChange:
         m_stale = true;
         break;
     default:
         break;
     }
     return QLabel::event(event);
+}
+
+OverlayLabel::Look OverlayLabel::look() const
+{
+    Look look;
+    look.text = text();
+    look.contents = contentsRect();
+    look.alignment = alignment();
+    look.margin = margin();
+    look.indent = indent();
+    look.enabled = isEnabled();
+    return look;
 }
 
 bool OverlayLabel::isPlainTextLine() const
@@ -97,9 +115,8 @@ void OverlayLabel::paintEvent(QPaintEvent* event)
     if (pixels.isEmpty()) {
         return;
     }
-    if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || m_paintedText != text() ||
-        m_paintedContents != contentsRect() || m_paintedAlignment != alignment() || m_paintedMargin != margin() || m_paintedIndent != indent() ||
-        m_paintedEnabled != isEnabled()) {
+    const Look now = look();
+    if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || !(now == m_paintedLook)) {
         if (m_painted.size() != pixels) {
             m_painted = QPixmap(pixels);
         }
@@ -113,12 +130,7 @@ void OverlayLabel::paintEvent(QPaintEvent* event)
         painter.setLayoutDirection(layoutDirection());
         paintBackground(painter);
         paintText(painter);
-        m_paintedText = text();
-        m_paintedContents = contentsRect();
-        m_paintedAlignment = alignment();
-        m_paintedMargin = margin();
-        m_paintedIndent = indent();
-        m_paintedEnabled = isEnabled();
+        m_paintedLook = now;
         m_stale = false;
     }
     QPainter painter(this);

@@ -20,17 +20,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the kept picture was painted from, besides the font, colours and style.
+    struct Look {
+        QString text;
+        QRect contents;
+        Qt::Alignment alignment;
+        int margin = 0;
+        int indent = 0;
+        bool enabled = true;
+        bool operator==(const Look& other) const
+        {
+            return text == other.text && contents == other.contents && alignment == other.alignment &&
+                   margin == other.margin && indent == other.indent && enabled == other.enabled;
+        }
+    };
+
+    Look look() const;
     bool isPlainTextLine() const;
     // What the widget machinery paints under paintEvent: the fill and the style's background.
     void paintBackground(QPainter& painter);
     void paintText(QPainter& painter);
 
     QPixmap m_painted;
-    QString m_paintedText;
-    QRect m_paintedContents;
-    Qt::Alignment m_paintedAlignment;
-    int m_paintedMargin = 0;
-    int m_paintedIndent = 0;
-    bool m_paintedEnabled = true;
-    bool m_stale = true;
+    Look m_paintedLook;
+    bool m_stale = true;  // the font, colours or style changed since
 };
