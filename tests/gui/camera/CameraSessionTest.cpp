@@ -433,12 +433,18 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
     // The time after "NO VIDEO" is wider: once laid out, the mask holds all of it
     // (a mask kept from the shorter text cut the time off).
+    // The tile plays on, and each picture brings its time: "NO VIDEO" is
+    // measured once no picture came while it was laid out.
     QLabel* stamp = overlay->form().timestampLabel;
-    overlay->setDateTime(QDateTime(), true, false);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    overlay->setVideoSize(QSize(394, 294));  // the mask made while "NO VIDEO" shows
-    const int narrow = stamp->width();
+    int narrow = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        overlay->setDateTime(QDateTime(), true, false);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        overlay->setVideoSize(QSize(394, 294));  // the mask made while "NO VIDEO" shows
+        narrow = stamp->width();
+        return stamp->text() == QStringLiteral("NO VIDEO");
+    }));
     overlay->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(0, 5, 8, 5), Qt::UTC), false, false);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -643,10 +649,7 @@ TEST_F(CameraSession, EachPictureShowsItsTimeInTheRepaintThatShowsThePicture)
 
     // A view's tile has no poll of its own; here no view polls it either: the
     // pictures alone bring their times.
-    tiles.emplace_back(new CameraPanel(nullptr, nullptr, boost::weak_ptr<CameraPanelHost>(host), false));
-    CameraPanel* unpolled = tiles.back().get();
-    unpolled->resize(400, 300);
-    unpolled->show();
+    CameraPanel* unpolled = MakeTile(400, 300, true, false);
     ASSERT_TRUE(unpolled->assignChannel(Channel(sim, 0), 0, false));
     CameraIndicatorPanel* overlay = unpolled->indicatorPanel();
     QLabel* label = overlay->form().timestampLabel;
