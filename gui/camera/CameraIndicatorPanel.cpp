@@ -3,6 +3,7 @@
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
 #include "Logging.h"
+#include "OverlayLabel.h"
 #include "PlainText.h"
 #include "SkinPaths.h"
 #include "UserSession.h"
@@ -39,10 +40,11 @@ QFrame* indicatorFrame(QWidget* parent, const char* name)
     return frame;
 }
 
-// Names and times from the recorder: never markup.
+// Names and times from the recorder: never markup. They lie over the picture
+// and keep what they painted while the picture under them changes.
 QLabel* titleLabel(QWidget* parent, const char* name)
 {
-    QLabel* label = plainLabel(new QLabel(parent));
+    QLabel* label = plainLabel(new OverlayLabel(parent));
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("class", QStringLiteral("Title"));
     return label;
@@ -209,6 +211,7 @@ void CameraIndicatorPanel::retranslateForm()
     ui.snapshotButton->setToolTip(tr("Make a screenshot"));
     ui.closeButton->setToolTip(tr("Close camera"));
     ui.timestampLabel->setText(tr("00:00:00 00.00.00 0000000000"));
+    m_timeTextShown = false;
     ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
     ui.eventNameLabel->setText(m_eventName.value_or(tr("Event Name")));
     ui.serverNameLabel->setText(m_serverName.value_or(tr("Server Name")));
@@ -303,6 +306,7 @@ void CameraIndicatorPanel::updateForUserSession(UserSession* session)
     updateQuickPlaybackIntervals(session);
     m_dateFormat = session->setting(QStringLiteral("cs_dateformat")).toInt();
     m_dateTime.setFormat(m_dateFormat);
+    m_timeTextShown = false;
     ui.snapshotButton->setToolTip(plainToolTip(
         tr("Make snapshot to %1").arg(session->setting(QStringLiteral("cs_snapshot_path")).toString())));
 }
@@ -456,13 +460,23 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
         const qint64 t = dateTime.toMSecsSinceEpoch();
         const qint64 rest = ((t % 1000) + 1000) % 1000;
         const qint64 kept = t - rest + rest / 100;
-        m_dateTime = QuorelDateTime(QDateTime::fromMSecsSinceEpoch(kept, Qt::UTC), m_dateFormat);
-        if (!ui.timestampLabel->isHidden()) {
+        // Pictures come faster than the tenths change, and the poll finds the
+        // picture's time shown already: the time and its text stand as they are.
+        if (!m_dateTimeKept || kept != m_keptMs) {
+            m_dateTime = QuorelDateTime(QDateTime::fromMSecsSinceEpoch(kept, Qt::UTC), m_dateFormat);
+            m_keptMs = kept;
+            m_dateTimeKept = true;
+            m_timeTextShown = false;
+        }
+        if (!m_timeTextShown && !ui.timestampLabel->isHidden()) {
             ui.timestampLabel->setText(m_dateTime.toString());
+            m_timeTextShown = true;
         }
         changed = setDeviceBusy(false);
     } else {
         m_dateTime = QuorelDateTime(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), m_dateFormat);
+        m_dateTimeKept = false;
+        m_timeTextShown = false;
         if (hasNoRes) {
             changed = setDeviceBusy(true);
             ui.timestampLabel->clear();

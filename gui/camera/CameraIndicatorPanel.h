@@ -149,6 +149,11 @@ private:
     bool m_smallCamerasMode = false;
     QVariant m_dateFormat{4};
     QuorelDateTime m_dateTime;
+    // The time last given, as kept (whole seconds and the tenths digit), and
+    // whether the label shows its text in the current format.
+    qint64 m_keptMs = 0;
+    bool m_dateTimeKept = false;
+    bool m_timeTextShown = false;
     QLabel* m_statusIconMain = nullptr;
     QLabel* m_statusIconBottom = nullptr;
     CameraPanel* m_camera = nullptr;

@@ -81,6 +81,10 @@ CameraPanel::CameraPanel(QWidget* parent, VideoWidget* videoWidget, boost::weak_
     } else {
         m_videoWidget->setParent(this);
     }
+    // The time of each picture is shown as the picture comes, in the same
+    // repaint; the poll then finds it shown and changes nothing, unless the
+    // pictures stop.
+    connect(m_videoWidget, &VideoWidget::pictureArrived, this, &CameraPanel::showPictureTime);
     setAttribute(Qt::WA_MouseNoMask);
     setPalette(QPalette(Qt::black));
     m_lastTime.setTimeSpec(Qt::UTC);
@@ -614,6 +618,18 @@ void CameraPanel::updateTimestamp()
         setState(CAMERA_STATE_PLAYING, "updateTimestamp");
         update();
     }
+    showTime();
+}
+
+void CameraPanel::showPictureTime()
+{
+    if (m_connection && isShowingVideo()) {
+        showTime();
+    }
+}
+
+void CameraPanel::showTime()
+{
     bool noData = false;
     bool noResources = false;
     const QDateTime time = m_connection->currentTime(nullptr, &noData, nullptr, &noResources, nullptr);

@@ -227,6 +227,10 @@ private:
     void updateState();
     // The overlay's server and camera names from the channel.
     void updateNames();
+    // The picture's time (or why there is none) on the overlay; the first
+    // for a new picture, the second with the connection known.
+    void showPictureTime();
+    void showTime();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);
     void doSetSuspendedState(const QString& dbgFrom);

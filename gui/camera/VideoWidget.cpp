@@ -48,6 +48,7 @@ void VideoWidget::repaintPicture()
 {
     m_repaintPending.store(false);
     update();
+    emit pictureArrived();
 }
 
 void VideoWidget::clearPicture()

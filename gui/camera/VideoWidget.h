@@ -37,6 +37,9 @@ public:
     void clearPicture();
 
 signals:
+    // GUI thread: a new picture is about to be painted. What goes with it on
+    // screen (its time) changes now, so that one repaint shows both.
+    void pictureArrived();
     void showErrorExpected(QString msg);
     void statisticsUpdated(double avg, double stddev);
 

@@ -121,6 +121,9 @@ struct PlayerState {
 };
 
 // Where the players' render threads spend their processor time, for benchmarks.
+// Processor times count from the first call of GetRenderStats on: taking them
+// costs every picture four reads of its thread's clock, each a system call,
+// which nobody pays unless asked.
 struct RenderStats {
     int threads = 0;        // of the pool, while it has players
     uint64_t turns = 0;     // steps of one player each: a picture shown, a shortage reported, or a wait

@@ -677,9 +677,11 @@ bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized
         }
     }
     // Straight into the painted format, into the spare buffer when it fits.
-    const uint64_t decodeStart = RsRenderPool::ThreadCpuNs();
+    RsRenderPool& pool = RsRenderPool::Instance();
+    const bool timed = pool.IsTimed();
+    const uint64_t decodeStart = timed ? RsRenderPool::ThreadCpuNs() : 0;
     const bool decoded = Decoder().Decode(data, length, decodeFactor, picture, readAtOnce);
-    RsRenderPool::Instance().CountDecode(RsRenderPool::ThreadCpuNs() - decodeStart);
+    pool.CountDecode(timed ? RsRenderPool::ThreadCpuNs() - decodeStart : 0);
     if (!decoded ||
         picture.size() != RsJpegDecoder::ScaledSize(size, decodeFactor)) {
         picture = QImage();

@@ -48,6 +48,7 @@ void RsRenderPool::CountDecode(uint64_t ns)
 
 void RsRenderPool::Stats(uint64_t& turns, uint64_t& turnNs, uint64_t& decodes, uint64_t& decodeNs) const
 {
+    m_timed.store(true, std::memory_order_relaxed);
     turns = m_turns.load(std::memory_order_relaxed);
     turnNs = m_turnNs.load(std::memory_order_relaxed);
     decodes = m_decodes.load(std::memory_order_relaxed);
@@ -213,10 +214,13 @@ void RsRenderPool::Work(uint64_t generation)
         if (share) {
             m_work.notify_one();
         }
-        const uint64_t turnStart = ThreadCpuNs();
+        const bool timed = IsTimed();
+        const uint64_t turnStart = timed ? ThreadCpuNs() : 0;
         const int64_t wait = client->Turn();
         m_turns.fetch_add(1, std::memory_order_relaxed);
-        m_turnNs.fetch_add(ThreadCpuNs() - turnStart, std::memory_order_relaxed);
+        if (timed) {
+            m_turnNs.fetch_add(ThreadCpuNs() - turnStart, std::memory_order_relaxed);
+        }
         lock.lock();
         auto it = m_entries.find(client);
         if (it != m_entries.end()) {

@@ -46,8 +46,13 @@ public:
     static int ThreadCount();
     // Processor time of this thread so far, in nanoseconds.
     static uint64_t ThreadCpuNs();
-    // Counts a decode of a turn and its processor time.
+    // Whether turns and decodes are timed: from the first look at the
+    // statistics on. Each time taken reads the thread's processor clock, a
+    // system call; pictures pay for that only once someone reads the times.
+    bool IsTimed() const { return m_timed.load(std::memory_order_relaxed); }
+    // Counts a decode of a turn and its processor time (0 when not timed).
     void CountDecode(uint64_t ns);
+    // The counts so far; times only of what ran since the first call.
     void Stats(uint64_t& turns, uint64_t& turnNs, uint64_t& decodes, uint64_t& decodeNs) const;
 
 private:
@@ -89,6 +94,7 @@ private:
     std::atomic<uint64_t> m_turnNs{0};
     std::atomic<uint64_t> m_decodes{0};
     std::atomic<uint64_t> m_decodeNs{0};
+    mutable std::atomic<bool> m_timed{false};
 };
 
 }  // namespace rsplay

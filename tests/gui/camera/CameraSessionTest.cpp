@@ -7,6 +7,10 @@
 
 #include "CameraIndicatorPanel.h"
 #include "DatabaseManager.h"
+#include "OverlayLabel.h"
+#include "PlainText.h"
+#include "QuorelDateTime.h"
+#include "RsPlayHooks.h"
 #include "SkinPaths.h"
 #include "TestDatabase.h"
 #include "TestLog.h"
@@ -20,6 +24,7 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -61,6 +66,82 @@ Shades Count(const QImage& image, const QRect& area)
         }
     }
     return s;
+}
+
+// Paints of a video widget, and the new pictures they showed (a paint that
+// shows a picture the one before did not; told as the next paint begins).
+class PaintTally : public QObject
+{
+public:
+    explicit PaintTally(VideoWidget* widget)
+        : m_widget(widget)
+        , m_last(widget->paintedSerial())
+    {
+        widget->installEventFilter(this);
+    }
+
+    int paints = 0;
+    int pictures = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (m_widget->paintedSerial() != m_last) {
+                ++pictures;
+                m_last = m_widget->paintedSerial();
+            }
+        }
+        return false;
+    }
+
+private:
+    VideoWidget* m_widget;
+    uint64_t m_last;
+};
+
+// A changing picture under an overlay.
+class Backdrop : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int phase = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor::fromHsv((phase * 37) % 360, 200, 200));
+        gradient.setColorAt(1, QColor::fromHsv((phase * 91) % 360, 100, 250));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// The largest difference of one colour channel between two pictures of a size.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int largest = x.size() == y.size() ? 0 : 255;
+    for (int row = 0; largest < 255 && row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// The time shown for a picture of this time: whole seconds and the tenths digit.
+QDateTime ShownTimeOf(uint64_t timeUs)
+{
+    const qint64 ms = qint64(timeUs / 1000);
+    const qint64 rest = ms % 1000;
+    return QDateTime::fromMSecsSinceEpoch(ms - rest + rest / 100, Qt::UTC);
 }
 
 class MonitorTile : public CameraPanel
@@ -352,12 +433,18 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
     // The time after "NO VIDEO" is wider: once laid out, the mask holds all of it
     // (a mask kept from the shorter text cut the time off).
+    // The tile plays on, and each picture brings its time: "NO VIDEO" is
+    // measured once no picture came while it was laid out.
     QLabel* stamp = overlay->form().timestampLabel;
-    overlay->setDateTime(QDateTime(), true, false);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    overlay->setVideoSize(QSize(394, 294));  // the mask made while "NO VIDEO" shows
-    const int narrow = stamp->width();
+    int narrow = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        overlay->setDateTime(QDateTime(), true, false);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        overlay->setVideoSize(QSize(394, 294));  // the mask made while "NO VIDEO" shows
+        narrow = stamp->width();
+        return stamp->text() == QStringLiteral("NO VIDEO");
+    }));
     overlay->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(0, 5, 8, 5), Qt::UTC), false, false);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -553,4 +640,121 @@ TEST_F(CameraSession, MonitorTileMissingSkinAndFisheyeMoves)
         EXPECT_TRUE(WaitPlaying(bare));
     }
     cameraPanelImages = kept;
+}
+
+TEST_F(CameraSession, EachPictureShowsItsTimeInTheRepaintThatShowsThePicture)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(2));
+    ASSERT_TRUE(Login(sim));
+
+    // A view's tile has no poll of its own; here no view polls it either: the
+    // pictures alone bring their times.
+    CameraPanel* unpolled = MakeTile(400, 300, true, false);
+    ASSERT_TRUE(unpolled->assignChannel(Channel(sim, 0), 0, false));
+    CameraIndicatorPanel* overlay = unpolled->indicatorPanel();
+    QLabel* label = overlay->form().timestampLabel;
+    VideoWidget* video = unpolled->videoWidget();
+    std::set<QString> texts;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            rsplay::Surface surface;
+            if (video->paintedSerial() != 0 && rsplay::GetWindowSurface(video->windowId(), surface) &&
+                surface.serial == video->paintedSerial() && overlay->shownDateTime() == ShownTimeOf(surface.timeUs)) {
+                texts.insert(label->text());
+            }
+            return texts.size() >= 3;
+        },
+        60000))
+        << "times seen with their pictures: " << texts.size();
+    EXPECT_TRUE(label->isVisible());
+
+    // Once the pictures stop, a time given again in the same tenth changes
+    // nothing, but a new date format or a language change shows it anew.
+    unpolled->suspend(false, QStringLiteral("test"));
+    ASSERT_FALSE(unpolled->isShowingVideo());
+    const QDateTime noon(QDate(2026, 3, 4), QTime(12, 0, 1, 250), Qt::UTC);
+    const QDateTime kept(QDate(2026, 3, 4), QTime(12, 0, 1, 2), Qt::UTC);
+    overlay->setDateTime(noon, false, false);
+    const QString shortText = label->text();
+    EXPECT_EQ(shortText, QuorelDateTime(kept, 4).toString());
+    label->setText(QStringLiteral("x"));
+    overlay->setDateTime(noon.addMSecs(30), false, false);
+    EXPECT_EQ(label->text(), QStringLiteral("x")) << "the same tenth: no new text";
+    Set("cs_dateformat", 5);
+    overlay->setDateTime(noon, false, false);
+    EXPECT_EQ(label->text(), QuorelDateTime(kept, 5).toString());
+    EXPECT_NE(label->text(), shortText);
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(overlay, &languageChange);
+    overlay->setDateTime(noon, false, false);
+    EXPECT_EQ(label->text(), QuorelDateTime(kept, 5).toString());
+    overlay->setDateTime(QDateTime(), true, false);
+    EXPECT_EQ(label->text(), QStringLiteral("NO VIDEO"));
+    overlay->setDateTime(noon, false, false);
+    EXPECT_EQ(label->text(), QuorelDateTime(kept, 5).toString());
+
+    // With the tile's own poll as well: one repaint for each new picture and
+    // its time, none for the time alone (a few spare for the start).
+    CameraPanel* polled = PlayingTile(sim, 1);
+    ASSERT_TRUE(polled->indicatorPanel()->form().timestampLabel->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return polled->videoWidget()->paintedSerial() != 0; }));
+    PaintTally tally(polled->videoWidget());
+    ASSERT_TRUE(WaitFor([&] { return tally.pictures >= 40; }, 120000)) << tally.pictures;
+    EXPECT_LE(tally.paints, tally.pictures + tally.pictures / 10 + 3) << tally.pictures << " pictures";
+}
+
+TEST_F(CameraSession, OverlayLabelsPaintAsLabelsDoOverChangingPictures)
+{
+    // The same picture and label twice, side by side in overlays as the tiles
+    // have them: once a plain label, once the overlay's own, which keeps what
+    // it painted. Up to 2 of 255 apart: the kept label is laid over the
+    // picture in one step, the plain one painted on it in two.
+    QWidget window;
+    window.resize(640, 120);
+    Backdrop* pictures[2] = {};
+    QLabel* labels[2] = {};
+    QFrame* overlays[2] = {};
+    for (int n = 0; n < 2; ++n) {
+        overlays[n] = new QFrame(&window);
+        overlays[n]->setObjectName(QStringLiteral("CameraIndicatorPanel"));
+        overlays[n]->setGeometry(320 * n, 0, 320, 120);
+        pictures[n] = new Backdrop(overlays[n]);
+        pictures[n]->setGeometry(0, 0, 320, 120);
+        labels[n] = plainLabel(n == 0 ? new QLabel(overlays[n]) : new OverlayLabel(overlays[n]));
+        labels[n]->setProperty("class", QStringLiteral("Title"));
+        labels[n]->setText(QStringLiteral("12:34:56 13.12.2026"));
+        labels[n]->move(10, 40);
+        labels[n]->adjustSize();
+    }
+    window.show();
+    const std::vector<std::pair<const char*, std::function<void(QLabel*, Backdrop*)>>> changes = {
+        {"shown", [](QLabel*, Backdrop*) {}},
+        {"a new picture", [](QLabel*, Backdrop* picture) { picture->phase = 3; picture->update(); }},
+        {"another new picture", [](QLabel*, Backdrop* picture) { picture->phase = 5; picture->update(); }},
+        {"a new text", [](QLabel* label, Backdrop*) { label->setText(QStringLiteral("NO VIDEO")); }},
+        {"a new size", [](QLabel* label, Backdrop*) { label->resize(220, 30); }},
+        {"centred", [](QLabel* label, Backdrop*) { label->setAlignment(Qt::AlignCenter); }},
+        {"disabled", [](QLabel* label, Backdrop*) { label->setEnabled(false); }},
+        {"enabled", [](QLabel* label, Backdrop*) { label->setEnabled(true); }},
+        {"a margin", [](QLabel* label, Backdrop*) { label->setMargin(3); }},
+        {"a font", [](QLabel* label, Backdrop*) { label->setFont(QFont(QStringLiteral("Sans"), 15)); }},
+        {"right to left", [](QLabel* label, Backdrop*) { label->setText(QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 1")); }},
+        {"another style",
+         [](QLabel* label, Backdrop*) {
+             label->setStyleSheet(QStringLiteral("QLabel { color: #ffff00; background-color: rgba(200, 24, 29, 100); "
+                                                 "border: 1px solid red; border-radius: 5px; padding: 2px 6px; }"));
+         }},
+        {"a new picture again", [](QLabel*, Backdrop* picture) { picture->phase = 8; picture->update(); }},
+    };
+    for (const auto& change : changes) {
+        for (int n = 0; n < 2; ++n) {
+            change.second(labels[n], pictures[n]);
+        }
+        QCoreApplication::processEvents();
+        const QImage shown = window.grab().toImage();
+        const QImage plain = shown.copy(0, 0, 320, 120);
+        const QImage kept = shown.copy(320, 0, 320, 120);
+        EXPECT_LE(LargestDifference(plain, kept), 2) << change.first;
+        EXPECT_TRUE(NotUniform(kept.copy(labels[1]->geometry()))) << change.first;
+    }
 }

@@ -208,13 +208,14 @@ protected:
         return found;
     }
 
-    // A tile with its own poll, shown at the given size.
-    CameraPanel* MakeTile(int width = 400, int height = 300, bool withHost = true)
+    // A tile shown at the given size, with its own poll unless ownTimer is
+    // false (a view's tile, which polls only when its view does).
+    CameraPanel* MakeTile(int width = 400, int height = 300, bool withHost = true, bool ownTimer = true)
     {
         tiles.emplace_back(new CameraPanel(nullptr, nullptr,
                                            withHost ? boost::weak_ptr<CameraPanelHost>(host)
                                                     : boost::weak_ptr<CameraPanelHost>(),
-                                           true));
+                                           ownTimer));
         CameraPanel* tile = tiles.back().get();
         tile->resize(width, height);
         tile->show();

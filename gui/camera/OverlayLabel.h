@@ -1,0 +1,47 @@
+#pragma once
+// A plain-text label over a playing picture. Its background lets the picture
+// through, so it is painted again with every new picture under it: it keeps
+// what it painted, background and text, and only lays that over the new
+// picture, painting afresh once its text, size, font, colours or style change.
+// Labels with anything but one line of plain text paint as any label does.
+
+#include <QLabel>
+#include <QPixmap>
+
+class OverlayLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit OverlayLabel(QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the kept picture was painted from, besides the font, colours and style.
+    struct Look {
+        QString text;
+        QRect contents;
+        Qt::Alignment alignment;
+        int margin = 0;
+        int indent = 0;
+        bool enabled = true;
+        bool operator==(const Look& other) const
+        {
+            return text == other.text && contents == other.contents && alignment == other.alignment &&
+                   margin == other.margin && indent == other.indent && enabled == other.enabled;
+        }
+    };
+
+    Look look() const;
+    bool isPlainTextLine() const;
+    // What the widget machinery paints under paintEvent: the fill and the style's background.
+    void paintBackground(QPainter& painter);
+    void paintText(QPainter& painter);
+
+    QPixmap m_painted;
+    Look m_paintedLook;
+    bool m_stale = true;  // the font, colours or style changed since
+};
