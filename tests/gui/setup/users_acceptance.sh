@@ -43,12 +43,36 @@ acc_grab_settled window "$EDIT" "$ACC_OUT/users-edit.png"
 ex=222 ey=129
 xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
 user_added() { [ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ]; }
-# Under load a Cyrillic letter can be lost on its way in: the dialog then finds the two
-# passwords unequal and adds no one, and both are typed anew (3 tries).
+# Under load a Cyrillic letter, typed through a key that xdotool has just mapped to it,
+# can be lost on its way in. So each letter is typed only once the one before shows as
+# a new dot in the field (X Y W H in the edit dialog), and typed again when it does not
+# show within 8 s; more changed pixels than the blinking text cursor makes count.
+type_seen() {
+    local x=$1 y=$2 w=$3 h=$4 text=$5 i png="$ACC_OUT/typing.png"
+    # To the field and emptied; a field that held dots is seen empty before the first letter.
+    acc_grab_window "$EDIT" "$png.before.png"
+    xdotool key Tab ctrl+a BackSpace
+    acc_grab_until window "$EDIT" "$png" 3 \
+        "$QUOREL_REGION" changed --pixels 40 "$png.before.png" "$png" "$x" "$y" "$w" "$h" || true
+    acc_grab_settled window "$EDIT" "$png" "$x" "$y" "$w" "$h"
+    for ((i = 0; i < ${#text}; i++)); do
+        acc_grab_window "$EDIT" "$png.before.png"
+        xdotool type --delay 60 "${text:i:1}"
+        if ! acc_grab_until window "$EDIT" "$png" 8 \
+            "$QUOREL_REGION" changed --pixels 40 "$png.before.png" "$png" "$x" "$y" "$w" "$h"; then
+            echo "NOTE: letter $((i + 1)) did not show; typed again" >&2
+            xdotool type --delay 60 "${text:i:1}"
+            acc_grab_changed window "$EDIT" "$png.before.png" "$png" "$x" "$y" "$w" "$h" 40
+        fi
+    done
+    rm -f "$png" "$png.before.png"
+}
+# Should the dialog still find the passwords unequal and add no one, both are typed
+# anew (3 tries).
 for try in 1 2 3; do
     xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1
-    xdotool key Tab ctrl+a BackSpace && acc_type_text "$NEW_PW"
-    xdotool key Tab ctrl+a BackSpace && acc_type_text "$NEW_PW"
+    type_seen 222 104 146 20 "$NEW_PW"
+    type_seen 244 134 124 20 "$NEW_PW"
     acc_grab_settled window "$EDIT" "$ACC_OUT/users-edit.png"
     acc_grab_screen "$ACC_OUT/users-add.png"
     acc_check_colours "$ACC_OUT/users-add.png" "$ACCENT"
