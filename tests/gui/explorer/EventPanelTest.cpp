@@ -297,7 +297,9 @@ TEST_F(AlarmFeedSuite, OldestEventsGoPastTheBound)
     ASSERT_TRUE(WaitFor([&] { return source->events().size() == 1; }));
     const Event first = source->events().first();
     const ChannelFullId id = Channel(sim, 0).GetFullId();
-    ASSERT_EQ(client->GetChannelById(id).chan.name(), "Camera 01");
+    // The recorder's own name comes with its channel report, which may follow the alarm.
+    ASSERT_TRUE(WaitFor([&] { return client->GetChannelById(id).chan.name() == "Camera 01"; }))
+        << client->GetChannelById(id).chan.name();
     int handedOn = 0;
     QObject::connect(source.get(), &AlarmEventSource::eventsChanged, [&] { ++handedOn; });
     // An unknown channel adds nothing.
