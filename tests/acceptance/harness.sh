@@ -100,8 +100,8 @@ acc_own_client() {
     mkdir -p "$dir"
     rm -f "$own"
     ln "$built" "$own" 2>/dev/null || cp "$built" "$own" || acc_fail "cannot link the client into $dir"
-    for entry in "$(dirname "$built")"/*; do
-        [ "$entry" = "$built" ] || ln -sfn "$entry" "$dir/$(basename "$entry")"
+    for entry in "$(dirname "$built")"/skins "$(dirname "$built")"/*.qm; do
+        [ -e "$entry" ] && ln -sfn "$entry" "$dir/$(basename "$entry")"
     done
     echo "$own"
 }

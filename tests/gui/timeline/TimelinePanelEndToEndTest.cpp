@@ -207,8 +207,9 @@ TEST_F(TimelinePanelEndToEnd, RowsShowTheNamesTheClientReports)
     view->setPlaybackPosition("test", false, cursor, false, false);
     const QDateTime position = view->playbackPosition();
     const int records = scene->recordsCount();
-    QSignalSpy requests(scene, SIGNAL(dayRequested(QDateTime)));
-    QSignalSpy lineRequests(scene, SIGNAL(dayRequested(std::vector<ChannelFullId>, QDateTime, QString)));
+    QSignalSpy requests(scene, QOverload<QDateTime>::of(&TimelineScene::dayRequested));
+    QSignalSpy lineRequests(
+        scene, QOverload<std::vector<ChannelFullId>, QDateTime, QString>::of(&TimelineScene::dayRequested));
     const QString renamed = QStringLiteral("Hall <b>2</b>");
     sim->SetChannelName(1, renamed.toStdString());
     QStringList expected = reported;

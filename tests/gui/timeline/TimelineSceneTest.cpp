@@ -183,8 +183,8 @@ TEST_F(TimelineSceneTest, ARenamedChannelsRowTakesTheNewNameAndNothingElseMoves)
     }
     const size_t asked = service.requests.size();
     const int records = scene->recordsCount();
-    QSignalSpy listChanged(scene, SIGNAL(channelsListChanged(std::vector<ChannelFullId>)));
-    QSignalSpy lines(scene, SIGNAL(updateLinesExpected(QList<Timeline::LineUpdateInfo>)));
+    QSignalSpy listChanged(scene, &TimelineScene::channelsListChanged);
+    QSignalSpy lines(scene, &TimelineScene::updateLinesExpected);
 
     // The client's record of channel 1 under a new name; then the same record again
     // (the client reports every channel after each status round); then a channel
