@@ -316,6 +316,12 @@ acc_click_settle() {
     sleep "${4:-0.6}"
 }
 
+# Letters outside the keyboard that a run will type get keys of their own before the
+# program starts (keymap.py says why): acc_keys_for TEXT...
+acc_keys_for() {
+    python3 "$(dirname "$ACC_HARNESS")/keymap.py" "$@" || acc_fail "the keyboard could not take the letters of: $*"
+}
+
 # Types into the focused field. The program learns each key mapping that xdotool makes
 # up for a letter outside the keyboard's (as Cyrillic ones) from the X server, and may
 # lose a key pressed before it has: the first character is typed and erased first

@@ -15,6 +15,7 @@ ACCENT=#1692e8
 GREEN=#3ec46d     # a logged-in recorder in the explorer
 
 acc_start_xvfb
+acc_keys_for "$NEW_PW"
 acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_users "$ADMIN_PW"
 
 stored() { acc_sql "$QUOREL_DB_NAME" "$1"; }
@@ -43,9 +44,9 @@ acc_grab_settled window "$EDIT" "$ACC_OUT/users-edit.png"
 ex=222 ey=129
 xdotool mousemove --window "$DLG" $((ex + 290)) $((ey + 85)) click 1 && xdotool type --delay 20 "$NEW_USER"
 user_added() { [ "$(stored "SELECT count(*) FROM public.\"Users\" WHERE username = '$NEW_USER'")" = 1 ]; }
-# Under load a Cyrillic letter, typed through a key that xdotool has just mapped to it,
-# can be lost on its way in. So each letter is typed only once the one before shows as
-# a new dot in the field (X Y W H in the edit dialog), and typed again when it does not
+# The password's letters have keys of their own from the start, but under load a key
+# press can still be slow to show. So each letter is typed only once the one before shows
+# as a new dot in the field (X Y W H in the edit dialog), and typed again when it does not
 # show within 8 s; more changed pixels than the blinking text cursor makes count.
 type_seen() {
     local x=$1 y=$2 w=$3 h=$4 text=$5 i png="$ACC_OUT/typing.png"
