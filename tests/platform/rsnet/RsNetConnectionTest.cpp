@@ -111,7 +111,13 @@ TEST_F(RsNetConnectionTest, ReachesNoAddressButLoopback)
     RSNetConnHandle handle = RSNetConnectionStartEx(&record);
     ASSERT_TRUE(session.WaitForCode(RSNetMsgConnectFail));
     RSNetConnectionStop(&handle);
-    EXPECT_EQ(session.Codes(), (std::vector<uint32_t>{0, 2}));
+    // The connection keeps trying until it is stopped, and a slow stop lets it try
+    // again (the last try may be cut short): every try fails before it connects.
+    const auto codes = session.Codes();
+    ASSERT_GE(codes.size(), 2u);
+    for (size_t n = 0; n < codes.size(); ++n) {
+        EXPECT_EQ(codes[n], n % 2 == 0 ? 0u : 2u) << ::testing::PrintToString(codes);
+    }
     EXPECT_EQ(m_sim.LoggedInCount(), 0u);
 }
 
