@@ -39,6 +39,11 @@ constexpr int kDefaultMaxPictureHeight = 4096;
 void SetMaxPictureSize(int width, int height);
 void GetMaxPictureSize(int& width, int& height);
 
+// Runs on a render thread each time a picture taken from a player's queue is
+// about to be decoded, without the player's lock, so that a test can hold a
+// picture between its queue and its windows. An empty function removes it.
+void SetBeforeDecode(std::function<void()> hook);
+
 // A rectangle framed by a draw callback, in draw-context coordinates.
 struct FramedRect {
     int left = 0;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace rsplay {
 
@@ -20,7 +22,39 @@ namespace {
 std::atomic<int> g_maxPictureWidth{kDefaultMaxPictureWidth};
 std::atomic<int> g_maxPictureHeight{kDefaultMaxPictureHeight};
 
+struct DecodeHook {
+    std::mutex mutex;
+    std::shared_ptr<const std::function<void()>> hook;
+};
+
+DecodeHook& TheDecodeHook()
+{
+    static DecodeHook hook;
+    return hook;
+}
+
+// Render thread, without any player's lock.
+void BeforeDecode()
+{
+    std::shared_ptr<const std::function<void()>> hook;
+    {
+        DecodeHook& h = TheDecodeHook();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook) {
+        (*hook)();
+    }
+}
+
 }  // namespace
+
+void SetBeforeDecode(std::function<void()> hook)
+{
+    DecodeHook& h = TheDecodeHook();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.hook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
 
 void SetMaxPictureSize(int width, int height)
 {
@@ -337,6 +371,7 @@ uint32_t RsPlayer::ClearQueue()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();
         m_queuedBytes = 0;
+        ++m_clears;
         m_anchored = false;
         m_stillWanted = true;
         Changed();
@@ -720,7 +755,9 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     // A picture no window draws is only read for its size: its time and size
     // go on as shown, a capture decodes it from its data.
     const bool drawn = !m_windows.empty();
+    const uint64_t clears = m_clears;
     lock.unlock();
+    BeforeDecode();
     bool oversized = false;
     QSize fullSize;
     const bool remap = dewarp && drawn;
@@ -734,6 +771,14 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     if (!decoded) {
         m_oversizedPictures += oversized ? 1 : 0;
         return;  // a picture that does not decode, or is too large, is skipped
+    }
+    if (m_clears != clears) {
+        // Its play was replaced while it was decoded: the tile would flash the
+        // old position after the new one was asked for.
+        if (picture.size() == m_picture.size()) {
+            m_spare = std::move(picture);
+        }
+        return;
     }
     QImage previous = m_picture;
     m_picture = picture;  // null when nothing draws it
@@ -777,6 +822,9 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     const RsWindow primary = windows.empty() ? 0 : windows.front();
 
     for (RsWindow id : windows) {
+        if (m_clears != clears) {
+            break;  // the queue was cleared while an earlier window was drawn
+        }
         auto it = FindWindow(id);
         if (it == m_windows.end()) {
             continue;  // removed while an earlier window was drawn

@@ -156,6 +156,10 @@ private:
 
     std::deque<QueuedFrame> m_queue;
     size_t m_queuedBytes = 0;
+    // Counts the queue's clearings. A picture taken from the queue is decoded
+    // and drawn without the lock: one whose queue was cleared meanwhile (a new
+    // position) is of the old play and never reaches a window.
+    uint64_t m_clears = 0;
 
     bool m_anchored = false;
     int64_t m_anchorClockUs = 0;

@@ -196,6 +196,12 @@ protected:
     {
         return Eventually([&] { return !playback->IsUpdatePending(); });
     }
+    // Lets the player act on every change so far: a picture it took from its
+    // queue before the latest one is drawn by then.
+    bool Settled() const
+    {
+        return rsplay::WaitForState(drawn.player, [](const rsplay::PlayerState& s) { return s.settled; }, 60s);
+    }
 
     std::unique_ptr<recsim::RecorderSimulator> sim;
     boost::shared_ptr<TestClient> client;
@@ -263,6 +269,8 @@ TEST_F(PlaybackEndToEndTest, ListPlayPauseStepAndExportADay)
     playback->Play(first * 1000, 1.0f, true, false, "test");
     ASSERT_TRUE(Sent());
     ASSERT_TRUE(Eventually([&] { return PlayerMode() == RSPLAY_MODE_PAUSE; }));
+    // A picture on its way when the pause came is still drawn: it belongs to the play.
+    ASSERT_TRUE(Settled());
     std::vector<uint64_t> times = drawn.Take();
     ASSERT_GE(times.size(), 30u);
     EXPECT_EQ(times[0], uint64_t(first) * 1000000);
@@ -279,6 +287,7 @@ TEST_F(PlaybackEndToEndTest, ListPlayPauseStepAndExportADay)
         ASSERT_TRUE(Sent());
         EXPECT_EQ(PlayerMode(), RSPLAY_MODE_SINGLE_FRAME);
     }
+    ASSERT_TRUE(Settled());
     times = drawn.Take();
     ASSERT_EQ(times.size(), 3u);
     for (size_t n = 0; n < times.size(); ++n) {
@@ -287,7 +296,8 @@ TEST_F(PlaybackEndToEndTest, ListPlayPauseStepAndExportADay)
     EXPECT_EQ(sim->RecordPlays().OfChannel(0).size(), 1u) << "pause and steps restart nothing";
 
     // 5. x4 from another second: the record play restarts there (and once more
-    // for the trick mode's repeat); every picture lies at or after that second.
+    // for the trick mode's repeat); every picture drawn from now on lies at or
+    // after that second.
     const int64_t second = recordBegin + 1800;
     playback->Play(second * 1000, 4.0f, false, true, "test");
     ASSERT_TRUE(drawn.WaitForCount(4 * kFps * 2));

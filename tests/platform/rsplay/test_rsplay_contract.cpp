@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -488,6 +490,93 @@ TEST_F(PlayerContract, NoCallbackAfterThePlayerIsDestroyed)
     auto frame = Picture(11, kT0);
     EXPECT_EQ(RSPLAY_E_INVALIDARG, RSPlayInputNetFrame(p, frame.data(), uint32_t(frame.size())));
     EXPECT_EQ(RSPLAY_E_INVALIDARG, RSPlayDestroyPlayInstance(p));
+}
+
+// The picture times each window's draw callback saw; the first draw of the
+// window given waits at the gate.
+struct DrawnTimes {
+    RSPlayHandle player = 0;
+    RsWindow held = 0;
+    Gate gate;
+    std::mutex mutex;
+    std::map<RsWindow, std::vector<uint64_t>> times;
+    struct Window {
+        DrawnTimes* self;
+        RsWindow id;
+    };
+    std::vector<std::unique_ptr<Window>> windows;
+
+    void Register(RsWindow window)
+    {
+        windows.push_back(std::make_unique<Window>(Window{this, window}));
+        ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayWnd(player, window));
+        ASSERT_EQ(RSPLAY_OK, RSPlayRegisterDrawFun_s(player, &DrawnTimes::Callback, windows.back().get(), window));
+    }
+    static int Callback(RsDrawContext*, int, int, void* user, int, int)
+    {
+        auto* w = static_cast<Window*>(user);
+        DrawnTimes* self = w->self;
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            auto& seen = self->times[w->id];
+            first = seen.empty();
+            seen.push_back(RSPlayGetCurPlayedTime(self->player));
+        }
+        if (first && w->id == self->held) {
+            self->gate.Pass();
+        }
+        return 0;
+    }
+    std::vector<uint64_t> Of(RsWindow window)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times[window];
+    }
+};
+
+// A new position clears the queue: a picture of the old one already taken from
+// it, still being decoded or drawn into another window, reaches no window
+// after the clear (the tile would flash the old position after the new one).
+TEST_F(PlayerContract, NoPictureOfAClearedQueueIsDrawnAfterTheClear)
+{
+    const uint64_t later = kT0 + 3600u * 1000000u;
+    for (const bool inDecode : {true, false}) {
+        SCOPED_TRACE(inDecode ? "held before its decoding" : "held in another window's draw");
+        DrawnTimes drawn;
+        Gate decoding;
+        std::atomic<bool> holdDecode{inDecode};
+        rsplay::SetBeforeDecode([&] {
+            if (holdDecode.exchange(false)) {
+                decoding.Pass();
+            }
+        });
+        struct Unhook {
+            ~Unhook() { rsplay::SetBeforeDecode({}); }
+        } unhook;
+        drawn.player = Create(RSPLAY_TYPE_PLAYBACK);
+        drawn.held = inDecode ? 0 : kW1;
+        drawn.Register(kW1);
+        drawn.Register(kW2);
+        Feed(drawn.player, 1);
+        ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(drawn.player));
+        ASSERT_TRUE(inDecode ? decoding.WaitEntered() : drawn.gate.WaitEntered());
+
+        ASSERT_EQ(RSPLAY_OK, RSPlayClearFrameBuffer(drawn.player));
+        Feed(drawn.player, 1, later, 100);
+        decoding.Open();
+        drawn.gate.Open();
+        auto s = Settled(drawn.player);
+        EXPECT_EQ(later, s.shownTimeUs);
+        EXPECT_EQ(std::vector<uint64_t>{later}, drawn.Of(kW2));
+        if (inDecode) {
+            EXPECT_EQ(1u, s.shownPictures);
+            EXPECT_EQ(std::vector<uint64_t>{later}, drawn.Of(kW1));
+        } else {
+            EXPECT_EQ((std::vector<uint64_t>{kT0, later}), drawn.Of(kW1)) << "drawn there before the clear";
+        }
+        EXPECT_EQ(RSPLAY_OK, RSPlayDestroyPlayInstance(drawn.player));
+    }
 }
 
 TEST_F(PlayerContract, PrimaryWindowIsTheEarliestStillPresent)
