@@ -62,6 +62,11 @@ acc_check_missing_targets() {
     fi
 }
 
+# This run's own tag, from its output folder in the build tree: names that other runs
+# on this machine or database server (another clone's, CI beside a developer's) may
+# also use carry it.
+ACC_TAG=$(printf '%s' "${ACC_OUT:-}" | sha256sum | cut -c1-8)
+
 acc_require() {
     local tool
     for tool in Xvfb xdotool; do
@@ -96,7 +101,7 @@ acc_start_xvfb() {
 # what the program looks for beside itself (skins, translations) is linked in too.
 acc_own_client() {
     local built=$1 dir="$ACC_OUT/bin" own entry
-    own="$dir/quorel-acc-$(printf '%s' "$ACC_OUT" | sha256sum | cut -c1-8)"
+    own="$dir/quorel-acc-$ACC_TAG"
     mkdir -p "$dir"
     rm -f "$own"
     ln "$built" "$own" 2>/dev/null || cp "$built" "$own" || acc_fail "cannot link the client into $dir"
@@ -205,9 +210,9 @@ acc_sql() {
 acc_setup_client() {
     local src=$1 dbtool=$2 sim=$3
     "$src/scripts/db.sh" start >"$ACC_OUT/db.log" 2>&1 || acc_fail "the database did not start"
-    # A name of this build tree's own: another clone's run on the same server (CI beside
-    # a developer's run) must not drop this one's database or change its role.
-    ACC_DB="${4}_$(printf '%s' "$ACC_OUT" | sha256sum | cut -c1-8)"
+    # Another clone's run on the same server must not drop this one's database or
+    # change its role.
+    ACC_DB="${4}_$ACC_TAG"
     export XDG_CONFIG_HOME="$ACC_OUT/config" QUOREL_DB_NAME=$ACC_DB QUOREL_DB_USER=${ACC_DB}_app QUOREL_ADMIN_PASSWORD=$5
     rm -rf "$XDG_CONFIG_HOME"
     acc_sql postgres "DROP DATABASE IF EXISTS $QUOREL_DB_NAME WITH (FORCE)"

@@ -19,8 +19,11 @@ start_recorder() {
     acc_start_recorder "$SIM" "$1" "$3" --channels "$4" --name "$2" --mac "$5"
     eval "${1}_PORT=$ACC_PORT"
 }
+# Every recorder on this machine answers the search, other runs' too: the yard's name is
+# this run's own, and sorts before a plain "Yard NVR".
+YARD="Yard NVR $ACC_TAG"
 start_recorder gate "Gate NVR" Gate-pw-1 2 00-23-63-5A-00-11
-start_recorder yard "Yard NVR" Yard-pw-2 3 00-23-63-5A-00-12
+start_recorder yard "$YARD" Yard-pw-2 3 00-23-63-5A-00-12
 start_recorder dock "Dock NVR" Dock-pw-3 1 00-23-63-5A-00-13
 
 click() { acc_click "$@"; }
@@ -100,7 +103,7 @@ acc_grab_screen "$ACC_OUT/search-ticked.png"
 click "$SEARCH" 500 "$SEARCH_BUTTONS_Y"   # Add Selected devices
 acc_wait_window_gone "$SEARCH"
 # Both new recorders online in the table.
-acc_wait_until 30 "the yard recorder was not stored" stored "Yard NVR"
+acc_wait_until 30 "the yard recorder was not stored" stored "$YARD"
 ! stored "Dock NVR" || acc_fail "the unticked dock recorder was stored"
 acc_wait_until 30 "the yard recorder is not logged in" logged_in "$yard_PORT"
 acc_grab_settled window "$DEVICES" "$ACC_OUT/devices.png"
@@ -109,14 +112,14 @@ click "$DEVICES" 661 181            # Close
 acc_wait_window_gone "$DEVICES"
 
 # The explorer: both recorders with their channels (Gate NVR first, Simulated
-# recorder, Yard NVR; the gate's two channels and the yard's three opened).
+# recorder, the yard; the gate's two channels and the yard's three opened).
 EXPLORER="0 105 220 300"
 click "$MAIN" 110 115
 acc_changes window "$MAIN" "$ACC_OUT/explorer-opened.png" $EXPLORER -- xdotool key Right Down Down Down Down Right
 acc_grab_styled window "$MAIN" "$ACC_OUT/explorer.png" "$ACCENT"
 
 # Stored passwords are encrypted: neither is kept as typed.
-for pair in "Gate NVR:Gate-pw-1" "Yard NVR:Yard-pw-2"; do
+for pair in "Gate NVR:Gate-pw-1" "$YARD:Yard-pw-2"; do
     stored=$(acc_sql "$QUOREL_DB_NAME" "SELECT pass FROM public.\"Devices\" WHERE name = '${pair%%:*}'")
     [ -n "$stored" ] || acc_fail "${pair%%:*}: no stored password"
     case $stored in *"${pair#*:}"*) acc_fail "${pair%%:*}: password stored in clear" ;; esac
@@ -137,7 +140,7 @@ QUESTION=$WID
 acc_grab_screen "$ACC_OUT/delete-question.png"
 xdotool mousemove --sync 656 598 click 1
 acc_wait_window_gone "$QUESTION"
-acc_wait_until 30 "the yard recorder stays stored" eval '! stored "Yard NVR"'
+acc_wait_until 30 "the yard recorder stays stored" eval '! stored "$YARD"'
 stored "Gate NVR" || acc_fail "the gate recorder went too"
 acc_grab_settled window "$DEVICES" "$ACC_OUT/devices.png"
 acc_grab_screen "$ACC_OUT/deleted.png"

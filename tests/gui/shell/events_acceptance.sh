@@ -54,25 +54,30 @@ alarm_tiles() {
 
 # Each report of the alarm keeps its channels for the timeout (2 s): the picture is
 # taken within it, before the end is reported. A loaded machine may take longer to show
-# the pictures, so the alarm is reported again each second until both tiles show one
-# (20 reports at most).
-raised=0
-while :; do
-    kill -USR1 "${ACC_PID_OF[recorder2]}"
-    raised=$((raised + 1))
-    deadline=$((SECONDS + 10))
-    until [ "$(grep -c 'quorel-recorder-sim: motion alarm raised' "$ACC_OUT/recorder2.log")" -ge $raised ]; do
-        [ $SECONDS -lt $deadline ] || acc_fail "the recorder did not raise its alarm"
-        sleep 0.1
+# the pictures, and longer to grab and look at the screen, so the alarm is reported
+# again each second, apart from the looks, until both tiles show a picture (60 s at most).
+report_each_second() {
+    local n
+    for n in $(seq 60); do
+        kill -USR1 "${ACC_PID_OF[recorder2]}" || return
+        sleep 1
     done
-    sleep 1
-    acc_grab_window "$MAIN" "$ACC_OUT/alarm-raised.png"
-    look=$(alarm_tiles "$ACC_OUT/alarm-raised.png")
-    [ "$look" = shown ] && break
-    [ $raised -lt 20 ] || acc_fail "the alarm tiles show no pictures: $look"
+}
+reports() { grep -c 'quorel-recorder-sim: motion alarm raised' "$ACC_OUT/recorder2.log"; }
+report_each_second &
+REPORTER=$!
+acc_wait_until 10 "the recorder did not raise its alarm" eval '[ "$(reports)" -ge 1 ]'
+deadline=$((SECONDS + 60))
+until acc_grab_window "$MAIN" "$ACC_OUT/alarm-raised.png" &&
+      [ "$(alarm_tiles "$ACC_OUT/alarm-raised.png")" = shown ]; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the alarm tiles show no pictures: $(alarm_tiles "$ACC_OUT/alarm-raised.png")"
 done
+kill "$REPORTER" 2>/dev/null || true
+wait "$REPORTER" 2>/dev/null || true
+# The recorder takes a raise signalled before the end first, or with the same look.
 kill -USR2 "${ACC_PID_OF[recorder2]}"
 acc_wait_line recorder2 'quorel-recorder-sim: motion alarm ended' 10
+raised=$(reports)
 # Both events, with their channels' names: once each when the alarm was reported once,
 # at most once for each report, and as many of one as of the other.
 for camera in "Camera 01" "Camera 02"; do
