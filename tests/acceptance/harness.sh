@@ -223,10 +223,26 @@ acc_setup_client() {
     ACC_PIDS+=("$QUOREL_SIM_PID")
 }
 
+# xdotool search with its arguments, one window id a line. xdotool ends at its first X
+# error, and one comes whenever a window goes away while it walks the windows (a menu
+# closing, a dialog hidden, the program making a window anew): its list is then cut
+# short, and a window shown all along looks gone. Such a search is made again.
+acc_search() {
+    local out status try errors="$ACC_OUT/.search-errors"
+    for try in $(seq 50); do
+        out=$(xdotool search "$@" 2>"$errors")
+        status=$?
+        grep -q '^X Error' "$errors" 2>/dev/null || break
+    done
+    rm -f "$errors"
+    [ -z "$out" ] || printf '%s\n' "$out"
+    return $status
+}
+
 # Waits until no visible window's name matches (30 s at most).
 acc_wait_gone() {
     local pattern=$1 deadline=$((SECONDS + 30))
-    while xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
+    while acc_search --onlyvisible --name "$pattern" >/dev/null; do
         [ $SECONDS -lt $deadline ] || acc_fail "window '$pattern' stays"
         sleep 0.2
     done
@@ -262,7 +278,7 @@ acc_start_client() {
     while :; do
         acc_start "$@"
         while acc_is_running "$name"; do
-            xdotool search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null 2>&1 && return 0
+            acc_search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null && return 0
             sleep 0.2
         done
         grep -q "Client application is already started" "$ACC_OUT/$name.log" ||
@@ -299,9 +315,9 @@ acc_wait_window() {
     local pattern=$1 deadline=$((SECONDS + ${2:-30})) pick=${3:-first}
     while [ $SECONDS -lt $deadline ]; do
         if [ "$pick" = newest ]; then
-            WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1)
+            WID=$(acc_search --onlyvisible --name "$pattern" | tail -1)
         else
-            WID=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+            WID=$(acc_search --onlyvisible --name "$pattern" | head -1)
         fi
         [ -n "$WID" ] && return 0
         sleep 0.2
@@ -312,7 +328,7 @@ acc_wait_window() {
 # Sets MAIN to the main window (empty while none shows). Look it up anew after a logout
 # or a switch of "on top": the program makes its X window anew.
 acc_main_window() {
-    MAIN=$(xdotool search --onlyvisible --name "$ACC_MAIN_TITLE" 2>/dev/null | head -1)
+    MAIN=$(acc_search --onlyvisible --name "$ACC_MAIN_TITLE" | head -1)
 }
 
 # A click that lets the program answer: acc_click_settle WINDOW X Y [SECONDS=0.6].
@@ -362,7 +378,7 @@ acc_login() {
         acc_type_text "$password"
         xdotool key Return
         deadline=$((SECONDS + 30))
-        while xdotool search --onlyvisible --name '^Dialog$' 2>/dev/null | grep -qx "$dlg"; do
+        while acc_search --onlyvisible --name '^Dialog$' | grep -qx "$dlg"; do
             if [ -n "$log" ]; then
                 now=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
                 [ "${now:-0}" -gt "${refused:-0}" ] && break
@@ -425,14 +441,14 @@ acc_wait_until() {
 acc_wait_dialog() {
     local width=$1 deadline=$((SECONDS + 30)) w
     while [ $SECONDS -lt $deadline ]; do
-        for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null | tac); do
+        for w in $(acc_search --onlyvisible --classname '.' | tac); do
             eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
             [ "$WIDTH" = "$width" ] && { DIALOG=$w; return 0; }
         done
         sleep 0.2
     done
     acc_grab_screen "$ACC_OUT/no-dialog.png"
-    for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null); do
+    for w in $(acc_search --onlyvisible --classname '.'); do
         echo "window $w $(xdotool getwindowgeometry "$w" | tr '\n' ' ')" >&2
     done
     acc_fail "no dialog $width wide"
@@ -440,7 +456,7 @@ acc_wait_dialog() {
 # Waits (30 s at most) until the window of the given id is no longer shown.
 acc_wait_window_gone() {
     local deadline=$((SECONDS + 30))
-    while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && xdotool search --onlyvisible --classname '.' 2>/dev/null | grep -qx "$1"; do
+    while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && acc_search --onlyvisible --classname '.' | grep -qx "$1"; do
         [ $SECONDS -lt $deadline ] || acc_fail "window $1 stays"
         sleep 0.2
     done
@@ -450,7 +466,7 @@ acc_wait_window_gone() {
 
 # The visible windows' ids, one a line, oldest first.
 acc_visible_windows() {
-    xdotool search --onlyvisible --classname '.' 2>/dev/null || true
+    acc_search --onlyvisible --classname '.' || true
 }
 
 acc_grab_kind() {

@@ -76,6 +76,7 @@ new_tab() {
 }
 user_id() { sql "SELECT id FROM public.\"Users\" WHERE username = '$1'"; }
 devices_of() { sql "SELECT string_agg(name, ',' ORDER BY name) FROM public.\"Devices\" WHERE \"UserId\" = $(user_id "$1")"; }
+endpoint_of() { sql "SELECT \"Endpoint\" FROM public.\"Devices\" WHERE \"UserId\" = $(user_id "$1") AND name = '$2'"; }
 # A recorder stored through "Manage device connections", "Add Manually":
 # add_recorder NAME PORT PASSWORD USER.
 add_recorder() {
@@ -86,14 +87,20 @@ add_recorder() {
     click "$devices" 283 181
     acc_wait_dialog 252
     local form=$DIALOG fields=("102 $name" "134 127.0.0.1" "168 $port" "201 admin" "234 $password") field
+    # Each field emptied by plain keys before it is typed into. The port field shows 8080
+    # at first; under load the selection that a triple click and ctrl+a were to make was
+    # once missing, the digits typed after 8080 were refused (too long a port), and the
+    # recorder was stored at 8080, where it never connects.
     for field in "${fields[@]}"; do
-        xdotool mousemove --window "$form" 160 "${field%% *}" click --repeat 3 1 && xdotool key ctrl+a &&
-            xdotool type --delay 20 "${field#* }"
+        xdotool mousemove --window "$form" 160 "${field%% *}" click 1 &&
+            xdotool key End $(printf 'BackSpace %.0s' $(seq 24)) && xdotool type --delay 20 "${field#* }"
     done
     click "$form" 68 285                # Add: validated with the recorder, then stored
     acc_wait_window_gone "$form"
-    stored() { devices_of "$user" | grep -q "$name"; }
+    stored() { [ -n "$(endpoint_of "$user" "$name")" ]; }
     acc_wait_until 30 "$user: $name was not stored" stored
+    [ "$(endpoint_of "$user" "$name")" = "tcp://127.0.0.1:$port" ] ||
+        acc_fail "$user: $name stored at $(endpoint_of "$user" "$name"), not at port $port"
     click "$devices" 661 181            # Close
     acc_wait_window_gone "$devices"
 }
@@ -182,15 +189,23 @@ FROM_A=$(($(wc -l <"$(log_of a)") + 1))
 FROM_B=$(($(wc -l <"$(log_of b)") + 1))
 on b; acc_login bob "$BOB_PW" b
 on a; acc_login admin "$ADMIN_PW" a
+# Sets MISSING to the workstations and ports without the line.
 recorders_added() {
     local ws port
+    MISSING=""
     for ws in a b; do
         for port in "$GATE_PORT" "$YARD_PORT" "$SIM_PORT"; do
-            [ "$(added_since $ws "$([ $ws = a ] && echo "$FROM_A" || echo "$FROM_B")" "$port")" -ge 1 ] || return 1
+            [ "$(added_since $ws "$([ $ws = a ] && echo "$FROM_A" || echo "$FROM_B")" "$port")" -ge 1 ] ||
+                MISSING+=" $ws:$port"
         done
     done
+    [ -z "$MISSING" ]
 }
-acc_wait_until 60 "the recorders were not all added at the next logins" recorders_added
+deadline=$((SECONDS + 60))
+until recorders_added; do
+    [ $SECONDS -lt $deadline ] || acc_fail "the recorders were not all added at the next logins (none at:$MISSING)"
+    sleep 0.3
+done
 on a; logout
 on b; logout
 

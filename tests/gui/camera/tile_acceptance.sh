@@ -29,8 +29,24 @@ check() { "$CHECK" "$@" || acc_fail "check $* failed"; }
 until_shown() {
     acc_grab_until screen - "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
 }
-# A menu or pop-up opened by a click or a hover at screen coordinates; sets MENU.
-menu_at() { acc_click_opens - "$1" "$2" 3; MENU=$WID; }
+# A tile's menu opened by a right click at screen coordinates; sets MENU. The menu shows
+# within 2 s of the click also on a loaded machine (after a login as well); a click
+# that brought none within 15 s was lost, and the tile is right-clicked once more.
+menu_at() {
+    local deadline=$((SECONDS + 15))
+    acc_note_windows
+    xdotool mousemove "$1" "$2" click 3 || acc_fail "right click at $1,$2 not sent"
+    until [ -n "$(acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '')" ]; do
+        if [ $SECONDS -ge $deadline ]; then
+            echo "no menu at $1,$2 within 15 s: right-clicked again" >&2
+            xdotool mousemove "$1" "$2" click 3
+            break
+        fi
+        sleep 0.2
+    done
+    acc_wait_new_window
+    MENU=$WID
+}
 # The pointer along a menu's entry at Y until its sub-menu opens: hover_opens Y.
 hover_opens() {
     acc_hover_opens - "$1" 560 570 580 590 600 610

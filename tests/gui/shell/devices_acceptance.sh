@@ -27,9 +27,12 @@ start_recorder yard "$YARD" Yard-pw-2 3 00-23-63-5A-00-12
 start_recorder dock "Dock NVR" Dock-pw-3 1 00-23-63-5A-00-13
 
 click() { acc_click "$@"; }
-# Types into the field at a point of a window: the old text selected and replaced.
+# Types into the field at a point of a window: the old text erased by plain keys first
+# (under load the selection of a triple click and ctrl+a can be missing, and the port
+# typed after the form's 8080 was then refused as too long).
 type_at() {
-    xdotool mousemove --window "$1" "$2" "$3" click --repeat 3 1 && xdotool key ctrl+a && xdotool type --delay 20 "$4"
+    xdotool mousemove --window "$1" "$2" "$3" click 1 &&
+        xdotool key End $(printf 'BackSpace %.0s' $(seq 24)) && xdotool type --delay 20 "$4"
 }
 # A window's picture changes in a rectangle, by at least PIXELS, after an action, and
 # settles: changes WINDOW X Y W H PIXELS -- command...
