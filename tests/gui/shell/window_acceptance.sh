@@ -49,11 +49,14 @@ wait_tiles_playing() {
     done
 }
 
-# The window's geometry as "X Y W H".
+# The window's geometry as "X Y W H"; nothing while no main window shows, or when the
+# one found went away before it was asked (the program makes it anew).
 geometry() {
+    local shell
     acc_main_window
     [ -n "$MAIN" ] || return 0
-    eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+    shell=$(xdotool getwindowgeometry --shell "$MAIN" 2>/dev/null) || return 0
+    eval "$shell"
     echo "$X $Y $WIDTH $HEIGHT"
 }
 wait_geometry() {
