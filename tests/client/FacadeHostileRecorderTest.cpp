@@ -461,15 +461,23 @@ TEST(FacadeHostileRecorder, AnAlarmFloodWaitsForABusyThreadAsOneReportPerChannel
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const long alarms = sent.load();
 
+    // The latest state reaches the receivers. The client's state changes before
+    // its report is on its way, and the thread that changed it may not run again
+    // for a while on a loaded machine: taken reports are waited for, never a
+    // quiet moment of the queue.
+    const auto taken = [&](uint32_t index, bool on) {
+        const auto it = motion.find(index);
+        return it != motion.end() && it->second == on;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return taken(0, false) && taken(1, false) && taken(3, true); }))
+        << "channel 0: " << (motion.count(0) ? int(motion[0]) : -1)
+        << ", channel 1: " << (motion.count(1) ? int(motion[1]) : -1)
+        << ", channel 3: " << (motion.count(3) ? int(motion[3]) : -1);
     // What waited for this thread: one report of each channel and kind at most,
     // and those sent as the waiting ones were taken.
     settled = -1;
     ASSERT_TRUE(PumpUntil([&] { return std::exchange(settled, reports) == reports; }));
     EXPECT_LE(reports, 4 * 2 * 3) << "of " << alarms << " alarms";
-    // The latest state reached the receivers.
-    EXPECT_FALSE(motion[0]);
-    EXPECT_FALSE(motion[1]);
-    EXPECT_TRUE(motion[3]);
 
     // The per-alarm line is written some times a second, the rest counted.
     const auto written = [&] {
