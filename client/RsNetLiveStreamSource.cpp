@@ -38,6 +38,9 @@ RsNetLiveStreamSource::RsNetLiveStreamSource(const std::string& endpoint, RSNetC
 
 RsNetLiveStreamSource::~RsNetLiveStreamSource()
 {
+    // The player's render thread calls back into this object (its name); those calls
+    // end before its members go, not in the base's destructor.
+    SetMessageCallback(false);
     StopPreview();
     ClearFrameBuffer("RsNetLiveStreamSource::~RsNetLiveStreamSource");
 }

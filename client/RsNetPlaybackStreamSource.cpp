@@ -34,6 +34,9 @@ RsNetPlaybackStreamSource::RsNetPlaybackStreamSource(const std::string& endpoint
 
 RsNetPlaybackStreamSource::~RsNetPlaybackStreamSource()
 {
+    // The player's render thread calls back into this object (its name, its data
+    // requests); those calls end before its members go, not in the base's destructor.
+    SetMessageCallback(false);
     Stop(true, true);
     RsPlaybackManager::Instance().RemoveSource(this);
 }
