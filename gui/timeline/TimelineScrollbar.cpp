@@ -80,6 +80,9 @@ void TimelineScrollbar::timerEvent(QTimerEvent* event)
 
 void TimelineScrollbar::mousePressEvent(QMouseEvent* event)
 {
+    // Only an arrow or the page pressed now repeats: a press on the handle must not
+    // take up the step of an earlier click.
+    m_lastAction = SliderNoAction;
     QScrollBar::mousePressEvent(event);
     m_pressed = true;
 }

@@ -310,20 +310,23 @@ TEST_F(TimelineViewTest, PlayPauseSpeedAndFrameSteps)
     EXPECT_EQ(commands->calls.size(), n);
 }
 
-// The fixture with one timer period shortened to 10 ms.
-template <int TimelineViewTiming::*Period>
-class ShortPeriodFixture : public ViewFixture
+// The fixture with one timer period set, by default shortened to 10 ms.
+template <int TimelineViewTiming::*Period, int Ms = 10>
+class PeriodFixture : public ViewFixture
 {
 protected:
     TimelineViewTiming timing() const override
     {
         TimelineViewTiming t = ViewFixture::timing();
-        t.*Period = 10;
+        t.*Period = Ms;
         return t;
     }
 };
-using TimelineViewSyncTest = ShortPeriodFixture<&TimelineViewTiming::syncMs>;
-using TimelineViewRestoreTimerTest = ShortPeriodFixture<&TimelineViewTiming::restoreMs>;
+using TimelineViewSyncTest = PeriodFixture<&TimelineViewTiming::syncMs>;
+using TimelineViewRestoreTimerTest = PeriodFixture<&TimelineViewTiming::restoreMs>;
+// A scroll bar repeat slower than the slider's own first repeat after 500 ms, as a busy
+// GUI thread makes it: the slider's repeat comes first.
+using TimelineViewSlowScrollRepeatTest = PeriodFixture<&TimelineViewTiming::scrollRepeatMs, 700>;
 
 TEST_F(TimelineViewSyncTest, PositionIsSyncedWhilePlayingOnly)
 {
@@ -753,13 +756,8 @@ TEST_F(TimelineViewTest, AutoScrollStartsOnlyTowardTheEdgeGrowsToEightyStepsAndS
     release(600);
 }
 
-TEST_F(TimelineViewTest, APageClickOnANarrowHandleMovesAThousandAndRepeatsWhileHeld)
+QRect handleOf(const QScrollBar* bar)
 {
-    loadWorkingDay(kDay);
-    control->setZoom(10, Timeline::ZOOM_CHANGE_POSITION, false);
-    view->centerOnTime(kDay.addSecs(6 * 3600));
-    QCoreApplication::processEvents();
-    TimelineScrollbar* bar = view->timelineScrollbar();
     QStyleOptionSlider option;
     option.initFrom(bar);
     option.orientation = bar->orientation();
@@ -769,21 +767,59 @@ TEST_F(TimelineViewTest, APageClickOnANarrowHandleMovesAThousandAndRepeatsWhileH
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     option.singleStep = bar->singleStep();
-    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
+void leftButton(QScrollBar* bar, QEvent::Type type, const QPoint& at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &event);
+}
+
+// A left press on the page right of a narrow handle, held until three steps are made.
+// The press lies halfway to the bar's end: once the slider's own page repeat starts
+// (after 500 ms, early when the GUI thread is busy), the style stops it within two
+// pages of the press point, which a press just beside the handle would reach.
+void holdPageClickRightOfANarrowHandle(TimelineView* view, TimelineControl* control)
+{
+    control->setZoom(10, Timeline::ZOOM_CHANGE_POSITION, false);
+    view->centerOnTime(kDay.addSecs(6 * 3600));
+    QCoreApplication::processEvents();
+    TimelineScrollbar* bar = view->timelineScrollbar();
+    const QRect handle = handleOf(bar);
     ASSERT_LE(handle.width(), 100);
     const int before = bar->value();
-    const QPoint at(handle.right() + 30, bar->height() / 2);
-    QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &down);
+    const QPoint at((handle.right() + bar->width()) / 2, bar->height() / 2);
+    leftButton(bar, QEvent::MouseButtonPress, at);
     EXPECT_EQ(bar->value(), before + 1000);
     EXPECT_EQ(bar->repeatStep(), 1000);
     ASSERT_TRUE(waitFor([&] { return bar->value() >= before + 3000; }));
-    QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &up);
+    leftButton(bar, QEvent::MouseButtonRelease, at);
     const int after = bar->value();
     spin(50);
     EXPECT_EQ(bar->value(), after);
     EXPECT_EQ((after - before) % 1000, 0);
+}
+
+TEST_F(TimelineViewTest, APageClickOnANarrowHandleMovesAThousandAndRepeatsWhileHeld)
+{
+    loadWorkingDay(kDay);
+    holdPageClickRightOfANarrowHandle(view, control);
+    // A later press held on the handle itself repeats nothing of the earlier click.
+    TimelineScrollbar* bar = view->timelineScrollbar();
+    const QPoint centre = handleOf(bar).center();
+    const int held = bar->value();
+    leftButton(bar, QEvent::MouseButtonPress, centre);
+    spin(100);
+    EXPECT_EQ(bar->value(), held);
+    leftButton(bar, QEvent::MouseButtonRelease, centre);
+}
+
+TEST_F(TimelineViewSlowScrollRepeatTest, APageClickHeldPastTheSlidersOwnRepeatDelayMovesInWholeThousands)
+{
+    loadWorkingDay(kDay);
+    holdPageClickRightOfANarrowHandle(view, control);
 }
 
 }  // namespace
