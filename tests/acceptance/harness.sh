@@ -337,6 +337,15 @@ acc_click_settle() {
     sleep "${4:-0.6}"
 }
 
+# Types into the field at a point of a window: acc_type_at WINDOW X Y TEXT. The old
+# text is erased by plain keys first: under load the selection of a triple click and
+# ctrl+a can be missing, and a port typed after a form's 8080 was then refused as too
+# long, leaving 8080.
+acc_type_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1 &&
+        xdotool key End $(printf 'BackSpace %.0s' $(seq 24)) && xdotool type --delay 20 "$4"
+}
+
 # Letters outside the keyboard that a run will type get keys of their own before the
 # program starts (keymap.py says why): acc_keys_for TEXT...
 acc_keys_for() {
@@ -521,10 +530,14 @@ acc_grab_changed() {
 acc_note_windows() {
     ACC_SHOWN=$(acc_visible_windows)
 }
+# The newest window shown since acc_note_windows (nothing while there is none).
+acc_new_window() {
+    acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '' | tail -1
+}
 acc_wait_new_window() {
     local deadline=$((SECONDS + ${1:-30}))
     while :; do
-        WID=$(acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '' | tail -1)
+        WID=$(acc_new_window)
         [ -n "$WID" ] && break
         [ $SECONDS -lt $deadline ] || acc_fail "no new window shows"
         sleep 0.1

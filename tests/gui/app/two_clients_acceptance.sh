@@ -87,13 +87,8 @@ add_recorder() {
     click "$devices" 283 181
     acc_wait_dialog 252
     local form=$DIALOG fields=("102 $name" "134 127.0.0.1" "168 $port" "201 admin" "234 $password") field
-    # Each field emptied by plain keys before it is typed into. The port field shows 8080
-    # at first; under load the selection that a triple click and ctrl+a were to make was
-    # once missing, the digits typed after 8080 were refused (too long a port), and the
-    # recorder was stored at 8080, where it never connects.
     for field in "${fields[@]}"; do
-        xdotool mousemove --window "$form" 160 "${field%% *}" click 1 &&
-            xdotool key End $(printf 'BackSpace %.0s' $(seq 24)) && xdotool type --delay 20 "${field#* }"
+        acc_type_at "$form" 160 "${field%% *}" "${field#* }"
     done
     click "$form" 68 285                # Add: validated with the recorder, then stored
     acc_wait_window_gone "$form"

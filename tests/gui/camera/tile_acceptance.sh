@@ -36,7 +36,7 @@ menu_at() {
     local deadline=$((SECONDS + 15))
     acc_note_windows
     xdotool mousemove "$1" "$2" click 3 || acc_fail "right click at $1,$2 not sent"
-    until [ -n "$(acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '')" ]; do
+    until [ -n "$(acc_new_window)" ]; do
         if [ $SECONDS -ge $deadline ]; then
             echo "no menu at $1,$2 within 15 s: right-clicked again" >&2
             xdotool mousemove "$1" "$2" click 3

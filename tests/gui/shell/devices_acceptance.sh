@@ -27,13 +27,6 @@ start_recorder yard "$YARD" Yard-pw-2 3 00-23-63-5A-00-12
 start_recorder dock "Dock NVR" Dock-pw-3 1 00-23-63-5A-00-13
 
 click() { acc_click "$@"; }
-# Types into the field at a point of a window: the old text erased by plain keys first
-# (under load the selection of a triple click and ctrl+a can be missing, and the port
-# typed after the form's 8080 was then refused as too long).
-type_at() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1 &&
-        xdotool key End $(printf 'BackSpace %.0s' $(seq 24)) && xdotool type --delay 20 "$4"
-}
 # A window's picture changes in a rectangle, by at least PIXELS, after an action, and
 # settles: changes WINDOW X Y W H PIXELS -- command...
 changes() {
@@ -69,11 +62,11 @@ acc_grab_styled screen - "$ACC_OUT/connections.png" "$ACCENT"
 click "$DEVICES" 283 181
 acc_wait_dialog 252
 FORM=$DIALOG
-type_at "$FORM" 160 102 "Gate NVR"
-type_at "$FORM" 160 134 127.0.0.1
-type_at "$FORM" 160 168 "$gate_PORT"
-type_at "$FORM" 160 201 admin
-type_at "$FORM" 160 234 Gate-pw-1
+acc_type_at "$FORM" 160 102 "Gate NVR"
+acc_type_at "$FORM" 160 134 127.0.0.1
+acc_type_at "$FORM" 160 168 "$gate_PORT"
+acc_type_at "$FORM" 160 201 admin
+acc_type_at "$FORM" 160 234 Gate-pw-1
 acc_grab_settled window "$FORM" "$ACC_OUT/form.png"
 acc_grab_screen "$ACC_OUT/form-new.png"
 click "$FORM" 68 285                # Add: validated with the recorder, then stored
