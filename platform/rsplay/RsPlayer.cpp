@@ -23,6 +23,8 @@ std::atomic<int> g_maxPictureWidth{kDefaultMaxPictureWidth};
 std::atomic<int> g_maxPictureHeight{kDefaultMaxPictureHeight};
 
 struct DecodeHook {
+    // Read before every picture's decode: without a hook, nothing but this is read.
+    std::atomic<bool> set{false};
     std::mutex mutex;
     std::shared_ptr<const std::function<void()>> hook;
 };
@@ -36,9 +38,12 @@ DecodeHook& TheDecodeHook()
 // Render thread, without any player's lock.
 void BeforeDecode()
 {
+    DecodeHook& h = TheDecodeHook();
+    if (!h.set.load(std::memory_order_acquire)) {
+        return;
+    }
     std::shared_ptr<const std::function<void()>> hook;
     {
-        DecodeHook& h = TheDecodeHook();
         std::lock_guard<std::mutex> lock(h.mutex);
         hook = h.hook;
     }
@@ -54,6 +59,7 @@ void SetBeforeDecode(std::function<void()> hook)
     DecodeHook& h = TheDecodeHook();
     std::lock_guard<std::mutex> lock(h.mutex);
     h.hook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+    h.set.store(h.hook != nullptr, std::memory_order_release);
 }
 
 void SetMaxPictureSize(int width, int height)
