@@ -381,8 +381,10 @@ acc_login() {
     # A dialog just mapped may not take clicks before it is drawn.
     xdotool windowfocus --sync "$dlg" 2>/dev/null || true
     acc_grab_settled window "$dlg" "$ACC_OUT/.login.png"
-    xdotool mousemove --window "$dlg" 384 115 click --repeat 3 1 && xdotool type --delay 20 "$user"
     for ACC_LOGIN_TRIES in 1 2 3; do
+        # The field may hold the last user's name, and a click lost under load would
+        # leave it selected not at all: emptied by keys, typed again on every try.
+        acc_type_at "$dlg" 384 115 "$user"
         xdotool mousemove --window "$dlg" 384 160 click --repeat 3 1 && xdotool key ctrl+a BackSpace
         acc_type_text "$password"
         xdotool key Return
@@ -487,28 +489,38 @@ acc_grab_kind() {
 }
 
 # Grabs a window (acc_grab_settled window ID out.png [X Y W H]) or the screen
-# (acc_grab_settled screen - out.png [X Y W H]) until two grabs in a row agree in the
-# rectangle, or in the whole picture without one: a window just mapped, a menu opening
-# or a view being laid out may still be drawing. Fails after TIMEOUT (ACC_SETTLE, 30 s).
+# (acc_grab_settled screen - out.png [X Y W H]) until a grab agrees with one of the two
+# before it in the rectangle, or in the whole picture without one: a window just mapped,
+# a menu opening or a view being laid out may still be drawing. A text cursor blinks
+# twice a second, and when a grab takes about as long as half a blink, every grab differs
+# from the one just before it; the one before that has the cursor as it is now.
+# Fails after TIMEOUT (ACC_SETTLE, 30 s).
 acc_grab_settled() {
-    local kind=$1 target=$2 png=$3 last="$3.last.png" deadline=$((SECONDS + ${ACC_SETTLE:-30})) same
+    local kind=$1 target=$2 png=$3 last="$3.last.png" older="$3.older.png" deadline=$((SECONDS + ${ACC_SETTLE:-30}))
+    local same earlier
     shift 3
+    rm -f "$older"
     acc_grab_kind "$kind" "$target" "$last"
     while :; do
         sleep 0.2
         acc_grab_kind "$kind" "$target" "$png"
         same=0
-        if [ $# -eq 0 ]; then
-            cmp -s "$last" "$png" && same=1
-        else
-            # Exit 1: fewer than one pixel differs; 2: the sizes differ.
-            "$QUOREL_REGION" changed --pixels 1 "$last" "$png" "$@" >/dev/null 2>&1 || [ $? -ne 1 ] || same=1
-        fi
+        for earlier in "$last" "$older"; do
+            [ -f "$earlier" ] || continue
+            if [ $# -eq 0 ]; then
+                cmp -s "$earlier" "$png" && same=1
+            else
+                # Exit 1: fewer than one pixel differs; 2: the sizes differ.
+                "$QUOREL_REGION" changed --pixels 1 "$earlier" "$png" "$@" >/dev/null 2>&1 || [ $? -ne 1 ] || same=1
+            fi
+            [ $same = 1 ] && break
+        done
         [ $same = 1 ] && break
         [ $SECONDS -lt $deadline ] || acc_fail "$png does not settle"
+        mv -f "$last" "$older"
         mv -f "$png" "$last"
     done
-    rm -f "$last"
+    rm -f "$last" "$older"
 }
 
 # Grabs until a rectangle differs from an earlier grab of the same window or screen in
