@@ -294,7 +294,15 @@ RsNetSocket::ReceiveResult RsNetSocket::ReceiveDirect(uint16_t& type, std::vecto
     size_t at = m_end - m_begin - 8;
     // The body grows as bytes arrive, from room for a picture (or the room a
     // message before left in it), at most doubling.
-    body.resize(std::min(length, std::max({2 * at, kDirectStart, body.capacity()})));
+    const size_t first = std::min(length, std::max({2 * at, kDirectStart, body.capacity()}));
+    if (first > body.capacity()) {
+        // A message before left too little room: its bytes need not move along,
+        // and a little more room than asked lets the next picture, a little
+        // longer, fit without moving this one's.
+        body.clear();
+        body.reserve(first + first / 4);
+    }
+    body.resize(first);
     std::memcpy(body.data(), m_buffer.data() + m_begin + 8, at);
     m_begin = m_end = 0;
     while (at < length) {
