@@ -66,6 +66,16 @@ std::vector<uint8_t> Message(uint32_t claim, const std::vector<uint8_t>& body)
     return bytes;
 }
 
+// A body whose bytes tell where they lie, differing from message to message.
+std::vector<uint8_t> Body(size_t size, int seed)
+{
+    std::vector<uint8_t> b(size);
+    for (size_t i = 0; i < size; ++i) {
+        b[i] = static_cast<uint8_t>(i * 13 + size_t(seed));
+    }
+    return b;
+}
+
 TEST(RsNetSocketTest, ReceiveKeepsToTheCallersBoundAndSaysWhyItEnded)
 {
     constexpr uint32_t kBound = 4096;
@@ -130,14 +140,7 @@ TEST(RsNetSocketTest, ReceiveKeepsToTheCallersBoundAndSaysWhyItEnded)
 // time the socket is about to wait.
 TEST(RsNetSocketTest, LongMessagesArriveWholeHoweverTheirBytesAreSplit)
 {
-    const auto body = [](size_t size, int seed) {
-        std::vector<uint8_t> b(size);
-        for (size_t i = 0; i < size; ++i) {
-            b[i] = static_cast<uint8_t>(i * 13 + size_t(seed));
-        }
-        return b;
-    };
-    const std::vector<uint8_t> bodies[] = {body(100000, 1), body(40000, 2), body(300, 3), body(70000, 4)};
+    const std::vector<uint8_t> bodies[] = {Body(100000, 1), Body(40000, 2), Body(300, 3), Body(70000, 4)};
     std::vector<uint8_t> stream;
     for (const auto& b : bodies) {
         const std::vector<uint8_t> m = Message(uint32_t(b.size() + 4), b);
@@ -194,22 +197,11 @@ TEST(RsNetSocketTest, LongMessagesArriveWholeHoweverTheirBytesAreSplit)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Pieces sent together arrive as their bytes one after the other, however many
 // there are, however long, and empty ones among them; the receiving socket
 // reads them back as the messages they make.
 TEST(RsNetSocketTest, PiecesSentTogetherArriveAsTheirMessages)
 {
-    const auto body = [](size_t size, int seed) {
-        std::vector<uint8_t> b(size);
-        for (size_t i = 0; i < size; ++i) {
-            b[i] = static_cast<uint8_t>(i * 31 + size_t(seed));
-        }
-        return b;
-    };
     struct Case {
         const char* name;
         std::vector<size_t> bodies;  // one message each, sent as its head and its body
@@ -232,7 +224,7 @@ TEST(RsNetSocketTest, PiecesSentTogetherArriveAsTheirMessages)
         std::vector<std::vector<uint8_t>> bodies;
         std::vector<std::vector<uint8_t>> heads;
         for (size_t n = 0; n < c.bodies.size(); ++n) {
-            bodies.push_back(body(c.bodies[n], int(n)));
+            bodies.push_back(Body(c.bodies[n], int(n)));
             heads.push_back(Message(uint32_t(bodies.back().size() + 4), {}));
         }
         std::vector<RsNetSocket::Piece> pieces;
