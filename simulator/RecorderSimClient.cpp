@@ -112,7 +112,13 @@ void RecorderSimClient::Join()
 
 bool RecorderSimClient::Send(std::vector<uint8_t>& message)
 {
-    if (!m_socket.Send(message)) {
+    const RsNetSocket::Piece whole{message.data(), message.size()};
+    return SendPieces(&whole, 1);
+}
+
+bool RecorderSimClient::SendPieces(const RsNetSocket::Piece* pieces, size_t count)
+{
+    if (!m_socket.SendPieces(pieces, count)) {
         // The peer went: nothing more is sent, but what it sent before it went
         // (a stop, a logout) is still read; the reader ends at the close.
         m_closing.store(true);
@@ -650,6 +656,8 @@ void RecorderSimClient::Seek(Play& play, int64_t now)
 void RecorderSimClient::SendLoop()
 {
     std::vector<std::vector<uint8_t>> out;
+    std::vector<Jpeg> tails;  // sent after the message of the same index, when set
+    std::vector<RsNetSocket::Piece> pieces;
     std::vector<uint32_t> noData;
     const auto keepAlive = std::chrono::milliseconds(kKeepAliveIntervalMs);
     while (!m_closing.load()) {
@@ -657,6 +665,7 @@ void RecorderSimClient::SendLoop()
         auto wake = Clock::time_point::max();
         bool busy = false;
         out.clear();
+        tails.clear();
         noData.clear();
         size_t firstDownload = SIZE_MAX;  // the messages from here on are downloads'
         {
@@ -739,8 +748,10 @@ void RecorderSimClient::SendLoop()
                         Writer w(MSG_DOWNLOAD_PICTURE);
                         w.U32(it->first).I32(std::min(100, percent)).U16(s.width).U16(s.height);
                         w.U32(std::max<uint32_t>(1, 1 / std::max<int64_t>(1, step)));
-                        w.Bytes(jpeg->data(), jpeg->size());
-                        out.push_back(std::move(w.Finish()));
+                        w.U32(static_cast<uint32_t>(jpeg->size()));
+                        out.push_back(std::move(w.FinishBefore(jpeg->size())));
+                        tails.resize(out.size());
+                        tails.back() = std::move(jpeg);
                         d.next += step;
                         if (d.failCode != 0 || d.next > d.end) {
                             Writer e(MSG_DOWNLOAD_END);
@@ -754,14 +765,23 @@ void RecorderSimClient::SendLoop()
                 busy = busy || !m_downloads.empty();
             }
         }
+        // The round's messages go out together, each picture from the cache
+        // as it is, after its message's head.
         uint64_t bytes = 0;
         uint64_t downloadBytes = 0;
+        tails.resize(out.size());
+        pieces.clear();
         for (size_t n = 0; n < out.size(); ++n) {
-            bytes += out[n].size();
-            downloadBytes += n >= firstDownload ? out[n].size() : 0;
-            if (!Send(out[n])) {
-                break;
+            const size_t size = out[n].size() + (tails[n] ? tails[n]->size() : 0);
+            bytes += size;
+            downloadBytes += n >= firstDownload ? size : 0;
+            pieces.push_back({out[n].data(), out[n].size()});
+            if (tails[n]) {
+                pieces.push_back({tails[n]->data(), tails[n]->size()});
             }
+        }
+        if (!pieces.empty()) {
+            SendPieces(pieces.data(), pieces.size());
         }
         for (uint32_t id : noData) {
             Writer w(MSG_PLAY_STATUS);

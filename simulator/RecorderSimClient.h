@@ -84,6 +84,8 @@ private:
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
+    // Pieces that together make one or more whole messages.
+    bool SendPieces(const RsNetSocket::Piece* pieces, size_t count);
     // recorded: the picture comes from the recorder's disk, not the camera.
     std::vector<uint8_t> Frame(const Config& config, int channel, int stream, uint8_t kind, uint32_t sequence,
                                int64_t timeUs, bool recorded);

@@ -6,6 +6,7 @@ namespace {
 
 constexpr long kHeaderSize = 224;  // bytes before the first "00dc" chunk, "movi" list included
 constexpr uint32_t kMoviOffset = 220;  // file offset of the "movi" fourcc; idx1 counts from it
+constexpr size_t kWriteBuffer = 1u << 20;
 
 void Put32(std::vector<uint8_t>& b, uint32_t v)
 {
@@ -36,6 +37,10 @@ bool RsNetAviWriter::Open(const std::string& path)
     if (m_file == nullptr) {
         return false;
     }
+    if (!m_buffer) {
+        m_buffer.reset(new char[kWriteBuffer]);
+    }
+    std::setvbuf(m_file, m_buffer.get(), _IOFBF, kWriteBuffer);
     m_index.clear();
     m_failed = false;
     // Room for the header, rewritten with the real counts on Close().
@@ -104,10 +109,11 @@ bool RsNetAviWriter::AddPicture(const uint8_t* jpeg, uint32_t size, uint16_t wid
         m_fps = fps ? fps : 1;
     }
     const long pos = std::ftell(m_file);
-    std::vector<uint8_t> chunk;
-    PutTag(chunk, "00dc");
-    Put32(chunk, size);
-    bool ok = std::fwrite(chunk.data(), 1, chunk.size(), m_file) == chunk.size()
+    uint8_t chunk[8] = {'0', '0', 'd', 'c'};
+    for (int i = 0; i < 4; ++i) {
+        chunk[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    }
+    bool ok = std::fwrite(chunk, 1, sizeof(chunk), m_file) == sizeof(chunk)
         && std::fwrite(jpeg, 1, size, m_file) == size;
     if (ok && (size & 1)) {
         ok = std::fputc(0, m_file) != EOF;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ private:
         uint32_t size;
     };
     std::FILE* m_file = nullptr;
+    // The stream's buffer: pictures are gathered into large writes, not one
+    // or two calls into the kernel each. Declared before the stream is
+    // closed in the destructor's body, so it outlives it.
+    std::unique_ptr<char[]> m_buffer;
     std::string m_path;
     std::vector<IndexEntry> m_index;
     uint16_t m_width = 0;

@@ -335,14 +335,14 @@ void RsNetConnection::OnConnectionLost()
     }
 }
 
-std::vector<uint8_t> RsNetConnection::SpareBuffer()
+std::vector<uint8_t> RsNetConnection::TakeSpare()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_spareBuffers.empty()) {
         return {};
     }
     std::vector<uint8_t> spare = std::move(m_spareBuffers.back());
     m_spareBuffers.pop_back();
+    m_spareBytes -= spare.capacity();
     return spare;
 }
 
@@ -356,7 +356,7 @@ bool RsNetConnection::TakeBlock(Reader& r, std::vector<uint8_t>& body, RsNetConn
     data.offset = static_cast<size_t>(p - body.data());
     data.length = n;
     data.message = std::move(body);
-    body = SpareBuffer();
+    body.clear();  // refilled by Post, under the lock it takes anyway
     return true;
 }
 
@@ -399,7 +399,7 @@ void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
         Event e{EVENT_ALARM};
         e.code = r.U32();
         if (TakeBlock(r, body, e.data)) {
-            Post(std::move(e));
+            Post(std::move(e), false, &body);
         }
         return;
     }
@@ -428,7 +428,7 @@ void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
         Event e{type == MSG_PREVIEW_FRAME ? EVENT_PREVIEW_FRAME : EVENT_PLAY_FRAME};
         e.id = r.U32();
         if (TakeBlock(r, body, e.data)) {
-            Post(std::move(e), true);
+            Post(std::move(e), true, &body);
         }
         return;
     }
@@ -440,7 +440,7 @@ void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
         e.height = r.U16();
         e.fps = r.U32();
         if (TakeBlock(r, body, e.data)) {
-            Post(std::move(e), true);
+            Post(std::move(e), true, &body);
         }
         return;
     }
@@ -479,13 +479,17 @@ void RsNetConnection::SignalPosted()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_unsignalled != 0) {
         m_unsignalled = 0;
+        m_unsignalledBytes = 0;
         m_queueCv.notify_all();
     }
 }
 
-void RsNetConnection::Post(Event event, bool batched)
+void RsNetConnection::Post(Event event, bool batched, std::vector<uint8_t>* refill)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (refill != nullptr) {
+        *refill = TakeSpare();
+    }
     if (m_stopped.load()) {
         return;
     }
@@ -495,12 +499,23 @@ void RsNetConnection::Post(Event event, bool batched)
                           : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
     if (full && event.kind != EVENT_CONNECTION) {
         CountDropped(event);
+        if (refill != nullptr && refill->capacity() == 0) {
+            *refill = std::move(event.data.message);  // its room serves the next message
+        }
         return;
     }
     // Woken for each picture, the delivery thread would take the reader's
-    // processor from it each time; a few at once cost one hand-off.
-    constexpr uint32_t kBatch = 8;
-    Queue(std::move(event), false, !batched || m_unsignalled + 1 >= kBatch);
+    // processor from it each time (the scheduler likes to run it where its
+    // waker runs); a batch costs one hand-off. A batch ends at a count or at
+    // its bytes, whichever comes first, and before the reader waits.
+    constexpr uint32_t kBatch = 32;
+    constexpr size_t kBatchBytes = 512u << 10;
+    const size_t bytes = event.data.size();
+    const bool notify = !batched || m_unsignalled + 1 >= kBatch || m_unsignalledBytes + bytes >= kBatchBytes;
+    Queue(std::move(event), false, notify);
+    if (!notify) {
+        m_unsignalledBytes += bytes;
+    }
 }
 
 void RsNetConnection::Queue(Event event, bool front, bool notify)
@@ -513,6 +528,7 @@ void RsNetConnection::Queue(Event event, bool front, bool notify)
     }
     if (notify) {
         m_unsignalled = 0;
+        m_unsignalledBytes = 0;
         m_queueCv.notify_all();
     } else {
         ++m_unsignalled;
@@ -585,12 +601,18 @@ void RsNetConnection::DeliveryLoop()
         Deliver(event, lock);
         // Its message's room serves the reader again: no allocation, and no
         // fresh pages to fault in, for each picture. Left at its size, so that
-        // the next message need not clear what it will overwrite.
-        constexpr size_t kSpares = 16;
+        // the next message need not clear what it will overwrite. Enough of
+        // them for the pictures a download has queued while the file took the
+        // ones before, within a bound on the room they keep.
+        constexpr size_t kSpares = 128;
+        constexpr size_t kSpareBytes = 8u << 20;
         constexpr size_t kLargestSpare = 4u << 20;
         std::vector<uint8_t>& message = event.data.message;
-        if (message.capacity() != 0 && message.capacity() <= kLargestSpare && m_spareBuffers.size() < kSpares) {
+        const size_t room = message.capacity();
+        if (room != 0 && room <= kLargestSpare && m_spareBuffers.size() < kSpares &&
+            m_spareBytes + room <= kSpareBytes) {
             m_spareBuffers.push_back(std::move(message));
+            m_spareBytes += room;
         }
     }
 }

@@ -133,17 +133,19 @@ private:
     // May take the body's bytes for an event, leaving it a spare buffer.
     void HandleMessage(uint16_t type, std::vector<uint8_t>& body);
     // The reader's next body: the message of a delivered event, whose room is
-    // kept, or a new vector. The spares are few, under m_mutex.
-    std::vector<uint8_t> SpareBuffer();
+    // kept, or a new vector. The spares are few, under m_mutex, which the
+    // caller holds.
+    std::vector<uint8_t> TakeSpare();
     // Reads the next block of the message as the event's data, the message
-    // moving into the event.
+    // moving into the event; the body is left empty for Post to refill.
     bool TakeBlock(rsnetwire::Reader& r, std::vector<uint8_t>& body, Payload& data);
     void OnLoggedIn(const std::vector<uint8_t>& deviceInfo);
     void OnConnectionLost();
     // What the recorder sent: dropped and counted when its part of the queue is full.
     // batched: a picture or frame from the reader, which wakes the delivery
     // thread only before it waits for more bytes or every few events.
-    void Post(Event event, bool batched = false);
+    // refill: the reader's body, given a spare buffer under the same lock.
+    void Post(Event event, bool batched = false, std::vector<uint8_t>* refill = nullptr);
     // Wakes the delivery thread for what the reader queued without waking it.
     void SignalPosted();
     // What the library reports itself; never dropped. Called with the lock held.
@@ -175,7 +177,9 @@ private:
     std::vector<uint8_t> m_deviceInfo;
     std::deque<Event> m_queue;
     std::vector<std::vector<uint8_t>> m_spareBuffers;
+    size_t m_spareBytes = 0;  // their capacity
     uint32_t m_unsignalled = 0;  // events queued since the delivery thread was last woken
+    size_t m_unsignalledBytes = 0;  // their payload
     size_t m_queuedData = 0;       // data events (frames, pictures, alarms) in m_queue
     size_t m_queuedDataBytes = 0;  // their payload
     size_t m_queuedStatus = 0;     // all other events in m_queue

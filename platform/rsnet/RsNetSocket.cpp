@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -98,20 +99,56 @@ int RsNetSocket::ConnectLoopback(uint16_t port, int timeoutMs, const std::atomic
 
 bool RsNetSocket::Send(const std::vector<uint8_t>& message)
 {
+    const Piece whole{message.data(), message.size()};
+    return SendPieces(&whole, 1);
+}
+
+bool RsNetSocket::SendPieces(const Piece* pieces, size_t count)
+{
+    constexpr size_t kMostPieces = 64;  // well under IOV_MAX
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    size_t sent = 0;
-    while (sent < message.size()) {
+    size_t next = 0;     // the first piece not wholly sent
+    size_t offset = 0;   // what of it has gone
+    for (;;) {
+        while (next < count && offset == pieces[next].size) {
+            ++next;
+            offset = 0;
+        }
+        if (next == count) {
+            break;
+        }
         if (m_shutdown.load()) {
             return false;
         }
-        const ssize_t n = ::send(m_fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        iovec vectors[kMostPieces];
+        size_t used = 0;
+        for (size_t n = next; n < count && used < kMostPieces; ++n) {
+            const size_t skip = n == next ? offset : 0;
+            if (pieces[n].size > skip) {
+                vectors[used].iov_base = const_cast<uint8_t*>(static_cast<const uint8_t*>(pieces[n].data) + skip);
+                vectors[used].iov_len = pieces[n].size - skip;
+                ++used;
+            }
+        }
+        msghdr header{};
+        header.msg_iov = vectors;
+        header.msg_iovlen = used;
+        ssize_t n = ::sendmsg(m_fd, &header, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return false;
         }
-        sent += static_cast<size_t>(n);
+        for (size_t sent = static_cast<size_t>(n); sent > 0;) {
+            const size_t take = std::min(sent, pieces[next].size - offset);
+            offset += take;
+            sent -= take;
+            if (offset == pieces[next].size) {
+                ++next;
+                offset = 0;
+            }
+        }
     }
     m_lastSend.store(Clock::now().time_since_epoch().count());
     return true;
@@ -120,14 +157,24 @@ bool RsNetSocket::Send(const std::vector<uint8_t>& message)
 RsNetSocket::ReceiveResult RsNetSocket::ReadSome(uint8_t* into, size_t space, const Clock::time_point* deadline,
                                                  size_t& got)
 {
+    return ReadSome(into, space, nullptr, 0, deadline, got);
+}
+
+RsNetSocket::ReceiveResult RsNetSocket::ReadSome(uint8_t* into, size_t space, uint8_t* overflow,
+                                                 size_t overflowSpace, const Clock::time_point* deadline, size_t& got)
+{
     got = 0;
+    iovec vectors[2] = {{into, space}, {overflow, overflowSpace}};
+    msghdr header{};
+    header.msg_iov = vectors;
+    header.msg_iovlen = overflow != nullptr && overflowSpace > 0 ? 2 : 1;
     if (m_shutdown.load()) {
         return RECEIVE_CLOSED;
     }
     if (deadline != nullptr || m_beforeWait) {
         // What has arrived is taken without a wait: a poll first would cost a
         // second call into the kernel for every read of a busy connection.
-        const ssize_t n = ::recv(m_fd, into, space, MSG_DONTWAIT);
+        const ssize_t n = ::recvmsg(m_fd, &header, MSG_DONTWAIT);
         if (n > 0) {
             got = static_cast<size_t>(n);
             return m_shutdown.load() ? RECEIVE_CLOSED : RECEIVE_MESSAGE;
@@ -156,7 +203,7 @@ RsNetSocket::ReceiveResult RsNetSocket::ReadSome(uint8_t* into, size_t space, co
             return RECEIVE_MESSAGE;
         }
     }
-    const ssize_t n = ::recv(m_fd, into, space, 0);
+    const ssize_t n = ::recvmsg(m_fd, &header, 0);
     if (n == 0) {
         return RECEIVE_CLOSED;
     }
@@ -247,15 +294,27 @@ RsNetSocket::ReceiveResult RsNetSocket::ReceiveDirect(uint16_t& type, std::vecto
     size_t at = m_end - m_begin - 8;
     // The body grows as bytes arrive, from room for a picture (or the room a
     // message before left in it), at most doubling.
-    body.resize(std::min(length, std::max({2 * at, kDirectStart, body.capacity()})));
+    const size_t first = std::min(length, std::max({2 * at, kDirectStart, body.capacity()}));
+    if (first > body.capacity()) {
+        // A message before left too little room: its bytes need not move along,
+        // and a little more room than asked lets the next picture, a little
+        // longer, fit without moving this one's.
+        body.clear();
+        body.reserve(first + first / 4);
+    }
+    body.resize(first);
     std::memcpy(body.data(), m_buffer.data() + m_begin + 8, at);
     m_begin = m_end = 0;
     while (at < length) {
         if (at == body.size()) {
             body.resize(std::min(length, std::max(2 * at, body.capacity())));
         }
+        // The last read of the body also takes what has come of the messages
+        // after it, in the same call into the kernel.
+        const bool last = body.size() == length;
         size_t got = 0;
-        const ReceiveResult result = ReadSome(body.data() + at, body.size() - at, deadline, got);
+        const ReceiveResult result = ReadSome(body.data() + at, body.size() - at, last ? m_buffer.data() : nullptr,
+                                              last ? m_buffer.size() : 0, deadline, got);
         if (result != RECEIVE_MESSAGE) {
             // What came stays for a later call, as it would in the buffer.
             m_buffer.resize(std::max(m_buffer.size(), 8 + at));
@@ -263,6 +322,10 @@ RsNetSocket::ReceiveResult RsNetSocket::ReceiveDirect(uint16_t& type, std::vecto
             std::memcpy(m_buffer.data() + 8, body.data(), at);
             m_end = 8 + at;
             return result;
+        }
+        if (got > length - at) {
+            m_end = got - (length - at);
+            got = length - at;
         }
         at += got;
     }

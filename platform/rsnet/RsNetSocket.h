@@ -38,6 +38,15 @@ public:
     static bool IsLoopbackAddress(const std::string& address);
 
     bool Send(const std::vector<uint8_t>& message);
+    // Several pieces sent one after the other as if they were one message, in
+    // as few calls into the kernel as they take: a header and the picture it
+    // introduces need not be copied together first. Never interleaved with
+    // another thread's send.
+    struct Piece {
+        const void* data;
+        size_t size;
+    };
+    bool SendPieces(const Piece* pieces, size_t count);
     // When the last message went out whole (the socket's creation before any).
     Clock::time_point LastSend() const { return Clock::time_point(Clock::duration(m_lastSend.load())); }
     // Receive() gives up after this long without data; 0 waits for ever.
@@ -65,6 +74,9 @@ private:
     // with got > 0, or with got == 0 when a wait ended early and the caller
     // should look again; otherwise why nothing more comes.
     ReceiveResult ReadSome(uint8_t* into, size_t space, const Clock::time_point* deadline, size_t& got);
+    // The same into two places, the second taking what overflows the first.
+    ReceiveResult ReadSome(uint8_t* into, size_t space, uint8_t* overflow, size_t overflowSpace,
+                           const Clock::time_point* deadline, size_t& got);
     // The rest of a long message of `whole` bytes, whose head is in the buffer.
     ReceiveResult ReceiveDirect(uint16_t& type, std::vector<uint8_t>& body, size_t whole,
                                 const Clock::time_point* deadline);

@@ -77,9 +77,13 @@ public:
     }
     Writer& Text(const std::string& s) { return Bytes(s.data(), s.size()); }
     // The finished message, its length word filled in.
-    std::vector<uint8_t>& Finish()
+    std::vector<uint8_t>& Finish() { return FinishBefore(0); }
+    // The message's head when its last `trailing` bytes are sent after it as
+    // they are (a picture), without being copied into it: the length word
+    // counts them.
+    std::vector<uint8_t>& FinishBefore(size_t trailing)
     {
-        const uint32_t length = static_cast<uint32_t>(m_data.size() - 4);
+        const uint32_t length = static_cast<uint32_t>(m_data.size() - 4 + trailing);
         std::memcpy(m_data.data(), &length, 4);
         return m_data;
     }

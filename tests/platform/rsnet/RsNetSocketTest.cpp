@@ -1,5 +1,6 @@
 // The message socket against a peer on 127.0.0.1 that writes raw bytes: the
-// length bound its caller gives, and why a receive ends without a message.
+// length bound its caller gives, why a receive ends without a message, and
+// messages sent in pieces.
 
 #include "RsNetSocket.h"
 #include "RsNetWire.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +64,16 @@ std::vector<uint8_t> Message(uint32_t claim, const std::vector<uint8_t>& body)
     std::memcpy(bytes.data() + 4, &type, 2);
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
+}
+
+// A body whose bytes tell where they lie, differing from message to message.
+std::vector<uint8_t> Body(size_t size, int seed)
+{
+    std::vector<uint8_t> b(size);
+    for (size_t i = 0; i < size; ++i) {
+        b[i] = static_cast<uint8_t>(i * 13 + size_t(seed));
+    }
+    return b;
 }
 
 TEST(RsNetSocketTest, ReceiveKeepsToTheCallersBoundAndSaysWhyItEnded)
@@ -128,14 +140,7 @@ TEST(RsNetSocketTest, ReceiveKeepsToTheCallersBoundAndSaysWhyItEnded)
 // time the socket is about to wait.
 TEST(RsNetSocketTest, LongMessagesArriveWholeHoweverTheirBytesAreSplit)
 {
-    const auto body = [](size_t size, int seed) {
-        std::vector<uint8_t> b(size);
-        for (size_t i = 0; i < size; ++i) {
-            b[i] = static_cast<uint8_t>(i * 13 + size_t(seed));
-        }
-        return b;
-    };
-    const std::vector<uint8_t> bodies[] = {body(100000, 1), body(40000, 2), body(300, 3), body(70000, 4)};
+    const std::vector<uint8_t> bodies[] = {Body(100000, 1), Body(40000, 2), Body(300, 3), Body(70000, 4)};
     std::vector<uint8_t> stream;
     for (const auto& b : bodies) {
         const std::vector<uint8_t> m = Message(uint32_t(b.size() + 4), b);
@@ -189,6 +194,61 @@ TEST(RsNetSocketTest, LongMessagesArriveWholeHoweverTheirBytesAreSplit)
         }
         EXPECT_EQ(received, std::size(bodies));
         EXPECT_GE(waits, int(ends.size())) << "told before each wait";
+    }
+}
+
+// Pieces sent together arrive as their bytes one after the other, however many
+// there are, however long, and empty ones among them; the receiving socket
+// reads them back as the messages they make.
+TEST(RsNetSocketTest, PiecesSentTogetherArriveAsTheirMessages)
+{
+    struct Case {
+        const char* name;
+        std::vector<size_t> bodies;  // one message each, sent as its head and its body
+        bool emptyBetween;           // an empty piece after each message
+    };
+    const Case cases[] = {
+        {"one short message", {10}, false},
+        {"a picture and the end after it", {30000, 8}, false},
+        {"more pieces than one call takes", std::vector<size_t>(100, 700), true},
+        {"longer than the socket's room", {3 << 20, 5, 2 << 20}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        Connect(link);
+        ASSERT_TRUE(link.socket);
+        // The raw peer sends here; the socket under test receives.
+        RsNetSocket sender(link.peer);
+        link.peer = -1;
+        std::vector<std::vector<uint8_t>> bodies;
+        std::vector<std::vector<uint8_t>> heads;
+        for (size_t n = 0; n < c.bodies.size(); ++n) {
+            bodies.push_back(Body(c.bodies[n], int(n)));
+            heads.push_back(Message(uint32_t(bodies.back().size() + 4), {}));
+        }
+        std::vector<RsNetSocket::Piece> pieces;
+        for (size_t n = 0; n < bodies.size(); ++n) {
+            pieces.push_back({heads[n].data(), heads[n].size()});
+            pieces.push_back({bodies[n].data(), bodies[n].size()});
+            if (c.emptyBetween) {
+                pieces.push_back({nullptr, 0});
+            }
+        }
+        // Sent from another thread: a piece longer than the socket's room waits for the reads here.
+        bool sent = false;
+        std::thread sending([&] { sent = sender.SendPieces(pieces.data(), pieces.size()); });
+        for (size_t n = 0; n < bodies.size(); ++n) {
+            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(20000);
+            uint16_t type = 0;
+            std::vector<uint8_t> received;
+            ASSERT_EQ(link.socket->ReceiveBefore(type, received, &deadline), RsNetSocket::RECEIVE_MESSAGE)
+                << "message " << n;
+            EXPECT_EQ(type, rsnetwire::MSG_LOGIN);
+            EXPECT_EQ(received, bodies[n]) << "message " << n;
+        }
+        sending.join();
+        EXPECT_TRUE(sent);
     }
 }
 
