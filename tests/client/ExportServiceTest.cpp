@@ -45,12 +45,13 @@ struct Signals {
         });
         QObject::connect(&service, &RsClientExportService::exportTaskStarted, [this] { Add("task started"); });
         QObject::connect(&service, &RsClientExportService::exportTaskCancelled, [this] { Add("task cancelled"); });
+        // Counted with its event under one lock: a waiter woken by an earlier event must
+        // not see the count before the event is there to read.
         QObject::connect(&service, &RsClientExportService::exportTaskFinished, [this](QString msg) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++finished;
-            }
-            Add("task finished " + msg.toStdString());
+            std::lock_guard<std::mutex> lock(mutex);
+            ++finished;
+            events.push_back("task finished " + msg.toStdString());
+            changed.notify_all();
         });
     }
     bool WaitForFinished(int count)
@@ -154,7 +155,8 @@ TEST_F(ExportServiceTest, RecordsBecomeFilesWithProgressAndAFinalCount)
         auto records = TwoRecords();
         service->StartExport(records, Folder());
         ASSERT_TRUE(emitted->WaitForFinished(task));
-        EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."));
+        EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."))
+            << ::testing::PrintToString(emitted->Events());
     }
     // The second task met the first task's files: its own got a counter.
     const QStringList files = QDir(QString::fromStdString(Folder())).entryList({"*.avi"}, QDir::Files, QDir::Name);
