@@ -18,6 +18,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,11 +35,20 @@ class MessageQueue : private boost::noncopyable
 {
 public:
     typedef std::function<void(T)> Handler;
+    typedef std::function<bool()> Condition;
 
     // maxLength 0 means unbounded; beyond the bound, pushed items are dropped without notice.
     // countPosts makes every Push (accepted or dropped) count in GetPostCount().
     // Throws boost::thread_resource_error when the worker cannot be started.
     MessageQueue(Handler handler, const std::string& name, unsigned int maxLength = 0, bool countPosts = false);
+
+    // Unbounded. After each batch, while lingerWhile() holds (asked on the worker, between
+    // handlers), the worker stays awake for up to linger, looking for the next item, before
+    // it sleeps (yielding the processor meanwhile): an item that comes within that time
+    // costs neither the producer a wake-up call nor the worker a wake-up. For an owner that knows an item is due soon (a reply
+    // to a request in flight); lingerWhile is asked only after the first item.
+    MessageQueue(Handler handler, const std::string& name, std::chrono::microseconds linger,
+                 Condition lingerWhile);
 
     // Stops without draining (if not yet stopped) and waits for the worker; the items still
     // queued are destroyed unhandled. Called from the worker itself (a handler destroying
@@ -68,22 +79,38 @@ private:
     // may destroy its own queue without the worker reading freed memory afterwards.
     struct State
     {
-        State(Handler handler, const std::string& name, unsigned int maxLength, bool countPosts)
-            : m_maxLength(maxLength), m_countPosts(countPosts), m_name(name), m_handler(std::move(handler))
+        State(Handler handler, const std::string& name, unsigned int maxLength, bool countPosts,
+              std::chrono::microseconds linger = std::chrono::microseconds(0), Condition lingerWhile = Condition())
+            : m_maxLength(maxLength),
+              m_countPosts(countPosts),
+              m_name(name),
+              m_handler(std::move(handler)),
+              m_linger(linger),
+              m_lingerWhile(std::move(lingerWhile))
         {
         }
 
         // The worker's body.
         void Run();
+        // Waits awake, up to m_linger, for an item or the stop (worker thread only).
+        void Linger();
+        // Whether a producer whose items were the first in an empty queue must wake the
+        // worker; under m_queueMutex. Later items find it woken already.
+        bool NeedsWakeLocked(bool wasEmpty) const { return wasEmpty && m_sleeping; }
 
         const unsigned int m_maxLength;  // 0: unbounded
         const bool m_countPosts;
         std::mutex m_queueMutex;
         const std::string m_name;
-        bool m_stopped = false;
+        std::atomic<bool> m_stopped{false};  // changed under m_queueMutex; read without it while lingering
         bool m_drain = false;
+        // The worker is in (or about to enter) its wait, under m_queueMutex: only then does a
+        // push notify it. While it works or lingers, it finds the item by itself.
+        bool m_sleeping = false;
         bool m_abandoned = false;  // the owner is gone; hand over nothing more (worker thread only)
         Handler m_handler;
+        const std::chrono::microseconds m_linger;
+        const Condition m_lingerWhile;
         // Pushed and not yet handed to the handler, the batch in hand included. Changed by
         // producers under m_queueMutex and by the worker alone; an atomic, so the worker needs
         // no lock per item. A producer that reads it just before the worker decrements it
@@ -107,6 +134,14 @@ private:
 template <typename T>
 MessageQueue<T>::MessageQueue(Handler handler, const std::string& name, unsigned int maxLength, bool countPosts)
     : m_state(std::make_shared<State>(std::move(handler), name, maxLength, countPosts)),
+      m_thread(&MessageQueue<T>::Run, m_state, name)
+{
+}
+
+template <typename T>
+MessageQueue<T>::MessageQueue(Handler handler, const std::string& name, std::chrono::microseconds linger,
+                              Condition lingerWhile)
+    : m_state(std::make_shared<State>(std::move(handler), name, 0, false, linger, std::move(lingerWhile))),
       m_thread(&MessageQueue<T>::Run, m_state, name)
 {
 }
@@ -153,10 +188,9 @@ void MessageQueue<T>::Push(T item)
         std::lock_guard<std::mutex> lock(s.m_queueMutex);
         if (s.m_stopped)
             return;
-        // The worker waits only on an empty queue, so only the first item needs to wake it.
-        wake = s.m_items.empty();
         if (!EnqueueLocked(s, std::move(item)))
             return;
+        wake = s.NeedsWakeLocked(s.m_items.size() == 1);
     }
     if (wake)
         s.m_condition.notify_one();
@@ -173,10 +207,10 @@ void MessageQueue<T>::PushAll(std::vector<T>& items)
         std::lock_guard<std::mutex> lock(s.m_queueMutex);
         if (s.m_stopped)
             return;
-        wake = s.m_items.empty();
+        const bool first = s.m_items.empty();
         for (T& item : items)
             EnqueueLocked(s, std::move(item));
-        wake = wake && !s.m_items.empty();
+        wake = !s.m_items.empty() && s.NeedsWakeLocked(first);
     }
     if (wake)
         s.m_condition.notify_one();
@@ -220,10 +254,19 @@ void MessageQueue<T>::State::Run()
 {
     // Kept across batches so that the two containers swap without allocating each time.
     std::deque<T> batch;
+    bool handled = false;
     for (;;) {
+        // Not after the handler destroyed its queue: the condition may read what went with it.
+        if (handled && m_linger.count() > 0 && m_lingerWhile && !m_abandoned && m_lingerWhile())
+            Linger();
+        handled = true;
         {
             std::unique_lock<std::mutex> lock(m_queueMutex);
-            m_condition.wait(lock, [this] { return !m_items.empty() || m_stopped; });
+            while (m_items.empty() && !m_stopped) {
+                m_sleeping = true;
+                m_condition.wait(lock);
+                m_sleeping = false;
+            }
             if (m_stopped && (m_items.empty() || !m_drain || m_abandoned))
                 return;
             batch.swap(m_items);
@@ -245,4 +288,15 @@ void MessageQueue<T>::State::Run()
         }
         batch.clear();
     }
+}
+
+template <typename T>
+void MessageQueue<T>::State::Linger()
+{
+    const auto end = std::chrono::steady_clock::now() + m_linger;
+    // Yielding, not spinning: a thread this worker woke last (the producer's own producer,
+    // say) is often queued on this very processor and runs only when it gets it.
+    while (m_queueLength.load(std::memory_order_acquire) == 0 && !m_stopped.load(std::memory_order_relaxed) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
 }

@@ -71,6 +71,8 @@ public:
 
     void Send(const MessagePtr& request);
     void Clear();
+    // Whether a request handed to Send has not ended yet; any thread.
+    bool IsBusy() const { return m_pending.load(std::memory_order_relaxed) != 0; }
 
     // The session id as log lines show it: a bearer token, so only its first four hex
     // digits.

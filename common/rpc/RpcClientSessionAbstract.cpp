@@ -37,6 +37,10 @@ bool IsValidAddress(const std::string& address)
     return number >= 1 && number <= 65535;
 }
 
+// How long the event thread waits awake for a reply: about a round trip to a server on
+// the same network.
+constexpr std::chrono::microseconds REPLY_LINGER{300};
+
 }  // namespace
 
 constexpr std::chrono::microseconds RpcClientSessionAbstract::DEFAULT_HOLD_OFF;
@@ -54,7 +58,12 @@ RpcClientSessionAbstract::RpcClientSessionAbstract(const std::string& address, s
 {
     if (!IsValidAddress(address))
         throw std::invalid_argument("not a tcp://host:port address: " + address);
-    m_eventQueue = std::make_shared<MessageQueue<Step>>([](Step step) { step(); }, address + " event queue");
+    // While a request is on its way the event thread waits awake a little for the reply's
+    // step: the messenger's worker then hands it over without a wake-up call, and the event
+    // thread takes it without waking up. An idle session sleeps at once.
+    m_eventQueue = std::make_shared<MessageQueue<Step>>(
+        [](Step step) { step(); }, address + " event queue", REPLY_LINGER,
+        [this] { return m_pMessenger && m_pMessenger->IsBusy(); });
 }
 
 RpcClientSessionAbstract::~RpcClientSessionAbstract()

@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 template <typename T>
 class SequencedMessageQueue : private boost::noncopyable
@@ -103,22 +104,16 @@ private:
         }
     }
 
-    static void Pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-
     void Linger()
     {
         if (m_linger.count() <= 0)
             return;
         const auto end = std::chrono::steady_clock::now() + m_linger;
-        // Not yielding: on a busy machine a yield hands the processor away for longer than the
-        // whole wait.
+        // Yielding, not spinning: the thread the handler just woke (the one that sends the
+        // next item) is often queued on this very processor, and a spin would keep it
+        // waiting there for the whole linger.
         while (m_count.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < end)
-            Pause();
+            std::this_thread::yield();
     }
 
     std::deque<T> m_items;

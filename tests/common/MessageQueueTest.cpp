@@ -8,11 +8,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -332,6 +336,127 @@ TEST(MessageQueueTest, WorkerNamesItsThreadAlsoWithAnEmptyName)
         }
         EXPECT_EQ(name, System::GetThreadName(id));
     }
+}
+
+// The scheduler state letter of a thread of this process ('S' while it sleeps in a wait,
+// 'R' while it runs or could), '?' when it cannot be read.
+char ThreadState(std::uint32_t threadId)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(threadId) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string::size_type end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// Waits until the thread sleeps, up to the deadline.
+bool WaitUntilAsleep(std::uint32_t threadId)
+{
+    const auto deadline = std::chrono::steady_clock::now() + TIMEOUT;
+    while (ThreadState(threadId) != 'S') {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(MessageQueueLingerTest, ItemsFromManyThreadsAllArriveInOrderWhetherTheWorkerLingersOrSleeps)
+{
+    // Short lingers that often run out: pushes meet the worker lingering, falling asleep and
+    // asleep. A push that neither wakes nor is seen leaves its item waiting for ever.
+    constexpr int PRODUCERS = 4;
+    constexpr int ITEMS = 20000;
+    std::atomic<unsigned int> asked{0};
+    std::vector<int> next(PRODUCERS, 0);
+    bool ordered = true;
+    Sink done;
+    MessageQueue<int> queue(
+        [&](int item) {
+            const int producer = item / ITEMS;
+            ordered = ordered && item % ITEMS == next[producer]++;
+            if (item % ITEMS == ITEMS - 1)
+                done.Add(producer);
+        },
+        "lingering", 20us, [&] { return ++asked % 3 != 0; });
+    std::vector<std::thread> producers;
+    for (int p = 0; p < PRODUCERS; ++p) {
+        producers.emplace_back([&queue, p] {
+            for (int i = 0; i < ITEMS; ++i) {
+                queue.Push(p * ITEMS + i);
+                if (i % 64 == p)
+                    std::this_thread::sleep_for(std::chrono::microseconds(10 * p));
+                else if (i % 8 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    ASSERT_TRUE(done.WaitFor(PRODUCERS)) << "items lost their wake-up";
+    queue.StopAndJoin();
+    EXPECT_TRUE(ordered);
+    EXPECT_GT(asked.load(), 0u);
+}
+
+TEST(MessageQueueLingerTest, WorkerLingersOnlyWhileItsOwnerExpectsAnItem)
+{
+    // Lingers far longer than the test waits: a worker that lingers is never seen asleep,
+    // and a stop must end the linger.
+    constexpr auto LONG_LINGER = 2 * TIMEOUT;
+    std::atomic<bool> expecting{false};
+    std::atomic<std::uint32_t> workerId{0};
+    Sink sink;
+    MessageQueue<int> queue(
+        [&](int item) {
+            workerId = System::GetCurrentThreadId();
+            sink.Add(item);
+        },
+        "lingers", std::chrono::duration_cast<std::chrono::microseconds>(LONG_LINGER), [&] { return expecting.load(); });
+
+    queue.Push(1);
+    ASSERT_TRUE(sink.WaitFor(1));
+    EXPECT_TRUE(WaitUntilAsleep(workerId)) << "an owner that expects nothing leaves the worker asleep";
+
+    expecting = true;
+    queue.Push(2);
+    ASSERT_TRUE(sink.WaitFor(2));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_NE('S', ThreadState(workerId)) << "the worker waits awake for the item expected";
+    // Seen by the lingering worker, no wake-up needed.
+    queue.Push(3);
+    ASSERT_TRUE(sink.WaitFor(3));
+
+    auto stopped = std::async(std::launch::async, [&] { queue.StopAndJoin(); });
+    EXPECT_EQ(std::future_status::ready, stopped.wait_for(TIMEOUT)) << "the stop ends the linger";
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), sink.Items());
+}
+
+TEST(MessageQueueLingerTest, HandlerMayDestroyItsLingeringQueueAndWhatTheConditionReads)
+{
+    // The condition reads the owner: once the handler destroyed both, it is asked no more.
+    struct Owner
+    {
+        std::unique_ptr<MessageQueue<int>> queue;
+        bool expecting = true;
+    };
+    Sink sink;
+    std::promise<void> pushed;
+    std::shared_future<void> pushedDone = pushed.get_future().share();
+    auto* owner = new Owner;
+    owner->queue.reset(new MessageQueue<int>(
+        [&sink, owner, pushedDone](int item) {
+            if (item == 2) {
+                pushedDone.wait();  // the test thread is done with the queue
+                delete owner;       // on the worker thread
+            }
+            sink.Add(item);
+        },
+        "destroys itself", 1000us, [owner] { return owner->expecting; }));
+    owner->queue->Push(1);
+    ASSERT_TRUE(sink.WaitFor(1));
+    owner->queue->Push(2);
+    pushed.set_value();
+    ASSERT_TRUE(sink.WaitFor(2));
 }
 
 }  // namespace
