@@ -45,8 +45,9 @@ public:
     // Unbounded. After each batch, while lingerWhile() holds (asked on the worker, between
     // handlers), the worker stays awake for up to linger, looking for the next item, before
     // it sleeps (yielding the processor meanwhile): an item that comes within that time
-    // costs neither the producer a wake-up call nor the worker a wake-up. For an owner that knows an item is due soon (a reply
-    // to a request in flight); lingerWhile is asked only after the first item.
+    // costs neither the producer a wake-up call nor the worker a wake-up. For an owner that
+    // knows an item is due soon (a reply to a request in flight); lingerWhile is asked only
+    // after the first item.
     MessageQueue(Handler handler, const std::string& name, std::chrono::microseconds linger,
                  Condition lingerWhile);
 

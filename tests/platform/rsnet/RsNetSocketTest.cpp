@@ -242,8 +242,13 @@ TEST(RsNetSocketTest, PiecesSentTogetherArriveAsTheirMessages)
             const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(20000);
             uint16_t type = 0;
             std::vector<uint8_t> received;
-            ASSERT_EQ(link.socket->ReceiveBefore(type, received, &deadline), RsNetSocket::RECEIVE_MESSAGE)
-                << "message " << n;
+            const RsNetSocket::ReceiveResult result = link.socket->ReceiveBefore(type, received, &deadline);
+            EXPECT_EQ(result, RsNetSocket::RECEIVE_MESSAGE) << "message " << n;
+            if (result != RsNetSocket::RECEIVE_MESSAGE) {
+                // A sender still waiting for room ends, and can be joined.
+                sender.Shutdown();
+                break;
+            }
             EXPECT_EQ(type, rsnetwire::MSG_LOGIN);
             EXPECT_EQ(received, bodies[n]) << "message " << n;
         }
