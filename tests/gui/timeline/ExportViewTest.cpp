@@ -22,6 +22,8 @@
 
 #include <QContextMenuEvent>
 #include <QDateEdit>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -284,6 +286,34 @@ TEST_F(ExportViewTest, TheFirstChannelBecomesThePreviewAndTheFifthIsRefused)
     EXPECT_TRUE(view->addChannel(channel(2)));
     EXPECT_EQ(4, view->channels().size());
     EXPECT_EQ(4, active.count());
+}
+
+TEST_F(ExportViewTest, ThePreviewTileKeepsItsOwnLookUnderTheFormsSkin)
+{
+    // The form's bar and the tile's label row share an object name; the form's dark
+    // bar must not cover the bottom of the picture.
+    ASSERT_TRUE(view->addChannel(channel(1)));
+    view->show();
+    ExportCameraPanel* tile = view->previewView()->findChild<ExportCameraPanel*>();
+    ASSERT_NE(nullptr, tile);
+    QFrame* tileRow = tile->findChild<QFrame*>(QStringLiteral("bottomFrame"));
+    ASSERT_NE(nullptr, tileRow);
+    QFrame* formBar = nullptr;
+    for (QFrame* frame : view->findChildren<QFrame*>(QStringLiteral("bottomFrame"))) {
+        if (!tile->isAncestorOf(frame)) {
+            formBar = frame;
+        }
+    }
+    ASSERT_NE(nullptr, formBar);
+    const auto corner = [](QWidget* widget) {
+        QImage picture(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture.pixel(1, 1);
+    };
+    // The form's bar is painted; the tile's row lets the picture through.
+    EXPECT_EQ(qRgb(0x1b, 0x1f, 0x25), corner(formBar));
+    EXPECT_EQ(0, qAlpha(corner(tileRow)));
 }
 
 TEST_F(ExportViewTest, RemovingThePreviewShowsTheGreatestUuidAndRemovingTheLastEmptiesEverything)
