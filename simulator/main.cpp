@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <csignal>
@@ -144,7 +145,10 @@ int main(int argc, char** argv)
     const QCommandLineOption type("device-type", "Device type: 0 DVR, 1 MVR, 2 INTEL, 3 NVR, 4 IPC, 6 HDVR (default 3).",
                                   "n", "3");
     const QCommandLineOption p2p("p2p-id", "P2P id the recorder answers to (default none).", "id");
-    const QCommandLineOption clock("clock-offset", "Recorder clock minus UTC, in seconds (default 0).", "s", "0");
+    const QCommandLineOption clock("clock-offset",
+                                   "Recorder clock minus UTC, in seconds (default: the local time zone's offset now, "
+                                   "as a recorder set to local time keeps).",
+                                   "s");
     const QCommandLineOption size("size", "Main stream picture size WxH (default 704x576).", "WxH", "704x576");
     const QCommandLineOption fps("fps", "Main stream frames per second, 1 to 60 (default 25).", "n", "25");
     const QCommandLineOption gop("gop", "Frames from one key picture to the next (default 25).", "n", "25");
@@ -230,9 +234,14 @@ int main(int argc, char** argv)
     }
     config.deviceType = static_cast<uint8_t>(typeValue);
     config.p2pId = parser.value(p2p).toStdString();
-    config.clockOffsetSeconds = parser.value(clock).toLongLong(&ok);
-    if (!ok) {
-        return Fail("bad --clock-offset");
+    // The client shows a recorder's day by the operator's calendar: a recorder on UTC
+    // would have no records "today" for hours of every night east or west of Greenwich.
+    config.clockOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
+    if (parser.isSet(clock)) {
+        config.clockOffsetSeconds = parser.value(clock).toLongLong(&ok);
+        if (!ok) {
+            return Fail("bad --clock-offset");
+        }
     }
     config.recordDays = parser.value(days).toInt(&ok);
     if (!ok || config.recordDays < 0 || config.recordDays > 400) {

@@ -14,6 +14,16 @@
 
 set -u
 
+# The clients and recorders of a run keep the same wall time, in a zone where it is
+# about noon when the run starts: a run never crosses midnight, where "today" would
+# change under the timeline and the calendar in mid-check.
+acc_noon_zone() {
+    local east=$((12 - 10#$(date -u +%H)))
+    echo "QRL$((-east))"
+}
+export TZ
+TZ=$(acc_noon_zone)
+
 ACC_PIDS=()
 declare -A ACC_PID_OF
 
