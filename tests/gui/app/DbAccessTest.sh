@@ -195,9 +195,20 @@ runuser -u postgres -- "$PGBIN/initdb" -D "$OLD_ROOT/data" -U postgres --encodin
 out="$(old status)"
 check "status of a stopped cluster says so and fails: $out" equals "$?/$(has "$out" "not running" && echo y)" "1/y"
 
-runuser -u postgres -- "$PGBIN/pg_ctl" -D "$OLD_ROOT/data" -l "$OLD_ROOT/server.log" -w -t 60 \
-  -o "-p $OLD_PORT -k $OLD_ROOT/run -c listen_addresses=localhost" start >/dev/null ||
-  { echo "FAILED: start of the old-kind cluster"; exit 1; }
+# Another run of this check may take the same free port between the probe and the start:
+# the next free port is tried then.
+started=""
+for p in $(seq "$OLD_PORT" 9899); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && continue
+  runuser -u postgres -- truncate -s 0 "$OLD_ROOT/server.log" 2>/dev/null || true
+  if runuser -u postgres -- "$PGBIN/pg_ctl" -D "$OLD_ROOT/data" -l "$OLD_ROOT/server.log" -w -t 60 \
+    -o "-p $p -k $OLD_ROOT/run -c listen_addresses=localhost" start >/dev/null; then
+    OLD_PORT="$p" started=1
+    break
+  fi
+  grep -q "could not create any TCP/IP sockets" "$OLD_ROOT/server.log" || break
+done
+[ -n "$started" ] || { echo "FAILED: start of the old-kind cluster:"; tail -5 "$OLD_ROOT/server.log"; exit 1; }
 check "before: the old kind lets the superuser in over TCP with its password" \
   equals "$(tcp postgres "$OLD_PW" postgres "SELECT 1" "$OLD_PORT")" "1"
 runuser -u postgres -- psql -h "$OLD_ROOT/run" -p "$OLD_PORT" -U postgres -X -q -v ON_ERROR_STOP=1 -d postgres \
