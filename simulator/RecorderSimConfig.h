@@ -103,7 +103,8 @@ struct Config {
     uint32_t downloadStepSeconds = 1;  // record seconds per downloaded picture
     int jpegQuality = 60;
 
-    // A recorder with `channels` channels named "Camera 01", ... and one account.
+    // A recorder with `channels` channels named "Camera 01", ... and one account, whose
+    // clock keeps the local time (the process's time zone now), as a recorder on site does.
     static Config Make(int channels, const std::string& login, const std::string& password);
 };
 

@@ -75,6 +75,13 @@ void CopyText(char (&out)[N], const std::string& text)
 Config Config::Make(int channels, const std::string& login, const std::string& password)
 {
     Config config;
+    // The client opens a recorder's day by the operator's calendar: a recorder on UTC
+    // would have no records "today" for the hours of every night when the two differ.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) {
+        config.clockOffsetSeconds = local.tm_gmtoff;
+    }
     for (int i = 0; i < channels; ++i) {
         Channel c;
         c.name = std::string("Camera ") + (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);

@@ -5,7 +5,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QStringList>
 
 #include <csignal>
@@ -234,9 +233,6 @@ int main(int argc, char** argv)
     }
     config.deviceType = static_cast<uint8_t>(typeValue);
     config.p2pId = parser.value(p2p).toStdString();
-    // The client shows a recorder's day by the operator's calendar: a recorder on UTC
-    // would have no records "today" for hours of every night east or west of Greenwich.
-    config.clockOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     if (parser.isSet(clock)) {
         config.clockOffsetSeconds = parser.value(clock).toLongLong(&ok);
         if (!ok) {

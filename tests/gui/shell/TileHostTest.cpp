@@ -334,7 +334,8 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
     ASSERT_NE(first, doomed);
     const int doomedIndex = views->currentIndex();
     CameraPanel* tile = assign(doomed, 0, 0);
-    const QDate today = QDateTime::currentDateTimeUtc().date();
+    // The calendar's days are the recorder's.
+    const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
     ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && w.timeLinePanel()->calendar()->hasRecords(today); }, 30000));
 
     // The tile's quick replay, as its indicator's buttons ask it; asked again while the
@@ -369,8 +370,9 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
                                    << w.timeLinePanel()->calendar()->hasRecords(today) << " scene day "
                                    << timeline->timelineScene()->currentDay().toString().toStdString() << " records "
                                    << timeline->timelineScene()->hasRecordsInInterval(
-                                          QDateTime::currentDateTimeUtc().addSecs(-30),
-                                          QDateTime::currentDateTimeUtc(), next->channel().GetFullId())
+                                          QDateTime::fromSecsSinceEpoch(m_sim->Now() - 30, Qt::UTC),
+                                          QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC),
+                                          next->channel().GetFullId())
                                    << " active " << first->activeChannelInfos().size();
     EXPECT_EQ(next, timeline->quickPlaybackCamera());
     // A playback tab ends it and lets the tile go.
@@ -421,7 +423,7 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
         ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
             << day.toString().toStdString();
     };
-    // The timeline starts on the local date, which late in the evening is the recorder's tomorrow.
+    // The timeline starts on the local date; the recorder's day is shown should the two differ.
     const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
     ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid(); }));
     if (scene->currentDay().date() != today) {
