@@ -3,14 +3,18 @@
 
 #include "RecorderPictureSource.h"
 #include "RecorderRecordDatabase.h"
+#include "RecorderSimulator.h"
 
+#include <QDateTime>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,6 +138,30 @@ TEST(RecorderRecordDatabaseTest, NoGapFromTheHourBeforeTheRecorderStarted)
         }
     }
     EXPECT_GT(gapsBefore, 0);
+}
+
+TEST(RecorderSimulatorTest, ARecorderKeepsTheOperatorsDayWhereItIsNotUtcs)
+{
+    // A zone whose date is not UTC's right now: twelve hours west in UTC's morning,
+    // fourteen east in its afternoon.
+    const char* const old = std::getenv("TZ");
+    const std::string kept = old ? old : "";
+    const auto restore = [&] {
+        old ? ::setenv("TZ", kept.c_str(), 1) : ::unsetenv("TZ");
+        ::tzset();
+    };
+    ::setenv("TZ", QDateTime::currentDateTimeUtc().time().hour() < 12 ? "<-12>12" : "<+14>-14", 1);
+    ::tzset();
+    const recsim::RecorderSimulator sim(recsim::Config::Make(2, "admin", ""));
+    const QDate operatorsDay = QDate::currentDate();
+    const QDate utcDay = QDateTime::currentDateTimeUtc().date();
+    restore();
+
+    // The client opens the operator's day first: the recorder has recorded on it.
+    const auto text = [](const QDate& day) { return day.toString(Qt::ISODate).toStdString(); };
+    ASSERT_NE(text(operatorsDay), text(utcDay));
+    EXPECT_EQ(text(operatorsDay), text(QDateTime::fromSecsSinceEpoch(sim.Now(), Qt::UTC).date()));
+    EXPECT_TRUE(sim.Records().DayHasRecords(0x3, RecorderRecordDatabase::DayStart(sim.Now()), sim.Now()));
 }
 
 TEST(RecorderPictureSourceTest, RendersEachSecondOnceAndTellsChannelsAndSecondsApart)
