@@ -424,10 +424,17 @@ TEST_F(TimelineViewTest, QuickPlaybackWithoutRecordsSaysSoInASmallInfoBox)
 
 TEST_F(TimelineViewTest, APressInTheNewRecordsZoneReloadsAndTheForbiddenZoneIgnoresPresses)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The recorder's clock at about noon, whatever the hour of the run: its day holds a
+    // record that ended twenty minutes ago, and hours after it.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const int bias = 12 * 3600 - utc.time().msecsSinceStartOfDay() / 1000;
+    scene->setTimeBiasQuery([bias](const std::string&, int& value) {
+        value = bias;
+        return true;
+    });
+    const QDateTime now = utc.addSecs(bias);
     const QDateTime today(now.date(), QTime(0, 0), Qt::UTC);
-    const QDateTime begin = std::max(today, now.addSecs(-3 * 3600));
-    load(today, {{record(begin, now.addSecs(-20 * 60), 1)}});
+    load(today, {{record(now.addSecs(-3 * 3600), now.addSecs(-20 * 60), 1)}});
     // The new-records zone grows from the time the line was loaded to the recorder's now.
     ASSERT_TRUE(waitFor([&] {
         const auto z = scene->newRecordsZoneRange();
