@@ -76,15 +76,18 @@ click 900 700
 TILES="285 110 380 205  781 110 380 205  285 327 380 205  781 327 380 205"
 TILE_TIMES="285 125 380 35  781 125 380 35  285 342 380 35  781 342 380 35"
 OVERLAY="240 292 165 24"
+# A time changes in a few digits only: the field's "23:54:59" to "13:50:49" is 149 pixels,
+# the overlay's 165.
 at_cursor() {
-    "$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION &&
+    "$REGION" changed --pixels 20 "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION &&
         "$REGION" playing "$ACC_OUT/cursor.png" $TILES &&
-        "$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY
+        "$REGION" changed --pixels 20 "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY
 }
 until_shown cursor at_cursor >/dev/null
-"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION || acc_fail "the cursor's time did not change"
+"$REGION" changed --pixels 20 "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION ||
+    acc_fail "the cursor's time did not change"
 "$REGION" playing "$ACC_OUT/cursor.png" $TILES || acc_fail "a tile shows no picture at the cursor"
-"$REGION" changed "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY ||
+"$REGION" changed --pixels 20 "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY ||
     acc_fail "the tiles did not move to the cursor's second"
 # The control bar's play button plays from there: the pictures, their overlay time and
 # the cursor's time move on together.
