@@ -79,14 +79,17 @@ kill -USR2 "${ACC_PID_OF[recorder2]}"
 acc_wait_line recorder2 'quorel-recorder-sim: motion alarm ended' 10
 raised=$(reports)
 # Both events, with their channels' names: once each when the alarm was reported once,
-# at most once for each report, and as many of one as of the other.
+# at most once for each report, and as many of one as of the other. The client logs a
+# report's two events one after the other, so the last report's second may still be
+# on its way.
+motion_events() { grep -c "EVENTS: Motion${1:+: camera \"$1\"}" "$ACC_OUT/client.log"; }
+events_paired() { [ "$(motion_events)" = $((2 * $(motion_events "Camera 01"))) ]; }
+acc_wait_until 15 "the two channels have unequal events" events_paired
 for camera in "Camera 01" "Camera 02"; do
     n=$(grep -c "EVENTS: Motion: camera \"$camera\" of \"Simulated recorder\"" "$ACC_OUT/client.log")
     [ "$n" -ge 1 ] && [ "$n" -le $raised ] || acc_fail "$n events of $camera for $raised reports"
 done
-EVENTS=$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")
-[ "$EVENTS" = $((2 * $(grep -c 'EVENTS: Motion: camera "Camera 01"' "$ACC_OUT/client.log"))) ] ||
-    acc_fail "the two channels have unequal events"
+EVENTS=$(motion_events)
 # After the timeout (2 s from the last report; bounded at 30 s on a loaded machine).
 deadline=$((SECONDS + 30))
 until acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT" &&
