@@ -99,6 +99,12 @@ protected:
         WindowTest::TearDown();
     }
 
+    // The recorder's clock, which the calendar's and the timeline's days follow.
+    QDateTime recorderNow(int offsetSecs = 0) const
+    {
+        return QDateTime::fromSecsSinceEpoch(m_sim->Now() + offsetSecs, Qt::UTC);
+    }
+
     // A simulated recorder of `channels` channels stored for the admin, who logs in;
     // the channels come as the client reports them (stored with every right).
     MainWindow& loggedInWithRecorder(int channels, const std::function<void(recsim::Config&)>& tune = {})
@@ -334,8 +340,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
     ASSERT_NE(first, doomed);
     const int doomedIndex = views->currentIndex();
     CameraPanel* tile = assign(doomed, 0, 0);
-    // The calendar's days are the recorder's.
-    const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
+    const QDate today = recorderNow().date();
     ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && w.timeLinePanel()->calendar()->hasRecords(today); }, 30000));
 
     // The tile's quick replay, as its indicator's buttons ask it; asked again while the
@@ -370,9 +375,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
                                    << w.timeLinePanel()->calendar()->hasRecords(today) << " scene day "
                                    << timeline->timelineScene()->currentDay().toString().toStdString() << " records "
                                    << timeline->timelineScene()->hasRecordsInInterval(
-                                          QDateTime::fromSecsSinceEpoch(m_sim->Now() - 30, Qt::UTC),
-                                          QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC),
-                                          next->channel().GetFullId())
+                                          recorderNow(-30), recorderNow(), next->channel().GetFullId())
                                    << " active " << first->activeChannelInfos().size();
     EXPECT_EQ(next, timeline->quickPlaybackCamera());
     // A playback tab ends it and lets the tile go.
@@ -424,7 +427,7 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
             << day.toString().toStdString();
     };
     // The timeline starts on the local date; the recorder's day is shown should the two differ.
-    const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
+    const QDate today = recorderNow().date();
     ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid(); }));
     if (scene->currentDay().date() != today) {
         ASSERT_NO_FATAL_FAILURE(showDay(today));

@@ -82,11 +82,12 @@ raised=$(reports)
 # at most once for each report, and as many of one as of the other. The client logs a
 # report's two events one after the other, so the last report's second may still be
 # on its way.
-motion_events() { grep -c "EVENTS: Motion${1:+: camera \"$1\"}" "$ACC_OUT/client.log"; }
+# motion_events [CAMERA]: the client's motion events so far, all or one camera's.
+motion_events() { grep -c "EVENTS: Motion${1:+: camera \"$1\" of \"Simulated recorder\"}" "$ACC_OUT/client.log"; }
 events_paired() { [ "$(motion_events)" = $((2 * $(motion_events "Camera 01"))) ]; }
 acc_wait_until 15 "the two channels have unequal events" events_paired
 for camera in "Camera 01" "Camera 02"; do
-    n=$(grep -c "EVENTS: Motion: camera \"$camera\" of \"Simulated recorder\"" "$ACC_OUT/client.log")
+    n=$(motion_events "$camera")
     [ "$n" -ge 1 ] && [ "$n" -le $raised ] || acc_fail "$n events of $camera for $raised reports"
 done
 EVENTS=$(motion_events)
@@ -97,7 +98,7 @@ until acc_grab_styled window "$MAIN" "$ACC_OUT/alarm-over.png" "$ACCENT" &&
     [ $SECONDS -lt $deadline ] || acc_fail "the alarm tab still shows a picture: $(alarm_tiles "$ACC_OUT/alarm-over.png")"
     sleep 0.5
 done
-[ "$(grep -c "EVENTS: Motion" "$ACC_OUT/client.log")" = "$EVENTS" ] || acc_fail "the end of the alarm made events"
+[ "$(motion_events)" = "$EVENTS" ] || acc_fail "the end of the alarm made events"
 click 998 117                       # EVENT STATISTICS: the table with its sort marks
 acc_grab_settled window "$MAIN" "$ACC_OUT/events-table.png" $PANEL_PAGE
 acc_changes window "$MAIN" "$ACC_OUT/events-shots.png" $PANEL_PAGE -- click 1122 117   # EVENT SHOTS: the list
