@@ -25,4 +25,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 ./scripts/db.sh start
 
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 600 -j "$JOBS" "$@"
+status=0
+ctest --output-on-failure --timeout 600 -j "$JOBS" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  "$ROOT/scripts/test-failures" "$BUILD_DIR" || true
+fi
+exit "$status"
