@@ -34,12 +34,14 @@ SIM_PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/recorder.log" | 
 [ -n "$SIM_PORT" ] || acc_fail "no port of the stored simulated recorder"
 
 # A workstation: a copy of the program under a name of its own (the copies of one name
-# are counted per user), the settings that the set-up wrote, and private folders.
+# are counted per user; the run's tag keeps another run's workstations out of the
+# count), the settings that the set-up wrote, and private folders.
+program_of() { echo "$ACC_OUT/ws-$1/bin/quorel-acc-$ACC_TAG-$1"; }
 for ws in a b; do
     rm -rf "$ACC_OUT/ws-$ws"
     mkdir -p "$ACC_OUT/ws-$ws/bin" "$ACC_OUT/ws-$ws/run"
     chmod 700 "$ACC_OUT/ws-$ws/run"
-    ln -f "$CLIENT" "$ACC_OUT/ws-$ws/bin/quorel-client-$ws" 2>/dev/null || cp "$CLIENT" "$ACC_OUT/ws-$ws/bin/quorel-client-$ws"
+    ln -f "$CLIENT" "$(program_of "$ws")" 2>/dev/null || cp "$CLIENT" "$(program_of "$ws")"
     # The skin and the translations are looked for beside the program.
     for f in "$(dirname "$CLIENT")"/skins "$(dirname "$CLIENT")"/*.qm; do
         [ -e "$f" ] && ln -s "$f" "$ACC_OUT/ws-$ws/bin/"
@@ -56,7 +58,7 @@ start_ws() {
     local ws=$1 dir="$ACC_OUT/ws-$1"
     on "$ws"
     acc_start_client "$ws" env XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/run" TMPDIR="$dir/run" \
-        "$dir/bin/quorel-client-$ws"
+        "$(program_of "$ws")"
 }
 click() { acc_click "$@"; }
 
