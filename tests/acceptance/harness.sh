@@ -131,9 +131,19 @@ acc_start() {
         fi
         command+=("$arg")
     done
-    "${command[@]}" >"$ACC_OUT/$name.log" 2>&1 &
+    # Without the machine lock's descriptor: a program that outlives the run must not
+    # keep the lock from the next one.
+    "${command[@]}" >"$ACC_OUT/$name.log" 2>&1 9>&- &
     ACC_PID_OF[$name]=$!
     ACC_PIDS+=($!)
+}
+
+# Holds a lock of the machine's, by name, until the run ends (15 minutes' wait at most):
+# acc_machine_lock NAME. For what every run on the machine shares, such as the device
+# search, which every simulated recorder on the machine answers.
+acc_machine_lock() {
+    exec 9>"${TMPDIR:-/tmp}/quorel-acc-$1.lock" || acc_fail "cannot open the lock $1"
+    flock -w 900 9 || acc_fail "another run held the lock $1 for 15 minutes"
 }
 
 # Waits until the program's output holds a line starting with the prefix.
