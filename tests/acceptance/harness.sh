@@ -138,12 +138,13 @@ acc_start() {
     ACC_PIDS+=($!)
 }
 
-# Holds a lock of the machine's, by name, until the run ends (15 minutes' wait at most):
-# acc_machine_lock NAME. For what every run on the machine shares, such as the device
-# search, which every simulated recorder on the machine answers.
+# Holds a lock of the machine's, by name, until the run ends: acc_machine_lock NAME
+# SECONDS waits that long at most (the test's timeout must leave room for it). For what
+# every run on the machine shares, such as the device search, which every simulated
+# recorder on the machine answers.
 acc_machine_lock() {
     exec 9>"${TMPDIR:-/tmp}/quorel-acc-$1.lock" || acc_fail "cannot open the lock $1"
-    flock -w 900 9 || acc_fail "another run held the lock $1 for 15 minutes"
+    flock -w "$2" 9 || acc_fail "another run held the lock $1 for $2 s"
 }
 
 # Waits until the program's output holds a line starting with the prefix.

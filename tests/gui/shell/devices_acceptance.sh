@@ -22,7 +22,7 @@ start_recorder() {
 # Every recorder on this machine answers the search, other runs' too: the yard's name is
 # this run's own, and sorts before a plain "Yard NVR". Another run of this script has a
 # yard of its own, which may sort before this one: one such run at a time.
-acc_machine_lock device-search
+acc_machine_lock device-search 600
 YARD="Yard NVR $ACC_TAG"
 start_recorder gate "Gate NVR" Gate-pw-1 2 00-23-63-5A-00-11
 start_recorder yard "$YARD" Yard-pw-2 3 00-23-63-5A-00-12

@@ -20,11 +20,12 @@ if(TARGET explorer_events AND TARGET quorel-client)
 endif()
 
 # The real program under Xvfb (label "acceptance"): recorders added through the
-# connections dialog by hand and by the search, listed online, one deleted.
+# connections dialog by hand and by the search, listed online, one deleted. It may
+# first wait (10 minutes at most) for another clone's run of it on the machine.
 if(TARGET explorer_devices AND TARGET quorel-client)
   include(${PROJECT_SOURCE_DIR}/tests/acceptance/QuorelAcceptance.cmake)
   quorel_add_acceptance_test(NAME acceptance_devices
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/devices_acceptance.sh
     ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
-    TIMEOUT 400)
+    TIMEOUT 1000)
 endif()
