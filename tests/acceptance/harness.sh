@@ -143,7 +143,7 @@ acc_start() {
 # every run on the machine shares, such as the device search, which every simulated
 # recorder on the machine answers.
 acc_machine_lock() {
-    exec 9>"${TMPDIR:-/tmp}/quorel-acc-$1.lock" || acc_fail "cannot open the lock $1"
+    exec 9>"${TMPDIR:-/tmp}/quorel-acc-$1-$(id -u).lock" || acc_fail "cannot open the lock $1"
     flock -w "$2" 9 || acc_fail "another run held the lock $1 for $2 s"
 }
 
