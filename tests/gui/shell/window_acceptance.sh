@@ -245,6 +245,12 @@ QUOREL_SIM_PORT=$PORT QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD=$FISHEYE_PW "$D
 acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'admin')"
 start_client fisheye
 wait_tiles_playing fisheye-tiles "$TILES_PANEL"
-# The dock's lower part: the fisheye panel in place of the PTZ panel.
-changes fisheye 10 480 200 260 -- click 1000 300
+# The dock's lower part: the fisheye panel in place of the PTZ panel, its chosen view
+# buttons in the accent colour. The tile selected at login may have brought it already,
+# where the recorder reported its fisheye channels before the selection was made.
+click 1000 300
+acc_main_window
+acc_grab_until window "$MAIN" "$ACC_OUT/fisheye.png" 30 "$REGION" colour "$ACC_OUT/fisheye.png" 40 540 20 8 "$ACCENT" ||
+    acc_fail "no fisheye panel in the dock once a fisheye tile is selected (see fisheye.png)"
+acc_grab_settled window "$MAIN" "$ACC_OUT/fisheye.png" 10 480 200 260
 close_through_menu fisheye
