@@ -85,7 +85,8 @@ int RecordTypeOfState(uint8_t state)
 
 std::map<std::string, RsClientImpl::ModelCapabilities>& ModelTable()
 {
-    static std::map<std::string, RsClientImpl::ModelCapabilities> table;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static auto& table = *new std::map<std::string, RsClientImpl::ModelCapabilities>;
     return table;
 }
 

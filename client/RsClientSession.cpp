@@ -32,7 +32,8 @@ std::mutex& LiveSessionsMutex()
 
 std::set<const void*>& LiveSessions()
 {
-    static std::set<const void*> sessions;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static auto& sessions = *new std::set<const void*>;
     return sessions;
 }
 

@@ -4,7 +4,7 @@
 
 #include <boost/thread/thread.hpp>
 
-std::unique_ptr<RsPlayPool> RsPlayPool::m_pool;
+RsPlayPool* RsPlayPool::m_pool = nullptr;
 std::atomic<bool> RsPlayPool::m_reuse{false};
 
 RsPlayPool::RsPlayPool()
@@ -43,12 +43,14 @@ RsPlayPool::~RsPlayPool()
 void RsPlayPool::Init()
 {
     LOG_ASSERT(!m_pool);
-    m_pool.reset(new RsPlayPool());
+    m_pool = new RsPlayPool();
 }
 
 void RsPlayPool::Destroy()
 {
-    m_pool.reset();
+    RsPlayPool* pool = m_pool;
+    m_pool = nullptr;
+    delete pool;
 }
 
 bool RsPlayPool::IsInitialised()

@@ -8,7 +8,6 @@
 #include <boost/thread/mutex.hpp>
 
 #include <atomic>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +46,10 @@ private:
     std::vector<RSPlayHandle> m_freeLive;
     std::vector<RSPlayHandle> m_freePlay;
 
-    static std::unique_ptr<RsPlayPool> m_pool;
+    // A plain pointer, not an owning static: a process that ends through exit()
+    // with the pool still up (Qt does so when the X server goes away) must not
+    // shut the library down from static destruction, after the library's own
+    // statics are gone and while stream threads still hold players.
+    static RsPlayPool* m_pool;
     static std::atomic<bool> m_reuse;
 };

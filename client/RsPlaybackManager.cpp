@@ -27,7 +27,8 @@ struct OpenHandles {
 
 OpenHandles& Handles()
 {
-    static OpenHandles handles;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static OpenHandles& handles = *new OpenHandles;
     return handles;
 }
 
@@ -419,7 +420,8 @@ void RsPlaybackManager::PlaybackSource::ReplayRecordData(const QString& dbgFrom)
 
 RsPlaybackManager& RsPlaybackManager::Instance()
 {
-    static RsPlaybackManager manager;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static RsPlaybackManager& manager = *new RsPlaybackManager;
     return manager;
 }
 

@@ -31,7 +31,8 @@ std::string PrintableName(const std::string& name)
 RpcParser& RpcParser::Instance()
 {
     // A constructor that throws leaves the static unbuilt; the next call tries again.
-    static RpcParser instance;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static RpcParser& instance = *new RpcParser;
     return instance;
 }
 

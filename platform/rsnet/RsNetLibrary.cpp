@@ -33,7 +33,8 @@ void JoinAll(std::vector<std::thread>& threads)
 
 RsNetLibrary& RsNetLibrary::Instance()
 {
-    static RsNetLibrary library;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static RsNetLibrary& library = *new RsNetLibrary;
     return library;
 }
 

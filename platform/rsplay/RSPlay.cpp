@@ -25,7 +25,8 @@ struct Library {
 
 Library& Lib()
 {
-    static Library lib;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static Library& lib = *new Library;
     return lib;
 }
 

@@ -4,7 +4,8 @@ namespace rsplay {
 
 RsPlayChanges& RsPlayChanges::Instance()
 {
-    static RsPlayChanges instance;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static RsPlayChanges& instance = *new RsPlayChanges;
     return instance;
 }
 

@@ -31,7 +31,8 @@ struct DecodeHook {
 
 DecodeHook& TheDecodeHook()
 {
-    static DecodeHook hook;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static DecodeHook& hook = *new DecodeHook;
     return hook;
 }
 

@@ -6,7 +6,8 @@ namespace rsplay {
 
 RsWindowSurfaces& RsWindowSurfaces::Instance()
 {
-    static RsWindowSurfaces instance;
+    // Never destroyed: a process that ends through exit() still has threads using it.
+    static RsWindowSurfaces& instance = *new RsWindowSurfaces;
     return instance;
 }
 

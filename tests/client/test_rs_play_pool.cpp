@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -117,6 +118,24 @@ TEST_F(PlayPoolTest, SecondInitIsAFailedCheck)
             RsPlayPool::Init();
         },
         "Assertion failed: !m_pool");
+}
+
+TEST_F(PlayPoolTest, AProcessThatExitsWithThePoolUpEndsCleanly)
+{
+    // Qt ends the client with exit() when the X server goes away, with the
+    // pool up and players running; static destruction must not shut down a
+    // library whose own statics are already gone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RsPlayPool::Init();
+            RSPlayHandle p = RsPlayPool::Create(RsPlayPool::PLAYER_TYPE_LIVE, "left running");
+            if (p == 0 || RSPlayStartPlay(p) != RSPLAY_OK) {
+                std::_Exit(4);
+            }
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(PlayPoolTest, SynchronizerReleaseStopsAndDestroysItsPlayer)

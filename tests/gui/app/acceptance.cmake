@@ -10,3 +10,9 @@ quorel_add_acceptance_test(NAME acceptance_two_clients_one_database
   SCRIPT ${CMAKE_CURRENT_LIST_DIR}/two_clients_acceptance.sh
   ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
   TIMEOUT 1200)
+# The X server going away under a client whose tiles play.
+quorel_add_acceptance_test(NAME acceptance_client_x_server_gone
+  SCRIPT ${CMAKE_CURRENT_LIST_DIR}/x_server_gone_acceptance.sh
+  ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
+  TIMEOUT 600)
+set_tests_properties(acceptance_client_x_server_gone PROPERTIES RESOURCE_LOCK quorel_client_copies)
