@@ -249,7 +249,6 @@ wait_tiles_playing fisheye-tiles "$TILES_PANEL"
 # buttons in the accent colour. The tile selected at login may have brought it already,
 # where the recorder reported its fisheye channels before the selection was made.
 click 1000 300
-acc_main_window
 acc_grab_until window "$MAIN" "$ACC_OUT/fisheye.png" 30 "$REGION" colour "$ACC_OUT/fisheye.png" 40 540 20 8 "$ACCENT" ||
     acc_fail "no fisheye panel in the dock once a fisheye tile is selected (see fisheye.png)"
 acc_grab_settled window "$MAIN" "$ACC_OUT/fisheye.png" 10 480 200 260
