@@ -48,8 +48,8 @@ private:
 
     // A plain pointer, not an owning static: a process that ends through exit()
     // with the pool still up (Qt does so when the X server goes away) must not
-    // shut the library down from static destruction, after the library's own
-    // statics are gone and while stream threads still hold players.
+    // shut the library down from static destruction while stream threads still
+    // hold players. The client's own teardown destroys the pool.
     static RsPlayPool* m_pool;
     static std::atomic<bool> m_reuse;
 };
