@@ -123,8 +123,8 @@ TEST_F(PlayPoolTest, SecondInitIsAFailedCheck)
 TEST_F(PlayPoolTest, AProcessThatExitsWithThePoolUpEndsCleanly)
 {
     // Qt ends the client with exit() when the X server goes away, with the
-    // pool up and players running; static destruction must not shut down a
-    // library whose own statics are already gone.
+    // pool up and players running; static destruction must not shut the
+    // library down under them.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -12,9 +12,9 @@ acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_xgone Acc-admin-9
 acc_sql "$QUOREL_DB_NAME" "UPDATE public.\"Users\" SET autologin = (username = 'admin')"
 acc_start_client client "$CLIENT"
 
-# The tiles play: their players run in the stream threads when the server goes.
-playing() { [ "$(grep -c -- '-> PLAY (' "$ACC_OUT/client.log")" -ge 4 ]; }
-acc_wait_until 120 "the stored tab's four tiles do not play: $(tail -3 "$ACC_OUT/client.log")" playing
+# The stored tab's four tiles play: their players run in the stream threads when the
+# server goes.
+acc_wait_more_lines client '-> PLAY (' 3 120
 
 kill "$ACC_XVFB_PID"
 wait "$ACC_XVFB_PID" 2>/dev/null || true
