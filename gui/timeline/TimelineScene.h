@@ -81,6 +81,9 @@ public:
     bool hasData(const ChannelFullId& id) const;
     bool lineHasRecords(int index) const;
     bool lineHasRecords(const ChannelFullId& id) const;
+    // Whether the line's records (any line's, for a nil uuid) have been asked for and
+    // not come yet: until then the line shows none, which says nothing of the recorder.
+    bool isLoading(const ChannelFullId& id) const;
     QDateTime minDataTime(const ChannelFullId& id) const;
     QDateTime maxRecordTime(const ChannelFullId& id) const;
     QDateTime maxDataTime(const ChannelFullId& id) const;

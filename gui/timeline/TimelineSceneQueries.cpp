@@ -62,6 +62,15 @@ bool TimelineScene::lineHasRecords(const ChannelFullId& id) const
     return index >= 0 && lineHasRecords(index);
 }
 
+bool TimelineScene::isLoading(const ChannelFullId& id) const
+{
+    if (id.first.is_nil()) {
+        return std::any_of(m_lineList.begin(), m_lineList.end(), [](const LineData* line) { return line->loading; });
+    }
+    const int index = lineIndex(id);
+    return index >= 0 && m_lineList[index]->loading;
+}
+
 QDateTime TimelineScene::minDataTime(const ChannelFullId& id) const
 {
     if (id.first.is_nil()) {

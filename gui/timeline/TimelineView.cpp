@@ -485,7 +485,7 @@ void TimelineView::timerEvent(QTimerEvent* event)
             doSendUpdatePosition(QStringLiteral("TLV:doTimerEventSyncPlayback"));
         }
     } else if (id == m_playback.quickTimerId) {
-        if (m_scene->isDataReady()) {
+        if (quickPlaybackDataIn()) {
             stopQuickTimer();
             doStartQuickPlayback();
         }

@@ -268,6 +268,7 @@ private:
     void doStartPlayback(bool play, bool seek);
     void doProcessQuickPlayback();
     void doStartQuickPlayback();
+    bool quickPlaybackDataIn() const;
     void connectQuickCamera(CameraPanel* camera, bool on);
     void holdQuickCamera(CameraPanel* camera);
     void stopQuickTimer();

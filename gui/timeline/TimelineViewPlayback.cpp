@@ -355,7 +355,7 @@ void TimelineView::startQuickPlayback(QPair<QDateTime, QDateTime> replayRange, C
     if (m_scene->currentDay().date() != stop.date()) {
         m_scene->setCurrentDay(stop.date());
     }
-    if (m_scene->isDataReady()) {
+    if (quickPlaybackDataIn()) {
         doStartQuickPlayback();
     } else if (m_playback.quickTimerId == 0) {
         m_playback.quickTimerId = startTimer(m_timing.quickWaitMs, Qt::CoarseTimer);
@@ -369,6 +369,14 @@ void TimelineView::stopQuickTimer()
         killTimer(m_playback.quickTimerId);
         m_playback.quickTimerId = 0;
     }
+}
+
+bool TimelineView::quickPlaybackDataIn() const
+{
+    // The lines' records come one recorder query at a time: another line's may be in
+    // while the quick channel's line, emptied for its new ones, still waits, and asking
+    // it then would find no record in any interval.
+    return m_scene->isDataReady() && !m_scene->isLoading(m_playback.quickChannel);
 }
 
 CameraPanel* TimelineView::quickPlaybackCamera() const

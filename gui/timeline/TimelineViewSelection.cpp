@@ -411,7 +411,10 @@ void TimelineView::onDayDataLoaded(const QDate& day)
                     day.toString(Qt::ISODate).toStdString());
         return;
     }
-    if (m_playback.quickMode && m_playback.quickPlaybackStopPos.date() == day) {
+    // A quick playback under way goes on: another line's records are no reason to
+    // start it again from its first second.
+    if (m_playback.quickMode && !m_playback.quickStarted && m_playback.quickPlaybackStopPos.date() == day &&
+        !m_scene->isLoading(m_playback.quickChannel)) {
         stopQuickTimer();
         doStartQuickPlayback();
     }

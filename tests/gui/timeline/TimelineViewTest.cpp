@@ -422,6 +422,50 @@ TEST_F(TimelineViewTest, QuickPlaybackWithoutRecordsSaysSoInASmallInfoBox)
     EXPECT_EQ(size, QSize(150, 150));
 }
 
+TEST_F(TimelineViewTest, QuickPlaybackWaitsForLinesStillLoadingAndLaterRecordsLeaveItPlaying)
+{
+    const RecordsList early{record(kDay.addSecs(2 * 3600), kDay.addSecs(6 * 3600), 1, 1000)};
+    const RecordsList working{record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 2, 500)};
+    load(kDay, {early, working});
+    QSignalSpy started(view, SIGNAL(quickPlaybackStarted()));
+    // The day asked again, as a tab shown again asks it: every line is empty until its
+    // answer comes, and the answers come a line at a time.
+    const size_t asked = service.requests.size();
+    scene->setCurrentDay(kDay.date(), true, "test");
+    ASSERT_TRUE(waitFor([&] { return service.requests.size() > asked; }));
+    const QDateTime start = kDay.addSecs(10 * 3600);  // in the second line's record only
+    view->startQuickPlayback(qMakePair(start, start.addSecs(120)), nullptr);
+    ASSERT_TRUE(view->isQuickPlaybackMode());
+    EXPECT_FALSE(view->isQuickPlaybackStarted());
+
+    // The first line answers: the replay waits for the second rather than finding no
+    // record (and saying so) while its records are on their way.
+    service.answer(channels[0].GetFullId(), kDay, early);
+    ASSERT_TRUE(waitFor([&] { return !scene->isLoading(channels[0].GetFullId()); }));
+    ASSERT_TRUE(scene->isLoading(channels[1].GetFullId()));
+    // Room for the queued data signal and the wait timer (5 ms) to have their turns.
+    waitFor([&] { return !view->isQuickPlaybackMode() || started.count() > 0; }, 300);
+    EXPECT_TRUE(view->isQuickPlaybackMode());
+    EXPECT_EQ(started.count(), 0);
+
+    service.answer(channels[1].GetFullId(), kDay, working);
+    ASSERT_TRUE(waitFor([&] { return started.count() == 1; }));
+    EXPECT_TRUE(view->isQuickPlaybackStarted());
+    EXPECT_EQ(view->playbackPosition(), start);
+
+    // Records that come in during the replay leave it where it has got to.
+    view->setPlaybackPosition("test", false, start.addSecs(30), true, false);
+    ASSERT_EQ(view->playbackPosition(), start.addSecs(30));
+    QSignalSpy loaded(scene, SIGNAL(dayDataLoaded(QDate)));
+    service.answer(channels[0].GetFullId(), kDay, early);
+    ASSERT_TRUE(waitFor([&] { return loaded.count() == 1; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_TRUE(view->isQuickPlaybackStarted());
+    EXPECT_EQ(view->playbackPosition(), start.addSecs(30));
+}
+
 TEST_F(TimelineViewTest, APressInTheNewRecordsZoneReloadsAndTheForbiddenZoneIgnoresPresses)
 {
     // The recorder's clock at about noon, whatever the hour of the run: its day holds a
