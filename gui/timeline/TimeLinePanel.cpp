@@ -575,6 +575,8 @@ void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
         m_view->startQuickPlayback(range, camera);
         return;
     }
+    Logger::Log(LOG_INFO, LOG_TL_PANEL, "Quick playback: the calendar has no records on %s",
+                range.second.date().toString(Qt::ISODate).toStdString());
     MessageDialog dialog(window(), [] { return tr("Info"); }, [] { return tr("No events for this time interval."); }, 0);
     // In a box this small the icon beside the text left it a word a line and cut it off;
     // the title already says what kind of message it is.

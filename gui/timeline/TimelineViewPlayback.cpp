@@ -433,6 +433,9 @@ void TimelineView::doStartQuickPlayback()
         emit quickPlaybackStarted();
         return;
     }
+    Logger::Log(LOG_INFO, LOG_TL_VIEW, "Quick playback: no records from %s to %s",
+                m_playback.quickPlaybackStartPos.toString(Qt::ISODate).toStdString(),
+                m_playback.quickPlaybackStopPos.toString(Qt::ISODate).toStdString());
     finishQuickPlayback(QStringLiteral("TimelineView::doStartQuickPlayback"), true);
     auto* dialog = new MessageDialog(window(), [] { return tr("Info"); }, [] { return tr("No events for this time interval."); }, 0);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -33,10 +33,10 @@ acc_fail() {
     # picture, and the windows with their places (a dialog left open names itself here).
     if [ -n "${ACC_XVFB_PID:-}" ] && [ -z "${ACC_FAILING:-}" ] && kill -0 "$ACC_XVFB_PID" 2>/dev/null; then
         ACC_FAILING=1
-        "$QUOREL_GRAB" --screen "$ACC_OUT/failed.png" >/dev/null 2>&1 &&
+        timeout 20 "$QUOREL_GRAB" --screen "$ACC_OUT/failed.png" >/dev/null 2>&1 &&
             echo "the screen at the failure: $ACC_OUT/failed.png" >&2
         local w
-        for w in $(xdotool search --onlyvisible --classname '.' 2>/dev/null); do
+        for w in $(timeout 20 xdotool search --onlyvisible --classname '.' 2>/dev/null); do
             echo "window $w '$(xdotool getwindowname "$w" 2>/dev/null)'" \
                 "$(xdotool getwindowgeometry "$w" 2>/dev/null | tail -n +2 | tr -s ' \n' ' ')" >&2
         done

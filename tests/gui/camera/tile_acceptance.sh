@@ -276,6 +276,9 @@ quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of 
     acc_wait_window_gone "$WID"
     acc_wait_until 30 "$2: the tile did not replay" test "$(stream_changes)" -gt "$before"
     until_shown "$2" "$2: the replay shows no picture" "$CHECK" playing "$ACC_OUT/$2.png" ${VIDEO[0]}
+    # The recorder has the seconds asked for: nothing says there is nothing to replay.
+    ! grep -F "Quick playback: " "$ACC_OUT/main.log" ||
+        acc_fail "$2: the program found nothing to replay"
 }
 add_tab
 menu_at 500 400
@@ -318,3 +321,5 @@ xdotool mousemove 193 172 click 1      # LIVE: the added tab goes live, the time
 until_shown added-tab-live "the added tab did not go from playback to live" \
     "$CHECK" changed --pixels 101 "$ACC_OUT/added-tab-live.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150
 alive
+# Nor did a replay find nothing to play after the checks above had seen it start.
+! grep -F "Quick playback: " "$ACC_OUT/main.log" || acc_fail "a quick replay found nothing to replay"
