@@ -569,10 +569,20 @@ TEST_F(ClientFacade, RemovalClosesStreamsAndTheEndStopsEveryThread)
     EXPECT_TRUE(first->Previews().Open().empty());
     EXPECT_FALSE(Proxy(*first));
     EXPECT_EQ(client->GetServers().size(), 1);
-    // An unknown endpoint emits nothing.
-    const size_t count = events->All().size();
-    client->RemoveServer(first->Endpoint(), true);
-    EXPECT_EQ(events->All().size(), count);
+    // An unknown endpoint emits nothing of it; the second recorder's status reports go
+    // on meanwhile, every 100 ms.
+    const std::string gone = first->Endpoint();
+    auto aboutGone = [&] {
+        size_t n = 0;
+        for (const Signal& s : events->All()) {
+            n += s.endpoint == gone || s.server.GetEndpoint() == gone || s.connection.GetEndpoint() == gone;
+        }
+        return n;
+    };
+    const size_t count = aboutGone();
+    ASSERT_GT(count, 0u);
+    client->RemoveServer(gone, true);
+    EXPECT_EQ(aboutGone(), count);
 
     client.reset();
     events.reset();
