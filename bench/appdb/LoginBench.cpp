@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     QTemporaryDir keys;
     SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
     const DatabaseSettings s = settings();
-    if (!TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(s.name))
+    if (!TestDbRole::dropDatabaseReporting(s.name)
         || !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\"").arg(s.name))) {
         return 1;
     }
@@ -159,6 +159,6 @@ int main(int argc, char** argv)
         }
         DatabaseManager::close();
     }
-    TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(s.name));
+    TestDbRole::dropDatabaseReporting(s.name);
     return rc;
 }

@@ -669,7 +669,7 @@ int main(int argc, char** argv)
     QTemporaryDir keys;
     SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
     const DatabaseSettings database = TestDbRole::settings(QStringLiteral("quorel_bench_tiles_%1").arg(::getpid()));
-    if (!TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(database.name)) ||
+    if (!TestDbRole::dropDatabaseReporting(database.name) ||
         !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(database.name))) {
         return 1;
     }
@@ -703,6 +703,6 @@ int main(int argc, char** argv)
         bench.Stop();
     }
     DatabaseManager::close();
-    TestDbRole::execReporting(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database.name));
+    TestDbRole::dropDatabaseReporting(database.name);
     return status;
 }

@@ -37,7 +37,8 @@ public:
             m_app = new QCoreApplication(argc, argv);
         }
         const DatabaseSettings s = settings();
-        ASSERT_TRUE(admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(s.name)));
+        QString error;
+        ASSERT_TRUE(TestDbRole::dropDatabase(s.name, &error)) << error.toStdString();
         ASSERT_TRUE(admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(s.name)));
         ASSERT_TRUE(DatabaseManager::open(s));
         QFile schema(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/schema.sql"));
@@ -49,7 +50,10 @@ public:
     void TearDown() override
     {
         DatabaseManager::close();
-        admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(settings().name));
+        QString error;
+        if (!TestDbRole::dropDatabase(settings().name, &error)) {
+            ADD_FAILURE() << error.toStdString();
+        }
         delete m_app;
         m_app = nullptr;
     }

@@ -6,11 +6,13 @@
 
 #include "ConfigFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QThread>
 
 #include <cstdio>
 
@@ -81,11 +83,43 @@ inline bool exec(const QString& sql, QString* error)
     return ok;
 }
 
+// Drops a database the test role made, with whatever sessions are still in it.
+// WITH (FORCE) ends only sessions of roles the test role may signal: an autovacuum
+// worker busy in the database belongs to none and makes it fail, where a plain DROP
+// stops the worker itself (and fails on a session of ours). So both, in turn, for a
+// minute at most; *error gets the last reason.
+inline bool dropDatabase(const QString& database, QString* error)
+{
+    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(database);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (exec(drop + QStringLiteral(" WITH (FORCE)"), error) || exec(drop, error)) {
+            return true;
+        }
+        if (timer.elapsed() > 60000) {
+            return false;
+        }
+        QThread::msleep(200);
+    }
+}
+
 // exec for benchmarks: the reason of a failure goes to standard error.
 inline bool execReporting(const QString& sql)
 {
     QString error;
     const bool ok = exec(sql, &error);
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    }
+    return ok;
+}
+
+// dropDatabase for benchmarks and tools: the reason of a failure goes to standard error.
+inline bool dropDatabaseReporting(const QString& database)
+{
+    QString error;
+    const bool ok = dropDatabase(database, &error);
     if (!ok) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     }

@@ -62,8 +62,12 @@ bool admin(const QString& sql)
 // The schema and one user, as a fresh installation holds them.
 bool makeDatabase()
 {
-    if (!admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(DATABASE))
-        || !admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(DATABASE))
+    QString error;
+    if (!TestDbRole::dropDatabase(DATABASE, &error)) {
+        std::fprintf(stderr, "quorel-login-gallery: %s\n", qPrintable(error));
+        return false;
+    }
+    if (!admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(DATABASE))
         || !DatabaseManager::open(TestDbRole::settings(DATABASE))) {
         return false;
     }
@@ -82,7 +86,10 @@ bool makeDatabase()
 void dropDatabase()
 {
     DatabaseManager::close();
-    admin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(DATABASE));
+    QString error;
+    if (!TestDbRole::dropDatabase(DATABASE, &error)) {
+        std::fprintf(stderr, "quorel-login-gallery: %s\n", qPrintable(error));
+    }
 }
 
 bool exposed(QWidget* widget)
