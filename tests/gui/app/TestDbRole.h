@@ -104,26 +104,25 @@ inline bool dropDatabase(const QString& database, QString* error)
     }
 }
 
-// exec for benchmarks: the reason of a failure goes to standard error.
-inline bool execReporting(const QString& sql)
+// For benchmarks and tools: a step's failure with its reason on standard error.
+inline bool reported(bool ok, const QString& error)
 {
-    QString error;
-    const bool ok = exec(sql, &error);
     if (!ok) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     }
     return ok;
 }
 
-// dropDatabase for benchmarks and tools: the reason of a failure goes to standard error.
+inline bool execReporting(const QString& sql)
+{
+    QString error;
+    return reported(exec(sql, &error), error);
+}
+
 inline bool dropDatabaseReporting(const QString& database)
 {
     QString error;
-    const bool ok = dropDatabase(database, &error);
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    }
-    return ok;
+    return reported(dropDatabase(database, &error), error);
 }
 
 } // namespace TestDbRole
