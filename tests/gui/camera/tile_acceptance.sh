@@ -265,6 +265,10 @@ add_tab() {
     acc_grab_changed screen - "$ACC_OUT/tabs-before.png" "$ACC_OUT/tabs-after.png" $TABS 101
 }
 stream_changes() { grep -c "CameraPanel::setStreamMode" "$ACC_OUT/main.log"; }
+# Fails once the program has said it found nothing to replay: found_replay WHAT.
+found_replay() {
+    ! grep -F "Quick playback: " "$ACC_OUT/main.log" || acc_fail "$1: the program found nothing to replay"
+}
 quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of that length
     local before
     before=$(stream_changes)
@@ -276,9 +280,8 @@ quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of 
     acc_wait_window_gone "$WID"
     acc_wait_until 30 "$2: the tile did not replay" test "$(stream_changes)" -gt "$before"
     until_shown "$2" "$2: the replay shows no picture" "$CHECK" playing "$ACC_OUT/$2.png" ${VIDEO[0]}
-    # The recorder has the seconds asked for: nothing says there is nothing to replay.
-    ! grep -F "Quick playback: " "$ACC_OUT/main.log" ||
-        acc_fail "$2: the program found nothing to replay"
+    # The recorder has the seconds asked for.
+    found_replay "$2"
 }
 add_tab
 menu_at 500 400
@@ -322,4 +325,4 @@ until_shown added-tab-live "the added tab did not go from playback to live" \
     "$CHECK" changed --pixels 101 "$ACC_OUT/added-tab-live.png" "$ACC_OUT/playback-tab-added.png" 40 690 1200 150
 alive
 # Nor did a replay find nothing to play after the checks above had seen it start.
-! grep -F "Quick playback: " "$ACC_OUT/main.log" || acc_fail "a quick replay found nothing to replay"
+found_replay "the last quick replay"

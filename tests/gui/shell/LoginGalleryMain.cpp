@@ -62,12 +62,8 @@ bool admin(const QString& sql)
 // The schema and one user, as a fresh installation holds them.
 bool makeDatabase()
 {
-    QString error;
-    if (!TestDbRole::dropDatabase(DATABASE, &error)) {
-        std::fprintf(stderr, "quorel-login-gallery: %s\n", qPrintable(error));
-        return false;
-    }
-    if (!admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(DATABASE))
+    if (!TestDbRole::dropDatabaseReporting(DATABASE)
+        || !admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(DATABASE))
         || !DatabaseManager::open(TestDbRole::settings(DATABASE))) {
         return false;
     }
@@ -86,10 +82,7 @@ bool makeDatabase()
 void dropDatabase()
 {
     DatabaseManager::close();
-    QString error;
-    if (!TestDbRole::dropDatabase(DATABASE, &error)) {
-        std::fprintf(stderr, "quorel-login-gallery: %s\n", qPrintable(error));
-    }
+    TestDbRole::dropDatabaseReporting(DATABASE);
 }
 
 bool exposed(QWidget* widget)

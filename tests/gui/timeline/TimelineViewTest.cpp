@@ -427,7 +427,7 @@ TEST_F(TimelineViewTest, QuickPlaybackWaitsForLinesStillLoadingAndLaterRecordsLe
     const RecordsList early{record(kDay.addSecs(2 * 3600), kDay.addSecs(6 * 3600), 1, 1000)};
     const RecordsList working{record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 2, 500)};
     load(kDay, {early, working});
-    QSignalSpy started(view, SIGNAL(quickPlaybackStarted()));
+    QSignalSpy started(view, &TimelineView::quickPlaybackStarted);
     // The day asked again, as a tab shown again asks it: every line is empty until its
     // answer comes, and the answers come a line at a time.
     const size_t asked = service.requests.size();
@@ -456,7 +456,7 @@ TEST_F(TimelineViewTest, QuickPlaybackWaitsForLinesStillLoadingAndLaterRecordsLe
     // Records that come in during the replay leave it where it has got to.
     view->setPlaybackPosition("test", false, start.addSecs(30), true, false);
     ASSERT_EQ(view->playbackPosition(), start.addSecs(30));
-    QSignalSpy loaded(scene, SIGNAL(dayDataLoaded(QDate)));
+    QSignalSpy loaded(scene, &TimelineScene::dayDataLoaded);
     service.answer(channels[0].GetFullId(), kDay, early);
     ASSERT_TRUE(waitFor([&] { return loaded.count() == 1; }));
     QCoreApplication::processEvents();
