@@ -19,6 +19,9 @@ constexpr std::int64_t MAX_REPLY_SIZE = 64 * 1024 * 1024;
 // in its own queue, not in the client's memory. ZeroMQ counts whole messages only: the
 // frames of a message that never ends are neither counted nor readable, and go only with
 // the connection (the request in flight times out and the owner replaces the messenger).
+// The bound has a price: with a queue of one, ZeroMQ tells its I/O thread after every reply
+// read that there is room again, one more wake-up of that thread per round trip (on loopback
+// a single session's round trips ran about a fifth faster with ZeroMQ's default queue).
 constexpr int MAX_QUEUED_REPLIES = 1;
 
 // Largest notification: the code takes four bytes, a few more are tolerated.
