@@ -49,21 +49,11 @@ QByteArray windowId(QWidget* widget)
     return QByteArray::number(static_cast<qulonglong>(widget->winId()));
 }
 
-bool admin(const QString& sql)
-{
-    QString error;
-    if (!TestDbRole::exec(sql, &error)) {
-        std::fprintf(stderr, "quorel-login-gallery: %s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 // The schema and one user, as a fresh installation holds them.
 bool makeDatabase()
 {
     if (!TestDbRole::dropDatabaseReporting(DATABASE)
-        || !admin(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(DATABASE))
+        || !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(DATABASE))
         || !DatabaseManager::open(TestDbRole::settings(DATABASE))) {
         return false;
     }
