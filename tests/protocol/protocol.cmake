@@ -7,3 +7,11 @@ quorel_add_test(NAME test_protocol_messages
 quorel_add_test(NAME test_protocol_log_text
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageLogTextTest.cpp
   LIBS protocol)
+# Built with the protocol library's own compile options, so that a release-type build
+# shows whether the library's checks survive it.
+quorel_add_test(NAME test_protocol_checks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProtocolChecksTest.cpp
+  LIBS protocol)
+target_compile_options(test_protocol_checks PRIVATE $<TARGET_PROPERTY:protocol,COMPILE_OPTIONS>)
+target_compile_definitions(test_protocol_checks PRIVATE
+  "PROTOCOL_COMPILE_OPTIONS=\"$<JOIN:$<TARGET_PROPERTY:protocol,COMPILE_OPTIONS>, >\"")
