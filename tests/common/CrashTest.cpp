@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +128,36 @@ protected:
         }
     }
 
+    // Runs prepare (shell commands, in the dump folder's parent) and then the child's fault
+    // in a mount namespace of its own, so that a test can mount over the dump folder; the
+    // child's standard error goes to stderr.txt beside it. Returns the dump folder's names
+    // afterwards, one a line, or false where no such namespace (or tmpfs) can be had.
+    bool RunPrivately(const std::string& prepare, std::string& listing, std::string& errorOutput)
+    {
+        if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+            return false;
+        const std::string dump = DumpFolder().string();
+        const std::string script = "set -e; cd '" + m_dir.string() + "'; " + prepare + "; set +e; '" + CRASH_CHILD +
+                                   "' segv '" + m_dir.string() + "' '' 1 " + kMarker + " 2>'" +
+                                   (m_dir / "stderr.txt").string() + "'; ls -1 '" + dump + "'";
+        const std::string command = "/usr/bin/unshare -m --propagation private /bin/sh -c \"$QUOREL_SCRIPT\"";
+        ::setenv("QUOREL_SCRIPT", script.c_str(), 1);
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ::unsetenv("QUOREL_SCRIPT");
+        if (!pipe)
+            return false;
+        listing.clear();
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            listing += buffer;
+        const int status = ::pclose(pipe);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            return false;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << listing;
+        errorOutput = ReadFile(m_dir / "stderr.txt");
+        return true;
+    }
+
     fs::path m_dir;
 };
 
@@ -151,6 +184,9 @@ std::string CheckSingleReport(const std::vector<fs::path>& reports, const std::s
     if (reports.empty())
         return std::string();
     EXPECT_TRUE(IsReportName(reports[0].filename().string(), prefixInName)) << reports[0];
+    struct stat info;
+    EXPECT_EQ(0, ::stat(reports[0].c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777u) << "the report is the owner's alone";
     const std::string text = ReadFile(reports[0]);
     EXPECT_EQ(std::string::npos, text.find(kMarker)) << "the report holds the child's memory";
     const std::string::size_type backtrace = text.find("Backtrace:\n");
@@ -365,8 +401,6 @@ TEST_F(CrashTest, CrashLinesReachTheLogFileAtTheLevelsItTakesInLocalTime)
 // volume is a tmpfs in a mount namespace of the child's own, which needs root.
 TEST_F(CrashTest, LowFreeSpaceRemovesOneMoreReport)
 {
-    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
-        GTEST_SKIP() << "a private small volume needs root and unshare";
     const int kReports = 10;
     std::string names;
     for (int i = 0; i < kReports; ++i) {
@@ -374,30 +408,77 @@ TEST_F(CrashTest, LowFreeSpaceRemovesOneMoreReport)
         std::snprintf(name, sizeof name, " 'crash_child (Application) 202001%02dT120000.dmp'", i + 1);
         names += name;
     }
-    const std::string dump = DumpFolder().string();
-    fs::create_directories(DumpFolder());
-    const std::string script =
-        "set -e; mount -t tmpfs -o size=16m quorel-crash-test '" + dump + "' || exit 77; cd '" + dump +
-        "'; for n in" + names + "; do echo old > \"$n\"; done; set +e; '" + CRASH_CHILD + "' segv '" +
-        m_dir.string() + "' '' 1 " + kMarker + " 2>/dev/null; ls -1 '" + dump + "'";
-    const std::string command = "/usr/bin/unshare -m --propagation private /bin/sh -c \"$QUOREL_SCRIPT\"";
-    ::setenv("QUOREL_SCRIPT", script.c_str(), 1);
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
     std::string listing;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        listing += buffer;
-    const int status = ::pclose(pipe);
-    ::unsetenv("QUOREL_SCRIPT");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no tmpfs could be mounted here";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << listing;
+    std::string errorOutput;
+    if (!RunPrivately("mkdir -p dump; mount -t tmpfs -o size=16m quorel-crash-test dump || exit 77; cd dump; for n in" +
+                          names + "; do echo old > \"$n\"; done",
+                      listing, errorOutput))
+        GTEST_SKIP() << "a private small volume needs root, unshare and tmpfs";
 
     // The oldest report went; the nine others and the new one are there.
     EXPECT_EQ(std::string::npos, listing.find("20200101T120000")) << listing;
     EXPECT_NE(std::string::npos, listing.find("20200102T120000")) << listing;
     EXPECT_EQ(static_cast<long>(kReports), std::count(listing.begin(), listing.end(), '\n')) << listing;
+}
+
+// Where the report cannot be written, the child says why and ends by its signal as it
+// would have; a folder that cannot be made, or an old report that cannot be removed,
+// leaves no report at all. Read-only and full volumes are mounted over the dump folder:
+// the tests run as root, whom permission bits do not stop.
+TEST_F(CrashTest, FailuresToWriteAreLoggedAndLeaveNoReportWhereNoneCanBe)
+{
+    const std::string dump = DumpFolder().string();
+    const std::string readOnly = "mount --bind dump dump; mount -o remount,bind,ro dump";
+    const struct
+    {
+        const char* name;
+        int oldReports;       // made in the folder beforehand
+        std::string prepare;  // then, inside the namespace
+        std::string line;     // what the child says
+        long reportsAfter;    // ".dmp" names in the folder afterwards
+    } cases[] = {
+        {"read-only folder", 3, readOnly, "[FATAL] MiniDumper: Failed to create dump file '\"" + dump + "/crash_child (Application) ", 3},
+        {"read-only folder at fifty reports", 50, readOnly,
+         "[FATAL] MINIDUMPER: Failed to remove old dump: '\"" + dump + "/crash_child (Application) 2020", 50},
+        {"full volume", 0,
+         "mount -t tmpfs -o size=1m quorel-crash-test dump || exit 77; dd if=/dev/zero of=dump/filler bs=4k 2>/dev/null || true",
+         "[FATAL] MINIDUMPER: Failed to save dump file to '\"" + dump + "/crash_child (Application) ", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::system::error_code ignored;
+        fs::remove_all(DumpFolder(), ignored);
+        MakeOldReports(c.oldReports);
+        std::string listing;
+        std::string errorOutput;
+        if (!RunPrivately(c.prepare, listing, errorOutput))
+            GTEST_SKIP() << "mounts over the dump folder need root, unshare and tmpfs";
+        EXPECT_NE(std::string::npos, errorOutput.find(c.line)) << errorOutput;
+        EXPECT_EQ(std::string::npos, errorOutput.find("Saved dump file")) << errorOutput;
+        if (c.reportsAfter >= 0) {
+            long reports = 0;
+            for (std::string::size_type at = listing.find(".dmp\n"); at != std::string::npos;
+                 at = listing.find(".dmp\n", at + 1))
+                ++reports;
+            EXPECT_EQ(c.reportsAfter, reports) << listing;
+        }
+    }
+}
+
+// A file where the dump folder must be: no folder, no report anywhere, and the process
+// still ends by its signal.
+TEST_F(CrashTest, FileInPlaceOfTheFolderLeavesNoReport)
+{
+    std::ofstream(DumpFolder().string()) << "not a folder";
+    const ChildResult result = Run("segv", "", true);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGSEGV) << result.status;
+    EXPECT_NE(std::string::npos,
+              result.errorOutput.find("[FATAL] MINIDUMPER: Failed to create directory'\"" + DumpFolder().string() + "\"'"))
+        << result.errorOutput;
+    EXPECT_EQ("not a folder", ReadFile(DumpFolder()));
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+        EXPECT_NE(".dmp", entry.path().extension().string()) << entry.path();
+    EXPECT_EQ(std::string::npos, result.errorOutput.find("Saved dump file")) << result.errorOutput;
 }
 
 }  // namespace
