@@ -624,6 +624,17 @@ void UserSetupDialog::saveRightsChanges()
     const bool channels = saveDevicesRights(userId);
     if (!common || !channels) {
         Logger::Log(LOG_WARN, LOG_CLASS, "The rights of user '%s' were not all saved", m_currentUserName.toStdString());
+        // The changes stay marked and the dialog open: the operator learns why.
+        const QString user = m_currentUserName;
+        MessageDialog error(this, [] { return tr("User Setup"); },
+                            [user] {
+                                return tr("The rights of user '%1' were not all saved. A device or channel may "
+                                          "have been removed meanwhile: close the dialog without saving and open it "
+                                          "again to see the user's current devices.")
+                                    .arg(user);
+                            },
+                            MessageDialog::KIND_ERROR);
+        ModalRunner::exec(error);
         return;
     }
     setChanged(false);

@@ -1329,6 +1329,10 @@ Bibliothekspfade: </translation>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
+    <message>
+        <source>The rights of user &apos;%1&apos; were not all saved. A device or channel may have been removed meanwhile: close the dialog without saving and open it again to see the user&apos;s current devices.</source>
+        <translation>Die Rechte des Benutzers &apos;%1&apos; wurden nicht vollständig gespeichert. Möglicherweise wurde inzwischen ein Gerät oder Kanal entfernt: Schließen Sie den Dialog ohne Speichern und öffnen Sie ihn erneut, um die aktuellen Geräte des Benutzers zu sehen.</translation>
+    </message>
 </context>
 <context>
     <name>UserEditDialog</name>

@@ -1329,6 +1329,10 @@ LibPaths: </source>
         <source>Remove</source>
         <translation>Удалить</translation>
     </message>
+    <message>
+        <source>The rights of user &apos;%1&apos; were not all saved. A device or channel may have been removed meanwhile: close the dialog without saving and open it again to see the user&apos;s current devices.</source>
+        <translation>Права пользователя &apos;%1&apos; сохранены не полностью. Возможно, тем временем было удалено устройство или канал: закройте диалог без сохранения и откройте его снова, чтобы увидеть текущие устройства пользователя.</translation>
+    </message>
 </context>
 <context>
     <name>UserEditDialog</name>

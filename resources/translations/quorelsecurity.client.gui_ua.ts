@@ -1329,6 +1329,10 @@ LibPaths: </source>
         <source>Remove</source>
         <translation>Видалити</translation>
     </message>
+    <message>
+        <source>The rights of user &apos;%1&apos; were not all saved. A device or channel may have been removed meanwhile: close the dialog without saving and open it again to see the user&apos;s current devices.</source>
+        <translation>Права користувача &apos;%1&apos; збережено не повністю. Можливо, тим часом було видалено пристрій або канал: закрийте діалог без збереження та відкрийте його знову, щоб побачити поточні пристрої користувача.</translation>
+    </message>
 </context>
 <context>
     <name>UserEditDialog</name>

@@ -602,20 +602,51 @@ TEST_F(UserDialogsTest, PromptsOnSwitchingAndClosingDoWhatTheirButtonsSay)
     EXPECT_TRUE(storedRight(m_bobId, "Right_ClientSetup"));
 }
 
-TEST_F(UserDialogsTest, AFailedChannelWriteKeepsTheChangesMarked)
+// A channel removed behind the dialog's back: the save meets no row. Whether by "Save"
+// or by "Save and Close", the operator is told why, and the dialog stays open with the
+// changes marked.
+TEST_F(UserDialogsTest, AFailedChannelWriteIsToldAndKeepsTheChangesMarked)
 {
-    login(QStringLiteral("admin"), kAdminPw);
-    open();
-    select(QStringLiteral("bob"));
-    ASSERT_TRUE(m_dialog->devicesModel()->setData(channelRow(0, 2), Qt::Unchecked, Qt::CheckStateRole));
-    // The channel row goes away behind the dialog's back.
-    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Channels\" ch USING public.\"Devices\" d "
-                                                 "WHERE d.id = ch.\"DeviceId\" AND d.\"UserId\" = %1 AND ch.\"Name\" = 'gate'")
-                                      .arg(m_bobId)));
-    button("saveBtn")->click();
-    EXPECT_TRUE(m_dialog->isChanged());
-    EXPECT_TRUE(button("saveBtn")->isEnabled());
-    EXPECT_EQ(QStringLiteral("USER MANAGEMENT [bob] *"), title());
+    struct Way
+    {
+        const char* name;
+        const char* button;
+        QStringList answers;  // the button pressed in each box, in order
+    };
+    const Way ways[] = {
+        {"Save", "saveBtn", {QStringLiteral("acceptButton")}},
+        {"Save and Close", "cancelBtn", {QStringLiteral("acceptButton"), QStringLiteral("acceptButton")}},
+    };
+    const QString told = QStringLiteral(
+        "The rights of user 'bob' were not all saved. A device or channel may have been removed meanwhile: close the "
+        "dialog without saving and open it again to see the user's current devices.");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (&way != ways) {
+            TearDown();
+            SetUp();
+        }
+        login(QStringLiteral("admin"), kAdminPw);
+        open();
+        select(QStringLiteral("bob"));
+        ASSERT_TRUE(m_dialog->devicesModel()->setData(channelRow(0, 2), Qt::Unchecked, Qt::CheckStateRole));
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Channels\" ch USING public.\"Devices\" d "
+                                                     "WHERE d.id = ch.\"DeviceId\" AND d.\"UserId\" = %1 AND ch.\"Name\" = 'gate'")
+                                          .arg(m_bobId)));
+        QStringList texts;
+        {
+            ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+                return press(way.answers.value(texts.size()).toLatin1().constData(), &texts)(d);
+            });
+            button(way.button)->click();
+        }
+        ASSERT_EQ(way.answers.size(), texts.size());
+        EXPECT_EQ(told, texts.last());
+        EXPECT_TRUE(m_dialog->isVisible());
+        EXPECT_TRUE(m_dialog->isChanged());
+        EXPECT_TRUE(button("saveBtn")->isEnabled());
+        EXPECT_EQ(QStringLiteral("USER MANAGEMENT [bob] *"), title());
+    }
 }
 
 TEST_F(UserDialogsTest, TheEmailShowsAsTextAndOpensOnlyItsMailto)
