@@ -28,6 +28,9 @@ constexpr qint64 READ_BUFFER_SIZE = 256 * 1024;
 constexpr qint64 DEFAULT_MAXIMUM_SIZE = qint64(16) << 30;
 // Long enough for that size over a slow link; a part cut here can be continued.
 constexpr int DEFAULT_DEADLINE_MS = 8 * 60 * 60 * 1000;
+// The most an answer's header lines may take, as sent: far above any real server's,
+// far below what a hostile one can pour into the connection's parser.
+constexpr qint64 MAX_HEADER_BYTES = 64 * 1024;
 // A resume record holds a number and a header value.
 constexpr qint64 MAX_RESUME_RECORD = 4096;
 // contentLength of a header that is there but holds no count.
@@ -337,6 +340,15 @@ void HttpDownloader::metadata()
 {
     if (!m_reply)
         return;
+    qint64 headerBytes = 0;
+    for (const QNetworkReply::RawHeaderPair& header : m_reply->rawHeaderPairs())
+        headerBytes += header.first.size() + header.second.size() + 4;  // ": " and the line's end
+    if (headerBytes > MAX_HEADER_BYTES) {
+        // Nothing of this answer is written; a part from an earlier run stays good.
+        fail(QStringLiteral("The answer's headers exceed the limit of %1 bytes").arg(MAX_HEADER_BYTES),
+             Leftover::Keep);
+        return;
+    }
     m_totalBytes = std::max<qint64>(0, contentLength(m_reply));
     if (m_metadataOnly) {
         m_errorString.clear();

@@ -13,9 +13,12 @@
 // Nothing the server sends can grow without bound: the reply's read buffer is
 // small and drained as data arrives, a body stops at the length its headers
 // announced (its range, for a partial answer) or at the size limit, and the whole
-// download ends at a deadline even while bytes keep trickling in. The target and
-// its resume record are never opened through a symlink or as anything but a
-// regular file.
+// download ends at a deadline even while bytes keep trickling in. An answer whose
+// header lines come to more than 64 KiB is refused; Qt reads the header block whole
+// (a byte at a time) before the downloader sees any of it, so what a flood of headers
+// costs until then is bounded only by the transfer time-out and the deadline. The
+// target and its resume record are never opened through a symlink or as anything
+// but a regular file.
 
 #include <QByteArray>
 #include <QFile>

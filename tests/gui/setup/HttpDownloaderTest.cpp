@@ -252,6 +252,13 @@ std::vector<Case> Cases()
              return a;
          },
          fromZero, false, BODY.left(3000), {}, {}, 20000},
+        {"headers just within the limit", {}, true,
+         [](const HttpRequest& r, const QString&) {
+             HttpAnswer a = ServeResource(r, BODY);
+             a.header("X-Filler", QByteArray(60 * 1024, 'h'));
+             return a;
+         },
+         fromZero, true, BODY},
     };
 }
 
@@ -564,7 +571,17 @@ TEST_F(HttpDownloaderTest, HostileAnswersAreCutAndReported)
             return a;
         };
     };
+    // Header lines past the limit: many short ones, or one long one.
+    auto headers = [](int lines, int valueSize) {
+        return [lines, valueSize](const HttpRequest& r) {
+            HttpAnswer a = ServeResource(r, BODY);
+            for (int i = 0; i < lines; ++i)
+                a.header("X-Filler-" + QByteArray::number(i), QByteArray(valueSize, 'h'));
+            return a;
+        };
+    };
     const QString invalid = QStringLiteral("Invalid Content-Length");
+    const QString headerFlood = QStringLiteral("The answer's headers exceed the limit of 65536 bytes");
     const QString outran = QStringLiteral("The answer runs past its announced length");
     const QString tooLarge = QStringLiteral("The file exceeds the limit of 5000 bytes");
     const Hostile cases[] = {
@@ -583,6 +600,9 @@ TEST_F(HttpDownloaderTest, HostileAnswersAreCutAndReported)
         {"chunked body past the limit", {}, unannounced(true), tooLarge, {}, 5000},
         {"announced length above the limit", {}, [](const HttpRequest& r) { return ServeResource(r, BODY); },
          tooLarge, {}, 5000},
+        {"ten thousand header lines", {}, headers(10000, 8), headerFlood, {}},
+        {"one header line of a mebibyte", {}, headers(1, 1024 * 1024), headerFlood, {}},
+        {"a header flood keeps a continued part", BODY.left(1000), headers(10000, 8), headerFlood, BODY.left(1000)},
         {"continued resource above the limit", BODY.left(1000),
          [](const HttpRequest& r) { return ServeResource(r, BODY); }, tooLarge, {}, 5000},
     };
