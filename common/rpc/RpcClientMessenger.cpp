@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "RpcParser.h"
+#include "Session.pb.h"
 #include "Transport.pb.h"
 #include "ZmqSupport.h"
 
@@ -28,14 +29,17 @@ RpcClientMessenger::Message::Message(const google::protobuf::Message& request, C
         payload.clear();
 }
 
+constexpr std::chrono::microseconds RpcClientMessenger::DEFAULT_IDLE_PROBE;
+
 RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout,
                                        unsigned int queueLimit, RpcClientMessengerListener* listener,
-                                       zmq::context_t* context)
+                                       zmq::context_t* context, std::chrono::microseconds idleProbe)
     : m_name(endpoint),
       m_requestTimeout(requestTimeout),
       m_requestTimeoutMs(rpcsupport::WaitMs(requestTimeout)),
       m_queueLimit(queueLimit),
       m_listener(listener),
+      m_probe(rpc::session::KeepAliveRequest(), Callback()),
       m_requestId(std::random_device()())
 {
     m_socket.reset(new zmq::socket_t(*context, zmq::socket_type::dealer));
@@ -51,8 +55,11 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
     // A reply's callback often sends the next request at once (from the session's event
     // thread): the worker waits awake for it a little, sparing a sleep and a wake-up per
     // round trip.
+    SequencedMessageQueue<MessagePtr>::IdleHandler probe;
+    if (idleProbe.count() > 0)
+        probe = [this] { Probe(); };
     m_pQueue.reset(new SequencedMessageQueue<MessagePtr>(
-        [this](const MessagePtr& request) { Process(request); }, endpoint, NEXT_REQUEST_LINGER));
+        [this](const MessagePtr& request) { Process(request); }, endpoint, NEXT_REQUEST_LINGER, probe, idleProbe));
 }
 
 RpcClientMessenger::~RpcClientMessenger()
@@ -129,13 +136,14 @@ void RpcClientMessenger::EndRequest()
         m_listener->OnMessengerIdle();
 }
 
-void RpcClientMessenger::Fail(bool timeout)
+void RpcClientMessenger::Fail(bool timeout, bool counted)
 {
     if (timeout)
         m_listener->OnMessengerTimeout();
     else
         m_listener->OnMessengerError();
-    EndRequest();
+    if (counted)
+        EndRequest();
     m_broken = true;
 }
 
@@ -223,42 +231,56 @@ void RpcClientMessenger::Process(const MessagePtr& request)
         EndRequest();
         return;
     }
+    Exchange(*request, true);
+}
+
+void RpcClientMessenger::Probe()
+{
+    // A broken messenger is about to be replaced; its socket goes with it.
+    if (!m_broken)
+        Exchange(m_probe, false);
+}
+
+void RpcClientMessenger::Exchange(const Message& request, bool counted)
+{
     RpcParser::Instance();
     try {
         zmq::message_t out;
-        if (!PackCall(*request, out)) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request->typeName);
+        if (!PackCall(request, out)) {
+            Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request.typeName);
             LOG_ASSERT_MSG(false, "serialized");
         }
         // Every request and reply passes here: the class field and the id text are built
         // only for a log that takes INFO lines.
         if (Logger::IsEnabled(LOG_INFO))
-            Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request->typeName,
+            Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request.typeName,
                         SessionIdLogText(m_sessionId));
         ++m_requestId;
         if (!SendCall(out)) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request->typeName);
-            Fail(false);
+            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request.typeName);
+            Fail(false, counted);
             return;
         }
         zmq::message_t frame;
         int frames = 0;
         if (!ReceiveReply(frame, frames)) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request->typeName);
-            Fail(true);
+            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request.typeName);
+            Fail(true, counted);
             return;
         }
-        const ReplyPtr reply = DecodeReply(*request, frame, frames);
+        const ReplyPtr reply = DecodeReply(request, frame, frames);
         if (Logger::IsEnabled(LOG_INFO))
             Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name,
                         reply ? reply->GetTypeName() : NO_REPLY_NAME, SessionIdLogText(m_sessionId));
-        if (request->callback)
-            request->callback(reply);
-        EndRequest();
+        if (request.callback)
+            request.callback(reply);
+        if (counted)
+            EndRequest();
     } catch (const zmq::error_t& e) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <=> ?: ZMQ error: %s", m_name, e.what());
         m_listener->OnMessengerError();
         m_broken = true;
-        EndRequest();
+        if (counted)
+            EndRequest();
     }
 }

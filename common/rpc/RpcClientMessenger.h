@@ -11,6 +11,14 @@
 // reply under another id, or one that comes while no request waits, is dropped and
 // counted, and at most one such reply is queued in the client while nothing reads.
 //
+// ZeroMQ bounds a message's frames one by one and counts only whole messages against its
+// queue: a server that starts a message and never ends it fills the client's memory at the
+// speed of the wire, and nothing of it is readable. So a messenger that has been idle for
+// the probe period sends a keep-alive request of its own; a server that does not answer it
+// within the request timeout times out like any request, and the owner replaces the
+// messenger and with it the socket and all it holds. The probe's reply goes nowhere and
+// the probe counts as no request (no busy or idle event).
+//
 // Every request handed to Send ends exactly once (replied, failed, or dropped by a full
 // queue, Clear, a broken messenger or destruction, with a WARN line naming its type), so
 // OnMessengerIdle always follows the last one.
@@ -62,9 +70,15 @@ public:
 
     static const std::size_t SESSION_ID_SIZE = 16;
 
-    // Throws zmq::error_t when the socket cannot be made or connected.
+    // How long a messenger stays idle before it probes the server: with the request
+    // timeout, the longest time a server's unfinished message can keep growing.
+    static constexpr std::chrono::microseconds DEFAULT_IDLE_PROBE{5000000};
+
+    // Throws zmq::error_t when the socket cannot be made or connected. An idle probe of 0
+    // sends none.
     RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout, unsigned int queueLimit,
-                       RpcClientMessengerListener* listener, zmq::context_t* context);
+                       RpcClientMessengerListener* listener, zmq::context_t* context,
+                       std::chrono::microseconds idleProbe = DEFAULT_IDLE_PROBE);
     // Waits for the worker: at most the rest of one wait for a reply. A request in progress
     // ends there without its callback.
     virtual ~RpcClientMessenger();
@@ -80,6 +94,9 @@ public:
 
 private:
     void Process(const MessagePtr& request);
+    void Probe();
+    // Sends the request and hands its reply to its callback; a counted request ends here.
+    void Exchange(const Message& request, bool counted);
     bool PackCall(const Message& request, zmq::message_t& out);
     bool SendCall(zmq::message_t& call);
     // Waits up to the request timeout for the reply to the request in flight, dropping
@@ -95,7 +112,7 @@ private:
     ReplyPtr DecodeReply(const Message& request, zmq::message_t& frame, int frames);
     void Drop(const MessagePtr& request, const char* reason);
     void EndRequest();
-    void Fail(bool timeout);
+    void Fail(bool timeout, bool counted);
 
     const std::string m_name;
     const std::chrono::microseconds m_requestTimeout;
@@ -104,6 +121,7 @@ private:
     RpcClientMessengerListener* const m_listener;
     std::unique_ptr<zmq::socket_t> m_socket;
     std::unique_ptr<rpc::transport::RpcCall> m_call;
+    const Message m_probe;
     unsigned char m_sessionId[SESSION_ID_SIZE] = {};
     std::uint32_t m_requestId;  // of the request in flight; a new one for each request
     std::atomic<int> m_pending{0};

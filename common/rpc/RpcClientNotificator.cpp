@@ -27,10 +27,12 @@ struct MonitorGuard
 }  // namespace
 
 constexpr std::chrono::microseconds RpcClientNotificator::DEFAULT_POLL_PERIOD;
+constexpr std::chrono::microseconds RpcClientNotificator::DEFAULT_SILENCE;
 
 RpcClientNotificator::RpcClientNotificator(const std::string& endpoint, RpcClientNotificatorListener* listener,
-                                           zmq::context_t* context, std::chrono::microseconds pollPeriod)
-    : m_endpoint(endpoint), m_pollPeriod(pollPeriod), m_listener(listener), m_context(context)
+                                           zmq::context_t* context, std::chrono::microseconds pollPeriod,
+                                           std::chrono::microseconds silence)
+    : m_endpoint(endpoint), m_pollPeriod(pollPeriod), m_silence(silence), m_listener(listener), m_context(context)
 {
     m_thread = boost::thread(&RpcClientNotificator::Run, this, endpoint);
 }
@@ -50,7 +52,13 @@ void RpcClientNotificator::Run(std::string endpoint)
         boost::this_thread::interruption_point();
         const auto start = std::chrono::steady_clock::now();
         try {
-            Listen(endpoint);
+            if (Listen(endpoint) == End::Silent) {
+                // Nothing went wrong that a pause would spare: the new subscription is made
+                // at once, to miss as little as can be.
+                Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
+                pause = std::chrono::milliseconds(0);
+                continue;
+            }
             Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
         } catch (const zmq::error_t& e) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, e.what());
@@ -72,7 +80,7 @@ void RpcClientNotificator::Run(std::string endpoint)
 // and, unlike after a network failure, never connects it again, so a socket left alone
 // would stay deaf for good. The socket's monitor reports every closed connection; it is
 // read when a wait brings nothing, so a closed connection is rebuilt within a poll period.
-void RpcClientNotificator::Listen(const std::string& endpoint)
+RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoint)
 {
     static std::atomic<unsigned long> monitors{0};
     const std::string monitorAddress = "inproc://rpc-notificator-monitor-" + std::to_string(++monitors);
@@ -93,6 +101,7 @@ void RpcClientNotificator::Listen(const std::string& endpoint)
     socket.set(zmq::sockopt::rcvtimeo, waitMs);
     std::uint32_t codes[MAX_BATCH];
     zmq::message_t message;
+    auto lastWhole = std::chrono::steady_clock::now();
     for (;;) {
         // A wait on the subscription alone, as any reader waits: a poll of the monitor too
         // would cost several more system calls at every wake-up. A closed connection brings
@@ -102,9 +111,12 @@ void RpcClientNotificator::Listen(const std::string& endpoint)
         if (!received) {
             zmq::message_t event;
             if (monitor.recv(event, zmq::recv_flags::dontwait))
-                return;
+                return End::Closed;
+            if (m_silence.count() > 0 && std::chrono::steady_clock::now() - lastWhole >= m_silence)
+                return End::Silent;
             continue;
         }
+        lastWhole = std::chrono::steady_clock::now();
         // Whatever else has arrived is taken without another wait, and handed over in
         // batches: a hand-over to the listener's thread per code would cost more than the code.
         std::size_t count = 0;

@@ -4,8 +4,10 @@
 
 RpcClientSession::RpcClientSession(const std::string& address, std::chrono::microseconds requestTimeout,
                                    unsigned int queueLimit, zmq::context_t* context, QuorelClientContext* clientContext,
-                                   std::chrono::microseconds holdOff, std::chrono::microseconds notificationPollPeriod)
-    : RpcClientSessionAbstract(address, requestTimeout, queueLimit, context, holdOff, notificationPollPeriod),
+                                   std::chrono::microseconds holdOff, std::chrono::microseconds notificationPollPeriod,
+                                   std::chrono::microseconds idleProbe, std::chrono::microseconds notificationSilence)
+    : RpcClientSessionAbstract(address, requestTimeout, queueLimit, context, holdOff, notificationPollPeriod, idleProbe,
+                               notificationSilence),
       m_clientContext(clientContext)
 {
 }

@@ -20,7 +20,9 @@ public:
     RpcClientSession(const std::string& address, std::chrono::microseconds requestTimeout, unsigned int queueLimit,
                      zmq::context_t* context, QuorelClientContext* clientContext,
                      std::chrono::microseconds holdOff = DEFAULT_HOLD_OFF,
-                     std::chrono::microseconds notificationPollPeriod = RpcClientNotificator::DEFAULT_POLL_PERIOD);
+                     std::chrono::microseconds notificationPollPeriod = RpcClientNotificator::DEFAULT_POLL_PERIOD,
+                     std::chrono::microseconds idleProbe = RpcClientMessenger::DEFAULT_IDLE_PROBE,
+                     std::chrono::microseconds notificationSilence = RpcClientNotificator::DEFAULT_SILENCE);
     ~RpcClientSession() override;
 
     QuorelClientContext* GetClientContext() const { return m_clientContext; }

@@ -48,12 +48,16 @@ constexpr std::chrono::microseconds RpcClientSessionAbstract::DEFAULT_HOLD_OFF;
 RpcClientSessionAbstract::RpcClientSessionAbstract(const std::string& address, std::chrono::microseconds requestTimeout,
                                                    unsigned int queueLimit, zmq::context_t* context,
                                                    std::chrono::microseconds holdOff,
-                                                   std::chrono::microseconds notificationPollPeriod)
+                                                   std::chrono::microseconds notificationPollPeriod,
+                                                   std::chrono::microseconds idleProbe,
+                                                   std::chrono::microseconds notificationSilence)
     : m_address(address),
       m_requestTimeout(requestTimeout),
       m_queueLimit(queueLimit),
       m_holdOff(holdOff),
       m_notificationPollPeriod(notificationPollPeriod),
+      m_idleProbe(idleProbe),
+      m_notificationSilence(notificationSilence),
       m_context(context)
 {
     if (!IsValidAddress(address))
@@ -193,7 +197,8 @@ void RpcClientSessionAbstract::DoResolve()
     Logger::Log(LOG_INFO, LOG_CLASS, "%s: DoResolve: resolved to %s", m_address, m_resolvedEndpoint);
     try {
         m_pMessenger.reset();
-        m_pMessenger.reset(new RpcClientMessenger(m_resolvedEndpoint, m_requestTimeout, m_queueLimit, this, m_context));
+        m_pMessenger.reset(new RpcClientMessenger(m_resolvedEndpoint, m_requestTimeout, m_queueLimit, this, m_context,
+                                                  m_idleProbe));
     } catch (const zmq::error_t& e) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: zmq:eror_t: %s", e.what());
         m_resolvedEndpoint.clear();
@@ -343,7 +348,8 @@ void RpcClientSessionAbstract::StartNotificator(std::uint32_t port)
         }
     }
     const std::string endpoint = "tcp://" + host + ":" + std::to_string(port);
-    m_notificator.reset(new RpcClientNotificator(endpoint, this, m_context, m_notificationPollPeriod));
+    m_notificator.reset(new RpcClientNotificator(endpoint, this, m_context, m_notificationPollPeriod,
+                                                  m_notificationSilence));
 }
 
 void RpcClientSessionAbstract::DoProcessNotification(std::uint32_t code)

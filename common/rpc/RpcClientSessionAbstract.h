@@ -6,7 +6,10 @@
 // Everything runs on the session's event thread: public calls only post a step and
 // return; messenger and notificator events are posted too. The hooks always run on the
 // event thread, in the order of the events. The session has no timer: its owner calls
-// KeepAlive periodically, which also resolves the endpoint when needed, and logs in.
+// KeepAlive periodically, which also resolves the endpoint when needed, and logs in. What
+// a server can make the client hold is bounded in time all the same: an idle messenger
+// probes the server itself and a silent subscription is made anew (idleProbe and
+// notificationSilence).
 //
 // A derived class calls Shutdown in its destructor, before its own parts go.
 
@@ -57,7 +60,9 @@ public:
                              unsigned int queueLimit, zmq::context_t* context,
                              std::chrono::microseconds holdOff = DEFAULT_HOLD_OFF,
                              std::chrono::microseconds notificationPollPeriod =
-                                 RpcClientNotificator::DEFAULT_POLL_PERIOD);
+                                 RpcClientNotificator::DEFAULT_POLL_PERIOD,
+                             std::chrono::microseconds idleProbe = RpcClientMessenger::DEFAULT_IDLE_PROBE,
+                             std::chrono::microseconds notificationSilence = RpcClientNotificator::DEFAULT_SILENCE);
     ~RpcClientSessionAbstract() override;
 
     // Post a step and return at once; any thread.
@@ -131,6 +136,8 @@ private:
     const unsigned int m_queueLimit;
     const std::chrono::microseconds m_holdOff;
     const std::chrono::microseconds m_notificationPollPeriod;
+    const std::chrono::microseconds m_idleProbe;
+    const std::chrono::microseconds m_notificationSilence;
     std::string m_resolvedEndpoint;
     zmq::context_t* const m_context;
     std::atomic<int> m_state{STATE_UNRESOLVED};

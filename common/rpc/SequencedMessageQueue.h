@@ -23,13 +23,22 @@ class SequencedMessageQueue : private boost::noncopyable
 {
 public:
     typedef boost::function<void(const T&)> Handler;
+    typedef boost::function<void()> IdleHandler;
 
     // After each item the worker stays awake for up to `linger`, looking for the next
     // one, before it sleeps: an item that follows within that time costs no wake-up.
+    // With an idle handler, the worker runs it whenever the queue has stayed empty for
+    // idlePeriod (the handler's own time and items that come meanwhile wait for it).
     // Throws boost::thread_resource_error when the worker cannot be started.
     SequencedMessageQueue(Handler handler, const std::string& name,
-                          std::chrono::microseconds linger = std::chrono::microseconds(0))
-        : m_handler(std::move(handler)), m_name(name), m_linger(linger)
+                          std::chrono::microseconds linger = std::chrono::microseconds(0),
+                          IdleHandler idleHandler = IdleHandler(),
+                          std::chrono::microseconds idlePeriod = std::chrono::microseconds(0))
+        : m_handler(std::move(handler)),
+          m_name(name),
+          m_linger(linger),
+          m_idleHandler(std::move(idleHandler)),
+          m_idlePeriod(idlePeriod)
     {
         m_thread = boost::thread(&SequencedMessageQueue::Run, this);
     }
@@ -91,8 +100,11 @@ private:
             {
                 // Not an interruption point: the stop flag wakes this wait.
                 std::unique_lock<std::mutex> lock(m_mutex);
-                while (m_items.empty() && !m_stopped)
-                    m_condition.wait(lock);
+                if (!WaitForItem(lock)) {
+                    lock.unlock();
+                    m_idleHandler();
+                    continue;
+                }
                 if (m_stopped)
                     return;
                 item = m_items.front();
@@ -102,6 +114,23 @@ private:
             m_handler(item);
             Linger();
         }
+    }
+
+    // Waits until an item comes or the queue stops (true), or until the idle period has
+    // passed without either (false, only with an idle handler).
+    bool WaitForItem(std::unique_lock<std::mutex>& lock)
+    {
+        if (!m_idleHandler || m_idlePeriod.count() <= 0) {
+            while (m_items.empty() && !m_stopped)
+                m_condition.wait(lock);
+            return true;
+        }
+        const auto idleEnd = std::chrono::steady_clock::now() + m_idlePeriod;
+        while (m_items.empty() && !m_stopped) {
+            if (m_condition.wait_until(lock, idleEnd) == std::cv_status::timeout && m_items.empty() && !m_stopped)
+                return false;
+        }
+        return true;
     }
 
     void Linger()
@@ -124,5 +153,7 @@ private:
     bool m_stopped = false;
     const std::string m_name;
     const std::chrono::microseconds m_linger;
+    const IdleHandler m_idleHandler;
+    const std::chrono::microseconds m_idlePeriod;
     boost::thread m_thread;  // last: started once everything it reads exists
 };

@@ -46,6 +46,11 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return m_busy > 0 && m_busy == m_idle; });
     }
+    int BusyCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_busy;
+    }
     // Names of the threads the hooks ran on, one entry per distinct name.
     std::vector<std::string> HookThreads() const
     {

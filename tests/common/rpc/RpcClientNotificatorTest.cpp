@@ -1,6 +1,7 @@
 #include "RpcTestSupport.h"
 
 #include "RpcClientNotificator.h"
+#include "ZmtpRawPeer.h"
 
 namespace rpctest {
 namespace {
@@ -66,6 +67,36 @@ TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInO
     }
     ASSERT_TRUE(codes.WaitFor(sent.size()));
     EXPECT_EQ(sent, codes.Codes());
+}
+
+// A quiet server's subscription is made anew after each silence, and codes still come.
+TEST_F(RpcClientNotificatorTest, SilentSubscriptionIsMadeAnewAndStillHearsCodes)
+{
+    RpcTestPeer peer;
+    CodeLog codes;
+    RpcClientNotificator notificator("tcp://127.0.0.1:" + std::to_string(peer.GetPublisherPort()), &codes, &m_context,
+                                     milliseconds(50), milliseconds(300));
+    ASSERT_TRUE(peer.WaitForSubscriptions(3));
+    peer.PublishCode(6);
+    // Published in the instant between two subscriptions, a code is missed: a few tries.
+    for (int attempt = 0; attempt < 5 && !codes.WaitFor(1); ++attempt)
+        peer.PublishCode(6);
+    ASSERT_FALSE(codes.Codes().empty());
+    EXPECT_EQ(6u, codes.Codes().front());
+    EXPECT_EQ(-1, m_log.Find("connection closed"));
+}
+
+// A publisher that starts a message and never ends it: its frames are not readable and
+// ZeroMQ queues them without a bound, so the silence must end the subscription.
+TEST_F(RpcClientNotificatorTest, UnfinishedMessageEndsTheSubscriptionAfterTheSilence)
+{
+    ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, 256u << 20, milliseconds(90000));
+    CodeLog codes;
+    RpcClientNotificator notificator(peer.GetAddress(), &codes, &m_context, milliseconds(50), milliseconds(500));
+    ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
+    EXPECT_TRUE(peer.WaitForConnections(2, WAIT));
+    EXPECT_GT(peer.Connections().front().bytesSent, 0u);
+    EXPECT_TRUE(codes.Codes().empty());
 }
 
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)

@@ -304,6 +304,29 @@ TEST_F(RpcClientSessionTest, LastReferenceDroppedInItsOwnReplyHandlerEndsTheSess
     EXPECT_NE(-1, m_log.WaitFind(peer.GetAddress() + ": destroyed."));
 }
 
+// An idle session probes its server now and then; answered probes change nothing, and
+// they are no requests of the owner's (no busy, no idle).
+TEST_F(RpcClientSessionTest, AnsweredIdleProbesKeepTheSessionAsItWas)
+{
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    auto session = MakeSession(peer.GetAddress(), milliseconds(3000), 0, milliseconds(10000), milliseconds(100));
+    LogIn(*session);
+    ASSERT_TRUE(session->WaitForIdle());
+    session->ClearEvents();
+    const int busy = session->BusyCount();
+    const std::size_t before = peer.GetRequests().size();
+    ASSERT_TRUE(peer.WaitForRequests(before + 3));
+    const std::vector<RpcTestPeer::Envelope> requests = peer.GetRequests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        EXPECT_EQ("rpc.session.KeepAliveRequest", requests[i].name);
+        EXPECT_EQ(COOKIE_A, requests[i].cookie);
+    }
+    EXPECT_EQ(busy, session->BusyCount());
+    EXPECT_TRUE(session->IsAuthenticated());
+    EXPECT_TRUE(session->Events().empty());
+}
+
 TEST_F(RpcClientSessionTest, IdleSessionIsDestroyedWithoutWaitingForever)
 {
     RpcTestPeer peer;

@@ -1,4 +1,5 @@
 #include "RpcTestSupport.h"
+#include "ZmtpRawPeer.h"
 
 #include "Transport.pb.h"
 
@@ -204,7 +205,8 @@ TEST_F(RpcHostilePeerTest, IdleClientHoldsFewUnsolicitedRepliesAndDropsThemWithA
     // the client, or the server's send waits and gives up.
     RpcTestPeer peer(0, 0, 1);
     peer.HandleSession(COOKIE_A);
-    auto session = MakeSession(peer.GetAddress());
+    // Idle through the flood: no probe of its own would read the replies meanwhile.
+    auto session = MakeSession(peer.GetAddress(), milliseconds(3000), 0, milliseconds(10000), milliseconds(0));
     LogIn(*session);
     const std::size_t offered = 100;
     const std::size_t taken = peer.Flood(EnvelopeOfSize(1024 * 1024), offered, milliseconds(2000));
@@ -287,9 +289,6 @@ std::size_t CountOf(const std::string& text, const std::string& what)
 
 TEST_F(RpcHostilePeerTest, InvalidUtf8InAReplyGivesAFewLogLinesAndACountOfTheRest)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the protocol library checks strings for UTF-8 only in builds with assertions";
-#endif
     const int users = 20000;
     const int badStringsPerUser = 5;
     rpc::quorel::AccessInfoResponse access;
@@ -424,6 +423,27 @@ TEST_F(RpcHostilePeerTest, IdleSessionHearsCodesAgainAfterTheServerIsKilledAndRe
     ASSERT_TRUE(session->WaitForEvent("Notification:2"));
     EXPECT_TRUE(session->IsAuthenticated());
     EXPECT_EQ(-1, m_log.Find("127.0.0.1:" + std::to_string(publisherPort) + ": destroyed."));
+}
+
+// A server that answers, then starts a message it never ends: nothing of it is readable
+// and ZeroMQ queues its frames without a bound, so the idle session's own keep-alive
+// must time out and take the socket with it.
+TEST_F(RpcHostilePeerTest, UnfinishedMessageToAnIdleSessionEndsItsSocketAtTheNextProbe)
+{
+    ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, 256u << 20, milliseconds(90000));
+    auto session = MakeSession(peer.GetAddress(), milliseconds(1000), 0, milliseconds(10000), milliseconds(300));
+    session->KeepAlive();
+    ASSERT_TRUE(session->WaitForEvent("Connected"));
+    session->ClearEvents();
+    ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
+    ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+    EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
+    EXPECT_NE(-1, m_log.WaitFind("rpc.session.KeepAliveRequest: ZMQ poll timeout"));
+    EXPECT_GT(peer.Connections().front().bytesSent, 0u);
+
+    // The owner's next keep-alive connects a new socket.
+    session->KeepAlive();
+    EXPECT_TRUE(peer.WaitForConnections(2, WAIT));
 }
 
 TEST_F(RpcHostilePeerTest, RequestInFlightWhenTheServerDiesTimesOutAndTheNextLoginSucceeds)

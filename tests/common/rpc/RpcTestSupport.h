@@ -95,10 +95,11 @@ class RpcFixture : public ::testing::Test
 protected:
     boost::shared_ptr<RecordingSession> MakeSession(const std::string& address, milliseconds timeout = milliseconds(3000),
                                                   unsigned int queueLimit = 0,
-                                                  milliseconds holdOff = milliseconds(10000))
+                                                  milliseconds holdOff = milliseconds(10000),
+                                                  milliseconds idleProbe = milliseconds(5000))
     {
         return boost::make_shared<RecordingSession>(address, timeout, queueLimit, &m_context, nullptr, holdOff,
-                                                  milliseconds(50));
+                                                  milliseconds(50), idleProbe);
     }
 
     // Resolves, connects and logs the session in against the peer (which must answer).

@@ -1,0 +1,118 @@
+// What a management server that starts a message and never ends it costs the client: an
+// idle session (its request socket) and a notification subscription, each against a peer
+// on 127.0.0.1 that writes the frames of one endless message as fast as the connection
+// takes them. The client's default timing applies (a session's request timeout is its
+// owner's choice: 5 s here). A run ends when the client closes the connection, after
+// WINDOW_S seconds, or when the resident memory passes a guard, whichever comes first.
+//
+// Counters: peak_rss_MB (VmHWM of the process), grown_MB (the peak above the resident
+// memory before the run), sent_MB (what the peer wrote), seconds (until the client closed
+// the connection, or the run's end), closed (1: the client closed it by itself).
+
+#include "RpcClientNotificator.h"
+#include "RpcClientSession.h"
+#include "ZmtpRawPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <zmq.hpp>
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int WINDOW_S = 30;
+constexpr long GUARD_KB = 3L * 1024 * 1024;
+constexpr std::uint64_t PEER_LIMIT = std::uint64_t(16) << 30;
+
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ':';
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return 0;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+class NoListener : public RpcClientNotificatorListener
+{
+public:
+    void OnNotificationReceived(std::uint32_t) override {}
+    void OnNotificationsReceived(const std::uint32_t*, std::size_t) override {}
+};
+
+// Watches the run until the client closes the peer's first connection, the window ends or
+// the guard is passed.
+void Watch(benchmark::State& state, ZmtpRawPeer& peer, long before, const std::chrono::steady_clock::time_point start)
+{
+    long peak = before;
+    bool closed = false;
+    double seconds = 0;
+    for (;;) {
+        closed = peer.WaitForClosedByClient(1, std::chrono::milliseconds(50));
+        peak = std::max(peak, StatusKb("VmRSS"));
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (closed || seconds >= WINDOW_S || peak > GUARD_KB)
+            break;
+    }
+    const std::vector<ZmtpRawPeer::Connection> connections = peer.Connections();
+    peak = std::max(peak, StatusKb("VmHWM"));
+    state.counters["peak_rss_MB"] = peak / 1024.0;
+    state.counters["grown_MB"] = (peak - before) / 1024.0;
+    state.counters["sent_MB"] = connections.empty() ? 0.0 : connections.front().bytesSent / 1048576.0;
+    state.counters["seconds"] = seconds;
+    state.counters["closed"] = closed ? 1 : 0;
+}
+
+void BM_UnfinishedReplyToAnIdleSession(benchmark::State& state)
+{
+    for (auto _ : state) {
+        zmq::context_t context(1);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, PEER_LIMIT, std::chrono::seconds(WINDOW_S + 5), 64 * 1024);
+        ResetPeak();
+        const long before = StatusKb("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        auto session = boost::make_shared<RpcClientSession>(peer.GetAddress(), std::chrono::seconds(5), 0, &context,
+                                                          nullptr);
+        session->KeepAlive();
+        Watch(state, peer, before, start);
+        session->Shutdown();
+    }
+}
+BENCHMARK(BM_UnfinishedReplyToAnIdleSession)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnfinishedNotification(benchmark::State& state)
+{
+    for (auto _ : state) {
+        zmq::context_t context(1);
+        // The subscription takes frames of a kilobyte at most.
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, PEER_LIMIT, std::chrono::seconds(WINDOW_S + 5), 1000);
+        NoListener listener;
+        ResetPeak();
+        const long before = StatusKb("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<RpcClientNotificator> notificator(
+            new RpcClientNotificator(peer.GetAddress(), &listener, &context));
+        Watch(state, peer, before, start);
+        notificator.reset();
+    }
+}
+BENCHMARK(BM_UnfinishedNotification)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
