@@ -3,8 +3,10 @@
 // database: an export with nothing left to export, the timeline's play button in
 // live mode, the export tab's timeline bookkeeping, bookmarks and the alarm tab
 // asked for from the export tab, monitors closed at exit and logout, the layout
-// dialog's Save after New and Reset, the client's playback mode on tab switches and
-// the channels a server login takes away.
+// dialog's Save after New and Reset, the client's playback mode on tab switches, the
+// channels a server login takes away, a name given in playback on the way back to
+// live, the only tab closed, the counted names of new tabs and the export tab's title
+// in each language.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -17,6 +19,7 @@
 #include "RecorderSimulator.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
+#include "TabPanel.h"
 #include "TimeLinePanel.h"
 #include "TimelineControl.h"
 #include "TimelineScene.h"
@@ -26,8 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +94,15 @@ protected:
     }
 
     ChannelInfo channel(int i) const { return m_channels.at(i); }
+
+    // For the next case of a table: no window, no recorder, a fresh database.
+    void restart()
+    {
+        TearDown();
+        m_stored = StoredRecorder();
+        m_channels.clear();
+        SetUp();
+    }
 
     void revoke(int i, const char* right)
     {
@@ -430,3 +444,92 @@ TEST_F(TabsWindowTest, AServerLoginTakesAwayTheChannelsThatLostPlaybackOrExport)
     EXPECT_FALSE(ids(tab->channels()).contains(channel(2).GetFullId()));
     EXPECT_TRUE(ids(tab->channels()).contains(channel(1).GetFullId()));
 }
+
+namespace {
+
+// The entry of the tab menu chosen on the tab at index, with the name dialog answered.
+void chooseInTabMenu(MainWindow& w, int index, const QString& entry, const QString& answer = QString())
+{
+    TabPanel* tabs = w.tabPanel();
+    ModalRunner::ScopedMenuHook menuHook([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions()) {
+            if (a->isVisible() && a->text() == entry) {
+                return a;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+        return nullptr;
+    });
+    ModalRunner::ScopedDialogHook dialogHook([&](QDialog& d) {
+        d.findChild<QLineEdit*>()->setText(answer);
+        d.accept();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    tabs->showTabContextMenu(tabs->tabBar()->tabRect(index).center());
+}
+
+void clickModeButton(MainWindow& w, const char* name)
+{
+    auto* button = w.menuPanel()->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(nullptr, button) << name;
+    button->click();
+}
+
+}  // namespace
+
+TEST_F(TabsWindowTest, ANameGivenInPlaybackOutlivesTheWayBackToLiveASaveAndTheNextLogin)
+{
+    const struct {
+        const char* what;
+        const char* entry;
+        bool bookmark;
+    } cases[] = {
+        {"renamed", "Rename", false},
+        {"saved as a bookmark", "SAVE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        CameraLayoutPanel* layouts = w.menuPanel()->layoutPanel();
+        views->addChannelToView(channel(0));
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        const int index = views->indexOf(view);
+        clickModeButton(w, "playbackButton");
+        ASSERT_TRUE(view->isPlaybackMode());
+
+        chooseInTabMenu(w, index, QLatin1String(c.entry), QStringLiteral("Gate"));
+        clickModeButton(w, "liveButton");
+        ASSERT_TRUE(view->isLiveMode());
+        // A layout change stores the tab.
+        emit layouts->layoutChanged(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+        ASSERT_TRUE(waitFor([&] {
+            return TestDatabase::scalar(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"ViewLayouts\" l "
+                                                       "JOIN public.\"Views\" v ON v.id = l.\"ViewId\" "
+                                                       "WHERE NOT v.\"IsBookmark\""))
+                       .toInt() == 2;
+        }));
+
+        EXPECT_EQ(QStringLiteral("Gate"), view->name());
+        EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(index));
+        EXPECT_EQ(QStringLiteral("Gate"),
+                  TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Name\", '|') FROM public.\"Views\" "
+                                                      "WHERE NOT \"IsBookmark\""))
+                      .toString());
+        EXPECT_EQ(c.bookmark ? 1 : 0,
+                  TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" "
+                                                      "WHERE \"IsBookmark\" AND \"Name\" = 'Gate'"))
+                      .toInt());
+
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        ASSERT_EQ(1, views->count());
+        EXPECT_EQ(QStringLiteral("Gate"), views->currentCamerasView()->name());
+        EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(0));
+        EXPECT_EQ(4, views->currentCamerasView()->shownLayout().cellsCount());
+        restart();
+    }
+}
+
