@@ -1044,11 +1044,13 @@ void CentralPanel::clearLastView()
         addLiveOrPlaybackTab(true);
         return;
     }
+    // Live first: the way back to live brings the tiles it had before playback, and
+    // the cleared tab is to stay empty.
+    doSetLiveView(view);
     view->clear(false);
     const QString name = QStringLiteral("%1 %2").arg(tr("View")).arg(++m_viewCounter);
     view->setName(name, false);
     emit viewRenamed(indexOf(view), name);
-    doSetLiveView(view);
     saveViewToDatabase(view, QStringLiteral("CentralPanel::clearView"));
     if (UserSession* session = userSession()) {
         session->renameView(false, view->id(), name);

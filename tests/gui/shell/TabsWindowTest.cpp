@@ -533,3 +533,36 @@ TEST_F(TabsWindowTest, ANameGivenInPlaybackOutlivesTheWayBackToLiveASaveAndTheNe
     }
 }
 
+TEST_F(TabsWindowTest, ClosingTheOnlyTabLeavesAnEmptyLiveView1InEitherMode)
+{
+    for (const bool playback : {false, true}) {
+        SCOPED_TRACE(playback ? "in playback" : "in live");
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        views->addChannelsToCurrentView({channel(0), channel(1)});
+        views->renameView(0, QStringLiteral("Yard"));
+        if (playback) {
+            clickModeButton(w, "playbackButton");
+            ASSERT_TRUE(views->currentCamerasView()->isPlaybackMode());
+        }
+        ASSERT_EQ(1, views->count());
+
+        chooseInTabMenu(w, 0, QStringLiteral("Close"));
+        ASSERT_EQ(1, views->count());
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_TRUE(view->isLiveMode());
+        EXPECT_TRUE(views->isLiveView());
+        EXPECT_TRUE(view->activeChannelInfos().isEmpty());
+        EXPECT_FALSE(views->currentViewHasActiveChannels());
+        EXPECT_EQ(QStringLiteral("View 1"), view->name());
+        EXPECT_EQ(QStringLiteral("View 1"), w.tabPanel()->tabBar()->tabText(0));
+        EXPECT_EQ(QStringLiteral("View 1"),
+                  TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Name\", '|') FROM public.\"Views\" "
+                                                      "WHERE NOT \"IsBookmark\""))
+                      .toString());
+        EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\"")).toInt());
+        restart();
+    }
+}
+
