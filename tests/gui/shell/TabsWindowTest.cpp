@@ -566,3 +566,71 @@ TEST_F(TabsWindowTest, ClosingTheOnlyTabLeavesAnEmptyLiveView1InEitherMode)
     }
 }
 
+TEST_F(TabsWindowTest, ACountedNameSkipsTheNamesOfTheTabsThere)
+{
+    const struct {
+        const char* what;
+        QString taken;
+        std::function<void(MainWindow&)> add;
+        QString expected;
+    } cases[] = {
+        {"the add-tab button", QStringLiteral("View 2"),
+         [](MainWindow& w) { w.tabPanel()->addTabButton()->click(); }, QStringLiteral("View 3")},
+        {"an export tab", QStringLiteral("Export View 1"),
+         [](MainWindow& w) { ASSERT_NE(nullptr, w.centralPanel()->addExportView()); }, QStringLiteral("Export View 2")},
+        {"an independent monitor", QStringLiteral("Monitor 1"),
+         [](MainWindow& w) {
+             w.centralPanel()->setScreens(new TwoScreens);
+             w.centralPanel()->addNewMonitor(true);
+         },
+         QStringLiteral("Monitor 2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        views->addChannelToView(channel(0));
+        // "View 1", and a tab named as the next number would name it.
+        addCamerasTab(views, c.taken);
+        ASSERT_EQ(2, views->count());
+        c.add(w);
+        ASSERT_EQ(3, views->count());
+        EXPECT_EQ(c.expected, views->currentWidget() ? dynamic_cast<AbstractView*>(views->currentWidget())->name()
+                                                     : QString());
+        EXPECT_EQ(c.expected, w.tabPanel()->tabBar()->tabText(2));
+        // No two stored tabs share a name.
+        EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM (SELECT \"Name\" FROM public.\"Views\" "
+                                                         "WHERE NOT \"IsBookmark\" GROUP BY \"Name\" "
+                                                         "HAVING count(*) > 1) AS twice"))
+                         .toInt());
+        restart();
+    }
+}
+
+TEST_F(TabsWindowTest, TheExportTabsTitleSpeaksTheLanguageOfTheMoment)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(0));
+    views->renameView(0, QStringLiteral("Gate"));
+    ASSERT_NE(nullptr, views->addExportView());
+    const int index = views->currentIndex();
+    // Switched back to English whatever happens here.
+    struct English {
+        ~English() { UiController::loadTranslation(0); }
+    } english;
+    const struct {
+        int language;
+        const char* title;
+    } languages[] = {{1, "Export-Ansicht 1"}, {2, "Экспорт 1"}, {3, "Експорт 1"}, {0, "Export View 1"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        UiController::loadTranslation(l.language);
+        QCoreApplication::processEvents();
+        const QString expected = QString::fromUtf8(l.title);
+        EXPECT_EQ(expected, dynamic_cast<AbstractView*>(views->widget(index))->name());
+        EXPECT_EQ(expected, w.tabPanel()->tabBar()->tabText(index));
+        // The operator's own name stays as it is.
+        EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(0));
+    }
+}
