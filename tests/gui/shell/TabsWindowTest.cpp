@@ -574,8 +574,9 @@ TEST_F(TabsWindowTest, ACountedNameSkipsTheNamesOfTheTabsThere)
         std::function<void(MainWindow&)> add;
         QString expected;
     } cases[] = {
-        {"the add-tab button", QStringLiteral("View 2"),
-         [](MainWindow& w) { w.tabPanel()->addTabButton()->click(); }, QStringLiteral("View 3")},
+        // The tab added as "View 2" and renamed leaves the count at 2.
+        {"the add-tab button", QStringLiteral("View 3"),
+         [](MainWindow& w) { w.tabPanel()->addTabButton()->click(); }, QStringLiteral("View 4")},
         {"an export tab", QStringLiteral("Export View 1"),
          [](MainWindow& w) { ASSERT_NE(nullptr, w.centralPanel()->addExportView()); }, QStringLiteral("Export View 2")},
         {"an independent monitor", QStringLiteral("Monitor 1"),
@@ -590,7 +591,7 @@ TEST_F(TabsWindowTest, ACountedNameSkipsTheNamesOfTheTabsThere)
         MainWindow& w = withRecorder();
         CentralPanel* views = w.centralPanel();
         views->addChannelToView(channel(0));
-        // "View 1", and a tab named as the next number would name it.
+        // "View 1", and a tab named as the next counted name would be.
         addCamerasTab(views, c.taken);
         ASSERT_EQ(2, views->count());
         c.add(w);
