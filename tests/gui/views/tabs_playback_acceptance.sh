@@ -139,9 +139,9 @@ PLAYS=$(plays | grep -cxF "$POS")
 click $TAB2
 sent_again() { [ "$(plays | grep -cxF "$POS")" -gt "$PLAYS" ]; }
 acc_wait_until 60 "the cursor of Mixed was not sent to $POS again" sent_again
-# The records of the first recorder come after the empty answer of the second; then the
-# cursor's time (the calendar's time field) is the one the tab was left with, and the
-# timeline is still zoomed in when the tab is left again. The scroll may differ by a
+# Once both recorders have answered, the empty one and the other in whichever order,
+# the cursor's time (the calendar's time field) is the one the tab was left with, and
+# the timeline is still zoomed in when the tab is left again. The scroll may differ by a
 # few pixels: the view is centred again on what it showed.
 back() { "$QUOREL_GRAB" --screen "$ACC_OUT/mixed-back.png" &&
          ! "$CHECK" changed --pixels 10 "$ACC_OUT/mixed-zoomed.png" "$ACC_OUT/mixed-back.png" $CURSOR_TIME; }
