@@ -413,7 +413,12 @@ void TimelineView::smoothZoomTick()
 void TimelineView::zoomTo(const QDateTime& startTime, const QDateTime& endTime)
 {
     if (!m_scene->isEmpty()) {
-        zoomToInterval(startTime, endTime, true);
+        // The ruler gives back what the view showed, and the full-day view shows a margin
+        // on either side of the day: only the part on the shown day is zoomed to.
+        const QDateTime day = m_scene->currentDay();
+        const QDateTime dayEnd = day.addSecs(Timeline::DAY_SECONDS);
+        zoomToInterval(startTime.isValid() && startTime < day ? day : startTime,
+                       endTime.isValid() && endTime > dayEnd ? dayEnd : endTime, true);
         requestSave();
     }
 }

@@ -419,9 +419,11 @@ void TimelineView::onDayDataLoaded(const QDate& day)
         doStartQuickPlayback();
     }
     checkSelectionVisibility();
-    // A restored day that brings no record never sends its first data: end the restore now.
+    // A restored day that brings no record never sends its first data: end the restore
+    // once every line has answered. One line's empty answer says nothing of the others,
+    // whose records would then meet a restore already spent.
     if (m_restore.pending && !m_restore.dayPending && !m_restore.restoring && m_scene->isDataReady() &&
-        !m_scene->hasData(ChannelFullId())) {
+        !m_scene->isLoading(ChannelFullId()) && !m_scene->hasData(ChannelFullId())) {
         restoreAll();
     }
 }

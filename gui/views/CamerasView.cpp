@@ -1513,7 +1513,10 @@ void CamerasView::restoreLiveState(const QString& from)
         monitorInfo = m_monitor->viewInfo();
     }
     clear(false);
+    // The snapshot brings back the tiles and the layout; a name the tab got meanwhile
+    // (renamed, or saved as a bookmark, whose id and flag the restore leaves alone) stays.
     ViewInfo info = m_liveState;
+    info.name = name();
     if (isIndependentMonitorState() && m_monitor) {
         info.layout = monitorInfo.layout;
         info.cameras = monitorInfo.cameras;

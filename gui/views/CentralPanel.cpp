@@ -18,6 +18,7 @@
 #include "UserSession.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMetaMethod>
 
 #include <boost/core/null_deleter.hpp>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kMaxViewChannels = 35;
 constexpr int kTimelineStateMeta = 0;
+// The number in an export tab's title, kept to say the title again in another language.
+const char* const kExportNumberProperty = "exportNumber";
 
 // The timeline and the explorer model are optional partners: without one, its
 // connections and calls are left out. One that is there must have the names used;
@@ -112,6 +115,55 @@ AbstractView* CentralPanel::viewAt(int index) const
 CamerasView* CentralPanel::camerasViewAt(int index) const
 {
     return qobject_cast<CamerasView*>(widget(index));
+}
+
+QString CentralPanel::nextCountedName(const QString& word, int* counter) const
+{
+    const auto inUse = [this](const QString& name) {
+        for (int i = 0; i < count(); ++i) {
+            const AbstractView* view = viewAt(i);
+            if (view && view->name() == name) {
+                return true;
+            }
+        }
+        for (const CamerasView* mon : m_additionalMonitors) {
+            if (mon && mon->name() == name) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QString name;
+    do {
+        name = QStringLiteral("%1 %2").arg(word).arg(++*counter);
+    } while (inUse(name));
+    return name;
+}
+
+QString CentralPanel::exportViewName(int number)
+{
+    return QStringLiteral("%1 %2").arg(tr("Export View")).arg(number);
+}
+
+void CentralPanel::changeEvent(QEvent* event)
+{
+    QStackedWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) {
+        return;
+    }
+    // An export tab is never stored: its title is the program's own text, not a name
+    // the operator gave, and speaks the language of the moment.
+    for (int i = 0; i < count(); ++i) {
+        auto* exportView = qobject_cast<ExportView*>(widget(i));
+        if (!exportView) {
+            continue;
+        }
+        const QString name = exportViewName(exportView->property(kExportNumberProperty).toInt());
+        if (name != exportView->name()) {
+            exportView->setName(name);
+            emit viewRenamed(i, name);
+        }
+    }
 }
 
 CamerasView* CentralPanel::currentCamerasView() const
@@ -444,10 +496,12 @@ CamerasView* CentralPanel::doAddCamerasView(ViewInfo info, bool restoring, bool 
         return nullptr;
     }
     m_adding = true;
-    if (!info.isBookmark) {
+    QString name = info.name;
+    if (name.isEmpty()) {
+        name = nextCountedName(tr("View"), &m_viewCounter);
+    } else if (!info.isBookmark) {
         ++m_viewCounter;
     }
-    const QString name = info.name.isEmpty() ? QStringLiteral("%1 %2").arg(tr("View")).arg(m_viewCounter) : info.name;
     CamerasView* view = createCamerasView(flags, name, info.cameraMode, static_cast<MonitorType>(info.monitorType),
                                           monitorToLink, inheritLayout, CameraLayout(info.layout), info,
                                           info.isBookmark);
@@ -1044,11 +1098,13 @@ void CentralPanel::clearLastView()
         addLiveOrPlaybackTab(true);
         return;
     }
+    // Live first: the way back to live brings the tiles it had before playback, and
+    // the cleared tab is to stay empty.
+    doSetLiveView(view);
     view->clear(false);
     const QString name = QStringLiteral("%1 %2").arg(tr("View")).arg(++m_viewCounter);
     view->setName(name, false);
     emit viewRenamed(indexOf(view), name);
-    doSetLiveView(view);
     saveViewToDatabase(view, QStringLiteral("CentralPanel::clearView"));
     if (UserSession* session = userSession()) {
         session->renameView(false, view->id(), name);
@@ -1239,12 +1295,12 @@ AbstractView* CentralPanel::addExportView(QList<ChannelInfo> channels)
             return nullptr;
         }
     }
-    ++m_exportCounter;
-    const QString name = QStringLiteral("%1 %2").arg(tr("Export View")).arg(m_exportCounter);
+    const QString name = nextCountedName(tr("Export View"), &m_exportCounter);
     const QString folder = session->setting(QStringLiteral("cs_export_path")).toString();
     const QList<ChannelInfo> allowed = filterExportChannels(channels);
     auto* view = new ExportView(boost::weak_ptr<CameraPanelHost>(m_self), name, timelinePanel(), folder, this,
                                 currentCamerasView());
+    view->setProperty(kExportNumberProperty, m_exportCounter);
     setExplorerChannelsCheckable(true);
     connectExportView(view, true);
     view->addChannels(allowed);
@@ -1516,7 +1572,8 @@ CamerasView* CentralPanel::createMonitorWindow(MonitorType type, const ViewInfo&
 CamerasView* CentralPanel::addAdditionalMonitor(ViewInfo info, bool restoring)
 {
     if (!restoring) {
-        info.name = QStringLiteral("Additional Monitor %1").arg(m_additionalMonitors.size() + 1);
+        int number = m_additionalMonitors.size();
+        info.name = nextCountedName(QStringLiteral("Additional Monitor"), &number);
     }
     info.monitorType = MONITOR_ADDITIONAL;
     CamerasView* mon = createMonitorWindow(MONITOR_ADDITIONAL, info, restoring);
@@ -1536,7 +1593,8 @@ CamerasView* CentralPanel::addAdditionalMonitor(ViewInfo info, bool restoring)
 CamerasView* CentralPanel::addIndependentMonitor(ViewInfo info, bool restoring)
 {
     if (!restoring) {
-        info.name = QStringLiteral("Monitor %1").arg(independentMonitors().size() + 1);
+        int number = independentMonitors().size();
+        info.name = nextCountedName(QStringLiteral("Monitor"), &number);
     }
     info.monitorType = MONITOR_INDEPENDENT;
     ViewInfo window = info;

@@ -169,6 +169,9 @@ signals:
     void playbackLimitButtonsEnableRequest(bool prevEnabled, bool nextEnabled);
     void playbackLimitButtonsRequired(bool yes);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     boost::shared_ptr<UiController> controller() const { return m_controller.lock(); }
     bool isUserLogged() const;
@@ -176,6 +179,10 @@ private:
     MainView* mainWindowView() const;
     AbstractView* viewAt(int index) const;
     CamerasView* camerasViewAt(int index) const;
+    // "<word> <n>" for the first n from counter + 1 on that no tab or additional
+    // monitor is named yet; the counter ends at that n.
+    QString nextCountedName(const QString& word, int* counter) const;
+    static QString exportViewName(int number);
     static ViewRole roleOf(const CamerasView* view);
     static ViewRole roleOf(const ViewInfo& info);
     void waitPanel(const char* dbgFrom);

@@ -3,8 +3,10 @@
 // database: an export with nothing left to export, the timeline's play button in
 // live mode, the export tab's timeline bookkeeping, bookmarks and the alarm tab
 // asked for from the export tab, monitors closed at exit and logout, the layout
-// dialog's Save after New and Reset, the client's playback mode on tab switches and
-// the channels a server login takes away.
+// dialog's Save after New and Reset, the client's playback mode on tab switches, the
+// channels a server login takes away, a name given in playback on the way back to
+// live, the only tab closed, the counted names of new tabs and the export tab's title
+// in each language.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -17,6 +19,7 @@
 #include "RecorderSimulator.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
+#include "TabPanel.h"
 #include "TimeLinePanel.h"
 #include "TimelineControl.h"
 #include "TimelineScene.h"
@@ -26,8 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +94,15 @@ protected:
     }
 
     ChannelInfo channel(int i) const { return m_channels.at(i); }
+
+    // For the next case of a table: no window, no recorder, a fresh database.
+    void restart()
+    {
+        TearDown();
+        m_stored = StoredRecorder();
+        m_channels.clear();
+        SetUp();
+    }
 
     void revoke(int i, const char* right)
     {
@@ -429,4 +443,195 @@ TEST_F(TabsWindowTest, AServerLoginTakesAwayTheChannelsThatLostPlaybackOrExport)
               ids(view->activeChannelInfos()));
     EXPECT_FALSE(ids(tab->channels()).contains(channel(2).GetFullId()));
     EXPECT_TRUE(ids(tab->channels()).contains(channel(1).GetFullId()));
+}
+
+namespace {
+
+// The entry of the tab menu chosen on the tab at index, with the name dialog answered.
+void chooseInTabMenu(MainWindow& w, int index, const QString& entry, const QString& answer = QString())
+{
+    TabPanel* tabs = w.tabPanel();
+    ModalRunner::ScopedMenuHook menuHook([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions()) {
+            if (a->isVisible() && a->text() == entry) {
+                return a;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+        return nullptr;
+    });
+    ModalRunner::ScopedDialogHook dialogHook([&](QDialog& d) {
+        d.findChild<QLineEdit*>()->setText(answer);
+        d.accept();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    tabs->showTabContextMenu(tabs->tabBar()->tabRect(index).center());
+}
+
+void clickModeButton(MainWindow& w, const char* name)
+{
+    auto* button = w.menuPanel()->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(nullptr, button) << name;
+    button->click();
+}
+
+}  // namespace
+
+TEST_F(TabsWindowTest, ANameGivenInPlaybackOutlivesTheWayBackToLiveASaveAndTheNextLogin)
+{
+    const struct {
+        const char* what;
+        const char* entry;
+        bool bookmark;
+    } cases[] = {
+        {"renamed", "Rename", false},
+        {"saved as a bookmark", "SAVE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        CameraLayoutPanel* layouts = w.menuPanel()->layoutPanel();
+        views->addChannelToView(channel(0));
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        const int index = views->indexOf(view);
+        clickModeButton(w, "playbackButton");
+        ASSERT_TRUE(view->isPlaybackMode());
+
+        chooseInTabMenu(w, index, QLatin1String(c.entry), QStringLiteral("Gate"));
+        clickModeButton(w, "liveButton");
+        ASSERT_TRUE(view->isLiveMode());
+        // A layout change stores the tab.
+        emit layouts->layoutChanged(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+        ASSERT_TRUE(waitFor([&] {
+            return TestDatabase::scalar(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"ViewLayouts\" l "
+                                                       "JOIN public.\"Views\" v ON v.id = l.\"ViewId\" "
+                                                       "WHERE NOT v.\"IsBookmark\""))
+                       .toInt() == 2;
+        }));
+
+        EXPECT_EQ(QStringLiteral("Gate"), view->name());
+        EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(index));
+        EXPECT_EQ(QStringLiteral("Gate"),
+                  TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Name\", '|') FROM public.\"Views\" "
+                                                      "WHERE NOT \"IsBookmark\""))
+                      .toString());
+        EXPECT_EQ(c.bookmark ? 1 : 0,
+                  TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" "
+                                                      "WHERE \"IsBookmark\" AND \"Name\" = 'Gate'"))
+                      .toInt());
+
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        ASSERT_EQ(1, views->count());
+        EXPECT_EQ(QStringLiteral("Gate"), views->currentCamerasView()->name());
+        EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(0));
+        EXPECT_EQ(4, views->currentCamerasView()->shownLayout().cellsCount());
+        restart();
+    }
+}
+
+TEST_F(TabsWindowTest, ClosingTheOnlyTabLeavesAnEmptyLiveView1InEitherMode)
+{
+    for (const bool playback : {false, true}) {
+        SCOPED_TRACE(playback ? "in playback" : "in live");
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        views->addChannelsToCurrentView({channel(0), channel(1)});
+        views->renameView(0, QStringLiteral("Yard"));
+        if (playback) {
+            clickModeButton(w, "playbackButton");
+            ASSERT_TRUE(views->currentCamerasView()->isPlaybackMode());
+        }
+        ASSERT_EQ(1, views->count());
+
+        chooseInTabMenu(w, 0, QStringLiteral("Close"));
+        ASSERT_EQ(1, views->count());
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_TRUE(view->isLiveMode());
+        EXPECT_TRUE(views->isLiveView());
+        EXPECT_TRUE(view->activeChannelInfos().isEmpty());
+        EXPECT_FALSE(views->currentViewHasActiveChannels());
+        EXPECT_EQ(QStringLiteral("View 1"), view->name());
+        EXPECT_EQ(QStringLiteral("View 1"), w.tabPanel()->tabBar()->tabText(0));
+        EXPECT_EQ(QStringLiteral("View 1"),
+                  TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Name\", '|') FROM public.\"Views\" "
+                                                      "WHERE NOT \"IsBookmark\""))
+                      .toString());
+        EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\"")).toInt());
+        restart();
+    }
+}
+
+TEST_F(TabsWindowTest, ACountedNameSkipsTheNamesOfTheTabsThere)
+{
+    const struct {
+        const char* what;
+        QString taken;
+        std::function<void(MainWindow&)> add;
+        QString expected;
+    } cases[] = {
+        // The tab added as "View 2" and renamed leaves the count at 2.
+        {"the add-tab button", QStringLiteral("View 3"),
+         [](MainWindow& w) { w.tabPanel()->addTabButton()->click(); }, QStringLiteral("View 4")},
+        {"an export tab", QStringLiteral("Export View 1"),
+         [](MainWindow& w) { ASSERT_NE(nullptr, w.centralPanel()->addExportView()); }, QStringLiteral("Export View 2")},
+        {"an independent monitor", QStringLiteral("Monitor 1"),
+         [](MainWindow& w) {
+             w.centralPanel()->setScreens(new TwoScreens);
+             w.centralPanel()->addNewMonitor(true);
+         },
+         QStringLiteral("Monitor 2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        views->addChannelToView(channel(0));
+        // "View 1", and a tab named as the next counted name would be.
+        addCamerasTab(views, c.taken);
+        ASSERT_EQ(2, views->count());
+        c.add(w);
+        ASSERT_EQ(3, views->count());
+        EXPECT_EQ(c.expected, views->currentWidget() ? dynamic_cast<AbstractView*>(views->currentWidget())->name()
+                                                     : QString());
+        EXPECT_EQ(c.expected, w.tabPanel()->tabBar()->tabText(2));
+        // No two stored tabs share a name.
+        EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM (SELECT \"Name\" FROM public.\"Views\" "
+                                                         "WHERE NOT \"IsBookmark\" GROUP BY \"Name\" "
+                                                         "HAVING count(*) > 1) AS twice"))
+                         .toInt());
+        restart();
+    }
+}
+
+TEST_F(TabsWindowTest, TheExportTabsTitleSpeaksTheLanguageOfTheMoment)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(0));
+    views->renameView(0, QStringLiteral("Gate"));
+    ASSERT_NE(nullptr, views->addExportView());
+    const int index = views->currentIndex();
+    // Switched back to English whatever happens here.
+    struct English {
+        ~English() { UiController::loadTranslation(0); }
+    } english;
+    const struct {
+        int language;
+        const char* title;
+    } languages[] = {{1, "Export-Ansicht 1"}, {2, "Экспорт 1"}, {3, "Експорт 1"}, {0, "Export View 1"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        UiController::loadTranslation(l.language);
+        QCoreApplication::processEvents();
+        const QString expected = QString::fromUtf8(l.title);
+        EXPECT_EQ(expected, dynamic_cast<AbstractView*>(views->widget(index))->name());
+        EXPECT_EQ(expected, w.tabPanel()->tabBar()->tabText(index));
+        // The operator's own name stays as it is.
+        EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(0));
+    }
 }

@@ -8,6 +8,8 @@
 #include "TimelineViewTestSupport.h"
 
 #include "MessageDialog.h"
+#include "TimelineScale.h"
+#include "TimelineScaleButton.h"
 #include "TimelineScrollbar.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -727,6 +730,82 @@ TEST_F(TimelineViewRestoreTimerTest, TheTimerShowsTheDayAndADayWithoutRecordsEnd
     state.day = kDay.date();
     view->restoreState(state);
     EXPECT_TRUE(view->isRestorePending());
+}
+
+TEST_F(TimelineViewTest, ARestoreWaitsForEveryLineAndALineWithoutRecordsTakesNothingAway)
+{
+    // Two lines, each of which may be the one without records on the day.
+    const RecordsList working = {record(kDay.addSecs(2 * 3600), kDay.addSecs(6 * 3600), 1, 1000),
+                                 record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 2, 500)};
+    for (const int emptyLine : {0, 1}) {
+        SCOPED_TRACE(emptyLine == 0 ? "the first line answers empty first" : "the second line answers empty last");
+        exportView = true;
+        std::vector<RecordsList> perLine(2, working);
+        perLine[size_t(emptyLine)].clear();
+        load(kDay, perLine);
+        view->setPlaybackPosition("test", false, kDay.addSecs(11 * 3600));
+        view->showSelection(true);
+        view->setSelection(true, kDay.addSecs(10 * 3600), kDay.addSecs(12 * 3600));
+        control->setZoom(4, Timeline::ZOOM_CHANGE_POSITION, false);
+        ASSERT_EQ(4, view->zoomIndex());
+        TimelineState state;
+        ASSERT_TRUE(view->saveState(&state, "test"));
+
+        // Another day, then the state back: the saved day is asked for again.
+        view->showSelection(false);
+        const QDateTime other = kDay.addDays(-1);
+        load(other, {{record(other.addSecs(3600), other.addSecs(7200), 1)}, {}});
+        view->restoreState(state);
+        const size_t before = service.requests.size();
+        view->restoreWhenFirstDataAdded();
+        ASSERT_TRUE(waitFor([&] { return service.requests.size() > before && service.currentDay == kDay; }));
+
+        // The lines answer one by one; the restore waits for the last.
+        for (int line = 0; line < 2; ++line) {
+            service.answer(channels[line].GetFullId(), kDay, perLine[size_t(line)]);
+            ASSERT_TRUE(waitFor([&] { return !scene->isLoading(channels[line].GetFullId()); }));
+            // The queued word that the day's data came.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (line == 0 && emptyLine == 0) {
+                EXPECT_TRUE(view->isRestorePending()) << "one line of two has answered, and empty";
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return !view->isRestorePending(); }));
+        ASSERT_TRUE(waitFor([&] { return view->zoomIndex() == 4; }));
+        EXPECT_EQ(view->playbackPosition(), kDay.addSecs(11 * 3600));
+        EXPECT_EQ(view->selectionLeft(), kDay.addSecs(10 * 3600));
+        EXPECT_EQ(view->selectionRight(), kDay.addSecs(12 * 3600));
+    }
+}
+
+TEST_F(TimelineViewTest, ARightClickOnTheLabelClickedLastZoomsBackToTheFullDay)
+{
+    loadWorkingDay(kDay);
+    ASSERT_EQ(0, view->zoomIndex());
+    auto* ruler = view->findChild<TimelineScale*>(QStringLiteral("timelineScale"));
+    ASSERT_NE(nullptr, ruler);
+    // A label of the time row well inside the day.
+    const auto labelAt = [&](const QDateTime& time) -> TimelineScaleButton* {
+        for (TimelineScaleButton* b : ruler->findChildren<TimelineScaleButton*>()) {
+            if (b->isVisible() && b->property("class").toString() == QLatin1String("TimeScaleTimeButton") &&
+                (!time.isValid() ? b->associatedTime() >= kDay.addSecs(6 * 3600) : b->associatedTime() == time)) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    TimelineScaleButton* label = labelAt(QDateTime());
+    ASSERT_NE(nullptr, label);
+    const QDateTime labelTime = label->associatedTime();
+    label->click();
+    ASSERT_TRUE(waitFor([&] { return view->zoomIndex() > 0 && labelAt(labelTime); }));
+
+    // The full-day view reached past midnight on both sides; its part on the day comes back.
+    QTest::mousePress(labelAt(labelTime), Qt::RightButton);
+    ASSERT_TRUE(waitFor([&] { return view->zoomIndex() == 0; }));
+    EXPECT_LE(timeAt(view->viewport()->rect().left() + 125), kDay);
+    EXPECT_GE(timeAt(view->viewport()->rect().right()), kDay.addDays(1).addSecs(-1));
 }
 
 // ---------------------------------------------------------------- scrolling
