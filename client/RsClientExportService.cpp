@@ -43,7 +43,8 @@ RsClientExportService::~RsClientExportService()
 
 std::string RsClientExportService::MakeFileName(const std::string& channelName, const RecordItem& record)
 {
-    const QString begin = Conversions::sdkTimeToDateTime(record.begin).toString(Qt::ISODate);
+    // Named after the record the file holds: the whole one, as downloaded.
+    const QString begin = Conversions::sdkTimeToDateTime(record.Whole().begin).toString(Qt::ISODate);
     const QString name = QString("%1_%2").arg(QString::fromUtf8(channelName.c_str()), begin);
     return sanitizeFileName(name).toUtf8().toStdString() + ".avi";
 }

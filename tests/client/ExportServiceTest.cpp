@@ -146,6 +146,14 @@ TEST(ExportNames, ChannelNameAndBeginTimeMakeTheFileName)
     EXPECT_EQ(RsClientExportService::MakeFileName("Cam 1/North", record), "Cam 1_North_2021-03-03T14_05_30Z.avi");
     EXPECT_EQ(RsClientExportService::MakeFileName("a<b>c:d\"e\\f?g*h|i", record),
               "a_b_c_d_e_f_g_h_i_2021-03-03T14_05_30Z.avi");
+    // A record the day's view cut at midnight is named after its own begin:
+    // the file holds the whole record.
+    RecordItem cut = record;
+    cut.cut = true;
+    cut.recordBegin = record.begin;
+    cut.recordEnd = record.begin;
+    cut.begin = Conversions::dateTimeToSdkTime(QDateTime(QDate(2021, 3, 4), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(RsClientExportService::MakeFileName("Cam", cut), "Cam_2021-03-03T14_05_30Z.avi");
 }
 
 TEST_F(ExportServiceTest, RecordsBecomeFilesWithProgressAndAFinalCount)
