@@ -19,14 +19,30 @@ int64_t NowMs()
         .count();
 }
 
+// The length of the record the download brings: the whole one, as the
+// recorder knows it; 0 when its times make none.
+int64_t RecordSeconds(const RecordItem& record)
+{
+    const RecordItem whole = record.Whole();
+    const QDateTime begin = Conversions::sdkTimeToDateTime(whole.begin);
+    const QDateTime end = Conversions::sdkTimeToDateTime(whole.end);
+    if (!begin.isValid() || !end.isValid() || end < begin) {
+        return 0;
+    }
+    return begin.secsTo(end) + 1;
+}
+
 }  // namespace
 
 constexpr std::chrono::seconds RsClientExportService::DEFAULT_SILENCE_LIMIT;
+constexpr std::chrono::milliseconds RsClientExportService::DEFAULT_TIME_PER_RECORD_SECOND;
 
 RsClientExportService::RsClientExportService(boost::shared_ptr<RsClientInterface> client,
-                                             std::chrono::milliseconds silenceLimit)
+                                             std::chrono::milliseconds silenceLimit,
+                                             std::chrono::milliseconds timePerRecordSecond)
     : m_client(std::move(client))
     , m_silenceLimit(silenceLimit)
+    , m_timePerRecordSecond(timePerRecordSecond)
 {
     qRegisterMetaType<ExportStatusType>("ExportStatusType");
     m_thread = boost::thread([this] { ExportThread(); });
@@ -43,7 +59,8 @@ RsClientExportService::~RsClientExportService()
 
 std::string RsClientExportService::MakeFileName(const std::string& channelName, const RecordItem& record)
 {
-    const QString begin = Conversions::sdkTimeToDateTime(record.begin).toString(Qt::ISODate);
+    // Named after the record the file holds: the whole one, as downloaded.
+    const QString begin = Conversions::sdkTimeToDateTime(record.Whole().begin).toString(Qt::ISODate);
     const QString name = QString("%1_%2").arg(QString::fromUtf8(channelName.c_str()), begin);
     return sanitizeFileName(name).toUtf8().toStdString() + ".avi";
 }
@@ -157,16 +174,23 @@ void RsClientExportService::FailCurrent(const QString& text)
 void RsClientExportService::ExportStep()
 {
     if (m_busy) {
-        if (NowMs() - m_lastReportMs > m_silenceLimit.count()) {
-            // The download never reports: stop it, so that it reports nothing
-            // later, and go on with the next record.
+        const int64_t now = NowMs();
+        const bool silent = now - m_lastReportMs > m_silenceLimit.count();
+        const bool late = now > m_deadlineMs;
+        if (silent || late) {
+            // The download never reports, or never ends: stop it, so that it
+            // reports nothing later, and go on with the next record.
             m_client->StopDownloadRecord();
             std::string path;
             {
                 boost::recursive_mutex::scoped_lock lock(m_mutex);
                 path = m_current.path;
             }
-            Logger::Log(LOG_ERROR, LOG_CLASS, "download silent for %d ms: %s", int(m_silenceLimit.count()), path);
+            if (silent) {
+                Logger::Log(LOG_ERROR, LOG_CLASS, "download silent for %d ms: %s", int(m_silenceLimit.count()), path);
+            } else {
+                Logger::Log(LOG_ERROR, LOG_CLASS, "download not over by its deadline: %s", path);
+            }
             FailCurrent(tr("The file download failed."));
         }
         return;
@@ -194,6 +218,7 @@ void RsClientExportService::ExportStep()
     }
     m_busy = true;
     m_lastReportMs = NowMs();
+    m_deadlineMs = m_lastReportMs + m_silenceLimit.count() + RecordSeconds(item.record) * m_timePerRecordSecond.count();
     emit exportRecordStarted(QString::fromUtf8(item.fileName.c_str()));
     emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(item.path.c_str()));
     {

@@ -48,9 +48,14 @@ public:
 
     // A download that reports nothing for this long counts as failed.
     static constexpr std::chrono::seconds DEFAULT_SILENCE_LIMIT{30};
+    // A download must end within the silence limit and this much time for
+    // each second of its record: at half the speed of playing the record, on
+    // average. A recorder that reports progress but hardly moves fails there.
+    static constexpr std::chrono::milliseconds DEFAULT_TIME_PER_RECORD_SECOND{2000};
 
     explicit RsClientExportService(boost::shared_ptr<RsClientInterface> client,
-                                   std::chrono::milliseconds silenceLimit = DEFAULT_SILENCE_LIMIT);
+                                   std::chrono::milliseconds silenceLimit = DEFAULT_SILENCE_LIMIT,
+                                   std::chrono::milliseconds timePerRecordSecond = DEFAULT_TIME_PER_RECORD_SECOND);
     ~RsClientExportService() override;
 
     void StartExport(std::map<ChannelFullId, RecordsList>& records, const std::string& folder);
@@ -93,9 +98,12 @@ private:
     std::atomic<int> m_total{0};
     std::atomic<int> m_done{0};
     std::atomic<int> m_succeeded{0};
-    // Download generation and its last sign of life, for the watchdog.
+    // The running download's last sign of life and the time it must have
+    // ended by, for the watchdog.
     std::atomic<int64_t> m_lastReportMs{0};
+    std::atomic<int64_t> m_deadlineMs{0};
     const std::chrono::milliseconds m_silenceLimit;
+    const std::chrono::milliseconds m_timePerRecordSecond;
     boost::mutex m_wakeMutex;
     boost::condition_variable m_wakeCv;
     bool m_woken = false;  // under m_wakeMutex

@@ -31,8 +31,8 @@ void OnRecord(const void* item, void* user)
         return;
     }
     RecordItem record;
-    static_assert(sizeof(RecordItem) == sizeof(RSNetRecordItem), "one record layout");
-    std::memcpy(static_cast<void*>(&record), item, sizeof record);
+    static_assert(RECORD_ENTRY_SIZE == sizeof(RSNetRecordItem), "one record layout");
+    std::memcpy(static_cast<void*>(&record), item, RECORD_ENTRY_SIZE);
     answer.records->push_back(record);
 }
 
@@ -62,6 +62,13 @@ LogThrottle& IncorrectRecordLines()
     return throttle;
 }
 
+// One month's answer as it comes, and the years a day of it may have.
+struct MonthAnswer {
+    CalendarInfo* calendar;
+    int lastYear;
+    int dropped;
+};
+
 void OnDay(const void* dayRecord, void* user)
 {
     LOG_ASSERT(user != nullptr && "calendar");
@@ -70,10 +77,13 @@ void OnDay(const void* dayRecord, void* user)
     }
     RSNetDayRecord day;
     std::memcpy(&day, dayRecord, sizeof day);
-    if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31) {
+    MonthAnswer& answer = *static_cast<MonthAnswer*>(user);
+    if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31 ||
+        day.year < RsRecordQuery::FIRST_PLAUSIBLE_YEAR || day.year > answer.lastYear) {
+        ++answer.dropped;
         return;
     }
-    auto* calendar = static_cast<CalendarInfo*>(user);
+    CalendarInfo* calendar = answer.calendar;
     auto it = calendar->years.find(day.year);
     if (it == calendar->years.end()) {
         it = calendar->years.emplace(day.year, CalendarInfo::Months{}).first;
@@ -112,11 +122,13 @@ bool RsRecordQuery::QueryDayRecords(RSNetConnHandle connection, int channelIndex
     std::memset(&query, 0, sizeof query);
     query.kind = RSNET_QUERY_DAY_RECORDS;
     query.channel = uint32_t(channelIndex);
-    query.begin = NetTime(Conversions::dateTimeToSdkTime(day));
-    query.end = query.begin;
-    query.end.hour = 23;
-    query.end.minute = 59;
-    query.end.second = 59;
+    const SdkDateTime first = Conversions::dateTimeToSdkTime(day);
+    SdkDateTime last = first;
+    last.hour = 23;
+    last.minute = 59;
+    last.second = 59;
+    query.begin = NetTime(first);
+    query.end = NetTime(last);
     query.typeFilter = -1;
     query.recordCallback = &OnRecord;
     DayAnswer answer{&out, 0};
@@ -128,8 +140,47 @@ bool RsRecordQuery::QueryDayRecords(RSNetConnHandle connection, int channelIndex
     }
     if (ok && !out.empty()) {
         RemoveIncorrectRecords(day, out, LastPlausibleYear());
+        KeepToDay(day, first, last, out);
     }
     return ok;
+}
+
+int RsRecordQuery::KeepToDay(const QDateTime& day, const SdkDateTime& dayFirst, const SdkDateTime& dayLast,
+                             RecordsList& records)
+{
+    const std::string dayText = Conversions::dateTimeToStdString(day, true);
+    const auto outside = std::remove_if(records.begin(), records.end(), [&](const RecordItem& record) {
+        if (Fields(record.end) < Fields(dayFirst) || Fields(dayLast) < Fields(record.begin)) {
+            IncorrectRecordLines().Log(LOG_ERROR, kClass, "Record outside the day: Request_Date=%s | Rec.Begin=%s | Rec.End=%s ",
+                                       dayText, FieldsText(record.begin), FieldsText(record.end));
+            return true;
+        }
+        return false;
+    });
+    const int removed = int(records.end() - outside);
+    records.erase(outside, records.end());
+    if (removed != 0) {
+        Logger::Log(LOG_INFO, kClass, "FOUND & REMOVE %d records outside the day", removed);
+    }
+    for (RecordItem& record : records) {
+        const bool early = Fields(record.begin) < Fields(dayFirst);
+        const bool late = Fields(dayLast) < Fields(record.end);
+        if (!early && !late) {
+            continue;
+        }
+        if (!record.cut) {
+            record.cut = true;
+            record.recordBegin = record.begin;
+            record.recordEnd = record.end;
+        }
+        if (early) {
+            record.begin = dayFirst;
+        }
+        if (late) {
+            record.end = dayLast;
+        }
+    }
+    return removed;
 }
 
 int RsRecordQuery::RemoveIncorrectRecords(const QDateTime& day, RecordsList& records, int lastYear)
@@ -178,8 +229,13 @@ void RsRecordQuery::QueryCalendarMonth(RSNetConnHandle connection, int channelMa
     query.end.minute = 59;
     query.end.second = 59;
     query.dayCallback = &OnDay;
-    query.user = &out;
+    MonthAnswer answer{&out, LastPlausibleYear(), 0};
+    query.user = &answer;
     RSNetQueryRecordEx(connection, &query);
+    if (answer.dropped != 0) {
+        Logger::Log(LOG_ERROR, kClass, "Request_Month=%04d-%02d: %d days that are no plausible dates left out", year,
+                    month, answer.dropped);
+    }
 }
 
 RSNetDownloadHandle RsRecordQuery::StartDownload(RSNetConnHandle connection, int channelIndex,
@@ -193,8 +249,10 @@ RSNetDownloadHandle RsRecordQuery::StartDownload(RSNetConnHandle connection, int
         Logger::Log(LOG_ERROR, kClass, "download path does not fit (%d bytes): %s", path.size(), path);
         return 0;
     }
+    // The record as the recorder knows it, whatever a day's view made of it.
+    const RecordItem whole = record.Whole();
     RSNetRecordItem item;
-    std::memcpy(&item, &record, sizeof item);
+    std::memcpy(&item, &whole, sizeof item);
     download.channel = channelIndex;
     download.record = &item;
     std::memcpy(download.pathText, path.data(), path.size());

@@ -27,7 +27,8 @@ public:
     static constexpr int MAX_DAY_RECORDS = 25 * 3600;
 
     // The records of the day that begins at `day`, in the order reported, at
-    // most MAX_DAY_RECORDS, the incorrect ones removed; false when the query failed.
+    // most MAX_DAY_RECORDS, the incorrect ones and those that do not touch the
+    // day removed, the rest cut to the day; false when the query failed.
     static bool QueryDayRecords(RSNetConnHandle connection, int channelIndex, const QDateTime& day, RecordsList& out);
     // Removes the incorrect records: a begin or end year outside 2010 to
     // lastYear, a begin or end that is no date and time of day (month 13, the
@@ -36,9 +37,15 @@ public:
     static int RemoveIncorrectRecords(const QDateTime& day, RecordsList& records, int lastYear);
     // The last plausible year: 2030, or the year after the current one when that is later.
     static int LastPlausibleYear();
+    // Keeps the records that overlap the day from its first to its last
+    // second, in order, and cuts the ends of those that run past it to the
+    // day, remembering their own (RecordItem::Whole). Logs those left out
+    // (in floods only some) and a summary; answers how many went.
+    static int KeepToDay(const QDateTime& day, const SdkDateTime& first, const SdkDateTime& last,
+                         RecordsList& records);
 
     // Sets, in out, the day bits of the month's days that hold records on any
-    // channel of the mask.
+    // channel of the mask; days of implausible years (as for records) are left out.
     static void QueryCalendarMonth(RSNetConnHandle connection, int channelMask, int year, int month,
                                    CalendarInfo& out);
     static int DaysInMonth(int year, int month);

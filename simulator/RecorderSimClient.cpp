@@ -575,6 +575,8 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         d.end = valid ? FromSdkTime(item.end) : -1;
         d.next = d.begin;
         d.failCode = faults.downloadFailCode;
+        d.trickleMs = faults.downloadTrickleMs;
+        d.due = Clock::now();
         if (!valid || !m_sim.Records().Covers(channel, d.begin, d.end, m_sim.Now())) {
             Writer w(MSG_DOWNLOAD_END);
             w.U32(id).U32(RSNetMsgDownloadNoFile);
@@ -741,7 +743,21 @@ void RecorderSimClient::SendLoop()
                     const StreamSettings& s = config.channels[d.channel].streams[STREAM_INDEX_MAIN];
                     const int64_t length = d.end - d.begin + 1;
                     bool done = false;
-                    for (uint32_t n = 0; n < kDownloadPicturesPerRound && !done; ++n) {
+                    uint32_t pictures = kDownloadPicturesPerRound;
+                    if (d.trickleMs != 0) {
+                        // A trickle: one picture when it is due, and nothing that keeps the round busy.
+                        if (now < d.due) {
+                            wake = std::min(wake, d.due);
+                            ++it;
+                            continue;
+                        }
+                        pictures = 1;
+                        d.due = now + std::chrono::milliseconds(d.trickleMs);
+                        wake = std::min(wake, d.due);
+                    } else {
+                        busy = true;
+                    }
+                    for (uint32_t n = 0; n < pictures && !done; ++n) {
                         const int64_t step = std::max<uint32_t>(1, config.downloadStepSeconds);
                         Jpeg jpeg = m_sim.RecordedPicture(d.channel, config.channels[d.channel].name, s.width, s.height, d.next);
                         const int32_t percent = static_cast<int32_t>((d.next - d.begin + step) * 100 / length);
@@ -762,7 +778,6 @@ void RecorderSimClient::SendLoop()
                     }
                     it = done ? m_downloads.erase(it) : std::next(it);
                 }
-                busy = busy || !m_downloads.empty();
             }
         }
         // The round's messages go out together, each picture from the cache

@@ -69,6 +69,8 @@ private:
         int64_t end = 0;
         int64_t next = 0;
         uint32_t failCode = 0;
+        uint32_t trickleMs = 0;  // one picture per this many ms, when set
+        RsNetSocket::Clock::time_point due{};  // the next picture of a trickle
     };
 
     // Sends a status code to every stream of the channel in `streams`; `after`

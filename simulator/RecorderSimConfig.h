@@ -114,6 +114,7 @@ struct Faults {
     bool refuseRecordPlay = false;
     bool refuseDownload = false;
     uint32_t downloadFailCode = 0;   // 292, 293 or 294: downloads end with this code
+    uint32_t downloadTrickleMs = 0;  // downloads send one picture per this many ms (0 = as fast as taken)
     bool stall = false;              // connections stay open but nothing is answered or sent
 };
 

@@ -58,6 +58,11 @@
  *    events and their bytes are counted per connection (RSNetGetQueueStats).
  *  - A download that lost a picture this way ends with RSNetMsgDownloadFailed
  *    and leaves no file, never a damaged one.
+ *  - A download whose pictures come to more than its record's declared size
+ *    (RSNetRecordItem::size) and a quarter of it and 1 MiB more is stopped at
+ *    the recorder and ends with RSNetMsgDownloadStoreFailed, leaving no file:
+ *    a recorder cannot fill the disk past what the record said it needs. A
+ *    size of 0 (not declared) or 0xFFFFFFFF (4 GiB or more) bounds nothing.
  *  - The connection codes the library reports itself are never dropped.
  */
 

@@ -711,16 +711,19 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         void* user = download.record.user;
         const bool progress = event.value != download.lastPercent;
         download.lastPercent = event.value;
+        download.received += event.data.size();
+        const bool withinSize = download.received <= download.byteLimit;
         begin();
-        const bool stored = writer && writer->AddPicture(event.data.data(), static_cast<uint32_t>(event.data.size()),
+        const bool stored = withinSize && writer && writer->AddPicture(event.data.data(), static_cast<uint32_t>(event.data.size()),
                                                          event.width, event.height, event.fps);
         if (stored && progress && cb != nullptr) {
             cb(RSNetMsgDownloadProgress, event.value, user);
         }
         end();
         if (!stored) {
-            // The file cannot take more: tell the recorder to stop sending and
-            // report the store failure in place of the rest.
+            // The file cannot take more, or the recorder sends well past the
+            // record's declared size: tell it to stop sending and report the
+            // store failure in place of the rest.
             Event failed{EVENT_DOWNLOAD_END};
             failed.id = event.id;
             failed.code = RSNetMsgDownloadStoreFailed;
@@ -1064,6 +1067,18 @@ bool RsNetConnection::ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, c
 
 // ------------------------------------------------------------------ downloads
 
+// The pictures of a record are its file less the recorder's own container, so
+// they come to its declared size at most; the margin takes a size the recorder
+// only estimates (its pictures differ in size), yet stops one that sends
+// without end long before the disk fills.
+uint64_t RsNetConnection::DownloadByteLimit(uint32_t declaredSize)
+{
+    if (declaredSize == 0 || declaredSize == 0xFFFFFFFFu) {
+        return UINT64_MAX;
+    }
+    return uint64_t(declaredSize) + declaredSize / 4 + (1u << 20);
+}
+
 bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& record)
 {
     if (record.record == nullptr || record.path == nullptr) {
@@ -1077,6 +1092,7 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
     download.record.pathText[sizeof(download.record.pathText) - 1] = 0;
     download.record.path = download.record.pathText;
     download.record.record = nullptr;
+    download.byteLimit = DownloadByteLimit(download.item.size);
     {
         // A start that is refused at once leaves whatever lies at the path alone.
         std::lock_guard<std::mutex> lock(m_mutex);

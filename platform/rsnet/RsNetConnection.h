@@ -71,6 +71,8 @@ public:
     bool ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, const RSNetDateTime& end);
     bool StartDownload(uint32_t id, const RSNetDownloadRecord& record);
     void StopDownload(uint32_t id);
+    // The most picture bytes a download of a record of this declared size may bring.
+    static uint64_t DownloadByteLimit(uint32_t declaredSize);
 
     void GetQueueStats(RSNetQueueStats& stats);
 
@@ -125,6 +127,8 @@ private:
         std::shared_ptr<RsNetAviWriter> writer;
         int32_t lastPercent = -1;
         bool lostPicture = false;  // the queue dropped one: the file would be damaged
+        uint64_t received = 0;     // picture bytes taken so far
+        uint64_t byteLimit = 0;    // more than this is a recorder sending past its record
     };
 
     void ReaderLoop();

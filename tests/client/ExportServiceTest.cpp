@@ -1,6 +1,7 @@
 // The export service against the simulated recorder: file names, progress, the
 // final texts, cancel, each failure code, refusals and silent downloads.
 
+#include "LogCapture.h"
 #include "PlaybackTestSupport.h"
 #include "RsClientExportService.h"
 
@@ -111,11 +112,12 @@ protected:
         client.reset();
         RecorderTest::TearDown();
     }
-    void MakeService(std::chrono::milliseconds silenceLimit)
+    void MakeService(std::chrono::milliseconds silenceLimit,
+                     std::chrono::milliseconds timePerRecordSecond = RsClientExportService::DEFAULT_TIME_PER_RECORD_SECOND)
     {
         client->onDownload = nullptr;
         service.reset();
-        service = std::make_unique<RsClientExportService>(client, silenceLimit);
+        service = std::make_unique<RsClientExportService>(client, silenceLimit, timePerRecordSecond);
         emitted = std::make_unique<Signals>();
         emitted->Connect(*service);
         client->onDownload = [this](int code, int value) { service->OnDownloadStatus(code, value); };
@@ -146,6 +148,14 @@ TEST(ExportNames, ChannelNameAndBeginTimeMakeTheFileName)
     EXPECT_EQ(RsClientExportService::MakeFileName("Cam 1/North", record), "Cam 1_North_2021-03-03T14_05_30Z.avi");
     EXPECT_EQ(RsClientExportService::MakeFileName("a<b>c:d\"e\\f?g*h|i", record),
               "a_b_c_d_e_f_g_h_i_2021-03-03T14_05_30Z.avi");
+    // A record the day's view cut at midnight is named after its own begin:
+    // the file holds the whole record.
+    RecordItem cut = record;
+    cut.cut = true;
+    cut.recordBegin = record.begin;
+    cut.recordEnd = record.begin;
+    cut.begin = Conversions::dateTimeToSdkTime(QDateTime(QDate(2021, 3, 4), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(RsClientExportService::MakeFileName("Cam", cut), "Cam_2021-03-03T14_05_30Z.avi");
 }
 
 TEST_F(ExportServiceTest, RecordsBecomeFilesWithProgressAndAFinalCount)
@@ -274,6 +284,31 @@ TEST_F(ExportServiceTest, CancelStopsTheTaskAndWorksWhileIdle)
     EXPECT_EQ(emitted->Count("started "), 1u);
     EXPECT_EQ(emitted->Count("task started"), 1u);
     EXPECT_EQ(emitted->Count("task cancelled"), 2u);
+    sim->SetFaults(recsim::Faults());
+}
+
+TEST_F(ExportServiceTest, ARecorderThatTricklesFailsTheRecordAtItsDeadline)
+{
+    // An hour's record may take the silence limit and 2 ms a second: 17.2 s.
+    MakeService(10s, 2ms);
+    recsim::Faults trickle;
+    // Its pictures would take three minutes, with progress every two seconds
+    // or so: never silent for long, never done in time.
+    trickle.downloadTrickleMs = 50;
+    sim->SetFaults(trickle);
+    const int64_t hour = recsim::RecorderRecordDatabase::RecordedHourFrom(
+        recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
+    std::map<ChannelFullId, RecordsList> records;
+    records[client->Channel(0, 0)] = {RecordAt(hour, 3600)};
+    LogCapture log;
+    service->StartExport(records, Folder());
+    ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+    EXPECT_EQ(emitted->Count("status 0 The file download failed."), 1u);
+    EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
+    EXPECT_EQ(emitted->Count("record finished"), 0u);
+    EXPECT_NE(log.Find("download not over by its deadline"), -1) << log.Text();
+    EXPECT_TRUE(Eventually([&] { return sim->DownloadStopsTaken() >= 1; })) << "the recorder is told to stop";
+    EXPECT_TRUE(QDir(QString::fromStdString(Folder())).entryList({"*.avi"}, QDir::Files).isEmpty());
     sim->SetFaults(recsim::Faults());
 }
 

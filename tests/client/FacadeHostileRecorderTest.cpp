@@ -55,6 +55,8 @@ struct Behaviour {
     std::function<void(HostilePeer::Link&)> send;
     // The entries of every day-records answer (28 bytes each).
     std::vector<RSNetRecordItem> records;
+    // The entries of every month answer.
+    std::vector<RSNetDayRecord> days;
 };
 
 // A recorder of the maker with four channels that logs in anyone, answers
@@ -74,6 +76,12 @@ public:
                                       CONNECTION_METHOD_IP);
     }
     std::string Endpoint() const { return Info().GetEndpoint(); }
+    // The records the client asked to download, as it named them.
+    std::vector<RSNetRecordItem> Downloads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_downloads;
+    }
 
 private:
     void Serve(HostilePeer::Link& link)
@@ -100,10 +108,27 @@ private:
                 rsnetwire::Reader r(request.data(), request.size());
                 if (t == rsnetwire::MSG_QUERY_RECORDS) {
                     const uint32_t id = r.U32();
+                    const uint32_t kind = r.U32();
                     rsnetwire::Writer w(rsnetwire::MSG_REPLY);
-                    w.U32(id).U32(1).U32(0).U32(sizeof(RSNetRecordItem));
-                    w.Bytes(m_behaviour.records.data(), m_behaviour.records.size() * sizeof(RSNetRecordItem));
+                    if (kind == RSNET_QUERY_MONTH_DAYS) {
+                        w.U32(id).U32(1).U32(0).U32(sizeof(RSNetDayRecord));
+                        w.Bytes(m_behaviour.days.data(), m_behaviour.days.size() * sizeof(RSNetDayRecord));
+                    } else {
+                        w.U32(id).U32(1).U32(0).U32(sizeof(RSNetRecordItem));
+                        w.Bytes(m_behaviour.records.data(), m_behaviour.records.size() * sizeof(RSNetRecordItem));
+                    }
                     link.Send(w.Finish());
+                } else if (t == rsnetwire::MSG_DOWNLOAD_START) {
+                    const uint32_t id = r.U32();
+                    r.U32();  // the download's
+                    r.I32();  // channel
+                    RSNetRecordItem item{};
+                    r.Raw(&item, sizeof item);
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        m_downloads.push_back(item);
+                    }
+                    link.Accept(id);
                 } else if (t == rsnetwire::MSG_QUERY_PARAM || t == rsnetwire::MSG_SET_PARAM ||
                            t == rsnetwire::MSG_PTZ) {
                     link.Accept(r.U32());
@@ -122,6 +147,8 @@ private:
     }
 
     Behaviour m_behaviour;
+    std::mutex m_mutex;
+    std::vector<RSNetRecordItem> m_downloads;
     HostilePeer m_peer;
 };
 
@@ -252,8 +279,10 @@ RSNetRecordItem Record(const RSNetDateTime& begin, const RSNetDateTime& end, uin
     return item;
 }
 
-// Asks the client for one channel's records of 2026-03-02 from a recorder that answers with these.
-RecordsList QueryDay(const std::vector<RSNetRecordItem>& answer, bool& ok)
+// Asks the client for one channel's records of 2026-03-02 from a recorder that
+// answers with these; then, when given, lets `then` use the client and the recorder.
+RecordsList QueryDay(const std::vector<RSNetRecordItem>& answer, bool& ok,
+                     const std::function<void(Client&, HostileRecorder&, const RecordsList&)>& then = nullptr)
 {
     Behaviour behaviour;
     behaviour.records = answer;
@@ -268,23 +297,43 @@ RecordsList QueryDay(const std::vector<RSNetRecordItem>& answer, bool& ok)
     }
     const QDateTime day(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
     ok = client->GetImpl()->QueryDayRecords(client.Channel(recorder.Endpoint(), 0), day, out);
+    if (then) {
+        then(client, recorder, out);
+    }
     return out;
+}
+
+std::string Text(const SdkDateTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", int(t.year), int(t.month), int(t.day),
+                  int(t.hour), int(t.minute), int(t.second));
+    return text;
+}
+std::string Text(const RSNetDateTime& t)
+{
+    SdkDateTime s;
+    std::memcpy(static_cast<void*>(&s), &t, sizeof s);
+    return Text(s);
 }
 
 TEST(FacadeHostileRecorder, RecordsNoRecorderWritesAreRefused)
 {
+    // The years a recorder may write move on with the clock: the cases follow them.
+    const int last = RsRecordQuery::LastPlausibleYear();
+    const std::string after = std::to_string(last + 1);
     struct Case {
         const char* what;
         RSNetDateTime begin;
         RSNetDateTime end;
         bool kept;
-        const char* line;  // what the refusal logs
+        std::string line;  // what the refusal logs
     };
     const Case cases[] = {
-        {"a sound record", At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), true, nullptr},
-        {"a record of no length", At(2026, 3, 2, 9, 0, 0), At(2026, 3, 2, 9, 0, 0), true, nullptr},
-        {"one from the day before", At(2026, 3, 1, 23, 0, 0), At(2026, 3, 2, 0, 30, 0), true, nullptr},
-        {"the last plausible year", At(2030, 12, 31, 23, 59, 59), At(2030, 12, 31, 23, 59, 59), true, nullptr},
+        {"a sound record", At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), true, ""},
+        {"a record of no length", At(2026, 3, 2, 9, 0, 0), At(2026, 3, 2, 9, 0, 0), true, ""},
+        {"one from the day before", At(2026, 3, 1, 23, 0, 0), At(2026, 3, 2, 0, 30, 0), true, ""},
+        {"one into the last plausible year", At(2026, 3, 2, 8, 0, 0), At(last, 12, 31, 23, 59, 59), true, ""},
         {"the begin after the end", At(2026, 3, 2, 10, 0, 0), At(2026, 3, 2, 9, 59, 59), false,
          "Rec.Begin=2026-03-02 10:00:00 | Rec.End=2026-03-02 09:59:59 "},
         {"a begin a day after the end", At(2026, 3, 3, 0, 0, 0), At(2026, 3, 2, 23, 0, 0), false,
@@ -300,8 +349,8 @@ TEST(FacadeHostileRecorder, RecordsNoRecorderWritesAreRefused)
         {"second 255", At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 255), false, "Rec.Begin=2026-03-02 08:00:00 | Rec.End=2026-03-02 09:00:255 "},
         {"the year 2009", At(2009, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), false,
          "Rec.Begin.Year=2009 | Rec.End.Year=2026 "},
-        {"the year 2031", At(2026, 3, 2, 8, 0, 0), At(2031, 3, 2, 9, 0, 0), false,
-         "Rec.Begin.Year=2026 | Rec.End.Year=2031 "},
+        {"the year after the last plausible one", At(2026, 3, 2, 8, 0, 0), At(last + 1, 3, 2, 9, 0, 0), false,
+         "Rec.Begin.Year=2026 | Rec.End.Year=" + after + " "},
         {"the year 65535", At(65535, 255, 255, 255, 255, 255), At(65535, 255, 255, 255, 255, 255), false,
          "Rec.Begin.Year=65535"},
     };
@@ -323,7 +372,7 @@ TEST(FacadeHostileRecorder, RecordsNoRecorderWritesAreRefused)
     }
     EXPECT_EQ(types, kept);
     for (const Case& c : cases) {
-        if (c.line != nullptr) {
+        if (!c.line.empty()) {
             EXPECT_NE(log.Find(std::string("Incorrect Record: Request_Date=02/03 00:00:00 | ") + c.line), -1)
                 << c.what << "\n"
                 << log.Text();
@@ -346,6 +395,108 @@ TEST(FacadeHostileRecorder, OneDaysAnswerHoldsNoMoreThanADayCan)
                        std::to_string(sent - RsRecordQuery::MAX_DAY_RECORDS) + " left out"),
               -1)
         << log.Text();
+}
+
+TEST(FacadeHostileRecorder, ADaysRecordsAreHeldToTheDayAndDownloadedWhole)
+{
+    struct Case {
+        const char* what;
+        RSNetDateTime begin;
+        RSNetDateTime end;
+        bool kept;
+        RSNetDateTime shownBegin;  // when kept: as the day shows it
+        RSNetDateTime shownEnd;
+    };
+    const Case cases[] = {
+        {"within the day", At(2026, 3, 2, 8, 0, 0), At(2026, 3, 2, 9, 0, 0), true, At(2026, 3, 2, 8, 0, 0),
+         At(2026, 3, 2, 9, 0, 0)},
+        {"from the day before", At(2026, 3, 1, 23, 0, 0), At(2026, 3, 2, 0, 30, 0), true, At(2026, 3, 2, 0, 0, 0),
+         At(2026, 3, 2, 0, 30, 0)},
+        {"into the day after", At(2026, 3, 2, 23, 30, 0), At(2026, 3, 3, 0, 30, 0), true, At(2026, 3, 2, 23, 30, 0),
+         At(2026, 3, 2, 23, 59, 59)},
+        {"from 2010 to 2027", At(2010, 1, 1, 0, 0, 0), At(2027, 6, 1, 0, 0, 0), true, At(2026, 3, 2, 0, 0, 0),
+         At(2026, 3, 2, 23, 59, 59)},
+        {"ending in the day's first second", At(2026, 3, 1, 23, 0, 0), At(2026, 3, 2, 0, 0, 0), true,
+         At(2026, 3, 2, 0, 0, 0), At(2026, 3, 2, 0, 0, 0)},
+        {"a later day of a plausible year", At(2030, 6, 1, 8, 0, 0), At(2030, 6, 1, 9, 0, 0), false, {}, {}},
+        {"the day before", At(2026, 3, 1, 8, 0, 0), At(2026, 3, 1, 23, 59, 59), false, {}, {}},
+        {"the day after", At(2026, 3, 3, 0, 0, 0), At(2026, 3, 3, 0, 0, 1), false, {}, {}},
+    };
+    std::vector<RSNetRecordItem> answer;
+    std::vector<const Case*> kept;
+    for (uint32_t n = 0; n < sizeof cases / sizeof cases[0]; ++n) {
+        answer.push_back(Record(cases[n].begin, cases[n].end, n));
+        if (cases[n].kept) {
+            kept.push_back(&cases[n]);
+        }
+    }
+    LogCapture log;
+    bool ok = false;
+    std::vector<RSNetRecordItem> asked;
+    const std::string path = ::testing::TempDir() + "quorel-cut-record-" + std::to_string(::getpid()) + ".avi";
+    const RecordsList out = QueryDay(answer, ok, [&](Client& client, HostileRecorder& recorder, const RecordsList& records) {
+        // An export of what the day shows asks the recorder for its own records.
+        for (const RecordItem& record : records) {
+            const size_t before = recorder.Downloads().size();
+            EXPECT_TRUE(client->GetImpl()->StartDownloadRecord(client.Channel(recorder.Endpoint(), 0), &record, path));
+            EXPECT_TRUE(WaitUntil([&] { return recorder.Downloads().size() > before; }));
+            client->GetImpl()->StopDownloadRecord();
+        }
+        asked = recorder.Downloads();
+    });
+    std::remove(path.c_str());
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(out.size(), kept.size());
+    ASSERT_EQ(asked.size(), kept.size());
+    for (size_t n = 0; n < kept.size(); ++n) {
+        SCOPED_TRACE(kept[n]->what);
+        EXPECT_EQ(Text(out[n].begin), Text(kept[n]->shownBegin));
+        EXPECT_EQ(Text(out[n].end), Text(kept[n]->shownEnd));
+        EXPECT_EQ(Text(out[n].Whole().begin), Text(kept[n]->begin));
+        EXPECT_EQ(Text(out[n].Whole().end), Text(kept[n]->end));
+        EXPECT_EQ(Text(asked[n].begin), Text(kept[n]->begin));
+        EXPECT_EQ(Text(asked[n].end), Text(kept[n]->end));
+        EXPECT_EQ(asked[n].type, out[n].type);
+    }
+    for (const Case& c : cases) {
+        if (!c.kept) {
+            EXPECT_NE(log.Find("Record outside the day: Request_Date=02/03 00:00:00 | Rec.Begin=" + Text(c.begin) +
+                               " | Rec.End=" + Text(c.end) + " "),
+                      -1)
+                << c.what << "\n"
+                << log.Text();
+        }
+    }
+    EXPECT_NE(log.Find("FOUND & REMOVE 3 records outside the day"), -1) << log.Text();
+}
+
+TEST(FacadeHostileRecorder, AMonthsDaysOfImplausibleYearsAreLeftOut)
+{
+    const int last = RsRecordQuery::LastPlausibleYear();
+    const auto day = [](int year, int month, int d) {
+        RSNetDayRecord r{};
+        r.channelMask = 1;
+        r.year = uint16_t(year);
+        r.month = uint8_t(month);
+        r.day = uint8_t(d);
+        return r;
+    };
+    Behaviour behaviour;
+    behaviour.days = {day(2026, 12, 14), day(last, 6, 1), day(last + 1, 1, 1), day(65535, 1, 1), day(2009, 12, 31),
+                      day(2010, 1, 1)};
+    HostileRecorder recorder(behaviour);
+    Client client;
+    client->AddServer(recorder.Info());
+    ASSERT_TRUE(WaitUntil([&] { return client.LoggedIn(recorder.Endpoint()); }));
+    LogCapture log;
+    CalendarInfo calendar;
+    client->GetImpl()->QueryCalendarMonth(recorder.Endpoint(), 1, 2026, 12, calendar);
+    std::map<int32_t, CalendarInfo::Months> expected;
+    expected[2010][0] = 1u << 1;
+    expected[2026][11] = 1u << 14;
+    expected[last][5] |= 1u << 1;
+    EXPECT_EQ(calendar.years, expected) << calendar.ToString();
+    EXPECT_NE(log.Find("Request_Month=2026-12: 3 days that are no plausible dates left out"), -1) << log.Text();
 }
 
 // ---------------------------------------------------------------- alarm floods

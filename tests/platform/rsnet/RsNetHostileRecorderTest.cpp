@@ -638,4 +638,95 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
     std::remove(path.c_str());
 }
 
+// A recorder that sends a record's pictures and then says it is complete,
+// whatever size it declared for the record.
+TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeFailsAsAStoreFailureAndLeavesNoFile)
+{
+    const uint32_t kPictures = 300;
+    const size_t kPictureBytes = 32 * 1024;
+    const uint32_t sent = uint32_t(kPictures * kPictureBytes);
+    struct Case {
+        const char* what;
+        uint32_t declared;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"declared 4 KiB", 4096, false},
+        {"declared a third of what comes", sent / 3, false},
+        {"declared what comes", sent, true},
+        {"declared a little less than comes, as an estimate may be", sent - sent / 10, true},
+        {"not declared", 0, true},
+        {"declared 4 GiB or more", 0xFFFFFFFFu, true},
+    };
+    const std::string path = ::testing::TempDir() + "rsnet-declared-" + std::to_string(::getpid()) + ".avi";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::atomic<bool> stopped{false};
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            link.Serve([&](uint16_t type, Reader& r) {
+                if (type == MSG_DOWNLOAD_STOP) {
+                    stopped.store(true);
+                    return;
+                }
+                if (type != MSG_DOWNLOAD_START) {
+                    return;
+                }
+                const uint32_t request = r.U32();
+                const uint32_t id = r.U32();
+                link.Accept(request);
+                std::vector<uint8_t> picture(kPictureBytes, 0x22);
+                picture[0] = 0xFF;
+                picture[1] = 0xD8;
+                for (uint32_t n = 0; n < kPictures; ++n) {
+                    Writer w(MSG_DOWNLOAD_PICTURE);
+                    w.U32(id).I32(int32_t((n + 1) * 100 / kPictures)).U16(64).U16(48).U32(25);
+                    w.Bytes(picture.data(), picture.size());
+                    if (!link.Send(w.Finish())) {
+                        return;
+                    }
+                }
+                Writer end(MSG_DOWNLOAD_END);
+                end.U32(id).U32(RSNetMsgDownloadRecordComplete);
+                link.Send(end.Finish());
+            });
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
+        RSNetRecordItem item{};
+        item.size = c.declared;
+        RSNetDownloadRecord download{};
+        download.record = &item;
+        std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
+        download.path = download.pathText;
+        download.callback = &DownloadCode;
+        download.user = log.get();
+        RSNetDownloadHandle downloadHandle = RSNetStartDownloadRecord(handle, &download);
+        ASSERT_NE(downloadHandle, 0u);
+        ASSERT_TRUE(log->log.WaitFor([&] {
+            return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress &&
+                   log->downloadCodes.back() != RSNetMsgDownloadRecordComplete;
+        }));
+        const auto codes = log->log.Read<std::vector<uint32_t>>([&] { return log->downloadCodes; });
+        struct stat st;
+        if (c.complete) {
+            ASSERT_GE(codes.size(), 2u);
+            EXPECT_EQ(codes[codes.size() - 2], uint32_t(RSNetMsgDownloadRecordComplete));
+            EXPECT_EQ(codes.back(), uint32_t(RSNetMsgDownloadFinished));
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_GT(uint64_t(st.st_size), uint64_t(sent));
+        } else {
+            // The recorder is told to stop, nothing counts the record as written,
+            // and no file is left, whole or not.
+            EXPECT_EQ(codes.back(), uint32_t(RSNetMsgDownloadStoreFailed));
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(RSNetMsgDownloadRecordComplete)), 0);
+            EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }));
+            EXPECT_NE(::stat(path.c_str(), &st), 0) << "no file is left";
+        }
+        RSNetStopDownloadRecord(&downloadHandle);
+        TearDown();
+        std::remove(path.c_str());
+    }
+}
+
 }  // namespace

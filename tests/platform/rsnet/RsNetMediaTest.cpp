@@ -1,6 +1,7 @@
 // Live previews, record queries, record play and downloads of the recorder
 // network library against a simulated recorder in this process.
 
+#include "AviFileReader.h"
 #include "RsNetTestSupport.h"
 
 #include "RsFrameFormat.h"
@@ -554,57 +555,30 @@ TEST_F(RsNetDownloadTest, WritesAPlayableMotionJpegAviWithProgressThenCompleteTh
     RSNetStopDownloadRecord(&handle);  // after the end: harmless
 
     const std::vector<uint8_t> avi = ReadFile(m_path);
-    ASSERT_GT(avi.size(), 224u);
-    EXPECT_EQ(std::string(avi.begin(), avi.begin() + 4), "RIFF");
-    EXPECT_EQ(Word(avi, 4), avi.size() - 8);
-    EXPECT_EQ(std::string(avi.begin() + 8, avi.begin() + 12), "AVI ");
-    EXPECT_EQ(std::string(avi.begin() + 108, avi.begin() + 112), "vids");
-    EXPECT_EQ(std::string(avi.begin() + 112, avi.begin() + 116), "MJPG");
-    EXPECT_EQ(Word(avi, 48), 10u);  // frames in the main header
-    EXPECT_EQ(Word(avi, 64), 704u);
-    EXPECT_EQ(Word(avi, 68), 576u);
-    // The header lists close exactly where the next one begins, and the
-    // stream header and format describe one Motion-JPEG picture per second.
-    EXPECT_EQ(std::string(avi.begin() + 12, avi.begin() + 16), "LIST");
-    EXPECT_EQ(std::string(avi.begin() + 20, avi.begin() + 24), "hdrl");
-    ASSERT_EQ(20 + Word(avi, 16), 212u);
-    EXPECT_EQ(std::string(avi.begin() + 212, avi.begin() + 216), "LIST");
-    EXPECT_EQ(std::string(avi.begin() + 220, avi.begin() + 224), "movi");
-    EXPECT_EQ(std::string(avi.begin() + 24, avi.begin() + 28), "avih");
-    EXPECT_EQ(Word(avi, 28), 56u);
-    EXPECT_EQ(Word(avi, 32), 1000000u);  // microseconds per picture
+    const AviFile file = ReadAviFile(avi);
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.riffs.size(), 1u);
+    EXPECT_EQ(file.riffs[0].size, avi.size() - 8);
+    EXPECT_EQ(file.handler, "vidsMJPG");
+    EXPECT_EQ(file.avihFrames, 10u);
+    EXPECT_EQ(file.strhLength, 10u);
+    EXPECT_EQ(file.dmlhFrames, 10u);
+    EXPECT_EQ(file.width, 704u);
+    EXPECT_EQ(file.height, 576u);
+    EXPECT_EQ(file.microsPerFrame, 1000000u);  // one picture per second
+    EXPECT_EQ(file.scale, 1u);
+    EXPECT_EQ(file.rate, 1u);
     EXPECT_NE(Word(avi, 44) & 0x10u, 0u);  // has an index
-    EXPECT_EQ(Word(avi, 56), 1u);         // streams
-    EXPECT_EQ(std::string(avi.begin() + 96, avi.begin() + 100), "strl");
-    EXPECT_EQ(88 + 8 + Word(avi, 92), 212u);
-    EXPECT_EQ(Word(avi, 128), 1u);   // scale
-    EXPECT_EQ(Word(avi, 132), 1u);   // rate
-    EXPECT_EQ(Word(avi, 140), 10u);  // length
-    EXPECT_EQ(std::string(avi.begin() + 164, avi.begin() + 168), "strf");
-    EXPECT_EQ(Word(avi, 172), 40u);
-    EXPECT_EQ(Word(avi, 176), 704u);
-    EXPECT_EQ(Word(avi, 180), 576u);
-    EXPECT_EQ(std::string(avi.begin() + 188, avi.begin() + 192), "MJPG");
-    // Walk the index: ten key pictures, each a JPEG at the offset it names.
-    const uint32_t moviSize = Word(avi, 216);
-    const size_t idx = 220 + moviSize;
-    ASSERT_LT(idx + 8, avi.size());
-    ASSERT_EQ(std::string(avi.begin() + idx, avi.begin() + idx + 4), "idx1");
-    ASSERT_EQ(Word(avi, idx + 4), 160u);
-    for (int i = 0; i < 10; ++i) {
-        const size_t entry = idx + 8 + 16 * i;
-        EXPECT_EQ(std::string(avi.begin() + entry, avi.begin() + entry + 4), "00dc");
-        const size_t chunk = 220 + Word(avi, entry + 8);
-        const uint32_t size = Word(avi, entry + 12);
-        ASSERT_LE(chunk + 8 + size, avi.size());
-        EXPECT_EQ(std::string(avi.begin() + chunk, avi.begin() + chunk + 4), "00dc");
-        EXPECT_EQ(Word(avi, chunk + 4), size);
-        EXPECT_EQ(avi[chunk + 8], 0xFF);
-        EXPECT_EQ(avi[chunk + 9], 0xD8);
-        if (i == 9) {
-            EXPECT_EQ(JpegSize(avi.data() + chunk + 8, size), QSize(704, 576));
-        }
+    EXPECT_EQ(Word(avi, 56), 1u);          // streams
+    // Both indexes name the ten key pictures of the movi list, each a JPEG.
+    ASSERT_EQ(file.movi.size(), 10u);
+    EXPECT_EQ(file.indexed, file.movi);
+    EXPECT_EQ(file.idx1, file.movi);
+    for (const AviFile::Picture& p : file.movi) {
+        EXPECT_EQ(avi[p.data], 0xFF);
+        EXPECT_EQ(avi[p.data + 1], 0xD8);
     }
+    EXPECT_EQ(JpegSize(avi.data() + file.movi.back().data, file.movi.back().size), QSize(704, 576));
 }
 
 TEST_F(RsNetDownloadTest, FailuresEndWithTheirCodeAndLeaveNoFile)
@@ -880,22 +854,30 @@ std::vector<uint8_t> PatternPicture(size_t size, int seed)
     return p;
 }
 
-TEST(RsNetAviWriterTest, EveryPictureLiesWholeWhereTheIndexSaysHoweverTheWritesAreCut)
+TEST(RsNetAviWriterTest, EveryPictureLiesWholeWhereTheIndexesSayInAsManyRiffChunksAsTheLimitNeeds)
 {
     struct Case {
         const char* name;
         std::vector<size_t> sizes;
+        uint64_t riffLimit;
+        size_t riffs;
     };
+    const uint64_t kDefault = RsNetAviWriter::DEFAULT_RIFF_LIMIT;
     const Case cases[] = {
-        {"a few short pictures, odd and even", {1, 2, 30001, 30000}},
-        {"many pictures past several buffers' worth", std::vector<size_t>(120, 29999)},
-        {"one picture longer than the buffer between short ones", {1001, (3u << 19) + 1, 17, (1u << 20) - 8}},
+        {"a few short pictures, odd and even", {1, 2, 30001, 30000}, kDefault, 1},
+        {"many pictures past several buffers' worth", std::vector<size_t>(120, 29999), kDefault, 1},
+        {"one picture longer than the buffer between short ones", {1001, (3u << 19) + 1, 17, (1u << 20) - 8}, kDefault, 1},
+        // A small limit stands for the 4 GiB one chunk can span: the same
+        // chunks and indexes as in a file of many GiB, in a few hundred KiB.
+        {"pictures past one RIFF chunk's limit", std::vector<size_t>(40, 9999), 64 * 1024, 7},
+        {"a picture larger than the limit has a chunk of its own", {100, 200 * 1024 + 1, 100, 100}, 64 * 1024, 3},
+        {"a limit each picture fills alone", {5000, 5001, 5002}, 1, 3},
     };
     const std::string path = "/tmp/quorel-rsnet-avi-writer-" + std::to_string(::getpid()) + ".avi";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint8_t>> pictures;
-        RsNetAviWriter writer;
+        RsNetAviWriter writer(c.riffLimit);
         ASSERT_TRUE(writer.Open(path));
         for (size_t n = 0; n < c.sizes.size(); ++n) {
             pictures.push_back(PatternPicture(c.sizes[n], int(n)));
@@ -903,33 +885,44 @@ TEST(RsNetAviWriterTest, EveryPictureLiesWholeWhereTheIndexSaysHoweverTheWritesA
         }
         ASSERT_TRUE(writer.Close());
         const std::vector<uint8_t> avi = ReadFile(path);
+        const ProbeVerdict probe = ProbeAvi(path);
         std::remove(path.c_str());
 
-        ASSERT_GT(avi.size(), 224u);
-        EXPECT_EQ(std::string(avi.begin(), avi.begin() + 4), "RIFF");
-        EXPECT_EQ(Word(avi, 4), avi.size() - 8);
-        EXPECT_EQ(Word(avi, 48), uint32_t(pictures.size()));
-        const size_t idx = 220 + Word(avi, 216);
-        ASSERT_EQ(idx + 8 + 16 * pictures.size(), avi.size());
-        ASSERT_EQ(std::string(avi.begin() + idx, avi.begin() + idx + 4), "idx1");
-        size_t expectedChunk = 224;  // the pictures follow one another from the "movi" list's start
+        const AviFile file = ReadAviFile(avi);
+        ASSERT_EQ(file.error, "");
+        ASSERT_EQ(file.riffs.size(), c.riffs);
+        ASSERT_EQ(file.indexFrames.size(), c.riffs);
+        uint64_t riffBytes = 0;
+        for (size_t n = 0; n < file.riffs.size(); ++n) {
+            riffBytes += 8 + uint64_t(file.riffs[n].size);
+            // Only a picture that alone exceeds the limit makes a chunk larger.
+            if (file.indexFrames[n] > 1) {
+                EXPECT_LE(8 + uint64_t(file.riffs[n].size), c.riffLimit) << n;
+            }
+        }
+        EXPECT_EQ(riffBytes, avi.size());
+        // Every picture lies whole in a movi list, in order, and the standard
+        // indexes name each once; idx1 names those of the first RIFF chunk.
+        ASSERT_EQ(file.movi.size(), pictures.size());
+        EXPECT_EQ(file.indexed, file.movi);
+        ASSERT_LE(file.idx1.size(), file.movi.size());
+        EXPECT_EQ(file.idx1, std::vector<AviFile::Picture>(file.movi.begin(), file.movi.begin() + long(file.idx1.size())));
+        EXPECT_EQ(file.idx1.size(), file.indexFrames[0]);
+        EXPECT_EQ(file.avihFrames, file.indexFrames[0]);
+        EXPECT_EQ(file.strhLength, pictures.size());
+        EXPECT_EQ(file.dmlhFrames, pictures.size());
         for (size_t n = 0; n < pictures.size(); ++n) {
             SCOPED_TRACE(n);
-            const size_t entry = idx + 8 + 16 * n;
-            const size_t chunk = 220 + Word(avi, entry + 8);
-            const uint32_t size = Word(avi, entry + 12);
-            ASSERT_EQ(chunk, expectedChunk);
-            ASSERT_EQ(size, pictures[n].size());
-            ASSERT_LE(chunk + 8 + size + (size & 1), idx);
-            EXPECT_EQ(std::string(avi.begin() + chunk, avi.begin() + chunk + 4), "00dc");
-            EXPECT_EQ(Word(avi, chunk + 4), size);
-            EXPECT_TRUE(std::equal(pictures[n].begin(), pictures[n].end(), avi.begin() + chunk + 8));
-            if (size & 1) {
-                EXPECT_EQ(avi[chunk + 8 + size], 0);
+            ASSERT_EQ(file.movi[n].size, pictures[n].size());
+            EXPECT_TRUE(std::equal(pictures[n].begin(), pictures[n].end(), avi.begin() + long(file.movi[n].data)));
+            if (pictures[n].size() & 1) {
+                EXPECT_EQ(avi[file.movi[n].data + pictures[n].size()], 0);
             }
-            expectedChunk = chunk + 8 + size + (size & 1);
         }
-        EXPECT_EQ(expectedChunk, idx);
+        // A reader that owes nothing to ours finds every picture and nothing amiss.
+        ASSERT_TRUE(probe.ran) << probe.complaints;
+        EXPECT_EQ(probe.frames, long(pictures.size()));
+        EXPECT_EQ(probe.complaints, "");
     }
 }
 
