@@ -313,8 +313,15 @@ TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsOwnerOnlyFileE
     }
     copy.start(program());
     ASSERT_TRUE(waitForChannel(program(), copy));
-    EXPECT_FALSE(ClientCopy::readAll(stderrLog).contains(QStringLiteral("left from the last run")));
-    // What the running copy has written there so far.
+    // The copy empties the file once it knows it runs, just after it has taken the channel.
+    QElapsedTimer emptied;
+    emptied.start();
+    while (ClientCopy::readAll(stderrLog).contains(QStringLiteral("left from the last run"))
+           && emptied.elapsed() < PROCESS_WAIT_MS) {
+        QThread::msleep(50);
+    }
+    ASSERT_FALSE(ClientCopy::readAll(stderrLog).contains(QStringLiteral("left from the last run")));
+    // What the running copy has written there so far (it may write more over it).
     {
         QFile running(stderrLog);
         ASSERT_TRUE(running.open(QIODevice::Append));
@@ -328,7 +335,10 @@ TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsOwnerOnlyFileE
     EXPECT_EQ(0, second.waitForExit());
     EXPECT_TRUE(second.log().contains(QStringLiteral("Client application is already started")));
     const QByteArray after = ClientCopy::readAll(stderrLog).toUtf8();
-    EXPECT_TRUE(after.startsWith(written)) << "the running copy's lines are kept";
+    // Emptied under the running copy, the file would be shorter, or start with the
+    // zeros of the gap up to where that copy writes its next line.
+    EXPECT_GE(after.size(), written.size()) << "the running copy's lines are kept";
+    EXPECT_FALSE(after.startsWith('\0'));
 
     copy.signal(SIGTERM);
     EXPECT_EQ(0, copy.waitForExit());

@@ -15,6 +15,11 @@ CASES=(
     "folder|folder|is not a regular file"
 )
 
+# The folder's entries but the logs: kind and mode, name, a link's target.
+entries() {
+    find "$1" -mindepth 1 -maxdepth 1 ! -name 'quorel-client*' -printf '%M %f %l\n' | sort
+}
+
 for case in "${CASES[@]}"; do
     IFS='|' read -r NAME KIND REASON <<<"$case"
     export XDG_CONFIG_HOME="$ACC_OUT/config-$NAME"
@@ -35,7 +40,7 @@ for case in "${CASES[@]}"; do
             chmod 600 "$INI" ;;
         folder) mkdir -p "$INI" ;;
     esac
-    BEFORE=$(ls -la "$FOLDER" | grep -v ' \.\.\?$' | awk '{print $1, $NF}' | sort)
+    BEFORE=$(entries "$FOLDER")
 
     acc_start "client-$NAME" "$CLIENT"
     WID=""
@@ -58,7 +63,7 @@ for case in "${CASES[@]}"; do
     acc_expect_exit "client-$NAME" 1 60
     tail -1 "$LOG" | grep -q -- '----- TERMINATE -----$' || acc_fail "$NAME: the log does not end with the TERMINATE line"
     # The refused file is left as it was, and no backup was made of it.
-    AFTER=$(ls -la "$FOLDER" | grep -v ' \.\.\?$' | awk '{print $1, $NF}' | grep -v 'quorel-client' | sort)
+    AFTER=$(entries "$FOLDER")
     [ "$AFTER" = "$BEFORE" ] || acc_fail "$NAME: the settings folder changed: $AFTER"
 done
 echo "PASS"
