@@ -76,6 +76,16 @@ std::uint64_t FileSystem::GetSize(const std::string& path) const
     return size;
 }
 
+bool FileSystem::MakeOwnerOnly(const std::string& path) const
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool narrowed = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return narrowed;
+}
+
 bool FileSystem::Delete(const std::string& path) const
 {
     return ::unlink(path.c_str()) == 0;

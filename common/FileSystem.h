@@ -36,6 +36,11 @@ public:
     // Fails, leaving both paths as they were, when newPath already exists.
     bool Move(const std::string& existingPath, const std::string& newPath) const;
 
+    // Creates the file when it is missing and takes every access from others (for
+    // files that name what the operator did, such as the logs). False when the file
+    // can be neither created nor narrowed.
+    bool MakeOwnerOnly(const std::string& path) const;
+
     // Size of an open stream without moving its position; 0 for a null stream or on failure.
     std::int64_t GetOpenFileSize(std::FILE* file) const;
 

@@ -99,6 +99,8 @@ Logger::Logger(const std::string& path, int levelMask, bool console)
       m_path(path),
       m_consoleLevelMask(levelMask)
 {
+    // The log names recorders, addresses, users and what the operator watched.
+    FileSystem::Instance().MakeOwnerOnly(path);
     m_stream->open(path, std::ios::out | std::ios::app);
     m_size = FileSystem::Instance().GetSize(path);
 }
@@ -146,6 +148,8 @@ void Logger::RollOver()
     fs.Delete(backup);
     m_stream.reset(new std::ofstream);
     if (fs.Move(m_path, backup)) {
+        // The backup keeps the log's owner-only mode; the new file gets it before its first line.
+        fs.MakeOwnerOnly(m_path);
         m_stream->open(m_path, std::ios::out | std::ios::trunc);
     } else {
         // The log could not be moved aside: truncating it now would lose it. Keep appending

@@ -210,6 +210,10 @@ FileState prepareForUse()
         Logger::Log(LOG_WARN, "CONFIG", "%s lacks the database connection settings; restoring it from %s",
                     file.toStdString(), bakFile.toStdString());
     } else if (bak.state != FileState::Parsed) {
+        if (bak.state == FileState::Unreadable) {
+            Logger::Log(LOG_WARN, "CONFIG", "The backup cannot be used to restore %s: %s", file.toStdString(),
+                        bak.error.toStdString());
+        }
         if (current.state == FileState::Damaged) {
             Logger::Log(LOG_WARN, "CONFIG", "%s does not parse and there is no backup that does; defaults are used",
                         file.toStdString());

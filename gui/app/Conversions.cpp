@@ -337,5 +337,9 @@ QString sanitizeFileName(const QString& text)
     static const QRegularExpression forbidden(QStringLiteral("[<>:\"\\\\?*|/]"));
     QString result = text;
     result.replace(forbidden, QStringLiteral("_"));
+    // A name with a leading dot is hidden: a channel named ".Hof" would export out of sight.
+    if (result.startsWith(QLatin1Char('.'))) {
+        result[0] = QLatin1Char('_');
+    }
     return result;
 }

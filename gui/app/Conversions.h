@@ -76,5 +76,6 @@ std::string sdkTimeToStdString(const SdkDateTime& sdkTime, bool shortFormat = fa
 
 }  // namespace Conversions
 
-// Replaces each of < > : " \ ? * | / by "_", so that the text can name a file.
+// Replaces each of < > : " \ ? * | / by "_", so that the text can name a file, and a
+// leading "." too, so that the file is not hidden.
 QString sanitizeFileName(const QString& text);

@@ -1,5 +1,6 @@
 #include "DatabaseErrorReporter.h"
 
+#include "ConfigFile.h"
 #include "DatabaseManager.h"
 #include "MessageDialog.h"
 #include "ModalRunner.h"
@@ -7,11 +8,25 @@
 #include <QPointer>
 #include <QWidget>
 
-void installDatabaseErrorReporter(std::function<QWidget*()> parentOf)
+namespace {
+
+std::function<void(const QString&, const QString&)> errorBox(std::function<QWidget*()> parentOf)
 {
-    DatabaseManager::setErrorReporter([parentOf](const QString& title, const QString& text) {
+    return [parentOf](const QString& title, const QString& text) {
         QWidget* parent = parentOf ? parentOf() : nullptr;
         MessageDialog dialog(parent, title, text, MessageDialog::KIND_ERROR);
         ModalRunner::exec(dialog);
-    });
+    };
+}
+
+}  // namespace
+
+void installDatabaseErrorReporter(std::function<QWidget*()> parentOf)
+{
+    DatabaseManager::setErrorReporter(errorBox(std::move(parentOf)));
+}
+
+void installSettingsErrorReporter(std::function<QWidget*()> parentOf)
+{
+    ConfigFile::setErrorReporter(errorBox(std::move(parentOf)));
 }

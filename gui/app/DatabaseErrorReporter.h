@@ -7,3 +7,6 @@ class QWidget;
 // Shows every database failure to the operator in an error message box, over the
 // window that parentOf gives at that moment (none before the main window exists).
 void installDatabaseErrorReporter(std::function<QWidget*()> parentOf);
+
+// The same for the settings file: a file the client refuses to read, a save that failed.
+void installSettingsErrorReporter(std::function<QWidget*()> parentOf);

@@ -97,6 +97,18 @@ UserRecord userFromRow(const QSqlQuery& q)
     return user;
 }
 
+// A view's or layout's name as it is kept and shown. The dialogs take 64 characters;
+// a row written by other means may hold megabytes, which every tab, menu and title
+// would copy and measure. Cut as a recorder's text fields are: at a byte width, then
+// made valid UTF-8 without control characters (a cut inside a character leaves U+FFFD).
+constexpr std::size_t kMaxStoredNameBytes = 256;
+
+QString storedName(const QVariant& value)
+{
+    const QByteArray utf8 = value.toString().toUtf8();
+    return QString::fromStdString(CleanRecorderText(ReadBoundedText(utf8.constData(), kMaxStoredNameBytes)));
+}
+
 // The most merged cells a stored layout can have: one per position of the largest grid.
 constexpr int kMaxLayoutCells = CameraLayout::kLargestResolution * CameraLayout::kLargestResolution;
 
@@ -164,7 +176,7 @@ ViewLayoutRecord layoutFromRow(const QSqlQuery& q)
     ViewLayoutRecord l;
     l.id = q.value(0).toInt();
     l.uuid = QUuid(q.value(1).toString());
-    l.name = q.value(2).toString();
+    l.name = storedName(q.value(2));
     l.resolution = q.value(3).toInt();
     return l;
 }
@@ -1373,7 +1385,7 @@ bool DatabaseManager::loadViews(int userId, bool bookmark, QMap<QUuid, ViewRecor
         ViewRecord v;
         v.id = q.value(0).toInt();
         v.uuid = QUuid(q.value(1).toString());
-        v.name = q.value(2).toString();
+        v.name = storedName(q.value(2));
         v.bookmark = q.value(3).toBool();
         v.monitorType = q.value(4).toInt();
         v.monitorScreenIndex = q.value(5).toInt();

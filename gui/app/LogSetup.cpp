@@ -1,6 +1,7 @@
 #include "LogSetup.h"
 
 #include "ConfigFile.h"
+#include "FileSystem.h"
 #include "Logging.h"
 #include "QtMessageCheck.h"
 
@@ -89,11 +90,22 @@ void initLogFiles(const QString& folder, const QString& exeName, bool console, c
         std::locale::global(std::locale::classic());
     }
 
-    if (!console) {
-        const QString stderrPath = QStringLiteral("%1/%2.stderr.log").arg(folder, exeName);
-        if (!std::freopen(QFile::encodeName(stderrPath).constData(), "w", stderr)) {
-            Logger::Log(LOG_WARN, "MAIN", "Standard error cannot be written to %s", stderrPath.toStdString());
-        }
+}
+
+void redirectStandardError(const QString& folder, const QString& exeName)
+{
+    const QString stderrPath = QStringLiteral("%1/%2.stderr.log").arg(folder, exeName);
+    const QByteArray native = QFile::encodeName(stderrPath);
+    // Created owner-only before it is emptied: what reaches standard error is the log's kin.
+    if (!FileSystem::Instance().MakeOwnerOnly(native.toStdString()) || !std::freopen(native.constData(), "w", stderr)) {
+        Logger::Log(LOG_WARN, "MAIN", "Standard error cannot be written to %s", stderrPath.toStdString());
+    }
+}
+
+void initStandardError(const DebugSettings& settings)
+{
+    if (!settings.enableLog) {
+        redirectStandardError(ConfigFile::directory(), QString::fromLatin1(LOG_FILE_BASE_NAME));
     }
 }
 

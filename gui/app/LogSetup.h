@@ -21,9 +21,16 @@ int logLevelMask(const DebugSettings& settings);
 std::set<std::string> facilityClassSet(const QString& text);
 
 // Creates the process-wide logger "<folder>/<exeName>.log" with the settings' mask and
-// class filter and copies lines to the console when console is set; without a console,
-// standard error is written to "<folder>/<exeName>.stderr.log", emptied first.
+// class filter and copies lines to the console when console is set.
 void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings);
+
+// Standard error to "<folder>/<exeName>.stderr.log", owner-only, emptied first.
+void redirectStandardError(const QString& folder, const QString& exeName);
+
+// Without a console copy of the log, standard error goes to the settings folder's
+// "<base>.stderr.log". Called only once this copy knows it runs: a second start that
+// ends at the single-instance check must not empty the running copy's file.
+void initStandardError(const DebugSettings& settings);
 
 // Qt's warnings about a call, connection or property that misses its target
 // (QtMessageCheck.h) go to the log as errors and to standard error, with the prefix

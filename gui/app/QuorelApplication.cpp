@@ -12,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <typeinfo>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -45,14 +49,12 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// The channel's folder: whoever can write in it could answer in this user's
-// place, so it is a real folder (no link) of this user's with no access for
+// A folder for the channel under base: whoever can write in it could answer in this
+// user's place, so it is a real folder (no link) of this user's with no access for
 // others. It is made so when missing, narrowed when it is ours but open, and
 // refused when it is someone else's.
-QString privateFolder(QString* error)
+QString privateFolder(const QString& base, QString* error)
 {
-    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    const QString base = QDir::isAbsolutePath(runtime) ? runtime : QDir::tempPath();
     const uid_t uid = ::geteuid();
     const QString folder = QStringLiteral("%1/quorel-client-%2").arg(base).arg(uid);
     const QByteArray native = QFile::encodeName(folder);
@@ -85,6 +87,70 @@ QString privateFolder(QString* error)
         return QString();
     }
     return folder;
+}
+
+// Where the channel's folder may be, in this order: the runtime folder (else the
+// temporary one), which anyone may have filled first; then the settings folder,
+// which is the user's own.
+struct ChannelBase
+{
+    QString folder;
+    bool ours; // made when missing
+};
+
+std::vector<ChannelBase> channelBases()
+{
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    return {{QDir::isAbsolutePath(runtime) ? runtime : QDir::tempPath(), false}, {ConfigFile::directory(), true}};
+}
+
+// A channel in Linux's abstract socket namespace: "@" and the name. No folder
+// guards it, so only the peer check tells a copy of this user from a squatter.
+bool isAbstract(const QString& name)
+{
+    return name.startsWith(QLatin1Char('@'));
+}
+
+socklen_t abstractAddress(const QString& name, sockaddr_un& address)
+{
+    const QByteArray bytes = name.mid(1).toUtf8();
+    address = sockaddr_un {};
+    address.sun_family = AF_UNIX;
+    const int length = std::min(bytes.size(), MAX_SOCKET_PATH_BYTES);
+    std::memcpy(address.sun_path + 1, bytes.constData(), size_t(length));
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(length));
+}
+
+// Listens on the channel; false with the reason in problem.
+bool listenOnChannel(StatusServer& server, const QString& name, QString& problem)
+{
+    if (!isAbstract(name)) {
+        // Nobody of ours answered: a socket file left by a killed copy would stop the listen.
+        QLocalServer::removeServer(name);
+        if (!server.listen(name)) {
+            problem = server.errorString();
+            return false;
+        }
+        return true;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(name, address);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0) {
+        const int code = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        problem = code == EADDRINUSE ? QStringLiteral("%1 is held by another process").arg(name)
+                                     : QStringLiteral("%1: %2").arg(name, systemError(code));
+        return false;
+    }
+    if (!server.listen(qintptr(fd))) {
+        ::close(fd);
+        problem = server.errorString();
+        return false;
+    }
+    return true;
 }
 
 // Only a copy of this same user may tell this one not to start: the user id of
@@ -138,23 +204,54 @@ QString QuorelApplication::channelName(const std::string& programPath, QString* 
     }
     // A short name leaves most of a socket path's few bytes to the folder.
     const QByteArray key = path.toUtf8() + '\0' + QByteArray::number(::geteuid());
-    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
-    QString problem;
-    const QString folder = privateFolder(&problem);
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    QStringList problems;
     QString name;
-    if (!folder.isEmpty()) {
-        name = folder + QStringLiteral("/qdc-") + QString::fromLatin1(digest);
-        if (QFile::encodeName(name).size() > MAX_SOCKET_PATH_BYTES) {
-            problem = QStringLiteral("the socket path %1 is longer than the %2 bytes a local socket allows")
-                          .arg(name)
-                          .arg(MAX_SOCKET_PATH_BYTES);
-            name.clear();
+    for (const ChannelBase& base : channelBases()) {
+        if (base.ours) {
+            QDir().mkpath(base.folder);
         }
+        QString problem;
+        const QString folder = privateFolder(base.folder, &problem);
+        if (!folder.isEmpty()) {
+            const QString candidate = folder + QStringLiteral("/qdc-") + digest;
+            if (QFile::encodeName(candidate).size() <= MAX_SOCKET_PATH_BYTES) {
+                name = candidate;
+                break;
+            }
+            problem = QStringLiteral("the socket path %1 is longer than the %2 bytes a local socket allows")
+                          .arg(candidate)
+                          .arg(MAX_SOCKET_PATH_BYTES);
+        }
+        problems << problem;
+    }
+    if (name.isEmpty()) {
+        name = QStringLiteral("@quorel-client-%1-%2").arg(::geteuid()).arg(digest);
     }
     if (error) {
-        *error = problem;
+        *error = problems.join(QStringLiteral("; "));
     }
     return name;
+}
+
+bool QuorelApplication::connectToChannel(QLocalSocket& socket, const QString& name)
+{
+    if (!isAbstract(name)) {
+        socket.connectToServer(name, QIODevice::ReadWrite);
+        return socket.waitForConnected(0);
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(name, address);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0
+        || !socket.setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 bool QuorelApplication::checkSingleInstance(const std::string& programPath)
@@ -164,15 +261,16 @@ bool QuorelApplication::checkSingleInstance(const std::string& programPath)
 
 bool QuorelApplication::checkSingleInstance(const std::string& programPath, const Timing& timing)
 {
-    QString problem;
-    const QString name = channelName(programPath, &problem);
+    QString notes;
+    const QString name = channelName(programPath, &notes);
+    if (!notes.isEmpty()) {
+        Logger::Log(LOG_WARN, LOG_CLASS_APP, "The single-instance channel is %s: %s", name.toStdString(),
+                    notes.toStdString());
+    }
     {
         QLocalSocket socket;
-        if (!name.isEmpty()) {
-            socket.connectToServer(name, QIODevice::ReadWrite);
-        }
         uid_t peer = static_cast<uid_t>(-1);
-        if (name.isEmpty() || !socket.waitForConnected(0)) {
+        if (!connectToChannel(socket, name)) {
             // Another copy may be starting or ending: give it time to take or leave the channel.
             const std::string user = System::GetUserName();
             for (int waited = 0; System::GetProcessCount(user) != 0 && waited < timing.startupWaitMs;
@@ -206,14 +304,8 @@ bool QuorelApplication::checkSingleInstance(const std::string& programPath, cons
     }
 
     m_statusServer = new StatusServer(this);
-    if (!name.isEmpty()) {
-        // Nobody of ours answered: a socket file left by a killed copy would stop the listen.
-        QLocalServer::removeServer(name);
-        if (!m_statusServer->listen(name)) {
-            problem = m_statusServer->errorString();
-        }
-    }
-    if (!problem.isEmpty()) {
+    QString problem;
+    if (!listenOnChannel(*m_statusServer, name, problem)) {
         Logger::Log(LOG_ERROR, LOG_CLASS_APP,
                     "The single-instance channel cannot listen: %s. This copy runs without it: a second start "
                     "of the client does not find it",

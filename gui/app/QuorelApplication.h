@@ -7,6 +7,7 @@
 #include <string>
 
 class Client;
+class QLocalSocket;
 class StatusServer;
 
 // The application object: the crash-report writer and the log's start line (through
@@ -34,11 +35,14 @@ public:
 
     // The single-instance channel's socket for a program path: a short name made
     // from the path made canonical (a relative start or a link meets the running
-    // copy) and the user id, in a folder of this user's alone (under
-    // XDG_RUNTIME_DIR, else under the temporary folder), which is created or
-    // narrowed to owner-only here. Empty, with the reason in error, when there
-    // is no such folder or the socket's path would be too long.
+    // copy) and the user id, in a folder of this user's alone, which is created or
+    // narrowed to owner-only here: under XDG_RUNTIME_DIR (else the temporary folder),
+    // else, when that one is refused or leaves too few bytes for a socket path, in the
+    // settings folder. When neither serves, a name in the abstract socket namespace,
+    // "@" and the name. error gets why a place was passed over (empty when none was).
     static QString channelName(const std::string& programPath, QString* error = nullptr);
+    // Connects the socket to a channel named by channelName; false when nothing listens.
+    static bool connectToChannel(QLocalSocket& socket, const QString& name);
 
     // True when this process may run; it then owns the channel and answers later
     // copies. False when a running copy answered.

@@ -50,20 +50,27 @@ int run(QuorelApplication& app, char* programPath)
         endRequested = true;
         endOnSignal(controller);
     });
-    // The reporter reads the controller of this frame: it goes with it.
+    // The reporters read the controller of this frame: they go with it.
     struct ReporterRemoval {
-        ~ReporterRemoval() { DatabaseManager::setErrorReporter(nullptr); }
+        ~ReporterRemoval()
+        {
+            DatabaseManager::setErrorReporter(nullptr);
+            ConfigFile::setErrorReporter(nullptr);
+        }
     } reporterRemoval;
 
     registerClientMetaTypes();
     initSkinPaths();
 
+    const auto dialogParent = [&controller]() -> QWidget* { return controller ? controller->mainView() : nullptr; };
+    installSettingsErrorReporter(dialogParent);
+    installDatabaseErrorReporter(dialogParent);
+
     ConfigFile::setDefaultWindowGeometry(defaultWindowGeometry);
     ConfigSettings state;
-    ConfigFile::load(state);
-
-    installDatabaseErrorReporter([&controller]() -> QWidget* { return controller ? controller->mainView() : nullptr; });
-    if (!DatabaseManager::open()) {
+    // A settings file the client refuses has been shown with its reason; without it
+    // there is no database to reach.
+    if (!ConfigFile::load(state) || !DatabaseManager::open()) {
         terminateWscript();
         return 1;
     }
@@ -77,6 +84,7 @@ int run(QuorelApplication& app, char* programPath)
         Logger::Log(LOG_INFO, LOG_CLASS_APP, "Client application is already started");
         return 0;
     }
+    initStandardError(state);
 
     controller.reset(new UiController(state));
     MainWindow* window = new MainWindow(controller);

@@ -3,6 +3,7 @@
 #include "CameraIndicatorPanel.h"
 #include "CameraMenu.h"
 #include "CameraPanelHost.h"
+#include "Conversions.h"
 #include "DragSourceRegistry.h"
 #include "Logging.h"
 #include "ModalRunner.h"
@@ -15,6 +16,7 @@
 #include "UserSession.h"
 #include "VideoWidget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -960,8 +962,13 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
     const QString folder = session->setting(QStringLiteral("cs_snapshot_path")).toString();
     const QuorelDateTime display(timestamp, session->setting(QStringLiteral("cs_dateformat")).toInt());
 
-    const QString base = folder + QStringLiteral("/") + safeFileNamePiece(server) + QStringLiteral(" ") +
-                         safeFileNamePiece(camera) + QStringLiteral(" ") + safeFileNamePiece(time);
+    // As the export does: a folder that is not there yet (a fresh account's Desktop) is made.
+    if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s cannot be created", folder.toStdString());
+    }
+    const QString base = folder + QStringLiteral("/")
+        + sanitizeFileName(safeFileNamePiece(server) + QStringLiteral(" ") + safeFileNamePiece(camera)
+                           + QStringLiteral(" ") + safeFileNamePiece(time));
     QString fileName = base + QStringLiteral(".jpg");
     for (int n = 1; QFile::exists(fileName); ++n) {
         fileName = base + QStringLiteral(" (%1).jpg").arg(n);

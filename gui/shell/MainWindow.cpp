@@ -220,8 +220,14 @@ void MainWindow::connectSignals()
     m_leftPanel->ptzPanel()->setSelectedCameraLookup([central = QPointer<CentralPanel>(views)]() {
         return central ? central->selectedCamera() : nullptr;
     });
-    connect(views, &QStackedWidget::currentChanged, this,
-            [this, views]() { onSelectedCameraChanged(views->selectedCamera()); });
+    // Only a live tab's tile brings the panels back: the role change has just hidden
+    // them for a playback or export tab.
+    connect(views, &QStackedWidget::currentChanged, this, [this, views]() {
+        const ViewRole role = views->currentViewRole();
+        if (role == VIEW_ROLE_LIVE || role == VIEW_ROLE_MONITOR_LIVE) {
+            onSelectedCameraChanged(views->selectedCamera());
+        }
+    });
     connect(m_tabPanel, &TabPanel::tabAddRequested, views, &CentralPanel::addCamerasView);
     connect(m_tabPanel, &TabPanel::tabCloseRequested, views, QOverload<int>::of(&CentralPanel::removeView));
     connect(m_tabPanel, &TabPanel::tabClearRequested, views, &CentralPanel::clearCamerasView);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 
 using namespace ShellForms;
 
@@ -152,6 +153,17 @@ void MessageDialog::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
     }
+}
+
+void MessageDialog::showEvent(QShowEvent* event)
+{
+    // A long message (a file's path, a server's error) wraps onto more lines than the
+    // first size holds: the box grows until all of it shows.
+    const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
+    if (needed > height()) {
+        resize(width(), needed);
+    }
+    BaseDialog::showEvent(event);
 }
 
 void MessageDialog::setAcceptButtonText(const QString& text) { setAcceptButtonText(fixed(text)); }

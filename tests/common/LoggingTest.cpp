@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
@@ -231,6 +232,33 @@ TEST_F(LoggingTest, ExistingFileIsAppendedTo)
     EXPECT_EQ("earlier line", lines[0]);
 }
 
+int FileMode(const fs::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(LoggingTest, TheLogIsOwnerOnlyWhetherNewOrLeftOpenByAnEarlierRun)
+{
+    const struct {
+        const char* name;
+        int before; // -1: no file
+    } cases[] = {{"new file", -1}, {"file open to all", 0644}, {"file writable by all", 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_path);
+        if (c.before >= 0) {
+            std::ofstream(m_path.string()) << "earlier line\n";
+            ASSERT_EQ(0, ::chmod(m_path.c_str(), mode_t(c.before)));
+        }
+        Install(LOG_ALL_LEVELS);
+        Logger::Log(LOG_INFO, "X", "a recorder's name");
+        EXPECT_EQ(0600, FileMode(m_path));
+        EXPECT_NE(std::string::npos, Log().find("X: a recorder's name"));
+        SetLogger(nullptr);
+    }
+}
+
 // A sparse file just short of the threshold stands in for 100 MiB of earlier lines.
 class LogRollOverTest : public LoggingTest
 {
@@ -274,6 +302,9 @@ TEST_F(LogRollOverTest, RollsOverOnlyOnceTheCountPassesTheThreshold)
     logger->Write(LOG_INFO, "R", "after");
     EXPECT_EQ(1u, Lines(Log()).size());
     EXPECT_EQ(backupSize, fs::file_size(backup));
+    // Both the backup and the new file are the owner's alone.
+    EXPECT_EQ(0600, FileMode(m_path));
+    EXPECT_EQ(0600, FileMode(backup));
 }
 
 TEST_F(LogRollOverTest, FailedRenameKeepsAppendingToTheCurrentFile)

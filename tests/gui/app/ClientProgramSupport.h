@@ -72,9 +72,12 @@ private:
 class TestProgram
 {
 public:
+    // The runtime folder is a short one of its own, as XDG_RUNTIME_DIR is, whatever
+    // TMPDIR holds: a socket path has room for only 107 bytes.
     explicit TestProgram(const QString& root)
         : m_folder(root + QStringLiteral("/bin")),
-          m_runtime(root + QStringLiteral("/run"))
+          m_runtimeDir(QStringLiteral("/tmp/qrt-XXXXXX")),
+          m_runtime(m_runtimeDir.path())
     {
         static int serial = 0;
         const QFileInfo built(QStringLiteral(QUOREL_CLIENT_PROGRAM));
@@ -107,6 +110,7 @@ public:
 
 private:
     QString m_folder;
+    QTemporaryDir m_runtimeDir;
     QString m_runtime;
     QString m_path;
     std::unique_ptr<ScopedEnvironment> m_runtimeVariable;
@@ -139,6 +143,8 @@ public:
         }
     }
 
+    // Its XDG_CONFIG_HOME.
+    QString configHome() const { return m_config; }
     QString folder() const { return m_config + QStringLiteral("/QuorelDirurodo"); }
     QString logPath() const { return folder() + QStringLiteral("/quorel-client.log"); }
 

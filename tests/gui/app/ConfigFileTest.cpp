@@ -414,6 +414,42 @@ TEST_F(ConfigFileTest, ABackupThatIsASymlinkIsNeitherWrittenThroughNorRestoredFr
     }
 }
 
+TEST_F(ConfigFileTest, ABackupThatCannotBeUsedBesideAnEmptyFileIsLoggedWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void()> place;
+        const char* reason;
+    } cases[] = {
+        {"over the size limit",
+         [] {
+             write(ConfigFile::backupPath(),
+                   "[settings]\nlanguage=rus\n" + QByteArray(int(ConfigFile::MAX_FILE_BYTES), ';') + "\n");
+         },
+         "is larger than 1048576 bytes"},
+        {"a folder", [] { ASSERT_TRUE(QDir().mkpath(ConfigFile::backupPath())); }, "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ConfigFile::backupPath());
+        QDir(ConfigFile::backupPath()).removeRecursively();
+        c.place();
+        write(ConfigFile::path(), "");
+        m_log.clear();
+
+        ConfigSettings s;
+        EXPECT_TRUE(ConfigFile::load(s));
+        EXPECT_EQ(QStringLiteral("eng"), s.language);
+        EXPECT_EQ(QByteArray(), read(ConfigFile::path()));
+        const QString log = m_log.text();
+        EXPECT_TRUE(log.contains(QStringLiteral("[WARN] CONFIG: The backup cannot be used to restore ")
+                                 + ConfigFile::path()))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << log.toStdString();
+    }
+    QDir(ConfigFile::backupPath()).removeRecursively();
+}
+
 TEST_F(ConfigFileTest, AFileWithoutItsConnectionSettingsIsRestoredFromTheBackupAndNeverReplacesIt)
 {
     DatabaseSettings db;

@@ -240,7 +240,7 @@ TEST(DateTimeDisplay, ShortAndLongTextsWithOffsets)
     EXPECT_EQ(Conversions::sdkTimeToStdString(record(17, 3, 5, 14, 7, 9), true), "05/03 14:07:09");
 }
 
-TEST(FileNames, NineCharactersBecomeUnderscores)
+TEST(FileNames, NineCharactersBecomeUnderscoresAndNoNameIsHidden)
 {
     const std::pair<QString, QString> cases[] = {
         {"a:b*c/d", "a_b_c_d"},
@@ -248,6 +248,11 @@ TEST(FileNames, NineCharactersBecomeUnderscores)
         {"Camera 01 - 2017.03.05", "Camera 01 - 2017.03.05"},
         {"", ""},
         {QString::fromUtf8("Kanäle::Hof"), QString::fromUtf8("Kanäle__Hof")},
+        // A leading dot would hide the file from the operator's file manager.
+        {".Hof", "_Hof"},
+        {"./Hof", "__Hof"},
+        {"..", "_."},
+        {"Hof.", "Hof."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sanitizeFileName(c.first), c.second) << c.first.toStdString();

@@ -726,6 +726,44 @@ TEST_F(DatabaseTest, StoredViewRowsNameTilesOfAView)
     }
 }
 
+TEST_F(DatabaseTest, ViewAndLayoutNamesAreCutAsTheyAreLoaded)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    const QString zhe = QString::fromUtf8("\xD0\xB6"); // two bytes in UTF-8
+    const struct {
+        const char* name;
+        QString stored;
+        QString loaded;
+    } cases[] = {
+        {"an ordinary name", QStringLiteral("Hof 'Nord'"), QStringLiteral("Hof 'Nord'")},
+        {"a megabyte", QString(1024 * 1024, QLatin1Char('x')), QString(256, QLatin1Char('x'))},
+        {"two-byte characters", zhe.repeated(200), zhe.repeated(128)},
+        {"a cut inside a character", QStringLiteral("x") + zhe.repeated(200),
+         QStringLiteral("x") + zhe.repeated(127) + QChar(0xFFFD)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"Views", "ViewCameras", "ViewLayouts", "ViewLayoutCells"}) {
+            ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"%1\"").arg(QLatin1String(table))));
+        }
+        ASSERT_TRUE(DatabaseManager::insertView(u, false, sampleView(c.stored, 1)));
+        ViewLayoutRecord layout;
+        layout.uuid = QUuid::createUuid();
+        layout.name = c.stored;
+        layout.resolution = 2;
+        ASSERT_TRUE(DatabaseManager::addLayout(u, true, layout));
+
+        QMap<QUuid, ViewRecord> views;
+        ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+        ASSERT_EQ(1, views.size());
+        EXPECT_EQ(c.loaded, views.first().name);
+        QList<ViewLayoutRecord> layouts;
+        ASSERT_TRUE(DatabaseManager::loadUserLayouts(u, layouts));
+        ASSERT_FALSE(layouts.isEmpty());
+        EXPECT_EQ(c.loaded, layouts.last().name);
+    }
+}
+
 TEST_F(DatabaseTest, OpenReportsARefusedLoginWithoutThePassword)
 {
     DatabaseSettings wrong = TestDatabase::settings();

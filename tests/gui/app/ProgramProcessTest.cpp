@@ -30,8 +30,7 @@ const uid_t NOBODY = 65534;
 QByteArray answerAt(const QString& socketPath)
 {
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(1000)) {
+    if (!QuorelApplication::connectToChannel(socket, socketPath)) {
         return QByteArray();
     }
     struct ucred peer {};
@@ -301,7 +300,7 @@ TEST_F(ProgramProcessTest, KilledCopysStaleSocketDoesNotStopTheNextStart)
     EXPECT_EQ(0, next.waitForExit());
 }
 
-TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsFileEmptiedAtEachStart)
+TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsOwnerOnlyFileEmptiedAtEachStartThatRuns)
 {
     ClientCopy copy(root(), QStringLiteral("quiet"), TestDatabase::settings(), false);
     QDir().mkpath(copy.folder());
@@ -310,16 +309,45 @@ TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsFileEmptiedAtE
         QFile old(stderrLog);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("left from the last run\n");
+        ASSERT_TRUE(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     }
     copy.start(program());
     ASSERT_TRUE(waitForChannel(program(), copy));
+    // The copy empties the file once it knows it runs, just after it has taken the channel.
+    QElapsedTimer emptied;
+    emptied.start();
+    while (ClientCopy::readAll(stderrLog).contains(QStringLiteral("left from the last run"))
+           && emptied.elapsed() < PROCESS_WAIT_MS) {
+        QThread::msleep(50);
+    }
+    ASSERT_FALSE(ClientCopy::readAll(stderrLog).contains(QStringLiteral("left from the last run")));
+    // What the running copy has written there so far (it may write more over it).
+    {
+        QFile running(stderrLog);
+        ASSERT_TRUE(running.open(QIODevice::Append));
+        running.write("a line of the running copy\n");
+    }
+    const QByteArray written = ClientCopy::readAll(stderrLog).toUtf8();
+
+    // A second start, answered by the running copy, leaves its file alone.
+    ClientCopy second(root(), QStringLiteral("quiet"), TestDatabase::settings(), false);
+    second.start(program());
+    EXPECT_EQ(0, second.waitForExit());
+    EXPECT_TRUE(second.log().contains(QStringLiteral("Client application is already started")));
+    const QByteArray after = ClientCopy::readAll(stderrLog).toUtf8();
+    // Emptied under the running copy, the file would be shorter, or start with the
+    // zeros of the gap up to where that copy writes its next line.
+    EXPECT_GE(after.size(), written.size()) << "the running copy's lines are kept";
+    EXPECT_FALSE(after.startsWith('\0'));
+
     copy.signal(SIGTERM);
     EXPECT_EQ(0, copy.waitForExit());
-    EXPECT_TRUE(QFileInfo::exists(stderrLog));
-    EXPECT_FALSE(ClientCopy::readAll(stderrLog).contains(QStringLiteral("left from the last run")));
     // No line reached the console, and the log itself is complete.
     EXPECT_FALSE(copy.consoleErrors().contains(QStringLiteral("START")));
     EXPECT_TRUE(lines(copy.log()).last().endsWith(QStringLiteral("----- TERMINATE -----")));
+    // Both name recorders, addresses and users: the owner's alone.
+    EXPECT_EQ(0600, fileMode(stderrLog));
+    EXPECT_EQ(0600, fileMode(copy.logPath()));
 }
 
 TEST_F(ProgramProcessTest, AListenerOfAnotherUserOnTheChannelIsNotTrustedAndTheCopyTakesTheChannelOver)
@@ -352,13 +380,12 @@ TEST_F(ProgramProcessTest, AListenerOfAnotherUserOnTheChannelIsNotTrustedAndTheC
     EXPECT_EQ(0, copy.waitForExit());
 }
 
-TEST_F(ProgramProcessTest, TheChannelFolderIsMadeOwnerOnlyAndALongTemporaryPathStillHoldsTheChannel)
+TEST_F(ProgramProcessTest, TheChannelFolderIsMadeOwnerOnly)
 {
     const QString uid = QString::number(::geteuid());
-    // Longer than the one that left no room for the socket's name before.
-    const QString longTemp = root() + QStringLiteral("/temporary");
-    ASSERT_GE(longTemp.size(), 40);
-    ASSERT_TRUE(QDir().mkpath(longTemp));
+    // Without a runtime folder the temporary one serves, when its path leaves room.
+    QTemporaryDir shortTemp(QStringLiteral("/tmp/qtt-XXXXXX"));
+    ASSERT_TRUE(shortTemp.isValid());
     const struct {
         const char* name;
         QString runtime; // null: none set
@@ -370,8 +397,8 @@ TEST_F(ProgramProcessTest, TheChannelFolderIsMadeOwnerOnlyAndALongTemporaryPathS
          m_program->runtimeFolder() + QStringLiteral("/quorel-client-") + uid, -1},
         {"open folder of ours", m_program->runtimeFolder(), QString(),
          m_program->runtimeFolder() + QStringLiteral("/quorel-client-") + uid, 0777},
-        {"no runtime folder, long temporary path", QString(), longTemp,
-         longTemp + QStringLiteral("/quorel-client-") + uid, -1},
+        {"no runtime folder", QString(), shortTemp.path(), shortTemp.path() + QStringLiteral("/quorel-client-") + uid,
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +416,7 @@ TEST_F(ProgramProcessTest, TheChannelFolderIsMadeOwnerOnlyAndALongTemporaryPathS
         } else {
             ASSERT_TRUE(QDir(c.folder).removeRecursively());
         }
-        ClientCopy copy(root(), QString::fromLatin1(c.name).replace(' ', '_').remove(','), TestDatabase::settings());
+        ClientCopy copy(root(), QString::fromLatin1(c.name).replace(' ', '_'), TestDatabase::settings());
         copy.start(program());
         ASSERT_TRUE(waitForChannelAt(socket, copy)) << copy.log().toStdString();
         EXPECT_EQ(0700, fileMode(c.folder));
@@ -399,7 +426,10 @@ TEST_F(ProgramProcessTest, TheChannelFolderIsMadeOwnerOnlyAndALongTemporaryPathS
     }
 }
 
-TEST_F(ProgramProcessTest, AChannelFolderThatIsNotOursAloneIsRefusedAndTheCopyRunsSayingSo)
+// A runtime folder that another user filled first, or one whose path leaves no room
+// for the socket's name, must not let a second copy start: the channel moves to the
+// settings folder, and when even that path is too long, to the abstract namespace.
+TEST_F(ProgramProcessTest, AChannelPlaceThatIsNotOursOrTooLongIsPassedOverAndTheChannelStillHolds)
 {
     const QString folder = m_program->runtimeFolder() + QStringLiteral("/quorel-client-") + QString::number(::geteuid());
     const QString elsewhere = root() + QStringLiteral("/elsewhere");
@@ -409,7 +439,9 @@ TEST_F(ProgramProcessTest, AChannelFolderThatIsNotOursAloneIsRefusedAndTheCopyRu
         const char* name;
         bool needsRoot;
         Prepare prepare;
-        QString runtime;
+        QString runtime; // null: none set
+        QString temp;    // null: as it is
+        QString copyName; // the copies' settings folder under the root
         const char* reason;
     } cases[] = {
         {"another user's folder", true,
@@ -418,15 +450,19 @@ TEST_F(ProgramProcessTest, AChannelFolderThatIsNotOursAloneIsRefusedAndTheCopyRu
              ASSERT_EQ(0, ::chmod(QFile::encodeName(folder).constData(), 0700));
              ASSERT_EQ(0, ::chown(QFile::encodeName(folder).constData(), NOBODY, NOBODY));
          },
-         m_program->runtimeFolder(), "belongs to another user (uid 65534)"},
+         m_program->runtimeFolder(), QString(), QStringLiteral("a"), "belongs to another user (uid 65534)"},
         {"a link to a folder", false,
          [&] {
              ASSERT_TRUE(QDir().mkpath(elsewhere));
              ASSERT_TRUE(QFile::link(elsewhere, folder));
          },
-         m_program->runtimeFolder(), "is not a folder"},
-        {"a socket path too long", false, [&] { ASSERT_TRUE(QDir().mkpath(longRuntime)); }, longRuntime,
-         "bytes a local socket allows"},
+         m_program->runtimeFolder(), QString(), QStringLiteral("b"), "is not a folder"},
+        {"a runtime path too long", false, [&] { ASSERT_TRUE(QDir().mkpath(longRuntime)); }, longRuntime, QString(),
+         QStringLiteral("c"), "bytes a local socket allows"},
+        {"no runtime folder and a temporary path too long", false, [&] { ASSERT_TRUE(QDir().mkpath(longRuntime)); },
+         QString(), longRuntime, QStringLiteral("d"), "bytes a local socket allows"},
+        {"every path too long", false, [&] { ASSERT_TRUE(QDir().mkpath(longRuntime)); }, longRuntime, QString(),
+         QString(100, QLatin1Char('e')), "bytes a local socket allows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,21 +473,47 @@ TEST_F(ProgramProcessTest, AChannelFolderThatIsNotOursAloneIsRefusedAndTheCopyRu
         QDir(folder).removeRecursively();
         c.prepare();
         ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtime);
+        std::unique_ptr<ScopedEnvironment> temp;
+        if (!c.temp.isNull()) {
+            temp = std::make_unique<ScopedEnvironment>("TMPDIR", c.temp);
+        }
+        ClientCopy first(root(), c.copyName, TestDatabase::settings());
+        // The channel as the copies find it with their settings folder.
         QString error;
-        EXPECT_TRUE(QuorelApplication::channelName(program().toStdString(), &error).isEmpty());
+        QString channel;
+        {
+            ScopedEnvironment config("XDG_CONFIG_HOME", first.configHome());
+            channel = QuorelApplication::channelName(program().toStdString(), &error);
+        }
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        const QString ownFolder = first.folder() + QStringLiteral("/quorel-client-") + QString::number(::geteuid());
+        if (QFile::encodeName(ownFolder).size() + 29 <= 107) {
+            EXPECT_TRUE(channel.startsWith(ownFolder + QLatin1Char('/'))) << channel.toStdString();
+        } else {
+            EXPECT_TRUE(channel.startsWith(QLatin1Char('@'))) << channel.toStdString();
+        }
 
-        ClientCopy copy(root(), QString::fromLatin1(c.name).replace(' ', '_').remove('\''), TestDatabase::settings());
-        copy.start(program());
-        EXPECT_TRUE(copy.waitForLog(QStringLiteral("[ERROR] QuorelApplication: The single-instance channel cannot listen: ")))
-            << copy.log().toStdString();
-        EXPECT_TRUE(copy.log().contains(QLatin1String(c.reason))) << copy.log().toStdString();
-        // It runs all the same, and nothing was made in the refused place.
-        EXPECT_EQ(QProcess::Running, copy.process().state());
+        first.start(program());
+        ASSERT_TRUE(waitForChannelAt(channel, first)) << first.log().toStdString();
+        EXPECT_TRUE(first.log().contains(QStringLiteral("[WARN] QuorelApplication: The single-instance channel is ")
+                                         + channel + QStringLiteral(": ")))
+            << first.log().toStdString();
+        EXPECT_FALSE(first.log().contains(QStringLiteral("cannot listen"))) << first.log().toStdString();
+        if (!channel.startsWith(QLatin1Char('@'))) {
+            EXPECT_EQ(0700, fileMode(ownFolder));
+        }
+        // Nothing was made in the refused place.
         EXPECT_TRUE(QDir(elsewhere).isEmpty());
-        copy.signal(SIGTERM);
-        EXPECT_EQ(0, copy.waitForExit());
-        EXPECT_FALSE(copy.log().contains(QStringLiteral("already started")));
+
+        // A second start of the same user is answered by the first.
+        ClientCopy second(root(), c.copyName, TestDatabase::settings());
+        second.start(program());
+        EXPECT_EQ(0, second.waitForExit());
+        EXPECT_TRUE(second.log().contains(QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+            << second.log().toStdString();
+        EXPECT_EQ(QProcess::Running, first.process().state());
+        first.signal(SIGTERM);
+        EXPECT_EQ(0, first.waitForExit());
     }
 }
 

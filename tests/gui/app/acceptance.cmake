@@ -16,3 +16,8 @@ quorel_add_acceptance_test(NAME acceptance_client_x_server_gone
   ARGS ${PROJECT_SOURCE_DIR} $<TARGET_FILE:quorel-client> $<TARGET_FILE:quorel-dbtool> $<TARGET_FILE:quorel-recorder-sim>
   TIMEOUT 600)
 set_tests_properties(acceptance_client_x_server_gone PROPERTIES RESOURCE_LOCK quorel_client_copies)
+# A settings file the client refuses: the reason in a box, then the end.
+quorel_add_acceptance_test(NAME acceptance_client_settings_refused
+  SCRIPT ${CMAKE_CURRENT_LIST_DIR}/settings_refused_acceptance.sh
+  ARGS $<TARGET_FILE:quorel-client>
+  TIMEOUT 900)

@@ -1,7 +1,7 @@
 // A camera tile inside the real main window: its context menu reaches the window's
 // layouts, full-screen mode and mouse mode; tabs added while PLAYBACK is checked play
 // back; a snapshot's outcome reaches the tray; the PTZ panel steers the current tab's
-// selected tile; the quick playback of a tile whose tab closes ends with that tab; a day
+// selected tile and, like the fisheye panel, stays hidden on a playback tab; the quick playback of a tile whose tab closes ends with that tab; a day
 // clicked in the timeline's calendar brings the playing tiles to that day; and the
 // tile's own mouse handlers steer a fisheye view and zoom.
 
@@ -16,6 +16,7 @@
 #include "CameraSubMenu.h"
 #include "Client.h"
 #include "CamerasView.h"
+#include "FisheyePanel.h"
 #include "LeftPanel.h"
 #include "MenuPanel.h"
 #include "PtzPanel.h"
@@ -278,11 +279,22 @@ TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
     EXPECT_EQ(QSystemTrayIcon::Information, tray->lastIcon());
     EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
 
-    // A folder that is not there: the operator hears of the failure.
-    const QString missing = folder.path() + QStringLiteral("/gone/away");
+    // A folder that is not there yet is made, as the export makes its own.
+    const QString missing = folder.path() + QStringLiteral("/not/yet");
     setting(QStringLiteral("cs_snapshot_path"), missing);
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
-    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") + missing))
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + missing))
+        << tray->lastMessage().toStdString();
+    EXPECT_EQ(1, QDir(missing).entryList(QStringList() << QStringLiteral("*.jpg")).size());
+
+    // One that cannot be made (a file in its way): the operator hears of the failure.
+    QFile blocker(folder.path() + QStringLiteral("/a file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/below");
+    setting(QStringLiteral("cs_snapshot_path"), impossible);
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") + impossible))
         << tray->lastMessage().toStdString();
 }
 
@@ -312,6 +324,52 @@ TEST_F(TileHostTest, PtzCommandsGoToTheCurrentTabsSelectedTile)
     for (const recsim::PtzEntry& e : m_sim->PtzLog()) {
         EXPECT_EQ(0u, e.words[0]) << "sent to the recorder's channel " << e.words[0];
         EXPECT_EQ(11u, e.command);
+    }
+}
+
+TEST_F(TileHostTest, PtzAndFisheyePanelsStayHiddenWhenThePlaybackTabComesBack)
+{
+    MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].fisheye = true; });
+    setting(QStringLiteral("vs_show_ptz_panel"), true);
+    CentralPanel* views = w.centralPanel();
+    LeftPanel* left = w.leftPanel();
+    const struct {
+        const char* name;
+        int channel;
+        QWidget* panel;
+    } cases[] = {
+        {"PTZ camera", 0, left->ptzPanel()},
+        {"fisheye camera", 1, left->fisheyePanel()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A live tab and a tab switched to playback, each with the camera's tile selected.
+        emit w.tabPanel()->tabAddRequested();
+        ASSERT_EQ(VIEW_ROLE_LIVE, views->currentViewRole());
+        const int liveIndex = views->currentIndex();
+        assign(views->currentCamerasView(), 0, c.channel);
+        views->currentCamerasView()->selectCamera(0);
+        EXPECT_FALSE(c.panel->isHidden());
+        emit w.tabPanel()->tabAddRequested();
+        const int playbackIndex = views->currentIndex();
+        assign(views->currentCamerasView(), 0, c.channel);
+        views->currentCamerasView()->selectCamera(0);
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+        EXPECT_TRUE(c.panel->isHidden());
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            views->setCurrentIndex(liveIndex);
+            ASSERT_EQ(VIEW_ROLE_LIVE, views->currentViewRole());
+            EXPECT_FALSE(c.panel->isHidden()) << "the live tab's selected tile shows its panel";
+            views->setCurrentIndex(playbackIndex);
+            ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+            EXPECT_TRUE(left->ptzPanel()->isHidden());
+            EXPECT_TRUE(left->fisheyePanel()->isHidden());
+        }
+        // The next case adds its tabs from a live tab.
+        views->setCurrentIndex(liveIndex);
     }
 }
 
