@@ -322,6 +322,12 @@ int main(int argc, char** argv)
             bytes = round.exports == 1 ? folderBytes : bytes;
             exportedAll = exportedAll && folderBytes == bytes && bytes > 0;
             round.exportBytes += folderBytes;
+            // Removed at once, before the system writes them back: a second of
+            // exports, or of copies, writes more than the page cache holds
+            // unwritten, and the disk's pace would be measured instead.
+            if (round.exports > 1) {
+                QDir(folder).removeRecursively();
+            }
         }
         round.exportNs = measure.nsecsElapsed();
         exportWallMs += clock.elapsed() - startMark;
@@ -351,6 +357,7 @@ int main(int argc, char** argv)
             const qint64 folderBytes = FolderBytes(folder);
             copiedAll = copiedAll && folderBytes == bytes;
             round.copyBytes += folderBytes;
+            QDir(folder).removeRecursively();
         }
         round.copyNs = measure.nsecsElapsed();
         rounds.push_back(round);
