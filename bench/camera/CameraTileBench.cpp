@@ -12,7 +12,8 @@
 //     per painted picture over a fixed wall-time window, against FFmpeg timed
 //     in the same run on one core decoding the same pictures the recorder sends
 //     with the same reduction (-lowres, as the player's scaled decode) and
-//     scaling them to the tile's size in the painted pixel format; for 8x8 the
+//     scaling them to the size the tile draws them at (aspect kept, bars
+//     beside) in the painted pixel format; for 8x8 the
 //     whole client against 64 bare full-size decodes of the main stream
 //     (libjpeg, in this process, as the player decodes). Where the time goes:
 //     by thread, and in the players' render threads.
@@ -238,8 +239,8 @@ double ChildSeconds(const std::vector<std::string>& args)
 }
 
 // FFmpeg on one processor: the recorder's pictures as an MJPEG stream,
-// decoded at 1/2^lowres of their size and scaled to the tile's size in the
-// painted pixel format (BGRA). `scaler` is swscale's method: "neighbor" as
+// decoded at 1/2^lowres of their size and scaled to the size the tile draws
+// them at in the painted pixel format (BGRA). `scaler` is swscale's method: "neighbor" as
 // the tiles paint (an unsmoothed scaled copy), "fast_bilinear" FFmpeg's
 // cheapest. The processor time per picture is the difference between two runs
 // of different lengths, which leaves FFmpeg's start-up out.
@@ -248,7 +249,7 @@ struct FfmpegCost {
     std::string command;
 };
 
-FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, int lowres, const QSize& tile,
+FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, int lowres, const QSize& drawn,
                          const char* scaler)
 {
     FfmpegCost cost;
@@ -263,7 +264,7 @@ FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, in
             }
         }
     }
-    const std::string filter = "scale=" + std::to_string(tile.width()) + ":" + std::to_string(tile.height()) +
+    const std::string filter = "scale=" + std::to_string(drawn.width()) + ":" + std::to_string(drawn.height()) +
                                ":flags=" + scaler + ",format=bgra";
     // The looped stream's times repeat: passed through, not fixed up.
     const auto run = [&](int loops) {
@@ -274,7 +275,7 @@ FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, in
     };
     // About a second of work in the longer run, whatever the sizes.
     const QSize decoded = rsplay::RsJpegDecoder::ScaledSize(full, 1 << lowres);
-    const int64_t pixels = int64_t(decoded.width()) * decoded.height() + int64_t(tile.width()) * tile.height();
+    const int64_t pixels = int64_t(decoded.width()) * decoded.height() + int64_t(drawn.width()) * drawn.height();
     const int shortLoops = 4;
     const int longLoops = shortLoops + std::max(25, int(300000000 / std::max<int64_t>(1, pixels) / perLoop));
     double shortRun = 1e9;
@@ -297,7 +298,7 @@ FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, in
 }
 
 // Both FFmpeg pipelines for the pictures of a stream.
-void FfmpegPeers(const QSize& full, int lowres, const QSize& tile, FfmpegCost& matched, FfmpegCost& cheapest)
+void FfmpegPeers(const QSize& full, int lowres, const QSize& drawn, FfmpegCost& matched, FfmpegCost& cheapest)
 {
     const std::vector<QByteArray> pictures = RecorderPictures(full, 16);
     QTemporaryDir dir;
@@ -310,8 +311,8 @@ void FfmpegPeers(const QSize& full, int lowres, const QSize& tile, FfmpegCost& m
         file.write(jpeg);
     }
     file.close();
-    matched = FfmpegSeconds(path, int(pictures.size()), full, lowres, tile, "neighbor");
-    cheapest = FfmpegSeconds(path, int(pictures.size()), full, lowres, tile, "fast_bilinear");
+    matched = FfmpegSeconds(path, int(pictures.size()), full, lowres, drawn, "neighbor");
+    cheapest = FfmpegSeconds(path, int(pictures.size()), full, lowres, drawn, "fast_bilinear");
 }
 
 // The frame rate of a stream, known by its picture size (the simulated
@@ -520,6 +521,8 @@ public:
         const QSize full = sample.shownSize;
         const QSize decoded = sample.picture.size();
         const QSize tileSize = tiles[0]->videoWidget()->size();
+        // The picture as the tile draws it: its aspect kept, bars beside it.
+        const QSize drawnSize = sample.drawn.size();
         counters.clear();
         if (inView) {
             m_panel->clearCamerasView(m_panel->currentIndex());
@@ -541,19 +544,21 @@ public:
         FfmpegCost ffmpeg;
         FfmpegCost cheapest;
         if (!full.isEmpty()) {
-            FfmpegPeers(full, lowres, tileSize, ffmpeg, cheapest);
+            FfmpegPeers(full, lowres, drawnSize, ffmpeg, cheapest);
         }
         const double perPicture = painted > 0 ? cpu / painted : 0;
         const double expected = double(count) * fps * elapsed;
-        std::printf("%dx%d%s, LAN %s%s: %s stream %dx%d, decoded at %dx%d, tile %dx%d%s, %.1f s, load %s\n",
+        std::printf("%dx%d%s, LAN %s%s: %s stream %dx%d, decoded at %dx%d, tile %dx%d drawn at %dx%d%s, %.1f s, "
+                    "load %s\n",
                     row.columns, row.columns, inView ? "" : " (64 tiles beside the view, which holds 36)",
                     row.lan ? "on" : "off", row.forcedMain ? ", main stream forced" : "",
                     stream, full.width(), full.height(), decoded.width(), decoded.height(), tileSize.width(),
-                    tileSize.height(), playing ? "" : " (NOT ALL PLAYING)", elapsed, LoadAverage().c_str());
+                    tileSize.height(), drawnSize.width(), drawnSize.height(), playing ? "" : " (NOT ALL PLAYING)",
+                    elapsed, LoadAverage().c_str());
         std::printf("  painted %.0f pictures/s (%.1f per tile of %d), frames lost %.1f%%\n", painted / elapsed,
                     painted / elapsed / count, fps, 100 * std::max(0.0, expected - painted) / expected);
         std::printf("  client CPU %.0f%% of one core, %.3f ms per painted picture; FFmpeg -lowres %d scaled to the "
-                    "tile as painted %.3f ms: %.2fx (goal <= 1.00x); with its cheapest scaler %.3f ms: %.2fx\n",
+                    "picture as drawn %.3f ms: %.2fx (goal <= 1.00x); with its cheapest scaler %.3f ms: %.2fx\n",
                     100 * cpu / elapsed, 1e3 * perPicture, lowres, 1e3 * ffmpeg.seconds,
                     ffmpeg.seconds > 0 ? perPicture / ffmpeg.seconds : 0, 1e3 * cheapest.seconds,
                     cheapest.seconds > 0 ? perPicture / cheapest.seconds : 0);

@@ -11,9 +11,11 @@
 //
 // Printed: the export's rate in MB/s of the files' bytes over the time from the
 // start to the service's end, against a plain copy of the same files (a read and
-// write loop, 1 MiB at a time, from the page cache to new files; the middle of three)
-// in the same run, each step starting with the file system written back;
-// the client's processor time per exported MB; and the recorder's, for comparison.
+// write loop, 1 MiB at a time, from the page cache to new files) in the same run:
+// three rounds of at least a second of exports one after another, then at least a
+// second of copies, each measurement starting with the file system written back;
+// the middle round's ratio counts. Also the client's processor time per exported
+// MB, and the recorder's, for comparison.
 
 #include "Conversions.h"
 #include "ExportManager.h"
@@ -252,102 +254,166 @@ int main(int argc, char** argv)
                          }
                      }, Qt::DirectConnection);
 
-    const QString exported = work.path() + QStringLiteral("/export");
     // The network library's threads by name: receiving, and delivering to the file.
     const std::string threadNames[] = {"rsnet-read", "rsnet-deliver"};
-    double threadBefore[2] = {bench::ThreadSeconds(threadNames[0]), bench::ThreadSeconds(threadNames[1])};
-    const double clientCpuBefore = ProcessCpuSeconds();
-    const double recorderCpuBefore = ChildrenCpuSeconds();
-    {
-        std::lock_guard<std::mutex> lock(marksMutex);
-        downloads.clear();
-    }
-    SyncFolder(work.path());
-    const qint64 startMark = clock.elapsed();
-    timespec windowStart{};
-    clock_gettime(CLOCK_MONOTONIC, &windowStart);
-    QElapsedTimer timer;
-    timer.start();
-    {
-        // The program's own loop, woken by the service's end: a polling loop would count as the client's work.
+    // One export of the timed records into a new folder, in the program's own
+    // loop, woken by the service's end (a polling loop would count as the
+    // client's work); false if it did not end.
+    int exportsDone = 1;
+    const auto exportOnce = [&](const QString& folder) {
+        const int before = finished.load();
         QEventLoop loop;
         QObject::connect(client->GetExportService().get(), &RsClientExportService::exportTaskFinished, &loop,
                          &QEventLoop::quit, Qt::QueuedConnection);
         QTimer::singleShot(900000, &loop, &QEventLoop::quit);
-        manager.startExport(timed, exported);
+        manager.startExport(timed, folder);
         loop.exec();
+        // The counting slot runs after the loop's quit, both queued from the same signal.
+        return WaitFor([&] { return finished.load() > before; }, 10000);
+    };
+    // A measurement lasts at least this long: a single export or copy ends too
+    // soon for its time to say much on a busy machine.
+    constexpr qint64 kMeasureNs = 1000000000;
+    constexpr int kRounds = 3;
+    struct Round {
+        qint64 exportNs = 0;
+        qint64 exportBytes = 0;
+        int exports = 0;
+        qint64 copyNs = 0;
+        qint64 copyBytes = 0;
+        int copies = 0;
+    };
+    std::vector<Round> rounds;
+    double threadCpu[2] = {0, 0};
+    double clientCpu = 0;
+    double recorderCpu = 0;
+    qint64 inDownloads = 0;
+    qint64 exportWallMs = 0;
+    size_t downloadCount = 0;
+    bool exportedAll = true;
+    bool copiedAll = true;
+    qint64 bytes = 0;  // of one export
+    // Export and plain copy take turns, so that both meet the machine's load alike.
+    for (int r = 0; r < kRounds && exportedAll && copiedAll; ++r) {
+        Round round;
+        const QString exported = work.path() + QStringLiteral("/export");
+        const QString copied = work.path() + QStringLiteral("/copy");
+        QDir(exported).removeRecursively();
+        QDir(copied).removeRecursively();
+        // Each measurement, as the other, starts with nothing of an earlier one
+        // left to write back, which would slow it down at random.
+        SyncFolder(work.path());
+        {
+            std::lock_guard<std::mutex> lock(marksMutex);
+            downloads.clear();
+        }
+        const double threadBefore[2] = {bench::ThreadSeconds(threadNames[0]), bench::ThreadSeconds(threadNames[1])};
+        const double clientCpuBefore = ProcessCpuSeconds();
+        const double recorderCpuBefore = ChildrenCpuSeconds();
+        const qint64 startMark = clock.elapsed();
+        QElapsedTimer measure;
+        measure.start();
+        while (exportedAll && (round.exports == 0 || measure.nsecsElapsed() < kMeasureNs)) {
+            const QString folder = exported + QStringLiteral("/%1").arg(round.exports);
+            exportedAll = exportOnce(folder);
+            ++round.exports;
+            ++exportsDone;
+            const qint64 folderBytes = FolderBytes(folder);
+            bytes = round.exports == 1 ? folderBytes : bytes;
+            exportedAll = exportedAll && folderBytes == bytes && bytes > 0;
+            round.exportBytes += folderBytes;
+            // Removed at once, before the system writes them back: a second of
+            // exports, or of copies, writes more than the page cache holds
+            // unwritten, and the disk's pace would be measured instead.
+            if (round.exports > 1) {
+                QDir(folder).removeRecursively();
+            }
+        }
+        round.exportNs = measure.nsecsElapsed();
+        exportWallMs += clock.elapsed() - startMark;
+        clientCpu += ProcessCpuSeconds() - clientCpuBefore;
+        recorderCpu += ChildrenCpuSeconds() - recorderCpuBefore;
+        for (int t = 0; t < 2; ++t) {
+            threadCpu[t] += bench::ThreadSeconds(threadNames[t]) - threadBefore[t];
+        }
+        {
+            std::lock_guard<std::mutex> lock(marksMutex);
+            for (const auto& d : downloads) {
+                inDownloads += d.second >= d.first ? d.second - d.first : 0;
+            }
+            downloadCount += downloads.size();
+        }
+        if (!exportedAll) {
+            break;
+        }
+
+        // The same bytes copied plainly, file by file, from the first export's folder.
+        SyncFolder(work.path());
+        measure.restart();
+        while (copiedAll && (round.copies == 0 || measure.nsecsElapsed() < kMeasureNs)) {
+            const QString folder = copied + QStringLiteral("/%1").arg(round.copies);
+            copiedAll = PlainCopy(exported + QStringLiteral("/0"), folder);
+            ++round.copies;
+            const qint64 folderBytes = FolderBytes(folder);
+            copiedAll = copiedAll && folderBytes == bytes;
+            round.copyBytes += folderBytes;
+            QDir(folder).removeRecursively();
+        }
+        round.copyNs = measure.nsecsElapsed();
+        rounds.push_back(round);
+        QDir(exported).removeRecursively();
+        QDir(copied).removeRecursively();
     }
-    const qint64 exportMs = timer.elapsed();
-    const qint64 endMark = clock.elapsed();
-    timespec windowEnd{};
-    clock_gettime(CLOCK_MONOTONIC, &windowEnd);
-    // For a profile of the export alone: perf record -k CLOCK_MONOTONIC, then perf report --time with these.
-    std::fprintf(stderr, "timed export: monotonic %ld.%06ld to %ld.%06ld s\n", long(windowStart.tv_sec),
-                 windowStart.tv_nsec / 1000, long(windowEnd.tv_sec), windowEnd.tv_nsec / 1000);
-    const double clientCpu = ProcessCpuSeconds() - clientCpuBefore;
-    const double recorderCpu = ChildrenCpuSeconds() - recorderCpuBefore;
-    const double threadCpu[2] = {bench::ThreadSeconds(threadNames[0]) - threadBefore[0],
-                                 bench::ThreadSeconds(threadNames[1]) - threadBefore[1]};
-    if (finished.load() < 2) {
-        std::fprintf(stderr, "the export did not end\n");
+    if (!exportedAll || finished.load() < exportsDone) {
+        std::fprintf(stderr, "an export did not end or wrote other bytes than the first\n");
         return 1;
     }
-    const qint64 bytes = FolderBytes(exported);
-
-    // The same bytes copied plainly, file by file, in the same run: three times,
-    // the middle time counts. Each copy, as the export, starts with nothing of
-    // an earlier step left to write back, which would slow it down at random.
-    const QString copied = work.path() + QStringLiteral("/copy");
-    std::vector<qint64> copyTimes;
-    bool copiedAll = true;
-    qint64 copiedBytes = 0;
-    for (int round = 0; round < 3; ++round) {
-        QDir(copied).removeRecursively();
-        SyncFolder(work.path());
-        timer.restart();
-        copiedAll = PlainCopy(exported, copied) && copiedAll;
-        copyTimes.push_back(timer.nsecsElapsed() / 1000);
-        copiedBytes = FolderBytes(copied);
+    if (!copiedAll || rounds.empty()) {
+        std::fprintf(stderr, "a plain copy failed\n");
+        return 1;
     }
-    std::sort(copyTimes.begin(), copyTimes.end());
-    const qint64 copyUs = copyTimes[1];
 
-    const double megabytes = double(bytes) / 1e6;
-    const double exportRate = MegabytesPerSecond(bytes, exportMs);
-    const double copyRate = copyUs > 0 ? double(copiedBytes) / double(copyUs) : 0.0;
-    std::printf("export: %d channels x %d s of records, %s\n", kChannels, kRecordSeconds,
-                message.toUtf8().constData());
-    std::printf("export: %lld bytes in %lld ms = %.1f MB/s\n", static_cast<long long>(bytes),
-                static_cast<long long>(exportMs), exportRate);
-    std::printf("plain copy: %lld bytes in %.1f ms = %.1f MB/s (the middle of %.1f, %.1f and %.1f ms)\n",
-                static_cast<long long>(copiedBytes), double(copyUs) / 1000.0, copyRate,
-                double(copyTimes[0]) / 1000.0, double(copyTimes[1]) / 1000.0, double(copyTimes[2]) / 1000.0);
-    std::printf("client CPU: %.0f ms = %.2f ms per exported MB (%.0f%% of one core over the export)\n",
+    const auto rate = [](qint64 b, qint64 ns) { return ns > 0 ? double(b) / 1e6 / (double(ns) / 1e9) : 0.0; };
+    std::vector<double> ratios;
+    qint64 exportedBytes = 0;
+    qint64 exportNs = 0;
+    std::printf("export: %d channels x %d s of records, %lld bytes each, %s\n", kChannels, kRecordSeconds,
+                static_cast<long long>(bytes), message.toUtf8().constData());
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        const Round& round = rounds[r];
+        const double exportRate = rate(round.exportBytes, round.exportNs);
+        const double copyRate = rate(round.copyBytes, round.copyNs);
+        ratios.push_back(copyRate > 0 ? exportRate / copyRate : 0.0);
+        exportedBytes += round.exportBytes;
+        exportNs += round.exportNs;
+        std::printf("round %zu: %d exports in %.0f ms = %.1f MB/s; %d plain copies in %.0f ms = %.1f MB/s; "
+                    "%.3fx\n",
+                    r + 1, round.exports, double(round.exportNs) / 1e6, exportRate, round.copies,
+                    double(round.copyNs) / 1e6, copyRate, ratios.back());
+    }
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double ratio = sorted[sorted.size() / 2];
+    const double megabytes = double(exportedBytes) / 1e6;
+    const double exportMs = double(exportNs) / 1e6;
+    std::printf("client CPU: %.0f ms = %.2f ms per exported MB (%.0f%% of one core over the exports)\n",
                 clientCpu * 1000.0, megabytes > 0 ? clientCpu * 1000.0 / megabytes : 0.0,
-                exportMs > 0 ? clientCpu * 100000.0 / double(exportMs) : 0.0);
-    std::printf("client threads: %s %.0f ms, %s %.0f ms (busy %.0f%% and %.0f%% of the export's time)\n",
+                exportMs > 0 ? clientCpu * 100000.0 / exportMs : 0.0);
+    std::printf("client threads: %s %.0f ms, %s %.0f ms (busy %.0f%% and %.0f%% of the exports' time)\n",
                 threadNames[0].c_str(), threadCpu[0] * 1000.0, threadNames[1].c_str(), threadCpu[1] * 1000.0,
-                exportMs > 0 ? threadCpu[0] * 100000.0 / double(exportMs) : 0.0,
-                exportMs > 0 ? threadCpu[1] * 100000.0 / double(exportMs) : 0.0);
+                exportMs > 0 ? threadCpu[0] * 100000.0 / exportMs : 0.0,
+                exportMs > 0 ? threadCpu[1] * 100000.0 / exportMs : 0.0);
     std::printf("recorder CPU (its own process): %.0f ms = %.2f ms per exported MB\n", recorderCpu * 1000.0,
                 megabytes > 0 ? recorderCpu * 1000.0 / megabytes : 0.0);
-    {
-        std::lock_guard<std::mutex> lock(marksMutex);
-        qint64 inDownloads = 0;
-        for (const auto& d : downloads) {
-            inDownloads += d.second >= d.first ? d.second - d.first : 0;
-        }
-        std::printf("downloads: %zu one after another, %lld ms in them (%.1f MB/s), %lld ms before, between and "
-                    "after them\n",
-                    downloads.size(), static_cast<long long>(inDownloads), MegabytesPerSecond(bytes, inDownloads),
-                    static_cast<long long>(endMark - startMark - inDownloads));
-    }
-    const double ratio = copyRate > 0 ? exportRate / copyRate : 0.0;
-    std::printf("Note: the export ran at %.1f MB/s, a plain copy of the same bytes at %.1f MB/s: %.3fx of the "
-                "copy's rate (goal at least 0.5x: %s); the client spent %.2f ms of processor time per exported "
-                "MB.\n",
-                exportRate, copyRate, ratio, ratio >= 0.5 ? "holds" : "missed",
+    std::printf("downloads: %zu one after another, %lld ms in them (%.1f MB/s), %lld ms before, between and "
+                "after them\n",
+                downloadCount, static_cast<long long>(inDownloads), MegabytesPerSecond(exportedBytes, inDownloads),
+                static_cast<long long>(exportWallMs - inDownloads));
+    std::printf("Note: the export ran at %.3fx of a plain copy's rate of the same bytes (the middle of %zu rounds, "
+                "each at least %.0f s of each, taking turns; goal at least 0.5x: %s); the client spent %.2f ms of "
+                "processor time per exported MB.\n",
+                ratio, rounds.size(), double(kMeasureNs) / 1e9, ratio >= 0.5 ? "holds" : "missed",
                 megabytes > 0 ? clientCpu * 1000.0 / megabytes : 0.0);
     client.reset();
-    return bytes > 0 && copiedAll && copiedBytes == bytes ? 0 : 1;
+    return 0;
 }

@@ -713,9 +713,12 @@ QRegion CameraIndicatorPanel::buildMask() const
 
 void CameraIndicatorPanel::updateMask()
 {
+    // Set only when it changes: clearing it first, or setting it anew, makes
+    // the tile paint everything under the panel again, the picture's area too.
     const QRegion region = buildMask();
-    clearMask();
-    setMask(region);
+    if (region != mask()) {
+        setMask(region);
+    }
 }
 
 void CameraIndicatorPanel::resizeEvent(QResizeEvent* event)

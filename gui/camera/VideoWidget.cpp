@@ -1,5 +1,6 @@
 #include "VideoWidget.h"
 
+#include "FramePacer.h"
 #include "RsPlayHooks.h"
 #include "RsVideoOutput.h"
 
@@ -16,6 +17,7 @@ std::atomic<RsWindow> s_nextWindow{RsWindow(0x5157000000ULL)};
 
 VideoWidget::VideoWidget(QWidget* parent)
     : QFrame(parent)
+    , m_pacer(FramePacer::instance())
     , m_window(s_nextWindow++)
     , m_videoOutput(RsVideoOutput::Create(m_window))
 {
@@ -32,15 +34,15 @@ VideoWidget::VideoWidget(QWidget* parent)
 
 VideoWidget::~VideoWidget()
 {
+    // No picture is told of after this; one told already is not handed on.
     rsplay::ForgetWindow(m_window);
+    m_pacer->forget(this);
 }
 
 void VideoWidget::pictureDrawn()
 {
-    // A typed call: no look-up of the slot by its name for every picture. It
-    // goes with the widget when the widget is destroyed first.
     if (!m_repaintPending.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { repaintPicture(); }, Qt::QueuedConnection);
+        m_pacer->markDrawn(this);
     }
 }
 

@@ -2,8 +2,9 @@
 // The window a tile's video is drawn into. It is no native window: it owns an
 // opaque window id of its own (never reused), registered with the player
 // library through its video output, and paints that window's latest picture
-// (with the frames the drawing callback added). A new picture asks for one
-// repaint on the GUI thread; pictures that arrive before it runs share it.
+// (with the frames the drawing callback added). A new picture asks the frame
+// pacer for one repaint on the GUI thread; pictures that arrive before it runs
+// share it.
 
 #include "RSPlay.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
+class FramePacer;
 class RsVideoOutput;
 
 class VideoWidget : public QFrame
@@ -50,10 +52,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private slots:
+private:
+    friend class FramePacer;
+    // GUI thread, from the pacer: the widget's turn in the next paint pass.
     void repaintPicture();
 
-private:
+    FramePacer* const m_pacer;
     const RsWindow m_window;
     boost::shared_ptr<RsVideoOutput> m_videoOutput;
     std::atomic<bool> m_repaintPending{false};

@@ -758,3 +758,83 @@ TEST_F(CameraSession, OverlayLabelsPaintAsLabelsDoOverChangingPictures)
         EXPECT_TRUE(NotUniform(kept.copy(labels[1]->geometry()))) << change.first;
     }
 }
+
+namespace {
+
+// Paint events by widget while tiles play; the window's paint passes.
+class PaintCensus : public QObject
+{
+public:
+    explicit PaintCensus(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCensus() override { qApp->removeEventFilter(this); }
+
+    int passes = 0;
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && object == m_window) {
+            ++passes;
+        } else if (event->type() == QEvent::Paint) {
+            ++paints[object];
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+}  // namespace
+
+// Tiles playing side by side in one window, their overlay showing names and
+// the picture's time: a new picture paints itself, its bars and the labels
+// over it, never the tile's frame or the window's ground beneath it, and the
+// window's new pictures share paint passes.
+TEST_F(CameraSession, PlayingTilesPaintNothingUnderTheirPictures)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(4));
+    ASSERT_TRUE(Login(sim));
+    QWidget window;
+    window.setPalette(QPalette(Qt::black));
+    window.setAutoFillBackground(true);
+    window.resize(1000, 600);
+    std::vector<CameraPanel*> shown;
+    for (int n = 0; n < 4; ++n) {
+        auto* tile = new CameraPanel(&window, nullptr, boost::weak_ptr<CameraPanelHost>(host), true);
+        tile->setGeometry((n % 2) * 500, (n / 2) * 300, 500, 300);
+        shown.push_back(tile);
+    }
+    window.show();
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_TRUE(shown[size_t(n)]->assignChannel(Channel(sim, n), 0, false));
+    }
+    for (CameraPanel* tile : shown) {
+        ASSERT_TRUE(WaitPlaying(tile));
+        ASSERT_TRUE(WaitFor([&] { return tile->videoWidget()->paintedSerial() != 0; }));
+        QLabel* time = tile->indicatorPanel()->form().timestampLabel;
+        ASSERT_TRUE(time->isVisible());
+        // The picture's time, no longer "SYNCING...".
+        ASSERT_TRUE(WaitFor([&] { return time->text().contains(QLatin1Char(':')); }));
+    }
+    QCoreApplication::sendPostedEvents();
+    PaintCensus census(&window);
+    const auto pictures = [&] {
+        int sum = 0;
+        for (CameraPanel* tile : shown) {
+            sum += census.paints[tile->videoWidget()];
+        }
+        return sum;
+    };
+    ASSERT_TRUE(WaitFor([&] { return pictures() >= 150; }, 60000));
+    EXPECT_EQ(census.paints[&window], 0);
+    for (CameraPanel* tile : shown) {
+        EXPECT_EQ(census.paints[tile], 0) << "the tile's frame and ground";
+    }
+    EXPECT_LT(census.passes, pictures());
+}

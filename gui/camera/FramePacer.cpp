@@ -1,0 +1,97 @@
+#include "FramePacer.h"
+
+#include "VideoWidget.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A screen that reports no rate, or an implausible one, is taken for 60 Hz.
+qint64 displayFrameNs()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    double hz = screen != nullptr ? screen->refreshRate() : 0.0;
+    if (!(hz >= 20.0 && hz <= 500.0)) {
+        hz = 60.0;
+    }
+    return qint64(std::llround(1e9 / hz));
+}
+
+}  // namespace
+
+FramePacer* FramePacer::instance()
+{
+    // Goes with the application; a later application makes its own.
+    static QPointer<FramePacer> pacer;
+    if (pacer.isNull()) {
+        pacer = new FramePacer(QCoreApplication::instance());
+    }
+    return pacer.data();
+}
+
+FramePacer::FramePacer(QObject* parent)
+    : QObject(parent)
+    , m_frameNs(displayFrameNs())
+{
+    m_nextFrame.setSingleShot(true);
+    m_nextFrame.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextFrame, &QTimer::timeout, this, &FramePacer::handOn);
+}
+
+void FramePacer::markDrawn(VideoWidget* widget)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_drawn.push_back(widget);
+        wake = !m_posted;
+        m_posted = true;
+    }
+    if (wake) {
+        QMetaObject::invokeMethod(this, [this] { batchPosted(); }, Qt::QueuedConnection);
+    }
+}
+
+void FramePacer::forget(VideoWidget* widget)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_drawn.erase(std::remove(m_drawn.begin(), m_drawn.end(), widget), m_drawn.end());
+    }
+    std::replace(m_handing.begin(), m_handing.end(), widget, static_cast<VideoWidget*>(nullptr));
+}
+
+void FramePacer::batchPosted()
+{
+    const qint64 since = m_sinceHandOff.isValid() ? m_sinceHandOff.nsecsElapsed() : m_frameNs;
+    if (since >= m_frameNs) {
+        handOn();
+        return;
+    }
+    // Pictures drawn until then join the batch: no further wake-up is posted.
+    const qint64 waitNs = m_frameNs - since;
+    m_nextFrame.start(int((waitNs + 999999) / 1000000));
+}
+
+void FramePacer::handOn()
+{
+    m_sinceHandOff.start();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_handing.swap(m_drawn);
+        m_posted = false;
+    }
+    // Every widget marks itself dirty before the one paint pass runs.
+    for (size_t n = 0; n < m_handing.size(); ++n) {
+        if (VideoWidget* widget = m_handing[n]) {
+            widget->repaintPicture();
+        }
+    }
+    m_handing.clear();
+}

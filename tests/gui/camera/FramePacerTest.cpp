@@ -1,0 +1,217 @@
+// The video widgets' hand-off of new pictures to the GUI thread: every picture
+// drawn is shown (the latest of each window), widgets with new pictures are
+// painted together in one paint pass, at most one pass per display frame, and
+// nothing under the pictures is painted with them.
+
+
+#include "FramePacer.h"
+#include "RsWindowSurfaces.h"
+#include "VideoWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QThread>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The window's paint passes and the paint events of every widget in it.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+
+    int passes = 0;
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && object == m_window) {
+            ++passes;
+        } else if (event->type() == QEvent::Paint) {
+            ++paints[object];
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// A window like a camera view: an opaque black ground and a grid of video widgets.
+struct Grid {
+    explicit Grid(int columns)
+    {
+        window.setPalette(QPalette(Qt::black));
+        window.setAutoFillBackground(true);
+        window.resize(640, 480);
+        for (int n = 0; n < columns * columns; ++n) {
+            auto* video = new VideoWidget(&window);
+            const int c = n % columns;
+            const int r = n / columns;
+            video->setGeometry(QRect(c * 640 / columns, r * 480 / columns, 640 / columns, 480 / columns));
+            videos.push_back(video);
+        }
+    }
+
+    // Shows the window and waits for its first paint; the log starts after it.
+    // The widgets cover the window: its ground is never painted.
+    bool ShowAndSettle(PaintLog& log)
+    {
+        window.show();
+        const bool shown = WaitFor([&] {
+            for (VideoWidget* video : videos) {
+                if (log.paints[video] == 0) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        QCoreApplication::processEvents();
+        log.passes = 0;
+        log.paints.clear();
+        return shown;
+    }
+
+    // A picture drawn into the widget's window, as the player draws it (the
+    // listener runs on the drawing thread); its serial, which counts the
+    // window's pictures.
+    static uint64_t Draw(VideoWidget* video)
+    {
+        rsplay::Surface surface;
+        surface.picture = QImage(video->size(), QImage::Format_RGB32);
+        surface.picture.fill(Qt::darkCyan);
+        surface.drawn = QRect(QPoint(0, 0), video->size());
+        rsplay::RsWindowSurfaces::Instance().Publish(video->windowId(), surface);
+        return rsplay::GetWindowSurface(video->windowId(), surface) ? surface.serial : 0;
+    }
+
+    bool AllPainted(uint64_t serial) const
+    {
+        for (VideoWidget* video : videos) {
+            if (video->paintedSerial() != serial) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QWidget window;
+    std::vector<VideoWidget*> videos;
+};
+
+}  // namespace
+
+// Pictures of every widget drawn on another thread as fast as it can: each
+// widget ends showing its last picture, in fewer passes than pictures, at most
+// one a display frame; the window's ground is never painted again.
+TEST(FramePacer, PicturesOfManyWidgetsShareThePassesOfTheFramesTheyCameIn)
+{
+    struct Case {
+        int columns;
+        int rounds;
+    };
+    const Case cases[] = {{1, 40}, {2, 40}, {4, 25}, {6, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        Grid grid(c.columns);
+        PaintLog log(&grid.window);
+        ASSERT_TRUE(grid.ShowAndSettle(log));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::thread player([&] {
+            for (int round = 1; round <= c.rounds; ++round) {
+                for (VideoWidget* video : grid.videos) {
+                    Grid::Draw(video);
+                }
+            }
+        });
+        player.join();
+        ASSERT_TRUE(WaitFor([&] { return grid.AllPainted(uint64_t(c.rounds)); }));
+        const qint64 ns = elapsed.nsecsElapsed();
+        const int pictures = c.rounds * int(grid.videos.size());
+        EXPECT_GE(log.passes, 1);
+        EXPECT_LE(log.passes - 1, ns / FramePacer::instance()->frameNs());
+        EXPECT_LT(log.passes, pictures);
+        EXPECT_EQ(log.paints[&grid.window], 0) << "painted under the pictures";
+        for (VideoWidget* video : grid.videos) {
+            EXPECT_LE(log.paints[video], log.passes);
+        }
+    }
+}
+
+// A picture drawn right after the one before was painted waits for the next
+// display frame: from the first picture's drawing to the second's paint there
+// is at least a frame, however the machine's load delays either.
+TEST(FramePacer, APictureAfterAPaintWaitsForTheNextFrame)
+{
+    Grid grid(2);
+    PaintLog log(&grid.window);
+    ASSERT_TRUE(grid.ShowAndSettle(log));
+    const qint64 frameNs = FramePacer::instance()->frameNs();
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < 20; ++n) {
+        VideoWidget* video = grid.videos[size_t(n) % grid.videos.size()];
+        const qint64 firstDrawn = clock.nsecsElapsed();
+        const uint64_t first = Grid::Draw(video);
+        ASSERT_TRUE(WaitFor([&] { return video->paintedSerial() == first; }));
+        const uint64_t second = Grid::Draw(video);
+        ASSERT_TRUE(WaitFor([&] { return video->paintedSerial() == second; }));
+        EXPECT_GE(clock.nsecsElapsed() - firstDrawn, frameNs) << n;
+    }
+}
+
+// New pictures of every widget at once make one pass, each widget painted
+// once; a widget that goes away with its picture still to be painted is left out.
+TEST(FramePacer, ABatchIsOnePassAndAWidgetGoneIsLeftOut)
+{
+    Grid grid(4);
+    PaintLog log(&grid.window);
+    ASSERT_TRUE(grid.ShowAndSettle(log));
+    auto* gone = new VideoWidget;
+    gone->resize(64, 48);
+    for (VideoWidget* video : grid.videos) {
+        Grid::Draw(video);
+    }
+    Grid::Draw(gone);
+    delete gone;
+    ASSERT_TRUE(WaitFor([&] { return grid.AllPainted(1); }));
+    // Nothing else is due: a second pass would have come by now, had one been asked for.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.passes, 1);
+    for (VideoWidget* video : grid.videos) {
+        EXPECT_EQ(log.paints[video], 1);
+    }
+    EXPECT_EQ(log.paints[&grid.window], 0);
+}
