@@ -99,6 +99,9 @@ public:
     // The recorder's clock offset, asked once per recorder and kept; after a failure
     // the recorder is asked again only after a back-off.
     bool serverTimeBias(const std::string& endpoint, int& bias);
+    // A recorder's clock can be read now: asked for at once, not after the wait
+    // that followed the question left unanswered.
+    void serverTimeBiasArrived(const std::string& endpoint);
 
     // The line's zone items, for the view's hit tests and for tests; null when none.
     QGraphicsRectItem* newRecordsZoneItem(int index) const;

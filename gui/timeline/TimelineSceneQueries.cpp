@@ -281,6 +281,16 @@ bool TimelineScene::serverTimeBias(const std::string& endpoint, int& bias)
     return false;
 }
 
+void TimelineScene::serverTimeBiasArrived(const std::string& endpoint)
+{
+    m_biasRetry.remove(endpoint);
+    int bias = 0;
+    if (serverTimeBias(endpoint, bias) && isAnyViewVisible()) {
+        updateAllServerTimeZones();
+        updateMaxServerTime();
+    }
+}
+
 bool TimelineScene::recorderNow(const LineData& line, double& now)
 {
     int bias = 0;
