@@ -552,6 +552,7 @@ void TimeLinePanel::positionTick()
     const bool pending = commands && commands->isUpdatePending();
     if (!pending && position != -1) {
         setPlaybackPosition(position, true);
+        m_view->processPlayedPosition(QDateTime::fromMSecsSinceEpoch(position, Qt::UTC));
     }
 }
 

@@ -64,6 +64,8 @@ public:
     void setExportViewQuery(std::function<bool()> query) { m_exportViewQuery = std::move(query); }
 
     QDateTime currentDay() const { return m_currentDay; }
+    // Whether the day shown lies before today by the scene's clock.
+    bool isCurrentDayOver() const;
     int recordsGroup() const { return m_recordsGroup; }
     bool isDataReady() const { return m_dataReady; }
     bool isEmpty() const;
