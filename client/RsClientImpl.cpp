@@ -404,9 +404,10 @@ void RsClientImpl::OnLogin(SessionPtr session)
         }
         copy = info;
         const boost::weak_ptr<RsClientImpl> weakSelf = shared_from_this();
-        Post([weakSelf, endpoint, copy, channels, devices] {
+        const boost::weak_ptr<RsClientContext::SessionContext> loginContext = sessionContext;
+        Post([weakSelf, endpoint, copy, channels, devices, loginContext] {
             if (const boost::shared_ptr<RsClientImpl> self = weakSelf.lock()) {
-                self->EmitLogin(endpoint, copy, channels, devices);
+                self->EmitLogin(endpoint, copy, channels, devices, loginContext);
             }
         });
         RequestDeviceStatus(session, deviceInfo, true, true, "EsClientImpl::OnLogin");
@@ -414,9 +415,27 @@ void RsClientImpl::OnLogin(SessionPtr session)
 }
 
 void RsClientImpl::EmitLogin(const std::string& endpoint, const ServerInfo& info,
-                             const std::vector<ChannelInfo>& channels, const std::vector<DeviceInfo>& devices)
+                             const std::vector<ChannelInfo>& channels, const std::vector<DeviceInfo>& devices,
+                             const boost::weak_ptr<RsClientContext::SessionContext>& loginContext)
 {
-    QueryUserRights(endpoint);
+    bool rightsRead = false;
+    for (int attempt = 1; attempt <= USER_RIGHTS_ATTEMPTS && !rightsRead; ++attempt) {
+        if (loginContext.expired()) {
+            return;  // logged out meanwhile: its logout has been reported
+        }
+        if (attempt > 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(USER_RIGHTS_RETRY_PAUSE_MS));
+        }
+        rightsRead = QueryUserRights(endpoint);
+        if (!rightsRead) {
+            Logger::Log(LOG_ERROR, LOG_CLASS, "%s: the user's rights could not be read (attempt %d of %d)", endpoint,
+                        attempt, USER_RIGHTS_ATTEMPTS);
+        }
+    }
+    if (!rightsRead) {
+        FailLogin(endpoint, loginContext);
+        return;
+    }
     if (info.supportsDeviceConfig) {
         QueryDeviceConfig(endpoint);
     }
@@ -437,6 +456,26 @@ void RsClientImpl::EmitLogin(const std::string& endpoint, const ServerInfo& info
         logged.append(channel.GetFullId());
     }
     emit m_facade->channelsAddedLogged(logged);
+}
+
+void RsClientImpl::FailLogin(const std::string& endpoint,
+                             const boost::weak_ptr<RsClientContext::SessionContext>& loginContext)
+{
+    const SessionPtr session = GetSession(endpoint);
+    if (!session) {
+        return;
+    }
+    // Only the login that failed ends here, not a newer one of a reconnection.
+    bool current = false;
+    session->GetContext()->RunLocked([&](RsClientContext& context) {
+        current = context.sessionContext && context.sessionContext == loginContext.lock();
+    });
+    if (!current) {
+        return;
+    }
+    Logger::Log(LOG_ERROR, LOG_CLASS, "%s: login failed: the user's rights could not be read", endpoint);
+    OnLoginFail(session);
+    OnLogout(session);
 }
 
 void RsClientImpl::RequestDeviceStatus(const SessionPtr& session, const uint8_t* deviceInfo, bool first, bool second,

@@ -26,6 +26,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/condition_variable.hpp>
+#include <boost/weak_ptr.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -139,8 +140,16 @@ private:
     bool RunQueryParam(const SessionPtr& session, uint32_t kind, ParamQuery& query);
     // Finds the channel's number while the server is logged in; false otherwise.
     bool FindChannelIndex(const SessionPtr& session, const boost::uuids::uuid& id, int& index);
+    // The rights are asked for a few times before the login counts as failed:
+    // a login that cannot tell what its user may see would show a recorder
+    // without cameras as if that were all there is.
+    static constexpr int USER_RIGHTS_ATTEMPTS = 3;
+    static constexpr int USER_RIGHTS_RETRY_PAUSE_MS = 500;
     void EmitLogin(const std::string& endpoint, const ServerInfo& info, const std::vector<ChannelInfo>& channels,
-                   const std::vector<DeviceInfo>& devices);
+                   const std::vector<DeviceInfo>& devices,
+                   const boost::weak_ptr<RsClientContext::SessionContext>& loginContext);
+    // Reports the login as refused and logs the server out, unless a newer login came meanwhile.
+    void FailLogin(const std::string& endpoint, const boost::weak_ptr<RsClientContext::SessionContext>& loginContext);
     // True when a preview the recorder refused is to be asked for again.
     bool StreamManagerPass();
     void StreamManagerThread();

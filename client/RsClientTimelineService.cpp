@@ -40,6 +40,8 @@ RsClientTimelineService::RsClientTimelineService()
 
 RsClientTimelineService::~RsClientTimelineService()
 {
+    m_clockThread.interrupt();
+    m_clockThread.join();
     m_calendarThread.interrupt();
     m_calendarThread.join();
     m_recordsThread.interrupt();
@@ -56,6 +58,7 @@ void RsClientTimelineService::Start()
     qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
     m_recordsThread = boost::thread([this] { RecordsThread(); });
     m_calendarThread = boost::thread([this] { CalendarThread(); });
+    m_clockThread = boost::thread([this] { ClockThread(); });
 }
 
 size_t RsClientTimelineService::QueuedRequests() const
@@ -222,6 +225,42 @@ void RsClientTimelineService::WakeCalendar()
 int RsClientTimelineService::GetServerTimeBias(std::string endpoint)
 {
     return m_client ? m_client->GetServerTimeBias(endpoint) : -1;
+}
+
+void RsClientTimelineService::RequestServerTimeBias(std::string endpoint)
+{
+    boost::mutex::scoped_lock lock(m_clockMutex);
+    if (std::find(m_clockQueue.begin(), m_clockQueue.end(), endpoint) == m_clockQueue.end()) {
+        m_clockQueue.push_back(std::move(endpoint));
+        m_clockCondition.notify_one();
+    }
+}
+
+void RsClientTimelineService::ClockThread()
+{
+    System::SetThreadName("RsClientTimelineService::ClockThread");
+    try {
+        for (;;) {
+            std::string endpoint;
+            {
+                boost::mutex::scoped_lock lock(m_clockMutex);
+                while (m_clockQueue.empty()) {
+                    m_clockCondition.wait(lock);
+                }
+                endpoint = m_clockQueue.front();
+                m_clockQueue.pop_front();
+            }
+            int bias = -1;
+            bool answered = false;
+            try {
+                answered = m_client && m_client->GetServerTimeBias(endpoint, bias);
+            } catch (const std::exception& e) {
+                LogPassFailure(e);
+            }
+            emit serverTimeBiasAnswered(QString::fromStdString(endpoint), answered, answered ? bias : -1);
+        }
+    } catch (const boost::thread_interrupted&) {
+    }
 }
 
 void RsClientTimelineService::CalendarThread()

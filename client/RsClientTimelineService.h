@@ -50,6 +50,10 @@ public:
     void RequestCalendarUpdate(bool forced);
     // Seconds from the current UTC time to the recorder's clock; -1 on failure.
     int GetServerTimeBias(std::string endpoint);
+    // The same question, asked on the clock thread so that a slow or mute
+    // recorder holds up no caller: serverTimeBiasAnswered brings the answer. A
+    // question already waiting for the thread is not asked twice.
+    void RequestServerTimeBias(std::string endpoint);
 
     // For tests and the timeline's status: whether the records thread is at work.
     bool IsBusy() const { return m_busy; }
@@ -65,11 +69,14 @@ public slots:
 signals:
     void timelineDataAdded(ChannelFullId channel, QDateTime day, RecordsList records);
     void calendarUpdated(CalendarInfo calendar);
+    // answered: whether the recorder told its clock; bias: its seconds from the current UTC time.
+    void serverTimeBiasAnswered(QString endpoint, bool answered, int bias);
 
 private:
     void Start();
     void RecordsThread();
     void CalendarThread();
+    void ClockThread();
     void RecordsPass();
     void CalendarPass();
     void WakeCalendar();
@@ -96,6 +103,11 @@ private:
     int m_calendarMonth = 0;
     int m_calendarYear = 0;
 
+    boost::mutex m_clockMutex;
+    boost::condition_variable m_clockCondition;
+    std::deque<std::string> m_clockQueue;
+
     boost::thread m_recordsThread;
     boost::thread m_calendarThread;
+    boost::thread m_clockThread;
 };

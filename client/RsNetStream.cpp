@@ -1,5 +1,6 @@
 #include "RsNetStream.h"
 
+#include "LogThrottle.h"
 #include "Logging.h"
 #include "RsPlayPool.h"
 
@@ -374,6 +375,7 @@ bool RsNetStream::ReadFrameInfo(const uint8_t* frame, uint32_t length, FrameInfo
 bool RsNetStream::OnPacketReceived(const uint8_t* frame, uint32_t length)
 {
     m_requestPending = false;
+    ++m_receivedPackets;
     const bool stats = m_statsEnabled;
     if (stats) {
         m_byteMeter.Add(int64_t(length) * 8);
@@ -400,10 +402,15 @@ int RsNetStream::OnPlayerMessage(uint32_t message, void* user)
 {
     RsNetStream* self = static_cast<RsNetStream*>(user);
     switch (message) {
-    case RSPLAY_MSG_DATA_NOT_ENOUGH:
-        Logger::Log(LOG_INFO, "RsNetStream", "%s: NET_FILE_DATA_NOT_ENOUGH", self->GetName());
+    case RSPLAY_MSG_DATA_NOT_ENOUGH: {
+        // A player short of data says so many times a second (more at fast
+        // modes), and for as long as a record play has nothing left to give.
+        // Never destroyed: the player's threads may still report while the process ends.
+        static LogThrottle& shortageLines = *new LogThrottle(10, std::chrono::seconds(10));
+        shortageLines.Log(LOG_INFO, "RsNetStream", "%s: NET_FILE_DATA_NOT_ENOUGH", self->GetName());
         self->Attach();
         return 0;
+    }
     case 11:
     case 21:
         return 0;

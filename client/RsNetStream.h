@@ -66,6 +66,8 @@ public:
 
     // Hands one frame (header first) to the player; false when the player did not take it.
     bool OnPacketReceived(const uint8_t* frame, uint32_t length);
+    // Frames handed in so far, taken or not.
+    uint64_t GetReceivedPacketCount() const { return m_receivedPackets; }
     // Not-a-date-time while waiting, else the shown picture's time.
     boost::posix_time::ptime GetTimestamp() const;
     std::pair<int, int> GetPictureSize() const;
@@ -180,6 +182,7 @@ protected:
     std::atomic<int> m_lastHeight{0};
     int m_zoomRect[4] = {0, 0, 0, 0};
     std::atomic<bool> m_requestPending{false};
+    std::atomic<uint64_t> m_receivedPackets{0};
     int m_renderActualProportion = -1;
     int m_fisheyeMode = FISHEYE_MODE_NONE;
     std::map<RsWindow, std::pair<DrawCallback, void*>> m_wndSet;

@@ -1,6 +1,7 @@
 #include "RsPlaybackManager.h"
 
 #include "Conversions.h"
+#include "LogThrottle.h"
 #include "Logging.h"
 #include "RsNetPlaybackProxy.h"
 #include "RsNetPlaybackStreamSource.h"
@@ -10,6 +11,7 @@
 #include <boost/thread/reverse_lock.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -142,7 +144,31 @@ void RsPlaybackManager::PlaybackSource::Request()
     if (IsDetached() || IsBusy()) {
         return;
     }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_playSource == nullptr || m_rsPlaybackInstance == 0) {
+        return;
+    }
+    // The player asks again every few milliseconds while it is short; at the end
+    // of a record play nothing will come, and asking at its pace only loads the
+    // recorder and the log. A frame since the last request shows the recorder
+    // still sends: then the player's pace is the right one.
+    const uint64_t packets = m_playSource->GetReceivedPacketCount();
+    const auto now = std::chrono::steady_clock::now();
+    if (packets != m_packetsAtLastRequest) {
+        m_unansweredRequests = 0;
+    }
+    if (m_unansweredRequests > 0) {
+        const int doublings = std::min(m_unansweredRequests - 1, 16);
+        const auto wait = std::chrono::milliseconds(
+            std::min<int64_t>(int64_t(REQUEST_BACKOFF_FIRST_MS) << doublings, REQUEST_BACKOFF_LIMIT_MS));
+        if (now - m_lastRequestAt < wait) {
+            return;
+        }
+    }
     ReqRecordData("RsPlaybackManager::PlaybackSource::Request");
+    m_packetsAtLastRequest = packets;
+    m_lastRequestAt = now;
+    ++m_unansweredRequests;
 }
 
 void RsPlaybackManager::PlaybackSource::DoSeek(const SdkDateTime&)
@@ -166,6 +192,8 @@ void RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance()
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     LOG_ASSERT(!m_playParam.UserParam);
     m_playParam.UserParam = new RsNetPlaybackProxy(m_playSource);
+    // A new record play has data to give: its requests start at the player's pace.
+    m_unansweredRequests = 0;
     StartRecordPlay("RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance");
     if (m_rsPlaybackInstance == 0) {
         // Refused: the player stops; the next change, reload or trick cycle tries again.
@@ -369,11 +397,23 @@ void RsPlaybackManager::PlaybackSource::ReqRecordData(const QString& dbgFrom)
     if (m_rsPlaybackInstance == 0) {
         return;
     }
+    // A playing record play asks for data many times a second, at fast modes
+    // dozens: its lines go out a few at a time, with the count of those left out.
+    static LogThrottle& requestLines = *new LogThrottle(10, std::chrono::seconds(10));
+    int leftOut = 0;
+    const bool logged = Logger::IsEnabled(LOG_INFO) && requestLines.Admit(leftOut);
     const auto thread = boost::this_thread::get_id();
     const void* handle = HandleText(m_rsPlaybackInstance);
-    Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReqRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    if (logged && leftOut == 0) {
+        Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReqRecordData [%s]", thread, handle, dbgFrom.toStdString());
+    } else if (logged) {
+        Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetReqRecordData [%s] (%d similar lines left out)", thread,
+                    handle, dbgFrom.toStdString(), leftOut);
+    }
     RSNetReqRecordData(m_rsPlaybackInstance);
-    Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetReqRecordData", thread, handle);
+    if (logged) {
+        Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetReqRecordData", thread, handle);
+    }
 }
 
 bool RsPlaybackManager::PlaybackSource::ReqRecordPlayCtrol(int value, const QString& dbgFrom)

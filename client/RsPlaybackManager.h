@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,6 +34,10 @@ boost::posix_time::ptime MicrosecondsToPtime(uint64_t microseconds);
 class RsPlaybackManager : private boost::noncopyable
 {
 public:
+    // The wait after the first data request that brought nothing, and the most
+    // a wait grows to.
+    static constexpr int REQUEST_BACKOFF_FIRST_MS = 100;
+    static constexpr int REQUEST_BACKOFF_LIMIT_MS = 5000;
     class PlaybackSource : private boost::noncopyable
     {
     public:
@@ -44,6 +49,9 @@ public:
         // Brings the record play to the requested second and the player to the
         // mode; true when the manager must send the request again.
         bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat);
+        // Asks for more data; while earlier requests brought nothing (the record
+        // play has run out, or the recorder does not answer), the next one waits
+        // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
         void Request();
         void DoSeek(const SdkDateTime& begin);
         void DoInitPlaybackInstance();
@@ -78,6 +86,11 @@ public:
         RsNetPlaybackProxy* Proxy() const;
 
         RsNetPlaybackStreamSource* m_playSource;
+        // Data requests of the open record play that no frame has followed yet,
+        // when the last was sent, and the source's frame count then; under m_mutex.
+        int m_unansweredRequests = 0;
+        std::chrono::steady_clock::time_point m_lastRequestAt;
+        uint64_t m_packetsAtLastRequest = 0;
         std::atomic<uint32_t> m_detached{0};
         std::atomic<uint32_t> m_busy{0};
         std::atomic<uint32_t> m_closePending{0};

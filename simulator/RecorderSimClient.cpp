@@ -280,6 +280,14 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             p.structSize = sizeof(p);
             result.assign(reinterpret_cast<uint8_t*>(&p), reinterpret_cast<uint8_t*>(&p) + sizeof(p));
         } else if (kind == RSNET_PARAM_USER_RIGHTS) {
+            const int fault = m_sim.TakeUserRightsFault();
+            if (fault == 1) {
+                Reply(request, false);
+                return;
+            }
+            if (fault == 2) {
+                return;
+            }
             RSNetUserRightsResult head{};
             head.structSize = sizeof(head);
             head.entryCount = static_cast<uint32_t>(config.accounts.size());

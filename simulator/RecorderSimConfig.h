@@ -116,6 +116,10 @@ struct Faults {
     uint32_t downloadFailCode = 0;   // 292, 293 or 294: downloads end with this code
     uint32_t downloadTrickleMs = 0;  // downloads send one picture per this many ms (0 = as fast as taken)
     bool stall = false;              // connections stay open but nothing is answered or sent
+    // The next this many user-rights queries are refused, or left unanswered
+    // (the client's wait runs out); each query takes one, refusals first.
+    uint32_t refuseUserRights = 0;
+    uint32_t ignoreUserRights = 0;
 };
 
 struct PtzEntry {

@@ -458,6 +458,20 @@ Faults RecorderSimulator::GetFaults() const
     return m_faults;
 }
 
+int RecorderSimulator::TakeUserRightsFault()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_faults.refuseUserRights > 0) {
+        --m_faults.refuseUserRights;
+        return 1;
+    }
+    if (m_faults.ignoreUserRights > 0) {
+        --m_faults.ignoreUserRights;
+        return 2;
+    }
+    return 0;
+}
+
 void RecorderSimulator::SetLoginOutcome(const std::string& account, LoginOutcome outcome)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -57,6 +57,9 @@ public:
     // the fault is cleared (existing connections stay).
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
+    // What becomes of a user-rights query: 0 answered, 1 refused, 2 left
+    // unanswered; a refusal or silence is taken from the faults' counts.
+    int TakeUserRightsFault();
     void SetLoginOutcome(const std::string& account, LoginOutcome outcome);
     // Replaces the account of the same name (its password, outcome and rights) for
     // the logins from now on, as a recorder's administrator changes a user.

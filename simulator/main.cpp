@@ -326,8 +326,25 @@ int main(int argc, char** argv)
     // rights, so that a test of the running program can follow them.
     size_t ptzReported = 0;
     size_t refusalsReported = 0;
+    // And, at most once a second, the record-play data requests taken so far
+    // when they changed: how often a client asks shows in the program's output.
+    uint64_t dataRequestsReported = 0;
+    auto dataRequestsDue = std::chrono::steady_clock::now();
     while (!g_stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (std::chrono::steady_clock::now() >= dataRequestsDue) {
+            dataRequestsDue = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            uint64_t dataRequests = 0;
+            for (const recsim::StreamEntry& play : simulator->RecordPlays().All()) {
+                dataRequests += play.dataRequests;
+            }
+            if (dataRequests != dataRequestsReported) {
+                dataRequestsReported = dataRequests;
+                std::printf("quorel-recorder-sim: record data requests=%llu\n",
+                            static_cast<unsigned long long>(dataRequests));
+                std::fflush(stdout);
+            }
+        }
         const std::vector<recsim::PtzEntry> ptz = simulator->PtzLog();
         for (; ptzReported < ptz.size(); ++ptzReported) {
             const recsim::PtzEntry& e = ptz[ptzReported];

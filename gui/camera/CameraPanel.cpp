@@ -600,6 +600,7 @@ void CameraPanel::updateState()
     }
     updateNames();
     m_indicatorPanel->setDateTime(QDateTime(), true, false);
+    dropPictureOfAnotherTime();
 }
 
 void CameraPanel::updateNames()
@@ -640,6 +641,18 @@ void CameraPanel::showTime()
     }
     if (time.isValid()) {
         m_lastTime = time;
+    } else if (isPlayback()) {
+        dropPictureOfAnotherTime();
+    }
+}
+
+void CameraPanel::dropPictureOfAnotherTime()
+{
+    // Under the overlay's "NO VIDEO" or "SYNCING..." what the window still holds
+    // (the live picture, or the recording of another time) would pass for the
+    // picture of the time asked for. It goes until the stream's next picture.
+    if (m_videoWidget != nullptr && m_videoWidget->paintedSerial() != 0) {
+        m_videoWidget->clearPicture();
     }
 }
 

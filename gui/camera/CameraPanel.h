@@ -231,6 +231,7 @@ private:
     // for a new picture, the second with the connection known.
     void showPictureTime();
     void showTime();
+    void dropPictureOfAnotherTime();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);
     void doSetSuspendedState(const QString& dbgFrom);

@@ -209,18 +209,46 @@ void TimeLinePanel::setClient(RsClient* client)
         // The client's report of a changed channel (a name from the recorder's channel
         // report among them) reaches the rows at once.
         connect(client, &RsClient::channelUpdated, this, &TimeLinePanel::updateChannel, Qt::QueuedConnection);
+        // A recorder that is slow or mute to the clock question would hold the
+        // window for as long as the network library waits: the question goes to
+        // the service's thread, and its answer comes back here.
+        connect(client->GetTimelineService().get(), &RsClientTimelineService::serverTimeBiasAnswered, this,
+                &TimeLinePanel::serverTimeBiasAnswered, Qt::QueuedConnection);
     }
     setPlaybackCommands(std::make_shared<ServicePlaybackCommands>([guarded] {
         return guarded ? guarded->GetPlaybackService() : boost::shared_ptr<RsClientPlaybackService>();
     }));
-    setTimeBiasQuery([guarded](const std::string& endpoint, int& bias) {
-        return guarded && guarded->GetImpl()->GetServerTimeBias(endpoint, bias);
-    });
+    setTimeBiasQuery([this](const std::string& endpoint, int& bias) { return takeServerTimeBias(endpoint, bias); });
     setCalendarRequest([guarded] {
         if (guarded) {
             guarded->GetTimelineService()->RequestCalendarUpdate(false);
         }
     });
+}
+
+bool TimeLinePanel::takeServerTimeBias(const std::string& endpoint, int& bias)
+{
+    const auto answer = m_clockAnswers.find(endpoint);
+    if (answer != m_clockAnswers.end()) {
+        bias = answer->second;
+        m_clockAnswers.erase(answer);
+        return true;
+    }
+    if (m_client && m_clockAsked.insert(endpoint).second) {
+        m_client->GetTimelineService()->RequestServerTimeBias(endpoint);
+    }
+    return false;
+}
+
+void TimeLinePanel::serverTimeBiasAnswered(QString endpoint, bool answered, int bias)
+{
+    const std::string key = endpoint.toStdString();
+    m_clockAsked.erase(key);
+    if (!answered) {
+        return;  // the scene asks again after its wait, and the question goes out again
+    }
+    m_clockAnswers[key] = bias;
+    m_view->timelineScene()->serverTimeBiasArrived(key);
 }
 
 void TimeLinePanel::setExportViewQuery(std::function<bool()> query)
@@ -524,6 +552,7 @@ void TimeLinePanel::positionTick()
     const bool pending = commands && commands->isUpdatePending();
     if (!pending && position != -1) {
         setPlaybackPosition(position, true);
+        m_view->processPlayedPosition(QDateTime::fromMSecsSinceEpoch(position, Qt::UTC));
     }
 }
 

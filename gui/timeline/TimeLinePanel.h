@@ -24,6 +24,10 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include <functional>
 #include <map>
 
@@ -140,6 +144,11 @@ private:
     // report of the client that a channel changed.
     ChannelInfo currentRecord(const ChannelInfo& channel) const;
     void updateChannel(ChannelFullId id);
+    // The scene's question for a recorder's clock: an answer the timeline
+    // service brought, else false, the question then put to the service (once
+    // until it answers), which asks on its own thread.
+    bool takeServerTimeBias(const std::string& endpoint, int& bias);
+    void serverTimeBiasAnswered(QString endpoint, bool answered, int bias);
 
     TimeLinePanelTiming m_timing;
     int m_positionTimerId = 0;
@@ -153,6 +162,9 @@ private:
     std::function<void()> m_calendarRequest;
     QPointer<QObject> m_timelineService;
     QPointer<RsClient> m_client;
+    // Recorders' clocks asked for and not answered yet, and answers not taken yet.
+    std::set<std::string> m_clockAsked;
+    std::map<std::string, int> m_clockAnswers;
     QFrame* m_workFrame = nullptr;
     QPushButton* m_sizeButton = nullptr;
     QFrame* m_sizeFrame = nullptr;

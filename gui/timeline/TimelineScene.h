@@ -64,6 +64,8 @@ public:
     void setExportViewQuery(std::function<bool()> query) { m_exportViewQuery = std::move(query); }
 
     QDateTime currentDay() const { return m_currentDay; }
+    // Whether the day shown lies before today by the scene's clock.
+    bool isCurrentDayOver() const;
     int recordsGroup() const { return m_recordsGroup; }
     bool isDataReady() const { return m_dataReady; }
     bool isEmpty() const;
@@ -99,6 +101,9 @@ public:
     // The recorder's clock offset, asked once per recorder and kept; after a failure
     // the recorder is asked again only after a back-off.
     bool serverTimeBias(const std::string& endpoint, int& bias);
+    // A recorder's clock can be read now: asked for at once, not after the wait
+    // that followed the question left unanswered.
+    void serverTimeBiasArrived(const std::string& endpoint);
 
     // The line's zone items, for the view's hit tests and for tests; null when none.
     QGraphicsRectItem* newRecordsZoneItem(int index) const;

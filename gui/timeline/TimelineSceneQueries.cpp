@@ -281,6 +281,24 @@ bool TimelineScene::serverTimeBias(const std::string& endpoint, int& bias)
     return false;
 }
 
+bool TimelineScene::isCurrentDayOver() const
+{
+    // The day's axis is the recorders' wall clock read as UTC: here the local one.
+    const QDateTime local = m_clock().toLocalTime();
+    const QDateTime now(local.date(), local.time(), Qt::UTC);
+    return m_currentDay.isValid() && m_currentDay.addSecs(Timeline::DAY_SECONDS) <= now;
+}
+
+void TimelineScene::serverTimeBiasArrived(const std::string& endpoint)
+{
+    m_biasRetry.remove(endpoint);
+    int bias = 0;
+    if (serverTimeBias(endpoint, bias) && isAnyViewVisible()) {
+        updateAllServerTimeZones();
+        updateMaxServerTime();
+    }
+}
+
 bool TimelineScene::recorderNow(const LineData& line, double& now)
 {
     int bias = 0;

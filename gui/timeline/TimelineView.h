@@ -110,6 +110,12 @@ public:
     CameraPanel* quickPlaybackCamera() const;
     bool isSeeking() const { return m_playback.seeking; }
     void processQuickPlaybackNoData(bool noData);
+    // The position the pictures have reached, every report: playback pauses
+    // where the shown day's records end for good.
+    void processPlayedPosition(const QDateTime& played);
+    // Pictures that stand this close to the end, for this many reports, are at it.
+    static constexpr int END_MARGIN_SECS = 5;
+    static constexpr int END_STANDING_REPORTS = 5;
     bool serverTimeBias(const std::string& endpoint, int& bias);
     bool hasLines() const;
 
@@ -200,6 +206,8 @@ private:
         ChannelFullId quickChannel;
         int noDataCount = 0;
         QDateTime lastPlayPosition;
+        QDateTime lastPlayed;     // the pictures' position last reported
+        int standingReports = 0;  // reports since it last moved
         bool pause = true;
         double speed = 1.0;
         qint64 timezone = 0;
@@ -267,6 +275,7 @@ private:
     void auxSetCursorPositionByMouse(const QPoint& globalPos);
     void doStartPlayback(bool play, bool seek);
     void doProcessQuickPlayback();
+
     void doStartQuickPlayback();
     bool quickPlaybackDataIn() const;
     void connectQuickCamera(CameraPanel* camera, bool on);

@@ -447,6 +447,39 @@ void TimelineView::doStartQuickPlayback()
     delete dialog;
 }
 
+void TimelineView::processPlayedPosition(const QDateTime& played)
+{
+    const bool same = played == m_playback.lastPlayed;
+    m_playback.lastPlayed = played;
+    m_playback.standingReports = same ? m_playback.standingReports + 1 : 0;
+    if (m_playback.pause || m_playback.quickMode || !Conversions::isValidUtc(played)) {
+        return;
+    }
+    // A record play runs to the end of its day and the timeline shows one day:
+    // there the pictures stop, and so does playback, rather than let the play
+    // button say it goes on. So it does at the end of the day's last record once
+    // the day is over, as no record can come after it any more. At fast speeds
+    // the last picture shown can fall a little short of the end: pictures that
+    // stand close to it count as the end too.
+    QDateTime end = m_scene->currentDay().addSecs(Timeline::DAY_SECONDS - 1);
+    const QDateTime lastRecord = m_scene->maxDataTime(ChannelFullId());
+    if (Conversions::isValidUtc(lastRecord) && lastRecord < end && m_scene->isCurrentDayOver()) {
+        end = lastRecord;
+    }
+    const bool atEnd = played >= end || (played >= end.addSecs(-END_MARGIN_SECS) &&
+                                         m_playback.standingReports >= END_STANDING_REPORTS);
+    if (!atEnd) {
+        return;
+    }
+    Logger::Log(LOG_INFO, LOG_CLASS, "Playback reached the end of the records of %s at %s",
+                m_scene->currentDay().date().toString(Qt::ISODate).toStdString(),
+                played.toString(Qt::ISODate).toStdString());
+    // The pause restarts the record play where the service stands: at the last
+    // picture, not where the last position report left it seconds before.
+    doSendUpdatePosition(QStringLiteral("TLV:processPlayedPosition"));
+    stopPlayback();
+}
+
 void TimelineView::doProcessQuickPlayback()
 {
     if (!m_playback.quickMode || !m_playback.quickStarted) {

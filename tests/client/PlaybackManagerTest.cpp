@@ -281,6 +281,44 @@ TEST_F(PlaybackManagerTest, ShortagesBecomeDataRequestsAndPicturesKeepComing)
     source->RemoveSink(RsWindow(0x5100), "test");
 }
 
+TEST_F(PlaybackManagerTest, ARecordPlayThatRanOutIsAskedForDataEverLessOftenAndQuietly)
+{
+    // Ten seconds before the end of yesterday at x16: the record play, which ends
+    // with the day, runs out within a second, and the player goes on reporting
+    // its shortage every few milliseconds.
+    LogCapture log;
+    auto source = MakeSource(0);
+    source->AddSink(RsWindow(0x5180), nullptr, nullptr, "test");
+    const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now());
+    Request(1, (dayStart - 10) * 1000, 16.0);
+    ASSERT_GE(log.WaitFind("RSNetMsgRecordPlayNoData", 0, std::chrono::milliseconds(60000)), 0)
+        << "the record play never ran out";
+    const auto plays = [&] { return PlaysAtRecorder(0); };
+    ASSERT_FALSE(plays().empty());
+    const uint64_t packets = source->GetReceivedPacketCount();
+    const uint32_t requestsBefore = plays().back().dataRequests;
+    const uint64_t messagesBefore = PlayerStateOf(*source).messagesRaised;
+    const int linesBefore = int(log.Lines().size());
+    const uint64_t shortages = 100;
+    ASSERT_TRUE(Eventually([&] { return PlayerStateOf(*source).messagesRaised >= messagesBefore + shortages; }, 120s))
+        << "shortages reported: " << PlayerStateOf(*source).messagesRaised - messagesBefore;
+    EXPECT_EQ(source->GetReceivedPacketCount(), packets) << "nothing more came";
+    // Every shortage used to become a request; now only the first few do, ever
+    // further apart, whatever the pace of the shortages.
+    const uint32_t requests = plays().back().dataRequests - requestsBefore;
+    EXPECT_GE(requests, 1u) << "the recorder is still asked now and then";
+    EXPECT_LE(requests, shortages / 5) << "requests after the end: " << requests;
+    // The log keeps a few of the repeated lines, not one per shortage.
+    const std::vector<std::string> lines = log.Lines();
+    int repeated = 0;
+    for (size_t i = size_t(linesBefore); i < lines.size(); ++i) {
+        repeated += lines[i].find("NET_FILE_DATA_NOT_ENOUGH") != std::string::npos ||
+                    lines[i].find("RSNetReqRecordData") != std::string::npos;
+    }
+    EXPECT_LE(repeated, int(shortages / 4)) << "repeated lines written: " << repeated;
+    source->RemoveSink(RsWindow(0x5180), "test");
+}
+
 TEST_F(PlaybackManagerTest, NextFrameStepsOnePictureAtATime)
 {
     auto source = MakeSource(0);

@@ -183,6 +183,63 @@ TEST_F(RecorderRights, TheRightsEntryIsTheOneOfTheLoginName)
     EXPECT_EQ(ReportedChannels(), (std::vector<uint32_t>{0}));
 }
 
+// A rights query that the recorder refuses or leaves unanswered is asked again a
+// few times, each failure logged as an error; a login whose rights stay unknown
+// is reported as failed, not as a recorder without cameras.
+TEST_F(RecorderRights, AFailedRightsQueryIsRetriedAndThenFailsTheLogin)
+{
+    const struct {
+        const char* what;
+        uint32_t refused;
+        uint32_t unanswered;
+        bool loggedIn;
+    } cases[] = {
+        {"one refusal", 1, 0, true},
+        {"two refusals", 2, 0, true},
+        {"one query left unanswered", 0, 1, true},
+        {"every query refused", 3, 0, false},
+        {"two refusals and one left unanswered", 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        recsim::RecorderSimulator sim(recsim::Config::Make(4, kLogin, kPassword));
+        recsim::Faults faults;
+        faults.refuseUserRights = c.refused;
+        faults.ignoreUserRights = c.unanswered;
+        sim.SetFaults(faults);
+        ASSERT_TRUE(sim.Start());
+        MakeClient();
+        LogCapture& log = SuiteLog::Capture();
+        const int from = int(log.Lines().size());
+        client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Restricted", kLogin, kPassword, 0,
+                                                 CONNECTION_METHOD_IP));
+        const uint32_t failures = c.refused + c.unanswered;
+        if (c.loggedIn) {
+            ASSERT_TRUE(events->WaitFor("channelsAddedLogged", 1, std::chrono::seconds(60)));
+            EXPECT_EQ(ReportedChannels(), (std::vector<uint32_t>{0, 1, 2, 3}));
+            EXPECT_EQ(events->Count("serverLoginFail"), 0u);
+        } else {
+            ASSERT_TRUE(events->WaitFor("serverLoginFail", 1, std::chrono::seconds(60)));
+            EXPECT_EQ(events->Count("serverLogged"), 0u);
+            EXPECT_EQ(events->Count("channelAdded"), 0u);
+            EXPECT_EQ(events->Count("channelsAddedLogged"), 0u);
+            EXPECT_FALSE(client->GetUserRights(sim.Endpoint()).liveRight);
+            EXPECT_GE(log.Find("login failed: the user's rights could not be read", from), 0);
+        }
+        for (uint32_t attempt = 1; attempt <= failures; ++attempt) {
+            const std::string line = "the user's rights could not be read (attempt " + std::to_string(attempt) + " of 3)";
+            const int at = log.Find(line, from);
+            EXPECT_GE(at, 0) << line;
+            if (at >= 0) {
+                EXPECT_NE(log.Lines().at(size_t(at)).find("[ERROR]"), std::string::npos);
+            }
+        }
+        EXPECT_LT(log.Find("(attempt " + std::to_string(failures + 1) + " of 3)", from), 0);
+        EXPECT_EQ(sim.GetFaults().refuseUserRights + sim.GetFaults().ignoreUserRights, 0u) << "every fault was met";
+        client.reset();
+    }
+}
+
 // --- The simulator program -------------------------------------------------------
 
 struct Program {

@@ -6,10 +6,13 @@
 
 #include "CameraConnection.h"
 #include "CameraIndicatorPanel.h"
+#include "RecorderRecordDatabase.h"
+#include "RsClientPlaybackService.h"
 #include "RsClientStreamService.h"
 #include "RsPlayHooks.h"
 #include "VideoWidget.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <boost/uuid/nil_generator.hpp>
@@ -493,4 +496,35 @@ TEST_F(CameraTile, PlayingTilesPaintChangingPicturesAndStopWhenReleased)
         EXPECT_EQ(h->callbacks(), after) << "round " << round;
     }
     EXPECT_TRUE(watcher->isPlaying());
+}
+
+// A tile switched to playback at a time its channel has no recording keeps no
+// picture of another time (here the live one it showed) under the overlay's
+// "SYNCING..." or "NO VIDEO".
+TEST_F(CameraTile, APlaybackTileWithoutRecordingAtTheCursorShowsNoOtherTimesPicture)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(2));
+    ASSERT_TRUE(Login(sim));
+    CameraPanel* tile = MakeTile(360, 300);
+    ASSERT_TRUE(tile->assignChannel(Channel(sim, 0), 0, false));
+    ASSERT_TRUE(Playing(tile));
+    const auto grabbed = [&] {
+        tile->videoWidget()->repaint();
+        return tile->videoWidget()->grab().toImage();
+    };
+    ASSERT_TRUE(WaitFor([&] { return NotUniform(grabbed()); })) << "the live picture never showed";
+
+    // A month before the recorder's first recorded day.
+    const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now());
+    const boost::shared_ptr<RsClientPlaybackService> playback = client->GetPlaybackService();
+    playback->Play((dayStart - 40 * 86400 + 12 * 3600) * 1000, 1.0f, false, true, "test");
+    tile->setPlayback();
+    const QLabel* label = tile->existingIndicatorPanel()->form().timestampLabel;
+    const auto noPictureTime = [&] {
+        return label->text() == QStringLiteral("SYNCING...") || label->text() == QStringLiteral("NO VIDEO");
+    };
+    ASSERT_TRUE(WaitFor([&] { return tile->isPlayback() && noPictureTime(); }, 30000)) << label->text().toStdString();
+    // The step that writes the text drops the picture.
+    EXPECT_TRUE(!tile->videoWidget()->isVisible() || !NotUniform(grabbed()))
+        << "a picture of another time under \"" << label->text().toStdString() << "\"";
 }

@@ -175,6 +175,26 @@ QStringList rowNames(TimeLinePanel* panel)
 // names the client holds: those of the report, and a rename the recorder reports
 // while the day is shown, at once and as plain text, leaving the day's records, the
 // cursor and the requests alone.
+// The recorder's clock is read on the timeline service's thread: the window's
+// question returns at once, unanswered, and the answer is the scene's when it comes.
+// A recorder that is slow or mute to the question thus holds up no window.
+TEST_F(TimelinePanelEndToEnd, TheRecordersClockIsReadOffTheWindowsThread)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string endpoint = sim->Endpoint();
+    TimelineView* view = panel->view();
+    int bias = 12345;
+    EXPECT_FALSE(view->serverTimeBias(endpoint, bias)) << "the window waited for the recorder";
+    EXPECT_EQ(bias, 12345);
+    ASSERT_TRUE(waitFor([&] { return view->serverTimeBias(endpoint, bias); }, 60000));
+    const qint64 expected = sim->Now() - QDateTime::currentSecsSinceEpoch();
+    EXPECT_NEAR(double(bias), double(expected), 5.0);
+    // Known now: asked again, it is answered at once, without another question.
+    int again = 0;
+    EXPECT_TRUE(view->serverTimeBias(endpoint, again));
+    EXPECT_EQ(again, bias);
+}
+
 TEST_F(TimelinePanelEndToEnd, RowsShowTheNamesTheClientReports)
 {
     RsClient::Timing timing;

@@ -313,6 +313,63 @@ TEST_F(TimelineViewTest, PlayPauseSpeedAndFrameSteps)
     EXPECT_EQ(commands->calls.size(), n);
 }
 
+// The pictures' position at the end of the shown day, or at the end of the last
+// record of a day that is over, pauses playback: there are no more pictures, and
+// the play button is not to say otherwise. So do pictures that stand still just
+// short of it (at fast speeds the last one shown can fall short). Before it, or on
+// a day still going on before its end, playback goes on.
+TEST_F(TimelineViewTest, PlaybackPausesWhereTheDaysRecordsEndForGood)
+{
+    const QDateTime pastDay = utc(2025, 5, 6);
+    const int standing = TimelineView::END_STANDING_REPORTS;
+    const struct {
+        const char* what;
+        QDateTime day;
+        int lastRecordEnd;  // seconds into the day
+        double reported;    // seconds into the day
+        int reports;        // of that position, in a row
+        bool pauses;
+    } cases[] = {
+        {"records to the day's end, the pictures at its last second", kDay, 86399, 86399.5, 1, true},
+        {"records to the day's end, the pictures a second before", kDay, 86399, 86398.0, 1, false},
+        {"records to the day's end, the pictures standing a second before", kDay, 86399, 86398.0, standing + 1, true},
+        {"records to the day's end, the pictures standing a minute before", kDay, 86399, 86339.0, standing + 1, false},
+        {"a day still to come, the pictures at its last record's end", kDay, 17 * 3600, 17 * 3600, 1, false},
+        {"a day that is over, the pictures at its last record's end", pastDay, 17 * 3600, 17 * 3600 + 0.4, 1, true},
+        {"a day that is over, the pictures before its last record's end", pastDay, 17 * 3600, 17 * 3600 - 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.day, {{record(c.day.addSecs(9 * 3600), c.day.addSecs(c.lastRecordEnd), 1, 1000)}});
+        view->setPlaybackPosition("test", false, c.day.addSecs(c.lastRecordEnd - 60));
+        view->startPlayback();
+        ASSERT_FALSE(view->isPaused());
+        commands->calls.clear();
+        QSignalSpy state(view, SIGNAL(playbackStateChanged(bool, bool)));
+        const QDateTime played = c.day.addMSecs(qint64(c.reported * 1000));
+        for (int report = 0; report < c.reports; ++report) {
+            view->setPlaybackPosition("test", false, played, true);
+            view->processPlayedPosition(played);
+        }
+        EXPECT_EQ(view->isPaused(), c.pauses);
+        if (c.pauses) {
+            // The service's position first follows the pictures: the pause shows the last one.
+            ASSERT_EQ(commands->names(), (std::vector<std::string>{"UpdatePosition", "Play"}));
+            EXPECT_EQ(commands->calls[0].position, view->playbackPosition().toMSecsSinceEpoch());
+            EXPECT_TRUE(commands->calls[1].pause);
+            ASSERT_EQ(state.count(), 1);
+            EXPECT_FALSE(state.at(0).at(0).toBool()) << "the play button shows paused";
+            // Later reports of the same place change nothing more.
+            view->processPlayedPosition(played);
+            EXPECT_EQ(commands->calls.size(), 2u);
+        } else {
+            EXPECT_TRUE(commands->calls.empty());
+            EXPECT_EQ(state.count(), 0);
+        }
+        view->stopPlayback();
+    }
+}
+
 // The fixture with one timer period set, by default shortened to 10 ms.
 template <int TimelineViewTiming::*Period, int Ms = 10>
 class PeriodFixture : public ViewFixture
