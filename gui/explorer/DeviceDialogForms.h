@@ -6,7 +6,11 @@
 #include "ShellForms.h"
 
 #include <QHeaderView>
+#include <QAbstractItemModel>
 #include <QTableView>
+
+#include <algorithm>
+#include <vector>
 
 namespace DeviceDialogForms {
 
@@ -91,12 +95,20 @@ inline QPushButton* standardButton(const TablePart& part, const char* name)
     return button;
 }
 
+// The columns' widths, each at least as wide as its title in the language shown, now
+// and whenever the model says its titles again: a longer word is not cut. Call it
+// after the table has its model.
 inline void setSectionWidths(QTableView* table, std::initializer_list<int> widths)
 {
-    int column = 0;
-    for (int width : widths) {
-        table->setColumnWidth(column++, width);
-    }
+    const std::vector<int> least(widths);
+    const auto apply = [table, least] {
+        for (int column = 0; column < int(least.size()); ++column) {
+            table->setColumnWidth(column, std::max(least[size_t(column)],
+                                                   table->horizontalHeader()->sectionSizeHint(column)));
+        }
+    };
+    apply();
+    QObject::connect(table->model(), &QAbstractItemModel::headerDataChanged, table, apply);
 }
 
 }  // namespace DeviceDialogForms
