@@ -49,8 +49,13 @@ TimeLinePanel::TimeLinePanel(QWidget* parent, const TimeLinePanelTiming& timing)
     connectTimeline();
     // The mask is the bar's drawing: a name or a speed that changes after it was taken
     // would show only where the old text had pixels (a line added later had no name).
+    // So would the title in another language: its labels are watched for the size the
+    // new words give them, the bar for the new words themselves.
     connect(m_view->timelineScene(), &TimelineScene::updateLinesExpected, this, &TimeLinePanel::scheduleMaskUpdate);
     connect(m_control, &TimelineControl::playbackSpeedChanged, this, &TimeLinePanel::scheduleMaskUpdate);
+    for (QLabel* label : m_control->findChildren<QLabel*>()) {
+        label->installEventFilter(this);
+    }
 }
 
 TimeLinePanel::~TimeLinePanel()
@@ -262,6 +267,22 @@ void TimeLinePanel::setChannels(const QList<ChannelInfo>& channels, const QStrin
         current.append(currentRecord(channel));
     }
     m_view->timelineScene()->setChannels(current, dbgFrom);
+    if (current.isEmpty()) {
+        showToday();
+    }
+}
+
+void TimeLinePanel::showToday()
+{
+    // A tab without cameras: the calendar, the time edits and the ruler all stand on
+    // now, as this computer's clock has it, until a camera brings its recorder's day.
+    if (!m_view->timelineScene()->isEmpty()) {
+        return;
+    }
+    const QDateTime local = QDateTime::currentDateTime();
+    m_calendar->setDateTime(QDateTime(local.date(), local.time(), Qt::UTC), 0,
+                            QStringLiteral("TimeLinePanel::showToday"));
+    m_view->updateView();
 }
 
 ChannelInfo TimeLinePanel::currentRecord(const ChannelInfo& channel) const
@@ -418,6 +439,10 @@ bool TimeLinePanel::eventFilter(QObject* object, QEvent* event)
 {
     if (object == m_control && event->type() == QEvent::Resize) {
         updateMask();
+    } else if (object == m_control && event->type() == QEvent::LanguageChange) {
+        scheduleMaskUpdate();
+    } else if (object != m_control && event->type() == QEvent::Resize) {
+        scheduleMaskUpdate();
     }
     return StylesUpdatableFrame::eventFilter(object, event);
 }
@@ -443,6 +468,7 @@ void TimeLinePanel::enterPlaybackRole(const QString& dbgFrom)
     restartPositionTimer();
     m_control->setEnablePlayback(true, true);
     m_view->setPlaybackPosition("onViewRoleChanged", false, QDateTime(), false, false);
+    showToday();
 }
 
 void TimeLinePanel::onViewRoleChanged(int index, ViewRole role)
