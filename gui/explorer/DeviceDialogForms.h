@@ -6,6 +6,8 @@
 #include "ShellForms.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QAbstractItemModel>
 #include <QTableView>
 
@@ -102,9 +104,15 @@ inline void setSectionWidths(QTableView* table, std::initializer_list<int> width
 {
     const std::vector<int> least(widths);
     const auto apply = [table, least] {
+        QHeaderView* header = table->horizontalHeader();
         for (int column = 0; column < int(least.size()); ++column) {
-            table->setColumnWidth(column, std::max(least[size_t(column)],
-                                                   table->horizontalHeader()->sectionSizeHint(column)));
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.section = column;
+            option.orientation = Qt::Horizontal;
+            option.text = table->model()->headerData(column, Qt::Horizontal).toString();
+            const int title = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+            table->setColumnWidth(column, std::max(least[size_t(column)], title));
         }
     };
     apply();
