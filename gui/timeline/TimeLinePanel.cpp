@@ -49,13 +49,8 @@ TimeLinePanel::TimeLinePanel(QWidget* parent, const TimeLinePanelTiming& timing)
     connectTimeline();
     // The mask is the bar's drawing: a name or a speed that changes after it was taken
     // would show only where the old text had pixels (a line added later had no name).
-    // So would the title in another language: its labels are watched for the size the
-    // new words give them, the bar for the new words themselves.
     connect(m_view->timelineScene(), &TimelineScene::updateLinesExpected, this, &TimeLinePanel::scheduleMaskUpdate);
     connect(m_control, &TimelineControl::playbackSpeedChanged, this, &TimeLinePanel::scheduleMaskUpdate);
-    for (QLabel* label : m_control->findChildren<QLabel*>()) {
-        label->installEventFilter(this);
-    }
 }
 
 TimeLinePanel::~TimeLinePanel()
@@ -439,10 +434,6 @@ bool TimeLinePanel::eventFilter(QObject* object, QEvent* event)
 {
     if (object == m_control && event->type() == QEvent::Resize) {
         updateMask();
-    } else if (object == m_control && event->type() == QEvent::LanguageChange) {
-        scheduleMaskUpdate();
-    } else if (object != m_control && event->type() == QEvent::Resize) {
-        scheduleMaskUpdate();
     }
     return StylesUpdatableFrame::eventFilter(object, event);
 }

@@ -4,7 +4,6 @@
 #include "AppMenu.h"
 #include "AppMenuButton.h"
 #include "CalendarPanel.h"
-#include "ClientSetupDialog.h"
 #include "CameraPanel.h"
 #include "CamerasView.h"
 #include "Client.h"
@@ -20,14 +19,12 @@
 #include "TabPanel.h"
 #include "TextFitTestSupport.h"
 #include "TimeLinePanel.h"
-#include "TimelineControl.h"
 #include "TimelineScene.h"
 #include "TimelineView.h"
 #include "Translations.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
-#include <QBitmap>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QIcon>
@@ -89,26 +86,6 @@ MainWindow& firstStartSize(MainWindow& w)
     return w;
 }
 
-// Where a widget paints outside its mask: the pixels a render of it that ignores the
-// mask would draw inside `area` (in its coordinates) that the mask leaves out.
-int pixelsOutsideMask(QWidget* widget, const QRect& area)
-{
-    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
-    const QRegion mask = widget->mask();
-    int outside = 0;
-    const QRect box = area.intersected(image.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 0 && !mask.contains(QPoint(x, y))) {
-                ++outside;
-            }
-        }
-    }
-    return outside;
-}
-
 }  // namespace
 
 // A brand-new tab in playback, before any camera is in it: the panel is whole and its
@@ -158,32 +135,6 @@ TEST_F(WindowTest, EmptyPlaybackTabShowsTheWholeTimelinePanelOnToday)
                << view->visibleEndTime(true).toString().toStdString();
 }
 
-// Client Setup closed after it changed the language over the timeline: the control bar
-// lets the view show through where it paints nothing, and the title in each language is
-// painted whole, not only where the words before had pixels.
-TEST_F(WindowTest, TimelineTitleIsPaintedWholeAfterClientSetupChangesTheLanguage)
-{
-    MainWindow& w = firstStartSize(loggedIn());
-    addCamerasTab(w.centralPanel(), QStringLiteral("Playback"), true);
-    TimelineControl* bar = w.timeLinePanel()->control();
-    auto* title = bar->findChild<QLabel*>(QStringLiteral("title"));
-    ASSERT_NE(nullptr, title);
-    ASSERT_TRUE(waitFor([&] { return title->isVisible() && !bar->mask().isEmpty(); }));
-    const auto titleArea = [&] { return QRect(title->mapTo(bar, QPoint(0, 0)), title->size()); };
-    ASSERT_TRUE(waitFor([&] { return pixelsOutsideMask(bar, titleArea()) == 0; }, 10000));
-    for (int language : {2, 1, 3, 0}) {
-        auto* setup = new ClientSetupDialog(&w, m_controller);
-        setup->setAttribute(Qt::WA_DeleteOnClose);
-        setup->show();
-        UiController::loadTranslation(language);
-        setup->close();
-        const QString words = QCoreApplication::translate("TimelineControl", "TIMELINE");
-        ASSERT_TRUE(waitFor([&] { return title->text() == words; }, 10000)) << "language " << language;
-        waitFor([&] { return pixelsOutsideMask(bar, titleArea()) == 0; }, 10000);
-        EXPECT_EQ(0, pixelsOutsideMask(bar, titleArea()))
-            << "language " << language << ": \"" << words.toStdString() << "\" painted in part";
-    }
-}
 
 TEST_F(WindowTest, TabBarShowsViewsWithRoleIconsScrollButtonsAndItsMenus)
 {
