@@ -6,7 +6,13 @@
 #include "ShellForms.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QAbstractItemModel>
 #include <QTableView>
+
+#include <algorithm>
+#include <vector>
 
 namespace DeviceDialogForms {
 
@@ -91,12 +97,26 @@ inline QPushButton* standardButton(const TablePart& part, const char* name)
     return button;
 }
 
+// The columns' widths, each at least as wide as its title in the language shown, now
+// and whenever the model says its titles again: a longer word is not cut. Call it
+// after the table has its model.
 inline void setSectionWidths(QTableView* table, std::initializer_list<int> widths)
 {
-    int column = 0;
-    for (int width : widths) {
-        table->setColumnWidth(column++, width);
-    }
+    const std::vector<int> least(widths);
+    const auto apply = [table, least] {
+        QHeaderView* header = table->horizontalHeader();
+        for (int column = 0; column < int(least.size()); ++column) {
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.section = column;
+            option.orientation = Qt::Horizontal;
+            option.text = table->model()->headerData(column, Qt::Horizontal).toString();
+            const int title = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+            table->setColumnWidth(column, std::max(least[size_t(column)], title));
+        }
+    };
+    apply();
+    QObject::connect(table->model(), &QAbstractItemModel::headerDataChanged, table, apply);
 }
 
 }  // namespace DeviceDialogForms

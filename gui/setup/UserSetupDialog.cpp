@@ -280,10 +280,13 @@ void UserSetupDialog::initUi()
     m_deviceTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_deviceTree->setItemsExpandable(true);
     m_deviceTree->setModel(m_devicesModel);
-    // As in the table: every rights column stays in sight, the names take the rest.
+    // As in the table: every rights column stays in sight, the names take the rest. A
+    // column is as wide as its title in the language shown (at least 70 px), so that a
+    // longer word is not cut.
     m_deviceTree->header()->setStretchLastSection(false);
+    m_deviceTree->header()->setMinimumSectionSize(70);
     for (int c = DeviceRightsTreeModel::COL_LIVE; c <= DeviceRightsTreeModel::COL_ALL; ++c) {
-        m_deviceTree->header()->resizeSection(c, 70);
+        m_deviceTree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     }
     m_deviceTree->header()->setSectionResizeMode(DeviceRightsTreeModel::COL_DEVICE, QHeaderView::Stretch);
     m_rightsTab->setCurrentIndex(0);

@@ -41,13 +41,18 @@ CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
     m_grid->setMarkerColor(m_recordsText);
     setupGrid();
 
-    // Before the edits are connected: the current time is shown, not selected.
+    // Before the edits are connected: the current time is shown, not selected. The
+    // timeline carries the recorders' wall-clock times marked as UTC; until a recorder's
+    // time arrives, this one's wall clock is the nearest to it, and it is the day the
+    // grid and the timeline show.
     m_calendar = CalendarInfo();
     updateMonthFormats(m_grid->yearShown(), m_grid->monthShown());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime local = QDateTime::currentDateTime();
+    const QDateTime now(local.date(), local.time(), Qt::UTC);
     m_dateEdit->setDate(now.date());
     m_timeEdit->setTime(now.time());
     m_time = now;
+    m_grid->setSelectedDate(now.date());
 
     connect(m_grid, SIGNAL(currentPageChanged(int, int)), this, SLOT(onCalendarPageChanged(int, int)));
     connect(m_grid, SIGNAL(clicked(QDate)), this, SLOT(onCalendarDateChanged(QDate)));

@@ -290,6 +290,22 @@ void TimeLinePanel::setChannels(const QList<ChannelInfo>& channels, const QStrin
         current.append(currentRecord(channel));
     }
     m_view->timelineScene()->setChannels(current, dbgFrom);
+    if (current.isEmpty()) {
+        showToday();
+    }
+}
+
+void TimeLinePanel::showToday()
+{
+    // A tab without cameras: the calendar, the time edits and the ruler all stand on
+    // now, as this computer's clock has it, until a camera brings its recorder's day.
+    if (!m_view->timelineScene()->isEmpty()) {
+        return;
+    }
+    const QDateTime local = QDateTime::currentDateTime();
+    m_calendar->setDateTime(QDateTime(local.date(), local.time(), Qt::UTC), 0,
+                            QStringLiteral("TimeLinePanel::showToday"));
+    m_view->updateView();
 }
 
 ChannelInfo TimeLinePanel::currentRecord(const ChannelInfo& channel) const
@@ -471,6 +487,7 @@ void TimeLinePanel::enterPlaybackRole(const QString& dbgFrom)
     restartPositionTimer();
     m_control->setEnablePlayback(true, true);
     m_view->setPlaybackPosition("onViewRoleChanged", false, QDateTime(), false, false);
+    showToday();
 }
 
 void TimeLinePanel::onViewRoleChanged(int index, ViewRole role)

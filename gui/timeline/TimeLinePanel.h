@@ -139,6 +139,7 @@ private:
     void positionTick();
     void enterPlaybackRole(const QString& dbgFrom);
     void scheduleMaskUpdate();
+    void showToday();
     QPair<QDateTime, QDateTime> quickPlaybackRange(uint secs, CameraPanel* camera);
     // The client's current record of a channel in place of the one a tab kept, and a
     // report of the client that a channel changed.

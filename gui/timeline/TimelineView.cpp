@@ -334,8 +334,42 @@ void TimelineView::setMaxZoomOut()
     emit zoomExpected(0.0, Timeline::ZOOM_CHANGE_POSITION, false);
 }
 
+QSize TimelineView::sizeHint() const
+{
+    // The view takes the room its neighbours leave. A hint of its scene's width (a day at
+    // a pixel a second, before a zoom fits the day) would squeeze the calendar beside it.
+    return QAbstractScrollArea::sizeHint();
+}
+
+void TimelineView::showEmptyToday()
+{
+    // Without lines there is no day of records: today, as this computer's clock has it
+    // (the recorders' wall clocks are carried as UTC), stands under the ruler, the whole
+    // day in sight with the margins a day with records has.
+    const int available = availableWidth() - UNUSED_WIDTH;
+    if (available <= 0) {
+        return;
+    }
+    const QDateTime midnight(QDateTime::currentDateTime().date(), QTime(0, 0), Qt::UTC);
+    const double zoom = available / double(24 * 3600);
+    m_zoom.zoom = zoom;
+    {
+        const QSignalBlocker blocker(this);
+        setTransform(QTransform::fromScale(zoom, 1));
+    }
+    const double left = 200 / zoom;
+    const double right = 100 / zoom;
+    m_scene->setSceneRect(QRectF(Conversions::toSecs(midnight) - left, 0, 24 * 3600 + left + right, 1));
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    updateTimeScale();
+}
+
 void TimelineView::updateView()
 {
+    if (m_scene->isEmpty()) {
+        showEmptyToday();
+        return;
+    }
     calcMaxOutZoom();
     buildZoomValues();
     if (m_zoom.zoomIndex == 0) {

@@ -190,7 +190,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+public:
+    QSize sizeHint() const override;
+
 private:
+    void showEmptyToday();
+
     struct Playback {
         QDateTime position;
         QDateTime quickPlaybackStartPos;

@@ -3,6 +3,7 @@
 
 #include "AppMenu.h"
 #include "AppMenuButton.h"
+#include "CalendarPanel.h"
 #include "CameraPanel.h"
 #include "CamerasView.h"
 #include "Client.h"
@@ -16,11 +17,16 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "TabPanel.h"
+#include "TextFitTestSupport.h"
 #include "TimeLinePanel.h"
+#include "TimelineScene.h"
+#include "TimelineView.h"
 #include "Translations.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +34,8 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QTranslator>
 #include <QWidgetAction>
 
@@ -69,7 +77,64 @@ ModalRunner::DialogHook answerName(const QString& text, bool accept, QStringList
     };
 }
 
+// The window at the size of a first start.
+MainWindow& firstStartSize(MainWindow& w)
+{
+    w.showNormal();
+    w.resize(1224, 768);
+    waitFor([&] { return w.size() == QSize(1224, 768); }, 10000);
+    return w;
+}
+
 }  // namespace
+
+// A brand-new tab in playback, before any camera is in it: the panel is whole and its
+// calendar, time edits and ruler all stand on today, as this computer's clock has it.
+TEST_F(WindowTest, EmptyPlaybackTabShowsTheWholeTimelinePanelOnToday)
+{
+    MainWindow& w = firstStartSize(loggedIn());
+    addCamerasTab(w.centralPanel(), QStringLiteral("Empty"), true);
+    TimeLinePanel* timeline = w.timeLinePanel();
+    CalendarPanel* calendar = timeline->calendar();
+    ASSERT_TRUE(waitFor([&] { return calendar->isVisible() && timeline->view()->isVisible(); }));
+    QCalendarWidget* grid = calendar->findChild<QCalendarWidget*>();
+    ASSERT_NE(nullptr, grid);
+    // Laid out: the calendar has the room it asks for, and every part of it is in sight.
+    ASSERT_TRUE(waitFor([&] { return calendar->width() >= calendar->sizeHint().width(); }, 10000))
+        << calendar->width() << " of " << calendar->sizeHint().width();
+    const QRect inSight = calendar->rect();
+    for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth", "qt_calendar_monthbutton",
+                             "qt_calendar_yearbutton", "dateEdit", "timeEdit"}) {
+        auto* part = calendar->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(nullptr, part) << name;
+        EXPECT_TRUE(part->isVisible()) << name;
+        EXPECT_TRUE(inSight.contains(QRect(part->mapTo(calendar, QPoint(0, 0)), part->size()))) << name;
+    }
+    auto* table = grid->findChild<QAbstractItemView*>();
+    ASSERT_NE(nullptr, table);
+    EXPECT_LE(7 * 28, table->viewport()->width()) << "all seven weekdays";
+    EXPECT_EQ(std::string(), TextFit::clipped(calendar).join(QStringLiteral("\n")).toStdString());
+    EXPECT_EQ(std::string(), TextFit::overlapping(timeline).join(QStringLiteral("\n")).toStdString());
+
+    // One day: today here, on the grid, in the date edit and under the ruler.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    EXPECT_EQ(today, grid->selectedDate());
+    EXPECT_EQ(today, calendar->findChild<QDateEdit*>(QStringLiteral("dateEdit"))->date());
+    const QTime shown = calendar->findChild<QTimeEdit*>(QStringLiteral("timeEdit"))->time();
+    EXPECT_LE(std::abs(shown.secsTo(now.time())), 600) << shown.toString().toStdString() << " at "
+                                                        << now.time().toString().toStdString();
+    // The ruler shows the whole of today (the recorders' wall clocks are carried as UTC).
+    TimelineView* view = timeline->view();
+    const QDateTime midnight(today, QTime(0, 0), Qt::UTC);
+    ASSERT_TRUE(waitFor([&] {
+        const QDateTime start = view->visibleStartTime(true);
+        const QDateTime end = view->visibleEndTime(true);
+        return start <= midnight && end >= midnight.addDays(1) && start.secsTo(end) < 2 * 24 * 3600;
+    }, 10000)) << view->visibleStartTime(true).toString().toStdString() << " to "
+               << view->visibleEndTime(true).toString().toStdString();
+}
+
 
 TEST_F(WindowTest, TabBarShowsViewsWithRoleIconsScrollButtonsAndItsMenus)
 {

@@ -1,6 +1,9 @@
 // Every form and panel in each interface language: the main window with its panels and
 // its export tab as a logged-in user sees them, the dialogs the window opens and a tile's
-// context menu, each checked for texts that do not fit their widgets.
+// context menu, each checked for texts that do not fit their widgets; and the main window
+// at the size of a first start in the states that come and go (an empty playback tab, an
+// export tab, a view of nine tiles), checked for texts that do not fit or run into each
+// other.
 
 #include "AboutDialog.h"
 #include "CameraDisplayConfigDialog.h"
@@ -25,8 +28,28 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// Switches the interface language as Client Setup does and lets the words reach every
+// layout.
+void switchLanguage(int language)
+{
+    UiController::loadTranslation(language);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCoreApplication::processEvents();
+}
+
+// The texts of a window that do not fit or run into another.
+QStringList misfits(QWidget* form)
+{
+    return TextFit::clipped(form) + TextFit::overlapping(form);
+}
+
+}  // namespace
 
 TEST_F(WindowTest, EveryTextFitsItsWidgetInEachLanguage)
 {
@@ -68,9 +91,7 @@ TEST_F(WindowTest, EveryTextFitsItsWidgetInEachLanguage)
     menu->popup(w.geometry().center());
     ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
     for (int language : {1, 2, 0, 3, 1, 0}) {
-        UiController::loadTranslation(language);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-        QCoreApplication::processEvents();
+        switchLanguage(language);
         std::vector<QWidget*> all{&w};
         for (const auto& form : forms) {
             all.push_back(form.get());
@@ -86,6 +107,48 @@ TEST_F(WindowTest, EveryTextFitsItsWidgetInEachLanguage)
                 << "language " << language << " in " << form->metaObject()->className();
         }
     }
-    UiController::loadTranslation(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    switchLanguage(0);
+}
+
+TEST_F(WindowTest, MainWindowStatesFitTheirTextsAtTheFirstStartSizeInEachLanguage)
+{
+    MainWindow& w = loggedIn();
+    w.showNormal();
+    w.resize(1224, 768);
+    ASSERT_TRUE(waitFor([&] { return w.size() == QSize(1224, 768); }, 10000));
+    CentralPanel* views = w.centralPanel();
+    CameraLayout nine;
+    for (const CameraLayout& layout : CameraLayout::predefinedLayouts()) {
+        if (layout.cellsCount() == 9) {
+            nine = layout;
+        }
+    }
+    ASSERT_EQ(9, nine.cellsCount());
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+    };
+    const State states[] = {
+        {"the stored live tab", [] {}},
+        {"an empty playback tab", [&] { addCamerasTab(views, QStringLiteral("Empty"), true); }},
+        {"an export tab", [&] { ASSERT_NE(nullptr, views->addExportView()); }},
+        {"a live view of nine tiles",
+         [&] {
+             addCamerasTab(views, QStringLiteral("Nine"));
+             views->currentCamerasView()->setCamerasLayout(nine, true);
+         }},
+    };
+    for (const State& state : states) {
+        state.enter();
+        for (int language : {0, 1, 2, 3}) {
+            switchLanguage(language);
+            // A new word reaches the outer layouts one posted layout request per level.
+            waitFor([&] { return misfits(&w).isEmpty(); }, 10000);
+            EXPECT_EQ(std::string(), misfits(&w).join(QStringLiteral("\n")).toStdString())
+                << state.name << " in language " << language;
+            EXPECT_EQ(std::string(), LanguageTexts::leftovers(&w, language).join(QStringLiteral(" | ")).toStdString())
+                << state.name << " in language " << language;
+        }
+    }
+    switchLanguage(0);
 }
