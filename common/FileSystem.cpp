@@ -78,10 +78,20 @@ std::uint64_t FileSystem::GetSize(const std::string& path) const
 
 bool FileSystem::MakeOwnerOnly(const std::string& path) const
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Only a regular file of our own is narrowed: a log pointed at a device (/dev/null) or
+    // a pipe is written through as it is, and changing its mode would take it from every
+    // other user of the machine.
+    struct stat before;
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+        return true;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    const bool narrowed = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    struct stat opened;
+    bool narrowed = ::fstat(fd, &opened) == 0;
+    if (narrowed && S_ISREG(opened.st_mode)) {
+        narrowed = opened.st_uid == ::geteuid() && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    }
     ::close(fd);
     return narrowed;
 }

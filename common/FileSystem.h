@@ -37,8 +37,9 @@ public:
     bool Move(const std::string& existingPath, const std::string& newPath) const;
 
     // Creates the file when it is missing and takes every access from others (for
-    // files that name what the operator did, such as the logs). False when the file
-    // can be neither created nor narrowed.
+    // files that name what the operator did, such as the logs). A path that is not a
+    // regular file (a device, a pipe) is left as it is. False when the file can be neither
+    // created nor narrowed, or belongs to another user.
     bool MakeOwnerOnly(const std::string& path) const;
 
     // Size of an open stream without moving its position; 0 for a null stream or on failure.

@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs = boost::filesystem;
 
@@ -137,3 +139,33 @@ TEST_F(FileSystemTest, DiskSpace)
 }
 
 }  // namespace
+
+// Logs are narrowed to their owner, but a log pointed at a device or a pipe is written
+// through as it is: narrowing /dev/null took it from every other user of the machine.
+TEST_F(FileSystemTest, OwnerOnlyNarrowsRegularFilesAndLeavesDevicesAndPipes)
+{
+    auto mode = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    EXPECT_TRUE(m_fs.MakeOwnerOnly(Path("new.log")));
+    EXPECT_EQ(mode(Path("new.log")), 0600);
+
+    Write("old.log", "kept\n");
+    ASSERT_EQ(::chmod(Path("old.log").c_str(), 0644), 0);
+    EXPECT_TRUE(m_fs.MakeOwnerOnly(Path("old.log")));
+    EXPECT_EQ(mode(Path("old.log")), 0600);
+    EXPECT_EQ(Read("old.log"), "kept\n");
+
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(Path("pipe").c_str(), 0666), 0);
+    EXPECT_TRUE(m_fs.MakeOwnerOnly(Path("pipe"))) << "returns without waiting for a reader";
+    EXPECT_EQ(mode(Path("pipe")), 0666);
+
+    // A node of the null device of our own (making one needs root, as the CI runs).
+    if (::mknod(Path("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        ASSERT_EQ(::chmod(Path("null").c_str(), 0666), 0);
+        EXPECT_TRUE(m_fs.MakeOwnerOnly(Path("null")));
+        EXPECT_EQ(mode(Path("null")), 0666);
+    }
+}
