@@ -15,6 +15,7 @@ std::function<void(const QString&, const QString&)> errorBox(std::function<QWidg
     return [parentOf](const QString& title, const QString& text) {
         QWidget* parent = parentOf ? parentOf() : nullptr;
         MessageDialog dialog(parent, title, text, MessageDialog::KIND_ERROR);
+        dialog.growToMessage();
         ModalRunner::exec(dialog);
     };
 }

@@ -155,15 +155,14 @@ void MessageDialog::changeEvent(QEvent* event)
     }
 }
 
-void MessageDialog::showEvent(QShowEvent* event)
+void MessageDialog::growToMessage()
 {
-    // A long message (a file's path, a server's error) wraps onto more lines than the
-    // first size holds: the box grows until all of it shows.
+    // The skin's fonts and margins count in the height: polish before measuring.
+    ensurePolished();
     const int needed = layout() ? layout()->totalHeightForWidth(width()) : -1;
     if (needed > height()) {
         resize(width(), needed);
     }
-    BaseDialog::showEvent(event);
 }
 
 void MessageDialog::setAcceptButtonText(const QString& text) { setAcceptButtonText(fixed(text)); }

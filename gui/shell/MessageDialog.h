@@ -31,6 +31,10 @@ public:
 
     int dialogResult() const { return m_result; }
 
+    // For a message that may be long (a file's path, a server's error): the box grows
+    // until all of its wrapped lines show. Boxes of a set size keep it.
+    void growToMessage();
+
     void setAcceptButtonText(const QString& text);
     void setRejectButtonText(const QString& text);
     void setDiscardButtonText(const QString& text);
@@ -58,7 +62,6 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void setupUi();

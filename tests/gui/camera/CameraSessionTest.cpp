@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -534,24 +535,33 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
     }
     EXPECT_GT(darkUnderLight, lightUnderLight);
 
-    // A missing folder: nothing written, nothing created, the error text with the name tried.
+    // A missing folder is made, as an export makes its own; one that cannot be made (a
+    // file stands in its way) leaves nothing written and the error text with the name tried.
+    const QString fileName = QStringLiteral("/Gate_ _north_yard ") + camera + QStringLiteral(" 2024-03-09 23-59-58.jpg");
     const QString missing = folder.path() + QStringLiteral("/gone");
     Set("cs_snapshot_path", missing);
     tile->saveSnapshot(picture, at);
     ASSERT_EQ(host->trayMessages.size(), 4);
-    EXPECT_EQ(host->trayMessages[3], QStringLiteral("Error when writing screenshot to file ") + missing +
-                                         QStringLiteral("/Gate_ _north_yard ") + camera +
-                                         QStringLiteral(" 2024-03-09 23-59-58.jpg"));
-    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(host->trayMessages[3], QStringLiteral("Screenshot saved to file ") + missing + fileName);
+    EXPECT_TRUE(QFileInfo(missing + fileName).isFile());
+    QFile inTheWay(folder.path() + QStringLiteral("/in the way"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    const QString blocked = inTheWay.fileName() + QStringLiteral("/shots");
+    Set("cs_snapshot_path", blocked);
+    tile->saveSnapshot(picture, at);
+    ASSERT_EQ(host->trayMessages.size(), 5);
+    EXPECT_EQ(host->trayMessages[4], QStringLiteral("Error when writing screenshot to file ") + blocked + fileName);
+    EXPECT_FALSE(QFileInfo::exists(blocked));
 
     // The button: the player's picture through the connection, saved under the next free name.
     Set("cs_snapshot_path", folder.path());
     overlay->showButtons(true, "test");
     overlay->form().snapshotButton->click();
-    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 5; }));
-    ASSERT_TRUE(host->trayMessages[4].startsWith(QStringLiteral("Screenshot saved to file ") + folder.path() +
+    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 6; }));
+    ASSERT_TRUE(host->trayMessages[5].startsWith(QStringLiteral("Screenshot saved to file ") + folder.path() +
                                                  QStringLiteral("/Gate_ _north_yard ")));
-    const QString shot = host->trayMessages[4].mid(QStringLiteral("Screenshot saved to file ").size());
+    const QString shot = host->trayMessages[5].mid(QStringLiteral("Screenshot saved to file ").size());
     const QImage played(shot);
     const QSize own = played.size();
     EXPECT_TRUE(own == QSize(704, 576) || own == QSize(352, 288)) << "the picture's own size";
