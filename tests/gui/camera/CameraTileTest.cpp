@@ -524,7 +524,10 @@ TEST_F(CameraTile, APlaybackTileWithoutRecordingAtTheCursorShowsNoOtherTimesPict
         return label->text() == QStringLiteral("SYNCING...") || label->text() == QStringLiteral("NO VIDEO");
     };
     ASSERT_TRUE(WaitFor([&] { return tile->isPlayback() && noPictureTime(); }, 30000)) << label->text().toStdString();
-    // The step that writes the text drops the picture.
-    EXPECT_TRUE(!tile->videoWidget()->isVisible() || !NotUniform(grabbed()))
+    // The step that writes the text drops the picture; a last live picture still on its
+    // way when the stream changed is dropped as it is handed over (the old tile kept the
+    // live picture for good).
+    EXPECT_TRUE(WaitFor([&] { return !tile->videoWidget()->isVisible() || !NotUniform(grabbed()); }))
         << "a picture of another time under \"" << label->text().toStdString() << "\"";
+    EXPECT_TRUE(noPictureTime()) << label->text().toStdString();
 }
