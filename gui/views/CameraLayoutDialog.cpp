@@ -241,9 +241,9 @@ void CameraLayoutDialog::setupUi()
     QVBoxLayout* layoutColumn = new QVBoxLayout(m_layoutFrame);
     layoutColumn->setObjectName(QStringLiteral("verticalLayout_2"));
     QFrame* changeViewFrame = plainFrame(m_layoutFrame, "changeViewFrame");
-    changeViewFrame->setMinimumHeight(25);
     // The column is as narrow as the presets' pictures: the title and the choice of view
-    // each take a row of their own, so that the view's name is read whole in every language.
+    // each take a row of their own, so that the view's name is read whole in every language,
+    // and the frame is as high as the two rows.
     QVBoxLayout* changeViewRow = new QVBoxLayout(changeViewFrame);
     changeViewRow->setObjectName(QStringLiteral("verticalLayout_5"));
     changeViewRow->setContentsMargins(0, 0, 0, 0);
