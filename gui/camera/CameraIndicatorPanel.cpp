@@ -180,7 +180,8 @@ void CameraIndicatorPanel::setupForm()
     ui.deviceBusyLabel->setObjectName(QStringLiteral("deviceBusyLabel"));
     ui.eventFrame = new QFrame(ui.bottomFrame);
     ui.eventFrame->setObjectName(QStringLiteral("eventFrame"));
-    ui.eventFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // No event name is shown yet: its room gives way before the time and the recorder's name.
+    ui.eventFrame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QHBoxLayout* eventLayout = new QHBoxLayout(ui.eventFrame);
     eventLayout->setObjectName(QStringLiteral("horizontalLayout"));
     eventLayout->setSpacing(5);
@@ -191,6 +192,8 @@ void CameraIndicatorPanel::setupForm()
     eventLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     ui.serverNameLabel = titleLabel(ui.bottomFrame, "serverNameLabel");
     ui.serverNameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // On a narrow tile the picture's time is read whole and a long recorder name is cut.
+    ui.serverNameLabel->setMinimumWidth(1);
     bottomFrame2->addWidget(ui.timestampLabel);
     bottomFrame2->addWidget(ui.deviceBusyLabel);
     bottomFrame2->addWidget(ui.eventFrame);

@@ -241,18 +241,18 @@ void CameraLayoutDialog::setupUi()
     QVBoxLayout* layoutColumn = new QVBoxLayout(m_layoutFrame);
     layoutColumn->setObjectName(QStringLiteral("verticalLayout_2"));
     QFrame* changeViewFrame = plainFrame(m_layoutFrame, "changeViewFrame");
-    changeViewFrame->setMinimumHeight(25);
-    QHBoxLayout* changeViewRow = new QHBoxLayout(changeViewFrame);
-    changeViewRow->setObjectName(QStringLiteral("horizontalLayout_3"));
+    // The column is as narrow as the presets' pictures: the title and the choice of view
+    // each take a row of their own, so that the view's name is read whole in every language,
+    // and the frame is as high as the two rows.
+    QVBoxLayout* changeViewRow = new QVBoxLayout(changeViewFrame);
+    changeViewRow->setObjectName(QStringLiteral("verticalLayout_5"));
     changeViewRow->setContentsMargins(0, 0, 0, 0);
     m_layoutsHeader = classLabel(changeViewFrame, "layoutsHeader", "Title");
     changeViewRow->addWidget(m_layoutsHeader);
-    changeViewRow->addItem(expanding());
     m_changeViewList = new QComboBox(changeViewFrame);
     m_changeViewList->setObjectName(QStringLiteral("changeViewList"));
     m_changeViewList->setProperty("class", QStringLiteral("List"));
     m_changeViewList->setMinimumHeight(25);
-    m_changeViewList->setMaximumWidth(51);
     changeViewRow->addWidget(m_changeViewList);
     layoutColumn->addWidget(changeViewFrame);
     QFrame* sortFrame = plainFrame(m_layoutFrame, "sortFrame");

@@ -365,6 +365,24 @@ TEST_F(CameraSession, OverlayShowsWhatStateSettingsRightsTabAndSizeAllow)
     EXPECT_FALSE(Shown(f.serverNameLabel, overlay));
 }
 
+TEST_F(CameraSession, TimeStampWholeOnTheNarrowestTileThatShowsIt)
+{
+    // Tiles of a view of nine in a window of the first start's size are barely over the
+    // size that still shows the texts: the picture's time must be read whole there, and
+    // the empty room meant for an event's name gives way first.
+    recsim::RecorderSimulator& sim = StartRecorder(Recorder(1));
+    client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Recorder at the gate", kLogin,
+                                             kPassword, 0, CONNECTION_METHOD_IP));
+    ASSERT_TRUE(WaitFor([&] { return IsLoggedIn(sim); }));
+    CameraPanel* tile = PlayingTile(sim, 0, 310, 210);
+    QLabel* stamp = tile->indicatorPanel()->form().timestampLabel;
+    ASSERT_TRUE(WaitFor([&] { return Shown(stamp, tile->indicatorPanel()) && stamp->text().contains(QLatin1Char(':')); }));
+    auto fits = [&] { return stamp->contentsRect().width() >= stamp->fontMetrics().horizontalAdvance(stamp->text()); };
+    EXPECT_TRUE(WaitFor(fits)) << stamp->text().toStdString() << " needs "
+                               << stamp->fontMetrics().horizontalAdvance(stamp->text()) << ", has "
+                               << stamp->contentsRect().width();
+}
+
 TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
 {
     recsim::RecorderSimulator& sim = StartRecorder(Recorder(1));

@@ -2,8 +2,9 @@
 # Under Xvfb, the real quorel-client on a fresh database with a simulated recorder: the
 # admin switches the language through Client Setup to German, Russian and Ukrainian in
 # turn, live, in one session. In each language the main window with its playing tiles,
-# Client Setup, user management, the stored tab in playback with its timeline and a
-# new export tab are grabbed to <lang>-<what>.png (English first, as the base): each
+# Client Setup, user management with its device rights, the stored tab in playback with
+# its timeline, a new export tab, an empty playback tab, a live view of nine tiles and
+# the layout editor are grabbed to <lang>-<what>.png (English first, as the base): each
 # is styled, differs where its texts are from the same grab in the language before,
 # and the program lives on.
 # Arguments: source folder, quorel-client, quorel-dbtool, quorel-recorder-sim,
@@ -34,8 +35,9 @@ EXPORT_TEXTS="35 20 440 40  240 380 960 150"    # the menu bar and the export fo
 TILES="250 150 460 250  746 150 460 250  250 470 460 250  746 470 460 250"
 PLAYBACK_TILES="285 110 380 205  781 110 380 205  285 327 380 205  781 327 380 205"
 PREVIEW="580 135 290 200"
-# The export tab in the tab bar.
+# The export tab in the tab bar, and where a tab added beside the stored one stands.
 EXPORT_TAB="378 66 168 38"
+ADDED_TAB="378 66 168 38"
 # The timeline's record lines.
 STRIP="440 660 775 80"
 
@@ -104,8 +106,10 @@ tiles_playing() {
     done
 }
 
-# The grabs of one language: the main window live, user management, the stored tab in
-# playback, an export tab; the export tab closed and the stored tab live again.
+# The grabs of one language: the main window live, user management and its device
+# rights, the stored tab in playback, an export tab; the export tab closed; a tab added
+# in playback, then live as nine tiles, the layout editor, the tab closed and the stored
+# tab live again.
 grab_all() {
     alive
     grab_in_language main "$MAIN" $MAIN_TEXTS
@@ -113,6 +117,9 @@ grab_all() {
     setup_entry 380                             # User Setup
     acc_wait_dialog 830
     grab_in_language users "$DIALOG" $USERS_TEXTS
+    acc_click_settle "$DIALOG" 79 118           # admin
+    acc_click_settle "$DIALOG" 368 88           # Device Permissions
+    grab_in_language device-rights "$DIALOG" $USERS_TEXTS
     acc_click "$DIALOG" 756 522                 # Close
     acc_wait_window_gone "$DIALOG"
     click 266 44                                # PLAYBACK
@@ -124,6 +131,29 @@ grab_all() {
     grab_in_language export "$MAIN" $EXPORT_TEXTS
     click 1150 503                              # the export tab's Close, right of its middle: it moves with the labels
     acc_wait_until 15 "$LANG_NOW: the export tab stays" differs "$ACC_OUT/$LANG_NOW-export.png" $EXPORT_TAB
+    click 290 75                                # the stored tab
+    # An empty playback tab from the tab bar's menu ("Add tab"), then live as nine tiles.
+    acc_grab_window "$MAIN" "$ACC_OUT/.before-add.png"
+    acc_click_opens "$MAIN" 900 75 3
+    xdotool key Down Return
+    acc_wait_window_gone "$WID"
+    acc_wait_until 15 "$LANG_NOW: no tab added" differs "$ACC_OUT/.before-add.png" $ADDED_TAB
+    grab_in_language playback-empty "$MAIN" $TIMELINE_TEXTS
+    click 165 44                                # LIVE
+    acc_click_opens "$MAIN" 444 44              # the layouts' pop-up
+    click 562 97                                # 3x3
+    grab_in_language live-3x3 "$MAIN" $MAIN_TEXTS
+    # The layout editor from the pop-up's last button.
+    acc_click_opens "$MAIN" 444 44
+    acc_click_opens "$MAIN" 742 156
+    local editor=$WID
+    grab_in_language layout-editor "$editor"
+    xdotool key Escape
+    acc_wait_window_gone "$editor"
+    # The added tab closed from its menu (Rename, Clear tab, Close, ...).
+    acc_click_opens "$MAIN" 448 75 3
+    xdotool key Down Down Down Return
+    acc_wait_window_gone "$WID"
     click 290 75                                # the stored tab
     click 165 44                                # LIVE
 }

@@ -4,6 +4,7 @@
 // style (with style sheets, the sheet's padding and borders): a button against the size
 // its style asks for the text and icon, a label against its contents less margin and
 // indent (a word-wrapping label by the height its width gives), a tab against its tab,
+// a combo box's shown item (text and icon) against the field its style leaves it,
 // a date or time edit's text against its line, a header's title against its section. Hidden widgets and empty texts are left
 // out; a label the code elides shows an ellipsis and fits by that.
 // And which texts run into each other: where sibling widgets overlap (a bar laid over a
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
@@ -24,6 +26,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTextDocument>
@@ -119,6 +122,25 @@ inline QStringList clipped(QWidget* root)
             if (label->wordWrap() ? needed.height() > box.height() : needed.width() > box.width() - indent) {
                 found << describe(w, text, label->wordWrap() ? needed.height() : needed.width(),
                                   label->wordWrap() ? box.height() : box.width() - indent);
+            }
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            if (combo->isEditable() || combo->currentText().isEmpty()) {
+                continue;
+            }
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.frame = combo->hasFrame();
+            option.currentText = combo->currentText();
+            option.currentIcon = combo->itemIcon(combo->currentIndex());
+            option.iconSize = combo->iconSize();
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            int needed = metrics.horizontalAdvance(option.currentText);
+            if (!option.currentIcon.isNull()) {
+                needed += option.iconSize.width() + 4;
+            }
+            if (needed > field.width()) {
+                found << describe(w, option.currentText, needed, field.width());
             }
         } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
             const QLineEdit* line = spin->findChild<QLineEdit*>();
