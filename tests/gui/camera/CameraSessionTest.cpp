@@ -4,6 +4,7 @@
 // tile's black overlay; a skin without status pictures; fisheye mouse moves.
 
 #include "CameraTestSupport.h"
+#include "PaintLog.h"
 
 #include "CameraIndicatorPanel.h"
 #include "DatabaseManager.h"
@@ -787,39 +788,6 @@ TEST_F(CameraSession, OverlayLabelsPaintAsLabelsDoOverChangingPictures)
     }
 }
 
-namespace {
-
-// Paint events by widget while tiles play; the window's paint passes.
-class PaintCensus : public QObject
-{
-public:
-    explicit PaintCensus(QWidget* window)
-        : m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~PaintCensus() override { qApp->removeEventFilter(this); }
-
-    int passes = 0;
-    std::map<QObject*, int> paints;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest && object == m_window) {
-            ++passes;
-        } else if (event->type() == QEvent::Paint) {
-            ++paints[object];
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-};
-
-}  // namespace
-
 // Tiles playing side by side in one window, their overlay showing names and
 // the picture's time: a new picture paints itself, its bars and the labels
 // over it, never the tile's frame or the window's ground beneath it, and the
@@ -851,7 +819,7 @@ TEST_F(CameraSession, PlayingTilesPaintNothingUnderTheirPictures)
         ASSERT_TRUE(WaitFor([&] { return time->text().contains(QLatin1Char(':')); }));
     }
     QCoreApplication::sendPostedEvents();
-    PaintCensus census(&window);
+    PaintLog census(&window);
     const auto pictures = [&] {
         int sum = 0;
         for (CameraPanel* tile : shown) {

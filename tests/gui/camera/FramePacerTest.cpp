@@ -5,6 +5,7 @@
 
 
 #include "FramePacer.h"
+#include "PaintLog.h"
 #include "RsWindowSurfaces.h"
 #include "VideoWidget.h"
 
@@ -39,34 +40,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
     return true;
 }
 
-// The window's paint passes and the paint events of every widget in it.
-class PaintLog : public QObject
-{
-public:
-    explicit PaintLog(QWidget* window)
-        : m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~PaintLog() override { qApp->removeEventFilter(this); }
-
-    int passes = 0;
-    std::map<QObject*, int> paints;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest && object == m_window) {
-            ++passes;
-        } else if (event->type() == QEvent::Paint) {
-            ++paints[object];
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-};
 
 // A window like a camera view: an opaque black ground and a grid of video widgets.
 struct Grid {
