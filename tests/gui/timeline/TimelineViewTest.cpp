@@ -279,7 +279,7 @@ TEST_F(TimelineViewTest, PlayPauseSpeedAndFrameSteps)
     view->setPlaybackPosition("test", false, kDay.addSecs(10 * 3600));
     commands->calls.clear();
     QSignalSpy speed(view, SIGNAL(playbackSpeedChanged(double)));
-    QSignalSpy state(view, SIGNAL(playbackStateChanged(bool, bool)));
+    QSignalSpy state(view, &TimelineView::playbackStateChanged);
 
     view->setPlaybackSpeed(1.0);  // unchanged
     EXPECT_TRUE(commands->calls.empty());
@@ -345,7 +345,7 @@ TEST_F(TimelineViewTest, PlaybackPausesWhereTheDaysRecordsEndForGood)
         view->startPlayback();
         ASSERT_FALSE(view->isPaused());
         commands->calls.clear();
-        QSignalSpy state(view, SIGNAL(playbackStateChanged(bool, bool)));
+        QSignalSpy state(view, &TimelineView::playbackStateChanged);
         const QDateTime played = c.day.addMSecs(qint64(c.reported * 1000));
         for (int report = 0; report < c.reports; ++report) {
             view->setPlaybackPosition("test", false, played, true);
