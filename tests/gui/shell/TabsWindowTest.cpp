@@ -26,6 +26,8 @@
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
 
+#include <QBitmap>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -633,5 +635,55 @@ TEST_F(TabsWindowTest, TheExportTabsTitleSpeaksTheLanguageOfTheMoment)
         EXPECT_EQ(expected, w.tabPanel()->tabBar()->tabText(index));
         // The operator's own name stays as it is.
         EXPECT_EQ(QStringLiteral("Gate"), w.tabPanel()->tabBar()->tabText(0));
+    }
+}
+
+// The control bar lies over the ruler and shows only where its mask lets it: a mask
+// taken from the bar's old words shows only their pixels of the new ones.
+TEST_F(TabsWindowTest, ALanguageChosenInClientSetupLeavesTheTimelineBarWholeOnceTheBoxCloses)
+{
+    MainWindow& w = withRecorder();
+    w.centralPanel()->addChannelToView(channel(0));
+    TimelineControl* control = w.timeLinePanel()->control();
+    auto* title = control->findChild<QLabel*>(QStringLiteral("title"));
+    ASSERT_NE(nullptr, title);
+    struct English {
+        ~English() { UiController::loadTranslation(0); }
+    } english;
+    const struct {
+        int language;
+        const char* title;
+        bool inPlayback;
+    } cases[] = {{2, "ШКАЛА ВРЕМЕНИ", true}, {1, "ZEITLEISTE", true}, {3, "ШКАЛА ЧАСУ", false},
+                 {0, "TIMELINE", false}, {2, "ШКАЛА ВРЕМЕНИ", false}, {0, "TIMELINE", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        clickModeButton(w, c.inPlayback ? "playbackButton" : "liveButton");
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
+            auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
+            if (!combo || !save) {
+                ADD_FAILURE() << "Client Setup without its language list or Save";
+                return 0;
+            }
+            combo->setCurrentIndex(c.language);
+            save->click();
+            return d.result();
+        });
+        w.showClientSetupDialog();
+        clickModeButton(w, "playbackButton");
+        ASSERT_TRUE(waitFor([&] { return control->isVisible() && title->text() == QString::fromUtf8(c.title); }));
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        // What the operator sees, before the check's own drawing lays anything out.
+        const QRegion shown = control->mask();
+        QPixmap drawn(control->size());
+        drawn.fill(Qt::transparent);
+        control->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+        const QRegion titleArea(QRect(title->mapTo(control, QPoint()), title->size()));
+        EXPECT_EQ(QRegion(drawn.mask()).intersected(titleArea), shown.intersected(titleArea))
+            << "the title is shown through a mask of other words";
+        EXPECT_EQ(QRegion(drawn.mask()), shown);
     }
 }
