@@ -40,6 +40,12 @@
 
 namespace {
 
+// A test that switches the language leaves the next one in English whatever happens.
+struct BackToEnglish
+{
+    ~BackToEnglish() { UiController::loadTranslation(0); }
+};
+
 // Two screens side by side; the window shows on the first.
 class TwoScreens : public MonitorScreens
 {
@@ -618,10 +624,7 @@ TEST_F(TabsWindowTest, TheExportTabsTitleSpeaksTheLanguageOfTheMoment)
     views->renameView(0, QStringLiteral("Gate"));
     ASSERT_NE(nullptr, views->addExportView());
     const int index = views->currentIndex();
-    // Switched back to English whatever happens here.
-    struct English {
-        ~English() { UiController::loadTranslation(0); }
-    } english;
+    const BackToEnglish english;
     const struct {
         int language;
         const char* title;
@@ -647,9 +650,7 @@ TEST_F(TabsWindowTest, ALanguageChosenInClientSetupLeavesTheTimelineBarWholeOnce
     TimelineControl* control = w.timeLinePanel()->control();
     auto* title = control->findChild<QLabel*>(QStringLiteral("title"));
     ASSERT_NE(nullptr, title);
-    struct English {
-        ~English() { UiController::loadTranslation(0); }
-    } english;
+    const BackToEnglish english;
     const struct {
         int language;
         const char* title;
