@@ -135,10 +135,14 @@ TEST_F(RecorderRightsExplorerTest, TheTreeAndTheTabHoldOnlyTheChannelsOfTheRecor
     limited.playbackChannels = 0xA;
     sim.SetAccount(limited);
     sim.DropConnections();
+    // The rights are read, and the channels reach the tree, before the login's end
+    // does (the client still asks for the device's setup then); the server's menu
+    // goes by its item's login.
     ASSERT_TRUE(waitFor([&] {
         server = itemNamed(*model, QStringLiteral("Limited"));
         const QStandardItem* last = itemNamed(*model, QStringLiteral("Camera 04"));
-        return server && last && last->data(ROLE_DATA).value<ChannelInfo>().chan.active() &&
+        return server && server->data(ROLE_DATA).value<ServerInfo>().IsLoggedIn() && last &&
+               last->data(ROLE_DATA).value<ChannelInfo>().chan.active() &&
                client().GetUserRights(sim.Endpoint()).liveChannels == 0xE;
     }));
     // Updates of the hidden channel may come before the server's item is online;
