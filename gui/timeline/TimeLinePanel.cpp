@@ -16,6 +16,7 @@
 #include "RsClientTimelineService.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -454,14 +455,30 @@ void TimeLinePanel::scheduleMaskUpdate()
     m_maskUpdatePending = true;
     QTimer::singleShot(0, this, [this] {
         m_maskUpdatePending = false;
+        // A text changed in the turn has its new size once the layouts it posted to
+        // have run, and the mask is the bar's drawing at those sizes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         updateMask();
     });
 }
 
 bool TimeLinePanel::eventFilter(QObject* object, QEvent* event)
 {
-    if (object == m_control && event->type() == QEvent::Resize) {
-        updateMask();
+    if (object == m_control) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            updateMask();
+            break;
+        // New words or another font draw other pixels in a bar of the same size; the
+        // bar sees this before its texts change, so the mask is taken a turn later.
+        case QEvent::LanguageChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            scheduleMaskUpdate();
+            break;
+        default:
+            break;
+        }
     }
     return StylesUpdatableFrame::eventFilter(object, event);
 }

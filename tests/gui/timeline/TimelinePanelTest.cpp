@@ -16,6 +16,7 @@
 #include "MessageDialog.h"
 #include "RsClient.h"
 #include "SkinPaths.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -31,6 +32,7 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace timelinetest;
 
@@ -450,6 +452,46 @@ TEST_F(TimelinePanelTest, NamesAndSpeedSetAfterTheBarOpenedShowInFull)
     auto* speed = control->findChild<QLabel*>(QStringLiteral("speedLabel"));
     ASSERT_NE(nullptr, speed);
     EXPECT_EQ(speed->text(), "16x");
+}
+
+// A bar squeezed below the size its texts want need not change its size when they
+// change: the mask, its drawing, is taken again all the same, or new words show only
+// where the old ones had pixels.
+TEST_F(TimelinePanelTest, NewWordsInASqueezedBarShowInFull)
+{
+    load();
+    panel->toggle(true);
+    TimelineControl* control = panel->control();
+    auto* title = control->findChild<QLabel*>(QStringLiteral("title"));
+    ASSERT_NE(nullptr, title);
+    panel->resize(panel->minimumSizeHint().width(), 216);
+    ASSERT_TRUE(waitFor([&] { return control->width() < control->sizeHint().width(); }))
+        << control->width() << " of " << control->sizeHint().width();
+    QTranslator translator;
+    const struct {
+        int language;
+        const char* title;
+    } languages[] = {{2, "ШКАЛА ВРЕМЕНИ"}, {1, "ZEITLEISTE"}, {3, "ШКАЛА ЧАСУ"}, {0, "TIMELINE"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.title);
+        QCoreApplication::removeTranslator(&translator);
+        if (l.language != 0) {
+            ASSERT_TRUE(loadTranslationFile(translator, l.language));
+            QCoreApplication::installTranslator(&translator);
+        }
+        ASSERT_TRUE(waitFor([&] { return title->text() == QString::fromUtf8(l.title); }));
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_LT(control->width(), control->sizeHint().width());
+        // What shows, before this check's own drawing lays anything out.
+        const QRegion shown = control->mask();
+        QPixmap drawn(control->size());
+        drawn.fill(Qt::transparent);
+        control->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+        EXPECT_EQ(QRegion(drawn.mask()), shown);
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 // ---------------------------------------------------------------- calendar
