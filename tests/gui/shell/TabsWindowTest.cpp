@@ -5,8 +5,9 @@
 // asked for from the export tab, monitors closed at exit and logout, the layout
 // dialog's Save after New and Reset, the client's playback mode on tab switches, the
 // channels a server login takes away, a name given in playback on the way back to
-// live, the only tab closed, the counted names of new tabs and the export tab's title
-// in each language.
+// live, the only tab closed, the counted names of new tabs, the export tab's title
+// in each language and the timeline bar's title after Client Setup changed the
+// language.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
