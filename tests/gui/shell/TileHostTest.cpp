@@ -22,6 +22,7 @@
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
+#include "RsPlayHooks.h"
 #include "RsClientPlaybackService.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
@@ -539,6 +540,7 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
 // there is: playback pauses where the pictures stand, and the play button shows it.
 TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLastPicturesWereLost)
 {
+    // One answer holds the rest of the day, more than the player's queue takes.
     MainWindow& w = loggedInWithRecorder(1, [](recsim::Config& config) { config.playBurstFrames = 2000; });
     CentralPanel* views = w.centralPanel();
     CamerasView* view = views->currentCamerasView();
@@ -556,12 +558,21 @@ TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLast
     ASSERT_TRUE(waitFor([&] { return std::llabs(timeline->playbackPosition().secsTo(end) - 300) < 30; }))
         << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
 
-    // x16 from five minutes before the day's end.
+    // x16 from a minute before the day's end.
+    timeline->setPlaybackPosition(end.addSecs(-60), QStringLiteral("test"));
+    ASSERT_EQ(end.addSecs(-60), timeline->playbackPosition());
     panel->control()->setPlaybackSpeed(16.0);
     ASSERT_EQ(16.0, timeline->playbackSpeed());
     QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
     ASSERT_NE(nullptr, play);
     ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+    // The player's clock stands, as for a player far behind: it shows the first
+    // picture and holds what its queue takes; the rest of the answer is lost, the
+    // day's last pictures with it, whatever the machine's pace.
+    struct StandingPlayerClock {
+        StandingPlayerClock() { rsplay::UseManualClock(true); }
+        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+    } standingClock;
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_FALSE(timeline->isPaused());
     ASSERT_TRUE(play->isChecked());
