@@ -81,6 +81,9 @@ void RsNetPlaybackProxy::StatusCallback(uint32_t code, void* user)
         break;
     case RSNetMsgRecordPlayNoData:
         Logger::Log(LOG_INFO, kClass, "%s: RSNetMsgRecordPlayNoData", name);
+        if (source != nullptr) {
+            source->SetRanOut(true, "PROXY::StatusCallback: MSG RSNetMsgRecordPlayNoData");
+        }
         break;
     case RSNetMsgRecordPlayWaitLogin:
         Logger::Log(LOG_WARN, kClass, "%s: RSNetMsgRecordPlayWaitLogin", name);

@@ -103,12 +103,12 @@ uint64_t RsNetPlaybackStreamSource::GetRequestId() const
     return m_requestId;
 }
 
-boost::posix_time::ptime RsNetPlaybackStreamSource::GetPlaybackState(bool& flag1, bool& notReady,
+boost::posix_time::ptime RsNetPlaybackStreamSource::GetPlaybackState(bool& ranOut, bool& notReady,
                                                                      bool& waitingFirstFrame, bool& deviceBusy,
                                                                      uint64_t& requestId) const
 {
     boost::recursive_mutex::scoped_lock lock(m_mutex);
-    flag1 = false;
+    ranOut = m_ranOut != 0;
     notReady = m_notReady != 0 || IsWaiting();
     waitingFirstFrame = m_waitingFirstFrame;
     deviceBusy = m_deviceBusy != 0;
@@ -129,6 +129,7 @@ bool RsNetPlaybackStreamSource::IsSeekRequestFinished() const
 
 void RsNetPlaybackStreamSource::SetStartSeekingState(const QString& dbgFrom)
 {
+    SetRanOut(false, dbgFrom);
     SetNotReady(true, dbgFrom);
     SetSeekStarted(true, dbgFrom);
     SetSeekFinished(false, dbgFrom);
@@ -149,6 +150,7 @@ void RsNetPlaybackStreamSource::SetFailState(const QString& dbgFrom)
 
 void RsNetPlaybackStreamSource::SetStartReposingState(const QString& dbgFrom)
 {
+    SetRanOut(false, dbgFrom);
     SetNotReady(false, dbgFrom);
     SetDeviceBusy(false, dbgFrom);
 }
@@ -174,4 +176,9 @@ void RsNetPlaybackStreamSource::SetSeekStarted(bool value, const QString&)
 void RsNetPlaybackStreamSource::SetSeekFinished(bool value, const QString&)
 {
     m_seekFinished.exchange(value ? 1 : 0);
+}
+
+void RsNetPlaybackStreamSource::SetRanOut(bool value, const QString&)
+{
+    m_ranOut.exchange(value ? 1 : 0);
 }

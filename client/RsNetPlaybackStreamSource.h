@@ -37,9 +37,9 @@ public:
     void SetPlayMode(int playMode, int speedControl, uint64_t requestId);
     void PlayNextFrame();
     uint64_t GetRequestId() const;
-    // flag 1: always false; flag 2: not ready or waiting; flag 3: waiting for the
-    // first frame; flag 4: device busy. Not-a-date-time while waiting.
-    boost::posix_time::ptime GetPlaybackState(bool& flag1, bool& notReady, bool& waitingFirstFrame,
+    // flag 1: the record play has run out; flag 2: not ready or waiting; flag 3:
+    // waiting for the first frame; flag 4: device busy. Not-a-date-time while waiting.
+    boost::posix_time::ptime GetPlaybackState(bool& ranOut, bool& notReady, bool& waitingFirstFrame,
                                               bool& deviceBusy, uint64_t& requestId) const;
     boost::posix_time::ptime GetTimestampLocked() const;
     bool IsSeekRequestFinished() const;
@@ -52,10 +52,14 @@ public:
     void SetDeviceBusy(bool value, const QString& dbgFrom);
     void SetSeekStarted(bool value, const QString& dbgFrom);
     void SetSeekFinished(bool value, const QString& dbgFrom);
+    // The recorder has sent all its record play holds, up to the end of the day
+    // asked for: no more pictures come until the record play starts again.
+    void SetRanOut(bool value, const QString& dbgFrom);
     bool IsNotReady() const { return m_notReady != 0; }
     bool IsDeviceBusy() const { return m_deviceBusy != 0; }
     bool IsSeekStarted() const { return m_seekStarted != 0; }
     bool IsSeekFinished() const { return m_seekFinished != 0; }
+    bool HasRunOut() const { return m_ranOut != 0; }
 
     std::string GetAddress() const { return m_address; }
     int GetStreamType() const { return m_streamType; }
@@ -80,6 +84,7 @@ private:
     std::atomic<uint32_t> m_deviceBusy{0};
     std::atomic<uint32_t> m_seekStarted{0};
     std::atomic<uint32_t> m_seekFinished{0};
+    std::atomic<uint32_t> m_ranOut{0};
     const int m_streamType;
     const int m_speedControlKind;
 };

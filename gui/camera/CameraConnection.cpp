@@ -140,14 +140,14 @@ void CameraConnection::pollState()
     m_videoOutputSink->PollState();
 }
 
-QDateTime CameraConnection::currentTime(bool* flag1, bool* noData, bool* flag3, bool* noResources, int pair[2])
+QDateTime CameraConnection::currentTime(bool* ranOut, bool* noData, bool* flag3, bool* noResources, int pair[2])
 {
     checkOutputSink();
     bool f[4] = {false, false, false, false};
     std::pair<int, int> numbers;
     const qint64 ms = m_videoOutputSink->GetPlaybackState(f[0], f[1], f[2], f[3], numbers);
-    if (flag1 != nullptr) {
-        *flag1 = f[0];
+    if (ranOut != nullptr) {
+        *ranOut = f[0];
     }
     if (noData != nullptr) {
         *noData = f[1];

@@ -73,8 +73,9 @@ public:
     bool isReceiving() const { return m_receiving; }
     bool lastFrameFlag() const { return m_lastFrameFlag; }
     // The picture time (UTC), invalid while there is none; the sink's four
-    // flags and its number pair go to whichever pointers are given.
-    QDateTime currentTime(bool* flag1, bool* noData, bool* flag3, bool* noResources, int pair[2]);
+    // flags and its number pair go to whichever pointers are given. ranOut: the
+    // recorder has sent all of the record play (to the end of its day).
+    QDateTime currentTime(bool* ranOut, bool* noData, bool* flag3, bool* noResources, int pair[2]);
     void makeSnapshot();
     QImage snapshot() const { return m_snapshot; }
 

@@ -656,12 +656,12 @@ void CameraPanel::dropPictureOfAnotherTime()
     }
 }
 
-QDateTime CameraPanel::currentTime(bool* flag1, bool* noData, bool* flag3, bool* noResources, int pair[2])
+QDateTime CameraPanel::currentTime(bool* ranOut, bool* noData, bool* flag3, bool* noResources, int pair[2])
 {
     if (!m_connection) {
         return QDateTime();
     }
-    const QDateTime time = m_connection->currentTime(flag1, noData, flag3, noResources, pair);
+    const QDateTime time = m_connection->currentTime(ranOut, noData, flag3, noResources, pair);
     return time.isValid() ? time : QDateTime();
 }
 

@@ -74,7 +74,7 @@ public:
     bool streamResume(const QString& dbgFrom);
     bool setState(CameraAssignedState state, const QString& dbgFrom);
     void updateTimestamp();
-    QDateTime currentTime(bool* flag1 = nullptr, bool* noData = nullptr, bool* flag3 = nullptr,
+    QDateTime currentTime(bool* ranOut = nullptr, bool* noData = nullptr, bool* flag3 = nullptr,
                           bool* noResources = nullptr, int pair[2] = nullptr);
     void refreshVideoSource();
     void setActionMode(CameraActionMode mode, bool pressed, const QString& dbgFrom);

@@ -1077,15 +1077,16 @@ void MainWindow::wireTimeLinePanel()
     // Play switches a live tab to playback, which needs something to play back.
     m_timeLinePanel->setLiveModeQuery(
         [central] { return central->liveMode() && central->currentViewHasActiveChannels(); });
-    m_timeLinePanel->setPlaybackPositionQuery([central](CameraPanel* quickCamera, qint64& position, bool& noData) {
-        auto* tile = qobject_cast<ViewCameraPanel*>(quickCamera);
-        CamerasView* view = tile ? tile->ownerView() : central->currentCamerasView();
-        if (!view) {
-            return false;
-        }
-        position = view->currentPlaybackPosition(&noData);
-        return true;
-    });
+    m_timeLinePanel->setPlaybackPositionQuery(
+        [central](CameraPanel* quickCamera, qint64& position, bool& noData, bool& ranOut) {
+            auto* tile = qobject_cast<ViewCameraPanel*>(quickCamera);
+            CamerasView* view = tile ? tile->ownerView() : central->currentCamerasView();
+            if (!view) {
+                return false;
+            }
+            position = view->currentPlaybackPosition(&noData, &ranOut);
+            return true;
+        });
 }
 
 // The event panel beside the views: opened and closed by the menu's event button and

@@ -572,8 +572,9 @@ void TimeLinePanel::positionTick()
     }
     qint64 position = -1;
     bool noData = false;
+    bool ranOut = false;
     CameraPanel* quickCamera = m_view->isQuickPlaybackMode() ? m_view->quickPlaybackCamera() : nullptr;
-    if (!m_positionQuery(quickCamera, position, noData)) {
+    if (!m_positionQuery(quickCamera, position, noData, ranOut)) {
         return;
     }
     if (!noData && position == -1) {
@@ -586,7 +587,7 @@ void TimeLinePanel::positionTick()
     const bool pending = commands && commands->isUpdatePending();
     if (!pending && position != -1) {
         setPlaybackPosition(position, true);
-        m_view->processPlayedPosition(QDateTime::fromMSecsSinceEpoch(position, Qt::UTC));
+        m_view->processPlayedPosition(QDateTime::fromMSecsSinceEpoch(position, Qt::UTC), ranOut);
     }
 }
 

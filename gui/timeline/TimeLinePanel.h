@@ -54,9 +54,11 @@ class TimeLinePanel : public StylesUpdatableFrame
 public:
     // The playing position of the cameras view that holds the quick-playback tile
     // (when one is given) or of the window's current cameras view, in milliseconds
-    // since the epoch (-1 when no tile plays), and whether no playing tile reports
-    // data. False when there is no such cameras view.
-    using PositionQuery = std::function<bool(CameraPanel* quickCamera, qint64& position, bool& noData)>;
+    // since the epoch (-1 when no tile plays), whether no playing tile reports
+    // data, and whether the recorder has sent all of every playing tile's record
+    // play. False when there is no such cameras view.
+    using PositionQuery =
+        std::function<bool(CameraPanel* quickCamera, qint64& position, bool& noData, bool& ranOut)>;
 
     explicit TimeLinePanel(QWidget* parent = nullptr, const TimeLinePanelTiming& timing = TimeLinePanelTiming());
     ~TimeLinePanel() override;

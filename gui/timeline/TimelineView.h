@@ -110,10 +110,12 @@ public:
     CameraPanel* quickPlaybackCamera() const;
     bool isSeeking() const { return m_playback.seeking; }
     void processQuickPlaybackNoData(bool noData);
-    // The position the pictures have reached, every report: playback pauses
-    // where the shown day's records end for good.
-    void processPlayedPosition(const QDateTime& played);
-    // Pictures that stand this close to the end, for this many reports, are at it.
+    // The position the pictures have reached, every report, and whether the
+    // recorder has sent all of the record plays: playback pauses where the shown
+    // day's records end for good.
+    void processPlayedPosition(const QDateTime& played, bool ranOut = false);
+    // Pictures that stand this close to the end, for this many reports, are at it;
+    // so are pictures that stand this long once the recorder has sent everything.
     static constexpr int END_MARGIN_SECS = 5;
     static constexpr int END_STANDING_REPORTS = 5;
     bool serverTimeBias(const std::string& endpoint, int& bias);

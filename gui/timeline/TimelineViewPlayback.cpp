@@ -447,7 +447,7 @@ void TimelineView::doStartQuickPlayback()
     delete dialog;
 }
 
-void TimelineView::processPlayedPosition(const QDateTime& played)
+void TimelineView::processPlayedPosition(const QDateTime& played, bool ranOut)
 {
     const bool same = played == m_playback.lastPlayed;
     m_playback.lastPlayed = played;
@@ -460,14 +460,19 @@ void TimelineView::processPlayedPosition(const QDateTime& played)
     // button say it goes on. So it does at the end of the day's last record once
     // the day is over, as no record can come after it any more. At fast speeds
     // the last picture shown can fall a little short of the end: pictures that
-    // stand close to it count as the end too.
+    // stand close to it count as the end too. On a busy machine the player can
+    // lose the day's last pictures altogether (they come faster than it can take
+    // them); then the recorder's word that it has sent all there is, with the
+    // pictures standing, is the end wherever they stand.
+    const bool dayOver = m_scene->isCurrentDayOver();
     QDateTime end = m_scene->currentDay().addSecs(Timeline::DAY_SECONDS - 1);
     const QDateTime lastRecord = m_scene->maxDataTime(ChannelFullId());
-    if (Conversions::isValidUtc(lastRecord) && lastRecord < end && m_scene->isCurrentDayOver()) {
+    if (Conversions::isValidUtc(lastRecord) && lastRecord < end && dayOver) {
         end = lastRecord;
     }
-    const bool atEnd = played >= end || (played >= end.addSecs(-END_MARGIN_SECS) &&
-                                         m_playback.standingReports >= END_STANDING_REPORTS);
+    const bool standing = m_playback.standingReports >= END_STANDING_REPORTS;
+    const bool atEnd =
+        played >= end || (standing && (played >= end.addSecs(-END_MARGIN_SECS) || (ranOut && dayOver)));
     if (!atEnd) {
         return;
     }

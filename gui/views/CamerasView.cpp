@@ -1644,7 +1644,7 @@ void CamerasView::setTimelineState(const TimelineState& state)
 
 // ---- Playback position
 
-qint64 CamerasView::currentPlaybackPosition(bool* noData)
+qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut)
 {
     qint64 counter = -1;
     if (RsClient* client = CameraPanelHost::client()) {
@@ -1654,18 +1654,19 @@ qint64 CamerasView::currentPlaybackPosition(bool* noData)
     }
     bool allNoData = true;
     bool consistent = true;
+    bool allRanOut = true;
     qint64 earliest = -1;
     for (int i = m_shownStart; i < m_shownStart + m_shownCount; ++i) {
         CameraPanel* tile = m_cameras.at(i)->camera;
         if (!tile->isAssigned() || !tile->isPlayback()) {
             continue;
         }
-        bool flag0 = false;
+        bool tileRanOut = false;
         bool tileNoData = false;
         bool awaitingData = false;
         bool noResources = false;
         int counters[2] = {-1, -1};
-        const QDateTime time = tile->currentTime(&flag0, &tileNoData, &awaitingData, &noResources, counters);
+        const QDateTime time = tile->currentTime(&tileRanOut, &tileNoData, &awaitingData, &noResources, counters);
         if (tileNoData) {
             continue;
         }
@@ -1680,10 +1681,14 @@ qint64 CamerasView::currentPlaybackPosition(bool* noData)
         if (time.isValid() && applied != -1 && applied == counter) {
             const qint64 ms = time.toMSecsSinceEpoch();
             earliest = earliest < 0 ? ms : std::min(earliest, ms);
+            allRanOut = allRanOut && tileRanOut;
         }
     }
     if (noData != nullptr) {
         *noData = allNoData;
+    }
+    if (ranOut != nullptr) {
+        *ranOut = consistent && earliest >= 0 && allRanOut;
     }
     return consistent && earliest >= 0 ? earliest : -1;
 }

@@ -146,7 +146,9 @@ public:
     int monitorWindowScreenIndex() const { return m_monitor ? m_monitor->screenIndex() : -1; }
     void setFixedPosition(const QPoint& position) { m_fixedPosition = position; }
     QPoint fixedPosition() const { return m_fixedPosition; }
-    qint64 currentPlaybackPosition(bool* noData);
+    // ranOut: every tile that gave a position has had all of its record play
+    // (to the end of its day) from the recorder.
+    qint64 currentPlaybackPosition(bool* noData, bool* ranOut = nullptr);
     // A cameras view keeps no selection of its own: the stored state has none and
     // counts as enabled.
     void setTimelineState(const TimelineState& state) override;

@@ -432,20 +432,27 @@ TEST_F(PlaybackManagerTest, StatusCodesSetAndClearTheSourcesFlags)
         uint32_t code;
         bool notReady;  // flag 2
         bool deviceBusy;  // flag 4
+        bool ranOut;  // flag 1
     };
     // A new source waits; the manager's seek keeps it not ready until the stream opens.
+    // "No data": the record play has given all it has, until it starts again.
     const Step steps[] = {
-        {RSNetMsgRecordPlayOpenStream, true, false},   {RSNetMsgRecordPlayOpenStreamSuccess, false, false},
-        {RSNetMsgRecordPlayDevicePlayback, false, true}, {RSNetMsgRecordPlayOpenStreamSuccess, false, false},
-        {RSNetMsgNoBandWidth, false, true},            {RSNetMsgRecordPlayHDDFormat, false, true},
-        {RSNetMsgRecordPlayWaitLogin, true, true},     {RSNetMsgRecordPlayOpenStreamSuccess, false, false},
-        {RSNetMsgRecordPlayOpenStreamFail, true, false}, {RSNetMsgRecordPlayNoData, true, false},
-        {999, true, false},
+        {RSNetMsgRecordPlayOpenStream, true, false, false},
+        {RSNetMsgRecordPlayOpenStreamSuccess, false, false, false},
+        {RSNetMsgRecordPlayDevicePlayback, false, true, false},
+        {RSNetMsgRecordPlayOpenStreamSuccess, false, false, false},
+        {RSNetMsgNoBandWidth, false, true, false},
+        {RSNetMsgRecordPlayHDDFormat, false, true, false},
+        {RSNetMsgRecordPlayWaitLogin, true, true, false},
+        {RSNetMsgRecordPlayOpenStreamSuccess, false, false, false},
+        {RSNetMsgRecordPlayOpenStreamFail, true, false, false},
+        {RSNetMsgRecordPlayNoData, true, false, true},
+        {999, true, false, true},
     };
-    bool flag1 = true, notReady = false, waitingFrame = false, busy = true;
+    bool ranOut = true, notReady = false, waitingFrame = false, busy = true;
     uint64_t requestId = 0;
-    EXPECT_TRUE(source->GetPlaybackState(flag1, notReady, waitingFrame, busy, requestId).is_not_a_date_time());
-    EXPECT_FALSE(flag1);
+    EXPECT_TRUE(source->GetPlaybackState(ranOut, notReady, waitingFrame, busy, requestId).is_not_a_date_time());
+    EXPECT_FALSE(ranOut);
     EXPECT_TRUE(notReady);
     EXPECT_FALSE(busy);
     EXPECT_EQ(requestId, RsNetPlaybackStreamSource::NO_REQUEST_ID);
@@ -453,9 +460,21 @@ TEST_F(PlaybackManagerTest, StatusCodesSetAndClearTheSourcesFlags)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.code);
         RsNetPlaybackProxy::StatusCallback(step.code, &proxy);
-        source->GetPlaybackState(flag1, notReady, waitingFrame, busy, requestId);
+        source->GetPlaybackState(ranOut, notReady, waitingFrame, busy, requestId);
         EXPECT_EQ(notReady, step.notReady);
         EXPECT_EQ(busy, step.deviceBusy);
+        EXPECT_EQ(ranOut, step.ranOut);
+    }
+    // A restart of the record play, at a reposition or a seek, has all to give again
+    // (the seek last: the checks below want the source not ready).
+    for (const bool seek : {false, true}) {
+        source->SetRanOut(true, "test");
+        if (seek) {
+            source->SetStartSeekingState("test");
+        } else {
+            source->SetStartReposingState("test");
+        }
+        EXPECT_FALSE(source->HasRunOut()) << (seek ? "seek" : "reposition");
     }
     // A closed record play stops the player and sets the STOP mode.
     source->StartPlay();

@@ -22,12 +22,14 @@
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
+#include "RsPlayHooks.h"
 #include "RsClientPlaybackService.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
 #include "../camera/TilePlayer.h"
 #include "TimeLinePanel.h"
 #include "TimelineScene.h"
+#include "TimelineControl.h"
 #include "TimelineView.h"
 #include "TrayBox.h"
 #include "ViewCameraPanel.h"
@@ -98,6 +100,22 @@ protected:
         }
         m_sim.reset();
         WindowTest::TearDown();
+    }
+
+    // A day clicked in the timeline's calendar, turned to its month first as by hand;
+    // its records loaded.
+    static void showDay(TimeLinePanel* panel, const QDate& day)
+    {
+        CalendarPanel* calendar = panel->calendar();
+        CalendarWidgetEx* grid = calendar->calendarWidget();
+        TimelineScene* scene = panel->view()->timelineScene();
+        if (grid->yearShown() != day.year() || grid->monthShown() != day.month()) {
+            grid->setCurrentPage(day.year(), day.month());
+        }
+        ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(day); }, 30000)) << day.toString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickCalendarDay(grid, day));
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
+            << day.toString().toStdString();
     }
 
     // The recorder's clock, which the calendar's and the timeline's days follow.
@@ -472,23 +490,12 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
             .arg(playback->GetRequestCounter()).arg(playback->GetState().state).toStdString();
     };
     const auto dateOf = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date(); };
-    // A day clicked in the calendar, turned to its month first as by hand; its records loaded.
     CalendarPanel* calendar = panel->calendar();
-    CalendarWidgetEx* grid = calendar->calendarWidget();
-    const auto showDay = [&](const QDate& day) {
-        if (grid->yearShown() != day.year() || grid->monthShown() != day.month()) {
-            grid->setCurrentPage(day.year(), day.month());
-        }
-        ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(day); }, 30000)) << day.toString().toStdString();
-        ASSERT_NO_FATAL_FAILURE(clickCalendarDay(grid, day));
-        ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
-            << day.toString().toStdString();
-    };
     // The timeline starts on the local date; the recorder's day is shown should the two differ.
     const QDate today = recorderNow().date();
     ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid(); }));
     if (scene->currentDay().date() != today) {
-        ASSERT_NO_FATAL_FAILURE(showDay(today));
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, today));
     }
     ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 30000));
 
@@ -508,7 +515,7 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
 
     // The day before, clicked in the calendar.
     const QDate day = today.addDays(-1);
-    ASSERT_NO_FATAL_FAILURE(showDay(day));
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
 
     // The timeline pauses and goes five minutes before the end of that day's records;
     // the tiles show that place, and the cursor and the calendar's edits stay with them.
@@ -525,6 +532,56 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
                calendar->dateTime() == timeline->playbackPosition();
     })) << timeline->playbackPosition().toString(Qt::ISODate).toStdString() << " on the timeline, "
         << calendar->dateTime().toString(Qt::ISODate).toStdString() << " in the calendar";
+}
+
+// A recorder whose answers hold far more pictures than a player takes, as they meet a
+// busy machine whose players fall behind: the day's last pictures are lost, and the
+// tile stands short of the day's end for good. The recorder has said it sent all
+// there is: playback pauses where the pictures stand, and the play button shows it.
+TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLastPicturesWereLost)
+{
+    // One answer holds the rest of the day, more than the player's queue takes.
+    MainWindow& w = loggedInWithRecorder(1, [](recsim::Config& config) { config.playBurstFrames = 2000; });
+    CentralPanel* views = w.centralPanel();
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying(); }, 30000));
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlayback(); }));
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    ASSERT_TRUE(waitFor([&] { return timeline->timelineScene()->currentDay().isValid(); }));
+    const QDate day = recorderNow().date().addDays(-1);
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+    const QDateTime end(day, QTime(23, 59, 59), Qt::UTC);
+    ASSERT_TRUE(waitFor([&] { return std::llabs(timeline->playbackPosition().secsTo(end) - 300) < 30; }))
+        << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+
+    // x16 from a minute before the day's end.
+    timeline->setPlaybackPosition(end.addSecs(-60), QStringLiteral("test"));
+    ASSERT_EQ(end.addSecs(-60), timeline->playbackPosition());
+    panel->control()->setPlaybackSpeed(16.0);
+    ASSERT_EQ(16.0, timeline->playbackSpeed());
+    QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+    // The player's clock stands, as for a player far behind: it shows the first
+    // picture and holds what its queue takes; the rest of the answer is lost, the
+    // day's last pictures with it, whatever the machine's pace.
+    struct StandingPlayerClock {
+        StandingPlayerClock() { rsplay::UseManualClock(true); }
+        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+    } standingClock;
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_FALSE(timeline->isPaused());
+    ASSERT_TRUE(play->isChecked());
+    EXPECT_TRUE(waitFor([&] { return !play->isChecked(); }, 60000))
+        << "cursor " << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(timeline->isPaused());
+    // The lost pictures never came: the pause is short of the end, where they stood.
+    EXPECT_LT(timeline->playbackPosition(), end.addSecs(-TimelineView::END_MARGIN_SECS))
+        << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding)

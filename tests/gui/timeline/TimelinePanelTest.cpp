@@ -83,10 +83,11 @@ protected:
             return true;
         });
         panel->setCalendarRequest([this] { ++calendarRequests; });
-        panel->setPlaybackPositionQuery([this](CameraPanel*, qint64& position, bool& noData) {
+        panel->setPlaybackPositionQuery([this](CameraPanel*, qint64& position, bool& noData, bool& ranOut) {
             ++ticks;
-            position = tilePosition;
+            position = tilePosition + (tileMoving ? ticks * 40 : 0);
             noData = tileNoData;
+            ranOut = tileRanOut;
             return hasCamerasView;
         });
         for (int i = 0; i < 4; ++i) {
@@ -97,15 +98,15 @@ protected:
     }
     void TearDown() override { delete panel; }
 
-    void load()
+    void load(const QDateTime& day = kDay, int lastRecordEnd = 17 * 3600)
     {
         TimelineScene* scene = panel->view()->timelineScene();
         panel->setChannels(channels.mid(0, 1), "test");
-        scene->setCurrentDay(kDay.date(), true, "test");
-        ASSERT_TRUE(waitFor([&] { return service.currentDay == kDay; }));
-        service.answer(channels[0].GetFullId(), kDay,
-                       {record(kDay.addSecs(2 * 3600), kDay.addSecs(6 * 3600), 1, 1000),
-                        record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 2, 500)});
+        scene->setCurrentDay(day.date(), true, "test");
+        ASSERT_TRUE(waitFor([&] { return service.currentDay == day; }));
+        service.answer(channels[0].GetFullId(), day,
+                       {record(day.addSecs(2 * 3600), day.addSecs(6 * 3600), 1, 1000),
+                        record(day.addSecs(9 * 3600), day.addSecs(lastRecordEnd), 2, 500)});
         ASSERT_TRUE(waitFor([&] { return scene->recordsCount() > 0; }));
         QCoreApplication::processEvents();
     }
@@ -123,7 +124,9 @@ protected:
     int calendarRequests = 0;
     int ticks = 0;
     qint64 tilePosition = -1;
+    bool tileMoving = false;
     bool tileNoData = false;
+    bool tileRanOut = false;
     bool hasCamerasView = true;
 };
 
@@ -191,6 +194,53 @@ TEST_F(TimelinePanelTest, ThePositionTickSkipsWhatMustNotMoveTheCursor)
     // A typed position of the epoch's first second is ignored, not fatal.
     panel->setPlaybackPosition(0, false);
     EXPECT_EQ(view->playbackPosition(), kDay.addSecs(10 * 3600));
+}
+
+// On a busy machine the player can lose a day's last minute of pictures: they stand
+// short of the end for good. Once the recorder has sent all of the record plays,
+// pictures that stand are at the end of what there is, and playback pauses with the
+// play button showing it; pictures still moving, or a day still going on, play on.
+TEST_F(TimelinePanelTest, PicturesStandingOnceTheRecorderHasSentAllPauseTheDaysPlayback)
+{
+    const QDateTime pastDay = utc(2025, 5, 6);
+    const struct {
+        const char* what;
+        QDateTime day;
+        bool moving;
+        bool ranOut;
+        bool pauses;
+    } cases[] = {
+        {"a day that is over, the pictures standing, all sent", pastDay, false, true, true},
+        {"a day that is over, the pictures standing, more to come", pastDay, false, false, false},
+        {"a day that is over, the pictures moving, all sent", pastDay, true, true, false},
+        {"a day still to come, the pictures standing, all sent", kDay, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.day, 86399);
+        panel->onViewRoleChanged(0, VIEW_ROLE_PLAYBACK);
+        TimelineView* view = panel->view();
+        // A minute short of the day's end, where the lost pictures left them.
+        const QDateTime shortOfEnd = c.day.addSecs(86399 - 60);
+        view->setPlaybackPosition("test", false, shortOfEnd.addSecs(-60), false, false);
+        tilePosition = -1;
+        panel->control()->setPlaybackSpeed(16.0);
+        view->startPlayback(true, true, true);
+        ASSERT_FALSE(view->isPaused());
+        ASSERT_TRUE(panel->control()->isPlaybackButtonChecked());
+        tileMoving = c.moving;
+        tileRanOut = c.ranOut;
+        tilePosition = shortOfEnd.toMSecsSinceEpoch();
+        ticksAfter(4 * TimelineView::END_STANDING_REPORTS);
+        EXPECT_EQ(view->isPaused(), c.pauses);
+        EXPECT_EQ(panel->control()->isPlaybackButtonChecked(), !c.pauses) << "the play button";
+        if (c.pauses) {
+            // The pause keeps the pictures where they stand.
+            EXPECT_EQ(view->playbackPosition(), shortOfEnd);
+        }
+        tilePosition = -1;
+        view->stopPlayback();
+    }
 }
 
 TEST_F(TimelinePanelTest, TheCalendarIsAskedOnlyWhileEmptyAndLinesExist)

@@ -8,9 +8,3 @@ if(TARGET quorel-client)
          $<TARGET_FILE:quorel-recorder-sim> $<TARGET_FILE:quorel-region-check>
     TIMEOUT 400)
 endif()
-# Five minutes of four channels at x16 ask the recorder for a record's worth of data a
-# second; with every core busy beside it, one run saw the pictures stand short of the end.
-# The run has the machine to itself.
-if(TEST acceptance_day_end)
-  set_tests_properties(acceptance_day_end PROPERTIES RUN_SERIAL TRUE)
-endif()

@@ -695,11 +695,11 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
     };
 
     auto state = [&] {
-        bool flag1 = false, tileNoData = false, awaiting = false, busy = false;
+        bool tileRanOut = false, tileNoData = false, awaiting = false, busy = false;
         int counters[2] = {-1, -1};
-        const QDateTime time = view->cameraAt(0)->currentTime(&flag1, &tileNoData, &awaiting, &busy, counters);
-        return QStringLiteral("position %1, tile at %2 noData %3 awaiting %4 counter %5 of %6")
-            .arg(position).arg(time.toString(Qt::ISODate)).arg(tileNoData).arg(awaiting).arg(counters[0])
+        const QDateTime time = view->cameraAt(0)->currentTime(&tileRanOut, &tileNoData, &awaiting, &busy, counters);
+        return QStringLiteral("position %1, tile at %2 noData %3 awaiting %4 ran out %5 counter %6 of %7")
+            .arg(position).arg(time.toString(Qt::ISODate)).arg(tileNoData).arg(awaiting).arg(tileRanOut).arg(counters[0])
             .arg(playback->GetRequestCounter()).toStdString();
     };
     playback->Play(first, 1.0, false, true, "test");
@@ -713,6 +713,25 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
     EXPECT_FALSE(noData);
     playback->EnableUpdates();
     EXPECT_TRUE(reaches(second)) << state();
+    bool ranOut = true;
+    view->currentPlaybackPosition(&noData, &ranOut);
+    EXPECT_FALSE(ranOut) << "the recorder has more of the day to send";
+
+    // Played across the day's last second, every tile's record play runs out: the
+    // recorder has sent all of the day, and the position says so. A play started
+    // again has more to send.
+    const qint64 nearEnd = QDateTime(day, QTime(23, 59, 50), Qt::UTC).toMSecsSinceEpoch();
+    playback->Play(nearEnd, 16.0, false, true, "test");
+    EXPECT_TRUE(WaitFor([&] {
+        position = view->currentPlaybackPosition(&noData, &ranOut);
+        return ranOut;
+    })) << state();
+    EXPECT_GE(position, nearEnd);
+    EXPECT_FALSE(noData);
+    playback->Play(first, 1.0, false, true, "test");
+    ASSERT_TRUE(reaches(first)) << state();
+    view->currentPlaybackPosition(&noData, &ranOut);
+    EXPECT_FALSE(ranOut);
 
     // A tile back to live no longer counts.
     view->setCameraMode(0);
