@@ -175,6 +175,28 @@ protected:
         return view->cameraAt(index);
     }
 
+    // The first tile of the current tab playing the recorder's first channel, the tab
+    // then turned to playback; null (with the failure said) when either does not come.
+    CameraPanel* tileInPlayback(MainWindow& w)
+    {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        if (!view) {
+            ADD_FAILURE() << "no cameras view";
+            return nullptr;
+        }
+        CameraPanel* tile = assign(view, 0, 0);
+        if (!waitFor([&] { return tile->isPlaying(); }, 30000)) {
+            ADD_FAILURE() << "the tile does not play";
+            return nullptr;
+        }
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        if (!waitFor([&] { return tile->isPlayback(); })) {
+            ADD_FAILURE() << "the tile does not turn to playback";
+            return nullptr;
+        }
+        return tile;
+    }
+
     std::unique_ptr<recsim::RecorderSimulator> m_sim;
     StoredRecorder m_stored;
 };
@@ -465,12 +487,10 @@ TEST_F(TileHostTest, ADayClickedInTheCalendarBringsThePlayingTilesToThatDay)
     CentralPanel* views = w.centralPanel();
     CamerasView* view = views->currentCamerasView();
     ASSERT_NE(nullptr, view);
-    CameraPanel* tile = assign(view, 0, 0);
-    ASSERT_TRUE(waitFor([&] { return tile->isPlaying(); }, 30000));
-    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    CameraPanel* tile = tileInPlayback(w);
+    ASSERT_NE(nullptr, tile);
     ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
     ASSERT_EQ(view, views->currentCamerasView());
-    ASSERT_TRUE(waitFor([&] { return tile->isPlayback(); }));
     TimeLinePanel* panel = w.timeLinePanel();
     TimelineView* timeline = panel->view();
     TimelineScene* scene = timeline->timelineScene();
@@ -542,13 +562,7 @@ TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLast
 {
     // One answer holds the rest of the day, more than the player's queue takes.
     MainWindow& w = loggedInWithRecorder(1, [](recsim::Config& config) { config.playBurstFrames = 2000; });
-    CentralPanel* views = w.centralPanel();
-    CamerasView* view = views->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    CameraPanel* tile = assign(view, 0, 0);
-    ASSERT_TRUE(waitFor([&] { return tile->isPlaying(); }, 30000));
-    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return tile->isPlayback(); }));
+    ASSERT_NE(nullptr, tileInPlayback(w));
     TimeLinePanel* panel = w.timeLinePanel();
     TimelineView* timeline = panel->view();
     ASSERT_TRUE(waitFor([&] { return timeline->timelineScene()->currentDay().isValid(); }));
