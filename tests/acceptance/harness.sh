@@ -603,6 +603,25 @@ acc_click_opens() {
     acc_wait_new_window
 }
 
+# A context menu opened by a right click at screen coordinates: acc_menu_at X Y; sets
+# MENU. A menu shows within 2 s of the click also on a loaded machine; a click that
+# brought none within 15 s was lost, and is made once more.
+acc_menu_at() {
+    local deadline=$((SECONDS + 15))
+    acc_note_windows
+    xdotool mousemove "$1" "$2" click 3 || acc_fail "right click at $1,$2 not sent"
+    until [ -n "$(acc_new_window)" ]; do
+        if [ $SECONDS -ge $deadline ]; then
+            echo "no menu at $1,$2 within 15 s: right-clicked again" >&2
+            xdotool mousemove "$1" "$2" click 3
+            break
+        fi
+        sleep 0.2
+    done
+    acc_wait_new_window
+    MENU=$WID
+}
+
 # Bounded wait until a statement's result reads as expected: acc_wait_sql DATABASE
 # EXPECTED STATEMENT [TIMEOUT=30]. The program stores a change after it has shown it.
 acc_wait_sql() {
@@ -676,6 +695,24 @@ acc_hover_opens() {
         [ $SECONDS -lt $deadline ] || acc_fail "no sub-menu at $y"
     done
     acc_wait_new_window
+}
+
+# The main window grabbed to $ACC_OUT/NAME.png until the command holds (30 s at most),
+# then the command once more with its messages: acc_main_until_shown NAME command...
+acc_main_until_shown() {
+    acc_main_window
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:2}"
+    "${@:2}"
+}
+# The main window's calendar cell of a day of the shown month, the window at its
+# first-start size (Monday first, cells of 28 x 13): acc_calendar_cell DAY; sets
+# CELL_X and CELL_Y.
+acc_calendar_cell() {
+    local day=$1 first offset
+    first=$(date -d "$(date +%Y-%m-01)" +%u)
+    offset=$((first - 1 + day - 1))
+    CELL_X=$((19 + 28 * (offset % 7)))
+    CELL_Y=$((645 + 13 * (offset / 7)))
 }
 
 # Grabs a window or the screen until a check of the picture holds:

@@ -15,7 +15,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
-#include <QThread>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -26,18 +26,10 @@
 
 namespace {
 
+// Turns the event loop until the condition holds or the time is up.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 

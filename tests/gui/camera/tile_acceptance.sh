@@ -29,24 +29,6 @@ check() { "$CHECK" "$@" || acc_fail "check $* failed"; }
 until_shown() {
     acc_grab_until screen - "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
 }
-# A tile's menu opened by a right click at screen coordinates; sets MENU. The menu shows
-# within 2 s of the click also on a loaded machine (after a login as well); a click
-# that brought none within 15 s was lost, and the tile is right-clicked once more.
-menu_at() {
-    local deadline=$((SECONDS + 15))
-    acc_note_windows
-    xdotool mousemove "$1" "$2" click 3 || acc_fail "right click at $1,$2 not sent"
-    until [ -n "$(acc_new_window)" ]; do
-        if [ $SECONDS -ge $deadline ]; then
-            echo "no menu at $1,$2 within 15 s: right-clicked again" >&2
-            xdotool mousemove "$1" "$2" click 3
-            break
-        fi
-        sleep 0.2
-    done
-    acc_wait_new_window
-    MENU=$WID
-}
 # The pointer along a menu's entry at Y until its sub-menu opens: hover_opens Y.
 hover_opens() {
     acc_hover_opens - "$1" 560 570 580 590 600 610
@@ -139,7 +121,7 @@ until_shown wheel "a wheel step did not zoom" moved wheel
 
 # Zoom mode through the tile's menu: a band drawn shows green and zooms in; a double
 # click resets the zoom.
-menu_at 500 400
+acc_menu_at 500 400
 grab menu
 xdotool mousemove 527 465 click 1      # the menu's zoom-in button
 acc_wait_window_gone "$MENU"
@@ -157,7 +139,7 @@ reset() { near "$(mean reset $BAR1)" "$GREY"; }
 until_shown reset "the double click did not reset the zoom" reset
 
 # Back to dragging: the first tile dragged onto the last swaps them.
-menu_at 500 400
+acc_menu_at 500 400
 xdotool mousemove 574 423 click 1      # the menu's pointer button: dragging
 acc_wait_window_gone "$MENU"
 xdotool mousemove 500 400 mousedown 1
@@ -219,12 +201,12 @@ bar() {  # bar X Y BUTTON: a click on a button of the bar of the menu opened at 
 }
 
 # Full screen from the tile's menu, and back from the same button.
-menu_at 500 400
+acc_menu_at 500 400
 grab menu-fullscreen
 bar 500 400 fullscreen
 acc_wait_until 10 "the menu's button did not go to full screen" window_mode 3
 grab fullscreen
-menu_at 250 350
+acc_menu_at 250 350
 grab menu-normal
 bar 250 350 fullscreen
 acc_wait_until 10 "the menu's button did not leave full screen" window_mode 1
@@ -235,7 +217,7 @@ alive
 # and a login: the menu shows it checked.
 mode_setting() { sql "SELECT s.\"Value\" FROM public.\"Settings\" s JOIN public.\"Users\" u ON u.id = s.\"UserId\"
                       WHERE u.username = 'admin' AND s.\"Name\" = 'mw_cameras_action_mode'"; }
-menu_at 500 400
+acc_menu_at 500 400
 bar 500 400 hand
 acc_wait_until 30 "the hand was not stored as the mouse mode" test "$(mode_setting)" = 1
 acc_main_window
@@ -243,7 +225,7 @@ acc_open_app_menu
 xdotool mousemove --window "$MAIN" 110 280 click 1
 acc_login admin "$ADMIN_PW" main
 wait_playing relogged
-menu_at 500 400
+acc_menu_at 500 400
 grab menu-hand-after-login
 "$CHECK" colour "$ACC_OUT/menu-hand-after-login.png" 508 408 38 30 "$ACCENT" ||
     acc_fail "the menu does not show the hand after the login"
@@ -259,7 +241,7 @@ alive
 TABS="405 195 140 32"
 add_tab() {
     grab tabs-before
-    menu_at 700 213
+    acc_menu_at 700 213
     xdotool mousemove 747 226 click 1
     acc_wait_window_gone "$MENU"
     acc_grab_changed screen - "$ACC_OUT/tabs-before.png" "$ACC_OUT/tabs-after.png" $TABS 101
@@ -284,7 +266,7 @@ quick_replay() {  # quick_replay ENTRY_Y NAME: the first tile's quick replay of 
     found_replay "$2"
 }
 add_tab
-menu_at 500 400
+acc_menu_at 500 400
 hover_opens 503
 for at in "700 503" "753 503" "753 527"; do xdotool mousemove $at; done
 xdotool click 1                        # "Set Camera", Camera 02
@@ -292,7 +274,7 @@ acc_wait_until 30 "the new tab's tile does not play" \
     sh -c "'$QUOREL_GRAB' --screen '$ACC_OUT/second-tab.png' && '$CHECK' playing '$ACC_OUT/second-tab.png' ${VIDEO[0]}"
 quick_replay 303 quick-replay-second-tab
 grab tabs-before
-menu_at 480 213                        # the second tab's menu: Close
+acc_menu_at 480 213                        # the second tab's menu: Close
 xdotool mousemove 520 276 click 1
 acc_wait_window_gone "$MENU"
 acc_grab_changed screen - "$ACC_OUT/tabs-before.png" "$ACC_OUT/second-tab-closed.png" $TABS 101
@@ -301,7 +283,7 @@ quick_replay 278 quick-replay-first-tab
 alive
 
 # "Set Layout" in a tile's menu: 9 cameras (3x3) for the first tab.
-menu_at 500 400
+acc_menu_at 500 400
 hover_opens 529
 grab menu-set-layout
 for at in "700 529" "760 529" "790 555" "790 581"; do xdotool mousemove $at; done

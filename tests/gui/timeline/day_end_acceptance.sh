@@ -16,23 +16,10 @@ acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_dayend "$ADMIN_PW"
 
 click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
-until_shown() {
-    acc_main_window
-    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:2}"
-    "${@:2}"
-}
 
 acc_start_client client "$CLIENT"
 acc_login admin "$ADMIN_PW" client
 
-# The calendar cell of a day of the shown month (Monday first, 28 x 13 cells).
-calendar_cell() {
-    local day=$1 first offset
-    first=$(date -d "$(date +%Y-%m-01)" +%u)
-    offset=$((first - 1 + day - 1))
-    CELL_X=$((19 + 28 * (offset % 7)))
-    CELL_Y=$((645 + 13 * (offset / 7)))
-}
 STRIP="440 660 775 80"
 RECORD=#78cb54
 # The calendar's time field, which follows the cursor, and the control bar's play
@@ -53,18 +40,18 @@ acc_wait_until 30 "no records in the timeline" \
 DAY=$(date +%-d)
 [ "$DAY" -gt 1 ] || { echo "SKIP: yesterday lies in the month before" >&2; exit 77; }
 DAY=$((DAY - 1))
-calendar_cell "$DAY"
+acc_calendar_cell "$DAY"
 click "$CELL_X" "$CELL_Y"
 day_shown() {
     "$REGION" changed "$ACC_OUT/playback.png" "$ACC_OUT/day.png" $STRIP &&
         "$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD"
 }
-until_shown day day_shown || acc_fail "the calendar's day shows no records"
+acc_main_until_shown day day_shown || acc_fail "the calendar's day shows no records"
 acc_grab_settled window "$MAIN" "$ACC_OUT/day.png" $STRIP
 
 # Choosing the day put the cursor and the pictures five minutes before its last record.
 at_cursor() { "$REGION" playing "$ACC_OUT/start.png" $TILES; }
-until_shown start at_cursor >/dev/null || acc_fail "no pictures at the cursor"
+acc_main_until_shown start at_cursor >/dev/null || acc_fail "no pictures at the cursor"
 acc_grab_settled window "$MAIN" "$ACC_OUT/start.png" $POSITION $PLAY_BUTTON
 
 # x16: the speed slider's handle, then its end.
@@ -80,7 +67,7 @@ playing() {
     "$REGION" changed --pixels 20 "$ACC_OUT/start.png" "$ACC_OUT/playing.png" $PLAY_BUTTON &&
         "$REGION" changed --pixels 20 "$ACC_OUT/start.png" "$ACC_OUT/playing.png" $POSITION
 }
-until_shown playing playing >/dev/null || acc_fail "playback did not start"
+acc_main_until_shown playing playing >/dev/null || acc_fail "playback did not start"
 
 # At x16 the five minutes take about twenty seconds: then the button shows paused
 # again (as it did before play) and the cursor's time stands.

@@ -17,26 +17,11 @@ acc_setup_client "$SRC" "$DBTOOL" "$SIM" quorel_acc_timeline "$ADMIN_PW"
 
 click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
-# Grabs NAME.png until the command holds (30 s at most), then runs it once more with
-# its messages: until_shown NAME command...
-until_shown() {
-    acc_main_window
-    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:2}"
-    "${@:2}"
-}
 
 acc_start_client client "$CLIENT"
 acc_login admin "$ADMIN_PW" client
 acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 
-# The calendar cell of a day of the shown month (Monday first, 28 x 13 cells).
-calendar_cell() {
-    local day=$1 first offset
-    first=$(date -d "$(date +%Y-%m-01)" +%u)
-    offset=$((first - 1 + day - 1))
-    CELL_X=$((19 + 28 * (offset % 7)))
-    CELL_Y=$((645 + 13 * (offset / 7)))
-}
 # The timeline's record lines in the window's grab.
 STRIP="440 660 775 80"
 # The calendar's time field, which follows the cursor.
@@ -53,14 +38,14 @@ done
 # Yesterday (today on the first of a month) from the calendar, whose recorded days are white.
 DAY=$(date +%-d)
 [ "$DAY" -gt 1 ] && DAY=$((DAY - 1))
-calendar_cell "$DAY"
+acc_calendar_cell "$DAY"
 click "$CELL_X" "$CELL_Y"
 # The day's records in place of today's.
 day_shown() {
     { [ "$DAY" = "$(date +%-d)" ] || "$REGION" changed "$ACC_OUT/playback.png" "$ACC_OUT/day.png" $STRIP; } &&
         "$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD"
 }
-until_shown day day_shown || acc_fail "the calendar's day shows no records"
+acc_main_until_shown day day_shown || acc_fail "the calendar's day shows no records"
 acc_grab_settled window "$MAIN" "$ACC_OUT/day.png" $STRIP
 "$REGION" colour "$ACC_OUT/day.png" $STRIP "$RECORD" || acc_fail "the calendar's day shows no records"
 "$REGION" colour "$ACC_OUT/day.png" 5 640 220 75 "#ffffff" "#808080" || acc_fail "the calendar marks no recorded day"
@@ -83,7 +68,7 @@ at_cursor() {
         "$REGION" playing "$ACC_OUT/cursor.png" $TILES &&
         "$REGION" changed --pixels 20 "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $TILE_TIMES $OVERLAY
 }
-until_shown cursor at_cursor >/dev/null
+acc_main_until_shown cursor at_cursor >/dev/null
 "$REGION" changed --pixels 20 "$ACC_OUT/zoomed.png" "$ACC_OUT/cursor.png" $POSITION ||
     acc_fail "the cursor's time did not change"
 "$REGION" playing "$ACC_OUT/cursor.png" $TILES || acc_fail "a tile shows no picture at the cursor"
@@ -93,14 +78,14 @@ until_shown cursor at_cursor >/dev/null
 # the cursor's time move on together.
 click 383 595
 # Playing: the cursor's time moves on, and a second later (at least) again.
-until_shown playing "$REGION" changed --pixels 20 "$ACC_OUT/cursor.png" "$ACC_OUT/playing.png" $POSITION >/dev/null ||
+acc_main_until_shown playing "$REGION" changed --pixels 20 "$ACC_OUT/cursor.png" "$ACC_OUT/playing.png" $POSITION >/dev/null ||
     acc_fail "the cursor's time does not move"
 played() {
     "$REGION" playing "$ACC_OUT/played.png" $TILES &&
         "$REGION" changed "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $TILE_TIMES &&
         "$REGION" changed --pixels 20 "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $OVERLAY $POSITION
 }
-until_shown played played >/dev/null
+acc_main_until_shown played played >/dev/null
 "$REGION" playing "$ACC_OUT/played.png" $TILES || acc_fail "a tile shows no picture while playing"
 "$REGION" changed "$ACC_OUT/playing.png" "$ACC_OUT/played.png" $TILE_TIMES || acc_fail "the pictures stand still"
 # A second's step changes a few digits only.
@@ -113,7 +98,7 @@ selection() {
         "$REGION" playing "$ACC_OUT/selection.png" 580 135 290 200 &&
         "$REGION" changed "$ACC_OUT/played.png" "$ACC_OUT/selection.png" 240 345 170 22
 }
-until_shown selection selection >/dev/null
+acc_main_until_shown selection selection >/dev/null
 "$REGION" changed "$ACC_OUT/cursor.png" "$ACC_OUT/selection.png" $STRIP || acc_fail "the export tab shows no selection"
 # Its preview tile shows the picture at the cursor, not "SYNCING..." over an old one.
 "$REGION" playing "$ACC_OUT/selection.png" 580 135 290 200 || acc_fail "the export preview shows no picture"

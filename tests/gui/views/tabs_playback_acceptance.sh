@@ -46,27 +46,10 @@ TABS="265 195 300 32"
 TIMELINE="262 700 985 185"
 CURSOR_TIME="36 712 104 20"
 click() { xdotool mousemove $1 $2 click 1 || acc_fail "click at $1,$2 not sent"; }
-# A menu opened by a right click at screen coordinates; sets MENU. A right click that
-# brought none within 15 s was lost under load, and is made once more.
-menu_at() {
-    local deadline=$((SECONDS + 15))
-    acc_note_windows
-    xdotool mousemove "$1" "$2" click 3 || acc_fail "right click at $1,$2 not sent"
-    until [ -n "$(acc_new_window)" ]; do
-        if [ $SECONDS -ge $deadline ]; then
-            echo "no menu at $1,$2 within 15 s: right-clicked again" >&2
-            xdotool mousemove "$1" "$2" click 3
-            break
-        fi
-        sleep 0.2
-    done
-    acc_wait_new_window
-    MENU=$WID
-}
 # A tab's menu entry by its row (1 Rename, 2 Clear tab, 3 Close, 4 SAVE): tab_entry TAB ROW.
 tab_entry() {
     local at=($1)
-    menu_at ${at[0]} ${at[1]}
+    acc_menu_at ${at[0]} ${at[1]}
     grab "tab-menu-$2"
     xdotool mousemove $((at[0] + 40)) $((at[1] + 13 + ($2 - 1) * 25)) click 1
     acc_wait_window_gone "$MENU"
@@ -100,7 +83,7 @@ acc_wait_until 30 "the rename was not stored: $(tab_names)" test "$(tab_names)" 
 grab renamed-in-playback
 mode $LIVE
 # The layout from the first tile's menu: "Set Layout", 9 cameras (3x3).
-menu_at 500 400
+acc_menu_at 500 400
 acc_hover_opens - 529 560 570 580 590 600 610
 for at in "700 529" "760 529" "790 555" "790 581"; do xdotool mousemove $at; done
 xdotool click 1
