@@ -18,8 +18,8 @@ struct RecordItem {
     uint32_t type = 0;       // record kind bits
     uint32_t reserved1 = 0;  // carried unchanged
     // A day's answer shows a record that runs into the day before or the day
-    // after cut to the day; the recorder still knows it by its own times, and
-    // a download asks for it by these, as a whole.
+    // after cut to the day; the recorder still knows it by its own times. A
+    // download asks only for the times shown, or the part of them chosen.
     bool cut = false;
     SdkDateTime recordBegin;  // when cut: the recorder's begin
     SdkDateTime recordEnd;    // when cut: the recorder's end

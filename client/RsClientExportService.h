@@ -44,18 +44,27 @@ public:
         RecordItem record;
         std::string path;
         std::string fileName;
+        // Where the download writes until the file is whole: beside the final
+        // name, which it takes only then.
+        std::string partPath;
     };
 
-    // A download that reports nothing for this long counts as failed.
-    static constexpr std::chrono::seconds DEFAULT_SILENCE_LIMIT{30};
-    // A download must end within the silence limit and this much time for
-    // each second of its record: at half the speed of playing the record, on
-    // average. A recorder that reports progress but hardly moves fails there.
-    static constexpr std::chrono::milliseconds DEFAULT_TIME_PER_RECORD_SECOND{2000};
+    // When a running download counts as failed.
+    struct Limits {
+        // It reports nothing for this long.
+        std::chrono::milliseconds silence{30000};
+        // It covers less of its record over a window than the least rate
+        // (record time per time taken) asks. A window is at least this long,
+        // and long enough for a few of the per cent steps the download reports
+        // at that rate. A relay that brings a record at a third of real time
+        // passes with room; a recorder that hardly moves fails within a window
+        // or two, however often it reports.
+        std::chrono::milliseconds progressWindow{60000};
+        double leastRate = 0.05;
+    };
 
-    explicit RsClientExportService(boost::shared_ptr<RsClientInterface> client,
-                                   std::chrono::milliseconds silenceLimit = DEFAULT_SILENCE_LIMIT,
-                                   std::chrono::milliseconds timePerRecordSecond = DEFAULT_TIME_PER_RECORD_SECOND);
+    explicit RsClientExportService(boost::shared_ptr<RsClientInterface> client);
+    RsClientExportService(boost::shared_ptr<RsClientInterface> client, const Limits& limits);
     ~RsClientExportService() override;
 
     void StartExport(std::map<ChannelFullId, RecordsList>& records, const std::string& folder);
@@ -66,6 +75,11 @@ public:
     // "<channel name>_<begin, ISO 8601 UTC>" with the characters a file name
     // cannot hold replaced, and ".avi".
     static std::string MakeFileName(const std::string& channelName, const RecordItem& record);
+    // The name a download writes under until its file is whole: hidden,
+    // marked as ours, with the machine and the process that write it.
+    static std::string PartFileName(const std::string& fileName, const std::string& host, int64_t pid);
+    // This machine's part of a part file's name.
+    static std::string HostTag();
 
     bool IsRunning() const { return m_running; }
 
@@ -88,6 +102,14 @@ private:
     void Wake();
     // A name not yet given in this task and not already in the folder.
     std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
+    // Removes the part files that exports ended half-way left in the folder:
+    // those of this machine whose process is gone, or was gone at the last
+    // start of the machine, and this process's own that no download writes.
+    static void ClearLeftovers(const std::string& folder);
+    // Gives the finished part file its final name; false when it cannot.
+    bool KeepCurrentFile();
+    // The watchdog's look at the running download: true when it has failed.
+    bool CurrentHasFailed(int64_t now);
 
     boost::shared_ptr<RsClientInterface> m_client;
     mutable boost::recursive_mutex m_mutex;
@@ -98,12 +120,19 @@ private:
     std::atomic<int> m_total{0};
     std::atomic<int> m_done{0};
     std::atomic<int> m_succeeded{0};
-    // The running download's last sign of life and the time it must have
-    // ended by, for the watchdog.
+    // The running download's last sign of life and the highest per cent it
+    // reported, and, for the export thread alone, its progress window: when
+    // it began, the per cent then, its length and the per cent it must gain.
     std::atomic<int64_t> m_lastReportMs{0};
-    std::atomic<int64_t> m_deadlineMs{0};
-    const std::chrono::milliseconds m_silenceLimit;
-    const std::chrono::milliseconds m_timePerRecordSecond;
+    std::atomic<int> m_percent{0};
+    int64_t m_windowStartMs = 0;
+    int m_windowStartPercent = 0;
+    int64_t m_windowMs = 0;
+    int m_windowPercent = 0;
+    // The finished file could not take its final name: the end that follows
+    // reports no success.
+    std::atomic<bool> m_currentLost{false};
+    const Limits m_limits;
     boost::mutex m_wakeMutex;
     boost::condition_variable m_wakeCv;
     bool m_woken = false;  // under m_wakeMutex

@@ -249,10 +249,10 @@ RSNetDownloadHandle RsRecordQuery::StartDownload(RSNetConnHandle connection, int
         Logger::Log(LOG_ERROR, kClass, "download path does not fit (%d bytes): %s", path.size(), path);
         return 0;
     }
-    // The record as the recorder knows it, whatever a day's view made of it.
-    const RecordItem whole = record.Whole();
+    // The times asked for, not the record's own: a record the day's answer
+    // cut from one of many days would otherwise be years of pictures.
     RSNetRecordItem item;
-    std::memcpy(&item, &whole, sizeof item);
+    std::memcpy(&item, &record, sizeof item);
     download.channel = channelIndex;
     download.record = &item;
     std::memcpy(download.pathText, path.data(), path.size());

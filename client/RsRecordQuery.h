@@ -50,8 +50,9 @@ public:
                                    CalendarInfo& out);
     static int DaysInMonth(int year, int month);
 
-    // Starts downloading the record into the file; 0 when the path does not fit
-    // the download record or the library refuses.
+    // Starts downloading the record, from its begin to its end as given, into
+    // the file; 0 when the path does not fit the download record or the
+    // library refuses.
     static RSNetDownloadHandle StartDownload(RSNetConnHandle connection, int channelIndex, const RecordItem& record,
                                              const std::string& path, RSNetDownloadCallback callback, void* user);
 };

@@ -340,7 +340,20 @@ int TimeLinePanel::collectSelectedRecords(std::map<ChannelFullId, RecordsList>& 
     if (!left.isValid() || !right.isValid()) {
         return 0;
     }
-    return m_view->timelineScene()->collectRecordsInInterval(left, right, records, totalSize);
+    const int taken = m_view->timelineScene()->collectRecordsInInterval(left, right, records, totalSize);
+    // An export brings what the operator chose: of a record that runs past the
+    // selection, only its part within it.
+    for (auto& entry : records) {
+        for (RecordItem& record : entry.second) {
+            if (Conversions::sdkTimeToDateTime(record.begin) < left) {
+                record.begin = Conversions::dateTimeToSdkTime(left);
+            }
+            if (right < Conversions::sdkTimeToDateTime(record.end)) {
+                record.end = Conversions::dateTimeToSdkTime(right);
+            }
+        }
+    }
+    return taken;
 }
 
 bool TimeLinePanel::isOpen() const

@@ -82,6 +82,7 @@ public:
     bool saveState(TimelineState* state, const QString& dbgFrom);
     void setChannels(const QList<ChannelInfo>& channels, const QString& dbgFrom);
     QDateTime currentPlaybackTime() const;
+    // The records within the selection, those that run past it cut to it.
     int collectSelectedRecords(std::map<ChannelFullId, RecordsList>& records, quint64& totalSize) const;
     void updateMask();
 

@@ -59,10 +59,12 @@
  *  - A download that lost a picture this way ends with RSNetMsgDownloadFailed
  *    and leaves no file, never a damaged one.
  *  - A download whose pictures come to more than its record's declared size
- *    (RSNetRecordItem::size) and a quarter of it and 1 MiB more is stopped at
- *    the recorder and ends with RSNetMsgDownloadStoreFailed, leaving no file:
- *    a recorder cannot fill the disk past what the record said it needs. A
- *    size of 0 (not declared) or 0xFFFFFFFF (4 GiB or more) bounds nothing.
+ *    (RSNetRecordItem::size) and a quarter of it and 1 MiB more, or to more
+ *    than 8 MiB for each second from the record's begin to its end and 16 MiB
+ *    more, is stopped at the recorder and ends with RSNetMsgDownloadStoreFailed,
+ *    leaving no file: a recorder cannot fill the disk past what the record said
+ *    it needs, nor past what its time can hold. A size of 0 (not declared) or
+ *    0xFFFFFFFF (4 GiB or more) leaves the bound by time alone.
  *  - The connection codes the library reports itself are never dropped.
  */
 

@@ -1067,16 +1067,50 @@ bool RsNetConnection::ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, c
 
 // ------------------------------------------------------------------ downloads
 
+namespace {
+
+// Seconds from 1970 of a recorder's date and time; -1 when it is none.
+int64_t RecordSeconds(const RSNetDateTime& t)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0) ||
+        t.hour > 23 || t.minute > 59 || t.second > 59) {
+        return -1;
+    }
+    // Days from the civil date (proleptic Gregorian).
+    const int64_t y = int64_t(t.year) - (t.month <= 2 ? 1 : 0);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (t.month > 2 ? t.month - 3 : t.month + 9) + 2) / 5 + t.day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+}  // namespace
+
+constexpr uint64_t RsNetConnection::DOWNLOAD_BYTES_PER_RECORD_SECOND;
+constexpr uint64_t RsNetConnection::DOWNLOAD_BYTES_SLACK;
+
 // The pictures of a record are its file less the recorder's own container, so
 // they come to its declared size at most; the margin takes a size the recorder
 // only estimates (its pictures differ in size), yet stops one that sends
-// without end long before the disk fills.
-uint64_t RsNetConnection::DownloadByteLimit(uint32_t declaredSize)
+// without end long before the disk fills. Whatever the size says (0 is not
+// declared, 0xFFFFFFFF is 4 GiB or more, and a record asked for in part
+// declares its whole), the record's length bounds it too: a recorder cannot
+// fill the disk past what the time asked for can hold.
+uint64_t RsNetConnection::DownloadByteLimit(const RSNetRecordItem& record)
 {
-    if (declaredSize == 0 || declaredSize == 0xFFFFFFFFu) {
-        return UINT64_MAX;
+    const int64_t begin = RecordSeconds(record.begin);
+    const int64_t end = RecordSeconds(record.end);
+    const uint64_t seconds = begin >= 0 && end >= begin ? uint64_t(end - begin + 1) : 0;
+    const uint64_t byLength = seconds * DOWNLOAD_BYTES_PER_RECORD_SECOND + DOWNLOAD_BYTES_SLACK;
+    const uint32_t declared = record.size;
+    if (declared == 0 || declared == 0xFFFFFFFFu) {
+        return byLength;
     }
-    return uint64_t(declaredSize) + declaredSize / 4 + (1u << 20);
+    return std::min(byLength, uint64_t(declared) + declared / 4 + (1u << 20));
 }
 
 bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& record)
@@ -1092,7 +1126,7 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
     download.record.pathText[sizeof(download.record.pathText) - 1] = 0;
     download.record.path = download.record.pathText;
     download.record.record = nullptr;
-    download.byteLimit = DownloadByteLimit(download.item.size);
+    download.byteLimit = DownloadByteLimit(download.item);
     {
         // A start that is refused at once leaves whatever lies at the path alone.
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -71,8 +71,15 @@ public:
     bool ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, const RSNetDateTime& end);
     bool StartDownload(uint32_t id, const RSNetDownloadRecord& record);
     void StopDownload(uint32_t id);
-    // The most picture bytes a download of a record of this declared size may bring.
-    static uint64_t DownloadByteLimit(uint32_t declaredSize);
+    // The most picture bytes a download of this record may bring: what its
+    // declared size allows, and never more than its length can hold.
+    static uint64_t DownloadByteLimit(const RSNetRecordItem& record);
+    // The most bytes a recorder stores for a second of record: 64 Mbit/s, well
+    // above the main stream of any recorder at its highest bitrate.
+    static constexpr uint64_t DOWNLOAD_BYTES_PER_RECORD_SECOND = uint64_t(8) << 20;
+    // What a record of a second or two may bring besides: its first key
+    // picture, a recorder's own rounding of times.
+    static constexpr uint64_t DOWNLOAD_BYTES_SLACK = uint64_t(16) << 20;
 
     void GetQueueStats(RSNetQueueStats& stats);
 

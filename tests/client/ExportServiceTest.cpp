@@ -1,5 +1,7 @@
 // The export service against the simulated recorder: file names, progress, the
-// final texts, cancel, each failure code, refusals and silent downloads.
+// final texts, cancel, each failure code, refusals, silent downloads, the
+// progress a download must make, and files that take their names only whole,
+// also when the exporting process is killed half-way.
 
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
@@ -7,11 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <mutex>
 
 using namespace playbacktest;
@@ -103,7 +114,7 @@ protected:
         ASSERT_TRUE(sim->Start());
         client = boost::make_shared<TestClient>();
         ASSERT_TRUE(client->AddServer("Simulated", *sim));
-        MakeService(30s);
+        MakeService(RsClientExportService::Limits());
         ASSERT_TRUE(folder.isValid());
     }
     void TearDown() override
@@ -112,12 +123,11 @@ protected:
         client.reset();
         RecorderTest::TearDown();
     }
-    void MakeService(std::chrono::milliseconds silenceLimit,
-                     std::chrono::milliseconds timePerRecordSecond = RsClientExportService::DEFAULT_TIME_PER_RECORD_SECOND)
+    void MakeService(const RsClientExportService::Limits& limits)
     {
         client->onDownload = nullptr;
         service.reset();
-        service = std::make_unique<RsClientExportService>(client, silenceLimit, timePerRecordSecond);
+        service = std::make_unique<RsClientExportService>(client, limits);
         emitted = std::make_unique<Signals>();
         emitted->Connect(*service);
         client->onDownload = [this](int code, int value) { service->OnDownloadStatus(code, value); };
@@ -132,7 +142,21 @@ protected:
         records[client->Channel(0, 0)] = {RecordAt(noon, 4), RecordAt(noon + 10, 3)};
         return records;
     }
+    // A recorded stretch of yesterday noon (or the first recorded hour after it) on channel 0.
+    std::map<ChannelFullId, RecordsList> OneRecord(int seconds)
+    {
+        const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
+            recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
+        std::map<ChannelFullId, RecordsList> records;
+        records[client->Channel(0, 0)] = {RecordAt(noon, seconds)};
+        return records;
+    }
     std::string Folder() const { return folder.path().toStdString() + "/export"; }
+    // Every entry of the export folder, hidden ones too.
+    QStringList Entries() const
+    {
+        return QDir(QString::fromStdString(Folder())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     std::unique_ptr<recsim::RecorderSimulator> sim;
     boost::shared_ptr<TestClient> client;
@@ -148,14 +172,14 @@ TEST(ExportNames, ChannelNameAndBeginTimeMakeTheFileName)
     EXPECT_EQ(RsClientExportService::MakeFileName("Cam 1/North", record), "Cam 1_North_2021-03-03T14_05_30Z.avi");
     EXPECT_EQ(RsClientExportService::MakeFileName("a<b>c:d\"e\\f?g*h|i", record),
               "a_b_c_d_e_f_g_h_i_2021-03-03T14_05_30Z.avi");
-    // A record the day's view cut at midnight is named after its own begin:
-    // the file holds the whole record.
+    // A record the day's view cut at midnight is named after the begin shown:
+    // the file holds the part asked for.
     RecordItem cut = record;
     cut.cut = true;
     cut.recordBegin = record.begin;
     cut.recordEnd = record.begin;
     cut.begin = Conversions::dateTimeToSdkTime(QDateTime(QDate(2021, 3, 4), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(RsClientExportService::MakeFileName("Cam", cut), "Cam_2021-03-03T14_05_30Z.avi");
+    EXPECT_EQ(RsClientExportService::MakeFileName("Cam", cut), "Cam_2021-03-04T00_00_00Z.avi");
 }
 
 TEST_F(ExportServiceTest, RecordsBecomeFilesWithProgressAndAFinalCount)
@@ -219,7 +243,9 @@ TEST_F(ExportServiceTest, EachFailureIsReportedAndTheTaskGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeService(c.refuse ? 3600s : 30s);
+        RsClientExportService::Limits limits;
+        limits.silence = c.refuse ? 3600s : 30s;
+        MakeService(limits);
         recsim::Faults faults;
         faults.downloadFailCode = c.failCode;
         faults.refuseDownload = c.refuse;
@@ -235,7 +261,9 @@ TEST_F(ExportServiceTest, EachFailureIsReportedAndTheTaskGoesOn)
 
 TEST_F(ExportServiceTest, ASilentDownloadAndAnUnknownChannelAreErrors)
 {
-    MakeService(1500ms);
+    RsClientExportService::Limits limits;
+    limits.silence = 1500ms;
+    MakeService(limits);
     auto records = TwoRecords();
     records[ChannelFullId(ChannelUuid(0, 7), client->Session(0)->GetEndpoint())] = {records.begin()->second[0]};
     recsim::Faults stall;
@@ -284,32 +312,222 @@ TEST_F(ExportServiceTest, CancelStopsTheTaskAndWorksWhileIdle)
     EXPECT_EQ(emitted->Count("started "), 1u);
     EXPECT_EQ(emitted->Count("task started"), 1u);
     EXPECT_EQ(emitted->Count("task cancelled"), 2u);
+    EXPECT_TRUE(Entries().isEmpty()) << "a cancelled download leaves nothing: " << Entries().join(' ').toStdString();
     sim->SetFaults(recsim::Faults());
 }
 
-TEST_F(ExportServiceTest, ARecorderThatTricklesFailsTheRecordAtItsDeadline)
+// The progress bound in a twentieth of the time: windows of 5 s rather than a
+// minute, and a least rate of real time rather than a twentieth of it. A
+// picture of the simulated recorder is a second of record.
+TEST_F(ExportServiceTest, ADownloadThatKeepsTheLeastRateCompletesAndOneBelowItFails)
 {
-    // An hour's record may take the silence limit and 2 ms a second: 17.2 s.
-    MakeService(10s, 2ms);
-    recsim::Faults trickle;
-    // Its pictures would take three minutes, with progress every two seconds
-    // or so: never silent for long, never done in time.
-    trickle.downloadTrickleMs = 50;
-    sim->SetFaults(trickle);
-    const int64_t hour = recsim::RecorderRecordDatabase::RecordedHourFrom(
-        recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
-    std::map<ChannelFullId, RecordsList> records;
-    records[client->Channel(0, 0)] = {RecordAt(hour, 3600)};
-    LogCapture log;
-    service->StartExport(records, Folder());
-    ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
-    EXPECT_EQ(emitted->Count("status 0 The file download failed."), 1u);
-    EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
-    EXPECT_EQ(emitted->Count("record finished"), 0u);
-    EXPECT_NE(log.Find("download not over by its deadline"), -1) << log.Text();
-    EXPECT_TRUE(Eventually([&] { return sim->DownloadStopsTaken() >= 1; })) << "the recorder is told to stop";
-    EXPECT_TRUE(QDir(QString::fromStdString(Folder())).entryList({"*.avi"}, QDir::Files).isEmpty());
+    RsClientExportService::Limits limits;
+    limits.silence = 10s;  // never the bound met here
+    limits.progressWindow = 5s;
+    limits.leastRate = 1.0;
+    struct Case {
+        const char* what;
+        int seconds;          // the record's
+        uint32_t pictureMs;   // the recorder sends a picture each
+        bool completes;
+    };
+    const Case cases[] = {
+        // A relay at a third of real time, as in the field: in 6.7 s here, where a
+        // deadline of the silence limit and 2 s a second, scaled alike, ended it at 5.5 s.
+        {"steady at six times the least rate", 40, 167, true},
+        {"steady at twice the least rate", 16, 500, true},
+        // Never silent, a per cent step every 2 s, but half the least rate.
+        {"a trickle at half the least rate", 100, 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeService(limits);
+        recsim::Faults faults;
+        faults.downloadTrickleMs = c.pictureMs;
+        sim->SetFaults(faults);
+        const size_t stopsBefore = sim->DownloadStopsTaken();
+        const auto records = OneRecord(c.seconds);
+        auto asked = records;
+        LogCapture log;
+        service->StartExport(asked, Folder());
+        ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+        const std::string name = RsClientExportService::MakeFileName("Cam 1/North", records.begin()->second[0]);
+        const QString path = QString::fromStdString(Folder() + "/" + name);
+        if (c.completes) {
+            EXPECT_TRUE(emitted->Has("task finished Export finished: 1 records successful."))
+                << ::testing::PrintToString(emitted->Events()) << log.Text();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.read(4), QByteArray("RIFF"));
+            file.close();
+            QFile::remove(path);
+        } else {
+            EXPECT_EQ(emitted->Count("status 0 The file download failed."), 1u);
+            EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
+            EXPECT_NE(log.Find("download made too little progress"), -1) << log.Text();
+            EXPECT_TRUE(Eventually([&] { return sim->DownloadStopsTaken() > stopsBefore; }))
+                << "the recorder is told to stop";
+        }
+        EXPECT_TRUE(Entries().isEmpty()) << Entries().join(' ').toStdString();
+    }
     sim->SetFaults(recsim::Faults());
+}
+
+TEST_F(ExportServiceTest, AFileTakesItsNameOnlyWhenWholeAndNeverOverAFileThatCameMeanwhile)
+{
+    recsim::Faults slow;
+    slow.downloadTrickleMs = 50;
+    sim->SetFaults(slow);
+    const auto records = OneRecord(40);
+    const std::string name = RsClientExportService::MakeFileName("Cam 1/North", records.begin()->second[0]);
+    const std::string part = RsClientExportService::PartFileName(
+        name, RsClientExportService::HostTag(), QCoreApplication::applicationPid());
+    const QString path = QString::fromStdString(Folder() + "/" + name);
+    for (const bool nameTakenMeanwhile : {false, true}) {
+        SCOPED_TRACE(nameTakenMeanwhile ? "the name taken meanwhile" : "the name free");
+        MakeService(RsClientExportService::Limits());
+        auto asked = records;
+        service->StartExport(asked, Folder());
+        // While it is written, the file is there under its part name only.
+        ASSERT_TRUE(Eventually([&] { return Entries().contains(QString::fromStdString(part)); }))
+            << Entries().join(' ').toStdString();
+        ASSERT_TRUE(Eventually([&] { return emitted->Count("status 1 Exporting ") >= 3; }));
+        EXPECT_FALSE(QFile::exists(path));
+        if (nameTakenMeanwhile) {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("the operator's own");
+        }
+        ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (nameTakenMeanwhile) {
+            EXPECT_EQ(file.readAll(), QByteArray("the operator's own"));
+            EXPECT_EQ(emitted->Count("status 0 The file store failed: " + path.toStdString()), 1u);
+            EXPECT_EQ(emitted->Count("record finished"), 0u);
+            EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
+        } else {
+            EXPECT_EQ(file.read(4), QByteArray("RIFF"));
+            EXPECT_TRUE(emitted->Has("task finished Export finished: 1 records successful."));
+        }
+        file.close();
+        EXPECT_EQ(Entries(), QStringList{QString::fromStdString(name)});
+        QFile::remove(path);
+    }
+    sim->SetFaults(recsim::Faults());
+}
+
+// Run only as the child of the test below, which kills it: a process that
+// exports a slow record from a recorder of its own into the folder given.
+TEST_F(ExportServiceTest, DISABLED_ChildExportsUntilKilled)
+{
+    const char* into = std::getenv("QUOREL_EXPORT_CHILD_FOLDER");
+    ASSERT_NE(into, nullptr);
+    ASSERT_NE(std::getenv("QUOREL_EXPORT_CHILD_MARKER"), nullptr);
+    recsim::Faults slow;
+    slow.downloadTrickleMs = 5;
+    sim->SetFaults(slow);
+    std::atomic<int> percent{0};
+    client->onDownload = [&](int code, int value) {
+        service->OnDownloadStatus(code, value);
+        if (code == RSNetMsgDownloadProgress) {
+            percent = value;
+        }
+    };
+    auto records = OneRecord(3600);
+    service->StartExport(records, into);
+    ASSERT_TRUE(Eventually([&] { return percent >= 1; }, 60s));
+    std::ofstream(std::getenv("QUOREL_EXPORT_CHILD_MARKER")) << "writing";
+    Eventually([] { return false; }, 120s);  // killed long before
+}
+
+TEST_F(ExportServiceTest, AnExportKilledHalfWayLeavesNoFileUnderItsNameAndTheNextClearsWhatItLeft)
+{
+    QDir().mkpath(QString::fromStdString(Folder()));
+    // What the next export must leave alone: files not of our pattern, the part
+    // of another machine, and one a running process writes.
+    const std::string host = RsClientExportService::HostTag();
+    const QStringList kept = {
+        QStringLiteral("notes.avi.part"),
+        QStringLiteral("Cam_earlier.avi"),
+        QString::fromStdString(RsClientExportService::PartFileName("Cam_a.avi", "elsewhere" + host, 4000000)),
+        QString::fromStdString(RsClientExportService::PartFileName("Cam_b.avi", host, ::getppid())),
+    };
+    for (const QString& name : kept) {
+        QFile file(QString::fromStdString(Folder()) + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    // The child says when it writes through a file beside the folder.
+    const std::string marker = folder.path().toStdString() + "/child-writing";
+    const std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toStdString();
+    std::vector<std::string> arguments = {self, "--gtest_filter=ExportServiceTest.DISABLED_ChildExportsUntilKilled",
+                                          "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(&argument[0]);
+    }
+    argv.push_back(nullptr);
+    ASSERT_EQ(::setenv("QUOREL_EXPORT_CHILD_FOLDER", Folder().c_str(), 1), 0);
+    ASSERT_EQ(::setenv("QUOREL_EXPORT_CHILD_MARKER", marker.c_str(), 1), 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ);
+    ::unsetenv("QUOREL_EXPORT_CHILD_FOLDER");
+    ::unsetenv("QUOREL_EXPORT_CHILD_MARKER");
+    ASSERT_EQ(spawned, 0);
+    const auto reap = [&] {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    };
+    const auto exited = [&] {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+    };
+    if (!Eventually([&] { return QFile::exists(QString::fromStdString(marker)) || exited(); }, 90s) ||
+        !QFile::exists(QString::fromStdString(marker))) {
+        reap();
+        FAIL() << "the child never wrote";
+    }
+    // What it wrote has reached the disk: more than the writer's buffer.
+    const auto written = [&] {
+        qint64 most = 0;
+        for (const QFileInfo& file : QDir(QString::fromStdString(Folder())).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (!kept.contains(file.fileName())) {
+                most = std::max(most, file.size());
+            }
+        }
+        return most;
+    };
+    const bool wrote = Eventually([&] { return written() > (qint64(1) << 20); }, 60s);
+    reap();  // SIGKILL, half-way
+    ASSERT_TRUE(wrote) << written();
+
+    QStringList left = Entries();
+    for (const QString& name : kept) {
+        left.removeAll(name);
+    }
+    const QString leftover = QString::fromStdString(
+        RsClientExportService::PartFileName("", host, pid)).mid(1);  // ".quorel-<host>-<pid>.part"
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith('.') && left[0].endsWith(leftover)) << "only a part file is left: "
+                                                                       << left[0].toStdString();
+    std::cout << "left by the killed export: " << left[0].toStdString() << ", "
+              << QFileInfo(QString::fromStdString(Folder()) + "/" + left[0]).size() << " bytes" << std::endl;
+
+    // The next export in the folder clears it, and only it.
+    auto records = TwoRecords();
+    service->StartExport(records, Folder());
+    ASSERT_TRUE(emitted->WaitForFinished(1));
+    EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."));
+    QStringList now = Entries();
+    for (const QString& name : kept) {
+        EXPECT_TRUE(now.removeAll(name) == 1) << name.toStdString() << " is kept";
+    }
+    ASSERT_EQ(now.size(), 2) << now.join(' ').toStdString();
+    for (const QString& name : now) {
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".avi"))) << name.toStdString();
+    }
 }
 
 }  // namespace

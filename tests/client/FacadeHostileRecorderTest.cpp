@@ -397,7 +397,7 @@ TEST(FacadeHostileRecorder, OneDaysAnswerHoldsNoMoreThanADayCan)
         << log.Text();
 }
 
-TEST(FacadeHostileRecorder, ADaysRecordsAreHeldToTheDayAndDownloadedWhole)
+TEST(FacadeHostileRecorder, ADaysRecordsAreHeldToTheDayAndDownloadedAsShown)
 {
     struct Case {
         const char* what;
@@ -435,7 +435,8 @@ TEST(FacadeHostileRecorder, ADaysRecordsAreHeldToTheDayAndDownloadedWhole)
     std::vector<RSNetRecordItem> asked;
     const std::string path = ::testing::TempDir() + "quorel-cut-record-" + std::to_string(::getpid()) + ".avi";
     const RecordsList out = QueryDay(answer, ok, [&](Client& client, HostileRecorder& recorder, const RecordsList& records) {
-        // An export of what the day shows asks the recorder for its own records.
+        // An export of what the day shows asks the recorder for that much: a
+        // record of many years is not years of pictures.
         for (const RecordItem& record : records) {
             const size_t before = recorder.Downloads().size();
             EXPECT_TRUE(client->GetImpl()->StartDownloadRecord(client.Channel(recorder.Endpoint(), 0), &record, path));
@@ -454,8 +455,8 @@ TEST(FacadeHostileRecorder, ADaysRecordsAreHeldToTheDayAndDownloadedWhole)
         EXPECT_EQ(Text(out[n].end), Text(kept[n]->shownEnd));
         EXPECT_EQ(Text(out[n].Whole().begin), Text(kept[n]->begin));
         EXPECT_EQ(Text(out[n].Whole().end), Text(kept[n]->end));
-        EXPECT_EQ(Text(asked[n].begin), Text(kept[n]->begin));
-        EXPECT_EQ(Text(asked[n].end), Text(kept[n]->end));
+        EXPECT_EQ(Text(asked[n].begin), Text(kept[n]->shownBegin));
+        EXPECT_EQ(Text(asked[n].end), Text(kept[n]->shownEnd));
         EXPECT_EQ(asked[n].type, out[n].type);
     }
     for (const Case& c : cases) {

@@ -298,6 +298,55 @@ TEST_F(ExportEndToEndTest, ThreeRecordsOfTwoChannelsBecomeThreeFilesThatStandard
     EXPECT_EQ(expected, files());
 }
 
+TEST_F(ExportEndToEndTest, ASelectionWithinARecordBringsThatPartOfItOnly)
+{
+    constexpr uint32_t kStep = 10;  // a picture for ten seconds
+    recsim::RecorderSimulator& sim = StartRecorder(1, kStep);
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+    ASSERT_EQ(1, channels.size());
+    MakeTab(channels);
+    const QDateTime day = ShowYesterday(sim);
+    // A record of ten minutes at least, whole within the day.
+    timeline->setSelection(day.addSecs(3600), day.addSecs(23 * 3600));
+    std::map<ChannelFullId, RecordsList> all;
+    quint64 size = 0;
+    timeline->collectSelectedRecords(all, size);
+    ASSERT_EQ(1u, all.size());
+    QDateTime begin;
+    for (const RecordItem& record : all.begin()->second) {
+        const QDateTime b = Conversions::sdkTimeToDateTime(record.begin);
+        if (b > day.addSecs(3600) && b.secsTo(Conversions::sdkTimeToDateTime(record.end)) >= 600) {
+            begin = b;
+            break;
+        }
+    }
+    ASSERT_TRUE(begin.isValid());
+    // Two minutes from its third.
+    const QDateTime left = begin.addSecs(120);
+    const QDateTime right = left.addSecs(119);
+    timeline->setSelection(left, right);
+    std::map<ChannelFullId, RecordsList> chosen;
+    timeline->collectSelectedRecords(chosen, size);
+    ASSERT_EQ(1u, chosen.size());
+    ASSERT_EQ(1u, chosen.begin()->second.size());
+    const RecordItem part = chosen.begin()->second[0];
+    EXPECT_EQ(left, Conversions::sdkTimeToDateTime(part.begin));
+    EXPECT_EQ(right, Conversions::sdkTimeToDateTime(part.end));
+
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    child<QPushButton>("exportButton")->click();
+    ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("Export finished: 1 records successful."), status());
+    const QString name =
+        QString::fromStdString(RsClientExportService::MakeFileName(channels[0].chan.name(), part));
+    ASSERT_EQ(QStringList{name}, files());
+    const AviFacts avi = readAvi(QDir(folder.path() + QStringLiteral("/export")).filePath(name));
+    ASSERT_TRUE(avi.valid);
+    EXPECT_EQ(uint32_t(120 / kStep), avi.headerFrames);
+    EXPECT_EQ(int(120 / kStep), avi.moviFrames);
+}
+
 TEST_F(ExportEndToEndTest, AFailingDownloadIsShownWithEachCodeAndTheExportGoesOn)
 {
     recsim::RecorderSimulator& failing = StartRecorder(1, 900);

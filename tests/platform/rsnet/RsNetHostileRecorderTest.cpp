@@ -547,7 +547,10 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
         play.minusOne = -1;
         play.dataCallback = &CountPlayFrame;
         play.UserParam = log.get();
+        // An hour's record: its length bounds nothing the flood brings.
         RSNetRecordItem item{};
+        item.begin = SdkTime(1772409600);  // 2026-03-02 00:00:00
+        item.end = SdkTime(1772409600 + 3599);
         RSNetDownloadRecord download{};
         download.record = &item;
         std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
@@ -639,24 +642,34 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
 }
 
 // A recorder that sends a record's pictures and then says it is complete,
-// whatever size it declared for the record.
-TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeFailsAsAStoreFailureAndLeavesNoFile)
+// whatever size it declared for the record and whatever its length can hold.
+TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsAStoreFailureAndLeavesNoFile)
 {
-    const uint32_t kPictures = 300;
     const size_t kPictureBytes = 32 * 1024;
-    const uint32_t sent = uint32_t(kPictures * kPictureBytes);
+    const uint32_t kMinute = 300;  // pictures of a minute's record: 9.4 MiB, as a recorder's high bitrate
+    const uint32_t sent = uint32_t(kMinute * kPictureBytes);
+    // A second's record may bring 8 MiB and 16 MiB more: 768 pictures.
+    const uint32_t kWithinASecond = 700;
+    const uint32_t kPastASecond = 800;
     struct Case {
         const char* what;
         uint32_t declared;
+        int seconds;        // the record's length
+        uint32_t pictures;  // what the recorder sends
         bool complete;
     };
     const Case cases[] = {
-        {"declared 4 KiB", 4096, false},
-        {"declared a third of what comes", sent / 3, false},
-        {"declared what comes", sent, true},
-        {"declared a little less than comes, as an estimate may be", sent - sent / 10, true},
-        {"not declared", 0, true},
-        {"declared 4 GiB or more", 0xFFFFFFFFu, true},
+        {"declared 4 KiB", 4096, 60, kMinute, false},
+        {"declared a third of what comes", sent / 3, 60, kMinute, false},
+        {"declared what comes", sent, 60, kMinute, true},
+        {"declared a little less than comes, as an estimate may be", sent - sent / 10, 60, kMinute, true},
+        {"not declared", 0, 60, kMinute, true},
+        {"declared 4 GiB or more", 0xFFFFFFFFu, 60, kMinute, true},
+        {"not declared, a second's record at the most its length holds", 0, 1, kWithinASecond, true},
+        {"not declared, a second's record past what its length holds", 0, 1, kPastASecond, false},
+        {"declared 4 GiB or more, a second's record past what its length holds", 0xFFFFFFFFu, 1, kPastASecond, false},
+        {"declared more than comes, a second's record past what its length holds", kPastASecond * 2 * kPictureBytes, 1,
+         kPastASecond, false},
     };
     const std::string path = ::testing::TempDir() + "rsnet-declared-" + std::to_string(::getpid()) + ".avi";
     for (const Case& c : cases) {
@@ -678,9 +691,9 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeFailsAsAStoreFailureA
                 std::vector<uint8_t> picture(kPictureBytes, 0x22);
                 picture[0] = 0xFF;
                 picture[1] = 0xD8;
-                for (uint32_t n = 0; n < kPictures; ++n) {
+                for (uint32_t n = 0; n < c.pictures && !stopped.load(); ++n) {
                     Writer w(MSG_DOWNLOAD_PICTURE);
-                    w.U32(id).I32(int32_t((n + 1) * 100 / kPictures)).U16(64).U16(48).U32(25);
+                    w.U32(id).I32(int32_t((n + 1) * 100 / c.pictures)).U16(64).U16(48).U32(25);
                     w.Bytes(picture.data(), picture.size());
                     if (!link.Send(w.Finish())) {
                         return;
@@ -695,6 +708,8 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeFailsAsAStoreFailureA
         ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
         RSNetRecordItem item{};
         item.size = c.declared;
+        item.begin = SdkTime(1772409600);  // 2026-03-02 00:00:00
+        item.end = SdkTime(1772409600 + c.seconds - 1);
         RSNetDownloadRecord download{};
         download.record = &item;
         std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
@@ -714,7 +729,7 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeFailsAsAStoreFailureA
             EXPECT_EQ(codes[codes.size() - 2], uint32_t(RSNetMsgDownloadRecordComplete));
             EXPECT_EQ(codes.back(), uint32_t(RSNetMsgDownloadFinished));
             ASSERT_EQ(::stat(path.c_str(), &st), 0);
-            EXPECT_GT(uint64_t(st.st_size), uint64_t(sent));
+            EXPECT_GT(uint64_t(st.st_size), uint64_t(c.pictures) * kPictureBytes);
         } else {
             // The recorder is told to stop, nothing counts the record as written,
             // and no file is left, whole or not.
