@@ -74,11 +74,12 @@ acc_wait_until 30 "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT
 grab export-before
 check_preview export-before
 
-# Start; a grab while the first file is written.
+# Start; a grab while the first file is written (under its hidden part name
+# until it is whole).
 stops=$(space_checks doStopExport)
 click 1014 501
 deadline=$((SECONDS + 60))
-until ls "$EXPORTED"/*.avi >/dev/null 2>&1; do
+until ls -A "$EXPORTED" 2>/dev/null | grep -q '\.avi'; do
     [ $SECONDS -lt $deadline ] || acc_fail "no file is being written"
     sleep 0.2
 done
@@ -117,4 +118,6 @@ for file in "$EXPORTED"/*.avi; do
     count=$((count + 1))
 done
 [ $count -ge 1 ] || acc_fail "no file was exported"
+left=$(ls -A "$EXPORTED" | grep '\.part$' || true)
+[ -z "$left" ] || acc_fail "part files are left: $left"
 echo "export: $count files checked"
