@@ -170,7 +170,7 @@ void RsClientExportService::ClearLeftovers(const std::string& folder)
     const QString host = QString::fromStdString(HostTag());
     const int64_t self = QCoreApplication::applicationPid();
     int64_t bootTime = -1;
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         const QRegularExpressionMatch match = PartPattern().match(file.fileName());
         if (!match.hasMatch() || match.captured(1) != host) {
             // Not ours, or another machine's that may write it still.
