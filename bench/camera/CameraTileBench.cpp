@@ -1,9 +1,9 @@
 // Camera tiles live, the way an operator sees them: simulated recorders in
 // their own processes (quorel-recorder-sim, every channel with its sub and
 // mobile stream), the recorder client, the stream service, the player, and a
-// logged-in user's central panel (1920x1080, offscreen platform) whose camera
-// view shows 2x2, 4x4 and 6x6 live tiles (a view holds no more); 8x8 are 64
-// tiles of the same kind in a grid of the same window, beside the view.
+// logged-in user's main window (1920x1080, offscreen platform, all its panels)
+// whose camera view shows 2x2, 4x4 and 6x6 live tiles (a view holds no more);
+// 8x8 are 64 tiles of the same kind in a grid window of the same size, beside it.
 //  1. From assigning a channel to a tile to its first painted picture: median
 //     and 95th percentile over 50 assignments.
 //  2. The program's own stream choice, with the LAN setting on and off, then
@@ -15,7 +15,8 @@
 //     scaling them to the size the tile draws them at (aspect kept, bars
 //     beside) in the painted pixel format; for 8x8 the
 //     whole client against 64 bare full-size decodes of the main stream
-//     (libjpeg, in this process, as the player decodes). Where the time goes:
+//     (libjpeg, in this process, as the player decodes). The backgrounds filled
+//     where pictures stand, per painted picture. Where the time goes:
 //     by thread, and in the players' render threads.
 //
 //   bench_camera_tiles [seconds per grid (10)] [only grids of this many columns]
@@ -30,6 +31,8 @@
 #include "CentralPanel.h"
 #include "ConfigFile.h"
 #include "DatabaseManager.h"
+#include "FillsUnderPictures.h"
+#include "MainWindow.h"
 #include "PasswordHash.h"
 #include "RecorderPictureSource.h"
 #include "RecorderSimConfig.h"
@@ -367,13 +370,16 @@ public:
         }
         CameraPanelHost::setClient(m_client.get());
         m_controller = boost::make_shared<UiController>(ConfigSettings());
+        // The window the operator sees, with all its panels round the tiles.
+        m_window.reset(new MainWindow(m_controller));
+        m_controller->setMainWindow(m_window.get());
+        m_window->resize(kWindowWidth, kWindowHeight);
+        m_window->show();
         if (!m_controller->login(kUser, false, kUserPassword)) {
             std::printf("the user could not log in\n");
             return false;
         }
-        m_panel.reset(new CentralPanel(m_controller, nullptr, nullptr, nullptr));
-        m_panel->resize(kWindowWidth, kWindowHeight);
-        m_panel->show();
+        m_panel = m_window->centralPanel();
         if (m_panel->currentCamerasView() == nullptr) {
             m_panel->addCamerasView();
         }
@@ -383,7 +389,11 @@ public:
 
     void Stop()
     {
-        m_panel.reset();
+        m_panel = nullptr;
+        if (m_controller) {
+            m_controller->setMainWindow(nullptr);
+        }
+        m_window.reset();
         m_controller.reset();
         CameraPanelHost::setClient(nullptr);
         m_client.reset();
@@ -447,7 +457,7 @@ public:
                 tiles.push_back(tile);
             }
         } else {
-            m_panel->hide();
+            m_window->hide();
             grid.reset(new QWidget);
             grid->resize(kWindowWidth, kWindowHeight);
             grid->setPalette(QPalette(Qt::black));
@@ -503,6 +513,7 @@ public:
         const rsplay::RenderStats renderBefore = rsplay::GetRenderStats();
         const double cpuBefore = ProcessSeconds();
         std::unique_ptr<PaintCensus> census(new PaintCensus);
+        std::unique_ptr<FillsUnderPictures> fills(new FillsUnderPictures(inView ? m_window.get() : grid.get()));
         QElapsedTimer timer;
         timer.start();
         bench::Spin(seconds * 1000);
@@ -511,6 +522,12 @@ public:
         const std::map<std::string, uint64_t> widgetPaints = census->paints;
         const uint64_t passes = census->passes;
         census.reset();
+        const uint64_t filled = fills->fills;
+        std::string fillers;
+        for (const auto& entry : fills->byWidget) {
+            fillers += " " + entry.first + " " + std::to_string(entry.second) + ";";
+        }
+        fills.reset();
         const std::map<std::string, double> threadsAfter = SecondsByThreadName();
         const rsplay::RenderStats renderAfter = rsplay::GetRenderStats();
         const uint64_t drawnByPlayer = serials() - serialsBefore;
@@ -531,7 +548,7 @@ public:
                 tile->removeChannel();
             }
             grid.reset();
-            m_panel->show();
+            m_window->show();
         }
         bench::Spin(1000);
 
@@ -584,6 +601,8 @@ public:
             std::printf(" %s %.2f;", byKind[n].second.c_str(), painted > 0 ? double(byKind[n].first) / painted : 0);
         }
         std::printf("\n");
+        std::printf("  background fills where pictures stand, per painted picture %.2f (goal 0)%s\n",
+                    painted > 0 ? double(filled) / painted : 0, fillers.c_str());
         PrintWhereTimeGoes(threadsBefore, threadsAfter, renderBefore, renderAfter, drawnByPlayer, painted, elapsed);
         std::fflush(stdout);
     }
@@ -639,7 +658,8 @@ private:
     std::vector<std::unique_ptr<bench::SimulatedRecorder>> m_recorders;
     std::unique_ptr<RsClient> m_client;
     boost::shared_ptr<UiController> m_controller;
-    std::unique_ptr<CentralPanel> m_panel;
+    std::unique_ptr<MainWindow> m_window;
+    CentralPanel* m_panel = nullptr;
     boost::shared_ptr<bench::LiveOnlyHost> m_host = boost::make_shared<bench::LiveOnlyHost>();
     std::vector<ChannelInfo> m_channels;
     std::vector<QByteArray> m_mainPictures;

@@ -67,6 +67,9 @@ CameraIndicatorPanel::CameraIndicatorPanel(boost::weak_ptr<CameraPanelHost> cont
     , m_dateTime(QDateTime::currentDateTime(), 4)
 {
     setupForm();
+    // It lies over the picture: a ground of its own, even a clear one, would be
+    // filled over the picture's area with every new picture.
+    setAttribute(Qt::WA_NoSystemBackground);
     m_camera = qobject_cast<CameraPanel*>(parent);
     LOG_ASSERT(m_camera);
     loadStatusImages();

@@ -25,24 +25,31 @@ qint64 displayFrameNs()
 
 }  // namespace
 
-FramePacer* FramePacer::instance()
+std::shared_ptr<FramePacer> FramePacer::instance()
 {
-    // Goes with the application; a later application makes its own.
-    static QPointer<FramePacer> pacer;
-    if (pacer.isNull()) {
-        pacer = new FramePacer(QCoreApplication::instance());
+    // The application holds its pacer through a child that goes with it; a
+    // later application makes its own, while widgets of the earlier one keep
+    // theirs.
+    struct Holder : QObject {
+        Holder(std::shared_ptr<FramePacer> held, QObject* parent) : QObject(parent), pacer(std::move(held)) {}
+        const std::shared_ptr<FramePacer> pacer;
+    };
+    static QPointer<Holder> holder;
+    if (holder.isNull()) {
+        holder = new Holder(std::shared_ptr<FramePacer>(new FramePacer), QCoreApplication::instance());
     }
-    return pacer.data();
+    return holder->pacer;
 }
 
-FramePacer::FramePacer(QObject* parent)
-    : QObject(parent)
-    , m_frameNs(displayFrameNs())
+FramePacer::FramePacer()
+    : m_frameNs(displayFrameNs())
 {
     m_nextFrame.setSingleShot(true);
     m_nextFrame.setTimerType(Qt::PreciseTimer);
     connect(&m_nextFrame, &QTimer::timeout, this, &FramePacer::handOn);
 }
+
+FramePacer::~FramePacer() = default;
 
 void FramePacer::markDrawn(VideoWidget* widget)
 {
@@ -64,7 +71,9 @@ void FramePacer::forget(VideoWidget* widget)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_drawn.erase(std::remove(m_drawn.begin(), m_drawn.end(), widget), m_drawn.end());
     }
-    std::replace(m_handing.begin(), m_handing.end(), widget, static_cast<VideoWidget*>(nullptr));
+    for (std::vector<VideoWidget*>* batch : m_handing) {
+        std::replace(batch->begin(), batch->end(), widget, static_cast<VideoWidget*>(nullptr));
+    }
 }
 
 void FramePacer::batchPosted()
@@ -82,16 +91,18 @@ void FramePacer::batchPosted()
 void FramePacer::handOn()
 {
     m_sinceHandOff.start();
+    std::vector<VideoWidget*> batch;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_handing.swap(m_drawn);
+        batch.swap(m_drawn);
         m_posted = false;
     }
+    m_handing.push_back(&batch);
     // Every widget marks itself dirty before the one paint pass runs.
-    for (size_t n = 0; n < m_handing.size(); ++n) {
-        if (VideoWidget* widget = m_handing[n]) {
+    for (size_t n = 0; n < batch.size(); ++n) {
+        if (VideoWidget* widget = batch[n]) {
             widget->repaintPicture();
         }
     }
-    m_handing.clear();
+    m_handing.pop_back();
 }

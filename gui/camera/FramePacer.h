@@ -5,11 +5,16 @@
 // a view paints all its new pictures in one paint pass, not one pass each.
 //
 // markDrawn runs on any thread; everything else on the GUI thread.
+//
+// The widgets share the pacer's ownership with the application: a widget that
+// outlives the application (or is made before a later one) still talks to a
+// live pacer.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,8 +24,10 @@ class VideoWidget;
 class FramePacer : public QObject
 {
 public:
-    // The application's pacer, made on first use (GUI thread).
-    static FramePacer* instance();
+    // The application's pacer, made on first use (GUI thread). It lives while
+    // the application or any holder of it does.
+    static std::shared_ptr<FramePacer> instance();
+    ~FramePacer() override;
 
     // Any thread: the widget has a new picture. A widget is given once per
     // batch by its caller (it asks again only after its repaint was handed on).
@@ -31,7 +38,7 @@ public:
     qint64 frameNs() const { return m_frameNs; }
 
 private:
-    explicit FramePacer(QObject* parent);
+    FramePacer();
     // GUI thread: a batch was posted; hands it on now or at the next frame.
     void batchPosted();
     void handOn();
@@ -39,7 +46,10 @@ private:
     std::mutex m_mutex;
     std::vector<VideoWidget*> m_drawn;  // guarded by m_mutex
     bool m_posted = false;              // guarded by m_mutex: a wake-up is on its way or a hand-off is timed
-    std::vector<VideoWidget*> m_handing;  // the batch being handed on; a forgotten widget is nulled
+    // The batches being handed on, innermost last: a widget's repaint can run
+    // an event loop that hands on the next batch before its own is through. A
+    // forgotten widget is nulled in each.
+    std::vector<std::vector<VideoWidget*>*> m_handing;
     QElapsedTimer m_sinceHandOff;
     qint64 m_frameNs;
     QTimer m_nextFrame;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class FramePacer;
 class RsVideoOutput;
@@ -57,7 +58,7 @@ private:
     // GUI thread, from the pacer: the widget's turn in the next paint pass.
     void repaintPicture();
 
-    FramePacer* const m_pacer;
+    const std::shared_ptr<FramePacer> m_pacer;
     const RsWindow m_window;
     boost::shared_ptr<RsVideoOutput> m_videoOutput;
     std::atomic<bool> m_repaintPending{false};

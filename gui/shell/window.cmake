@@ -6,7 +6,7 @@ set(WINDOW_SOURCES)
 foreach(unit AppMenu AppMenuButton ControlPanel LeftPanel MainWindow MenuPanel TabPanel TrayBox WindowLock WindowMode)
   list(APPEND WINDOW_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${unit}.cpp ${CMAKE_CURRENT_LIST_DIR}/${unit}.h)
 endforeach()
-list(APPEND WINDOW_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BorderFrame.h)
+list(APPEND WINDOW_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BorderFrame.h ${CMAKE_CURRENT_LIST_DIR}/BorderFrame.cpp)
 file(GLOB WINDOW_STANDINS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/standins/*.cpp ${CMAKE_CURRENT_LIST_DIR}/standins/*.h)
 
 add_library(gui_window STATIC ${WINDOW_SOURCES} ${WINDOW_STANDINS})

@@ -180,3 +180,38 @@ TEST(FramePacer, ABatchIsOnePassAndAWidgetGoneIsLeftOut)
     }
     EXPECT_EQ(log.paints[&grid.window], 0);
 }
+
+// A widget whose new picture runs an event loop (a slot that opens a dialog,
+// say) lets the next batch be handed on inside its own: the rest of its own
+// batch is still painted, and so is every widget of the inner one.
+TEST(FramePacer, AnEventLoopInsideAHandOffLeavesNoWidgetUnpainted)
+{
+    Grid grid(2);
+    PaintLog log(&grid.window);
+    ASSERT_TRUE(grid.ShowAndSettle(log));
+    VideoWidget* nesting = grid.videos[0];
+    bool nested = false;
+    QObject::connect(nesting, &VideoWidget::pictureArrived, nesting, [&] {
+        if (nested) {
+            return;
+        }
+        nested = true;
+        // Another widget's picture comes in and is handed on while this
+        // widget's batch is still being handed on.
+        const uint64_t inner = Grid::Draw(grid.videos[3]);
+        EXPECT_TRUE(WaitFor([&] { return grid.videos[3]->paintedSerial() == inner; }));
+    });
+    for (size_t n = 0; n < 3; ++n) {
+        Grid::Draw(grid.videos[n]);
+    }
+    ASSERT_TRUE(WaitFor([&] { return nested; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return grid.videos[0]->paintedSerial() == 1 && grid.videos[1]->paintedSerial() == 1 &&
+               grid.videos[2]->paintedSerial() == 1 && grid.videos[3]->paintedSerial() == 1;
+    }));
+    // Every widget goes on taking pictures after it.
+    for (VideoWidget* video : grid.videos) {
+        Grid::Draw(video);
+    }
+    EXPECT_TRUE(WaitFor([&] { return grid.AllPainted(2); }));
+}

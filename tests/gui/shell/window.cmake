@@ -18,3 +18,11 @@ quorel_add_acceptance_test(NAME acceptance_main_window
        $<TARGET_FILE:quorel-region-check>
   TIMEOUT 600)
 set_tests_properties(acceptance_main_window PROPERTIES RESOURCE_LOCK quorel_client_copies)
+
+# Live pictures in the real main window and what is painted with them.
+quorel_add_test(NAME test_shell_tile_paint
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TilePaintWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
+  LIBS gui_window recorder_sim Qt5::Test
+  TIMEOUT 300)
+target_include_directories(test_shell_tile_paint PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
+set_target_properties(test_shell_tile_paint PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
