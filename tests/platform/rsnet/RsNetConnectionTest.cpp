@@ -146,6 +146,32 @@ void OnResult(const void* record, void* user)
     ++a->results;
 }
 
+// The user-rights query over every channel (all is filled here), answers to answers.
+RSNetParamRequest RightsRequest(RSNetChannelSelection& all, ParamAnswers& answers)
+{
+    all = RSNetChannelSelection{36, {}};
+    std::memset(all.mask, 0xFF, sizeof(all.mask));
+    RSNetParamRequest request{};
+    request.kind = RSNET_PARAM_USER_RIGHTS;
+    request.channelSelection = &all;
+    request.resultSize = 48;
+    request.entrySize = 272;
+    request.entryCallback = &OnEntry;
+    request.user = &answers;
+    return request;
+}
+
+// The recorder's general information (its clock), answers to answers.
+RSNetParamRequest GeneralInfoRequest(ParamAnswers& answers)
+{
+    RSNetParamRequest request{};
+    request.kind = RSNET_PARAM_GENERAL_INFO;
+    request.resultSize = sizeof(RSNetGeneralInfo);
+    request.resultCallback = &OnResult;
+    request.user = &answers;
+    return request;
+}
+
 TEST_F(RsNetConnectionTest, ParameterQueriesAnswerOnTheCallingThreadBeforeReturning)
 {
     recsim::Config config = recsim::Config::Make(2, "admin", "secret");
@@ -162,16 +188,9 @@ TEST_F(RsNetConnectionTest, ParameterQueriesAnswerOnTheCallingThreadBeforeReturn
     Session session;
     RSNetConnHandle handle = Login(session, sim);
 
-    RSNetChannelSelection all{36, {}};
-    std::memset(all.mask, 0xFF, sizeof(all.mask));
+    RSNetChannelSelection all;
     ParamAnswers rights;
-    RSNetParamRequest request{};
-    request.kind = RSNET_PARAM_USER_RIGHTS;
-    request.channelSelection = &all;
-    request.resultSize = 48;
-    request.entrySize = 272;
-    request.entryCallback = &OnEntry;
-    request.user = &rights;
+    RSNetParamRequest request = RightsRequest(all, rights);
     ASSERT_NE(RSNetQueryParam(handle, &request), 0);
     ASSERT_EQ(rights.rights.size(), 2u);
     EXPECT_EQ(rights.thread, std::this_thread::get_id());
@@ -307,11 +326,7 @@ TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
     faults.stall = true;
     m_sim.SetFaults(faults);
     ParamAnswers general;
-    RSNetParamRequest request{};
-    request.kind = RSNET_PARAM_GENERAL_INFO;
-    request.resultSize = sizeof(RSNetGeneralInfo);
-    request.resultCallback = &OnResult;
-    request.user = &general;
+    RSNetParamRequest request = GeneralInfoRequest(general);
     EXPECT_EQ(RSNetQueryParam(handle, &request), 0);
     EXPECT_EQ(general.results, 0);
     m_sim.SetFaults(recsim::Faults{});
@@ -342,27 +357,16 @@ TEST_F(RsNetConnectionTest, ParameterQueriesWaitAsLongAsALogin)
     Session session;
     RSNetConnHandle handle = Login(session, m_sim);
     ParamAnswers general;
-    RSNetParamRequest request{};
-    request.kind = RSNET_PARAM_GENERAL_INFO;
-    request.resultSize = sizeof(RSNetGeneralInfo);
-    request.resultCallback = &OnResult;
-    request.user = &general;
+    RSNetParamRequest request = GeneralInfoRequest(general);
     recsim::Faults faults;
     faults.answerDelayMs = 1200;
     m_sim.SetFaults(faults);
     EXPECT_NE(RSNetQueryParam(handle, &request), 0);
     EXPECT_EQ(general.results, 1);
 
-    RSNetChannelSelection all{36, {}};
-    std::memset(all.mask, 0xFF, sizeof(all.mask));
+    RSNetChannelSelection all;
     ParamAnswers rights;
-    RSNetParamRequest rightsRequest{};
-    rightsRequest.kind = RSNET_PARAM_USER_RIGHTS;
-    rightsRequest.channelSelection = &all;
-    rightsRequest.resultSize = 48;
-    rightsRequest.entrySize = 272;
-    rightsRequest.entryCallback = &OnEntry;
-    rightsRequest.user = &rights;
+    RSNetParamRequest rightsRequest = RightsRequest(all, rights);
     faults.answerDelayMs = 0;
     faults.ignoreUserRights = 1;
     m_sim.SetFaults(faults);
