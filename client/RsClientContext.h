@@ -70,6 +70,9 @@ public:
         uint8_t deviceInfo[kDeviceInfoSize];
         uint32_t flags;
         DeviceUserRights rights;
+        // The recorder's clock as read at the login: seconds from the UTC time to it.
+        bool clockKnown = false;
+        int clockBias = 0;
         std::map<boost::uuids::uuid, ChannelContext> channels;
         std::map<boost::uuids::uuid, DeviceInfo> devices;
     };

@@ -405,16 +405,18 @@ void RsClientImpl::OnLogin(SessionPtr session)
         copy = info;
         const boost::weak_ptr<RsClientImpl> weakSelf = shared_from_this();
         const boost::weak_ptr<RsClientContext::SessionContext> loginContext = sessionContext;
-        Post([weakSelf, endpoint, copy, channels, devices, loginContext] {
+        // The queries wait on this recorder alone: on the session's own worker, so
+        // that a slow or mute recorder holds up no other recorder's login.
+        session->PostQuery([weakSelf, endpoint, copy, channels, devices, loginContext] {
             if (const boost::shared_ptr<RsClientImpl> self = weakSelf.lock()) {
-                self->EmitLogin(endpoint, copy, channels, devices, loginContext);
+                self->ReadLogin(endpoint, copy, channels, devices, loginContext);
             }
         });
         RequestDeviceStatus(session, deviceInfo, true, true, "EsClientImpl::OnLogin");
     });
 }
 
-void RsClientImpl::EmitLogin(const std::string& endpoint, const ServerInfo& info,
+void RsClientImpl::ReadLogin(const std::string& endpoint, const ServerInfo& info,
                              const std::vector<ChannelInfo>& channels, const std::vector<DeviceInfo>& devices,
                              const boost::weak_ptr<RsClientContext::SessionContext>& loginContext)
 {
@@ -424,6 +426,7 @@ void RsClientImpl::EmitLogin(const std::string& endpoint, const ServerInfo& info
             return;  // logged out meanwhile: its logout has been reported
         }
         if (attempt > 1) {
+            // This recorder's own worker: the pause holds up no one else.
             std::this_thread::sleep_for(std::chrono::milliseconds(USER_RIGHTS_RETRY_PAUSE_MS));
         }
         rightsRead = QueryUserRights(endpoint);
@@ -432,12 +435,48 @@ void RsClientImpl::EmitLogin(const std::string& endpoint, const ServerInfo& info
                         attempt, USER_RIGHTS_ATTEMPTS);
         }
     }
+    const boost::weak_ptr<RsClientImpl> weakSelf = shared_from_this();
     if (!rightsRead) {
-        FailLogin(endpoint, loginContext);
+        // Reported from the event worker, which the client's end stops: this worker is not.
+        Post([weakSelf, endpoint, loginContext] {
+            if (const boost::shared_ptr<RsClientImpl> self = weakSelf.lock()) {
+                self->FailLogin(endpoint, loginContext);
+            }
+        });
         return;
     }
     if (info.supportsDeviceConfig) {
         QueryDeviceConfig(endpoint);
+    }
+    // The recorder's clock, known before its channels are shown: the first replay of a
+    // channel then plays the recorder's last seconds, not this machine's.
+    int bias = 0;
+    if (GetServerTimeBias(endpoint, bias)) {
+        if (const boost::shared_ptr<RsClientContext::SessionContext> context = loginContext.lock()) {
+            const SessionPtr session = GetSession(endpoint);
+            if (session) {
+                session->GetContext()->RunLocked([&](RsClientContext&) {
+                    context->clockKnown = true;
+                    context->clockBias = bias;
+                });
+            }
+        }
+    }
+    // The signals go out on the event worker, in order with the connection's other
+    // reports (a logout that came meanwhile among them).
+    Post([weakSelf, endpoint, info, channels, devices, loginContext] {
+        if (const boost::shared_ptr<RsClientImpl> self = weakSelf.lock()) {
+            self->EmitLogin(endpoint, info, channels, devices, loginContext);
+        }
+    });
+}
+
+void RsClientImpl::EmitLogin(const std::string& endpoint, const ServerInfo& info,
+                             const std::vector<ChannelInfo>& channels, const std::vector<DeviceInfo>& devices,
+                             const boost::weak_ptr<RsClientContext::SessionContext>& loginContext)
+{
+    if (loginContext.expired()) {
+        return;  // logged out meanwhile: its logout has been reported
     }
     CheckName(info, "serverLogged");
     emit m_facade->serverLogged(info);
@@ -476,6 +515,11 @@ void RsClientImpl::FailLogin(const std::string& endpoint,
     Logger::Log(LOG_ERROR, LOG_CLASS, "%s: login failed: the user's rights could not be read", endpoint);
     OnLoginFail(session);
     OnLogout(session);
+    // The connection stays up, so nothing else would log in again: the library ends
+    // the link as after a refused login, and its reconnect cycle tries again.
+    if (RSNetConnectionRelogin(session->GetConnection()) != 0) {
+        Logger::Log(LOG_INFO, LOG_CLASS, "%s: logging in again", endpoint);
+    }
 }
 
 void RsClientImpl::RequestDeviceStatus(const SessionPtr& session, const uint8_t* deviceInfo, bool first, bool second,
@@ -728,6 +772,7 @@ void RsClientImpl::DisableStreamUpdates()
 {
     boost::lock_guard<boost::mutex> lock(m_streamMutex);
     ++m_disableStreamUpdates;
+    m_streamUpdatesHeld.store(true);
 }
 
 void RsClientImpl::EnableStreamUpdates()
@@ -735,6 +780,7 @@ void RsClientImpl::EnableStreamUpdates()
     boost::lock_guard<boost::mutex> lock(m_streamMutex);
     LOG_ASSERT(m_disableStreamUpdates);
     --m_disableStreamUpdates;
+    m_streamUpdatesHeld.store(m_disableStreamUpdates != 0);
 }
 
 bool RsClientImpl::RequestPlayback(int nextFramesCount, uint64_t requestId, int previousStreamMode, int streamMode,
@@ -1055,6 +1101,7 @@ bool RsClientImpl::StreamManagerPass()
     }
     bool playbackGone = false;
     bool refused = false;
+    bool held = false;
     std::vector<RsClientStreamSource::StreamPtr> released;
     ForEachContext([&](const RsClientContext::SessionContextPtr& sessionContext) {
         for (auto& channel : sessionContext->channels) {
@@ -1062,6 +1109,13 @@ bool RsClientImpl::StreamManagerPass()
                 for (StreamInfo* record : {&channel.second.playback, &channel.second.live}) {
                     boost::shared_ptr<RsClientStreamSource>& slot = record->sources[type];
                     if (!slot) {
+                        continue;
+                    }
+                    // Updates disabled while this pass was on its way hold it where it is:
+                    // a stream played after the disable opens only after the enable. Read
+                    // after the slot, under the context mutex that its play took.
+                    if (m_streamUpdatesHeld.load()) {
+                        held = true;
                         continue;
                     }
                     if (slot.use_count() == 1) {
@@ -1075,6 +1129,11 @@ bool RsClientImpl::StreamManagerPass()
             }
         }
     });
+    if (held) {
+        // What the hold left undone is done by the pass that follows the enable.
+        boost::lock_guard<boost::mutex> lock(m_streamMutex);
+        m_updateRequested = true;
+    }
     // The released player streams end here, outside every context mutex.
     released.clear();
     if (playbackGone) {

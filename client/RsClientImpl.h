@@ -145,10 +145,15 @@ private:
     // without cameras as if that were all there is.
     static constexpr int USER_RIGHTS_ATTEMPTS = 3;
     static constexpr int USER_RIGHTS_RETRY_PAUSE_MS = 500;
+    // On the session's worker: the queries of the login, then EmitLogin on the event worker.
+    void ReadLogin(const std::string& endpoint, const ServerInfo& info, const std::vector<ChannelInfo>& channels,
+                   const std::vector<DeviceInfo>& devices,
+                   const boost::weak_ptr<RsClientContext::SessionContext>& loginContext);
     void EmitLogin(const std::string& endpoint, const ServerInfo& info, const std::vector<ChannelInfo>& channels,
                    const std::vector<DeviceInfo>& devices,
                    const boost::weak_ptr<RsClientContext::SessionContext>& loginContext);
-    // Reports the login as refused and logs the server out, unless a newer login came meanwhile.
+    // Reports the login as refused, logs the server out and has the library log in
+    // again, unless a newer login came meanwhile.
     void FailLogin(const std::string& endpoint, const boost::weak_ptr<RsClientContext::SessionContext>& loginContext);
     // True when a preview the recorder refused is to be asked for again.
     bool StreamManagerPass();
@@ -171,6 +176,8 @@ private:
     RSNetDownloadHandle m_downloadHandle;
     bool m_updateRequested;
     unsigned m_disableStreamUpdates;
+    // m_disableStreamUpdates != 0, for a pass already on its way (which holds no stream mutex).
+    std::atomic<bool> m_streamUpdatesHeld{false};
     SessionMap m_sessions;
     boost::mutex m_mutex;
     boost::mutex m_streamMutex;

@@ -100,6 +100,8 @@ RsClientSession::RsClientSession(const ServerConnectionInfoEx& info, bool sessio
     m_params.alarmFlag = 1;
     m_params.connectionCallback = &RsClientSession::ConnectionCallback;
     FillConnectionTarget(m_params, m_info);
+    m_queries.reset(new MessageQueue<std::function<void()>>([](std::function<void()> job) { job(); },
+                                                            m_endpoint + " queries"));
     std::lock_guard<std::mutex> lock(LiveSessionsMutex());
     LiveSessions().insert(this);
 }
@@ -147,6 +149,9 @@ RsClientSession::~RsClientSession()
         RSNetConnectionStop(&m_connection);
     }
     m_connection = 0;
+    // A query in progress has failed with the connection; on the worker itself (a
+    // job that held the last reference) this only stops it.
+    m_queries->StopAndJoin();
 
     Logger::Log(LOG_INFO, kClass, "~RsClientSession: RESETING CONTEXT");
     m_context.reset();
@@ -206,6 +211,11 @@ uint8_t RsClientSession::GetDeviceInfoFlag() const
         return 0;
     }
     return sessionContext->deviceInfo[282];
+}
+
+void RsClientSession::PostQuery(std::function<void()> job)
+{
+    m_queries->Push(std::move(job));
 }
 
 void RsClientSession::StoreDeviceConfig(const void* record)

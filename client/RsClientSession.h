@@ -5,6 +5,7 @@
 // stops the connection when it goes. It never reconnects by itself: connection
 // and login states live in the context and are kept by the listener.
 
+#include "MessageQueue.h"
 #include "RSNet.h"
 #include "RsClientContext.h"
 #include "RsClientSessionListener.h"
@@ -15,6 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -68,6 +71,12 @@ public:
     void StoreDeviceConfig(const void* record);
     void LockContext();
 
+    // Runs the job on the session's own worker, in post order: queries that wait on
+    // this recorder's answers wait there, never on a thread that other recorders
+    // share. Jobs still queued when the session goes are dropped; the one running
+    // when the connection stops sees its queries fail at once.
+    void PostQuery(std::function<void()> job);
+
     // PTZ commands; each answers the library's result, 0 when refused.
     int PtzControl(int channel, int command, unsigned speed, bool start);
     int PtzCruise(int channel, unsigned cruiseIndex, bool start);
@@ -119,4 +128,5 @@ private:
     std::atomic<bool> m_stopping;
     const std::string m_login;
     uint8_t m_deviceConfig[kDeviceConfigSize];
+    std::unique_ptr<MessageQueue<std::function<void()>>> m_queries;
 };

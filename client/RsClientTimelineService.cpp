@@ -227,6 +227,20 @@ int RsClientTimelineService::GetServerTimeBias(std::string endpoint)
     return m_client ? m_client->GetServerTimeBias(endpoint) : -1;
 }
 
+bool RsClientTimelineService::GetLoginServerTimeBias(const std::string& endpoint, int& bias) const
+{
+    bool known = false;
+    if (m_client) {
+        m_client->ExecuteInContext(endpoint, [&](const RsClientContext::SessionContextPtr& context) {
+            if (context->clockKnown) {
+                bias = context->clockBias;
+                known = true;
+            }
+        });
+    }
+    return known;
+}
+
 void RsClientTimelineService::RequestServerTimeBias(std::string endpoint)
 {
     boost::mutex::scoped_lock lock(m_clockMutex);

@@ -54,6 +54,9 @@ public:
     // recorder holds up no caller: serverTimeBiasAnswered brings the answer. A
     // question already waiting for the thread is not asked twice.
     void RequestServerTimeBias(std::string endpoint);
+    // The recorder's clock as the login read it, without asking the recorder: false when
+    // the server is not logged in or its clock could not be read then.
+    bool GetLoginServerTimeBias(const std::string& endpoint, int& bias) const;
 
     // For tests and the timeline's status: whether the records thread is at work.
     bool IsBusy() const { return m_busy; }

@@ -231,6 +231,11 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
     const Faults faults = m_sim.GetFaults();
     const int channels = static_cast<int>(config.channels.size());
 
+    if (faults.answerDelayMs != 0 && (type == MSG_LOGIN || type == MSG_QUERY_PARAM)) {
+        // The link is slow, not the recorder: its keep-alives go on meanwhile.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::milliseconds(faults.answerDelayMs), [this] { return m_closing.load(); });
+    }
     if (type == MSG_LOGIN) {
         const std::string login = r.Text();
         const std::string password = r.Text();
@@ -308,6 +313,10 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
                 entries.insert(entries.end(), p, p + sizeof(e));
             }
         } else if (kind == RSNET_PARAM_GENERAL_INFO) {
+            if (m_sim.TakeClockFault()) {
+                Reply(request, false);
+                return;
+            }
             RSNetGeneralInfo g{};
             g.StructSize = sizeof(g);
             g.now = ToSdkTime(m_sim.Now());

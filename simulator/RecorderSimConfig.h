@@ -120,6 +120,11 @@ struct Faults {
     // (the client's wait runs out); each query takes one, refusals first.
     uint32_t refuseUserRights = 0;
     uint32_t ignoreUserRights = 0;
+    // The next this many clock (general information) queries are refused.
+    uint32_t refuseClockQueries = 0;
+    // The login and the parameter queries are answered this late, as over a slow
+    // link far away (0 = at once).
+    uint32_t answerDelayMs = 0;
 };
 
 struct PtzEntry {

@@ -472,6 +472,16 @@ int RecorderSimulator::TakeUserRightsFault()
     return 0;
 }
 
+bool RecorderSimulator::TakeClockFault()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_faults.refuseClockQueries == 0) {
+        return false;
+    }
+    --m_faults.refuseClockQueries;
+    return true;
+}
+
 void RecorderSimulator::SetLoginOutcome(const std::string& account, LoginOutcome outcome)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

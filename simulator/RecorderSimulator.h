@@ -60,6 +60,8 @@ public:
     // What becomes of a user-rights query: 0 answered, 1 refused, 2 left
     // unanswered; a refusal or silence is taken from the faults' counts.
     int TakeUserRightsFault();
+    // True when a clock query is to be refused (and counts it).
+    bool TakeClockFault();
     void SetLoginOutcome(const std::string& account, LoginOutcome outcome);
     // Replaces the account of the same name (its password, outcome and rights) for
     // the logins from now on, as a recorder's administrator changes a user.

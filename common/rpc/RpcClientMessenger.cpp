@@ -65,7 +65,7 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
 RpcClientMessenger::~RpcClientMessenger()
 {
     for (const MessagePtr& request : m_pQueue->StopAndJoin())
-        Logger::Log(LOG_WARN, LOG_CLASS, "|%s| <= %s: dropped, messenger destroyed", m_name, request->typeName);
+        Drop(request, "messenger destroyed");
     m_pQueue.reset();
     // A request abandoned in its poll or a dropped one ends here, so the owner's busy
     // period ends as well.
@@ -97,6 +97,8 @@ void RpcClientMessenger::Clear()
 void RpcClientMessenger::Drop(const MessagePtr& request, const char* reason)
 {
     Logger::Log(LOG_WARN, LOG_CLASS, "|%s| <= %s: dropped, %s", m_name, request->typeName, reason);
+    if (request->callback)
+        request->callback(ReplyPtr());
 }
 
 std::string RpcClientMessenger::SessionIdLogText(const unsigned char* sessionId)
@@ -136,8 +138,11 @@ void RpcClientMessenger::EndRequest()
         m_listener->OnMessengerIdle();
 }
 
-void RpcClientMessenger::Fail(bool timeout, bool counted)
+void RpcClientMessenger::Fail(const Message& request, bool timeout, bool counted)
 {
+    // The request ends first, so that the owner's reset finds it answered.
+    if (request.callback)
+        request.callback(ReplyPtr());
     if (timeout)
         m_listener->OnMessengerTimeout();
     else
@@ -185,27 +190,45 @@ bool RpcClientMessenger::ReadMessage(zmq::message_t& frame, int& frames)
     return false;
 }
 
-bool RpcClientMessenger::ReceiveReply(zmq::message_t& frame, int& frames)
+bool RpcClientMessenger::ReceiveReply(zmq::message_t& frame, int& frames, bool counted, bool& abandoned)
 {
+    // A probe waits in short steps, looking for a request that waits behind it.
+    constexpr int PROBE_STEP_MS = 20;
     const auto deadline = std::chrono::steady_clock::now() + m_requestTimeout;
-    int waitMs = m_requestTimeoutMs;
+    int waitMs = counted ? m_requestTimeoutMs : std::min(m_requestTimeoutMs, PROBE_STEP_MS);
+    if (waitMs != m_requestTimeoutMs)
+        m_socket->set(zmq::sockopt::rcvtimeo, waitMs);
     int dropped = 0;
     bool received = false;
+    abandoned = false;
     for (;;) {
         received = rpcsupport::Receive(*m_socket, frame);
         boost::this_thread::interruption_point();
-        if (!received || ReadMessage(frame, frames))
+        if (received && ReadMessage(frame, frames))
             break;
-        // Whatever else the server sends is waited through only until the request's own
-        // time is up.
-        ++dropped;
+        if (received) {
+            // Whatever else the server sends is waited through only until the request's
+            // own time is up.
+            ++dropped;
+        } else if (counted) {
+            break;
+        }
+        if (!counted && m_pQueue->HasWaiting()) {
+            abandoned = true;
+            received = false;
+            break;
+        }
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= left.zero()) {
             received = false;
             break;
         }
-        waitMs = rpcsupport::WaitMs(std::chrono::duration_cast<std::chrono::microseconds>(left));
-        m_socket->set(zmq::sockopt::rcvtimeo, waitMs);
+        const int leftMs = rpcsupport::WaitMs(std::chrono::duration_cast<std::chrono::microseconds>(left));
+        const int next = counted ? leftMs : std::min(leftMs, PROBE_STEP_MS);
+        if (next != waitMs) {
+            waitMs = next;
+            m_socket->set(zmq::sockopt::rcvtimeo, waitMs);
+        }
     }
     if (waitMs != m_requestTimeoutMs)
         m_socket->set(zmq::sockopt::rcvtimeo, m_requestTimeoutMs);
@@ -244,6 +267,7 @@ void RpcClientMessenger::Probe()
 void RpcClientMessenger::Exchange(const Message& request, bool counted)
 {
     RpcParser::Instance();
+    bool ended = false;  // the callback ran: a failure after it (thrown by it) ends nothing more
     try {
         zmq::message_t out;
         if (!PackCall(request, out)) {
@@ -258,29 +282,37 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
         ++m_requestId;
         if (!SendCall(out)) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request.typeName);
-            Fail(false, counted);
+            Fail(request, false, counted);
             return;
         }
         zmq::message_t frame;
         int frames = 0;
-        if (!ReceiveReply(frame, frames)) {
+        bool abandoned = false;
+        if (!ReceiveReply(frame, frames, counted, abandoned)) {
+            if (abandoned)
+                return;  // a request waits: it goes out now, under its own time-out
             Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request.typeName);
-            Fail(true, counted);
+            Fail(request, true, counted);
             return;
         }
         const ReplyPtr reply = DecodeReply(request, frame, frames);
         if (Logger::IsEnabled(LOG_INFO))
             Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name,
                         reply ? reply->GetTypeName() : NO_REPLY_NAME, SessionIdLogText(m_sessionId));
+        ended = true;
         if (request.callback)
             request.callback(reply);
         if (counted)
             EndRequest();
     } catch (const zmq::error_t& e) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <=> ?: ZMQ error: %s", m_name, e.what());
-        m_listener->OnMessengerError();
-        m_broken = true;
-        if (counted)
-            EndRequest();
+        if (ended) {
+            m_listener->OnMessengerError();
+            m_broken = true;
+            if (counted)
+                EndRequest();
+        } else {
+            Fail(request, false, counted);
+        }
     }
 }

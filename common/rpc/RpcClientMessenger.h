@@ -17,11 +17,15 @@
 // the probe period sends a keep-alive request of its own; a server that does not answer it
 // within the request timeout times out like any request, and the owner replaces the
 // messenger and with it the socket and all it holds. The probe's reply goes nowhere and
-// the probe counts as no request (no busy or idle event).
+// the probe counts as no request (no busy or idle event). A probe never holds up a
+// request: once one waits, the probe stops waiting for its answer (which, when it comes,
+// is dropped as not asked for) and the request goes out; its own time-out guards the
+// socket from then on.
 //
-// Every request handed to Send ends exactly once (replied, failed, or dropped by a full
-// queue, Clear, a broken messenger or destruction, with a WARN line naming its type), so
-// OnMessengerIdle always follows the last one.
+// Every request handed to Send ends exactly once, through its callback: with the reply,
+// or with an empty pointer when it failed, its reply was undecodable, or it was dropped by
+// a full queue, Clear, a broken messenger or destruction (each drop with a WARN line
+// naming its type). OnMessengerIdle always follows the last one.
 
 #include "RpcClientMessengerListener.h"
 #include "SequencedMessageQueue.h"
@@ -64,7 +68,9 @@ public:
 
         std::string typeName;
         std::string payload;
-        Callback callback;  // on the worker, with the reply or an empty pointer when undecodable
+        // Once: on the worker with the reply, or with an empty pointer when there is none
+        // (on the worker, or on the thread that dropped the request)
+        Callback callback;
     };
     typedef boost::shared_ptr<Message> MessagePtr;
 
@@ -103,16 +109,20 @@ private:
     // every other message; false when the wait ran out. On success frame holds the first
     // frame of the reply's body and frames the count of body frames (the rest are read and
     // dropped).
-    bool ReceiveReply(zmq::message_t& frame, int& frames);
+    // A probe (counted false) stops waiting as soon as a request waits: false then too, with
+    // abandoned set.
+    bool ReceiveReply(zmq::message_t& frame, int& frames, bool counted, bool& abandoned);
     // Reads the message whose first frame is given to its end: whether it carries the
     // request id in flight and the delimiter, and if so its body as above.
     bool ReadMessage(zmq::message_t& frame, int& frames);
     bool NextFrame(zmq::message_t& frame);
     // An empty pointer for a body of anything but one frame.
     ReplyPtr DecodeReply(const Message& request, zmq::message_t& frame, int frames);
+    // Logs the drop and ends the request through its callback, without a reply.
     void Drop(const MessagePtr& request, const char* reason);
     void EndRequest();
-    void Fail(bool timeout, bool counted);
+    // A failed exchange: the request ends without a reply, the owner hears of the failure.
+    void Fail(const Message& request, bool timeout, bool counted);
 
     const std::string m_name;
     const std::chrono::microseconds m_requestTimeout;

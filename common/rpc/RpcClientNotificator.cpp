@@ -52,10 +52,16 @@ void RpcClientNotificator::Run(std::string endpoint)
         boost::this_thread::interruption_point();
         const auto start = std::chrono::steady_clock::now();
         try {
-            if (Listen(endpoint) == End::Silent) {
+            const End end = Listen(endpoint);
+            if (end == End::Silent || end == End::Broken) {
                 // Nothing went wrong that a pause would spare: the new subscription is made
-                // at once, to miss as little as can be.
-                Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
+                // at once, to miss as little as can be. A broken message goes with the old
+                // socket, and with it whatever else the publisher had sent.
+                if (end == End::Silent)
+                    Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
+                else
+                    Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of several frames, subscribing anew",
+                                endpoint);
                 pause = std::chrono::milliseconds(0);
                 continue;
             }
@@ -122,6 +128,13 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
         std::size_t count = 0;
         bool more = true;
         while (more) {
+            if (message.more()) {
+                // A notification is one frame with its code; the codes before this message
+                // were whole and still count.
+                if (count != 0)
+                    m_listener->OnNotificationsReceived(codes, count);
+                return End::Broken;
+            }
             if (ReadCode(endpoint, message, codes[count]) && ++count == MAX_BATCH) {
                 m_listener->OnNotificationsReceived(codes, count);
                 count = 0;

@@ -50,6 +50,7 @@ private:
     {
         Closed,  // the publisher closed the connection
         Silent,  // no whole notification for the silence period
+        Broken,  // a notification of more than one frame: no code the protocol knows
     };
     End Listen(const std::string& endpoint);
     // False for a message too short to carry a code.

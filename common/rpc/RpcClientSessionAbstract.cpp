@@ -252,15 +252,24 @@ void RpcClientSessionAbstract::DoRemove()
 
 void RpcClientSessionAbstract::Send(const RpcClientMessenger::MessagePtr& request)
 {
-    if (m_state == STATE_UNRESOLVED)
+    if (m_state == STATE_UNRESOLVED) {
+        // No messenger to carry it: the request ends here, without a reply.
+        if (request->callback)
+            request->callback(ReplyPtr());
         return;
+    }
     LOG_ASSERT(m_pMessenger);
     m_pMessenger->Send(request);
 }
 
 void RpcClientSessionAbstract::SendOwnRequest(const google::protobuf::Message& request)
 {
-    SendRequest(request, [this](const ReplyPtr& reply) { ProcessDummyMessage(reply); });
+    // An own request that ended without a reply needs nothing more: the messenger's failure
+    // resets the session, and the owner's next keep-alive or login asks again.
+    SendRequest(request, [this](const ReplyPtr& reply) {
+        if (reply)
+            ProcessDummyMessage(reply);
+    });
 }
 
 void RpcClientSessionAbstract::ProcessDummyMessage(const ReplyPtr& reply)
@@ -277,9 +286,15 @@ void RpcClientSessionAbstract::PostReply(const ReplyPtr& reply, const Callback& 
 
 void RpcClientSessionAbstract::DoProcessMessage(const ReplyPtr& reply, const Callback& callback)
 {
-    LOG_ASSERT(m_state != STATE_UNRESOLVED);
-    if (!reply)
+    if (!reply) {
+        // The request ended without a usable reply (failed, dropped or undecodable), maybe
+        // in the reset that left the session unresolved: its caller still hears of it,
+        // once, from the empty pointer.
         Logger::Log(LOG_ERROR, LOG_CLASS, "%s: DoProcessMessage: nullptr message", m_address);
+        callback(reply);
+        return;
+    }
+    LOG_ASSERT(m_state != STATE_UNRESOLVED);
     if (ProcessSessionMessage(reply))
         return;
     if (m_state != STATE_AUTHENTICATED && !dynamic_cast<const rpc::quorel::ServerInfoResponse*>(reply.get()))

@@ -73,7 +73,9 @@ public:
                const std::string& secondPassword);
     void Logout();
     void Remove();
-    // The callback runs on the event thread with the reply, unless the session swallows it.
+    // The callback runs once, on the event thread: with the reply, unless the session swallows
+    // it, or with an empty pointer when the request ended without one (failed, dropped,
+    // undecodable, or made while the session is unresolved).
     void SendRequest(const google::protobuf::Message& request, const Callback& callback);
 
     // Sends only while logged in at the moment of the call; otherwise the callback never runs.

@@ -64,6 +64,9 @@ public:
         return true;
     }
 
+    // Whether an item waits (not the one in the handler); any thread, no lock.
+    bool HasWaiting() const { return m_count.load(std::memory_order_acquire) != 0; }
+
     // Takes every waiting item out of the queue; the one in the handler goes on.
     std::deque<T> Clear()
     {

@@ -235,6 +235,11 @@ bool TimeLinePanel::takeServerTimeBias(const std::string& endpoint, int& bias)
         m_clockAnswers.erase(answer);
         return true;
     }
+    // Read at the login, before the recorder's channels were shown: the first question
+    // (a quick replay's window) has its answer at once.
+    if (m_client && m_client->GetTimelineService()->GetLoginServerTimeBias(endpoint, bias)) {
+        return true;
+    }
     if (m_client && m_clockAsked.insert(endpoint).second) {
         m_client->GetTimelineService()->RequestServerTimeBias(endpoint);
     }

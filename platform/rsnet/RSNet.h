@@ -46,6 +46,9 @@
  *    the library reconnects by itself.
  *  - A second login answer on a logged-in connection ends it the same way,
  *    reported once.
+ *  - A parameter query (RSNetQueryParam) may be answered as slowly as the
+ *    login: the call waits up to loginTimeoutMs for its answer. A recorder that
+ *    answered its login in that time is not taken for broken by its next answer.
  *
  * Delivery queue (per connection)
  *  - Everything the recorder sends waits for its callback in one queue per
@@ -546,6 +549,14 @@ typedef struct RSNetTiming {
                                       the connection is lost (default 6000, three keep-alives) */
 } RSNetTiming;
 void RSNetSetTiming(const RSNetTiming* timing);
+
+/* Ends the link of a logged-in connection as a refused login does: no
+ * RSNetMsgConnectClosed, and after the reconnect pause the library connects and
+ * logs in again by itself. For a caller that cannot use the login it got (what
+ * it had to learn right after it could not be read). Non-zero when the
+ * connection was logged in. Any thread, callback threads included; returns at
+ * once. */
+int32_t RSNetConnectionRelogin(RSNetConnHandle connection);
 
 /* Bounds of a connection's delivery queue (see "Delivery queue" above). */
 #define RSNET_QUEUE_MAX_DATA_EVENTS 4096u

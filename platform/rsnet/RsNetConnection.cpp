@@ -198,6 +198,7 @@ void RsNetConnection::ReaderLoop()
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_socket = socket;
+                m_relogin = false;  // a late call for the link before is none for this one
                 if (m_stopped.load()) {
                     socket->Shutdown();
                 }
@@ -250,6 +251,11 @@ void RsNetConnection::ReaderLoop()
                 }
             }
             socket->Shutdown();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                refused = refused || m_relogin;
+                m_relogin = false;
+            }
             OnConnectionLost();
             if (m_stopped.load()) {
                 break;
@@ -792,7 +798,7 @@ uint32_t RsNetConnection::NextRequestId()
     return m_requestCounter;
 }
 
-bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply)
+bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs)
 {
     std::shared_ptr<RsNetSocket> socket;
     {
@@ -806,10 +812,27 @@ bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId,
     const bool sent = socket->Send(message);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (sent) {
-        m_replyCv.wait_for(lock, std::chrono::milliseconds(m_settings.timeoutMs), [&] { return reply.done; });
+        m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : m_settings.timeoutMs),
+                           [&] { return reply.done; });
     }
     m_replies.erase(requestId);
     return reply.done && reply.ok;
+}
+
+bool RsNetConnection::Relogin()
+{
+    std::shared_ptr<RsNetSocket> socket;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_loggedIn || !m_socket || m_stopped.load()) {
+            return false;
+        }
+        m_relogin = true;
+        socket = m_socket;
+    }
+    // The reader sees its link end and goes the way of a refused login.
+    socket->Shutdown();
+    return true;
 }
 
 bool RsNetConnection::SendIfLoggedIn(std::vector<uint8_t>& message)
@@ -852,7 +875,7 @@ bool RsNetConnection::QueryParam(const RSNetParamRequest& request)
     Writer w(MSG_QUERY_PARAM);
     w.U32(id).U32(request.kind);
     Reply reply;
-    if (!Request(w.Finish(), id, reply)) {
+    if (!Request(w.Finish(), id, reply, std::max(m_settings.timeoutMs, m_settings.loginTimeoutMs))) {
         return false;
     }
     // Entries of another size than the caller's would be read past its records.

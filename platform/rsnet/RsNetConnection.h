@@ -56,6 +56,9 @@ public:
     // threads are handed out for joining later (one of them may be the caller).
     void Stop(std::vector<std::thread>& threads);
 
+    // Ends the logged-in link as a refused login does (see RSNetConnectionRelogin).
+    bool Relogin();
+
     bool GetDevInfo(void* buffer, uint32_t size);
     bool QueryParam(const RSNetParamRequest& request);
     bool SetParam(const RSNetSetParamRecord& record);
@@ -166,9 +169,10 @@ private:
     void CountDropped(const Event& event);
     static bool IsData(EventKind kind);
     void Deliver(Event& event, std::unique_lock<std::mutex>& lock);
-    // Sends a request and waits for its answer; false when not logged in, on
-    // refusal, on time-out or when the connection goes.
-    bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply);
+    // Sends a request and waits for its answer, up to timeoutMs (0: the
+    // connection's answer timeout); false when not logged in, on refusal, on
+    // time-out or when the connection goes.
+    bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs = 0);
     bool SendIfLoggedIn(std::vector<uint8_t>& message);
     uint32_t NextRequestId();
     void WaitUntilNotDelivering(uint64_t key, std::unique_lock<std::mutex>& lock);
@@ -185,6 +189,7 @@ private:
     std::atomic<bool> m_stopped{false};
     std::shared_ptr<RsNetSocket> m_socket;
     bool m_loggedIn = false;
+    bool m_relogin = false;  // the link in place was ended by Relogin
     std::vector<uint8_t> m_deviceInfo;
     std::deque<Event> m_queue;
     std::vector<std::vector<uint8_t>> m_spareBuffers;

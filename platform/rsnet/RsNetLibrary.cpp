@@ -274,6 +274,12 @@ int32_t RSNetConnectionStop(RSNetConnHandle* connection)
     return 1;
 }
 
+int32_t RSNetConnectionRelogin(RSNetConnHandle connection)
+{
+    auto c = RsNetLibrary::Instance().Connection(connection);
+    return c && c->Relogin() ? 1 : 0;
+}
+
 int32_t RSNetGetDevInfo(RSNetConnHandle connection, void* buffer, uint32_t size)
 {
     auto c = RsNetLibrary::Instance().Connection(connection);

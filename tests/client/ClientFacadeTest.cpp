@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -672,6 +674,67 @@ TEST_F(ClientFacade, DisabledStreamUpdatesHoldTheStreamManagerUntilEveryDisableI
     service->Stop(tile.sink);
     service->RemoveVideoPlayer(tile.sink);
     EXPECT_TRUE(WaitUntil([&] { return sim->Previews().Open().empty(); }));
+}
+
+// A pass of the stream manager already on its way when the updates are disabled goes no
+// further: a stream played after the disable, on a server the pass has yet to reach, opens
+// only after the enable.
+TEST_F(ClientFacade, APassOnItsWayWhenUpdatesAreDisabledOpensNoStreamPlayedAfterTheDisable)
+{
+    // Three recorders in the order the pass walks them (their endpoints'): the stream the
+    // pass opens on the first shows it on its way; the test holds the second's context,
+    // which stops the pass there; the third's stream is played meanwhile.
+    std::vector<std::unique_ptr<recsim::RecorderSimulator>> sims;
+    for (int i = 0; i < 3; ++i) {
+        recsim::Config config = Recorder(1);
+        config.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-1" + std::to_string(i);
+        sims.push_back(Start(config));
+    }
+    std::sort(sims.begin(), sims.end(), [](const auto& a, const auto& b) { return a->Endpoint() < b->Endpoint(); });
+    MakeClient();
+    for (size_t i = 0; i < sims.size(); ++i) {
+        ASSERT_TRUE(Login(*sims[i], i + 1));
+    }
+    const auto impl = client->GetImpl();
+    const auto service = client->GetStreamService();
+    std::map<std::string, std::string> addresses;
+    QObject::connect(service.get(), &RsClientStreamService::videoConnected,
+                     [&](ChannelInfo channel, std::string live, std::string) { addresses[channel.endpoint] = live; });
+    LiveTile first(0x9300, VideoRect(0, 352, 0, 288));
+    LiveTile third(0x9301, VideoRect(0, 352, 0, 288));
+    service->AddVideoPlayer(first.sink, Channel(*sims[0], 0));
+    service->AddVideoPlayer(third.sink, Channel(*sims[2], 0));
+    ASSERT_EQ(addresses.size(), 2u);
+    first.sink->SetActive(true, "test");
+    third.sink->SetActive(true, "test");
+
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        impl->ExecuteInContext(sims[1]->Endpoint(), [&](RsClientContext::SessionContextPtr) {
+            holding.set_value();
+            released.wait_for(std::chrono::seconds(60));
+        });
+    });
+    ASSERT_EQ(holding.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    service->Play(first.sink, sims[0]->Endpoint(), addresses[sims[0]->Endpoint()], false, STREAM_AUTO, 1);
+    const bool onItsWay = WaitUntil([&] { return sims[0]->Previews().Open().size() == 1u; });
+    impl->DisableStreamUpdates();
+    service->Play(third.sink, sims[2]->Endpoint(), addresses[sims[2]->Endpoint()], false, STREAM_AUTO, 1);
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(onItsWay);
+    // Held: a bounded look, since what is checked is that nothing happens.
+    EXPECT_FALSE(WaitUntil([&] { return !sims[2]->Previews().Open().empty(); }, std::chrono::milliseconds(1500)));
+    impl->EnableStreamUpdates();
+    EXPECT_TRUE(WaitUntil([&] { return sims[2]->Previews().Open().size() == 1u; }));
+
+    for (LiveTile* tile : {&first, &third}) {
+        service->Stop(tile->sink);
+        service->RemoveVideoPlayer(tile->sink);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return sims[0]->Previews().Open().empty() && sims[2]->Previews().Open().empty(); }));
 }
 
 // The remote test is the one of the server whose endpoint sorts last. The other addresses

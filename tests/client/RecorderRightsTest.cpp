@@ -6,6 +6,7 @@
 #include "ClientFacadeSupport.h"
 
 #include "RecorderSimulator.h"
+#include "RsClientTimelineService.h"
 #include "RsServerProxy.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 using namespace facadetest;
 
@@ -185,20 +188,22 @@ TEST_F(RecorderRights, TheRightsEntryIsTheOneOfTheLoginName)
 
 // A rights query that the recorder refuses or leaves unanswered is asked again a
 // few times, each failure logged as an error; a login whose rights stay unknown
-// is reported as failed, not as a recorder without cameras.
-TEST_F(RecorderRights, AFailedRightsQueryIsRetriedAndThenFailsTheLogin)
+// is reported as failed, not as a recorder without cameras, and the connection
+// logs in again by itself, as after a refused login, until the rights are read.
+TEST_F(RecorderRights, AFailedRightsQueryIsRetriedThenFailsTheLoginWhichRecoversByItself)
 {
     const struct {
         const char* what;
         uint32_t refused;
         uint32_t unanswered;
-        bool loggedIn;
+        size_t failedLogins;
     } cases[] = {
-        {"one refusal", 1, 0, true},
-        {"two refusals", 2, 0, true},
-        {"one query left unanswered", 0, 1, true},
-        {"every query refused", 3, 0, false},
-        {"two refusals and one left unanswered", 2, 1, false},
+        {"one refusal", 1, 0, 0},
+        {"two refusals", 2, 0, 0},
+        {"one query left unanswered", 0, 1, 0},
+        {"every query refused", 3, 0, 1},
+        {"two refusals and one left unanswered", 2, 1, 1},
+        {"every query of two logins refused", 6, 0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,20 +218,33 @@ TEST_F(RecorderRights, AFailedRightsQueryIsRetriedAndThenFailsTheLogin)
         const int from = int(log.Lines().size());
         client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Restricted", kLogin, kPassword, 0,
                                                  CONNECTION_METHOD_IP));
-        const uint32_t failures = c.refused + c.unanswered;
-        if (c.loggedIn) {
-            ASSERT_TRUE(events->WaitFor("channelsAddedLogged", 1, std::chrono::seconds(60)));
-            EXPECT_EQ(ReportedChannels(), (std::vector<uint32_t>{0, 1, 2, 3}));
-            EXPECT_EQ(events->Count("serverLoginFail"), 0u);
-        } else {
-            ASSERT_TRUE(events->WaitFor("serverLoginFail", 1, std::chrono::seconds(60)));
-            EXPECT_EQ(events->Count("serverLogged"), 0u);
-            EXPECT_EQ(events->Count("channelAdded"), 0u);
-            EXPECT_EQ(events->Count("channelsAddedLogged"), 0u);
-            EXPECT_FALSE(client->GetUserRights(sim.Endpoint()).liveRight);
-            EXPECT_GE(log.Find("login failed: the user's rights could not be read", from), 0);
+        ASSERT_TRUE(events->WaitFor("channelsAddedLogged", 1, std::chrono::seconds(120)));
+        EXPECT_EQ(ReportedChannels(), (std::vector<uint32_t>{0, 1, 2, 3}));
+        EXPECT_EQ(events->Count("serverLoginFail"), c.failedLogins);
+        EXPECT_EQ(events->Count("serverLogged"), 1u);
+        EXPECT_EQ(events->Count("channelsAddedLogged"), 1u);
+        // Every failed login is told before the one that succeeded, and no channel
+        // comes before the rights are known.
+        std::vector<std::string> order;
+        for (const Signal& signal : events->All()) {
+            if (signal.name == "serverLoginFail" || signal.name == "serverLogged" || signal.name == "channelAdded") {
+                order.push_back(signal.name);
+            }
         }
-        for (uint32_t attempt = 1; attempt <= failures; ++attempt) {
+        ASSERT_GE(order.size(), c.failedLogins + 1);
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(order[i], i < c.failedLogins ? "serverLoginFail" : i == c.failedLogins ? "serverLogged"
+                                                                                           : "channelAdded");
+        }
+        EXPECT_TRUE(client->GetUserRights(sim.Endpoint()).liveRight);
+        size_t failedLines = 0;
+        for (int at = log.Find("login failed: the user's rights could not be read", from); at >= 0;
+             at = log.Find("login failed: the user's rights could not be read", at + 1)) {
+            ++failedLines;
+        }
+        EXPECT_EQ(failedLines, c.failedLogins);
+        const uint32_t failures = c.refused + c.unanswered;
+        for (uint32_t attempt = 1; attempt <= std::min<uint32_t>(failures, 3); ++attempt) {
             const std::string line = "the user's rights could not be read (attempt " + std::to_string(attempt) + " of 3)";
             const int at = log.Find(line, from);
             EXPECT_GE(at, 0) << line;
@@ -234,10 +252,77 @@ TEST_F(RecorderRights, AFailedRightsQueryIsRetriedAndThenFailsTheLogin)
                 EXPECT_NE(log.Lines().at(size_t(at)).find("[ERROR]"), std::string::npos);
             }
         }
-        EXPECT_LT(log.Find("(attempt " + std::to_string(failures + 1) + " of 3)", from), 0);
+        EXPECT_LT(log.Find("(attempt 4 of 3)", from), 0);
         EXPECT_EQ(sim.GetFaults().refuseUserRights + sim.GetFaults().ignoreUserRights, 0u) << "every fault was met";
         client.reset();
     }
+}
+
+// The rights query waits for its answer as long as the login may: a recorder far
+// away whose every answer takes about 5 s logs in, and its clock is known by then.
+TEST_F(RecorderRights, ARecorderWithFiveSecondsOfRoundTripLogsIn)
+{
+    recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
+    config.clockOffsetSeconds = 2 * 3600;
+    recsim::RecorderSimulator sim(config);
+    recsim::Faults faults;
+    faults.answerDelayMs = 5000;
+    sim.SetFaults(faults);
+    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(Login(sim.Port()) || events->WaitFor("channelsAddedLogged", 1, std::chrono::seconds(90)));
+    EXPECT_EQ(ReportedChannels(), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(events->Count("serverLoginFail"), 0u);
+    int bias = 0;
+    EXPECT_TRUE(client->GetTimelineService()->GetLoginServerTimeBias(sim.Endpoint(), bias));
+    EXPECT_NEAR(bias, 2 * 3600, 60);
+}
+
+// A recorder that never answers the rights query holds up only its own login:
+// another recorder added after it logs in meanwhile.
+TEST_F(RecorderRights, AMuteRecorderDoesNotHoldUpAnotherRecordersLogin)
+{
+    // The mute recorder's query waits long enough for the other login on a busy machine.
+    struct LongAnswers {
+        LongAnswers() { Set(60000); }
+        ~LongAnswers() { Set(10000); }
+        static void Set(uint32_t ms)
+        {
+            RSNetTiming timing = {};
+            timing.loginTimeoutMs = ms;
+            RSNetSetTiming(&timing);
+        }
+    } longAnswers;
+    MakeClient();
+    recsim::RecorderSimulator mute(recsim::Config::Make(4, kLogin, kPassword));
+    recsim::Faults silent;
+    silent.ignoreUserRights = 1000;
+    mute.SetFaults(silent);
+    ASSERT_TRUE(mute.Start());
+    recsim::Config honestConfig = recsim::Config::Make(2, kLogin, kPassword);
+    honestConfig.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-02";
+    recsim::RecorderSimulator honest(honestConfig);
+    ASSERT_TRUE(honest.Start());
+
+    client->AddServer(ServerConnectionInfoEx("127.0.0.1", mute.Port(), "", "", "Mute", kLogin, kPassword, 0,
+                                             CONNECTION_METHOD_IP));
+    // The mute recorder's rights query is on its way, and waits for the answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mute.GetFaults().ignoreUserRights == 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_LT(mute.GetFaults().ignoreUserRights, 1000u);
+    LogCapture& log = SuiteLog::Capture();
+    const int from = int(log.Lines().size());
+    client->AddServer(ServerConnectionInfoEx("127.0.0.1", honest.Port(), "", "", "Honest", kLogin, kPassword, 0,
+                                             CONNECTION_METHOD_IP));
+    ASSERT_TRUE(events->WaitFor("channelsAddedLogged", 1, std::chrono::seconds(60)));
+    // Logged in while the mute one's first query still waited for its answer.
+    EXPECT_LT(log.Find(mute.Endpoint() + ": the user's rights could not be read", from), 0);
+    EXPECT_EQ(events->Named("channelsAddedLogged").at(0).channels.at(0).second, honest.Endpoint());
+    EXPECT_EQ(events->Count("serverLogged"), 1u);
+    // Gone, the mute recorder ends the wait of its query.
+    mute.Stop();
+    client.reset();
 }
 
 // --- The simulator program -------------------------------------------------------

@@ -211,7 +211,7 @@ private:
     int m_busy = 0, m_idle = 0, m_errors = 0, m_timeouts = 0;
 };
 
-TEST_F(RpcClientSessionTest, QueueLimitAndClearDropWithALineAndStillEndIdle)
+TEST_F(RpcClientSessionTest, QueueLimitAndClearDropWithALineEndThroughTheCallbackAndStillEndIdle)
 {
     RpcTestPeer peer;
     peer.Handle("rpc.quorel.ServerInfoRequest",
@@ -234,7 +234,10 @@ TEST_F(RpcClientSessionTest, QueueLimitAndClearDropWithALineAndStillEndIdle)
         EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ArchiveInfoRequest: dropped, cleared"));
         peer.ReleaseHeld();
         ASSERT_TRUE(listener.WaitForIdle(1));
-        EXPECT_EQ((std::vector<std::string>{"in flight:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+        // Each dropped request ends once, through its callback, without a reply.
+        EXPECT_EQ((std::vector<std::string>{"over the limit:null", "waiting 1:null", "waiting 2:null",
+                                            "in flight:rpc.quorel.ServerInfoResponse"}),
+                  replies.Entries());
         EXPECT_EQ(1u, peer.GetRequests().size());
         EXPECT_EQ(1, listener.busy());
     }
@@ -271,7 +274,7 @@ TEST_F(RpcClientSessionTest, RequestTimeoutBelowOneMillisecondTakesNoReplyThatIs
     EXPECT_EQ(1, listener.timeouts());
     EXPECT_EQ(0, listener.errors());
     EXPECT_NE(-1, m_log.Find("rpc.quorel.ServerInfoRequest: ZMQ poll timeout"));
-    EXPECT_TRUE(replies.Entries().empty());
+    EXPECT_EQ((std::vector<std::string>{"info:null"}), replies.Entries());
 }
 
 TEST_F(RpcClientSessionTest, LastReferenceDroppedInItsOwnReplyHandlerEndsTheSession)
@@ -325,6 +328,54 @@ TEST_F(RpcClientSessionTest, AnsweredIdleProbesKeepTheSessionAsItWas)
     EXPECT_EQ(busy, session->BusyCount());
     EXPECT_TRUE(session->IsAuthenticated());
     EXPECT_TRUE(session->Events().empty());
+}
+
+// The idle probe never holds up a request: a keep-alive answered only after the time-out
+// costs the request queued behind it nothing, and the late answer goes nowhere.
+TEST_F(RpcClientSessionTest, AKeepAliveAnsweredLateHoldsUpNoRequest)
+{
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    peer.Handle("rpc.quorel.ServerInfoRequest",
+                [](const RpcTestPeer::Envelope&) { return RpcTestPeer::Reply::Of(ServerInfo()); });
+    auto session = MakeSession(peer.GetAddress(), milliseconds(3000), 0, milliseconds(10000), milliseconds(100));
+    LogIn(*session);
+    ASSERT_TRUE(session->WaitForIdle());
+    session->ClearEvents();
+    // The server answers its keep-alives only when the test says so.
+    peer.Handle("rpc.session.KeepAliveRequest", [](const RpcTestPeer::Envelope&) {
+        return RpcTestPeer::Reply::Of(rpc::session::KeepAliveResponse()).Held();
+    });
+    const std::size_t before = peer.GetRequests().size();
+    ASSERT_TRUE(peer.WaitForRequests(before + 1));
+    ASSERT_EQ("rpc.session.KeepAliveRequest", peer.GetRequests().back().name);
+    ReplyLog replies;
+    session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("call"));
+    ASSERT_TRUE(replies.WaitFor(1));
+    EXPECT_EQ((std::vector<std::string>{"call:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+    // The late answers come now, after the request's own.
+    peer.HandleSession(COOKIE_A);
+    peer.ReleaseHeld();
+    ReplyLog next;
+    session->SendRequest(rpc::quorel::ServerInfoRequest(), next.Callback("next"));
+    ASSERT_TRUE(next.WaitFor(1));
+    EXPECT_EQ((std::vector<std::string>{"next:rpc.quorel.ServerInfoResponse"}), next.Entries());
+    EXPECT_TRUE(session->IsAuthenticated());
+    EXPECT_TRUE(session->Events().empty());
+    EXPECT_EQ(-1, m_log.Find("ZMQ poll timeout"));
+    EXPECT_EQ(1u, replies.Entries().size());
+}
+
+// A request that no messenger can carry still ends through its callback, once.
+TEST_F(RpcClientSessionTest, ARequestOfAnUnresolvedSessionEndsThroughItsCallback)
+{
+    RpcTestPeer peer;
+    auto session = MakeSession(peer.GetAddress());
+    ReplyLog replies;
+    session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("unresolved"));
+    ASSERT_TRUE(replies.WaitFor(1));
+    EXPECT_EQ((std::vector<std::string>{"unresolved:null"}), replies.Entries());
+    EXPECT_TRUE(peer.GetRequests().empty());
 }
 
 TEST_F(RpcClientSessionTest, IdleSessionIsDestroyedWithoutWaitingForever)

@@ -52,7 +52,7 @@ struct HostileRow
     const char* requestType;  // what the row's request is; the session's own keep-alive too
     Reply reply;
     std::vector<const char*> logLines;
-    std::size_t callbackReplies;  // replies the row's own callback gets
+    std::size_t callbackReplies;  // replies the row's own callback gets, an empty one for an undecodable reply
 };
 
 TEST_F(RpcHostilePeerTest, HostileRepliesReachNoOtherCallbackAndTheNextRequestSucceeds)
@@ -60,13 +60,13 @@ TEST_F(RpcHostilePeerTest, HostileRepliesReachNoOtherCallbackAndTheNextRequestSu
     const std::string info = EnvelopeOf(ServerInfo());
     const std::vector<HostileRow> rows = {
         {"garbage bytes", "rpc.quorel.ServerInfoRequest", Reply::Raw({std::string("\xFF\xFE garbage \x01", 12)}),
-         {"[ERROR] RpcParser: Parse error.", ": DoProcessMessage: nullptr message"}, 0},
+         {"[ERROR] RpcParser: Parse error.", ": DoProcessMessage: nullptr message"}, 1},
         {"truncated envelope", "rpc.quorel.ServerInfoRequest", Reply::Raw({info.substr(0, info.size() - 5)}),
-         {"[ERROR] RpcParser: Parse error.", ": DoProcessMessage: nullptr message"}, 0},
+         {"[ERROR] RpcParser: Parse error.", ": DoProcessMessage: nullptr message"}, 1},
         {"unknown type", "rpc.quorel.ServerInfoRequest", Reply::Envelope("rpc.quorel.TimelineUpdateResponse", ""),
-         {"Unknown message in RpcCall: rpc.quorel.TimelineUpdateResponse."}, 0},
+         {"Unknown message in RpcCall: rpc.quorel.TimelineUpdateResponse."}, 1},
         {"split reply", "rpc.quorel.ServerInfoRequest", Reply::Raw({info.substr(0, 7), info.substr(7)}),
-         {"in 2 frames", ": DoProcessMessage: nullptr message"}, 0},
+         {"in 2 frames", ": DoProcessMessage: nullptr message"}, 1},
         {"repeated reply", "rpc.quorel.ServerInfoRequest", Reply::Of(ServerInfo()).Repeated(3),
          {"=> rpc.quorel.ServerInfoResponse"}, 1},
         {"wrong reply to the session's own request", "rpc.session.KeepAliveRequest", Reply::Of(ServerInfo()),
@@ -161,6 +161,42 @@ TEST_F(RpcHostilePeerTest, OversizedNotificationsDoNotDeafenTheListener)
     EXPECT_TRUE(session->IsAuthenticated());
 }
 
+// A notification is one frame with its code: one of several frames is no notification,
+// hands no code on, and its subscription is made anew at once (with whatever the
+// publisher had queued behind it). The codes around it still arrive.
+TEST_F(RpcHostilePeerTest, NotificationOfSeveralFramesRebuildsTheSubscriptionAtOnce)
+{
+    const std::vector<std::pair<const char*, std::vector<std::string>>> rows = {
+        {"two codes in one message", {EncodeCode(2), EncodeCode(4)}},
+        {"a code and many small frames", std::vector<std::string>(1000, std::string(8, 'x'))},
+    };
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    // A long silence: only the broken message can make the subscription anew here.
+    auto session = boost::make_shared<RecordingSession>(peer.GetAddress(), milliseconds(3000), 0, &m_context, nullptr,
+                                                        milliseconds(10000), milliseconds(50), milliseconds(5000),
+                                                        milliseconds(600000));
+    LogIn(*session);
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    std::uint32_t code = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        session->ClearEvents();
+        const std::size_t subscriptions = peer.GetSubscriptionCount();
+        peer.PublishCode(code);
+        peer.PublishFrames(row.second);
+        ASSERT_TRUE(peer.WaitForSubscriptions(subscriptions + 1));
+        EXPECT_NE(-1, m_log.WaitFind("notification of several frames, subscribing anew"));
+        code += 2;
+        peer.PublishCode(code);
+        ASSERT_TRUE(session->WaitForEvent("Notification:" + std::to_string(code)));
+        EXPECT_EQ((Events{"Notification:" + std::to_string(code - 2), "Notification:" + std::to_string(code)}),
+                  session->Events());
+        code += 2;
+    }
+    EXPECT_TRUE(session->IsAuthenticated());
+}
+
 TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
 {
     RpcTestPeer peer;
@@ -179,7 +215,9 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: ZMQ poll timeout"));
     EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.HardwareInfoRequest: dropped"));
     EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ChannelInfoRequest: dropped"));
-    EXPECT_TRUE(replies.Entries().empty());
+    // Each ends once, through its callback, without a reply.
+    ASSERT_TRUE(replies.WaitFor(3));
+    EXPECT_EQ((std::vector<std::string>{"silent:null", "queued 1:null", "queued 2:null"}), replies.Entries());
 
     session->ClearEvents();
     const std::size_t before = peer.GetRequests().size();
@@ -470,7 +508,7 @@ TEST_F(RpcHostilePeerTest, RequestInFlightWhenTheServerDiesTimesOutAndTheNextLog
     session->ClearEvents();
     LogIn(*session);
     EXPECT_TRUE(session->IsAuthenticated());
-    EXPECT_TRUE(replies.Entries().empty());
+    EXPECT_EQ((std::vector<std::string>{"in flight:null"}), replies.Entries());
 }
 
 }  // namespace

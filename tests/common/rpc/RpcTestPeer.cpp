@@ -237,6 +237,17 @@ void RpcTestPeer::Publish(const std::string& bytes)
     });
 }
 
+void RpcTestPeer::PublishFrames(const std::vector<std::string>& frames)
+{
+    Impl* impl = m_impl.get();
+    impl->Command([impl, frames] {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            zmq::message_t message(frames[i].data(), frames[i].size());
+            impl->publisher.send(message, i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+        }
+    });
+}
+
 void RpcTestPeer::PublishCode(std::uint32_t code)
 {
     Publish(EncodeCode(code));

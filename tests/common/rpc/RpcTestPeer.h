@@ -80,6 +80,8 @@ public:
     bool WaitForSubscriptions(std::size_t count, std::chrono::milliseconds timeout = DEFAULT_WAIT) const;
 
     void Publish(const std::string& bytes);
+    // One message of these frames.
+    void PublishFrames(const std::vector<std::string>& frames);
     void PublishCode(std::uint32_t code);
     void ReleaseHeld();
     // Frames to the last requester under a request id no request had.

@@ -175,12 +175,36 @@ QStringList rowNames(TimeLinePanel* panel)
 // names the client holds: those of the report, and a rename the recorder reports
 // while the day is shown, at once and as plain text, leaving the day's records, the
 // cursor and the requests alone.
-// The recorder's clock is read on the timeline service's thread: the window's
-// question returns at once, unanswered, and the answer is the scene's when it comes.
-// A recorder that is slow or mute to the question thus holds up no window.
+// The recorder's clock is read at its login, before its channels are shown: the window's
+// first question (the window of a quick replay) has the recorder's answer at once, here
+// two hours ahead of UTC, and the recorder is not asked again.
+TEST_F(TimelinePanelEndToEnd, TheFirstQuestionForTheRecordersClockHasTheLoginsAnswer)
+{
+    recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
+    config.recordDays = 2;
+    config.clockOffsetSeconds = 2 * 3600;
+    sim.reset(new recsim::RecorderSimulator(config));
+    ASSERT_TRUE(sim->Start());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string endpoint = sim->Endpoint();
+    int bias = 12345;
+    ASSERT_TRUE(panel->view()->serverTimeBias(endpoint, bias)) << "the first question had no answer";
+    const qint64 expected = sim->Now() - QDateTime::currentSecsSinceEpoch();
+    EXPECT_NEAR(double(bias), double(expected), 5.0);
+    EXPECT_NEAR(double(bias), 2.0 * 3600, 60.0);
+}
+
+// When the login could not read the recorder's clock, it is read on the timeline
+// service's thread: the window's question returns at once, unanswered, and the answer
+// is the scene's when it comes. A recorder that is slow or mute to the question thus
+// holds up no window.
 TEST_F(TimelinePanelEndToEnd, TheRecordersClockIsReadOffTheWindowsThread)
 {
+    recsim::Faults faults;
+    faults.refuseClockQueries = 1;  // the login's
+    sim->SetFaults(faults);
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(sim->GetFaults().refuseClockQueries, 0u);
     const std::string endpoint = sim->Endpoint();
     TimelineView* view = panel->view();
     int bias = 12345;

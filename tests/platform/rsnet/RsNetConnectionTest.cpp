@@ -146,6 +146,32 @@ void OnResult(const void* record, void* user)
     ++a->results;
 }
 
+// The user-rights query over every channel (all is filled here), answers to answers.
+RSNetParamRequest RightsRequest(RSNetChannelSelection& all, ParamAnswers& answers)
+{
+    all = RSNetChannelSelection{36, {}};
+    std::memset(all.mask, 0xFF, sizeof(all.mask));
+    RSNetParamRequest request{};
+    request.kind = RSNET_PARAM_USER_RIGHTS;
+    request.channelSelection = &all;
+    request.resultSize = 48;
+    request.entrySize = 272;
+    request.entryCallback = &OnEntry;
+    request.user = &answers;
+    return request;
+}
+
+// The recorder's general information (its clock), answers to answers.
+RSNetParamRequest GeneralInfoRequest(ParamAnswers& answers)
+{
+    RSNetParamRequest request{};
+    request.kind = RSNET_PARAM_GENERAL_INFO;
+    request.resultSize = sizeof(RSNetGeneralInfo);
+    request.resultCallback = &OnResult;
+    request.user = &answers;
+    return request;
+}
+
 TEST_F(RsNetConnectionTest, ParameterQueriesAnswerOnTheCallingThreadBeforeReturning)
 {
     recsim::Config config = recsim::Config::Make(2, "admin", "secret");
@@ -162,16 +188,9 @@ TEST_F(RsNetConnectionTest, ParameterQueriesAnswerOnTheCallingThreadBeforeReturn
     Session session;
     RSNetConnHandle handle = Login(session, sim);
 
-    RSNetChannelSelection all{36, {}};
-    std::memset(all.mask, 0xFF, sizeof(all.mask));
+    RSNetChannelSelection all;
     ParamAnswers rights;
-    RSNetParamRequest request{};
-    request.kind = RSNET_PARAM_USER_RIGHTS;
-    request.channelSelection = &all;
-    request.resultSize = 48;
-    request.entrySize = 272;
-    request.entryCallback = &OnEntry;
-    request.user = &rights;
+    RSNetParamRequest request = RightsRequest(all, rights);
     ASSERT_NE(RSNetQueryParam(handle, &request), 0);
     ASSERT_EQ(rights.rights.size(), 2u);
     EXPECT_EQ(rights.thread, std::this_thread::get_id());
@@ -307,11 +326,7 @@ TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
     faults.stall = true;
     m_sim.SetFaults(faults);
     ParamAnswers general;
-    RSNetParamRequest request{};
-    request.kind = RSNET_PARAM_GENERAL_INFO;
-    request.resultSize = sizeof(RSNetGeneralInfo);
-    request.resultCallback = &OnResult;
-    request.user = &general;
+    RSNetParamRequest request = GeneralInfoRequest(general);
     EXPECT_EQ(RSNetQueryParam(handle, &request), 0);
     EXPECT_EQ(general.results, 0);
     m_sim.SetFaults(recsim::Faults{});
@@ -330,6 +345,53 @@ TEST_F(RsNetConnectionTest, StalledRecorderMakesQueriesFailAfterTheTimeout)
     const auto codes = unanswered.Codes();
     EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.begin() + 4), (std::vector<uint32_t>{0, 1, 100, 3}));
     RSNetConnectionStop(&handle);
+}
+
+// A recorder far away may answer a parameter query as slowly as its login: an answer
+// just inside the login's bound (far past the connect timeout) is taken, one that never
+// comes fails at that bound, and the next query is answered again.
+TEST_F(RsNetConnectionTest, ParameterQueriesWaitAsLongAsALogin)
+{
+    RSNetTiming timing{50, 200, 200, 2000, 0};
+    RSNetSetTiming(&timing);
+    Session session;
+    RSNetConnHandle handle = Login(session, m_sim);
+    ParamAnswers general;
+    RSNetParamRequest request = GeneralInfoRequest(general);
+    recsim::Faults faults;
+    faults.answerDelayMs = 1200;
+    m_sim.SetFaults(faults);
+    EXPECT_NE(RSNetQueryParam(handle, &request), 0);
+    EXPECT_EQ(general.results, 1);
+
+    RSNetChannelSelection all;
+    ParamAnswers rights;
+    RSNetParamRequest rightsRequest = RightsRequest(all, rights);
+    faults.answerDelayMs = 0;
+    faults.ignoreUserRights = 1;
+    m_sim.SetFaults(faults);
+    EXPECT_EQ(RSNetQueryParam(handle, &rightsRequest), 0);
+    EXPECT_TRUE(rights.rights.empty());
+    EXPECT_NE(RSNetQueryParam(handle, &rightsRequest), 0);
+    EXPECT_FALSE(rights.rights.empty());
+    RSNetConnectionStop(&handle);
+}
+
+// A login its caller cannot use ends as a refused login does: no closed code, and after
+// its pause the library connects and logs in again by itself, with the same handle.
+TEST_F(RsNetConnectionTest, ReloginEndsTheLinkAsARefusedLoginDoesAndLogsInAgain)
+{
+    Session session;
+    RSNetConnHandle handle = Login(session, m_sim);
+    EXPECT_NE(RSNetConnectionRelogin(handle), 0);
+    ASSERT_TRUE(session.log.WaitFor([&] { return std::count(session.codes.begin(), session.codes.end(), 101u) == 2; }));
+    EXPECT_EQ(session.Codes(), (std::vector<uint32_t>{0, 1, 100, 101, 0, 1, 100, 101}));
+    RSNetDeviceInfo info{};
+    EXPECT_NE(RSNetGetDevInfo(handle, &info, sizeof(info)), 0);
+    const RSNetConnHandle stopped = handle;
+    RSNetConnectionStop(&handle);
+    EXPECT_EQ(RSNetConnectionRelogin(stopped), 0);
+    EXPECT_EQ(RSNetConnectionRelogin(0), 0);
 }
 
 TEST_F(RsNetConnectionTest, PtzCommandsReachTheRecorder)
