@@ -137,7 +137,7 @@ inline QString describe(const ViewInfo& info)
     for (const auto& c : sorted) {
         cameras << QStringLiteral("%1:%2/%3")
                        .arg(std::get<0>(c))
-                       .arg(QString::fromStdString(std::get<1>(c)), QString::fromStdString(std::get<2>(c)).left(8));
+                       .arg(QString::fromStdString(std::get<1>(c)), QString::fromStdString(std::get<2>(c)));
     }
     QStringList cells;
     for (const CameraLayoutCell& cell : info.layout.cells) {
