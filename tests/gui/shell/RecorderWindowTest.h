@@ -34,8 +34,8 @@ protected:
     }
 
     // A simulated recorder with four channels and the admin logged in with the window
-    // built; once the client knows the recorder's channels they are stored with every
-    // right.
+    // built; once the client knows the recorder's channels, active, they are stored with
+    // every right.
     MainWindow& withRecorder()
     {
         m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(4, kRecorderLogin, kRecorderPassword)));
@@ -51,7 +51,12 @@ protected:
             if (proxy) {
                 proxy->GetDevicesAndChannels(devices, channels);
             }
-            return channels.size() == 4 && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
+            bool active = channels.size() == 4;
+            for (const auto& entry : channels) {
+                active = active && entry.second.chan.active();
+            }
+            // A channel not yet reported active is refused by every live tile.
+            return active && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
         }));
         m_channels.resize(4);
         for (const auto& entry : channels) {

@@ -6,6 +6,7 @@
 // deleted recorder or a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
+#include "CameraPanel.h"
 #include "DeviceConnectionsEditDialog.h"
 #include "MimeHelper.h"
 #include "RecorderWindowTest.h"
@@ -120,7 +121,15 @@ TEST_F(TabRecordWindowTest, WhatATabStoresIsWhatItShowsBackInLiveAndAfterTheNext
 
 TEST_F(TabRecordWindowTest, ARecorderEditedInPlaybackLeavesThePlaybackTabAndItsRecordWhole)
 {
+    // The logins whose channels the panel has judged: counted once the panel's own
+    // handling, queued before, has run.
+    int judged = 0;
+    QObject counter;
+    QObject::connect(QuorelApplication::client(), &RsClient::channelsAddedLogged, &counter,
+                     [&] { QMetaObject::invokeMethod(&counter, [&judged] { ++judged; }, Qt::QueuedConnection); },
+                     Qt::QueuedConnection);
     MainWindow& w = withRecorder();
+    ASSERT_TRUE(waitFor([&] { return judged >= 1; }, 60000));
     CentralPanel* views = w.centralPanel();
     views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
     CamerasView* view = views->currentCamerasView();
@@ -129,13 +138,9 @@ TEST_F(TabRecordWindowTest, ARecorderEditedInPlaybackLeavesThePlaybackTabAndItsR
     ASSERT_TRUE(view->isPlaybackMode());
     ASSERT_EQ(4, view->activeChannelInfos().size());
 
-    // The panel has judged the login's channels once this, queued behind its own
-    // handling, has run.
-    bool judged = false;
-    QObject::connect(QuorelApplication::client(), &RsClient::channelsAddedLogged, &w, [&judged] { judged = true; },
-            Qt::QueuedConnection);
     const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint(), "test");
     ASSERT_TRUE(proxy);
+    const int before = judged;
     {
         DeviceConnectionsEditDialog form(&w, true, proxy->GetServerInfo());
         auto* name = form.findChild<QLineEdit*>(QStringLiteral("nameEdit"));
@@ -146,8 +151,7 @@ TEST_F(TabRecordWindowTest, ARecorderEditedInPlaybackLeavesThePlaybackTabAndItsR
         ASSERT_TRUE(save->isEnabled());
         save->click();
     }
-    ASSERT_TRUE(waitFor([&] { return judged; }, 60000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return judged > before; }, 60000));
 
     EXPECT_TRUE(view->isPlaybackMode());
     EXPECT_EQ(4, view->activeChannelInfos().size());
@@ -170,25 +174,29 @@ TEST_F(TabRecordWindowTest, TheOnlyTabClosedInPlaybackStartsNoOldStreamAndStores
     clickModeButton(w, "playbackButton");
     ASSERT_TRUE(view->isPlaybackLimitActive());
 
-    const size_t mark = m_sim->Previews().All().size();
+    // A tile given a channel of a connected recorder starts its stream.
+    QList<boost::uuids::uuid> started;
+    QObject watch;
+    for (int i = 0; i < kViewTileCount; ++i) {
+        QObject::connect(view->cameraAt(i), &CameraPanel::assigned, &watch,
+                         [&started](std::string, boost::uuids::uuid id) { started.append(id); });
+    }
     chooseInTabMenu(w, 0, QStringLiteral("Close"));
     ASSERT_EQ(1, views->count());
-    view = views->currentCamerasView();
+    ASSERT_EQ(view, views->currentCamerasView());
     ASSERT_TRUE(view->isLiveMode());
     ASSERT_TRUE(view->activeChannelInfos().isEmpty());
+    EXPECT_TRUE(started.isEmpty()) << started.size() << " streams started and stopped";
 
-    // The camera placed next is the first stream the recorder is asked for.
+    // What is placed next is stored.
     views->addChannelsToCurrentView({channel(1), channel(2)});
-    ASSERT_TRUE(waitFor([&] { return m_sim->Previews().All().size() >= mark + 2; }, 60000));
-    const std::vector<recsim::StreamEntry> all = m_sim->Previews().All();
-    for (size_t i = mark; i < all.size(); ++i) {
-        EXPECT_TRUE(all[i].channel == 1 || all[i].channel == 2) << "a preview of channel " << all[i].channel;
-    }
+    EXPECT_EQ((QList<boost::uuids::uuid>{channel(1).id, channel(2).id}), started);
     EXPECT_EQ(QStringLiteral("3:2"), stored(false));
     EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    const QString placed = storedtabs::describe(view->viewInfo());
     ASSERT_NO_FATAL_FAILURE(relogin());
-    EXPECT_EQ(2, views->currentCamerasView()->activeChannelInfos().size());
-    EXPECT_EQ(9, views->currentCamerasView()->shownLayout().cellsCount());
+    EXPECT_EQ(placed, storedtabs::describe(views->currentCamerasView()->viewInfo()));
+    EXPECT_TRUE(waitFor([&] { return views->currentCamerasView()->activeChannelInfos().size() == 2; }));
 }
 
 TEST_F(TabRecordWindowTest, ADeletedRecorderLeavesNoTileLineRecordOrBookmarkBehind)
