@@ -58,6 +58,7 @@ APP_ROLE="${QUOREL_DB_USER:-quorel_app}"
 TEST_ROLE="quorel_test"
 TEST_PWFILE="$PGROOT/test-role.password"
 SCHEMA="$(cd "$(dirname "$0")/.." && pwd)/resources/database/schema.sql"
+ORPHANS="$(cd "$(dirname "$0")/.." && pwd)/resources/database/orphans.sql"
 
 die() {
   echo "db: $*" >&2
@@ -287,6 +288,8 @@ SQL
     { printf 'SET ROLE "%s";\n' "$APP_ROLE"; cat "$SCHEMA"; } | run_psql -d "$DBNAME" --single-transaction
     echo "db: schema applied"
   fi
+  # What removed views left behind in a database of an older version.
+  { printf 'SET ROLE "%s";\n' "$APP_ROLE"; cat "$ORPHANS"; } | run_psql -d "$DBNAME" --single-transaction >/dev/null
   if [ "$(query "$DBNAME" "SELECT count(*) FROM public.\"Users\" WHERE username = 'admin'")" = "0" ]; then
     local password="${QUOREL_ADMIN_PASSWORD:-}" generated=0 hash
     if [ -z "$password" ]; then

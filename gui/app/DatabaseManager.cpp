@@ -1339,9 +1339,24 @@ bool DatabaseManager::updateView(int viewId, const ViewRecord& view)
 
 bool DatabaseManager::deleteView(int viewId)
 {
+    // The view leaves with its cameras and its own layout: nothing of it stays behind.
+    Transaction tx;
     QSqlQuery q;
-    return run(q, QStringLiteral("DELETE FROM public.\"Views\" as v  WHERE v.\"id\"= :viewid"),
-               {{":viewid", viewId}});
+    if (!deleteViewCameras(viewId)
+        || !run(q,
+                QStringLiteral("DELETE FROM public.\"ViewLayoutCells\" as vlc WHERE vlc.\"LayoutId\" IN "
+                               "( SELECT lay.\"id\" FROM public.\"ViewLayouts\" as lay "
+                               "WHERE lay.\"ViewId\"= :viewid AND NOT lay.\"IsTemplate\" )"),
+                {{":viewid", viewId}})
+        || !run(q,
+                QStringLiteral("DELETE FROM public.\"ViewLayouts\" as lay "
+                               "WHERE lay.\"ViewId\"= :viewid AND NOT lay.\"IsTemplate\""),
+                {{":viewid", viewId}})
+        || !run(q, QStringLiteral("DELETE FROM public.\"Views\" as v  WHERE v.\"id\"= :viewid"),
+                {{":viewid", viewId}})) {
+        return tx.rollback();
+    }
+    return tx.commit();
 }
 
 bool DatabaseManager::renameView(int viewId, const QString& name)
@@ -1479,6 +1494,15 @@ bool DatabaseManager::loadViewCameras(int viewId, QList<ViewCameraRecord>& camer
         cameras.append(c);
     }
     return true;
+}
+
+bool DatabaseManager::deleteServerViewCameras(int userId, const QString& endpoint)
+{
+    QSqlQuery q;
+    return run(q,
+               QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc USING public.\"Views\" as v "
+                              "WHERE vc.\"ViewId\" = v.\"id\" AND v.\"UserId\"= :userid AND vc.endpoint = :endpoint"),
+               {{":userid", userId}, {":endpoint", text(endpoint)}});
 }
 
 bool DatabaseManager::deleteViewCameras(int viewId)

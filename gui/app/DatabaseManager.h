@@ -137,6 +137,8 @@ public:
     static int insertViewCamera(int viewId, const ViewCameraRecord& camera);
     static bool loadViewCameras(int viewId, QList<ViewCameraRecord>& cameras);
     static bool deleteViewCameras(int viewId);
+    // Every camera of a recorder in the user's tabs, monitors and bookmarks.
+    static bool deleteServerViewCameras(int userId, const QString& endpoint);
 
     // Conversions between the stored and the shown form of a view.
     static ViewRecord viewRecordFromInfo(const ViewInfo& view);

@@ -225,6 +225,16 @@ bool UserSession::removeView(bool bookmark, const QUuid& uuid)
     return true;
 }
 
+bool UserSession::removeServerFromViews(const QString& endpoint)
+{
+    if (!isLogged() || !DatabaseManager::deleteServerViewCameras(m_userId, endpoint)) {
+        return false;
+    }
+    reloadViews(false);
+    reloadViews(true);
+    return true;
+}
+
 bool UserSession::renameView(bool bookmark, const QUuid& uuid, const QString& name)
 {
     const int id = viewId(bookmark, uuid);

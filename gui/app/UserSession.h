@@ -71,6 +71,8 @@ public:
     bool removeView(bool bookmark, const QUuid& uuid);
     bool renameView(bool bookmark, const QUuid& uuid, const QString& name);
     bool updateView(bool bookmark, const QUuid& uuid, const ViewInfo& view);
+    // A deleted recorder's channels leave every stored view of the user.
+    bool removeServerFromViews(const QString& endpoint);
     bool setViewTabIndex(const QUuid& uuid, int index);
     bool setCurrentViewIndex(int index);
     bool findView(bool bookmark, const QUuid& uuid, ViewRecord& out) const;

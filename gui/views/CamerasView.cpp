@@ -1503,26 +1503,69 @@ void CamerasView::saveLiveState(const QString& from)
                 from.toStdString());
 }
 
+ViewInfo CamerasView::liveSnapshot() const
+{
+    // The snapshot brings back the tiles and the layout; a name the tab got meanwhile
+    // (renamed, or saved as a bookmark, whose id and flag the restore leaves alone) stays.
+    ViewInfo info = m_liveState;
+    info.name = name();
+    info.cameraMode = 0;
+    // An independent monitor's tab comes back as its window shows it.
+    if (isIndependentMonitorState() && m_monitor) {
+        const ViewInfo monitorInfo = m_monitor->viewInfo();
+        info.layout = monitorInfo.layout;
+        info.cameras = monitorInfo.cameras;
+        info.expandedCameraIndex = monitorInfo.expandedCameraIndex;
+    }
+    return info;
+}
+
+ViewInfo CamerasView::liveViewInfo() const
+{
+    ViewInfo now = viewInfo();
+    // A view that never left live (an additional monitor switched with the rest) has no snapshot.
+    if (m_cameraMode != 1 || m_liveState.layout.resolution <= 0) {
+        return now;
+    }
+    const ViewInfo live = liveSnapshot();
+    now.layout = live.layout;
+    now.cameras = live.cameras;
+    now.expandedCameraIndex = live.expandedCameraIndex;
+    now.cameraMode = 0;
+    for (ViewCameraInfo& camera : now.cameras) {
+        camera.streamMode = 0;
+    }
+    return now;
+}
+
+void CamerasView::clearLiveStateCameras()
+{
+    m_liveState.cameras.clear();
+    m_liveState.expandedCameraIndex = -1;
+}
+
+void CamerasView::removeServerChannels(const std::string& endpoint)
+{
+    auto ofServer = [&endpoint](const ViewCameraInfo& camera) { return camera.channel.endpoint == endpoint; };
+    m_liveState.cameras.erase(std::remove_if(m_liveState.cameras.begin(), m_liveState.cameras.end(), ofServer),
+                              m_liveState.cameras.end());
+    m_expandedState.cameras.erase(
+        std::remove_if(m_expandedState.cameras.begin(), m_expandedState.cameras.end(), ofServer),
+        m_expandedState.cameras.end());
+    for (CameraEntry* entry : m_cameras) {
+        if (entry->camera->isAssigned() && entry->camera->channel().endpoint == endpoint) {
+            removeCamera(entry->camera);
+        }
+    }
+}
+
 void CamerasView::restoreLiveState(const QString& from)
 {
     Logger::Log(LOG_INFO, kPlaybackLimitClass, "restoreLiveState: cameras=%d [from %s]", m_liveState.cameras.size(),
                 from.toStdString());
     const bool blocked = blockSignals(true);
-    ViewInfo monitorInfo;
-    if (m_monitor) {
-        monitorInfo = m_monitor->viewInfo();
-    }
+    const ViewInfo info = liveSnapshot();
     clear(false);
-    // The snapshot brings back the tiles and the layout; a name the tab got meanwhile
-    // (renamed, or saved as a bookmark, whose id and flag the restore leaves alone) stays.
-    ViewInfo info = m_liveState;
-    info.name = name();
-    if (isIndependentMonitorState() && m_monitor) {
-        info.layout = monitorInfo.layout;
-        info.cameras = monitorInfo.cameras;
-        info.expandedCameraIndex = monitorInfo.expandedCameraIndex;
-        info.cameraMode = 0;
-    }
     restore(info, false);
     blockSignals(blocked);
     doUpdateActiveChannels(QStringLiteral("restoreLiveState"));

@@ -136,6 +136,16 @@ public:
     void saveLiveState(const QString& from);
     void restoreLiveState(const QString& from);
     ViewInfo liveState() const { return m_liveState; }
+    // What the tab shows once it is live again, under the name, id and place it has
+    // now: the view itself while live, the live snapshot in playback. This is what a
+    // tab stores, so that a change made in playback lasts only until LIVE.
+    ViewInfo liveViewInfo() const;
+    // The live snapshot keeps its layout and loses its channels: the tab comes back
+    // to live empty.
+    void clearLiveStateCameras();
+    // A recorder that is gone: its channels leave the tiles, the live snapshot and
+    // the expanded snapshot.
+    void removeServerChannels(const std::string& endpoint);
     void suspend(bool withMonitor, const QString& dbgFrom);
     void resume(bool withMonitor, const QString& dbgFrom);
     CamerasView* monitor() const { return m_monitor.data(); }
@@ -204,6 +214,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The live snapshot as the way back to live restores it.
+    ViewInfo liveSnapshot() const;
+
     struct CameraEntry {
         CameraPanel* camera = nullptr;
         ViewCameraInfo info;

@@ -79,6 +79,8 @@ CentralPanel::CentralPanel(boost::weak_ptr<UiController> controller, QWidget* pa
     setScreens(new MonitorScreens(this));
     if (RsClient* client = CameraPanelHost::client()) {
         connect(client, &RsClient::serverLogged, this, &CentralPanel::onServerLoggedIn);
+        connect(client, &RsClient::channelsAddedLogged, this, &CentralPanel::onChannelsLogged);
+        connect(client, &RsClient::serverRemoved, this, &CentralPanel::onServerRemoved, Qt::QueuedConnection);
     }
     connect(this, &CentralPanel::newMonitorRequested, this, &CentralPanel::addNewMonitor, Qt::QueuedConnection);
 
@@ -532,7 +534,7 @@ CamerasView* CentralPanel::doAddCamerasView(ViewInfo info, bool restoring, bool 
     }
     LOG_ASSERT(!view->id().isNull());
     if (save && isUserLogged()) {
-        userSession()->addView(false, view->viewInfo());
+        userSession()->addView(false, view->liveViewInfo());
     }
     m_adding = false;
     return view;
@@ -643,11 +645,13 @@ CamerasView* CentralPanel::restoreView(bool save, ViewInfo info)
 void CentralPanel::saveViewToDatabase(CamerasView* view, QString dbgFrom)
 {
     UserSession* session = userSession();
-    if (!controller() || !view || m_restoring || m_adding || view->isPlaybackLimitActive() || !session
-        || !session->isReady() || view->isAlarmViewState()) {
+    // A tab stores what it shows in live: in playback its live snapshot, whatever the
+    // pages or the changes made there show meanwhile.
+    if (!controller() || !view || m_restoring || m_adding || !session || !session->isReady()
+        || view->isAlarmViewState()) {
         return;
     }
-    if (!session->updateView(false, view->id(), view->viewInfo())) {
+    if (!session->updateView(false, view->id(), view->liveViewInfo())) {
         Logger::Log(LOG_DEBUG, LOG_CLASS, "saveViewToDatabase: %s not stored (%s)", text(view->name()), text(dbgFrom));
     }
 }
@@ -877,16 +881,49 @@ void CentralPanel::setPlaybackChannels(QString dbgFrom)
 
 void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
 {
+    // The playback tab's channels are judged once the login's channels have reached
+    // the session (onChannelsLogged): until then a channel of the recorder has no
+    // record there and would count as one without rights.
     if (CamerasView* view = currentCamerasView()) {
-        if (view->isPlaybackMode()) {
-            removePlaybackCamerasWithNoRights(view);
-        }
         if (CameraPanel* selected = view->selectedCamera()) {
             emit cameraSelected(selected);
         }
     }
     removeExportChannelsWithNoRights();
     restoreTimelineOnLoggedIn(serverInfo);
+}
+
+void CentralPanel::onChannelsLogged(ChannelFullIdList)
+{
+    CamerasView* view = currentCamerasView();
+    if (view && view->isPlaybackMode()) {
+        removePlaybackCamerasWithNoRights(view);
+    }
+}
+
+void CentralPanel::onServerRemoved(std::string endpoint, bool permanently)
+{
+    RsClient* client = CameraPanelHost::client();
+    // An edited recorder is removed and added again under its endpoint: it is still known.
+    if (!permanently || !client || client->GetServerProxy(endpoint, "CentralPanel::onServerRemoved")) {
+        return;
+    }
+    QList<CamerasView*> views = m_additionalMonitors;
+    for (int i = 0; i < count(); ++i) {
+        if (CamerasView* view = camerasViewAt(i)) {
+            views.append(view);
+        }
+    }
+    for (CamerasView* view : views) {
+        view->removeServerChannels(endpoint);
+        if (CamerasView* mon = view->monitor()) {
+            mon->removeServerChannels(endpoint);
+        }
+        saveViewToDatabase(view, QStringLiteral("CentralPanel::onServerRemoved"));
+    }
+    if (UserSession* session = userSession()) {
+        session->removeServerFromViews(QString::fromStdString(endpoint));
+    }
 }
 
 void CentralPanel::restoreTimelineOnLoggedIn(ServerInfo serverInfo)
@@ -1098,10 +1135,11 @@ void CentralPanel::clearLastView()
         addLiveOrPlaybackTab(true);
         return;
     }
-    // Live first: the way back to live brings the tiles it had before playback, and
-    // the cleared tab is to stay empty.
-    doSetLiveView(view);
+    // Emptied first, and its live snapshot too: the way back to live then starts no
+    // stream of the tiles it had before playback, and the cleared tab stays empty.
     view->clear(false);
+    view->clearLiveStateCameras();
+    doSetLiveView(view);
     const QString name = QStringLiteral("%1 %2").arg(tr("View")).arg(++m_viewCounter);
     view->setName(name, false);
     emit viewRenamed(indexOf(view), name);
@@ -1737,7 +1775,7 @@ void CentralPanel::saveBookmarkView(int index, QString name)
         view->setName(name, false);
         emit viewRenamed(index, name);
     }
-    ViewInfo info = view->viewInfo();
+    ViewInfo info = view->liveViewInfo();
     info.name = name;
     info.monitorType = independent ? MONITOR_INDEPENDENT : MONITOR_NONE;
     info.monitorScreenIndex = view->monitorWindowScreenIndex();
@@ -1754,7 +1792,7 @@ void CentralPanel::saveBookmarkView(int index, QString name)
         view->setBookmark(true);
         view->setId(info.uuid);
         session->removeView(false, oldId);
-        ViewInfo tab = view->viewInfo();
+        ViewInfo tab = view->liveViewInfo();
         tab.tabIndex = index;
         session->addView(false, tab);
         session->setViewTabIndex(tab.uuid, index);

@@ -142,6 +142,8 @@ public slots:
     void addChannelsToCurrentView(QList<ChannelInfo> channels);
     void setPlaybackChannels(QString dbgFrom);
     void onServerLoggedIn(ServerInfo serverInfo);
+    void onChannelsLogged(ChannelFullIdList loggedChannels);
+    void onServerRemoved(std::string endpoint, bool permanently);
     void restoreTimelineOnLoggedIn(ServerInfo serverInfo);
 
 signals:

@@ -519,6 +519,75 @@ TEST_F(DatabaseTest, ViewsAreInsertedUpdatedAndDeletedWithTheirLayoutAndCameras)
     EXPECT_TRUE(m_shown.empty());
 }
 
+// What a removed view, a deleted recorder or an older version left behind goes; what
+// belongs to the views that stay is untouched.
+TEST_F(DatabaseTest, NothingOfARemovedViewOrRecorderStaysBehind)
+{
+    const int u = addUserRow(QStringLiteral("u"));
+    const int other = addUserRow(QStringLiteral("other"));
+    const ViewInfo gone = sampleView(QStringLiteral("gone"), 3);
+    const ViewInfo kept = sampleView(QStringLiteral("kept"), 2);
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, gone));
+    ASSERT_TRUE(DatabaseManager::insertView(u, true, kept));
+    ASSERT_TRUE(DatabaseManager::insertView(other, false, kept));
+    const auto rowsOf = [&](int viewId) {
+        return count(QStringLiteral("ViewCameras"), QStringLiteral("WHERE \"ViewId\" = %1").arg(viewId))
+            + count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"ViewId\" = %1").arg(viewId))
+            + count(QStringLiteral("ViewLayoutCells"),
+                    QStringLiteral("WHERE \"LayoutId\" IN (SELECT id FROM public.\"ViewLayouts\" WHERE \"ViewId\" = %1)")
+                        .arg(viewId));
+    };
+    const int goneId = DatabaseManager::viewId(u, false, gone.uuid);
+    const int keptId = DatabaseManager::viewId(u, true, kept.uuid);
+    const int otherId = DatabaseManager::viewId(other, false, kept.uuid);
+    ASSERT_EQ(3 + 1 + 1, rowsOf(goneId));
+    const int keptRows = rowsOf(keptId);
+    ASSERT_EQ(2 + 1 + 1, keptRows);
+
+    ASSERT_TRUE(DatabaseManager::deleteView(goneId));
+    EXPECT_EQ(0, rowsOf(goneId));
+    EXPECT_EQ(keptRows, rowsOf(keptId));
+    EXPECT_EQ(keptRows, rowsOf(otherId));
+
+    // A recorder deleted: its cameras leave the user's views, tabs and bookmarks alike,
+    // and nobody else's.
+    ViewInfo mixed = sampleView(QStringLiteral("mixed"), 2);
+    mixed.cameras[1].channel = makeChannel("tcp://10.0.0.7:8000", "cam x");
+    ASSERT_TRUE(DatabaseManager::insertView(u, false, mixed));
+    ASSERT_TRUE(DatabaseManager::deleteServerViewCameras(u, QStringLiteral("tcp://10.0.0.9:8000")));
+    EXPECT_EQ(0, count(QStringLiteral("ViewCameras"), QStringLiteral("WHERE \"ViewId\" = %1").arg(keptId)));
+    EXPECT_EQ(QStringLiteral("tcp://10.0.0.7:8000"),
+              TestDatabase::scalar(QStringLiteral("SELECT string_agg(endpoint, '|') FROM public.\"ViewCameras\" "
+                                                  "WHERE \"ViewId\" = %1")
+                                       .arg(DatabaseManager::viewId(u, false, mixed.uuid)))
+                  .toString());
+    EXPECT_EQ(2, count(QStringLiteral("ViewCameras"), QStringLiteral("WHERE \"ViewId\" = %1").arg(otherId)));
+
+    // Rows an older version left: the sweep run at set-up takes them and nothing else.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Views\" WHERE id = %1").arg(otherId)));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("INSERT INTO public.\"ViewLayoutCells\" VALUES (DEFAULT, 9999, 1, 1, 1, 1)")));
+    const int templates = count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"IsTemplate\""));
+    const int before = count(QStringLiteral("ViewCameras")) + count(QStringLiteral("ViewLayouts"))
+        + count(QStringLiteral("ViewLayoutCells"));
+    QFile sweep(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/orphans.sql"));
+    ASSERT_TRUE(sweep.open(QIODevice::ReadOnly));
+    QSqlQuery q;
+    ASSERT_TRUE(q.exec(QString::fromUtf8(sweep.readAll()))) << q.lastError().text().toStdString();
+    EXPECT_EQ(0, rowsOf(otherId));
+    EXPECT_EQ(0, count(QStringLiteral("ViewLayoutCells"), QStringLiteral("WHERE \"LayoutId\" = 9999")));
+    EXPECT_EQ(before - keptRows - 1, count(QStringLiteral("ViewCameras")) + count(QStringLiteral("ViewLayouts"))
+                                         + count(QStringLiteral("ViewLayoutCells")));
+    EXPECT_EQ(templates, count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"IsTemplate\"")));
+    QMap<QUuid, ViewRecord> views;
+    ASSERT_TRUE(DatabaseManager::loadTabViews(u, views));
+    ASSERT_EQ(1, views.size());
+    EXPECT_EQ(1, views.first().cameras.size());
+    EXPECT_EQ(1, views.first().layout.cells.size());
+    ASSERT_TRUE(DatabaseManager::loadBookmarkViews(u, views));
+    ASSERT_EQ(1, views.size());
+    EXPECT_EQ(1, views.first().layout.cells.size());
+}
+
 TEST_F(DatabaseTest, DeletingATemplateLeavesSavedViewsIntactAndBadRowsAreSkipped)
 {
     const int u = addUserRow(QStringLiteral("u"));

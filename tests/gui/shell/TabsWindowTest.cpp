@@ -25,7 +25,7 @@
 #include "TimelineControl.h"
 #include "TimelineScene.h"
 #include "TimelineView.h"
-#include "WindowTestSupport.h"
+#include "RecorderWindowTest.h"
 
 #include <QBitmap>
 #include <QComboBox>
@@ -56,71 +56,9 @@ public:
     int screenOf(const QWidget*) const override { return 0; }
 };
 
-class TabsWindowTest : public WindowTest
+class TabsWindowTest : public RecorderWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        WindowTest::TearDown();
-        m_sim.reset();
-    }
-
-    // A simulated recorder with four channels and the admin logged in with the window
-    // built; once the client knows the recorder's channels they are stored with every
-    // right.
-    MainWindow& withRecorder()
-    {
-        m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(4, kRecorderLogin, kRecorderPassword)));
-        EXPECT_TRUE(m_sim->Start());
-        storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
-        MainWindow& w = loggedIn();
-        const std::string endpoint = m_stored.device.endpoint().toStdString();
-        std::map<boost::uuids::uuid, DeviceInfo> devices;
-        std::map<boost::uuids::uuid, ChannelInfo> channels;
-        EXPECT_TRUE(waitFor([&] {
-            const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint, "test");
-            channels.clear();
-            if (proxy) {
-                proxy->GetDevicesAndChannels(devices, channels);
-            }
-            return channels.size() == 4 && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
-        }));
-        m_channels.resize(4);
-        for (const auto& entry : channels) {
-            m_channels[entry.second.chan.index()] = entry.second;
-        }
-        for (int i = 0; i < 4; ++i) {
-            ChannelRecord record;
-            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
-            record.name = QStringLiteral("C%1").arg(i);
-            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
-            int id = -1;
-            EXPECT_TRUE(DatabaseManager::insertChannel(m_stored.device.id, record, id));
-            m_stored.channelIds.push_back(id);
-        }
-        m_controller->userSession()->updateUserDevices(false);
-        return w;
-    }
-
-    ChannelInfo channel(int i) const { return m_channels.at(i); }
-
-    // For the next case of a table: no window, no recorder, a fresh database.
-    void restart()
-    {
-        TearDown();
-        m_stored = StoredRecorder();
-        m_channels.clear();
-        SetUp();
-    }
-
-    void revoke(int i, const char* right)
-    {
-        ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"%1\" = false WHERE id = %2")
-                                          .arg(QLatin1String(right))
-                                          .arg(m_stored.channelIds[i])));
-        m_controller->userSession()->updateUserDevices(false);
-    }
-
     int storedTabs(const QString& where = QString())
     {
         return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT \"IsBookmark\"%1")
@@ -138,10 +76,6 @@ protected:
     }
 
     ExportView* exportTab(MainWindow& w) { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()); }
-
-    std::unique_ptr<recsim::RecorderSimulator> m_sim;
-    StoredRecorder m_stored;
-    std::vector<ChannelInfo> m_channels;
 };
 
 template <typename T>
@@ -454,37 +388,6 @@ TEST_F(TabsWindowTest, AServerLoginTakesAwayTheChannelsThatLostPlaybackOrExport)
     EXPECT_TRUE(ids(tab->channels()).contains(channel(1).GetFullId()));
 }
 
-namespace {
-
-// The entry of the tab menu chosen on the tab at index, with the name dialog answered.
-void chooseInTabMenu(MainWindow& w, int index, const QString& entry, const QString& answer = QString())
-{
-    TabPanel* tabs = w.tabPanel();
-    ModalRunner::ScopedMenuHook menuHook([&](QMenu& menu, const QPoint&) -> QAction* {
-        for (QAction* a : menu.actions()) {
-            if (a->isVisible() && a->text() == entry) {
-                return a;
-            }
-        }
-        ADD_FAILURE() << "no entry " << entry.toStdString();
-        return nullptr;
-    });
-    ModalRunner::ScopedDialogHook dialogHook([&](QDialog& d) {
-        d.findChild<QLineEdit*>()->setText(answer);
-        d.accept();
-        return static_cast<int>(QDialog::Accepted);
-    });
-    tabs->showTabContextMenu(tabs->tabBar()->tabRect(index).center());
-}
-
-void clickModeButton(MainWindow& w, const char* name)
-{
-    auto* button = w.menuPanel()->findChild<QPushButton*>(QLatin1String(name));
-    ASSERT_NE(nullptr, button) << name;
-    button->click();
-}
-
-}  // namespace
 
 TEST_F(TabsWindowTest, ANameGivenInPlaybackOutlivesTheWayBackToLiveASaveAndTheNextLogin)
 {

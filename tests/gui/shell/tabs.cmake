@@ -6,3 +6,12 @@ quorel_add_test(NAME test_shell_tabs
   TIMEOUT 600)
 target_include_directories(test_shell_tabs PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_tabs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+
+# What a tab stores against what it shows back in live, and what removed views and
+# deleted recorders leave behind; the same window, recorders and database.
+quorel_add_test(NAME test_shell_tab_record
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TabRecordWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
+  LIBS gui_window recorder_sim Qt5::Test
+  TIMEOUT 600)
+target_include_directories(test_shell_tab_record PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
+set_target_properties(test_shell_tab_record PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})

@@ -1,0 +1,238 @@
+// What a tab stores, through the main window against a simulated recorder and the
+// test database: a tab stores what it shows in live, so that what the operator gets
+// back after LIVE, a logout and a login is what was stored, whatever was changed in
+// playback; a recorder edited in playback leaves the playback tab whole; the only tab
+// closed in playback starts none of its old streams and stores what follows; and a
+// deleted recorder or a closed tab leaves nothing behind.
+
+#include "CameraLayoutPanel.h"
+#include "CameraPanel.h"
+#include "DeviceConnectionsEditDialog.h"
+#include "MimeHelper.h"
+#include "RecorderWindowTest.h"
+#include "TimeLinePanel.h"
+#include "TimelineScene.h"
+#include "TimelineView.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class TabRecordWindowTest : public RecorderWindowTest
+{
+protected:
+    std::string endpoint() const { return m_stored.device.endpoint().toStdString(); }
+
+    // The stored cameras and the grid size of the user's views of one kind.
+    static QString stored(bool bookmark)
+    {
+        return TestDatabase::scalar(
+                   QStringLiteral("SELECT string_agg(l.\"Resolution\" || ':' || (SELECT count(*) FROM "
+                                  "public.\"ViewCameras\" c WHERE c.\"ViewId\" = v.id), '|' ORDER BY v.id) "
+                                  "FROM public.\"Views\" v JOIN public.\"ViewLayouts\" l ON l.id = v.\"ViewLayoutId\" "
+                                  "WHERE v.\"IsBookmark\" = %1")
+                       .arg(bookmark ? QStringLiteral("true") : QStringLiteral("false")))
+            .toString();
+    }
+
+    void relogin()
+    {
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    }
+};
+
+std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
+{
+    // As the explorer's tree gives it.
+    return std::unique_ptr<QMimeData>(createChannelMimeData(channel, 0));
+}
+
+}  // namespace
+
+TEST_F(TabRecordWindowTest, WhatATabStoresIsWhatItShowsBackInLiveAndAfterTheNextLogin)
+{
+    const struct {
+        const char* what;
+        std::function<void(MainWindow&, CamerasView*)> inPlayback;
+        const char* bookmarks;  // stored after the step
+    } cases[] = {
+        {"1x1 chosen",
+         [](MainWindow& w, CamerasView*) {
+             emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
+         },
+         ""},
+        {"a camera dropped on the empty tile",
+         [this](MainWindow&, CamerasView* view) {
+             const auto drag = explorerDrag(channel(3));
+             ASSERT_TRUE(view->dropChannelData(view->cameraAt(3), drag.get(), QStringLiteral("test"), true));
+             ASSERT_EQ(4, view->activeChannelInfos().size());
+         },
+         ""},
+        {"a tile emptied", [](MainWindow&, CamerasView* view) { view->removeCameraAt(0); }, ""},
+        {"1x1 chosen, then saved as a bookmark",
+         [](MainWindow& w, CamerasView* view) {
+             emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
+             ASSERT_EQ(1, view->shownLayout().cellsCount());
+             chooseInTabMenu(w, 0, QStringLiteral("SAVE"), QStringLiteral("Gate"));
+         },
+         "2:3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        // A 2x2 tab with three cameras and its last tile empty.
+        views->addChannelsToCurrentView({channel(0), channel(1), channel(2)});
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        ASSERT_EQ(4, view->shownLayout().cellsCount());
+        ViewInfo before = view->viewInfo();
+        ASSERT_EQ(QStringLiteral("2:3"), stored(false));
+
+        clickModeButton(w, "playbackButton");
+        ASSERT_TRUE(view->isPlaybackMode());
+        ASSERT_NO_FATAL_FAILURE(c.inPlayback(w, view));
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+        EXPECT_EQ(QStringLiteral("2:3"), stored(false));
+        EXPECT_EQ(QLatin1String(c.bookmarks), stored(true));
+        before.name = view->name();
+
+        clickModeButton(w, "liveButton");
+        ASSERT_TRUE(view->isLiveMode());
+        EXPECT_EQ(storedtabs::describe(before), storedtabs::describe(view->viewInfo()));
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+        ASSERT_NO_FATAL_FAILURE(relogin());
+        ASSERT_EQ(1, views->count());
+        EXPECT_EQ(storedtabs::describe(before), storedtabs::describe(views->currentCamerasView()->viewInfo()));
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+        // A tab closed goes with its cameras and its layout.
+        addCamerasTab(views, QStringLiteral("Other"));
+        chooseInTabMenu(w, 0, QStringLiteral("Close"));
+        ASSERT_EQ(1, views->count());
+        EXPECT_EQ(0, storedtabs::orphanRows());
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+        restart();
+    }
+}
+
+TEST_F(TabRecordWindowTest, ARecorderEditedInPlaybackLeavesThePlaybackTabAndItsRecordWhole)
+{
+    // The logins whose channels the panel has judged: counted once the panel's own
+    // handling, queued before, has run.
+    int judged = 0;
+    QObject counter;
+    QObject::connect(QuorelApplication::client(), &RsClient::channelsAddedLogged, &counter,
+                     [&] { QMetaObject::invokeMethod(&counter, [&judged] { ++judged; }, Qt::QueuedConnection); },
+                     Qt::QueuedConnection);
+    MainWindow& w = withRecorder();
+    ASSERT_TRUE(waitFor([&] { return judged >= 1; }, 60000));
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(view->isPlaybackMode());
+    ASSERT_EQ(4, view->activeChannelInfos().size());
+
+    const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint(), "test");
+    ASSERT_TRUE(proxy);
+    const int before = judged;
+    {
+        DeviceConnectionsEditDialog form(&w, true, proxy->GetServerInfo());
+        auto* name = form.findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+        ASSERT_NE(nullptr, name);
+        name->setText(QStringLiteral("Sim renamed"));
+        auto* save = form.findChild<QPushButton*>(QStringLiteral("okButton"));
+        ASSERT_NE(nullptr, save);
+        ASSERT_TRUE(save->isEnabled());
+        save->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return judged > before; }, 60000));
+
+    EXPECT_TRUE(view->isPlaybackMode());
+    EXPECT_EQ(4, view->activeChannelInfos().size());
+    EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    clickModeButton(w, "liveButton");
+    EXPECT_EQ(4, view->activeChannelInfos().size());
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+}
+
+TEST_F(TabRecordWindowTest, TheOnlyTabClosedInPlaybackStartsNoOldStreamAndStoresWhatFollows)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    // 3x3 pages under the playback limit of 4.
+    emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_EQ(9, view->shownLayout().cellsCount());
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(view->isPlaybackLimitActive());
+
+    // A tile given a channel of a connected recorder starts its stream.
+    QList<boost::uuids::uuid> started;
+    QObject watch;
+    for (int i = 0; i < kViewTileCount; ++i) {
+        QObject::connect(view->cameraAt(i), &CameraPanel::assigned, &watch,
+                         [&started](std::string, boost::uuids::uuid id) { started.append(id); });
+    }
+    chooseInTabMenu(w, 0, QStringLiteral("Close"));
+    ASSERT_EQ(1, views->count());
+    ASSERT_EQ(view, views->currentCamerasView());
+    ASSERT_TRUE(view->isLiveMode());
+    ASSERT_TRUE(view->activeChannelInfos().isEmpty());
+    EXPECT_TRUE(started.isEmpty()) << started.size() << " streams started and stopped";
+
+    // What is placed next is stored.
+    views->addChannelsToCurrentView({channel(1), channel(2)});
+    EXPECT_EQ((QList<boost::uuids::uuid>{channel(1).id, channel(2).id}), started);
+    EXPECT_EQ(QStringLiteral("3:2"), stored(false));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    const QString placed = storedtabs::describe(view->viewInfo());
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    EXPECT_EQ(placed, storedtabs::describe(views->currentCamerasView()->viewInfo()));
+    EXPECT_TRUE(waitFor([&] { return views->currentCamerasView()->activeChannelInfos().size() == 2; }));
+}
+
+TEST_F(TabRecordWindowTest, ADeletedRecorderLeavesNoTileLineRecordOrBookmarkBehind)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1)});
+    chooseInTabMenu(w, 0, QStringLiteral("SAVE"), QStringLiteral("Gate"));
+    CamerasView* gate = views->currentCamerasView();
+    addCamerasTab(views, QStringLiteral("Yard"));
+    views->addChannelsToCurrentView({channel(2), channel(3)});
+    CamerasView* yard = views->currentCamerasView();
+    ASSERT_NE(gate, yard);
+    yard->selectCamera(0);
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(yard->isPlaybackMode());
+    TimelineScene* timeline = w.timeLinePanel()->view()->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return timeline->linesCount() == 2; }));
+    ASSERT_EQ(QStringLiteral("2:2"), stored(true));
+
+    // As Manage Device Connections deletes it.
+    QuorelApplication::client()->RemoveServer(endpoint(), true);
+    ASSERT_TRUE(waitFor([&] { return gate->activeChannelInfos().isEmpty() && yard->activeChannelInfos().isEmpty(); }));
+    for (CamerasView* view : {gate, yard}) {
+        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
+            EXPECT_FALSE(view->cameraAt(i)->isAssigned()) << i;
+        }
+    }
+    EXPECT_TRUE(views->selectedCamera() == nullptr || !views->selectedCamera()->isAssigned());
+    EXPECT_TRUE(waitFor([&] { return timeline->linesCount() == 0; }));
+    EXPECT_EQ(QStringLiteral("2:0|2:0"), stored(false));
+    EXPECT_EQ(QStringLiteral("2:0"), stored(true));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    // Back in live the playback tab's snapshot holds none of them either.
+    clickModeButton(w, "liveButton");
+    EXPECT_TRUE(yard->activeChannelInfos().isEmpty());
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    EXPECT_EQ(0, storedtabs::orphanRows());
+}
