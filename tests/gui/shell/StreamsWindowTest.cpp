@@ -58,34 +58,7 @@ protected:
         EXPECT_TRUE(m_sim->Start());
         storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
         MainWindow& w = loggedIn();
-        const std::string endpoint = m_stored.device.endpoint().toStdString();
-        std::map<boost::uuids::uuid, DeviceInfo> devices;
-        std::map<boost::uuids::uuid, ChannelInfo> known;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint, "test");
-                known.clear();
-                if (proxy) {
-                    proxy->GetDevicesAndChannels(devices, known);
-                }
-                return static_cast<int>(known.size()) == channels &&
-                       QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
-            },
-            kStreamWaitMs));
-        m_channels.resize(channels);
-        for (const auto& entry : known) {
-            m_channels[entry.second.chan.index()] = entry.second;
-        }
-        for (int i = 0; i < channels; ++i) {
-            ChannelRecord record;
-            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
-            record.name = QStringLiteral("C%1").arg(i);
-            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
-            int id = -1;
-            EXPECT_TRUE(DatabaseManager::insertChannel(m_stored.device.id, record, id));
-            m_stored.channelIds.push_back(id);
-        }
-        m_controller->userSession()->updateUserDevices(false);
+        storeKnownChannels(channels, m_stored, m_channels, kStreamWaitMs);
         return w;
     }
 
