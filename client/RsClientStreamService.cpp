@@ -300,6 +300,11 @@ void RsClientStreamService::SetStreamType(const std::string& endpoint, const boo
                                                       channel->playbackMobile)
                                    : ChooseStreamType(streamType, tileCount, channel->liveSub, channel->liveMobile);
             (playback ? channel->playbackStreamType : channel->liveStreamType) = chosen;
+            if (!player.first->GetVideoSource()) {
+                // A stopped player (a tile nobody sees) stays stopped; its next play
+                // asks for the type itself.
+                continue;
+            }
             SourcePtr& slot = StreamRecord(*channel, playback).sources[chosen];
             if (!slot) {
                 slot = CreateSource(endpoint, playback, session->GetConnection(), *sessionContext, *channel, chosen,

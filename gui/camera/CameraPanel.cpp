@@ -525,6 +525,12 @@ bool CameraPanel::streamResume(const QString& dbgFrom)
     if (!m_connection || m_state == CAMERA_STATE_PLAYING) {
         return false;
     }
+    if (!isSeen()) {
+        // Pictures nobody sees cost a core and the recorder's bandwidth; showing
+        // the tile resumes it.
+        doSuspend(true, dbgFrom + "-->unseen");
+        return false;
+    }
     doResetSuspendedState(dbgFrom);
     if (!m_connection->isWaitingForUris() && m_connection->play(m_streamMode == 1, m_streamType, layoutCellsCount())) {
         m_videoWidth = 0;

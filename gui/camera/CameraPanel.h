@@ -152,6 +152,10 @@ public:
     virtual bool viewAllowsQuickPlayback() const { return true; }
     // The number of tiles the stream service may assume share the screen.
     virtual int layoutCellsCount() const { return 0; }
+    // Whether anybody can see the tile where it is. Only such a tile streams: a
+    // resume that reaches any other (a start still queued, a channel update)
+    // leaves it suspended until its place is shown.
+    virtual bool isSeen() const { return true; }
     // The context menu's "Set Camera": a view's tile hands the channel to its
     // view; other tiles take no channel from the menu.
     virtual bool assignFromMenu(const ChannelInfo& /*channel*/, const QString& /*dbgFrom*/) { return false; }

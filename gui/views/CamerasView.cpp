@@ -1138,6 +1138,13 @@ bool CamerasView::isSingleCameraState() const
     return m_state == m_singleState.get();
 }
 
+bool CamerasView::isOnScreen() const
+{
+    // Qt sends no hide event to a page that was never shown, so the stack is asked.
+    auto* stack = qobject_cast<QStackedWidget*>(parentWidget());
+    return stack == nullptr || stack->currentWidget() == this;
+}
+
 bool CamerasView::isLinkedTabHidden() const
 {
     if (!m_linkedTab) {

@@ -71,6 +71,11 @@ public:
     int visibleStart() const { return m_shownStart; }
     int visibleCount() const { return m_shownCount; }
     bool isTileVisible(int index) const { return index >= m_shownStart && index < m_shownStart + m_shownCount; }
+    // A window is on screen while it exists; a tab only while it is the current
+    // page of its stack.
+    bool isOnScreen() const;
+    // The view is on screen and its grid shows the tile.
+    bool showsTile(const CameraPanel* camera) const { return isOnScreen() && isTileVisible(indexOfCamera(camera)); }
     int visibleAssignedCount() const;
     int cameraMode() const { return m_cameraMode; }
     bool isPlaybackMode() const { return m_cameraMode == 1; }

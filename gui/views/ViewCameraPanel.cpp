@@ -56,6 +56,11 @@ int ViewCameraPanel::layoutCellsCount() const
     return m_owner != nullptr ? m_owner->shownLayout().cellsCount() : 0;
 }
 
+bool ViewCameraPanel::isSeen() const
+{
+    return m_owner == nullptr || m_owner->showsTile(this);
+}
+
 bool ViewCameraPanel::assignFromMenu(const ChannelInfo& channel, const QString& dbgFrom)
 {
     return m_owner != nullptr && m_owner->assignCameraToPanel(this, channel, dbgFrom);

@@ -30,6 +30,7 @@ public:
     bool isExpandedTile() const override { return m_expanded; }
     bool viewAllowsQuickPlayback() const override;
     int layoutCellsCount() const override;
+    bool isSeen() const override;
     bool assignFromMenu(const ChannelInfo& channel, const QString& dbgFrom) override;
     QUuid viewId() const override;
 

@@ -317,9 +317,13 @@ TEST_F(StreamServiceTest, StreamSwitchMovesEveryPlayerOfTheChannel)
     Tile& a = AddTile(channel);
     Tile& b = AddTile(channel);
     Tile& other = AddTile(channels[3]);
+    // A player of the channel that was stopped (its tile is out of sight) stays stopped.
+    Tile& stopped = AddTile(channel);
     Play(a, channel);
     Play(b, channel);
     Play(other, channels[3]);
+    Play(stopped, channel);
+    service->Stop(stopped.sink);
     service->UpdateVideoPlayer(a.sink, false, QSize(640, 480), 1.0);
     client->RunStreamPass();
     RsClientStreamSource* const main = SourceOf(a);
@@ -332,6 +336,7 @@ TEST_F(StreamServiceTest, StreamSwitchMovesEveryPlayerOfTheChannel)
     EXPECT_EQ(SourceOf(a), SourceOf(b));
     EXPECT_EQ(SourceOf(a), Channel(channel).live.sources[STREAM_SUB].get());
     EXPECT_EQ(SourceOf(other), otherSource) << "another channel's player stays";
+    EXPECT_FALSE(stopped.sink->GetVideoSource()) << "a stopped player stays stopped";
     client->RunStreamPass();
     EXPECT_TRUE(WaitUntil([&] {
         return sim.Previews().OpenCount(2, STREAM_SUB) == 1 && sim.Previews().OpenCount(2, STREAM_MAIN) == 0;
@@ -349,6 +354,7 @@ TEST_F(StreamServiceTest, StreamSwitchMovesEveryPlayerOfTheChannel)
     service->SetStreamType(endpoint, channel.id, false, STREAM_AUTO, 20);
     EXPECT_EQ(Channel(channel).liveStreamType, STREAM_MOBILE);
     EXPECT_EQ(SourceOf(b), Channel(channel).live.sources[STREAM_MOBILE].get());
+    EXPECT_FALSE(stopped.sink->GetVideoSource());
 }
 
 TEST_F(StreamServiceTest, OnlyOneSourcePlaysSound)

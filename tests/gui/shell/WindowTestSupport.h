@@ -4,10 +4,13 @@
 
 #include "AbstractView.h"
 #include "CentralPanel.h"
+#include "Client.h"
 #include "DatabaseManager.h"
 #include "MainWindow.h"
 #include "ModalRunner.h"
 #include "PasswordHash.h"
+#include "QuorelApplication.h"
+#include "RsServerProxy.h"
 #include "SkinPaths.h"
 #include "TestDatabase.h"
 #include "TestLog.h"
@@ -26,6 +29,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -168,6 +172,42 @@ protected:
             ASSERT_TRUE(DatabaseManager::insertChannel(deviceId, record, id));
             stored.channelIds.push_back(id);
         }
+    }
+
+    // Once the client knows all `count` channels of the stored recorder and the
+    // recorder's rights, they are stored with every right; `channels` gets them in
+    // channel order.
+    void storeKnownChannels(int count, StoredRecorder& stored, std::vector<ChannelInfo>& channels,
+                            int timeoutMs = 20000)
+    {
+        const std::string endpoint = stored.device.endpoint().toStdString();
+        std::map<boost::uuids::uuid, DeviceInfo> devices;
+        std::map<boost::uuids::uuid, ChannelInfo> known;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint, "test");
+                known.clear();
+                if (proxy) {
+                    proxy->GetDevicesAndChannels(devices, known);
+                }
+                return static_cast<int>(known.size()) == count &&
+                       QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
+            },
+            timeoutMs));
+        channels.resize(count);
+        for (const auto& entry : known) {
+            channels[entry.second.chan.index()] = entry.second;
+        }
+        for (int i = 0; i < count; ++i) {
+            ChannelRecord record;
+            record.uuid = QString::fromStdString(boost::uuids::to_string(channels[i].id));
+            record.name = QStringLiteral("C%1").arg(i);
+            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
+            int id = -1;
+            EXPECT_TRUE(DatabaseManager::insertChannel(stored.device.id, record, id));
+            stored.channelIds.push_back(id);
+        }
+        m_controller->userSession()->updateUserDevices(false);
     }
 
     TestLog m_log;

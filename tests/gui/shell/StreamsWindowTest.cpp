@@ -1,0 +1,322 @@
+// What the client streams against what the operator sees, through the window's own
+// central panel, tab bar and login, against a simulated recorder and the test
+// database: after a login with stored tabs only the current tab's tiles stream, a
+// tab switch moves the streams with it and the new tab shows pictures again, a
+// monitor window streams beside the current tab, a start still queued does not
+// wake a tab that was just left, and a recorder that comes back streams only to
+// the tiles on screen.
+
+#include "CameraConnection.h"
+#include "CameraLayoutPanel.h"
+#include "Client.h"
+#include "CamerasView.h"
+#include "MenuPanel.h"
+#include "MonitorScreens.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsClient.h"
+#include "RsServerProxy.h"
+#include "StreamingTestSupport.h"
+#include "TabPanel.h"
+#include "WindowTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTabBar>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// Two screens side by side; the window shows on the first.
+class TwoScreens : public MonitorScreens
+{
+public:
+    QList<QRect> geometries() const override { return {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 800)}; }
+    int primary() const override { return 0; }
+    int screenOf(const QWidget*) const override { return 0; }
+};
+
+// The waits of these tests: the pictures of several channels under the sanitizers on
+// a busy machine.
+constexpr int kStreamWaitMs = 60000;
+
+class StreamsWindowTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        m_sim.reset();
+    }
+
+    // A simulated recorder with `channels` channels and the admin logged in; once the
+    // client knows the channels they are stored with every right.
+    MainWindow& withRecorder(int channels)
+    {
+        m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword)));
+        EXPECT_TRUE(m_sim->Start());
+        storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
+        MainWindow& w = loggedIn();
+        storeKnownChannels(channels, m_stored, m_channels, kStreamWaitMs);
+        return w;
+    }
+
+    ChannelInfo channel(int i) const { return m_channels.at(i); }
+
+    // For the next case of a table: no window, no recorder, a fresh database.
+    void restart()
+    {
+        TearDown();
+        m_stored = StoredRecorder();
+        m_channels.clear();
+        SetUp();
+    }
+
+    // Tab t holds channels 4t to 4t + 3 in a 2x2 grid, as the operator makes them: the
+    // layout from the layout panel, the channels into the tab, a new tab for the next.
+    // The tab at `current` is left current, and everything is stored.
+    void makeTabs(MainWindow& w, int tabs, int current)
+    {
+        CentralPanel* views = w.centralPanel();
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+        for (int t = 0; t < tabs; ++t) {
+            if (t > 0) {
+                views->addCamerasView();
+            }
+            views->addChannelsToCurrentView({channel(4 * t), channel(4 * t + 1), channel(4 * t + 2), channel(4 * t + 3)});
+        }
+        w.tabPanel()->tabBar()->setCurrentIndex(current);
+        ASSERT_EQ(current, views->currentIndex());
+        ASSERT_TRUE(waitFor([&] {
+            return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\"")).toInt() ==
+                   4 * tabs;
+        }));
+    }
+
+    void relogin()
+    {
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    }
+
+    // The channels of tab t, and any more.
+    std::set<ChannelFullId> tabChannels(int t, std::initializer_list<int> more = {}) const
+    {
+        std::set<ChannelFullId> out;
+        for (int i = 4 * t; i < 4 * t + 4; ++i) {
+            out.insert(channel(i).GetFullId());
+        }
+        for (int i : more) {
+            out.insert(channel(i).GetFullId());
+        }
+        return out;
+    }
+
+    std::set<int> numbers(const std::set<ChannelFullId>& ids) const
+    {
+        std::set<int> out;
+        for (const ChannelFullId& id : ids) {
+            for (size_t i = 0; i < m_channels.size(); ++i) {
+                if (m_channels[i].GetFullId() == id) {
+                    out.insert(static_cast<int>(i));
+                }
+            }
+        }
+        return out;
+    }
+
+    static std::string text(const std::set<int>& numbers)
+    {
+        std::string out;
+        for (int n : numbers) {
+            out += (out.empty() ? "" : " ") + std::to_string(n);
+        }
+        return "{" + out + "}";
+    }
+
+    // Every tile of every tab that holds a channel has been told its stream addresses
+    // (so a start for it has run), and the tiles on screen show pictures.
+    static bool settled(CentralPanel* views)
+    {
+        std::vector<CamerasView*> all;
+        for (int i = 0; i < views->count(); ++i) {
+            if (auto* view = qobject_cast<CamerasView*>(views->widget(i))) {
+                all.push_back(view);
+            }
+        }
+        for (CamerasView* mon : views->additionalMonitors()) {
+            all.push_back(mon);
+        }
+        for (CamerasView* view : all) {
+            for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+                CameraPanel* tile = view->cameraAt(i);
+                if (tile->channel().id.is_nil()) {
+                    continue;
+                }
+                if (!tile->isStreaming()) {
+                    return false;
+                }
+                if (tile->isVisible() && !(tile->isPlaying() && tile->connection()->isReceiving())) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Waits until the tiles settle and then until the client and the recorder stream
+    // exactly the expected channels; reports what they stream when they do not.
+    void expectStreaming(CentralPanel* views, const std::set<ChannelFullId>& expected)
+    {
+        ASSERT_TRUE(waitFor([&] { return settled(views); }, kStreamWaitMs)) << "the tiles never settled";
+        const std::set<int> want = numbers(expected);
+        waitFor([&] { return streamingChannels() == expected && openPreviewChannels(*m_sim) == want; },
+                kStreamWaitMs);
+        EXPECT_EQ(text(want), text(numbers(streamingChannels()))) << "the client's streams";
+        EXPECT_EQ(text(want), text(openPreviewChannels(*m_sim))) << "the recorder's previews";
+        EXPECT_EQ(text(want), text(numbers(seenChannels()))) << "the tiles on screen";
+        EXPECT_EQ(QStringList(), unseenStreamingTiles());
+    }
+
+    std::unique_ptr<recsim::RecorderSimulator> m_sim;
+    StoredRecorder m_stored;
+    std::vector<ChannelInfo> m_channels;
+};
+
+}  // namespace
+
+TEST_F(StreamsWindowTest, AfterALoginOnlyTheCurrentTabStreamsAndASwitchMovesTheStreams)
+{
+    const struct {
+        const char* what;
+        int current;
+        std::vector<int> walk;  // the tabs chosen in the tab bar, one after the other
+    } cases[] = {
+        {"the first tab current", 0, {2, 1, 0}},
+        {"the third tab current", 2, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder(13);
+        CentralPanel* views = w.centralPanel();
+        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 3, c.current));
+        ASSERT_NO_FATAL_FAILURE(relogin());
+        ASSERT_EQ(3, views->count());
+        ASSERT_EQ(c.current, views->currentIndex());
+        {
+            SCOPED_TRACE("after the login");
+            expectStreaming(views, tabChannels(c.current));
+        }
+        for (int t : c.walk) {
+            SCOPED_TRACE("tab " + std::to_string(t) + " chosen");
+            w.tabPanel()->tabBar()->setCurrentIndex(t);
+            ASSERT_EQ(t, views->currentIndex());
+            expectStreaming(views, tabChannels(t));
+        }
+
+        // A monitor window on the second screen is seen beside whichever tab is current.
+        views->setScreens(new TwoScreens);
+        views->addNewMonitor(false);
+        ASSERT_EQ(1, views->additionalMonitors().size());
+        CamerasView* mon = views->additionalMonitors().first();
+        int at = -1;
+        ASSERT_NE(nullptr, mon->addCamera(channel(12), &at, false));
+        const int last = c.walk.back();
+        {
+            SCOPED_TRACE("with a monitor");
+            expectStreaming(views, tabChannels(last, {12}));
+        }
+        const int other = (last + 1) % 3;
+        w.tabPanel()->tabBar()->setCurrentIndex(other);
+        {
+            SCOPED_TRACE("with a monitor, tab " + std::to_string(other) + " chosen");
+            expectStreaming(views, tabChannels(other, {12}));
+        }
+        views->closeAllMonitors();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        restart();
+    }
+}
+
+TEST_F(StreamsWindowTest, AStartStillQueuedDoesNotWakeATabThatWasJustLeft)
+{
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    CamerasView* first = views->currentCamerasView();
+    ASSERT_NE(nullptr, first);
+    views->addCamerasView();
+    w.tabPanel()->tabBar()->setCurrentIndex(0);
+    ASSERT_EQ(first, views->currentCamerasView());
+
+    // A channel into the first tab and, before the client answers with its stream, the
+    // second tab chosen.
+    views->addChannelToView(channel(0));
+    CameraPanel* tile = first->cameraAt(0);
+    ASSERT_EQ(channel(0).GetFullId(), tile->channel().GetFullId());
+    w.tabPanel()->tabBar()->setCurrentIndex(1);
+    ASSERT_NE(first, views->currentCamerasView());
+    ASSERT_TRUE(waitFor([&] { return tile->isStreaming(); }, kStreamWaitMs)) << "the start never came";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tile->isSuspended());
+    EXPECT_EQ(std::string(), tile->connection()->currentUri());
+    expectStreaming(views, {});
+
+    // Shown again, the tab shows its picture.
+    w.tabPanel()->tabBar()->setCurrentIndex(0);
+    ASSERT_EQ(first, views->currentCamerasView());
+    expectStreaming(views, {channel(0).GetFullId()});
+    EXPECT_FALSE(tile->isSuspended());
+}
+
+TEST_F(StreamsWindowTest, ARecorderThatComesBackStreamsOnlyToTheTilesOnScreen)
+{
+    MainWindow& w = withRecorder(8);
+    CentralPanel* views = w.centralPanel();
+    ASSERT_NO_FATAL_FAILURE(makeTabs(w, 2, 0));
+    expectStreaming(views, tabChannels(0));
+
+    // The recorder's connections drop and it logs in again: the tiles on screen play
+    // again by themselves, the other tab's stay quiet until it is chosen.
+    QSignalSpy logged(QuorelApplication::client(), &RsClient::serverLogged);
+    m_sim->DropConnections();
+    ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, kStreamWaitMs));
+    {
+        SCOPED_TRACE("after the recorder came back");
+        expectStreaming(views, tabChannels(0));
+    }
+    w.tabPanel()->tabBar()->setCurrentIndex(1);
+    {
+        SCOPED_TRACE("the other tab chosen");
+        expectStreaming(views, tabChannels(1));
+    }
+}
+
+TEST_F(StreamsWindowTest, ARecorderThatLogsInAfterTheRestoreFillsTheTilesTheTabHolds)
+{
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
+    expectStreaming(views, tabChannels(0));
+
+    // The recorder is out of reach while the next login restores the tab.
+    m_controller->logout();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    recsim::Faults faults;
+    faults.refuseConnections = true;
+    m_sim->SetFaults(faults);
+    m_sim->DropConnections();
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(channel(i).GetFullId(), view->cameraAt(i)->channel().GetFullId()) << "tile " << i;
+    }
+
+    // It logs in later: the tiles play what the tab holds.
+    QSignalSpy logged(QuorelApplication::client(), &RsClient::serverLogged);
+    m_sim->SetFaults(recsim::Faults());
+    ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, kStreamWaitMs));
+    expectStreaming(views, tabChannels(0));
+}
