@@ -42,36 +42,7 @@ protected:
         EXPECT_TRUE(m_sim->Start());
         storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
         MainWindow& w = loggedIn();
-        const std::string endpoint = m_stored.device.endpoint().toStdString();
-        std::map<boost::uuids::uuid, DeviceInfo> devices;
-        std::map<boost::uuids::uuid, ChannelInfo> channels;
-        EXPECT_TRUE(waitFor([&] {
-            const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint, "test");
-            channels.clear();
-            if (proxy) {
-                proxy->GetDevicesAndChannels(devices, channels);
-            }
-            bool active = channels.size() == 4;
-            for (const auto& entry : channels) {
-                active = active && entry.second.chan.active();
-            }
-            // A channel not yet reported active is refused by every live tile.
-            return active && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
-        }));
-        m_channels.resize(4);
-        for (const auto& entry : channels) {
-            m_channels[entry.second.chan.index()] = entry.second;
-        }
-        for (int i = 0; i < 4; ++i) {
-            ChannelRecord record;
-            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
-            record.name = QStringLiteral("C%1").arg(i);
-            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
-            int id = -1;
-            EXPECT_TRUE(DatabaseManager::insertChannel(m_stored.device.id, record, id));
-            m_stored.channelIds.push_back(id);
-        }
-        m_controller->userSession()->updateUserDevices(false);
+        storeKnownChannels(4, m_stored, m_channels);
         return w;
     }
 

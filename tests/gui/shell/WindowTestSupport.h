@@ -174,8 +174,8 @@ protected:
         }
     }
 
-    // Once the client knows all `count` channels of the stored recorder and the
-    // recorder's rights, they are stored with every right; `channels` gets them in
+    // Once the client knows all `count` channels of the stored recorder, active, and
+    // the recorder's rights, they are stored with every right; `channels` gets them in
     // channel order.
     void storeKnownChannels(int count, StoredRecorder& stored, std::vector<ChannelInfo>& channels,
                             int timeoutMs = 20000)
@@ -190,8 +190,12 @@ protected:
                 if (proxy) {
                     proxy->GetDevicesAndChannels(devices, known);
                 }
-                return static_cast<int>(known.size()) == count &&
-                       QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
+                bool active = static_cast<int>(known.size()) == count;
+                for (const auto& entry : known) {
+                    active = active && entry.second.chan.active();
+                }
+                // A channel not yet reported active is refused by every live tile.
+                return active && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
             },
             timeoutMs));
         channels.resize(count);
