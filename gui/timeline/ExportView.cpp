@@ -47,6 +47,8 @@ namespace {
 constexpr quint64 kGiB = quint64(1) << 30;
 constexpr quint64 kMiB = quint64(1) << 20;
 constexpr int kCompactBelow = 1270;
+// Below this width the compact form cannot hold both space figures on one line.
+constexpr int kStackSpaceBelow = 760;
 constexpr int kRestoreDelayMs = 1000;
 
 void restyle(QWidget* widget)
@@ -1037,27 +1039,30 @@ void ExportView::reselectExportChannels()
 void ExportView::resizeEvent(QResizeEvent* event)
 {
     QTabWidget::resizeEvent(event);
-    setLayoutMode(event->size().width() < kCompactBelow);
+    const int width = event->size().width();
+    setLayoutMode(width < kCompactBelow, width < kStackSpaceBelow);
 }
 
-void ExportView::setLayoutMode(bool compact)
+void ExportView::setLayoutMode(bool compact, bool stacked)
 {
-    if (m_layoutMode != -1 && m_layoutMode == int(compact)) {
+    stacked = compact && stacked;
+    const int mode = int(compact) + int(stacked);
+    if (m_layoutMode != -1 && m_layoutMode == mode) {
         return;
     }
-    m_layoutMode = int(compact);
+    m_layoutMode = mode;
     Form& f = *ui;
     // The widgets stay children of their frames; only the old trees go.
     delete f.bottomFrame->layout();
-    // The disk space and the space needed side by side on a wide tab; on a narrow one
-    // each pair on a line of its own, so that neither label nor figure is cut.
+    // The disk space and the space needed side by side; on a narrow tab each pair on a
+    // line of its own, so that neither label nor figure is cut.
     delete f.spaceFrame->layout();
     auto* space = new QGridLayout(f.spaceFrame);
     space->setSpacing(4);
     space->setContentsMargins(0, 0, 0, 0);
     space->addWidget(f.spaceAvailableLabel, 0, 0);
     space->addWidget(f.spaceAvailableEdit, 0, 1);
-    if (compact) {
+    if (stacked) {
         space->addWidget(f.spaceRequiredLabel, 1, 0);
         space->addWidget(f.spaceRequiredEdit, 1, 1);
     } else {
