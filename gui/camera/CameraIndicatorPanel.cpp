@@ -128,6 +128,8 @@ void CameraIndicatorPanel::setupForm()
     indicatorHorzLayout->setSpacing(3);
     indicatorHorzLayout->setContentsMargins(3, 3, 3, 3);
     ui.cameraNameLabel = titleLabel(ui.controlFrame, "cameraNameLabel");
+    // A long camera name is cut on a narrow tile rather than pushing the bar wider.
+    ui.cameraNameLabel->setMinimumWidth(1);
     ui.indicatorMode = indicatorFrame(ui.controlFrame, "indicatorMode");
     ui.indicatorMotion = indicatorFrame(ui.controlFrame, "indicatorMotion");
     ui.indicatorFrameLoss = indicatorFrame(ui.controlFrame, "indicatorFrameLoss");
@@ -392,7 +394,9 @@ void CameraIndicatorPanel::doUpdateStatusVisibility(bool updateMaskToo)
 
 void CameraIndicatorPanel::doUpdateTextLabelsVisibility(bool updateMaskToo)
 {
-    const bool enabled = !m_smallCamerasMode && !isTileEmpty();
+    // The texts say what the tile shows and whose it is, so a small tile keeps them too:
+    // they give way by cutting their ends, not by going.
+    const bool enabled = !isTileEmpty();
     const bool timestamp = settingOn("vs_show_timestamp");
     ui.timestampLabel->setVisible(enabled && !m_deviceBusy && timestamp);
     ui.deviceBusyLabel->setVisible(enabled && m_deviceBusy && timestamp);

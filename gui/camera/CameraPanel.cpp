@@ -392,6 +392,11 @@ void CameraPanel::setStreamMode(int mode)
         setState(CAMERA_STATE_CONNECTING, "CameraPanel::setStreamMode");
         m_connection->setStreamMode(mode);
         streamResume("CameraPanel::setStreamMode");
+    } else if (m_indicatorPanel != nullptr) {
+        // No connection to change state with (its recorder is away): the tile's buttons
+        // still say which mode it is in, so that a replay that ends here leaves no
+        // "playing back" sign on a live tile.
+        m_indicatorPanel->updateElements(QStringLiteral("CameraPanel::setStreamMode"));
     }
 }
 

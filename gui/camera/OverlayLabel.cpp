@@ -97,7 +97,9 @@ void OverlayLabel::paintText(QPainter& painter)
     const int flags = align | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
     QStyleOption option;
     option.initFrom(this);
-    style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), text(), foregroundRole());
+    // A text wider than its room ends in an ellipsis rather than in the middle of a letter.
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
 }
 
 void OverlayLabel::paintEvent(QPaintEvent* event)

@@ -30,6 +30,13 @@ QString AlarmEventSource::eventName(AlarmType type)
     }
 }
 
+void AlarmEventSource::clear()
+{
+    m_burst.stop();
+    m_events.clear();
+    emit eventsChanged(m_events);
+}
+
 void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type)
 {
     const ChannelInfo channel = m_client->GetChannelById(id);

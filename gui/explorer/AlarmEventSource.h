@@ -23,6 +23,9 @@ public:
     explicit AlarmEventSource(RsClient* client, QObject* parent = nullptr);
 
     QList<Event> events() const { return m_events; }
+    // Forgets every event (they leave with the user who saw them) and hands on the
+    // empty list at once.
+    void clear();
     // The display format of the events' times.
     static QString timeFormat();
     static QString eventName(AlarmType type);

@@ -7,6 +7,8 @@
 #include "System.h"
 #include "WaitPanel.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -22,6 +24,9 @@ const int NAME_MAX_LENGTH = 64;
 const int ADDRESS_MAX_LENGTH = 127;
 const int PORT_MAX_LENGTH = 10;
 const int ACCOUNT_MAX_LENGTH = 15;
+// Recorder accounts are made with generated passwords of some 32 characters; a
+// shorter input would cut such a password and the recorder would refuse it.
+const int PASSWORD_MAX_LENGTH = 64;
 const int TYPE_IP = 0;
 const int TYPE_P2P = 1;
 
@@ -95,7 +100,7 @@ DeviceConnectionsEditDialog::DeviceConnectionsEditDialog(QWidget* parent, bool e
     m_ipEdit->setMaxLength(ADDRESS_MAX_LENGTH);
     m_portEdit->setMaxLength(PORT_MAX_LENGTH);
     m_loginEdit->setMaxLength(ACCOUNT_MAX_LENGTH);
-    m_passEdit->setMaxLength(ACCOUNT_MAX_LENGTH);
+    m_passEdit->setMaxLength(PASSWORD_MAX_LENGTH);
     m_portEdit->setText(QStringLiteral("8080"));
     m_passEdit->setEchoMode(QLineEdit::Password);
     m_ipEdit->setValidator(
@@ -114,8 +119,13 @@ DeviceConnectionsEditDialog::DeviceConnectionsEditDialog(QWidget* parent, bool e
         m_nameEdit->setText(QString::fromStdString(c.name));
         m_ipEdit->setText(QString::fromStdString(isIpType() ? c.address : c.p2pId));
         m_portEdit->setText(QString::number(c.port));
-        m_loginEdit->setText(QString::fromStdString(c.login));
-        m_passEdit->setText(QString::fromStdString(c.password));
+        // What is stored is shown whole: a form that cut it would save another account.
+        const QString login = QString::fromStdString(c.login);
+        const QString password = QString::fromStdString(c.password);
+        m_loginEdit->setMaxLength(std::max(ACCOUNT_MAX_LENGTH, login.size()));
+        m_passEdit->setMaxLength(std::max(PASSWORD_MAX_LENGTH, password.size()));
+        m_loginEdit->setText(login);
+        m_passEdit->setText(password);
     }
     retranslate();
     validateFields();

@@ -20,3 +20,15 @@ void EventCameraPanel::setEvent(const Event* event)
     panel->setEventName(event->eventName);
     panel->setDateTime(event->time.dateTime(), false, false);
 }
+
+void EventCameraPanel::clearEvent()
+{
+    CameraIndicatorPanel* panel = existingIndicatorPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    panel->setCameraName(QString());
+    panel->setServerName(QString());
+    panel->setEventName(QString());
+    panel->setDateTime(QDateTime(), true, false);
+}

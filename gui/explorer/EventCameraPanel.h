@@ -17,4 +17,6 @@ public:
 
     // Without an overlay (the tile makes it with a channel) nothing shows.
     void setEvent(const Event* event);
+    // No event: no names, and no picture to show.
+    void clearEvent();
 };

@@ -195,6 +195,12 @@ void EventPanel::toggle(bool checked)
     ui.workFrame->setVisible(checked);
 }
 
+void EventPanel::clearEvents()
+{
+    setEvents(QList<Event>());
+    ui.cameraPanel->clearEvent();
+}
+
 void EventPanel::setCurrentEvent(const Event* event)
 {
     if (event != nullptr) {

@@ -30,6 +30,8 @@ public:
     explicit EventPanel(QWidget* parent = nullptr);
 
     void setEvents(const QList<Event>& events);
+    // Empties the lists and the shown event.
+    void clearEvents();
     QStringList serverNames() const { return m_serverNames; }
     QMenu* serverMenu() const { return m_serverMenu; }
 

@@ -8,6 +8,7 @@
 #include "MainView.h"
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
+#include "RsServerProxy.h"
 #include "UiController.h"
 #include "UserSession.h"
 #include "ViewCameraPanel.h"
@@ -125,6 +126,12 @@ RsClient* LeftPanel::client() const
 
 void LeftPanel::updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* camera)
 {
+    // With the window's query the panels follow what the window shows now, whoever
+    // asks; a caller's remembered tile could belong to another tab or mode.
+    if (m_selectionQuery) {
+        followSelection();
+        return;
+    }
     ChannelInfo channel = camera ? camera->channel() : ChannelInfo();
     if (reset) {
         m_selectedChannel = channel;
@@ -135,11 +142,34 @@ void LeftPanel::updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* cam
     }
     const auto* tile = qobject_cast<const ViewCameraPanel*>(camera);
     const CamerasView* view = tile ? tile->ownerView() : nullptr;
-    if (channel.id.is_nil() || (view && view->isAlarmViewState())) {
+    if (view && view->isAlarmViewState()) {
         hideAllPtzPanels();
         return;
     }
+    showPanelsFor(reset ? camera : nullptr, channel);
+}
 
+void LeftPanel::followSelection()
+{
+    CameraPanel* camera = m_selectionQuery ? m_selectionQuery() : nullptr;
+    const ChannelInfo channel = camera ? camera->channel() : ChannelInfo();
+    m_selectedChannel = channel;
+    m_ptzPanel->setSelectedCamera(camera);
+    // A tile whose recorder is no longer configured (deleted) has no camera to drive.
+    RsClient* recorders = client();
+    if (camera && !channel.id.is_nil() && recorders && !recorders->GetServerProxy(channel.endpoint, "LeftPanel")) {
+        hideAllPtzPanels();
+        return;
+    }
+    showPanelsFor(camera, channel);
+}
+
+void LeftPanel::showPanelsFor(CameraPanel* camera, const ChannelInfo& channel)
+{
+    if (channel.id.is_nil()) {
+        hideAllPtzPanels();
+        return;
+    }
     UserSession* session = m_controller ? m_controller->userSession().get() : nullptr;
     const bool ptzRight = session && session->userRights().ptz;
     const bool show = session && session->setting(QStringLiteral("vs_show_ptz_panel")).toBool();
@@ -147,7 +177,7 @@ void LeftPanel::updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* cam
     const bool offered = show && ptzRight;
     m_ptzPanel->setVisible(offered && !fisheye);
     m_fisheyePanel->setVisible(offered && fisheye);
-    if (fisheye && reset) {
+    if (fisheye && camera) {
         m_fisheyePanel->setCamera(camera);
     }
     if (offered) {

@@ -7,6 +7,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
+
 class CameraPanel;
 class ExplorerPanel;
 class FisheyePanel;
@@ -39,6 +41,13 @@ public:
     // The recorder client asked for the recorder account's rights; the program's one
     // client unless set.
     void setClient(RsClient* client) { m_client = client; }
+    // The tile the PTZ and fisheye panels may serve: the main window answers with the
+    // current tab's selected tile while that tab shows live pictures, else null.
+    void setSelectionQuery(std::function<CameraPanel*()> query) { m_selectionQuery = std::move(query); }
+    // The one decision over the PTZ and fisheye panels, from the tile the query names
+    // now, the user's rights and the setting; every path that may change one of them
+    // ends here.
+    void followSelection();
 
 signals:
     void toggled(bool checked);
@@ -52,6 +61,7 @@ public slots:
 
 private:
     RsClient* client() const;
+    void showPanelsFor(CameraPanel* camera, const ChannelInfo& channel);
 
     boost::shared_ptr<UiController> m_controller;
     QFrame* m_workFrame = nullptr;
@@ -63,4 +73,5 @@ private:
     bool m_explorerExpanded = true;
     ChannelInfo m_selectedChannel;
     RsClient* m_client = nullptr;
+    std::function<CameraPanel*()> m_selectionQuery;
 };

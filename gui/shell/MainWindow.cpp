@@ -26,6 +26,8 @@
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RsClientPlaybackService.h"
+#include "RsServerProxy.h"
+#include "TimelineControl.h"
 #include "SkinPaths.h"
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
@@ -212,6 +214,20 @@ void MainWindow::connectSignals()
             QOverload<int, bool>::of(&TabPanel::runAnimation));
     connect(views, QOverload<QList<int>>::of(&CentralPanel::viewAnimationExpected), m_tabPanel,
             QOverload<QList<int>>::of(&TabPanel::runAnimation));
+    // A tab whose busy animation ends shows the sign of its kind again; an image of
+    // the spinner left standing would say it is still busy.
+    connect(views, QOverload<int, bool>::of(&CentralPanel::viewAnimationExpected), this, [this](int index, bool start) {
+        if (!start) {
+            showTabKind(index);
+        }
+    });
+    connect(views, QOverload<QList<int>>::of(&CentralPanel::viewAnimationExpected), this, [this](QList<int> busy) {
+        for (int i = 0; i < m_centralPanel->count(); ++i) {
+            if (!busy.contains(i)) {
+                showTabKind(i);
+            }
+        }
+    });
     connect(views, &CentralPanel::exportRunning, m_timeLinePanel, &TimeLinePanel::setSelectionDisabled);
     connect(views, &CentralPanel::exportRunning, model, &ExplorerModel::disableCheckingChannels);
     connect(views, &CentralPanel::activeChannelsListChanged, model, &ExplorerModel::selectChannelsBold);
@@ -220,14 +236,17 @@ void MainWindow::connectSignals()
     m_leftPanel->ptzPanel()->setSelectedCameraLookup([central = QPointer<CentralPanel>(views)]() {
         return central ? central->selectedCamera() : nullptr;
     });
-    // Only a live tab's tile brings the panels back: the role change has just hidden
-    // them for a playback or export tab.
-    connect(views, &QStackedWidget::currentChanged, this, [this, views]() {
-        const ViewRole role = views->currentViewRole();
-        if (role == VIEW_ROLE_LIVE || role == VIEW_ROLE_MONITOR_LIVE) {
-            onSelectedCameraChanged(views->selectedCamera());
-        }
-    });
+    // The dock's PTZ and fisheye panels serve the current tab's selected tile while
+    // that tab shows live pictures; every change of tab, mode, tile or channel, of the
+    // recorders and of the session (rights, settings) takes the decision again.
+    m_leftPanel->setSelectionQuery([this]() { return dockCamera(); });
+    connect(views, &QStackedWidget::currentChanged, m_leftPanel, &LeftPanel::followSelection);
+    connect(views, QOverload<ChannelFullIdList>::of(&CentralPanel::activeChannelsListChanged), m_leftPanel,
+            &LeftPanel::followSelection);
+    connect(views, &QStackedWidget::currentChanged, this, &MainWindow::updatePlaybackAvailability);
+    connect(views, &CentralPanel::viewRoleChanged, this, &MainWindow::updatePlaybackAvailability);
+    connect(views, QOverload<ChannelFullIdList>::of(&CentralPanel::activeChannelsListChanged), this,
+            &MainWindow::updatePlaybackAvailability);
     connect(m_tabPanel, &TabPanel::tabAddRequested, views, &CentralPanel::addCamerasView);
     connect(m_tabPanel, &TabPanel::tabCloseRequested, views, QOverload<int>::of(&CentralPanel::removeView));
     connect(m_tabPanel, &TabPanel::tabClearRequested, views, &CentralPanel::clearCamerasView);
@@ -244,6 +263,15 @@ void MainWindow::connectSignals()
         connect(client, &RsClient::serverMaxUsers, this, &MainWindow::notifyMaxUsers);
         connect(client, &RsClient::serverUserHasNoRights, this, &MainWindow::notifyUserHasNoRights);
         connect(client, &RsClient::serverPasswordError, this, &MainWindow::notifyPasswordError);
+        // A recorder deleted or added again changes what its tiles' panels can drive.
+        connect(client, &RsClient::serverRemoved, m_leftPanel, &LeftPanel::followSelection, Qt::QueuedConnection);
+        connect(client, &RsClient::serverAdded, m_leftPanel, &LeftPanel::followSelection, Qt::QueuedConnection);
+        // A recorder that goes or comes back changes whether the tab's playback can play.
+        connect(client, &RsClient::serverUpdated, this, &MainWindow::updatePlaybackAvailability, Qt::QueuedConnection);
+        connect(client, &RsClient::serverLogged, this, &MainWindow::updatePlaybackAvailability, Qt::QueuedConnection);
+        connect(client, &RsClient::serverConnectClosed, this, &MainWindow::updatePlaybackAvailability,
+                Qt::QueuedConnection);
+        connect(client, &RsClient::serverRemoved, this, &MainWindow::updatePlaybackAvailability, Qt::QueuedConnection);
         if (boost::shared_ptr<RsClientPlaybackService> playback = client->GetPlaybackService()) {
             connect(playback.get(), &RsClientPlaybackService::waitingForDeviceResponse, this,
                     &MainWindow::showWaitDeviceResponsePanel, Qt::QueuedConnection);
@@ -435,31 +463,80 @@ void MainWindow::userSessionUpdated(UserSession* session)
         m_clientSetupDialog->updateForUserSession(session);
     }
     setOverAllWindowsMode(session);
+    if (!session || !session->isLogged()) {
+        leaveEvents();
+    }
+}
+
+void MainWindow::leaveEvents()
+{
+    // The events leave with the user who saw them, as the rest of that user's session
+    // does: the next user starts with an empty, closed panel.
+    if (m_alarmEventSource) {
+        m_alarmEventSource->clear();
+    }
+    m_eventPanel->clearEvents();
+    showEventPanel(false);
+    m_menuPanel->checkEventButton(false);
 }
 
 void MainWindow::onViewRoleChanged(int, ViewRole role)
 {
-    switch (role) {
-    case VIEW_ROLE_LIVE:
-    case VIEW_ROLE_MONITOR_LIVE:
-        m_leftPanel->updateAllPtzPanelsForSelectedCamera(false, nullptr);
-        break;
-    case VIEW_ROLE_PLAYBACK:
-    case VIEW_ROLE_MONITOR_PLAYBACK:
-    case VIEW_ROLE_EXPORT:
-        m_leftPanel->hideAllPtzPanels();
-        break;
-    case VIEW_ROLE_ALARM:
-        break;
-    default:
-        LOG_ASSERT(0);
-    }
+    LOG_ASSERT(role >= VIEW_ROLE_LIVE && role <= VIEW_ROLE_ALARM);
+    m_leftPanel->followSelection();
     m_explorerPanel->model()->enableChannelsForViewRole(role);
 }
 
-void MainWindow::onSelectedCameraChanged(CameraPanel* camera)
+void MainWindow::onSelectedCameraChanged(CameraPanel*)
 {
-    m_leftPanel->updateAllPtzPanelsForSelectedCamera(true, camera);
+    // The tile reported may belong to a tab that is not current, or to a playback tab.
+    m_leftPanel->followSelection();
+}
+
+void MainWindow::updatePlaybackAvailability()
+{
+    m_timeLinePanel->control()->setPlaybackAvailable(currentTabCanPlay());
+}
+
+bool MainWindow::currentTabCanPlay() const
+{
+    const ViewRole role = m_centralPanel->currentViewRole();
+    const CamerasView* view = m_centralPanel->currentCamerasView();
+    if ((role != VIEW_ROLE_PLAYBACK && role != VIEW_ROLE_MONITOR_PLAYBACK) || !view || !view->hasActiveChannels()) {
+        return true;
+    }
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return true;
+    }
+    for (const ChannelFullId& channel : view->activeChannels()) {
+        const boost::shared_ptr<RsServerProxy> proxy = client->GetServerProxy(channel.second, "MainWindow");
+        if (proxy && proxy->GetServerInfo().IsLoggedIn()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::showTabKind(int index)
+{
+    if (index < 0 || index >= m_centralPanel->count()) {
+        return;
+    }
+    m_tabPanel->changeTabIcon(index, m_centralPanel->isAlarmView(index) ? VIEW_ROLE_ALARM
+                                                                         : m_centralPanel->viewRole(index));
+}
+
+CameraPanel* MainWindow::dockCamera() const
+{
+    if (!m_centralPanel->isLiveView()) {
+        return nullptr;
+    }
+    const CamerasView* view = m_centralPanel->currentCamerasView();
+    if (!view || view->isAlarmViewState()) {
+        return nullptr;
+    }
+    return view->selectedCamera();
 }
 
 // ---- Wait panels

@@ -105,6 +105,18 @@ public:
     bool isUiWaitTimerRunning() const { return m_uiWaitTimer != 0; }
     // Empties the login-error notice set, as the 30 s timer does.
     void clearNotifiedServers();
+    // Whether the current tab's playback has a logged-in recorder to play from (a live
+    // tab, or one without cameras, has nothing to say against it).
+    bool currentTabCanPlay() const;
+    // The timeline's play button follows whether the current tab's playback can play.
+    void updatePlaybackAvailability();
+    // The tab's icon back to the sign of its kind.
+    void showTabKind(int index);
+    // Empties and closes the event panel (at logout).
+    void leaveEvents();
+    // The tile the dock's PTZ and fisheye panels serve: the current tab's selected tile
+    // while that tab shows live pictures and is no alarm view; null otherwise.
+    CameraPanel* dockCamera() const;
 
 signals:
     void changed();

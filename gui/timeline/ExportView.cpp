@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QTimerEvent>
@@ -44,6 +47,8 @@ namespace {
 constexpr quint64 kGiB = quint64(1) << 30;
 constexpr quint64 kMiB = quint64(1) << 20;
 constexpr int kCompactBelow = 1270;
+// Below this width the compact form cannot hold both space figures on one line.
+constexpr int kStackSpaceBelow = 760;
 constexpr int kRestoreDelayMs = 1000;
 
 void restyle(QWidget* widget)
@@ -84,6 +89,57 @@ QFrame* styledFrame(QWidget* parent, const char* name, bool raised = false)
     }
     return frame;
 }
+
+// A read-only figure is worth nothing cut: the field never narrows below its text,
+// in the font the skin gives it.
+class WholeTextHolder : public QObject
+{
+public:
+    explicit WholeTextHolder(QLineEdit* edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this] { fit(); });
+        edit->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Polish) {
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        // As the field measures its own size hint, with the text in place of its letters.
+        const QFontMetrics metrics = m_edit->fontMetrics();
+        QStyleOptionFrame option;
+        option.initFrom(m_edit);
+        option.rect = m_edit->contentsRect();
+        option.lineWidth = m_edit->hasFrame()
+                               ? m_edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_edit)
+                               : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QMargins margins = m_edit->textMargins();
+        const int textWidth = metrics.horizontalAdvance(m_edit->text()) + 2 * kLineEditMargin + margins.left() +
+                              margins.right() + kCursorRoom;
+        const QSize size = m_edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                             QSize(textWidth, metrics.height()), m_edit);
+        m_edit->setMinimumWidth(size.width());
+    }
+
+    // The field's own horizontal margin around its text, and room for the cursor.
+    static constexpr int kLineEditMargin = 2;
+    static constexpr int kCursorRoom = 2;
+
+    QLineEdit* m_edit;
+};
 
 }  // namespace
 
@@ -325,9 +381,6 @@ void ExportView::buildForm()
 
     // Space.
     f.spaceFrame = styledFrame(f.bottomFrame, "spaceFrame", true);
-    auto* horizontalLayout4 = new QHBoxLayout(f.spaceFrame);
-    horizontalLayout4->setSpacing(4);
-    horizontalLayout4->setContentsMargins(0, 0, 0, 0);
     f.spaceAvailableLabel = plainLabel(make<QLabel>(f.spaceFrame, "spaceAvailableLabel", "Text"));
     f.spaceAvailableEdit = make<QLineEdit>(f.spaceFrame, "spaceAvailableEdit");
     f.spaceAvailableEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -339,11 +392,8 @@ void ExportView::buildForm()
     f.spaceRequiredEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     f.spaceRequiredEdit->setReadOnly(true);
     f.spaceRequiredEdit->setText(QStringLiteral("0 Mb"));
-    horizontalLayout4->addWidget(f.spaceAvailableLabel);
-    horizontalLayout4->addWidget(f.spaceAvailableEdit);
-    horizontalLayout4->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    horizontalLayout4->addWidget(f.spaceRequiredLabel);
-    horizontalLayout4->addWidget(f.spaceRequiredEdit);
+    new WholeTextHolder(f.spaceAvailableEdit);
+    new WholeTextHolder(f.spaceRequiredEdit);
 
     // Buttons and bars.
     f.buttonFrame = make<QFrame>(f.bottomFrame, "buttonFrame");
@@ -989,18 +1039,37 @@ void ExportView::reselectExportChannels()
 void ExportView::resizeEvent(QResizeEvent* event)
 {
     QTabWidget::resizeEvent(event);
-    setLayoutMode(event->size().width() < kCompactBelow);
+    const int width = event->size().width();
+    setLayoutMode(width < kCompactBelow, width < kStackSpaceBelow);
 }
 
-void ExportView::setLayoutMode(bool compact)
+void ExportView::setLayoutMode(bool compact, bool stacked)
 {
-    if (m_layoutMode != -1 && m_layoutMode == int(compact)) {
+    stacked = compact && stacked;
+    const int mode = int(compact) + int(stacked);
+    if (m_layoutMode != -1 && m_layoutMode == mode) {
         return;
     }
-    m_layoutMode = int(compact);
+    m_layoutMode = mode;
     Form& f = *ui;
     // The widgets stay children of their frames; only the old trees go.
     delete f.bottomFrame->layout();
+    // The disk space and the space needed side by side; on a narrow tab each pair on a
+    // line of its own, so that neither label nor figure is cut.
+    delete f.spaceFrame->layout();
+    auto* space = new QGridLayout(f.spaceFrame);
+    space->setSpacing(4);
+    space->setContentsMargins(0, 0, 0, 0);
+    space->addWidget(f.spaceAvailableLabel, 0, 0);
+    space->addWidget(f.spaceAvailableEdit, 0, 1);
+    if (stacked) {
+        space->addWidget(f.spaceRequiredLabel, 1, 0);
+        space->addWidget(f.spaceRequiredEdit, 1, 1);
+    } else {
+        space->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+        space->addWidget(f.spaceRequiredLabel, 0, 3);
+        space->addWidget(f.spaceRequiredEdit, 0, 4);
+    }
     if (QLayout* back = f.backFrame->layout()) {
         back->removeWidget(f.statusLabel);
     }
@@ -1051,9 +1120,10 @@ void ExportView::setLayoutMode(bool compact)
         columnF->addLayout(rowC);
         columnF->addLayout(rowE);
         columnF->addWidget(f.statusLabel);
-        top->addItem(spacer(10, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+        // The margins beside the form give way before any of its texts and figures.
+        top->addItem(spacer(10, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         top->addLayout(columnF);
-        top->addItem(spacer(10, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+        top->addItem(spacer(10, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         f.line->show();
     }
     setProperty("mode", compact);

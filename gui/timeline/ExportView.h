@@ -149,7 +149,8 @@ private:
     void setStatusText(const QString& text, const QString& status);
     // The four fields show the interval without reporting it.
     void showInterval(const QDateTime& from, const QDateTime& to);
-    void setLayoutMode(bool compact);
+    // stacked: the disk space and the space needed each on a line of their own.
+    void setLayoutMode(bool compact, bool stacked);
     void reselectExportChannels();
     bool userMayExport() const;
     bool channelMayExport(const ChannelInfo& channel) const;

@@ -259,14 +259,41 @@ void TimelineControl::requestPlayback(bool play)
 
 void TimelineControl::updatePlaybackButtonState(bool state)
 {
+    if (!m_playbackAvailable) {
+        m_heldPlaying = state;
+        return;
+    }
+    showPlayButtonChecked(state);
+}
+
+void TimelineControl::showPlayButtonChecked(bool checked)
+{
     const bool blocked = ui->playButton->blockSignals(true);
-    ui->playButton->setChecked(state);
+    ui->playButton->setChecked(checked);
     ui->playButton->blockSignals(blocked);
 }
 
 bool TimelineControl::isPlaybackButtonChecked() const
 {
-    return ui->playButton->isChecked();
+    return m_playbackAvailable ? ui->playButton->isChecked() : m_heldPlaying;
+}
+
+void TimelineControl::setPlaybackAvailable(bool available)
+{
+    if (available == m_playbackAvailable) {
+        return;
+    }
+    if (!available) {
+        m_heldPlaying = ui->playButton->isChecked();
+    }
+    m_playbackAvailable = available;
+    showPlayButtonChecked(available && m_heldPlaying);
+    applyPlayButtonEnabled();
+}
+
+void TimelineControl::applyPlayButtonEnabled()
+{
+    ui->playButton->setEnabled(m_playbackAvailable && m_playButtonUsable);
 }
 
 void TimelineControl::playbackNextFrame()
@@ -281,6 +308,7 @@ void TimelineControl::playbackNextFrame()
         return;
     }
     ui->playButton->setChecked(false);
+    m_heldPlaying = false;
     emit playbackStep(offset);
 }
 
@@ -293,7 +321,8 @@ void TimelineControl::setEnablePlayback(bool enable, bool changePlayState)
     ui->speedFrame->setEnabled(on);
     ui->shiftLeftButton->setEnabled(false);
     ui->shiftRightButton->setEnabled(on);
-    ui->playButton->setEnabled(on || (m_liveModeQuery && m_liveModeQuery()));
+    m_playButtonUsable = on || (m_liveModeQuery && m_liveModeQuery());
+    applyPlayButtonEnabled();
 }
 
 // ---------------------------------------------------------------- time label

@@ -40,6 +40,11 @@ public:
     double zoomValue() const;
     bool isZoomAtMinimum() const;
     bool isPlaybackButtonChecked() const;
+    // Whether anything the play button starts can play now. While not (no recorder of
+    // the tab's cameras is logged in), the button shows no playing and takes no press;
+    // the playing state it held, or was given meanwhile, shows again once it can.
+    void setPlaybackAvailable(bool available);
+    bool isPlaybackAvailable() const { return m_playbackAvailable; }
     double currentPlaybackSpeed() const;
     static double speedForPosition(int position);
     static QString formatPlaybackTime(const QDateTime& time);
@@ -98,12 +103,17 @@ private:
     void connectSignals();
     void clearRow(const ChannelInfoFrame& frame);
     static void setAnimation(QLabel* icon, bool on);
+    void showPlayButtonChecked(bool checked);
+    void applyPlayButtonEnabled();
 
     std::unique_ptr<Ui::TimelineControl> ui;
     QList<ChannelInfoFrame> m_channelInfoFrames;
     QList<QPixmap> m_animationFrames;
     int m_animationTimerId = 0;
     bool m_playbackEnabled = true;
+    bool m_playButtonUsable = true;
+    bool m_playbackAvailable = true;
+    bool m_heldPlaying = false;
     QuorelDateTime m_playbackTime;
     std::function<bool()> m_liveModeQuery;
 };

@@ -1488,7 +1488,13 @@ void CentralPanel::showExportLinkedView(ExportView* exportView, bool playback)
 
 void CentralPanel::runExportViewAnimation(bool start)
 {
-    emit viewAnimationExpected(currentIndex(), start);
+    // The export tab that reports, which need not be the current tab: an export tab in
+    // the background reports again when a recorder logs in anew.
+    const int index = indexOf(qobject_cast<QWidget*>(sender()));
+    if (index < 0 || viewRole(index) != VIEW_ROLE_EXPORT) {
+        return;
+    }
+    emit viewAnimationExpected(index, start);
 }
 
 void CentralPanel::updateExportChannel(ChannelInfo channel, bool add)

@@ -337,16 +337,30 @@ TEST_F(CameraSession, OverlayShowsWhatStateSettingsRightsTabAndSizeAllow)
     Set("cs_snapshot_path", QStringLiteral("/srv/shots"));
     EXPECT_EQ(f.snapshotButton->toolTip(), QStringLiteral("Make snapshot to /srv/shots"));
 
-    // Small mode: below 300 wide or 200 high nothing but the status shows.
+    // Small mode: below 300 wide or 200 high the buttons go; the texts stay, within the
+    // tile, a long name cut at its end.
     const QSize frame = tile->size() - overlay->size();
-    tile->resize(QSize(299, 400) + frame);
-    ASSERT_EQ(overlay->size(), QSize(299, 400));
-    EXPECT_TRUE(overlay->isSmallCamerasMode());
-    overlay->showButtons(true, "test");
-    EXPECT_FALSE(Shown(f.buttonFrame, overlay));
-    EXPECT_FALSE(Shown(f.timestampLabel, overlay));
-    EXPECT_FALSE(Shown(f.cameraNameLabel, overlay));
-    EXPECT_FALSE(Shown(f.serverNameLabel, overlay));
+    const struct {
+        QSize size;
+    } smalls[] = {{QSize(299, 400)}, {QSize(400, 199)}, {QSize(160, 120)}};
+    overlay->setCameraName(QStringLiteral("Loading bay north, camera above the second gate"));
+    for (const auto& small : smalls) {
+        SCOPED_TRACE(small.size.width());
+        tile->resize(small.size + frame);
+        ASSERT_EQ(overlay->size(), small.size);
+        EXPECT_TRUE(overlay->isSmallCamerasMode());
+        overlay->showButtons(true, "test");
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Shown(f.buttonFrame, overlay));
+        for (QLabel* label : {f.timestampLabel, f.cameraNameLabel, f.serverNameLabel}) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_TRUE(Shown(label, overlay));
+            const QRect inPanel(label->mapTo(overlay, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(overlay->rect().contains(inPanel.topLeft()));
+            EXPECT_GT(inPanel.intersected(overlay->rect()).width(), 0);
+        }
+        EXPECT_LE(f.cameraNameLabel->mapTo(overlay, QPoint(f.cameraNameLabel->width(), 0)).x(), overlay->width());
+    }
     tile->resize(QSize(300, 200) + frame);
     ASSERT_EQ(overlay->size(), QSize(300, 200));
     EXPECT_FALSE(overlay->isSmallCamerasMode());

@@ -355,6 +355,57 @@ TEST_F(DeviceDialogs, DeviceFormSavesThroughTheClientAfterItsAnswer)
     EXPECT_FALSE(log.text().contains(QLatin1String(kPassword)));
 }
 
+// A recorder account with a generated password of 32 characters, as the program's
+// own set-up makes them: renamed through the edit form, the recorder still takes the
+// password and the stored row holds it whole. A typed password is kept up to the
+// input's bound of 64 characters.
+TEST_F(DeviceDialogs, EditFormKeepsALongRecorderPasswordWhole)
+{
+    loginAdmin();
+    const std::string password = "Zq3vK8pLm2Xw9RtY4bNc7HdJ5sFg1AeU";
+    ASSERT_EQ(32u, password.size());
+    recsim::RecorderSimulator& sim = startRecorder(recsim::Config::Make(1, kLogin, password));
+    const std::string endpoint = sim.Endpoint();
+    client().AddServer(infoOf(sim, "Hall", password));
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
+
+    QSignalSpy refused(&client(), &RsClient::serverPasswordError);
+    std::vector<std::string> removed;
+    QObject receiver;
+    QObject::connect(
+        &client(), &RsClient::serverRemoved, &receiver,
+        [&](std::string removedEndpoint, bool) { removed.push_back(removedEndpoint); }, Qt::QueuedConnection);
+    DeviceConnectionsEditDialog edit(nullptr, true, serverOf(endpoint));
+    edit.show();
+    EXPECT_EQ(QString::fromStdString(password), child<QLineEdit>(edit, "passEdit")->text());
+    typeInto(child<QLineEdit>(edit, "nameEdit"), QStringLiteral("Hall renamed"));
+    QTest::mouseClick(child<QPushButton>(edit, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return edit.result() == QDialog::Accepted; }));
+    ASSERT_TRUE(waitFor([&] { return !removed.empty() && isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
+    EXPECT_EQ(0, refused.size());
+    EXPECT_EQ(serverOf(endpoint).GetName(), "Hall renamed");
+    EXPECT_EQ(serverOf(endpoint).connection.GetPassword(), password);
+    const QString stored = TestDatabase::scalar(
+        QStringLiteral("SELECT pass FROM public.\"Devices\" WHERE \"Endpoint\" = '%1' LIMIT 1")
+            .arg(QString::fromStdString(endpoint))).toString();
+    bool ok = false;
+    EXPECT_EQ(QString::fromStdString(password), SecretCipher::decrypt(stored, &ok));
+    EXPECT_TRUE(ok);
+
+    // Typed into a new form: whole up to the bound, cut beyond it.
+    const struct {
+        int length;
+        int kept;
+    } typed[] = {{32, 32}, {64, 64}, {65, 64}};
+    DeviceConnectionsEditDialog form(nullptr, false, ServerInfo());
+    form.show();
+    for (const auto& t : typed) {
+        const QString text = QString::fromStdString(password).repeated(3).left(t.length);
+        typeInto(child<QLineEdit>(form, "passEdit"), text);
+        EXPECT_EQ(text.left(t.kept), child<QLineEdit>(form, "passEdit")->text()) << t.length;
+    }
+}
+
 TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
 {
     const boost::shared_ptr<UiController> controller = loginAdmin();

@@ -339,6 +339,7 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
         view->clear(true);
         // The alarm tab takes a channel only when forced (as its alarms do).
         EXPECT_TRUE(view->assignCamera(view->cameraAt(0), channel, 0, false, true, QStringLiteral("test")));
+        view->selectCamera(0);
         return view->cameraAt(0);
     };
     struct Case {
@@ -374,17 +375,21 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
         w.onSelectedCameraChanged(nullptr);
     }
 
-    // A tile of the alarm tab hides both; a live role brings back the remembered channel.
+    // A tile of the alarm tab hides both; back on the live tab its selected tile shows
+    // them, in playback nothing does, and back in live the tile shows them again.
     setting(QStringLiteral("vs_show_ptz_panel"), true);
+    const int tabIndex = views->indexOf(tab);
     CamerasView* alarm = views->addAlarmView();
     ASSERT_NE(nullptr, alarm);
+    views->setCurrentWidget(alarm);
     w.onSelectedCameraChanged(tile(0, 0, false, alarm));
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
+    views->setCurrentIndex(tabIndex);
     w.onSelectedCameraChanged(tile(0, 0, false, tab));
     EXPECT_FALSE(dock->ptzPanel()->isHidden());
-    w.onViewRoleChanged(0, VIEW_ROLE_PLAYBACK);
+    views->setPlaybackView();
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
-    w.onViewRoleChanged(0, VIEW_ROLE_LIVE);
+    views->setLiveView();
     EXPECT_FALSE(dock->ptzPanel()->isHidden());
     // Without the user's PTZ right both are hidden.
     UserRightsRecord rights = allRights();
@@ -392,8 +397,8 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
     ASSERT_TRUE(m_controller->updateUserRights(m_adminId, rights));
     m_controller->userSession()->updateUserRights(true);
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
-    // No channel remembered: both hidden.
-    w.onSelectedCameraChanged(nullptr);
+    // No camera on the tab: both hidden.
+    tab->clear(true);
     w.onViewRoleChanged(0, VIEW_ROLE_LIVE);
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
     EXPECT_TRUE(dock->fisheyePanel()->isHidden());

@@ -1,0 +1,181 @@
+#pragma once
+// The fixture of the tests of tiles inside the real main window: a simulated
+// recorder stored for the admin, who logs in; its channels as the client reports
+// them, put into tiles; a tile's context menu and the timeline's calendar driven as
+// by hand.
+
+#include "CalendarPanel.h"
+#include "CalendarWidgetEx.h"
+#include "CameraMenu.h"
+#include "CameraPanel.h"
+#include "CamerasView.h"
+#include "Client.h"
+#include "MenuPanel.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsServerProxy.h"
+#include "TimeLinePanel.h"
+#include "TimelineScene.h"
+#include "TimelineView.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+// Opens the tile's context menu as its context-menu request does; `act` works on
+// the prepared, shown menu (clicks on its bar hide it, as in the program).
+inline void withTileMenu(CameraPanel* tile, const std::function<void(CameraMenu&)>& act)
+{
+    ModalRunner::ScopedMenuHook hook([&](QMenu& menu, const QPoint& position) -> QAction* {
+        menu.popup(position);
+        QCoreApplication::processEvents();
+        act(dynamic_cast<CameraMenu&>(menu));
+        menu.hide();
+        return nullptr;
+    });
+    tile->showContextMenu(QPoint(10, 10));
+    QCoreApplication::processEvents();
+}
+
+// Clicks the calendar grid's cell of `date`, which the grid must show.
+inline void clickCalendarDay(CalendarWidgetEx* grid, const QDate& date)
+{
+    auto* table = grid->findChild<QTableView*>();
+    ASSERT_NE(nullptr, table);
+    QAbstractItemModel* model = table->model();
+    // The cells run week by week below the weekday names; the first "1" is the shown
+    // month's first day.
+    int first = -1;
+    for (int row = 1; row < model->rowCount() && first < 0; ++row) {
+        for (int column = 0; column < model->columnCount() && first < 0; ++column) {
+            if (model->index(row, column).data().toInt() == 1) {
+                first = row * model->columnCount() + column;
+            }
+        }
+    }
+    ASSERT_GE(first, 0);
+    const int cell = first + date.day() - 1;
+    const QModelIndex index = model->index(cell / model->columnCount(), cell % model->columnCount());
+    ASSERT_EQ(date.day(), index.data().toInt());
+    const QRect rect = table->visualRect(index);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+class TileHostTest : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_controller && m_controller->userSession()->isLogged()) {
+            m_controller->logout();
+        }
+        m_sim.reset();
+        WindowTest::TearDown();
+    }
+
+    // A day clicked in the timeline's calendar, turned to its month first as by hand;
+    // its records loaded.
+    static void showDay(TimeLinePanel* panel, const QDate& day)
+    {
+        CalendarPanel* calendar = panel->calendar();
+        CalendarWidgetEx* grid = calendar->calendarWidget();
+        TimelineScene* scene = panel->view()->timelineScene();
+        if (grid->yearShown() != day.year() || grid->monthShown() != day.month()) {
+            grid->setCurrentPage(day.year(), day.month());
+        }
+        ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(day); }, 30000)) << day.toString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickCalendarDay(grid, day));
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
+            << day.toString().toStdString();
+    }
+
+    // The recorder's clock, which the calendar's and the timeline's days follow.
+    QDateTime recorderNow(int offsetSecs = 0) const
+    {
+        return QDateTime::fromSecsSinceEpoch(m_sim->Now() + offsetSecs, Qt::UTC);
+    }
+
+    // A simulated recorder of `channels` channels stored for the admin, who logs in;
+    // the channels come as the client reports them (stored with every right).
+    MainWindow& loggedInWithRecorder(int channels, const std::function<void(recsim::Config&)>& tune = {})
+    {
+        recsim::Config config = recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword);
+        if (tune) {
+            tune(config);
+        }
+        m_sim.reset(new recsim::RecorderSimulator(config));
+        EXPECT_TRUE(m_sim->Start());
+        storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
+        MainWindow& w = loggedIn();
+        const std::string endpoint = m_stored.device.endpoint().toStdString();
+        EXPECT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }));
+        return w;
+    }
+
+    // The recorder's channel of that index as the client knows it, once the user's
+    // stored rights name it.
+    ChannelInfo channel(int index) const
+    {
+        ChannelInfo found;
+        std::map<boost::uuids::uuid, DeviceInfo> devices;
+        std::map<boost::uuids::uuid, ChannelInfo> channels;
+        if (const auto proxy = QuorelApplication::client()->GetServerProxy(m_sim->Endpoint(), "test")) {
+            proxy->GetDevicesAndChannels(devices, channels);
+        }
+        for (const auto& entry : channels) {
+            if (static_cast<int>(entry.second.chan.index()) == index) {
+                found = entry.second;
+            }
+        }
+        ChannelRecord record;
+        if (found.id.is_nil() || !m_controller->userSession()->channelRecord(found, record) || !record.rightLive) {
+            return ChannelInfo();
+        }
+        return found;
+    }
+
+    // Tile `index` of the view given the recorder's channel `i`.
+    CameraPanel* assign(CamerasView* view, int index, int i)
+    {
+        ChannelInfo info;
+        EXPECT_TRUE(waitFor([&] {
+            info = channel(i);
+            return !info.id.is_nil() && (info.chan.live_stream() || info.chan.playback_stream());
+        }));
+        EXPECT_TRUE(view->assignCamera(view->cameraAt(index), info, 0, false, true, QStringLiteral("test")));
+        return view->cameraAt(index);
+    }
+
+    // The first tile of the current tab playing the recorder's first channel, the tab
+    // then turned to playback; null (with the failure said) when either does not come.
+    CameraPanel* tileInPlayback(MainWindow& w)
+    {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        if (!view) {
+            ADD_FAILURE() << "no cameras view";
+            return nullptr;
+        }
+        CameraPanel* tile = assign(view, 0, 0);
+        if (!waitFor([&] { return tile->isPlaying(); }, 30000)) {
+            ADD_FAILURE() << "the tile does not play";
+            return nullptr;
+        }
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        if (!waitFor([&] { return tile->isPlayback(); })) {
+            ADD_FAILURE() << "the tile does not turn to playback";
+            return nullptr;
+        }
+        return tile;
+    }
+
+    std::unique_ptr<recsim::RecorderSimulator> m_sim;
+    StoredRecorder m_stored;
+};

@@ -1,0 +1,153 @@
+#pragma once
+// Checks that hold after every step an operator takes in the main window, for the
+// window tests and the random walks through it. Each answers with an empty text
+// when the rule holds and otherwise says what breaks it.
+//
+//   dockPanelsBreach   the dock panels follow the decision: the PTZ or fisheye panel
+//                      shows only for the selected tile of a live tab (no alarm view)
+//                      whose recorder is configured, by the user's right and the
+//                      setting "vs_show_ptz_panel", the fisheye panel for a fisheye
+//                      channel, the PTZ panel for any other;
+//   controlsBreach     the controls agree with what plays: a tab's icon is the sign
+//                      of its kind unless an export runs in it; a tile's quick-replay
+//                      button is checked exactly while the tile plays back; every
+//                      shown tile with a camera shows its status text (its time,
+//                      "NO VIDEO" or the busy sign), its camera's name and its
+//                      recorder's, as the settings ask, whatever its size; the
+//                      timeline's play button shows playing on a playback tab only
+//                      while a recorder of the tab's cameras is logged in.
+
+#include "CameraIndicatorPanel.h"
+#include "CameraPanel.h"
+#include "CamerasView.h"
+#include "CentralPanel.h"
+#include "Client.h"
+#include "ExportView.h"
+#include "FisheyePanel.h"
+#include "LeftPanel.h"
+#include "MainWindow.h"
+#include "PtzPanel.h"
+#include "QuorelApplication.h"
+#include "RsServerProxy.h"
+#include "SkinPaths.h"
+#include "TabPanel.h"
+#include "TimeLinePanel.h"
+#include "UserSession.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPushButton>
+#include <QStringList>
+#include <QTabBar>
+
+namespace truth {
+
+inline QString dockPanelsBreach(MainWindow& w, const UserSession& session)
+{
+    CentralPanel* views = w.centralPanel();
+    const ViewRole role = views->currentViewRole();
+    const CamerasView* view = views->currentCamerasView();
+    const bool live = (role == VIEW_ROLE_LIVE || role == VIEW_ROLE_MONITOR_LIVE) && view && !view->isAlarmViewState();
+    CameraPanel* tile = live ? view->selectedCamera() : nullptr;
+    const ChannelInfo channel = tile ? tile->channel() : ChannelInfo();
+    Client* client = QuorelApplication::client();
+    const bool configured =
+        !channel.id.is_nil() && client && client->GetServerProxy(channel.endpoint, "truth checks") != nullptr;
+    const bool offered = configured && session.userRights().ptz &&
+                         session.setting(QStringLiteral("vs_show_ptz_panel")).toBool();
+    const bool fisheye = channel.chan.fisheye();
+    const bool ptzShown = !w.leftPanel()->ptzPanel()->isHidden();
+    const bool fisheyeShown = !w.leftPanel()->fisheyePanel()->isHidden();
+    QStringList wrong;
+    if (ptzShown != (offered && !fisheye)) {
+        wrong << QStringLiteral("PTZ panel %1").arg(ptzShown ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    }
+    if (fisheyeShown != (offered && fisheye)) {
+        wrong << QStringLiteral("fisheye panel %1").arg(fisheyeShown ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    }
+    if (fisheyeShown && w.leftPanel()->fisheyePanel()->camera() != tile) {
+        wrong << QStringLiteral("fisheye panel steers another tile");
+    }
+    if (wrong.isEmpty()) {
+        return QString();
+    }
+    return wrong.join(QStringLiteral(", ")) +
+           QStringLiteral(" (tab role %1, tile %2, channel %3%4%5)")
+               .arg(static_cast<int>(role))
+               .arg(view && tile ? view->selectedCameraIndex() : -1)
+               .arg(channel.id.is_nil() ? QStringLiteral("none") : QString::fromStdString(channel.chan.name()))
+               .arg(fisheye ? QStringLiteral(", fisheye") : QString())
+               .arg(channel.id.is_nil() || configured ? QString() : QStringLiteral(", recorder gone"));
+}
+
+inline QImage iconPicture(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+inline QString controlsBreach(MainWindow& w, const UserSession& session)
+{
+    CentralPanel* views = w.centralPanel();
+    TabPanel* tabs = w.tabPanel();
+    QStringList wrong;
+    const ViewRole role = views->currentViewRole();
+    const QPushButton* play = w.timeLinePanel()->findChild<QPushButton*>(QStringLiteral("playButton"));
+    const CamerasView* shown = views->currentCamerasView();
+    if (play && play->isChecked() && shown && (role == VIEW_ROLE_PLAYBACK || role == VIEW_ROLE_MONITOR_PLAYBACK) &&
+        !shown->activeChannels().isEmpty()) {
+        bool canPlay = false;
+        for (const ChannelFullId& channel : shown->activeChannels()) {
+            const auto proxy = QuorelApplication::client()->GetServerProxy(channel.second, "truth checks");
+            canPlay = canPlay || (proxy && proxy->GetServerInfo().IsLoggedIn());
+        }
+        if (!canPlay) {
+            wrong << QStringLiteral("play shows playing while no recorder of the tab is logged in");
+        }
+    }
+    if (const CamerasView* view = views->currentCamerasView()) {
+        const auto on = [&](const char* name) { return session.setting(QLatin1String(name)).toBool(); };
+        for (int i = 0; i < view->camerasCount(); ++i) {
+            CameraPanel* tile = view->cameraAt(i);
+            CameraIndicatorPanel* overlay = tile ? tile->indicatorPanel() : nullptr;
+            if (!overlay || tile->isEmpty() || !tile->isVisible()) {
+                continue;
+            }
+            const CameraIndicatorPanel::Form& f = overlay->form();
+            if (f.quickPlaybackButton->isVisibleTo(overlay) && f.quickPlaybackButton->isChecked() != tile->isPlayback()) {
+                wrong << QStringLiteral("tile %1: quick replay %2 while it plays %3")
+                             .arg(i)
+                             .arg(f.quickPlaybackButton->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked"))
+                             .arg(tile->isPlayback() ? QStringLiteral("back") : QStringLiteral("live"));
+            }
+            const bool status = f.timestampLabel->isVisibleTo(overlay) || f.deviceBusyLabel->isVisibleTo(overlay);
+            if (on("vs_show_timestamp") && !status) {
+                wrong << QStringLiteral("tile %1 (%2 wide) shows no status").arg(i).arg(tile->width());
+            }
+            if (on("vs_show_camera") && !f.cameraNameLabel->isVisibleTo(overlay)) {
+                wrong << QStringLiteral("tile %1 (%2 wide) shows no camera name").arg(i).arg(tile->width());
+            }
+            if (on("vs_show_server") && !f.serverNameLabel->isVisibleTo(overlay)) {
+                wrong << QStringLiteral("tile %1 (%2 wide) shows no recorder").arg(i).arg(tile->width());
+            }
+        }
+    }
+    for (int i = 0; i < tabs->tabBar()->count() && i < views->count(); ++i) {
+        const auto* exportView = qobject_cast<const ExportView*>(views->widget(i));
+        const bool exporting = exportView && exportView->isExportRunning();
+        if (tabs->animatedTabs().contains(i)) {
+            if (!exporting) {
+                wrong << QStringLiteral("tab %1 animated with no export running").arg(i);
+            }
+            continue;
+        }
+        const int role = views->isAlarmView(i) ? VIEW_ROLE_ALARM : views->viewRole(i);
+        const QIcon sign(skinPath + QStringLiteral("icons/tabpanel/") + TabPanel::viewRoleIconName(role) +
+                         QStringLiteral("_view.png"));
+        if (iconPicture(sign) != iconPicture(tabs->tabBar()->tabIcon(i))) {
+            wrong << QStringLiteral("tab %1 does not show the sign of its kind (role %2)").arg(i).arg(role);
+        }
+    }
+    return wrong.join(QStringLiteral("; "));
+}
+
+}  // namespace truth
