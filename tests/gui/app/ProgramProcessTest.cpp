@@ -640,8 +640,11 @@ TEST_F(ProgramProcessTest, ASigtermWithTheSettingsFolderGoneEndsWithoutWaitingOn
     copy.start(program());
     ASSERT_TRUE(waitForChannel(program(), copy));
     ASSERT_TRUE(copy.waitForLog(QStringLiteral("----- START v")));
-    // A save of the window's showing may fail too and open its one box first: the
-    // signal ends the copy all the same.
+    // The window shows and saves its state from its running event loop: a signal read
+    // before that, while the window is built, would end every loop before any box.
+    // A later save of its showing may fail too and open the one box first: the signal
+    // ends the copy all the same.
+    ASSERT_TRUE(copy.waitForLog(QStringLiteral("~BACKUP END"))) << copy.log().toStdString();
     const QString movedAway = copy.folder() + QStringLiteral(".away");
     ASSERT_TRUE(QDir().rename(copy.folder(), movedAway));
     {
