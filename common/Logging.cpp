@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,18 +92,26 @@ void WriteStderr(const std::string& line)
 
 }  // namespace
 
-Logger::Logger(const std::string& path, int levelMask, bool console)
+Logger::Logger(const std::string& path, int levelMask, bool console, LogFileStart start)
     : m_stream(new std::ofstream),
       m_levelMask(levelMask),
       m_console(console),
       m_size(0),
       m_path(path),
-      m_consoleLevelMask(levelMask)
+      m_consoleLevelMask(levelMask),
+      m_fileState(start == LogFileStart::Held ? FileState::Held : FileState::Open)
+{
+    if (m_fileState == FileState::Open)
+        OpenStream();
+}
+
+// Called with m_mutex held, or from the constructor.
+void Logger::OpenStream()
 {
     // The log names recorders, addresses, users and what the operator watched.
-    FileSystem::Instance().MakeOwnerOnly(path);
-    m_stream->open(path, std::ios::out | std::ios::app);
-    m_size = FileSystem::Instance().GetSize(path);
+    FileSystem::Instance().MakeOwnerOnly(m_path);
+    m_stream->open(m_path, std::ios::out | std::ios::app);
+    m_size = FileSystem::Instance().GetSize(m_path);
 }
 
 Logger::~Logger() = default;
@@ -125,18 +134,91 @@ void Logger::Write(int level, const std::string& className, const std::string& t
         return;
     }
     const std::string line = BuildLine(level, className, text);
+    const bool toConsole = m_console && (level & m_consoleLevelMask) != 0 &&
+        ((level & CONSOLE_ALWAYS_LEVELS) != 0 || m_facilityClasses.count(className) == 0);
 
-    if (m_stream && m_stream->is_open()) {
-        m_stream->write(line.data(), static_cast<std::streamsize>(line.size()));
-        m_stream->flush();
-        m_size += line.size();
-        if (m_size > MAX_FILE_SIZE)
-            RollOver();
+    switch (m_fileState) {
+    case FileState::Held:
+        if (m_heldBytes + line.size() <= MAX_HELD_BYTES) {
+            m_heldLines.push_back(HeldLine{line, toConsole});
+            m_heldBytes += line.size();
+        } else {
+            ++m_heldLeftOut;
+        }
+        break;
+    case FileState::Dropped:
+        WriteStderr(line);
+        return;
+    case FileState::Open:
+        if (m_stream && m_stream->is_open()) {
+            m_stream->write(line.data(), static_cast<std::streamsize>(line.size()));
+            m_stream->flush();
+            m_size += line.size();
+            if (m_size > MAX_FILE_SIZE)
+                RollOver();
+        }
+        break;
     }
 
-    if (m_console && (level & m_consoleLevelMask) != 0 &&
-        ((level & CONSOLE_ALWAYS_LEVELS) != 0 || m_facilityClasses.count(className) == 0))
+    if (toConsole)
         WriteStderr(line);
+}
+
+void Logger::OpenFile()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_retired || m_fileState != FileState::Held)
+            return;
+        ReleaseHeldLines(FileState::Open);
+    }
+    if (GetLogger() == this)
+        PublishCrashTarget(this, m_path, m_levelMask);
+}
+
+void Logger::DropHeldLines()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fileState == FileState::Held)
+        ReleaseHeldLines(FileState::Dropped);
+}
+
+bool Logger::IsHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fileState == FileState::Held;
+}
+
+// Called with m_mutex held, on a held logger: its kept lines go to the file it opens
+// now, or to standard error when they did not reach the console.
+void Logger::ReleaseHeldLines(FileState next)
+{
+    m_fileState = next;
+    std::string leftOut;
+    if (m_heldLeftOut != 0)
+        leftOut = BuildLine(LOG_WARN, "Logger",
+                            std::to_string(m_heldLeftOut) + " lines written before the log file was opened are left out (more than " +
+                                std::to_string(MAX_HELD_BYTES) + " bytes)");
+    if (next == FileState::Open) {
+        OpenStream();
+        for (const HeldLine& held : m_heldLines)
+            m_stream->write(held.text.data(), static_cast<std::streamsize>(held.text.size()));
+        m_stream->write(leftOut.data(), static_cast<std::streamsize>(leftOut.size()));
+        m_stream->flush();
+        if (m_stream->is_open())
+            m_size += m_heldBytes + leftOut.size();
+        if (m_size > MAX_FILE_SIZE)
+            RollOver();
+    } else {
+        for (const HeldLine& held : m_heldLines)
+            if (!held.onConsole)
+                WriteStderr(held.text);
+        if (!leftOut.empty())
+            WriteStderr(leftOut);
+    }
+    std::vector<HeldLine>().swap(m_heldLines);
+    m_heldBytes = 0;
+    m_heldLeftOut = 0;
 }
 
 // Called with m_mutex held.
@@ -189,6 +271,9 @@ Logger* GetLogger()
 void Logger::Retire()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Lines kept for a file that will never be opened are not lost with it.
+    if (m_fileState == FileState::Held)
+        ReleaseHeldLines(FileState::Dropped);
     m_retired = true;
     m_stream.reset();
 }
@@ -200,7 +285,8 @@ void SetLogger(std::unique_ptr<Logger> logger)
     static std::mutex* retiredMutex = new std::mutex;
     static std::vector<std::unique_ptr<Logger>>* retired = new std::vector<std::unique_ptr<Logger>>;
     Logger* installed = logger.get();
-    if (installed)
+    // A held logger has no file yet for a crash handler to write to.
+    if (installed && !installed->IsHeld())
         PublishCrashTarget(installed, installed->m_path, installed->m_levelMask);
     else
         PublishCrashTarget(nullptr, std::string(), 0);

@@ -22,6 +22,7 @@
 #include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 enum LogLevel
 {
@@ -35,12 +36,33 @@ enum LogLevel
 // Every level bit set.
 constexpr int LOG_ALL_LEVELS = LOG_DEBUG | LOG_INFO | LOG_WARN | LOG_ERROR | LOG_FATAL;
 
+// When a logger opens its file: at once, or only once OpenFile is called.
+enum class LogFileStart
+{
+    Open,
+    Held,
+};
+
 class Logger : private boost::noncopyable
 {
 public:
     // A file that cannot be opened is no error: the logger then writes to the console only.
-    Logger(const std::string& path, int levelMask, bool console);
+    // A held logger touches no file until OpenFile: it keeps its lines in memory (at most
+    // MAX_HELD_BYTES of them; of those beyond, only their number) and copies them to the
+    // console as usual.
+    Logger(const std::string& path, int levelMask, bool console, LogFileStart start = LogFileStart::Open);
     ~Logger();
+
+    // A held logger opens its file and writes the lines it kept first, and a note of the
+    // lines it left out. Nothing on a logger whose file is open or whose lines were dropped.
+    void OpenFile();
+    // A held logger gives up its file for good: the kept lines that did not reach the
+    // console go to standard error, and so does every later line. Nothing otherwise.
+    void DropHeldLines();
+    bool IsHeld() const;
+
+    // What a held logger keeps of the lines written before its file is opened.
+    static constexpr std::size_t MAX_HELD_BYTES = 1048576;
 
     // Writes one whole line; lines of concurrent callers never interleave.
     void Write(int level, const std::string& className, const std::string& text);
@@ -68,11 +90,25 @@ private:
     template <typename... Args>
     static std::string Format(const char* format, Args&&... args);
 
+    enum class FileState
+    {
+        Open,
+        Held,
+        Dropped,
+    };
+    struct HeldLine
+    {
+        std::string text;
+        bool onConsole;
+    };
+
+    void OpenStream();
+    void ReleaseHeldLines(FileState next);
     void RollOver();
     void Retire();
     friend void SetLogger(std::unique_ptr<Logger> logger);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::unique_ptr<std::ofstream> m_stream;
     int m_levelMask;
     std::set<std::string> m_facilityClasses;
@@ -81,6 +117,10 @@ private:
     std::string m_path;
     int m_consoleLevelMask;
     bool m_retired = false;
+    FileState m_fileState;
+    std::vector<HeldLine> m_heldLines;
+    std::size_t m_heldBytes = 0;
+    std::uint64_t m_heldLeftOut = 0;
 };
 
 // The process-wide logger, or null while the application has not created one.

@@ -56,13 +56,67 @@ QString& lastErrorText()
     return text;
 }
 
-// Logged, kept for lastError and shown to the operator.
-void reportFailure(const QString& text)
+// What the operator is to be told, kept while the settings lock is held: the
+// reporter's box runs an event loop, in which anything may save again.
+struct PendingReport
+{
+    int depth = 0; // operations of this thread inside the lock
+    QString text;
+    bool saveFailureTold = false; // since the last save that succeeded
+};
+
+PendingReport& pendingReport()
+{
+    static PendingReport p;
+    return p;
+}
+
+// Held by every operation. The outermost one tells what its operations failed at
+// once it has let the lock go.
+class ConfigLock
+{
+public:
+    ConfigLock() : m_locker(&configMutex()) { ++pendingReport().depth; }
+    ~ConfigLock()
+    {
+        PendingReport& pending = pendingReport();
+        ConfigFile::ErrorReporter reporter;
+        QString text;
+        if (--pending.depth == 0 && !pending.text.isEmpty()) {
+            text = pending.text;
+            pending.text.clear();
+            reporter = errorReporter();
+        }
+        m_locker.unlock();
+        if (reporter) {
+            reporter(QCoreApplication::translate("ConfigFile", "Settings file error"), text);
+        }
+    }
+    ConfigLock(const ConfigLock&) = delete;
+    ConfigLock& operator=(const ConfigLock&) = delete;
+
+private:
+    QMutexLocker m_locker;
+};
+
+// Logged and kept for lastError. A file that cannot be read is told each time; a save
+// that fails only when no failed save has been told since the last one that succeeded:
+// the main window saves on every move, and the operator needs to hear it once.
+enum class Telling { Always, OncePerFailedRun };
+
+void reportFailure(const QString& text, Telling telling = Telling::Always)
 {
     lastErrorText() = text;
     Logger::Log(LOG_ERROR, "CONFIG", "%s", text.toStdString());
-    if (errorReporter()) {
-        errorReporter()(QCoreApplication::translate("ConfigFile", "Settings file error"), text);
+    PendingReport& pending = pendingReport();
+    if (telling == Telling::OncePerFailedRun) {
+        if (pending.saveFailureTold) {
+            return;
+        }
+        pending.saveFailureTold = true;
+    }
+    if (pending.text.isEmpty()) {
+        pending.text = text;
     }
 }
 
@@ -185,7 +239,7 @@ bool betterThan(const Inspection& file, const Inspection& other)
 // file, or one without its connection settings, is replaced by a backup that
 // parses (and holds them, for the latter). A file that cannot be read is
 // reported and left alone; the backup never goes over it.
-FileState prepareForUse()
+FileState prepareForUse(Telling telling = Telling::Always)
 {
     lastErrorText().clear();
     const QString file = ConfigFile::path();
@@ -199,7 +253,8 @@ FileState prepareForUse()
         reportFailure(QCoreApplication::translate("ConfigFile",
                                                   "The settings file cannot be used: %1. Nothing was read "
                                                   "from it or written over it; move it away and start again.")
-                          .arg(current.error));
+                          .arg(current.error),
+                      telling);
         return current.state;
     }
     const Inspection bak = inspect(bakFile, true);
@@ -267,11 +322,12 @@ void fillDebugCache(FileState state)
 // symlink at the path and give a file it creates the umask's permissions.
 bool writeSettings(const std::function<void(QSettings&)>& change)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     lastErrorText().clear();
     const QString file = ConfigFile::path();
     const auto fail = [](const QString& reason) {
-        reportFailure(QCoreApplication::translate("ConfigFile", "The settings were not saved: %1").arg(reason));
+        reportFailure(QCoreApplication::translate("ConfigFile", "The settings were not saved: %1").arg(reason),
+                      Telling::OncePerFailedRun);
         return false;
     };
     const Inspection current = inspect(file, true);
@@ -279,7 +335,7 @@ bool writeSettings(const std::function<void(QSettings&)>& change)
         return fail(current.error);
     }
     ConfigFile::backup(QString());
-    prepareForUse();
+    prepareForUse(Telling::OncePerFailedRun);
     if (!QDir().mkpath(ConfigFile::directory())) {
         return fail(QCoreApplication::translate("ConfigFile", "the folder %1 cannot be created")
                         .arg(ConfigFile::directory()));
@@ -306,6 +362,7 @@ bool writeSettings(const std::function<void(QSettings&)>& change)
     if (!PrivateFile::write(file, written.data, &error)) {
         return fail(error);
     }
+    pendingReport().saveFailureTold = false;
     return true;
 }
 
@@ -343,13 +400,13 @@ QString ConfigFile::directory()
 
 bool ConfigFile::isValid(const QString& fileName)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     return !fileName.isEmpty() && inspect(fileName, false).state == FileState::Parsed;
 }
 
 bool ConfigFile::backup(const QString& target)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     const Inspection current = inspect(path(), true);
     lastErrorText() = current.error;
     if (current.state != FileState::Parsed) {
@@ -375,13 +432,13 @@ bool ConfigFile::backup(const QString& target)
 
 bool ConfigFile::restoreFromBackup()
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     return prepareForUse() == FileState::Parsed;
 }
 
 DebugSettings ConfigFile::loadDebugSettings()
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     if (!debugCache().loaded) {
         fillDebugCache(prepareForUse());
     }
@@ -390,7 +447,7 @@ DebugSettings ConfigFile::loadDebugSettings()
 
 bool ConfigFile::load(ConfigSettings& settings)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     const FileState state = prepareForUse();
     if (!debugCache().loaded) {
         fillDebugCache(state);
@@ -462,7 +519,7 @@ void ConfigFile::saveDebugSettings(const DebugSettings& debug, QSettings& file)
 
 DatabaseSettings ConfigFile::loadDatabaseSettings(bool* ok)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     DatabaseSettings db;
     const bool usable = prepareForUse() != FileState::Unreadable;
     if (ok) {
@@ -497,24 +554,25 @@ bool ConfigFile::saveDatabaseSettings(const DatabaseSettings& db)
 
 QString ConfigFile::lastError()
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     return lastErrorText();
 }
 
 void ConfigFile::setErrorReporter(ErrorReporter reporter)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     errorReporter() = std::move(reporter);
 }
 
 void ConfigFile::setDefaultWindowGeometry(std::function<QByteArray()> provider)
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     geometryProvider() = std::move(provider);
 }
 
 void ConfigFile::resetCache()
 {
-    QMutexLocker lock(&configMutex());
+    ConfigLock lock;
     debugCache() = DebugCache();
+    pendingReport().saveFailureTold = false;
 }

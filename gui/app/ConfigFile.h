@@ -52,7 +52,10 @@ class ConfigFile
 {
 public:
     // Shows a settings file failure to the operator (the GUI installs a
-    // dialog here). Without one, failures are only logged.
+    // dialog here), once the operation has let the settings lock go. A file that
+    // cannot be read is shown each time; a failed save only when no failed save
+    // has been shown since the last one that succeeded. Without a reporter,
+    // failures are only logged.
     using ErrorReporter = std::function<void(const QString& title, const QString& text)>;
 
     static constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
@@ -88,6 +91,7 @@ public:
     // The main window supplies its default geometry; empty until it does.
     static void setDefaultWindowGeometry(std::function<QByteArray()> provider);
 
-    // Forgets the cached logging switches (a new settings file in tests).
+    // Forgets the cached logging switches and whether a failed save was shown
+    // (a new settings file in tests).
     static void resetCache();
 };

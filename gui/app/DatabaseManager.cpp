@@ -219,8 +219,9 @@ bool DatabaseManager::open(const DatabaseSettings& settings)
         + QCoreApplication::translate("QObject", "\nLibPaths: ")
         + QCoreApplication::libraryPaths().join(QStringLiteral("; "));
     Logger::Log(LOG_ERROR, kClass, "%s", message.toStdString());
-    if (errorReporter()) {
-        errorReporter()(QCoreApplication::translate("QObject", "Application will be closed."), message);
+    // A copy: the box's event loop may replace the reporter (an exit asked by a signal).
+    if (const ErrorReporter reporter = errorReporter()) {
+        reporter(QCoreApplication::translate("QObject", "Application will be closed."), message);
     }
     return false;
 }
@@ -244,8 +245,8 @@ void DatabaseManager::setErrorReporter(ErrorReporter reporter)
 
 void DatabaseManager::reportError(const QString& text)
 {
-    if (errorReporter()) {
-        errorReporter()(tr("Quorel Database Error"), text);
+    if (const ErrorReporter reporter = errorReporter()) {
+        reporter(tr("Quorel Database Error"), text);
     }
 }
 

@@ -73,11 +73,14 @@ std::set<std::string> facilityClassSet(const QString& text)
     return classes;
 }
 
-void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings)
+void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings,
+                  LogFileStart start)
 {
-    QDir().mkpath(folder);
+    if (start == LogFileStart::Open) {
+        QDir().mkpath(folder);
+    }
     const QString logPath = QStringLiteral("%1/%2.log").arg(folder, exeName);
-    auto logger = std::make_unique<Logger>(logPath.toStdString(), logLevelMask(settings), console);
+    auto logger = std::make_unique<Logger>(logPath.toStdString(), logLevelMask(settings), console, start);
     logger->SetFacilityClasses(facilityClassSet(settings.facilityClasses));
     SetLogger(std::move(logger));
 
@@ -109,10 +112,25 @@ void initStandardError(const DebugSettings& settings)
     }
 }
 
-void initLogging(const DebugSettings& settings)
+void initLogging(const DebugSettings& settings, LogFileStart start)
 {
     const QString folder = ConfigFile::directory();
-    initLogFiles(folder, QString::fromLatin1(LOG_FILE_BASE_NAME), settings.enableLog, settings);
+    initLogFiles(folder, QString::fromLatin1(LOG_FILE_BASE_NAME), settings.enableLog, settings, start);
     installQtMessageLog();
     Logger::Log(LOG_INFO, "MAIN", "Config/Log path = %s", folder.toStdString());
+}
+
+void openLogFile()
+{
+    if (Logger* logger = GetLogger(); logger && logger->IsHeld()) {
+        QDir().mkpath(ConfigFile::directory());
+        logger->OpenFile();
+    }
+}
+
+void dropHeldLog()
+{
+    if (Logger* logger = GetLogger()) {
+        logger->DropHeldLines();
+    }
 }

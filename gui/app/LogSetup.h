@@ -4,6 +4,8 @@
 // class filter of the settings file, and standard error kept when nothing goes to
 // the console.
 
+#include "Logging.h"
+
 #include <QString>
 
 #include <set>
@@ -21,8 +23,10 @@ int logLevelMask(const DebugSettings& settings);
 std::set<std::string> facilityClassSet(const QString& text);
 
 // Creates the process-wide logger "<folder>/<exeName>.log" with the settings' mask and
-// class filter and copies lines to the console when console is set.
-void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings);
+// class filter and copies lines to the console when console is set. A held logger
+// touches neither the folder nor the file until openLogFile.
+void initLogFiles(const QString& folder, const QString& exeName, bool console, const DebugSettings& settings,
+                  LogFileStart start = LogFileStart::Open);
 
 // Standard error to "<folder>/<exeName>.stderr.log", owner-only, emptied first.
 void redirectStandardError(const QString& folder, const QString& exeName);
@@ -39,4 +43,13 @@ void installQtMessageLog();
 
 // initLogFiles in the settings folder with the program's base name, the Qt message
 // log, then the first line.
-void initLogging(const DebugSettings& settings);
+void initLogging(const DebugSettings& settings, LogFileStart start = LogFileStart::Open);
+
+// The held log file opened, with the lines kept so far at its start; once this copy
+// knows it runs. Nothing when the file is open already.
+void openLogFile();
+
+// A held log file is given up: its kept lines go to standard error where the console
+// did not show them, and so does everything logged later. For a copy that ends before
+// it knows it runs: the file may be a running copy's.
+void dropHeldLog();

@@ -197,6 +197,11 @@ void QuorelApplication::deleteClient()
 
 QString QuorelApplication::channelName(const std::string& programPath, QString* error)
 {
+    return channelNames(programPath, error).first();
+}
+
+QStringList QuorelApplication::channelNames(const std::string& programPath, QString* error)
+{
     QString path = QFileInfo(QString::fromStdString(programPath)).canonicalFilePath();
     if (path.isEmpty()) {
         // Started through the search path: argv[0] names no file here.
@@ -206,7 +211,7 @@ QString QuorelApplication::channelName(const std::string& programPath, QString* 
     const QByteArray key = path.toUtf8() + '\0' + QByteArray::number(::geteuid());
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
     QStringList problems;
-    QString name;
+    QStringList names;
     for (const ChannelBase& base : channelBases()) {
         if (base.ours) {
             QDir().mkpath(base.folder);
@@ -216,22 +221,23 @@ QString QuorelApplication::channelName(const std::string& programPath, QString* 
         if (!folder.isEmpty()) {
             const QString candidate = folder + QStringLiteral("/qdc-") + digest;
             if (QFile::encodeName(candidate).size() <= MAX_SOCKET_PATH_BYTES) {
-                name = candidate;
-                break;
+                names << candidate;
+                continue;
             }
             problem = QStringLiteral("the socket path %1 is longer than the %2 bytes a local socket allows")
                           .arg(candidate)
                           .arg(MAX_SOCKET_PATH_BYTES);
         }
-        problems << problem;
+        // Told only when it changes where the channel is.
+        if (names.isEmpty()) {
+            problems << problem;
+        }
     }
-    if (name.isEmpty()) {
-        name = QStringLiteral("@quorel-client-%1-%2").arg(::geteuid()).arg(digest);
-    }
+    names << QStringLiteral("@quorel-client-%1-%2").arg(::geteuid()).arg(digest);
     if (error) {
         *error = problems.join(QStringLiteral("; "));
     }
-    return name;
+    return names;
 }
 
 bool QuorelApplication::connectToChannel(QLocalSocket& socket, const QString& name)
@@ -262,55 +268,73 @@ bool QuorelApplication::checkSingleInstance(const std::string& programPath)
 bool QuorelApplication::checkSingleInstance(const std::string& programPath, const Timing& timing)
 {
     QString notes;
-    const QString name = channelName(programPath, &notes);
+    const QStringList names = channelNames(programPath, &notes);
     if (!notes.isEmpty()) {
-        Logger::Log(LOG_WARN, LOG_CLASS_APP, "The single-instance channel is %s: %s", name.toStdString(),
+        Logger::Log(LOG_WARN, LOG_CLASS_APP, "The single-instance channel is %s: %s", names.first().toStdString(),
                     notes.toStdString());
     }
-    {
+    // A running copy listens at the first of these places where it could: each is asked.
+    bool connected = false;
+    for (const QString& name : names) {
         QLocalSocket socket;
         uid_t peer = static_cast<uid_t>(-1);
         if (!connectToChannel(socket, name)) {
-            // Another copy may be starting or ending: give it time to take or leave the channel.
-            const std::string user = System::GetUserName();
-            for (int waited = 0; System::GetProcessCount(user) != 0 && waited < timing.startupWaitMs;
-                 waited += timing.startupStepMs) {
-                QThread::msleep(static_cast<unsigned long>(timing.startupStepMs));
-            }
-        } else if (!peerUser(socket, peer) || peer != ::geteuid()) {
+            continue;
+        }
+        connected = true;
+        if (!peerUser(socket, peer) || peer != ::geteuid()) {
             Logger::Log(LOG_WARN, LOG_CLASS_APP,
                         "The single-instance channel %s is held by a process of another user (uid %d): its answer "
                         "is not trusted, and this copy takes the channel over",
                         name.toStdString(), static_cast<int>(peer));
             socket.abort();
-        } else {
-            if (socket.waitForReadyRead(timing.answerWaitMs)) {
-                char byte = 0;
-                const qint64 read = socket.read(&byte, 1);
-                if (read != 0) {
-                    return false;
-                }
-                Logger::Log(LOG_WARN, LOG_CLASS_APP, "Client read error.");
-            } else if (socket.error() == QLocalSocket::PeerClosedError) {
-                // Here a channel that ends without its byte is what reading nothing is
-                // elsewhere: the copy behind it is gone, this one takes over.
-                Logger::Log(LOG_WARN, LOG_CLASS_APP, "Client read error.");
+            continue;
+        }
+        if (socket.waitForReadyRead(timing.answerWaitMs)) {
+            char byte = 0;
+            const qint64 read = socket.read(&byte, 1);
+            if (read != 0) {
+                return false;
             }
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState) {
-                socket.waitForDisconnected(timing.disconnectWaitMs);
-            }
+            Logger::Log(LOG_WARN, LOG_CLASS_APP, "Client read error.");
+        } else if (socket.error() == QLocalSocket::PeerClosedError) {
+            // Here a channel that ends without its byte is what reading nothing is
+            // elsewhere: the copy behind it is gone, this one takes over.
+            Logger::Log(LOG_WARN, LOG_CLASS_APP, "Client read error.");
+        }
+        socket.disconnectFromServer();
+        if (socket.state() != QLocalSocket::UnconnectedState) {
+            socket.waitForDisconnected(timing.disconnectWaitMs);
+        }
+    }
+    if (!connected) {
+        // Another copy may be starting or ending: give it time to take or leave the channel.
+        const std::string user = System::GetUserName();
+        for (int waited = 0; System::GetProcessCount(user) != 0 && waited < timing.startupWaitMs;
+             waited += timing.startupStepMs) {
+            QThread::msleep(static_cast<unsigned long>(timing.startupStepMs));
         }
     }
 
+    // The first place that takes the listen; a place that refuses it (a folder on a
+    // share without local sockets) passes the channel on to the next one.
     m_statusServer = new StatusServer(this);
-    QString problem;
-    if (!listenOnChannel(*m_statusServer, name, problem)) {
-        Logger::Log(LOG_ERROR, LOG_CLASS_APP,
-                    "The single-instance channel cannot listen: %s. This copy runs without it: a second start "
-                    "of the client does not find it",
-                    problem.toStdString());
+    QStringList refused;
+    for (const QString& name : names) {
+        QString problem;
+        if (listenOnChannel(*m_statusServer, name, problem)) {
+            if (!refused.isEmpty()) {
+                Logger::Log(LOG_WARN, LOG_CLASS_APP, "The single-instance channel is %s: %s", name.toStdString(),
+                            refused.join(QStringLiteral("; ")).toStdString());
+            }
+            return true;
+        }
+        refused << QStringLiteral("%1 cannot listen: %2").arg(name, problem);
     }
+    Logger::Log(LOG_ERROR, LOG_CLASS_APP,
+                "The single-instance channel cannot listen: %s. This copy runs without it: a second start "
+                "of the client does not find it",
+                refused.join(QStringLiteral("; ")).toStdString());
     return true;
 }
 

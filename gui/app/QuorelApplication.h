@@ -3,6 +3,7 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <string>
 
@@ -33,13 +34,16 @@ public:
     // Stops the client's threads and deletes it.
     static void deleteClient();
 
-    // The single-instance channel's socket for a program path: a short name made
-    // from the path made canonical (a relative start or a link meets the running
-    // copy) and the user id, in a folder of this user's alone, which is created or
-    // narrowed to owner-only here: under XDG_RUNTIME_DIR (else the temporary folder),
-    // else, when that one is refused or leaves too few bytes for a socket path, in the
-    // settings folder. When neither serves, a name in the abstract socket namespace,
-    // "@" and the name. error gets why a place was passed over (empty when none was).
+    // The places of the single-instance channel's socket for a program path, in the
+    // order in which a copy tries to listen: a short name made from the path made
+    // canonical (a relative start or a link meets the running copy) and the user id,
+    // in a folder of this user's alone, which is created or narrowed to owner-only
+    // here: under XDG_RUNTIME_DIR (else the temporary folder), then in the settings
+    // folder, each when it is ours and leaves bytes enough for a socket path; last, a
+    // name in the abstract socket namespace, "@" and the name. error gets why the
+    // places before the first were passed over (empty when none was).
+    static QStringList channelNames(const std::string& programPath, QString* error = nullptr);
+    // The first of them: where the channel is unless a listen there fails.
     static QString channelName(const std::string& programPath, QString* error = nullptr);
     // Connects the socket to a channel named by channelName; false when nothing listens.
     static bool connectToChannel(QLocalSocket& socket, const QString& name);

@@ -28,9 +28,12 @@ namespace {
 const char* const LOG_CLASS_APP = "QuorelApplication";
 
 // A termination signal ends the program as the operator would: through the main
-// window's exit once it exists, else by leaving every running loop.
+// window's exit once it exists, else by leaving every running loop. Nobody is there to
+// click: a failure on the way out is logged, not shown in a box that waits.
 void endOnSignal(const boost::shared_ptr<UiController>& controller)
 {
+    ConfigFile::setErrorReporter(nullptr);
+    DatabaseManager::setErrorReporter(nullptr);
     MainView* window = controller ? controller->mainWindowView() : nullptr;
     if (window) {
         QMetaObject::invokeMethod(controller->mainView(), [window]() { window->exit(); }, Qt::QueuedConnection);
@@ -50,14 +53,16 @@ int run(QuorelApplication& app, char* programPath)
         endRequested = true;
         endOnSignal(controller);
     });
-    // The reporters read the controller of this frame: they go with it.
-    struct ReporterRemoval {
-        ~ReporterRemoval()
+    // The reporters read the controller of this frame: they go with it. A copy that
+    // ends before it knows it runs leaves the log file alone: it may be a running copy's.
+    struct Cleanup {
+        ~Cleanup()
         {
             DatabaseManager::setErrorReporter(nullptr);
             ConfigFile::setErrorReporter(nullptr);
+            dropHeldLog();
         }
-    } reporterRemoval;
+    } cleanup;
 
     registerClientMetaTypes();
     initSkinPaths();
@@ -84,6 +89,7 @@ int run(QuorelApplication& app, char* programPath)
         Logger::Log(LOG_INFO, LOG_CLASS_APP, "Client application is already started");
         return 0;
     }
+    openLogFile();
     initStandardError(state);
 
     controller.reset(new UiController(state));
@@ -111,7 +117,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("QuorelDirurodo.Client"));
 
     const DebugSettings debug = ConfigFile::loadDebugSettings();
-    initLogging(debug);
+    // Beside a running copy, this one's log file is that copy's: until the single-instance
+    // check lets this one run, its lines are kept in memory, so that a second start never
+    // writes into that file nor rolls it over. A copy that finds no other copy of itself
+    // has no one to disturb and writes at once (its start-up failures are read there).
+    const bool alone = System::GetProcessCount(System::GetUserName()) == 0;
+    initLogging(debug, alone ? LogFileStart::Open : LogFileStart::Held);
 
     QuorelApplication app(argc, argv);
     return run(app, argv[0]);

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMenu>
@@ -986,9 +987,16 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
     const QString folder = session->setting(QStringLiteral("cs_snapshot_path")).toString();
     const QuorelDateTime display(timestamp, session->setting(QStringLiteral("cs_dateformat")).toInt());
 
-    // As the export does: a folder that is not there yet (a fresh account's Desktop) is made.
-    if (!folder.isEmpty() && !QDir().mkpath(folder)) {
-        Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s cannot be created", folder.toStdString());
+    // The default folder (a fresh account's Desktop) is made when it is not there yet. A
+    // folder the operator chose is not: missing, it is a share not mounted, and a local
+    // one in its place would hide that; the save fails and the operator is told.
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString defaultFolder = UserSession::defaultSettings().value(QStringLiteral("cs_snapshot_path")).toString();
+        if (QDir::cleanPath(folder) != QDir::cleanPath(defaultFolder)) {
+            Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s does not exist", folder.toStdString());
+        } else if (!QDir().mkpath(folder)) {
+            Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s cannot be created", folder.toStdString());
+        }
     }
     const QString base = folder + QStringLiteral("/")
         + sanitizeFileName(safeFileNamePiece(server) + QStringLiteral(" ") + safeFileNamePiece(camera)

@@ -276,7 +276,7 @@ bool TimelineScene::serverTimeBias(const std::string& endpoint, int& bias)
     retry.backoffMs = retry.backoffMs == 0 ? m_timing.biasRetryFirstMs
                                            : std::min(retry.backoffMs * 2, m_timing.biasRetryLastMs);
     retry.nextTry = now.addMSecs(retry.backoffMs);
-    Logger::Log(LOG_WARN, "TL_ZONES", "Recorder clock of %s unknown; asked again in %d ms", endpoint,
+    Logger::Log(LOG_INFO, "TL_ZONES", "Recorder clock of %s unknown; asked again in %d ms", endpoint,
                 retry.backoffMs);
     return false;
 }

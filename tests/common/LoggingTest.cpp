@@ -332,6 +332,116 @@ TEST_F(LogRollOverTest, FailedRenameKeepsAppendingToTheCurrentFile)
     EXPECT_NE(std::string::npos, tail.find("R: still here\n"));
 }
 
+// A held logger stands for a copy of the program started beside a running one: the
+// file at its path is the running copy's, near its threshold here, and the held one
+// must neither write into it nor roll it over until it is told to open it.
+TEST_F(LogRollOverTest, AHeldLoggerLeavesTheFileAloneUntilItOpensItThenWritesWhatItKeptFirst)
+{
+    const fs::path backup = m_path.string() + ".bak";
+    PresizeLog(Logger::MAX_FILE_SIZE - 10);
+    struct Case
+    {
+        const char* name;
+        bool open; // else the kept lines are dropped
+        bool console;
+    };
+    const Case cases[] = {{"opened", true, false}, {"dropped", false, false}, {"dropped with a console copy", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(backup);
+        ASSERT_EQ(0, ::truncate(m_path.c_str(), static_cast<off_t>(Logger::MAX_FILE_SIZE - 10)));
+        SetLogger(std::unique_ptr<Logger>(new Logger(m_path.string(), LOG_ALL_LEVELS, c.console, LogFileStart::Held)));
+        Logger* logger = GetLogger();
+        logger->SetFacilityClasses({"Quiet"});
+        EXPECT_EQ(nullptr, GetCrashLogTarget()) << "no file for a crash handler yet";
+        ::testing::internal::CaptureStderr();
+        Logger::Log(LOG_INFO, "Loud", "kept first");
+        Logger::Log(LOG_INFO, "Quiet", "kept second");
+        Logger::Log(LOG_WARN, "Loud", "past the threshold of the file");
+        std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(logger->IsHeld());
+        EXPECT_EQ(Logger::MAX_FILE_SIZE - 10, fs::file_size(m_path)) << "nothing written into it";
+        EXPECT_FALSE(fs::exists(backup)) << "not rolled over";
+        EXPECT_EQ(c.console, console.find("Loud: kept first") != std::string::npos) << "the console copy as usual";
+        EXPECT_EQ(std::string::npos, console.find("Quiet: kept second"));
+
+        ::testing::internal::CaptureStderr();
+        if (c.open)
+            logger->OpenFile();
+        else
+            logger->DropHeldLines();
+        Logger::Log(LOG_INFO, "Quiet", "after");
+        console = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(logger->IsHeld());
+        if (c.open) {
+            // The kept lines come first, in their order; with them the file passes the
+            // threshold and rolls over as it would have.
+            ASSERT_TRUE(fs::exists(backup));
+            const std::string kept = ReadFile(backup).substr(Logger::MAX_FILE_SIZE - 10);
+            const std::vector<std::string> lines = Lines(kept);
+            ASSERT_EQ(3u, lines.size()) << kept;
+            EXPECT_NE(std::string::npos, lines[0].find("Loud: kept first"));
+            EXPECT_NE(std::string::npos, lines[1].find("Quiet: kept second"));
+            EXPECT_NE(std::string::npos, lines[2].find("Loud: past the threshold of the file"));
+            EXPECT_NE(std::string::npos, Log().find("Quiet: after"));
+            ASSERT_NE(nullptr, GetCrashLogTarget());
+            EXPECT_EQ(m_path.string(), GetCrashLogTarget()->path);
+            EXPECT_EQ(std::string::npos, console.find("kept")) << "nothing repeated on the console";
+        } else {
+            // Nothing lost: what the console did not show goes to standard error, once.
+            EXPECT_EQ(Logger::MAX_FILE_SIZE - 10, fs::file_size(m_path));
+            EXPECT_FALSE(fs::exists(backup));
+            EXPECT_EQ(!c.console, console.find("Loud: kept first") != std::string::npos);
+            EXPECT_NE(std::string::npos, console.find("Quiet: kept second"));
+            EXPECT_NE(std::string::npos, console.find("Quiet: after")) << "later lines go there too";
+            EXPECT_EQ(console.find("Quiet: after"), console.rfind("Quiet: after"));
+            EXPECT_EQ(nullptr, GetCrashLogTarget());
+        }
+        // Either is done once.
+        logger->OpenFile();
+        logger->DropHeldLines();
+        EXPECT_EQ(c.open, fs::exists(backup));
+        SetLogger(nullptr);
+    }
+}
+
+// What a held logger keeps is bounded: lines just inside the bound all reach the file,
+// those past it are counted and the count is noted where the lines would have been.
+TEST_F(LoggingTest, AHeldLoggerKeepsItsBoundOfLinesAndCountsThoseBeyond)
+{
+    const std::string text(200, 'x');
+    const std::size_t lineLength = 22 + 8 + 3 + text.size() + 1; // "[INFO] " with a time fraction
+    for (int extra : {0, 1, 3}) {
+        SCOPED_TRACE(extra);
+        fs::remove(m_path);
+        SetLogger(std::unique_ptr<Logger>(new Logger(m_path.string(), LOG_ALL_LEVELS, false, LogFileStart::Held)));
+        Logger* logger = GetLogger();
+        // Lines of one length up to the bound, the last one padded to meet it exactly.
+        std::size_t kept = 0;
+        int lines = 0;
+        while (kept + 2 * lineLength <= Logger::MAX_HELD_BYTES) {
+            logger->Write(LOG_INFO, "H", text);
+            kept += lineLength;
+            ++lines;
+        }
+        const std::size_t pad = Logger::MAX_HELD_BYTES - kept - lineLength;
+        logger->Write(LOG_INFO, "H", text + std::string(pad, 'y'));
+        ++lines;
+        for (int i = 0; i < extra; ++i)
+            logger->Write(LOG_INFO, "H", "beyond");
+        EXPECT_FALSE(fs::exists(m_path));
+        logger->OpenFile();
+        const std::string log = Log();
+        const std::vector<std::string> written = Lines(log);
+        const std::string note = std::to_string(extra) + " lines written before the log file was opened are left out";
+        ASSERT_EQ(static_cast<std::size_t>(lines + (extra ? 1 : 0)), written.size());
+        EXPECT_NE(std::string::npos, written[static_cast<std::size_t>(lines) - 1].find(std::string(pad, 'y')));
+        EXPECT_EQ(std::string::npos, log.find("beyond"));
+        EXPECT_EQ(extra != 0, log.find(note) != std::string::npos) << written.back();
+        SetLogger(nullptr);
+    }
+}
+
 TEST_F(LoggingTest, ConcurrentLinesNeverMix)
 {
     Install(LOG_ALL_LEVELS);

@@ -121,7 +121,7 @@ class ClientCopy
 public:
     // A settings folder under root whose settings file names the database.
     ClientCopy(const QString& root, const QString& name, const DatabaseSettings& db, bool enableLog = true)
-        : m_config(root + QLatin1Char('/') + name)
+        : m_config(root + QLatin1Char('/') + name), m_serial(++serial())
     {
         QDir().mkpath(m_config);
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
@@ -160,14 +160,15 @@ public:
         if (!workingDir.isEmpty()) {
             m_process->setWorkingDirectory(workingDir);
         }
-        m_process->setStandardOutputFile(m_config + QStringLiteral("/stdout.txt"));
-        m_process->setStandardErrorFile(m_config + QStringLiteral("/stderr.txt"));
+        // Copies that share a settings folder keep their consoles apart.
+        m_process->setStandardOutputFile(m_config + QStringLiteral("/stdout-%1.txt").arg(m_serial));
+        m_process->setStandardErrorFile(consolePath());
         m_process->start(program, QStringList());
         ASSERT_TRUE(m_process->waitForStarted(PROCESS_WAIT_MS)) << program.toStdString();
     }
 
     QString log() const { return readAll(logPath()); }
-    QString consoleErrors() const { return readAll(m_config + QStringLiteral("/stderr.txt")); }
+    QString consoleErrors() const { return readAll(consolePath()); }
 
     // Waits (bounded) until the log holds the text; false when the copy ended or time ran out.
     bool waitForLog(const QString& text)
@@ -209,6 +210,14 @@ public:
     }
 
 private:
+    static int& serial()
+    {
+        static int n = 0;
+        return n;
+    }
+    QString consolePath() const { return m_config + QStringLiteral("/stderr-%1.txt").arg(m_serial); }
+
     QString m_config;
+    int m_serial;
     std::unique_ptr<QProcess> m_process;
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -362,10 +363,14 @@ TEST_F(ConfigFileTest, AnythingButARegularFileIsAnErrorAndIsLeftAsItIs)
             EXPECT_FALSE(result);
             EXPECT_TRUE(ConfigFile::lastError().contains(ConfigFile::path())) << ConfigFile::lastError().toStdString();
             EXPECT_TRUE(ConfigFile::lastError().contains(QLatin1String(std::get<2>(kind))));
-            if (operation.first != std::string("backup")) { // a backup is only logged, as before
+            // A backup is only logged, as before; a save that fails right after a failed
+            // save has been shown is only logged too.
+            if (operation.first != std::string("backup") && operation.first != std::string("database save")) {
                 ASSERT_EQ(1u, shown.size());
                 EXPECT_EQ(QStringLiteral("Settings file error"), shown[0].title);
                 EXPECT_EQ(ConfigFile::lastError(), shown[0].text);
+            } else {
+                EXPECT_TRUE(shown.empty());
             }
             const QFileInfo after(ConfigFile::path());
             EXPECT_EQ(before.isSymLink(), after.isSymLink());
@@ -378,6 +383,94 @@ TEST_F(ConfigFileTest, AnythingButARegularFileIsAnErrorAndIsLeftAsItIs)
         EXPECT_EQ(0644, mode(theirs));
     }
     ConfigFile::setErrorReporter(nullptr);
+}
+
+// The main window saves on every move and resize: with the settings folder gone (a
+// file in its place, which stops root as well), each save fails. The operator hears it
+// once, while nothing holds the settings lock (the box runs an event loop in which the
+// window saves again), and again only after a save has succeeded in between. A file
+// refused at start-up is shown every time it is read.
+TEST_F(ConfigFileTest, AFailingSaveIsShownOnceUntilASaveSucceedsAndNeverUnderTheLock)
+{
+    const QByteArray good("[database]\nhost=h\nport=1\nname=n\nuser=u\npassword=p\n");
+    write(ConfigFile::path(), good);
+    ASSERT_TRUE(ConfigFile::save(sample()));
+    const QString folder = ConfigFile::directory();
+    const QString movedAway = folder + QStringLiteral(".away");
+    const auto breakFolder = [&] {
+        ASSERT_TRUE(QDir().rename(folder, movedAway));
+        write(folder, "not a folder");
+    };
+    const auto mendFolder = [&] {
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(movedAway, folder));
+    };
+
+    int shown = 0;
+    int lockedWhileShown = 0;
+    bool lockWaitTimedOut = false;
+    // Readers started from inside the box; they finish once the lock is free, so they are
+    // waited for out here.
+    std::vector<std::future<void>> readers;
+    ConfigFile::setErrorReporter([&](const QString&, const QString&) {
+        ++shown;
+        auto free = std::make_shared<std::promise<void>>();
+        std::future<void> freed = free->get_future();
+        readers.push_back(std::async(std::launch::async, [free] {
+            ConfigFile::lastError();
+            free->set_value();
+        }));
+        if (lockWaitTimedOut || freed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            lockWaitTimedOut = true;
+            ++lockedWhileShown;
+        }
+        // The box's own event loop: the window saves again meanwhile.
+        if (shown == 1) {
+            EXPECT_FALSE(ConfigFile::save(sample()));
+        }
+    });
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<bool()> operation;
+        int times;
+        bool succeeds;
+        int shownAfter; // in all, so far
+    };
+    const auto save = [] { return ConfigFile::save(sample()); };
+    const auto load = [] {
+        ConfigSettings s;
+        return ConfigFile::load(s);
+    };
+    const Step steps[] = {
+        {"six failing saves", breakFolder, save, 6, false, 1},
+        {"a failing save of the database settings", [] {},
+         [] { return ConfigFile::saveDatabaseSettings(DatabaseSettings()); }, 1, false, 1},
+        {"the folder back: saves succeed", mendFolder, save, 2, true, 1},
+        {"failing again", breakFolder, save, 3, false, 2},
+        {"the folder back once more", mendFolder, save, 1, true, 2},
+        {"a refused file at each start", [&] { ASSERT_TRUE(QFile::remove(ConfigFile::path()));
+                                                 ASSERT_TRUE(QDir().mkpath(ConfigFile::path())); },
+         load, 2, false, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.prepare();
+        for (int i = 0; i < step.times; ++i) {
+            EXPECT_EQ(step.succeeds, step.operation());
+        }
+        EXPECT_EQ(step.shownAfter, shown);
+    }
+    for (std::future<void>& reader : readers) {
+        EXPECT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(60)));
+    }
+    EXPECT_EQ(0, lockedWhileShown) << "the box was shown while the settings lock was held";
+    EXPECT_EQ(11, m_log.text().count(QStringLiteral("[ERROR] CONFIG: The settings were not saved")))
+        << "every failed save is logged";
+    ConfigFile::setErrorReporter(nullptr);
+    QDir(ConfigFile::path()).removeRecursively();
 }
 
 TEST_F(ConfigFileTest, ABackupThatIsASymlinkIsNeitherWrittenThroughNorRestoredFrom)

@@ -3,6 +3,7 @@
 // listener of another user, the channel's folder) and the ending by signals.
 
 #include "ClientProgramSupport.h"
+#include "Logging.h"
 #include "QuorelApplication.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -174,6 +176,18 @@ protected:
     std::unique_ptr<TestProgram> m_program;
 };
 
+// A file's lines after the zeros that stand in for its earlier lines (a log of 100 MiB
+// is not read whole).
+QString tailOf(const QString& path, qint64 from)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
+        return QString();
+    }
+    const QByteArray data = file.readAll();
+    return QString::fromUtf8(data.mid(data.lastIndexOf('\0') + 1));
+}
+
 QStringList lines(const QString& text)
 {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -240,9 +254,12 @@ TEST_F(ProgramProcessTest, SecondStartBySamePathRelativePathOrLinkEndsWithZeroAn
         ClientCopy second(root(), QString::fromLatin1(start.name).replace(' ', '_'), TestDatabase::settings());
         second.start(start.path, start.workingDir);
         EXPECT_EQ(0, second.waitForExit());
-        EXPECT_TRUE(second.log().contains(QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
-            << second.log().toStdString();
-        EXPECT_TRUE(lines(second.log()).last().endsWith(QStringLiteral("----- TERMINATE -----")));
+        // A copy that ends at the check writes no log file: its lines reach its console.
+        EXPECT_TRUE(second.consoleErrors().contains(
+            QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+            << second.consoleErrors().toStdString();
+        EXPECT_TRUE(lines(second.consoleErrors()).last().endsWith(QStringLiteral("----- TERMINATE -----")));
+        EXPECT_FALSE(QFileInfo::exists(second.logPath()));
     }
     // Every connection is answered by exactly one byte 0x01.
     EXPECT_EQ(QByteArray(1, '\x01'), channelAnswer(program()));
@@ -270,7 +287,8 @@ TEST_F(ProgramProcessTest, ThirdCopyIsStoppedByTheCountWithoutHandshake)
     ClientCopy third(root(), QStringLiteral("third"), TestDatabase::settings());
     third.start(program());
     EXPECT_EQ(0, third.waitForExit());
-    const QString log = third.log();
+    EXPECT_FALSE(QFileInfo::exists(third.logPath()));
+    const QString log = third.consoleErrors();
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO] QuorelApplication: 2 instances of Client application is already started")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("QuorelApplication: Client application is already started")));
@@ -333,7 +351,9 @@ TEST_F(ProgramProcessTest, WithoutConsoleLogStandardErrorGoesToItsOwnerOnlyFileE
     ClientCopy second(root(), QStringLiteral("quiet"), TestDatabase::settings(), false);
     second.start(program());
     EXPECT_EQ(0, second.waitForExit());
-    EXPECT_TRUE(second.log().contains(QStringLiteral("Client application is already started")));
+    // Without a console copy, what it kept goes to its standard error when it ends.
+    EXPECT_TRUE(second.consoleErrors().contains(QStringLiteral("Client application is already started")));
+    EXPECT_FALSE(copy.log().contains(QStringLiteral("Client application is already started")));
     const QByteArray after = ClientCopy::readAll(stderrLog).toUtf8();
     // Emptied under the running copy, the file would be shorter, or start with the
     // zeros of the gap up to where that copy writes its next line.
@@ -373,8 +393,9 @@ TEST_F(ProgramProcessTest, AListenerOfAnotherUserOnTheChannelIsNotTrustedAndTheC
     ClientCopy second(root(), QStringLiteral("second"), TestDatabase::settings());
     second.start(program());
     EXPECT_EQ(0, second.waitForExit());
-    EXPECT_TRUE(second.log().contains(QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
-        << second.log().toStdString();
+    EXPECT_TRUE(second.consoleErrors().contains(
+        QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+        << second.consoleErrors().toStdString();
 
     copy.signal(SIGTERM);
     EXPECT_EQ(0, copy.waitForExit());
@@ -509,12 +530,139 @@ TEST_F(ProgramProcessTest, AChannelPlaceThatIsNotOursOrTooLongIsPassedOverAndThe
         ClientCopy second(root(), c.copyName, TestDatabase::settings());
         second.start(program());
         EXPECT_EQ(0, second.waitForExit());
-        EXPECT_TRUE(second.log().contains(QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
-            << second.log().toStdString();
+        EXPECT_TRUE(second.consoleErrors().contains(
+            QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+            << second.consoleErrors().toStdString();
         EXPECT_EQ(QProcess::Running, first.process().state());
         first.signal(SIGTERM);
         EXPECT_EQ(0, first.waitForExit());
     }
+}
+
+// A place where the channel's folder is ours and its path fits, but where the listen
+// fails (a home folder on a share that refuses local sockets; here a folder where the
+// socket would be): the channel goes on to the next place, and a second start finds it.
+TEST_F(ProgramProcessTest, APlaceThatRefusesTheListenPassesTheChannelOnAndASecondStartStillFindsIt)
+{
+    const struct {
+        const char* name;
+        int refused;  // the first places that refuse the listen
+        int listens;  // the place where the channel then is
+    } cases[] = {
+        {"the runtime place refuses", 1, 1},
+        {"both folders refuse", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientCopy first(root(), QStringLiteral("refused-%1").arg(c.refused), TestDatabase::settings());
+        QStringList names;
+        {
+            ScopedEnvironment config("XDG_CONFIG_HOME", first.configHome());
+            names = QuorelApplication::channelNames(program().toStdString());
+        }
+        ASSERT_EQ(3, names.size()) << names.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(names[2].startsWith(QLatin1Char('@')));
+        QStringList blockers;
+        for (int i = 0; i < c.refused; ++i) {
+            QFile::remove(names[i]);
+            ASSERT_TRUE(QDir().mkpath(names[i] + QStringLiteral("/in the way")));
+            blockers << names[i];
+        }
+
+        first.start(program());
+        ASSERT_TRUE(waitForChannelAt(names[c.listens], first)) << first.log().toStdString();
+        EXPECT_TRUE(first.log().contains(QStringLiteral("[WARN] QuorelApplication: The single-instance channel is ")
+                                         + names[c.listens] + QStringLiteral(": ") + names[0]
+                                         + QStringLiteral(" cannot listen")))
+            << first.log().toStdString();
+        EXPECT_FALSE(first.log().contains(QStringLiteral("runs without it"))) << first.log().toStdString();
+
+        // The same user's second start: the same settings folder, so the same places.
+        ClientCopy second(root(), QStringLiteral("refused-%1").arg(c.refused), TestDatabase::settings());
+        second.start(program());
+        EXPECT_EQ(0, second.waitForExit());
+        EXPECT_TRUE(second.consoleErrors().contains(
+            QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+            << second.consoleErrors().toStdString();
+        EXPECT_EQ(QProcess::Running, first.process().state());
+        first.signal(SIGTERM);
+        EXPECT_EQ(0, first.waitForExit());
+        for (const QString& blocker : blockers) {
+            QDir(blocker).removeRecursively();
+        }
+    }
+}
+
+// A second start beside a running copy whose log is just short of its roll-over: the
+// second copy neither writes into that log nor rolls it over (the running copy would
+// go on writing into the ".bak" and lose it at its own next roll-over).
+TEST_F(ProgramProcessTest, ASecondStartLeavesTheRunningCopysLogAloneEvenAtItsRollOver)
+{
+    ClientCopy running(root(), QStringLiteral("shared"), TestDatabase::settings());
+    running.start(program());
+    ASSERT_TRUE(waitForChannel(program(), running));
+    ASSERT_TRUE(running.waitForLog(QStringLiteral("----- START v")));
+    // The running copy's earlier lines stand in for 100 MiB less a few lines: a sparse
+    // tail, which it appends after.
+    const QString backup = running.logPath() + QStringLiteral(".bak");
+    const qint64 nearLimit = qint64(Logger::MAX_FILE_SIZE) - 200;
+    ASSERT_EQ(0, ::truncate(QFile::encodeName(running.logPath()).constData(), off_t(nearLimit)));
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(QFile::encodeName(running.logPath()).constData(), &before));
+
+    ClientCopy second(root(), QStringLiteral("shared"), TestDatabase::settings());
+    second.start(program());
+    EXPECT_EQ(0, second.waitForExit());
+    EXPECT_TRUE(second.consoleErrors().contains(QStringLiteral("Client application is already started")))
+        << second.consoleErrors().toStdString();
+
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(QFile::encodeName(running.logPath()).constData(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the log was not moved away";
+    EXPECT_FALSE(QFileInfo::exists(backup)) << "no roll-over";
+    const QString tail = tailOf(running.logPath(), nearLimit - 1000);
+    EXPECT_FALSE(tail.contains(QStringLiteral("already started"))) << "no line of the second copy";
+    EXPECT_FALSE(tail.contains(QStringLiteral("----- START v"))) << "no line of the second copy";
+
+    // The running copy's last lines still reach the file at the log's path.
+    running.signal(SIGTERM);
+    EXPECT_EQ(0, running.waitForExit());
+    const QStringList last = lines(tailOf(running.logPath(), nearLimit - 1000));
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_TRUE(last.last().endsWith(QStringLiteral("----- TERMINATE -----"))) << last.last().toStdString();
+}
+
+// An exit asked by a signal never waits on a click: with the settings folder gone (a
+// file in its place), the final save fails, is logged, and the copy ends at once.
+TEST_F(ProgramProcessTest, ASigtermWithTheSettingsFolderGoneEndsWithoutWaitingOnABox)
+{
+    ClientCopy copy(root(), QStringLiteral("gone"), TestDatabase::settings());
+    copy.start(program());
+    ASSERT_TRUE(waitForChannel(program(), copy));
+    ASSERT_TRUE(copy.waitForLog(QStringLiteral("----- START v")));
+    // The window shows and saves its state from its running event loop: a signal read
+    // before that, while the window is built, would end every loop before any box.
+    // A later save of its showing may fail too and open the one box first: the signal
+    // ends the copy all the same.
+    ASSERT_TRUE(copy.waitForLog(QStringLiteral("~BACKUP END"))) << copy.log().toStdString();
+    const QString movedAway = copy.folder() + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(copy.folder(), movedAway));
+    {
+        QFile inTheWay(copy.folder());
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    QElapsedTimer ending;
+    ending.start();
+    copy.signal(SIGTERM);
+    EXPECT_EQ(0, copy.waitForExit()) << "the copy waited on a box";
+    std::printf("[ figures ] SIGTERM with the settings folder gone: ended in %lld ms\n",
+                static_cast<long long>(ending.elapsed()));
+    // The log file stayed open in the folder moved away.
+    const QString log = ClientCopy::readAll(movedAway + QStringLiteral("/quorel-client.log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[ERROR] CONFIG: The settings were not saved"))) << log.toStdString();
+    EXPECT_TRUE(lines(log).last().endsWith(QStringLiteral("----- TERMINATE -----")));
+    QFile::remove(copy.folder());
+    QDir().rename(movedAway, copy.folder());
 }
 
 int main(int argc, char** argv)

@@ -568,14 +568,21 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
     }
     EXPECT_GT(darkUnderLight, lightUnderLight);
 
-    // A missing folder is made, as an export makes its own; one that cannot be made (a
-    // file stands in its way) leaves nothing written and the error text with the name tried.
+    // A folder the operator chose that is missing (a share not mounted) is not made in
+    // its place: the save fails with the error text and the name tried, and nothing is
+    // written. Once it is there again, the next snapshot is saved. One that cannot be
+    // there (a file stands in its way) fails the same way.
     const QString fileName = QStringLiteral("/Gate_ _north_yard ") + camera + QStringLiteral(" 2024-03-09 23-59-58.jpg");
-    const QString missing = folder.path() + QStringLiteral("/gone");
+    const QString missing = folder.path() + QStringLiteral("/share/shots");
     Set("cs_snapshot_path", missing);
     tile->saveSnapshot(picture, at);
     ASSERT_EQ(host->trayMessages.size(), 4);
-    EXPECT_EQ(host->trayMessages[3], QStringLiteral("Screenshot saved to file ") + missing + fileName);
+    EXPECT_EQ(host->trayMessages[3], QStringLiteral("Error when writing screenshot to file ") + missing + fileName);
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/share")));
+    ASSERT_TRUE(QDir().mkpath(missing));
+    tile->saveSnapshot(picture, at);
+    ASSERT_EQ(host->trayMessages.size(), 5);
+    EXPECT_EQ(host->trayMessages[4], QStringLiteral("Screenshot saved to file ") + missing + fileName);
     EXPECT_TRUE(QFileInfo(missing + fileName).isFile());
     QFile inTheWay(folder.path() + QStringLiteral("/in the way"));
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
@@ -583,18 +590,41 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
     const QString blocked = inTheWay.fileName() + QStringLiteral("/shots");
     Set("cs_snapshot_path", blocked);
     tile->saveSnapshot(picture, at);
-    ASSERT_EQ(host->trayMessages.size(), 5);
-    EXPECT_EQ(host->trayMessages[4], QStringLiteral("Error when writing screenshot to file ") + blocked + fileName);
+    ASSERT_EQ(host->trayMessages.size(), 6);
+    EXPECT_EQ(host->trayMessages[5], QStringLiteral("Error when writing screenshot to file ") + blocked + fileName);
     EXPECT_FALSE(QFileInfo::exists(blocked));
+
+    // The default folder (the account's Desktop, here in a home of the test's own) is
+    // made when it is not there yet.
+    {
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+        UserSession defaults{0}; // the defaults follow this home
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        const QString desktop = UserSession::defaultSettings().value(QStringLiteral("cs_snapshot_path")).toString();
+        ASSERT_TRUE(desktop.startsWith(home.path())) << desktop.toStdString();
+        ASSERT_FALSE(QFileInfo::exists(desktop));
+        Set("cs_snapshot_path", desktop);
+        tile->saveSnapshot(picture, at);
+        ASSERT_EQ(host->trayMessages.size(), 7);
+        EXPECT_EQ(host->trayMessages[6], QStringLiteral("Screenshot saved to file ") + desktop + fileName);
+        EXPECT_TRUE(QFileInfo(desktop + fileName).isFile());
+    }
+    UserSession restored{0}; // the defaults of the run's own home again
 
     // The button: the player's picture through the connection, saved under the next free name.
     Set("cs_snapshot_path", folder.path());
     overlay->showButtons(true, "test");
     overlay->form().snapshotButton->click();
-    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 6; }));
-    ASSERT_TRUE(host->trayMessages[5].startsWith(QStringLiteral("Screenshot saved to file ") + folder.path() +
+    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 8; }));
+    ASSERT_TRUE(host->trayMessages[7].startsWith(QStringLiteral("Screenshot saved to file ") + folder.path() +
                                                  QStringLiteral("/Gate_ _north_yard ")));
-    const QString shot = host->trayMessages[5].mid(QStringLiteral("Screenshot saved to file ").size());
+    const QString shot = host->trayMessages[7].mid(QStringLiteral("Screenshot saved to file ").size());
     const QImage played(shot);
     const QSize own = played.size();
     EXPECT_TRUE(own == QSize(704, 576) || own == QSize(352, 288)) << "the picture's own size";

@@ -4,6 +4,7 @@
 #include "BorderFrame.h"
 #include "ControlPanel.h"
 #include "ConfigFile.h"
+#include "DatabaseErrorReporter.h"
 #include "LeftPanel.h"
 #include "LoginDialog.h"
 #include "MenuPanel.h"
@@ -283,6 +284,82 @@ TEST_F(WindowTest, TheStoredStateShowsTheWindowAndEachChangeReachesTheSettingsFi
         const ConfigSettings s = stored();
         return s.windowMode == WINDOW_MODE_MINI && geometryOf(s.miniGeometry) == QRect(90, 100, 500, 320);
     }));
+}
+
+// With the settings folder gone (a file in its place: a share gone, a full or read-only
+// disk), every move, resize and maximise saves and fails. The operator hears it in one
+// box, not in one box more per resize; once a save has succeeded again, the next
+// failure gets its box.
+TEST_F(WindowTest, ASettingsFolderThatFailsGetsOneBoxAcrossResizesAndMaximiseAndOneMoreAfterItMended)
+{
+    MainWindow& w = window();
+    w.showNormal();
+    installSettingsErrorReporter([this]() -> QWidget* { return m_window.get(); });
+    QStringList boxes;
+    ModalRunner::ScopedDialogHook hook([&boxes](QDialog& dialog) {
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        boxes << (qobject_cast<MessageDialog*>(&dialog) ? texts.join(QLatin1Char('|')) : QStringLiteral("?"));
+        return int(QDialog::Rejected);
+    });
+    const QString folder = ConfigFile::directory();
+    const QString movedAway = folder + QStringLiteral(".away");
+    const auto breakFolder = [&] {
+        QDir(movedAway).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().rename(folder, movedAway));
+        QFile inTheWay(folder);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    };
+    const auto mendFolder = [&] {
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(movedAway, folder));
+    };
+    const auto failures = [this] { return m_log.text().count(QStringLiteral("CONFIG: The settings were not saved")); };
+    // Let the saves of the window's showing settle first.
+    EXPECT_TRUE(waitFor([&] {
+        ConfigSettings s;
+        ConfigFile::load(s);
+        return s.windowMode == WINDOW_MODE_NORMAL;
+    }));
+
+    ASSERT_NO_FATAL_FAILURE(breakFolder());
+    // Each a size the window takes (none below its minimum).
+    const std::function<void()> changes[] = {
+        [&] { w.setGeometry(20, 30, 1100, 760); }, [&] { w.setGeometry(25, 30, 1110, 770); },
+        [&] { w.showMaximized(); },                [&] { w.showNormal(); },
+        [&] { w.setGeometry(30, 35, 1120, 780); }, [&] { w.setGeometry(35, 40, 1130, 790); },
+    };
+    for (const auto& change : changes) {
+        const int before = failures();
+        change();
+        EXPECT_TRUE(waitFor([&] { return failures() > before; }));
+    }
+    ASSERT_EQ(1, boxes.size()) << boxes.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Settings file error"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("The settings were not saved"))) << boxes[0].toStdString();
+
+    // Mended, the next change is saved without a word; failing again is told again.
+    ASSERT_NO_FATAL_FAILURE(mendFolder());
+    w.setGeometry(40, 45, 1140, 800);
+    EXPECT_TRUE(waitFor([&] {
+        ConfigSettings s;
+        ConfigFile::load(s);
+        QWidget probe;
+        probe.restoreGeometry(s.normalGeometry);
+        return probe.geometry() == QRect(40, 45, 1140, 800);
+    }));
+    EXPECT_EQ(1, boxes.size());
+    ASSERT_NO_FATAL_FAILURE(breakFolder());
+    const int before = failures();
+    w.setGeometry(45, 50, 1150, 810);
+    EXPECT_TRUE(waitFor([&] { return failures() > before; }));
+    EXPECT_EQ(2, boxes.size());
+
+    ASSERT_NO_FATAL_FAILURE(mendFolder());
+    ConfigFile::setErrorReporter(nullptr);
 }
 
 TEST_F(WindowTest, DesktopResizeShrinksWithoutMovingAndTheMouseMovesAndResizesInNormalModeOnly)

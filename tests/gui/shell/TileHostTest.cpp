@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -170,13 +171,14 @@ TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
     EXPECT_EQ(QSystemTrayIcon::Information, tray->lastIcon());
     EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
 
-    // A folder that is not there yet is made, as the export makes its own.
+    // A chosen folder that is not there (a share not mounted) is not made in its place:
+    // the operator hears of the failure.
     const QString missing = folder.path() + QStringLiteral("/not/yet");
     setting(QStringLiteral("cs_snapshot_path"), missing);
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
-    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + missing))
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") + missing))
         << tray->lastMessage().toStdString();
-    EXPECT_EQ(1, QDir(missing).entryList(QStringList() << QStringLiteral("*.jpg")).size());
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/not")));
 
     // One that cannot be made (a file in its way): the operator hears of the failure.
     QFile blocker(folder.path() + QStringLiteral("/a file"));
