@@ -475,10 +475,8 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     }
     const RecordsList accepted = acceptedRecords(day, records);
     LineData* line = m_lineList[index];
-    // Read before the records go in: they decide the line's zones. The recorder's
-    // clock is asked for first, if it is not known yet.
-    int bias = 0;
-    serverTimeBias(line->endpoint, bias);
+    // Read before the records go in: they decide the line's zones. A recorder whose
+    // clock is not known yet goes by this computer's.
     line->final = lineClock(*line) >= day.addSecs(Timeline::DAY_SECONDS);
     if (!line->records.empty() && line->day == day) {
         updateLineRecords(index, day, accepted);
