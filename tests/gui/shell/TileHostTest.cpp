@@ -591,15 +591,19 @@ TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLast
         StandingPlayerClock() { rsplay::UseManualClock(true); }
         ~StandingPlayerClock() { rsplay::UseManualClock(false); }
     } standingClock;
+    const uint64_t sentBefore = m_sim->FramesSent();
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_FALSE(timeline->isPaused());
     ASSERT_TRUE(play->isChecked());
-    // Its queue full, the player goes on, behind: it shows what it holds, and no more
-    // comes. While it holds pictures, it has not run out.
+    // The recorder sends the rest of the day, a minute of it; the player's queue takes
+    // what it holds. Then the player goes on, behind: it shows what it holds, and no
+    // more comes. While it holds pictures, it has not run out.
+    const uint64_t rest = 60 * recsim::StreamSettings().fps;
     ASSERT_TRUE(waitFor([&] {
         rsplay::PlayerState state;
-        return rsplay::GetPlayerState(PlayerOf(tile), state) && state.queued > 0 && state.settled;
-    }, 60000));
+        return m_sim->FramesSent() - sentBefore >= rest && rsplay::GetPlayerState(PlayerOf(tile), state) &&
+               state.queued > 0 && state.settled;
+    }, 60000)) << m_sim->FramesSent() - sentBefore << " pictures sent";
     ASSERT_TRUE(play->isChecked());
     rsplay::UseManualClock(false);
     EXPECT_TRUE(waitFor([&] { return !play->isChecked(); }, 60000))
