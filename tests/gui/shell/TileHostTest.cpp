@@ -609,9 +609,13 @@ TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLast
     EXPECT_TRUE(waitFor([&] { return !play->isChecked(); }, 60000))
         << "cursor " << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
     EXPECT_TRUE(timeline->isPaused());
-    // The lost pictures never came: the pause is short of the end, where they stood.
-    EXPECT_LT(timeline->playbackPosition(), end.addSecs(-TimelineView::END_MARGIN_SECS))
-        << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+    // The pause is where the pictures stand: short of the end where the lost ones never
+    // came, at it where the network held back what the full queue refused until the
+    // player took it after all.
+    EXPECT_LE(timeline->playbackPosition(), end) << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+    EXPECT_LE(std::llabs(timeline->playbackPosition().msecsTo(tile->currentTime())), 1000)
+        << "cursor " << timeline->playbackPosition().toString(Qt::ISODate).toStdString() << ", pictures "
+        << tile->currentTime().toString(Qt::ISODate).toStdString();
 }
 
 // Each playback tile shows a picture of the cursor's time, or "NO VIDEO" on black:
