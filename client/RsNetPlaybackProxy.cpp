@@ -57,7 +57,15 @@ int32_t RsNetPlaybackProxy::DataCallback(const uint8_t* frame, uint32_t length, 
     if (proxy->m_source == nullptr) {
         return 0;
     }
-    return proxy->m_source->OnPacketReceived(frame, length) ? 1 : 0;
+    RsNetPlaybackStreamSource* const source = proxy->m_source;
+    const bool taken = source->OnPacketReceived(frame, length);
+    // A picture after "no data" shows the recorder had more to send after all (it
+    // says so early at times, at the start of a record play): the record play has
+    // not run out.
+    if (source->HasRunOut()) {
+        source->SetRanOut(false, "PROXY::DataCallback: data after RSNetMsgRecordPlayNoData");
+    }
+    return taken ? 1 : 0;
 }
 
 void RsNetPlaybackProxy::StatusCallback(uint32_t code, void* user)

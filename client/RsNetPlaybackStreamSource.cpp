@@ -108,7 +108,9 @@ boost::posix_time::ptime RsNetPlaybackStreamSource::GetPlaybackState(bool& ranOu
                                                                      uint64_t& requestId) const
 {
     boost::recursive_mutex::scoped_lock lock(m_mutex);
-    ranOut = m_ranOut != 0;
+    // Pictures still in the player's queue are to be shown yet, however long the
+    // player waits before them (a gap between records, at a fast mode).
+    ranOut = m_ranOut != 0 && RSPlayGetListFrameNum(m_rsPlayerInstance) == 0;
     notReady = m_notReady != 0 || IsWaiting();
     waitingFirstFrame = m_waitingFirstFrame;
     deviceBusy = m_deviceBusy != 0;

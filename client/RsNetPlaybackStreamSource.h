@@ -37,7 +37,7 @@ public:
     void SetPlayMode(int playMode, int speedControl, uint64_t requestId);
     void PlayNextFrame();
     uint64_t GetRequestId() const;
-    // flag 1: the record play has run out; flag 2: not ready or waiting; flag 3:
+    // flag 1: the record play has run out and the player holds none of its pictures; flag 2: not ready or waiting; flag 3:
     // waiting for the first frame; flag 4: device busy. Not-a-date-time while waiting.
     boost::posix_time::ptime GetPlaybackState(bool& ranOut, bool& notReady, bool& waitingFirstFrame,
                                               bool& deviceBusy, uint64_t& requestId) const;

@@ -183,6 +183,9 @@ void RsPlaybackManager::PlaybackSource::DoSeek(const SdkDateTime&)
     }
     m_playSource->SetStartSeekingState("PLMANSRC:DO_SEEK");
     DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::DoSeek");
+    // Again once the old record play reaches the source no more: its "no data",
+    // sent just before it closed, is not the new one's.
+    m_playSource->SetRanOut(false, "PLMANSRC:DO_SEEK");
     m_playSource->Stop(true, false);
     DoInitPlaybackInstance();
 }

@@ -389,6 +389,9 @@ void CameraPanel::setStreamMode(int mode)
         return;
     }
     m_streamMode = mode;
+    if (mode != 1) {
+        setOutOfTime(false);
+    }
     if (m_connection) {
         setState(CAMERA_STATE_CONNECTING, "CameraPanel::setStreamMode");
         m_connection->setStreamMode(mode);
@@ -643,8 +646,31 @@ void CameraPanel::showPictureTime()
     }
 }
 
+void CameraPanel::setOutOfTime(bool outOfTime)
+{
+    const bool blanked = outOfTime && isPlayback();
+    if (blanked == m_outOfTime) {
+        return;
+    }
+    m_outOfTime = blanked;
+    if (m_videoWidget != nullptr) {
+        m_videoWidget->setBlanked(blanked);
+    }
+    if (blanked && m_indicatorPanel != nullptr) {
+        m_indicatorPanel->setDateTime(QDateTime(), true, false);
+    } else if (m_connection && isShowingVideo()) {
+        showTime();
+    }
+}
+
 void CameraPanel::showTime()
 {
+    if (m_outOfTime) {
+        if (m_indicatorPanel != nullptr) {
+            m_indicatorPanel->setDateTime(QDateTime(), true, false);
+        }
+        return;
+    }
     bool noData = false;
     bool noResources = false;
     const QDateTime time = m_connection->currentTime(nullptr, &noData, nullptr, &noResources, nullptr);

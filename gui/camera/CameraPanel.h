@@ -59,6 +59,11 @@ public:
     void removeChannel();
     void waitChannel();
     void setStreamMode(int mode);
+    // In playback: the timeline's cursor stands where the channel has no record (a
+    // gap, or a day without records). The tile then shows "NO VIDEO" on black,
+    // whatever picture of another time its stream holds.
+    void setOutOfTime(bool outOfTime);
+    bool isOutOfTime() const { return m_outOfTime; }
     void changeStreamMode(int mode);
     void setStreamType(int streamType, const std::string& endpoint);
     int streamType() const { return m_streamType; }
@@ -264,6 +269,7 @@ private:
     bool m_leftButtonDown = false;
     int m_timerId = 0;
     bool m_selected = false;
+    bool m_outOfTime = false;
     bool m_suspended = false;
     std::atomic<int> m_videoWidth{0};
     std::atomic<int> m_videoHeight{0};

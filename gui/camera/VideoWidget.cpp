@@ -61,6 +61,14 @@ void VideoWidget::clearPicture()
     update();
 }
 
+void VideoWidget::setBlanked(bool blanked)
+{
+    if (blanked != m_blanked) {
+        m_blanked = blanked;
+        update();
+    }
+}
+
 void VideoWidget::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
@@ -73,7 +81,7 @@ void VideoWidget::paintEvent(QPaintEvent*)
     rsplay::Surface surface;
     // Serials only count up, unless the player library was shut down and its
     // windows' pictures went with it: a picture is new if its serial differs.
-    if (!rsplay::GetWindowSurface(m_window, surface) || surface.picture.isNull() ||
+    if (m_blanked || !rsplay::GetWindowSurface(m_window, surface) || surface.picture.isNull() ||
         (m_clearedSerial != 0 && surface.serial == m_clearedSerial)) {
         painter.fillRect(rect(), Qt::black);
         return;

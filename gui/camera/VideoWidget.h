@@ -38,6 +38,9 @@ public:
     // Shows none of the pictures drawn so far, only the next one drawn: the
     // stream that drew them is gone, and another's first picture is on its way.
     void clearPicture();
+    // While blanked the widget shows black, whatever pictures are drawn.
+    void setBlanked(bool blanked);
+    bool isBlanked() const { return m_blanked; }
 
 signals:
     // GUI thread: a new picture is about to be painted. What goes with it on
@@ -64,4 +67,5 @@ private:
     std::atomic<bool> m_repaintPending{false};
     uint64_t m_paintedSerial = 0;
     uint64_t m_clearedSerial = 0;  // the window's picture when cleared (0: never cleared)
+    bool m_blanked = false;
 };

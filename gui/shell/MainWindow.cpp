@@ -31,6 +31,8 @@
 #include "SkinPaths.h"
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
+#include "TimelineScene.h"
+#include "TimelineView.h"
 #include "TrayBox.h"
 #include "UiController.h"
 #include "UserSetupDialog.h"
@@ -1164,6 +1166,25 @@ void MainWindow::wireTimeLinePanel()
             position = view->currentPlaybackPosition(&noData, &ranOut);
             return true;
         });
+    // Each playback tile shows a picture of the cursor's time, or "NO VIDEO" on black
+    // where its channel has no record then. A record play passes over the gaps: a
+    // tile whose record begins again at the cursor is brought back to it.
+    TimelineView* timeline = m_timeLinePanel->view();
+    const auto applyCursorTime = [central, timeline] {
+        CamerasView* view = central->currentCamerasView();
+        if (!view) {
+            return;
+        }
+        TimelineScene* scene = timeline->timelineScene();
+        const QDateTime cursor = timeline->playbackPosition();
+        const bool entered = view->applyCursorTime(
+            [scene, cursor](const ChannelFullId& channel) { return scene->lineHasRecordAt(channel, cursor); });
+        if (entered && !timeline->isPaused() && !timeline->isQuickPlaybackMode()) {
+            timeline->syncPlaybackPosition();
+        }
+    };
+    connect(timeline, &TimelineView::playbackPositionChanged, this, applyCursorTime);
+    connect(timeline->timelineScene(), &TimelineScene::dataUpdated, this, applyCursorTime);
 }
 
 // The event panel beside the views: opened and closed by the menu's event button and

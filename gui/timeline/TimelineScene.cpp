@@ -475,6 +475,9 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     }
     const RecordsList accepted = acceptedRecords(day, records);
     LineData* line = m_lineList[index];
+    // Read before the records go in: they decide the line's zones. A recorder whose
+    // clock is not known yet goes by this computer's.
+    line->final = lineClock(*line) >= day.addSecs(Timeline::DAY_SECONDS);
     if (!line->records.empty() && line->day == day) {
         updateLineRecords(index, day, accepted);
     } else {
@@ -790,6 +793,8 @@ void TimelineScene::clearLine(int index)
     line->lastRecordTime = -1.0;
     line->serverTime = 0;
     line->lastServerTime = 0;
+    line->final = false;
+    line->askedAtDayEnd = false;
     emit dataUpdated();
 }
 

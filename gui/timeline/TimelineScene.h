@@ -64,8 +64,19 @@ public:
     void setExportViewQuery(std::function<bool()> query) { m_exportViewQuery = std::move(query); }
 
     QDateTime currentDay() const { return m_currentDay; }
-    // Whether the day shown lies before today by the scene's clock.
+    // Whether the day shown has ended on the clock of every line's recorder (this
+    // computer's clock for a recorder whose clock is not known yet).
     bool isCurrentDayOver() const;
+    // Whether the day has ended and every line's records came after its end: no
+    // record can follow the last ones shown.
+    bool areCurrentDayRecordsFinal() const;
+    // Whether the channel's line holds a record at the time: false when the line has
+    // its day's records and none covers the time; true when its records are still to
+    // come or the channel has no line (nothing is known against it). Without a time:
+    // whether the line's day holds any record.
+    bool lineHasRecordAt(const ChannelFullId& id, const QDateTime& time) const;
+    // The clock the scene reads; tests set one of their own.
+    void setClock(Timeline::Clock clock) { m_clock = std::move(clock); }
     int recordsGroup() const { return m_recordsGroup; }
     bool isDataReady() const { return m_dataReady; }
     bool isEmpty() const;
@@ -165,6 +176,10 @@ private:
         QDateTime day;
         double serverTime = 0;
         double lastServerTime = 0;
+        // The records came once the day had ended on the recorder's clock.
+        bool final = false;
+        // The day ended after its records came: they were asked for again.
+        bool askedAtDayEnd = false;
         QGraphicsRectItem* newRecordsZoneItem = nullptr;
         QGraphicsRectItem* forbidForSeekZoneItem = nullptr;
     };
@@ -208,12 +223,15 @@ private:
 
     // Zones of the recorder's clock.
     bool recorderNow(const LineData& line, double& now);
+    // The recorder's wall clock on the day's axis, as far as it is known.
+    QDateTime lineClock(const LineData& line) const;
+    QDateTime localAxisNow() const;
     void createServerTimeZones(int index);
     void updateServerTimeZones(int index);
     void updateAllServerTimeZones();
 
     const TimelineSceneTiming m_timing;
-    const Timeline::Clock m_clock;
+    Timeline::Clock m_clock;
     TimelineSceneHost* m_host = nullptr;
     TimeBiasQuery m_timeBiasQuery;
     std::function<bool()> m_exportViewQuery;

@@ -281,12 +281,72 @@ bool TimelineScene::serverTimeBias(const std::string& endpoint, int& bias)
     return false;
 }
 
-bool TimelineScene::isCurrentDayOver() const
+QDateTime TimelineScene::localAxisNow() const
 {
     // The day's axis is the recorders' wall clock read as UTC: here the local one.
     const QDateTime local = m_clock().toLocalTime();
-    const QDateTime now(local.date(), local.time(), Qt::UTC);
-    return m_currentDay.isValid() && m_currentDay.addSecs(Timeline::DAY_SECONDS) <= now;
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+QDateTime TimelineScene::lineClock(const LineData& line) const
+{
+    const auto bias = m_serverTimeBias.find(line.endpoint);
+    return bias != m_serverTimeBias.end() ? m_clock().addSecs(bias.value()) : localAxisNow();
+}
+
+bool TimelineScene::isCurrentDayOver() const
+{
+    if (!m_currentDay.isValid()) {
+        return false;
+    }
+    const QDateTime end = m_currentDay.addSecs(Timeline::DAY_SECONDS);
+    if (m_lineList.isEmpty()) {
+        return localAxisNow() >= end;
+    }
+    for (const LineData* line : m_lineList) {
+        if (lineClock(*line) < end) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TimelineScene::areCurrentDayRecordsFinal() const
+{
+    if (!isCurrentDayOver()) {
+        return false;
+    }
+    for (const LineData* line : m_lineList) {
+        if (!line->final || line->day != m_currentDay) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TimelineScene::lineHasRecordAt(const ChannelFullId& id, const QDateTime& time) const
+{
+    const int index = lineIndex(id);
+    if (index < 0) {
+        return true;
+    }
+    const LineData* line = m_lineList[index];
+    if (line->loading || line->day != m_currentDay || !m_currentDay.isValid()) {
+        return true;
+    }
+    if (!time.isValid()) {
+        // No cursor: no line has a record on the day; this one has its answer.
+        return !line->records.empty();
+    }
+    const double x = secsOf(time);
+    for (const RecordItem& record : line->records) {
+        if (recordSecs(record.begin) <= x && x < recordSecs(record.end) + 1) {
+            return true;
+        }
+    }
+    // Records still being written lie in the zone of new records.
+    return isShown(line->newRecordsZoneItem) && line->newRecordsZoneItem->rect().left() <= x &&
+           x <= line->newRecordsZoneItem->rect().right();
 }
 
 void TimelineScene::serverTimeBiasArrived(const std::string& endpoint)
@@ -306,6 +366,14 @@ bool TimelineScene::recorderNow(const LineData& line, double& now)
         return false;
     }
     const QDateTime recorderTime = m_clock().addSecs(bias);
+    const QDateTime dayEnd = m_currentDay.addSecs(Timeline::DAY_SECONDS);
+    if (recorderTime >= dayEnd && !line.final && line.day == m_currentDay && m_currentDay.isValid()) {
+        // The day ended after its records came: the recorder holds the ones of its
+        // last minutes, which the line has not. Until they come the zone runs to the
+        // day's last second, and the pictures may go there.
+        now = secsOf(dayEnd) - 1;
+        return true;
+    }
     // Only today by the recorder's clock has zones; once its clock left the day they go.
     if (QDateTime(recorderTime.date(), QTime(0, 0), Qt::UTC) != m_currentDay) {
         return false;
@@ -359,6 +427,10 @@ void TimelineScene::updateServerTimeZones(int index)
     }
     double now = 0;
     if (lineHasRecords(index) && recorderNow(*line, now)) {
+        if (!line->final && !line->askedAtDayEnd && now >= secsOf(m_currentDay) + Timeline::DAY_SECONDS - 1) {
+            line->askedAtDayEnd = true;
+            requestDayRecords(line->channelId, false);
+        }
         const double dayStart = secsOf(m_currentDay);
         line->serverTime = now;
         // A clock stepped back, or a line loaded before midnight: the zone stays in the day.

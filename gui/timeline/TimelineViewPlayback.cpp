@@ -264,6 +264,8 @@ void TimelineView::doStartPlayback(bool play, bool seek)
 {
     ensureCursorVisible();
     m_playback.pause = !play;
+    m_playback.lastPlayed = QDateTime();
+    m_playback.standingReports = 0;
     Logger::Log(LOG_INFO, LOG_CLASS, "******************************TimelineView::doStartPlayback (bool play): %s",
                 m_playback.position.toString(Qt::TextDate).toStdString());
     doSendPlayCommand(m_playback.position, seek, QStringLiteral("TimelineView::doStartPlayback"));
@@ -449,10 +451,16 @@ void TimelineView::doStartQuickPlayback()
 
 void TimelineView::processPlayedPosition(const QDateTime& played, bool ranOut)
 {
+    if (m_playback.pause) {
+        // Paused pictures stand by themselves: only standing while playing counts.
+        m_playback.lastPlayed = QDateTime();
+        m_playback.standingReports = 0;
+        return;
+    }
     const bool same = played == m_playback.lastPlayed;
     m_playback.lastPlayed = played;
     m_playback.standingReports = same ? m_playback.standingReports + 1 : 0;
-    if (m_playback.pause || m_playback.quickMode || !Conversions::isValidUtc(played)) {
+    if (m_playback.quickMode || !Conversions::isValidUtc(played)) {
         return;
     }
     // A record play runs to the end of its day and the timeline shows one day:
@@ -463,11 +471,14 @@ void TimelineView::processPlayedPosition(const QDateTime& played, bool ranOut)
     // stand close to it count as the end too. On a busy machine the player can
     // lose the day's last pictures altogether (they come faster than it can take
     // them); then the recorder's word that it has sent all there is, with the
-    // pictures standing, is the end wherever they stand.
+    // pictures standing and none left in the player, is the end wherever they
+    // stand. The day is over by the recorders' clocks; its last record is its end
+    // only once the records came after the day was over (a list loaded before
+    // midnight lacks the day's last minutes).
     const bool dayOver = m_scene->isCurrentDayOver();
     QDateTime end = m_scene->currentDay().addSecs(Timeline::DAY_SECONDS - 1);
     const QDateTime lastRecord = m_scene->maxDataTime(ChannelFullId());
-    if (Conversions::isValidUtc(lastRecord) && lastRecord < end && dayOver) {
+    if (Conversions::isValidUtc(lastRecord) && lastRecord < end && m_scene->areCurrentDayRecordsFinal()) {
         end = lastRecord;
     }
     const bool standing = m_playback.standingReports >= END_STANDING_REPORTS;

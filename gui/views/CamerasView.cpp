@@ -1694,6 +1694,18 @@ void CamerasView::setTimelineState(const TimelineState& state)
 
 // ---- Playback position
 
+bool CamerasView::applyCursorTime(const std::function<bool(const ChannelFullId&)>& recordedAtCursor)
+{
+    bool entered = false;
+    for (const auto& slot : m_cameras) {
+        CameraPanel* tile = slot->camera;
+        const bool outOfTime = tile->isAssigned() && tile->isPlayback() && !recordedAtCursor(tile->channel().GetFullId());
+        entered = entered || (tile->isOutOfTime() && !outOfTime);
+        tile->setOutOfTime(outOfTime);
+    }
+    return entered;
+}
+
 qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut)
 {
     qint64 counter = -1;

@@ -24,6 +24,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -164,6 +165,10 @@ public:
     // ranOut: every tile that gave a position has had all of its record play
     // (to the end of its day) from the recorder.
     qint64 currentPlaybackPosition(bool* noData, bool* ranOut = nullptr);
+    // Tells each playback tile whether its channel has a record at the cursor's time
+    // (the query answers per channel). True when a tile that had none has one now:
+    // its stream ran ahead through the gap and must be brought back to the cursor.
+    bool applyCursorTime(const std::function<bool(const ChannelFullId&)>& recordedAtCursor);
     // A cameras view keeps no selection of its own: the stored state has none and
     // counts as enabled.
     void setTimelineState(const TimelineState& state) override;

@@ -1342,8 +1342,9 @@ AbstractView* CentralPanel::addExportView(QList<ChannelInfo> channels)
     setExplorerChannelsCheckable(true);
     connectExportView(view, true);
     view->addChannels(allowed);
-    // Its first activation, just below, keeps the timeline as it is.
-    m_justAdded = true;
+    // Its first activation, just below, keeps the timeline as it is (it has no state of
+    // its own yet). The cameras tab entered next gets its own state back: its zoom,
+    // day and place are the operator's, not the export tab's.
     const int index = addWidget(view);
     emit viewAdded(index, VIEW_ROLE_EXPORT, name);
     emit viewAdded(index);
@@ -1422,8 +1423,6 @@ void CentralPanel::activateExportView(ExportView* view, bool doConnect)
     }
     setExplorerChannelsCheckable(true);
     view->addChannels(allowed);
-    // The just-added flag is left to the next cameras view: it keeps the timeline as the
-    // export tab leaves it.
     if (TimeLinePanel* timeline = timelinePanel()) {
         timeline->toggle(true);
         timeline->setChannels(view->playbackChannels(), QStringLiteral("CP:restoreTimelineForExportView"));

@@ -657,16 +657,6 @@ RsJpegDecoder& Decoder()
 // JPEG decodes at 1/2, 1/4 and 1/8 of its size for little more than the cost of the smaller picture.
 const int kMaxDecodeFactor = 8;
 
-QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keepProportion)
-{
-    if (!keepProportion || picture.isEmpty()) {
-        return QRect(0, 0, windowWidth, windowHeight);
-    }
-    QSize fitted = picture.scaled(windowWidth, windowHeight, Qt::KeepAspectRatio);
-    return QRect((windowWidth - fitted.width()) / 2, (windowHeight - fitted.height()) / 2,
-                 fitted.width(), fitted.height());
-}
-
 }  // namespace
 
 bool RsPlayer::Decode(const QueuedFrame& frame, QImage& picture, bool& oversized, const std::vector<QSize>& windows,

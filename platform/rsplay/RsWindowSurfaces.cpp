@@ -4,6 +4,16 @@
 
 namespace rsplay {
 
+QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keepProportion)
+{
+    if (!keepProportion || picture.isEmpty()) {
+        return QRect(0, 0, windowWidth, windowHeight);
+    }
+    QSize fitted = picture.scaled(windowWidth, windowHeight, Qt::KeepAspectRatio);
+    return QRect((windowWidth - fitted.width()) / 2, (windowHeight - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
+}
+
 RsWindowSurfaces& RsWindowSurfaces::Instance()
 {
     // Never destroyed: a process that ends through exit() still has threads using it.
@@ -47,11 +57,32 @@ bool RsWindowSurfaces::Get(RsWindow window, Surface& out) const
 void RsWindowSurfaces::SetSize(RsWindow window, int width, int height)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (width > 0 && height > 0) {
-        m_sizes[window] = {std::min(width, kMaxCoordinate), std::min(height, kMaxCoordinate)};
-    } else {
+    if (!(width > 0 && height > 0)) {
         m_sizes.erase(window);
+        return;
     }
+    width = std::min(width, kMaxCoordinate);
+    height = std::min(height, kMaxCoordinate);
+    const auto old = m_sizes.find(window);
+    const auto surface = m_surfaces.find(window);
+    if (old != m_sizes.end() && surface != m_surfaces.end() && old->second != std::make_pair(width, height)) {
+        Surface& s = surface->second;
+        // The picture filled the old window unless it kept its proportions.
+        const bool keep = s.drawn != QRect(0, 0, old->second.first, old->second.second);
+        const QRect drawn = FitInto(s.shownSize.isEmpty() ? s.picture.size() : s.shownSize, width, height, keep);
+        if (!s.drawn.isEmpty()) {
+            const double sx = double(drawn.width()) / s.drawn.width();
+            const double sy = double(drawn.height()) / s.drawn.height();
+            for (FramedRect& frame : s.frames) {
+                frame.left = int(frame.left * sx);
+                frame.right = int(frame.right * sx);
+                frame.top = int(frame.top * sy);
+                frame.bottom = int(frame.bottom * sy);
+            }
+        }
+        s.drawn = drawn;
+    }
+    m_sizes[window] = {width, height};
 }
 
 bool RsWindowSurfaces::GetSize(RsWindow window, int& width, int& height) const

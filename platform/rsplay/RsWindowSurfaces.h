@@ -10,12 +10,18 @@
 
 namespace rsplay {
 
+// Where a picture of that size goes in a window: all of it, or centred in its
+// proportions.
+QRect FitInto(const QSize& picture, int windowWidth, int windowHeight, bool keepProportion);
+
 class RsWindowSurfaces {
 public:
     static RsWindowSurfaces& Instance();
 
     void Publish(RsWindow window, Surface surface);
     bool Get(RsWindow window, Surface& out) const;
+    // A window's new size places its latest picture anew, as a player redraws a
+    // window it was resized (a paused one draws no new picture to show it).
     void SetSize(RsWindow window, int width, int height);
     // False when the window's size was never given.
     bool GetSize(RsWindow window, int& width, int& height) const;

@@ -5,6 +5,7 @@
 
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
+#include "RecorderRecordDatabase.h"
 #include "RsClientStreamSource.h"
 #include "RsNetPlaybackProxy.h"
 #include "RsNetPlaybackStreamSource.h"
@@ -488,6 +489,96 @@ TEST_F(PlaybackManagerTest, StatusCodesSetAndClearTheSourcesFlags)
     const uint8_t frame[64] = {};
     EXPECT_EQ(RsNetPlaybackProxy::DataCallback(frame, sizeof frame, &proxy), 0);
     EXPECT_EQ(RsNetPlaybackProxy::DataCallback(nullptr, 0, &proxy), 0);
+}
+
+// "No data" marks the record play as run out until a picture comes after it: a
+// recorder says it early at times, and then sends on. And a record play that has
+// sent all has not run out while its player still holds pictures to show.
+TEST_F(PlaybackManagerTest, NoDataHoldsUntilAPictureComesAndCountsOnceThePlayerHoldsNone)
+{
+    {
+        auto source = MakeSource(0);
+        RsNetPlaybackProxy proxy(source.get());
+        const uint8_t frame[64] = {};
+        const struct {
+            const char* what;
+            bool noData;
+            bool picture;
+            bool ranOut;
+        } steps[] = {
+            {"no data", true, false, true},
+            {"a picture after it", false, true, false},
+            {"another picture", false, true, false},
+            {"no data again", true, false, true},
+            {"a picture again", false, true, false},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.noData) {
+                RsNetPlaybackProxy::StatusCallback(RSNetMsgRecordPlayNoData, &proxy);
+            }
+            if (step.picture) {
+                RsNetPlaybackProxy::DataCallback(frame, sizeof frame, &proxy);
+            }
+            EXPECT_EQ(source->HasRunOut(), step.ranOut);
+        }
+    }
+
+    // The players' clock stands: a player shows its first picture and holds the rest.
+    struct StandingPlayerClock {
+        StandingPlayerClock() { rsplay::UseManualClock(true); }
+        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+    } standingClock;
+    const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now()) - 86400;
+    const int channel = recsim::RecorderRecordDatabase::IsGap(0, dayStart + 23 * 3600) ? 1 : 0;
+    auto source = MakeSource(channel);
+    source->AddSink(RsWindow(0x5301), nullptr, nullptr, "test");
+    const auto ranOut = [&] {
+        bool flag1 = false, notReady = false, waitingFrame = false, busy = false;
+        uint64_t requestId = 0;
+        source->GetPlaybackState(flag1, notReady, waitingFrame, busy, requestId);
+        return flag1;
+    };
+    const auto queued = [&] {
+        rsplay::PlayerState state;
+        return rsplay::GetPlayerState(source->GetPlayer(), state) ? state.queued : -1;
+    };
+
+    // A record play of the day's last second: fewer pictures than the recorder's first
+    // burst, which then says it has sent all.
+    ASSERT_TRUE(Request(1, (dayStart + 86399) * 1000, 1.0));
+    ASSERT_TRUE(Eventually([&] { return source->HasRunOut() && queued() > 0; }))
+        << "ran out " << source->HasRunOut() << ", " << queued() << " pictures held";
+    EXPECT_FALSE(ranOut()) << "the player holds " << queued() << " pictures";
+    rsplay::UseManualClock(false);
+    EXPECT_TRUE(Eventually([&] { return ranOut(); })) << queued() << " pictures held";
+
+    // An early "no data" in a record play with more to send: the pictures after it
+    // clear it. The players' clock stands until the mark is seen, so that no picture
+    // comes before it.
+    rsplay::UseManualClock(true);
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    const uint64_t before = source->GetReceivedPacketCount();
+    ASSERT_TRUE(Request(2, t0, 1.0));
+    // Every picture asked for has come (the recorder's burst at the start and one per
+    // request), and the player, its clock standing, asks for no more.
+    const uint64_t burst = recsim::Config().playBurstFrames;
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<recsim::StreamEntry> plays = PlaysAtRecorder(channel);
+        rsplay::PlayerState state;
+        return !plays.empty() && plays.back().beginSecond == t0 / 1000 &&
+               source->GetReceivedPacketCount() - before == burst * (1 + plays.back().dataRequests) &&
+               rsplay::GetPlayerState(source->GetPlayer(), state) && state.settled && state.queued > 0 &&
+               !source->HasRunOut();
+    })) << source->GetReceivedPacketCount() - before << " pictures";
+    sim.SendRecordPlayCode(channel, RSNetMsgRecordPlayNoData);
+    ASSERT_TRUE(Eventually([&] { return source->HasRunOut(); }));
+    const uint64_t received = source->GetReceivedPacketCount();
+    rsplay::UseManualClock(false);
+    EXPECT_TRUE(Eventually([&] { return source->GetReceivedPacketCount() > received && !source->HasRunOut(); }))
+        << "ran out " << source->HasRunOut() << ", " << source->GetReceivedPacketCount() - received
+        << " pictures since";
+    source->RemoveSink(RsWindow(0x5301), "test");
 }
 
 TEST_F(PlaybackManagerTest, RecordPlayCodesFromTheRecorderSetTheFlagsAndARestartClearsThem)

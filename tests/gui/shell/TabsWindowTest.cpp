@@ -159,13 +159,22 @@ TEST_F(TabsWindowTest, PlayInLiveModeNeedsAChannelInTheTab)
     EXPECT_FALSE(play->isEnabled());
 }
 
-TEST_F(TabsWindowTest, TheExportTabSavesItsTimelineLeavesTheNewTabFlagAndShowsTheSelection)
+TEST_F(TabsWindowTest, TheExportTabSavesItsTimelineShowsTheSelectionAndTheTabLeftGetsItsOwnZoomBack)
 {
     MainWindow& w = withRecorder();
     CentralPanel* views = w.centralPanel();
     TimeLinePanel* timeline = w.timeLinePanel();
     views->addChannelToView(channel(0));
     const int first = views->currentIndex();
+    // The cameras tab's own zoom, two steps in from the whole day, once its records are in.
+    TimelineView* view = timeline->view();
+    const auto recordsIn = [&] {
+        return view->timelineScene()->hasData(ChannelFullId()) && view->zoomValues().size() > 4;
+    };
+    ASSERT_TRUE(waitFor(recordsIn, 30000));
+    view->setZoom(2);
+    const int ownZoom = view->zoomIndex();
+    ASSERT_EQ(2, ownZoom);
 
     // Entering a new export tab: the timeline open, the selection shown, playback on.
     timeline->toggle(false);
@@ -175,18 +184,24 @@ TEST_F(TabsWindowTest, TheExportTabSavesItsTimelineLeavesTheNewTabFlagAndShowsTh
     EXPECT_TRUE(timeline->isOpen());
     EXPECT_TRUE(timeline->view()->isSelectionVisible());
     EXPECT_TRUE(timeline->isPositionTimerRunning());
+    // The export tab zoomed further in.
+    ASSERT_TRUE(waitFor(recordsIn, 30000));
+    view->setZoom(4);
+    ASSERT_EQ(4, view->zoomIndex());
 
-    // Leaving it logs its state; the cameras view entered next is the first since the
-    // export tab was added, so it keeps the timeline as it is.
+    // Leaving it logs its state; the cameras view entered next restores its own, its
+    // zoom with it.
     m_log.clear();
     views->setCurrentIndex(first);
     QString log = m_log.text();
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO] TL_SAVE: SAVE EXP TAB [Export View 1]: zoom=")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(" enabled=1")));
-    EXPECT_FALSE(log.contains(QStringLiteral("RESTORE TAB"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO] TL_RESTORE: RESTORE TAB [View 1]"))) << log.toStdString();
+    EXPECT_TRUE(waitFor([&] { return view->zoomIndex() == ownZoom; }, 30000))
+        << "zoom " << view->zoomIndex() << ", the tab's own " << ownZoom;
 
-    // From then on every entry restores.
+    // So does every entry after.
     views->setCurrentWidget(tab);
     m_log.clear();
     views->setCurrentIndex(first);

@@ -2,8 +2,9 @@
 // layouts, full-screen mode and mouse mode; tabs added while PLAYBACK is checked play
 // back; a snapshot's outcome reaches the tray; the PTZ panel steers the current tab's
 // selected tile and, like the fisheye panel, stays hidden on a playback tab; the quick playback of a tile whose tab closes ends with that tab; a day
-// clicked in the timeline's calendar brings the playing tiles to that day; and the
-// tile's own mouse handlers steer a fisheye view and zoom.
+// clicked in the timeline's calendar brings the playing tiles to that day; each
+// playback tile shows a picture of the cursor's time or "NO VIDEO"; and the tile's
+// own mouse handlers steer a fisheye view and zoom.
 
 #include "CalendarPanel.h"
 #include "CalendarWidgetEx.h"
@@ -21,6 +22,8 @@
 #include "MenuPanel.h"
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
+#include "PlaybackTileCheck.h"
+#include "RecorderRecordDatabase.h"
 #include "RecorderSimulator.h"
 #include "RsPlayHooks.h"
 #include "RsClientPlaybackService.h"
@@ -415,7 +418,8 @@ TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLast
 {
     // One answer holds the rest of the day, more than the player's queue takes.
     MainWindow& w = loggedInWithRecorder(1, [](recsim::Config& config) { config.playBurstFrames = 2000; });
-    ASSERT_NE(nullptr, tileInPlayback(w));
+    CameraPanel* tile = tileInPlayback(w);
+    ASSERT_NE(nullptr, tile);
     TimeLinePanel* panel = w.timeLinePanel();
     TimelineView* timeline = panel->view();
     ASSERT_TRUE(waitFor([&] { return timeline->timelineScene()->currentDay().isValid(); }));
@@ -440,15 +444,105 @@ TEST_F(TileHostTest, PlaybackOfADayPausesWhereTheRecorderHasSentAllThoughItsLast
         StandingPlayerClock() { rsplay::UseManualClock(true); }
         ~StandingPlayerClock() { rsplay::UseManualClock(false); }
     } standingClock;
+    const uint64_t sentBefore = m_sim->FramesSent();
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_FALSE(timeline->isPaused());
     ASSERT_TRUE(play->isChecked());
+    // The recorder sends the rest of the day, a minute of it; the player's queue takes
+    // what it holds. Then the player goes on, behind: it shows what it holds, and no
+    // more comes. While it holds pictures, it has not run out.
+    const uint64_t rest = 60 * recsim::StreamSettings().fps;
+    ASSERT_TRUE(waitFor([&] {
+        rsplay::PlayerState state;
+        return m_sim->FramesSent() - sentBefore >= rest && rsplay::GetPlayerState(PlayerOf(tile), state) &&
+               state.queued > 0 && state.settled;
+    }, 60000)) << m_sim->FramesSent() - sentBefore << " pictures sent";
+    ASSERT_TRUE(play->isChecked());
+    rsplay::UseManualClock(false);
     EXPECT_TRUE(waitFor([&] { return !play->isChecked(); }, 60000))
         << "cursor " << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
     EXPECT_TRUE(timeline->isPaused());
-    // The lost pictures never came: the pause is short of the end, where they stood.
-    EXPECT_LT(timeline->playbackPosition(), end.addSecs(-TimelineView::END_MARGIN_SECS))
-        << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+    // The pause is where the pictures stand: short of the end where the lost ones never
+    // came, at it where the network held back what the full queue refused until the
+    // player took it after all.
+    EXPECT_LE(timeline->playbackPosition(), end) << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+    EXPECT_LE(std::llabs(timeline->playbackPosition().msecsTo(tile->currentTime())), 1000)
+        << "cursor " << timeline->playbackPosition().toString(Qt::ISODate).toStdString() << ", pictures "
+        << tile->currentTime().toString(Qt::ISODate).toStdString();
+}
+
+// Each playback tile shows a picture of the cursor's time, or "NO VIDEO" on black:
+// a channel in a gap between its records, and one without records that day, show
+// "NO VIDEO" on black while the cursor stands there, whatever picture of a later or
+// earlier time their record plays hold; where the gap's next record begins, its tile
+// plays in step with the others.
+TEST_F(TileHostTest, EachPlaybackTileShowsAPictureOfTheCursorsTimeOrNoVideo)
+{
+    // Channel 3 records nothing; the others have a gap one hour in eleven.
+    MainWindow& w = loggedInWithRecorder(4, [](recsim::Config& config) { config.channels[3].recording = false; });
+    CentralPanel* views = w.centralPanel();
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    views->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    // Tile 0: a channel recorded all the hour and the next; tile 1: one in a gap that
+    // hour, recorded the next; tile 2: the channel without records.
+    const QDate day = recorderNow().date().addDays(-1);
+    const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const auto gap = [&](int channel, int hour) { return recsim::RecorderRecordDatabase::IsGap(channel, dayStart + hour * 3600); };
+    int hour = 1;
+    while (hour < 22 && !(gap(1, hour) && !gap(1, hour + 1) && !gap(2, hour) && !gap(2, hour + 1))) {
+        ++hour;
+    }
+    ASSERT_LT(hour, 22);
+    CameraPanel* steady = assign(view, 0, 2);
+    CameraPanel* gapped = assign(view, 1, 1);
+    CameraPanel* none = assign(view, 2, 3);
+    ASSERT_TRUE(waitFor([&] { return steady->isPlaying() && gapped->isPlaying() && none->isPlaying(); }, 30000));
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return steady->isPlayback() && gapped->isPlayback() && none->isPlayback(); }));
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid(); }));
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+    ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 3 && !scene->isLoading(ChannelFullId()); }, 30000));
+    const auto stampOf = [](CameraPanel* tile) {
+        return tile->existingIndicatorPanel()->form().timestampLabel->text().toStdString();
+    };
+    const auto timeOf = [](CameraPanel* tile) { return tile->currentTime().toString(Qt::ISODate).toStdString(); };
+
+    // Paused half an hour into the gap.
+    const QDateTime inGap = QDateTime(day, QTime(hour, 30), Qt::UTC);
+    timeline->setPlaybackPosition(inGap, QStringLiteral("test"));
+    ASSERT_TRUE(timeline->isPaused());
+    std::string broken;
+    EXPECT_TRUE(waitFor([&] {
+        broken = playbacktiles::playbackTilesShowTheCursorsTime(w);
+        return broken.empty() && steady->currentTime().isValid();
+    }, 30000)) << broken << "the gap's tile at " << timeOf(gapped) << " shows " << stampOf(gapped);
+    EXPECT_EQ("NO VIDEO", stampOf(gapped));
+    EXPECT_EQ("NO VIDEO", stampOf(none));
+    EXPECT_TRUE(playbacktiles::showsBlack(gapped->videoWidget()));
+    EXPECT_TRUE(playbacktiles::showsBlack(none->videoWidget()));
+
+    // Played across the gap's end: there the gap's tile comes in, in step.
+    const QDateTime recordBegins = QDateTime(day, QTime(hour + 1, 0), Qt::UTC);
+    timeline->setPlaybackPosition(recordBegins.addSecs(-40), QStringLiteral("test"));
+    QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_FALSE(timeline->isPaused());
+    ASSERT_TRUE(waitFor([&] { return timeline->playbackPosition() > recordBegins.addSecs(5); }, 120000)) << timeline->playbackPosition().toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        const QDateTime shown = gapped->currentTime();
+        return !gapped->isOutOfTime() && shown.isValid() && std::llabs(shown.msecsTo(steady->currentTime())) < 3000;
+    }, 30000)) << "the gap's tile at " << timeOf(gapped) << ", the other at " << timeOf(steady);
+    EXPECT_TRUE(waitFor([&] { return playbacktiles::playbackTilesShowTheCursorsTime(w).empty(); }, 30000))
+        << playbacktiles::playbackTilesShowTheCursorsTime(w);
+    EXPECT_EQ("NO VIDEO", stampOf(none));
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return timeline->isPaused(); }));
 }
 
 TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding)

@@ -463,7 +463,10 @@ TEST_F(TimelineSceneTest, AFailingRecorderIsAskedAgainOnlyAfterABackOff)
     EXPECT_EQ(biasQueries, first + 2);
 }
 
-TEST_F(TimelineSceneTest, TheRecordersClockCrossingMidnightHidesTheZones)
+// The records loaded before midnight lack the day's last seconds: past midnight the
+// zone of new records runs to the day's last second, and the day's records are asked
+// for again; the records that come after midnight are the day's last, and the zones go.
+TEST_F(TimelineSceneTest, TheRecordersClockCrossingMidnightAsksForTheDayAgainAndThenHidesTheZones)
 {
     clock.set(utc(2024, 3, 5, 23, 59, 50));
     view.show();
@@ -471,8 +474,17 @@ TEST_F(TimelineSceneTest, TheRecordersClockCrossingMidnightHidesTheZones)
     deliver(0, {record(today().addSecs(60), today().addSecs(120), 1)});
     QGraphicsRectItem* fresh = scene->newRecordsZoneItem(0);
     ASSERT_NE(fresh, nullptr);
+    const size_t asked = service.requests.size();
+    const QDateTime day = today();
     clock.advance(20);
+    ASSERT_TRUE(waitFor([&] { return service.requests.size() > asked; }));
+    EXPECT_EQ(day, service.requests.back().day);
+    EXPECT_TRUE(fresh->isVisible());
+    EXPECT_EQ(day.addSecs(86399), scene->maxDataTime(ChannelFullId()));
+    EXPECT_FALSE(scene->areCurrentDayRecordsFinal());
+    deliver(0, {record(day.addSecs(60), day.addSecs(86399), 1)}, day);
     ASSERT_TRUE(waitFor([&] { return !fresh->isVisible(); }));
+    EXPECT_TRUE(scene->areCurrentDayRecordsFinal());
     EXPECT_FALSE(scene->forbiddenZoneItem(0)->isVisible());
     EXPECT_EQ(scene->newRecordsZoneRange(), std::make_pair(0.0, 0.0));
     // And back before midnight (a clock stepped back): the zones stay within the day.

@@ -370,6 +370,124 @@ TEST_F(TimelineViewTest, PlaybackPausesWhereTheDaysRecordsEndForGood)
     }
 }
 
+// Whether the day is over is the recorder's word: its clock, not this computer's,
+// says so. Pictures standing on a day that is over, with all sent, pause playback;
+// the same on a day still going on by the recorder's clock go on.
+TEST_F(TimelineViewTest, TheDayIsOverByTheRecordersClock)
+{
+    const struct {
+        const char* what;
+        int localSecs;  // this computer's clock, seconds from the day's start
+        int bias;       // the recorder's clock ahead of it
+        bool pauses;
+    } cases[] = {
+        {"over here, not on the recorder", 86400 + 1800, -3600, false},
+        {"over on the recorder, not here", 86400 - 1800, 3600, true},
+        {"over on both", 86400 + 7200, 0, true},
+        {"over on neither", 86400 - 7200, 0, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestClock clock(kDay.addSecs(c.localSecs));
+        scene->setClock(clock.clock());
+        // A recorder of its own per case: its clock is asked once and kept.
+        channels[0] = makeChannel("tcp://127.0.0.1:" + std::to_string(7100 + round++), "Camera 1");
+        const int bias = c.bias;
+        scene->setTimeBiasQuery([bias](const std::string&, int& out) {
+            out = bias;
+            return true;
+        });
+        load(kDay, {{record(kDay.addSecs(9 * 3600), kDay.addSecs(17 * 3600), 1, 1000)}});
+        const QDateTime standing = kDay.addSecs(15 * 3600);
+        view->setPlaybackPosition("test", false, standing.addSecs(-60));
+        view->startPlayback();
+        ASSERT_FALSE(view->isPaused());
+        for (int report = 0; report <= TimelineView::END_STANDING_REPORTS; ++report) {
+            view->setPlaybackPosition("test", false, standing, true);
+            view->processPlayedPosition(standing, true);
+        }
+        EXPECT_EQ(view->isPaused(), c.pauses);
+        view->stopPlayback();
+    }
+}
+
+// Today playing across midnight: the records loaded before it lack the day's last
+// minutes. Playback goes on to them, the cursor where the pictures are, while the
+// day's records are asked for again; with them the day ends at their end.
+TEST_F(TimelineViewTest, MidnightWithTodayPlayingGoesOnIntoTheDaysLastMinutes)
+{
+    TestClock clock(kDay.addSecs(23 * 3600 + 50 * 60));
+    scene->setClock(clock.clock());
+    const QDateTime loadedEnd = kDay.addSecs(23 * 3600 + 49 * 60 + 50);
+    load(kDay, {{record(kDay.addSecs(9 * 3600), loadedEnd, 1, 1000)}});
+    const ChannelFullId all;
+    ASSERT_GE(scene->maxDataTime(all), loadedEnd);
+    view->setPlaybackPosition("test", false, kDay.addSecs(23 * 3600 + 49 * 60));
+    view->startPlayback();
+    ASSERT_FALSE(view->isPaused());
+    const size_t asked = service.requests.size();
+    const QDateTime before = scene->maxDataTime(all);
+
+    // Midnight passes; the zones follow the recorder's clock at their next turn.
+    clock.set(kDay.addDays(1).addSecs(30));
+    ASSERT_TRUE(waitFor([&] { return scene->maxDataTime(all) != before; }))
+        << scene->maxDataTime(all).toString(Qt::ISODate).toStdString();
+    const QDateTime played = kDay.addSecs(23 * 3600 + 55 * 60);
+    for (int report = 0; report <= TimelineView::END_STANDING_REPORTS; ++report) {
+        view->setPlaybackPosition("test", false, played.addMSecs(report * 200), true);
+        view->processPlayedPosition(played.addMSecs(report * 200));
+    }
+    EXPECT_FALSE(view->isPaused());
+    EXPECT_EQ(played.addMSecs(TimelineView::END_STANDING_REPORTS * 200), view->playbackPosition());
+    ASSERT_TRUE(waitFor([&] { return service.requests.size() > asked; }));
+    EXPECT_EQ(kDay, service.requests.back().day);
+
+    // The day's records, now whole: playback pauses at their end.
+    const QDateTime lastEnd = kDay.addSecs(23 * 3600 + 59 * 60 + 40);
+    service.answer(channels[0].GetFullId(), kDay, {record(kDay.addSecs(9 * 3600), lastEnd, 1, 1000)});
+    ASSERT_TRUE(waitFor([&] { return scene->maxDataTime(all) == lastEnd; }))
+        << scene->maxDataTime(all).toString(Qt::ISODate).toStdString();
+    view->setPlaybackPosition("test", false, lastEnd.addMSecs(-1500), true);
+    view->processPlayedPosition(lastEnd.addMSecs(-1500));
+    EXPECT_FALSE(view->isPaused());
+    view->setPlaybackPosition("test", false, lastEnd, true);
+    view->processPlayedPosition(lastEnd);
+    EXPECT_TRUE(view->isPaused());
+}
+
+// Pictures standing while paused are no sign of the end: play pressed a few seconds
+// before it, at a slow speed whose pictures move little between two reports, goes on.
+TEST_F(TimelineViewTest, PlayPressedShortOfTheEndAfterAPauseGoesOnAtSlowSpeeds)
+{
+    for (const double speed : {0.25, 0.5}) {
+        SCOPED_TRACE(speed);
+        load(kDay, {{record(kDay.addSecs(9 * 3600), kDay.addSecs(86399), 1, 1000)}});
+        const QDateTime shortOfEnd = kDay.addSecs(86399 - 4);
+        view->setPlaybackPosition("test", false, shortOfEnd);
+        ASSERT_TRUE(view->isPaused());
+        for (int report = 0; report < 4 * TimelineView::END_STANDING_REPORTS; ++report) {
+            view->setPlaybackPosition("test", false, shortOfEnd, true);
+            view->processPlayedPosition(shortOfEnd);
+        }
+        view->setPlaybackSpeed(speed, true);
+        view->startPlayback();
+        // The first reports after play find the picture where it stood, then it moves.
+        for (int report = 0; report < 2; ++report) {
+            view->setPlaybackPosition("test", false, shortOfEnd, true);
+            view->processPlayedPosition(shortOfEnd);
+        }
+        for (int report = 1; report <= 4; ++report) {
+            const QDateTime moved = shortOfEnd.addMSecs(qint64(report * 200 * speed));
+            view->setPlaybackPosition("test", false, moved, true);
+            view->processPlayedPosition(moved);
+        }
+        EXPECT_FALSE(view->isPaused());
+        view->stopPlayback();
+        view->setPlaybackSpeed(1.0, false);
+    }
+}
+
 // The fixture with one timer period set, by default shortened to 10 ms.
 template <int TimelineViewTiming::*Period, int Ms = 10>
 class PeriodFixture : public ViewFixture

@@ -657,6 +657,46 @@ TEST_F(PlayerContract, WindowsGetTheirSurfacesWithViewAreaProportionAndFrames)
     rsplay::SetWindowSize(kW2, 0, 0);
 }
 
+// A paused player draws no new picture: a window resized (a tile made larger by a
+// layout of fewer tiles) shows its picture placed anew for the new size, not at the
+// old size in a corner. In its proportions, or filling the window.
+TEST_F(PlayerContract, APausedPicturePlacesItselfAnewInAResizedWindow)
+{
+    const struct {
+        bool keep;
+        QRect before;
+        QRect after;
+    } cases[] = {
+        {true, QRect(0, 24, 64, 48), QRect(0, 0, 160, 120)},
+        {false, QRect(0, 0, 64, 96), QRect(0, 0, 160, 120)},
+        {true, QRect(0, 24, 64, 48), QRect(40, 0, 80, 60)},
+    };
+    const QSize sizes[] = {QSize(160, 120), QSize(160, 120), QSize(160, 60)};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
+        ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayWnd(p, kW1));
+        rsplay::SetWindowSize(kW1, 64, 96);
+        ASSERT_EQ(RSPLAY_OK, RSPlayRenderActualProportion(p, c.keep ? 1 : 0));
+        ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_PAUSE, 0));
+        ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+        Feed(p, 3);
+        Advance(p, 1s);
+        rsplay::Surface surface;
+        ASSERT_TRUE(rsplay::GetWindowSurface(kW1, surface));
+        EXPECT_EQ(c.before, surface.drawn);
+        const uint64_t serial = surface.serial;
+        rsplay::SetWindowSize(kW1, sizes[i].width(), sizes[i].height());
+        ASSERT_TRUE(rsplay::GetWindowSurface(kW1, surface));
+        EXPECT_EQ(c.after, surface.drawn);
+        EXPECT_EQ(serial, surface.serial) << "the same picture";
+        rsplay::SetWindowSize(kW1, 0, 0);
+        ASSERT_EQ(RSPLAY_OK, RSPlayDelPlayWnd(p, kW1));
+        RSPlayDestroyPlayInstance(p);
+    }
+}
+
 TEST_F(PlayerContract, CapturesTheShownPictureAsBitmap)
 {
     QTemporaryDir dir;
