@@ -33,16 +33,16 @@ protected:
         m_sim.reset();
     }
 
-    // A simulated recorder with four channels and the admin logged in with the window
-    // built; once the client knows the recorder's channels, active, they are stored with
-    // every right.
-    MainWindow& withRecorder()
+    // A simulated recorder with `channels` channels and the admin logged in with the
+    // window built; once the client knows the recorder's channels, active, they are
+    // stored with every right.
+    MainWindow& withRecorder(int channels = 4, int waitMs = 20000)
     {
-        m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(4, kRecorderLogin, kRecorderPassword)));
+        m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword)));
         EXPECT_TRUE(m_sim->Start());
         storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
         MainWindow& w = loggedIn();
-        storeKnownChannels(4, m_stored, m_channels);
+        storeKnownChannels(channels, m_stored, m_channels, waitMs);
         return w;
     }
 

@@ -14,6 +14,7 @@
 #include "MonitorScreens.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
+#include "RecorderWindowTest.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
 #include "StreamingTestSupport.h"
@@ -41,37 +42,10 @@ public:
 // a busy machine.
 constexpr int kStreamWaitMs = 60000;
 
-class StreamsWindowTest : public WindowTest
+class StreamsWindowTest : public RecorderWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        WindowTest::TearDown();
-        m_sim.reset();
-    }
-
-    // A simulated recorder with `channels` channels and the admin logged in; once the
-    // client knows the channels they are stored with every right.
-    MainWindow& withRecorder(int channels)
-    {
-        m_sim.reset(new recsim::RecorderSimulator(recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword)));
-        EXPECT_TRUE(m_sim->Start());
-        storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
-        MainWindow& w = loggedIn();
-        storeKnownChannels(channels, m_stored, m_channels, kStreamWaitMs);
-        return w;
-    }
-
-    ChannelInfo channel(int i) const { return m_channels.at(i); }
-
-    // For the next case of a table: no window, no recorder, a fresh database.
-    void restart()
-    {
-        TearDown();
-        m_stored = StoredRecorder();
-        m_channels.clear();
-        SetUp();
-    }
+    MainWindow& withRecorder(int channels) { return RecorderWindowTest::withRecorder(channels, kStreamWaitMs); }
 
     // Tab t holds channels 4t to 4t + 3 in a 2x2 grid, as the operator makes them: the
     // layout from the layout panel, the channels into the tab, a new tab for the next.
@@ -180,9 +154,6 @@ protected:
         EXPECT_EQ(QStringList(), unseenStreamingTiles());
     }
 
-    std::unique_ptr<recsim::RecorderSimulator> m_sim;
-    StoredRecorder m_stored;
-    std::vector<ChannelInfo> m_channels;
 };
 
 }  // namespace

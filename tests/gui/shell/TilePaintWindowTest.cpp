@@ -3,36 +3,17 @@
 // beneath it.
 
 #include "CameraLayout.h"
-#include "CamerasView.h"
-#include "CameraPanel.h"
-#include "CentralPanel.h"
-#include "Client.h"
-#include "QuorelApplication.h"
-#include "RecorderSimulator.h"
-#include "RsServerProxy.h"
+#include "TileHostFixture.h"
 #include "VideoWidget.h"
-#include "WindowTestSupport.h"
 #include "../camera/FillsUnderPictures.h"
 
-
-#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-class TilePaintWindowTest : public WindowTest
+class TilePaintWindowTest : public TileHostTest
 {
-protected:
-    void TearDown() override
-    {
-        if (m_controller && m_controller->userSession()->isLogged()) {
-            m_controller->logout();
-        }
-        m_sim.reset();
-        WindowTest::TearDown();
-    }
-    std::unique_ptr<recsim::RecorderSimulator> m_sim;
-    StoredRecorder m_stored;
 };
 
 }  // namespace
@@ -43,16 +24,10 @@ protected:
 // window's border is still drawn.
 TEST_F(TilePaintWindowTest, NoGroundIsFilledWhereALivePictureStands)
 {
-    recsim::Config config = recsim::Config::Make(4, kRecorderLogin, kRecorderPassword);
-    m_sim.reset(new recsim::RecorderSimulator(config));
-    ASSERT_TRUE(m_sim->Start());
-    ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored));
-    MainWindow& w = loggedIn();
+    MainWindow& w = loggedInWithRecorder(4);
     w.resize(1200, 800);
     CamerasView* view = w.centralPanel()->currentCamerasView();
     ASSERT_NE(nullptr, view);
-    const std::string endpoint = m_stored.device.endpoint().toStdString();
-    ASSERT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }));
     for (const CameraLayout& layout : CameraLayout::predefinedLayouts()) {
         if (layout.cellsCount() == 4) {
             view->setCamerasLayout(layout, true);
@@ -61,33 +36,16 @@ TEST_F(TilePaintWindowTest, NoGroundIsFilledWhereALivePictureStands)
     }
     ASSERT_EQ(4, view->shownLayout().cellsCount());
     for (int index = 0; index < 4; ++index) {
-        ChannelInfo found;
-        ASSERT_TRUE(waitFor([&] {
-            std::map<boost::uuids::uuid, DeviceInfo> devices;
-            std::map<boost::uuids::uuid, ChannelInfo> channels;
-            if (const auto proxy = QuorelApplication::client()->GetServerProxy(m_sim->Endpoint(), "test")) {
-                proxy->GetDevicesAndChannels(devices, channels);
-            }
-            found = ChannelInfo();
-            for (const auto& entry : channels) {
-                if (static_cast<int>(entry.second.chan.index()) == index) {
-                    found = entry.second;
-                }
-            }
-            ChannelRecord record;
-            return !found.id.is_nil() && m_controller->userSession()->channelRecord(found, record) && record.rightLive &&
-                   (found.chan.live_stream() || found.chan.playback_stream());
-        }));
-        ASSERT_TRUE(view->assignCamera(view->cameraAt(index), found, 0, false, true, QStringLiteral("test")));
+        ASSERT_NE(nullptr, assign(view, index, index));
     }
     ASSERT_TRUE(waitFor([&] {
         for (int i = 0; i < 4; ++i) {
-            if (!view->cameraAt(i)->isPlaying() || view->cameraAt(i)->videoWidget()->paintedSerial() == 0) return false;
+            if (!view->cameraAt(i)->isPlaying() || view->cameraAt(i)->videoWidget()->paintedSerial() == 0) {
+                return false;
+            }
         }
         return true;
-    }, 60000)) << view->cameraAt(0)->isPlaying() << view->cameraAt(1)->isPlaying() << view->cameraAt(3)->isPlaying()
-               << " " << view->cameraAt(0)->videoWidget()->paintedSerial() << " " << w.isVisible() << " "
-               << view->isVisible() << view->cameraAt(0)->videoWidget()->isVisible();
+    }, 60000));
     uint64_t painted = 0;
     std::vector<uint64_t> last(4, 0);
     FillsUnderPictures fills(&w);
