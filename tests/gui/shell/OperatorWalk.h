@@ -522,8 +522,15 @@ protected:
             if (layouts.isEmpty() || !current()) {
                 return false;
             }
-            panel->changeLayout(layouts.at(a % std::min<int>(layouts.size(), 6)).uuid().toString());
-            return true;
+            // The first of the panel's layouts with that many tiles a side.
+            const int side = 1 + (std::max(a, 1) - 1) % 6;
+            for (const CameraLayout& layout : layouts) {
+                if (layout.resolution() == side) {
+                    panel->changeLayout(layout.uuid().toString());
+                    return true;
+                }
+            }
+            return false;
         }
         if (verb == QLatin1String("drop")) {
             return dropChannel(a, b);
@@ -649,8 +656,11 @@ protected:
         for (const auto& v : verbs) {
             if (pick < v.weight) {
                 QString step = QLatin1String(v.verb);
+                // A layout names its grid's side; the other numbers pick among what is there.
+                const bool layout = QLatin1String(v.verb) == QLatin1String("layout");
                 for (int i = 0; i < v.args; ++i) {
-                    step += QLatin1Char(' ') + QString::number(std::uniform_int_distribution<int>(0, 239)(rng));
+                    step += QLatin1Char(' ') +
+                            QString::number(std::uniform_int_distribution<int>(layout ? 1 : 0, layout ? 4 : 239)(rng));
                 }
                 return step;
             }
@@ -671,7 +681,7 @@ protected:
         int tabs = 0;
         for (int i = 0; i < views()->count(); ++i) {
             CamerasView* view = camerasView(views(), i);
-            if (!view || view->isBookmark() || view->isMonitor() || view->isAlarmViewState()) {
+            if (!view || view->isMonitor() || view->isAlarmViewState()) {
                 continue;
             }
             ++tabs;
@@ -994,10 +1004,12 @@ protected:
             return failure;
         }
         for (int i = 0; i < steps.size(); ++i) {
+            const bool applied = runStep(steps.at(i));
             if (options.verbose) {
-                std::cout << "  step " << i << ": " << steps.at(i).toStdString() << std::endl;
+                std::cout << "  step " << i << ": " << steps.at(i).toStdString() << (applied ? "" : " (does not apply)")
+                          << std::endl;
             }
-            if (!runStep(steps.at(i))) {
+            if (!applied) {
                 continue;
             }
             if (ran) {
@@ -1016,15 +1028,14 @@ protected:
         return failure;
     }
 
-    // The shortest list found that still breaks the same rule: the prefix up to the
-    // breach, then each step dropped while the breach stays. Bounded by time.
+    // The shortest list found that still breaks the same rule: from the steps that ran
+    // up to the breach, each step dropped while the breach stays. Bounded by time.
     Steps shrink(Steps steps, const Failure& found, const Options& options, qint64 budgetMs)
     {
         QElapsedTimer timer;
         timer.start();
         Options one = options;
         one.checkers = QStringList{found.checker};
-        steps = steps.mid(0, found.step + 1);
         for (int i = steps.size() - 1; i >= 0 && timer.elapsed() < budgetMs; --i) {
             Steps candidate = steps;
             candidate.removeAt(i);

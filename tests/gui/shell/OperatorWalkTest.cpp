@@ -37,7 +37,19 @@ const FixedWalk kFixedWalks[] = {
 // Walks that break a rule on this branch: their mends are made elsewhere; each
 // is enabled once its mend is in.
 const FixedWalk kOpenWalks[] = {
-    {"placeholder", {QStringLiteral("store")}, {"live"}},
+    {"a closed tab leaves no camera rows", {QStringLiteral("orphans")}, {"add-tab", "drop 0 0", "close-tab 1"}},
+    {"a camera dropped on a playback tab is not stored over the live one",
+     {QStringLiteral("store")},
+     {"drop 0 0", "playback", "drop 1 0"}},
+    {"a layout chosen in playback is not stored over the live one",
+     {QStringLiteral("store")},
+     {"layout 2", "double-click 0", "double-click 1", "double-click 2", "double-click 3", "playback", "layout 1"}},
+    {"after a login only the current tab streams",
+     {QStringLiteral("stream")},
+     {"drop 0 0", "add-tab", "drop 1 0", "relogin"}},
+    {"a deleted recorder's tile offers no PTZ panel",
+     {QStringLiteral("panels")},
+     {"drop 0 0", "select 0", "recorder-delete"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -155,7 +167,7 @@ TEST_F(OperatorWalkTest, RandomWalksKeepTheRules)
         std::cout << "seed " << seed << ": after step " << failure.step << " \""
                   << planned.at(failure.step).toStdString() << "\" rule " << failure.checker.toStdString() << ": "
                   << failure.finding.toStdString() << std::endl;
-        const Steps shortest = shrink(planned, failure, options, shrinkMs);
+        const Steps shortest = shrink(ran, failure, options, shrinkMs);
         std::cout << "seed " << seed << " shortest (" << failure.checker.toStdString()
                   << "): " << quoted(shortest).toStdString() << std::endl;
         ADD_FAILURE() << "seed " << seed << " breaks rule " << failure.checker.toStdString() << ": "
