@@ -9,6 +9,8 @@
 // recorder of four channels (the last a fisheye camera) stored for the admin with
 // every right, the PTZ panel setting on.
 
+#include "CalendarPanel.h"
+#include "CalendarWidgetEx.h"
 #include "CameraIndicatorPanel.h"
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -476,6 +478,40 @@ protected:
         return -1;
     }
 
+    // A day of the timeline's calendar clicked as by hand, its month turned to first.
+    bool clickDay(const QDate& date)
+    {
+        CalendarWidgetEx* grid = w().timeLinePanel()->calendar()->calendarWidget();
+        if (grid->yearShown() != date.year() || grid->monthShown() != date.month()) {
+            grid->setCurrentPage(date.year(), date.month());
+        }
+        auto* table = grid->findChild<QTableView*>();
+        if (!table || !table->isVisibleTo(grid)) {
+            return false;
+        }
+        QAbstractItemModel* model = table->model();
+        // The cells run week by week below the weekday names; the first "1" is the month's first day.
+        int first = -1;
+        for (int row = 1; row < model->rowCount() && first < 0; ++row) {
+            for (int column = 0; column < model->columnCount() && first < 0; ++column) {
+                if (model->index(row, column).data().toInt() == 1) {
+                    first = row * model->columnCount() + column;
+                }
+            }
+        }
+        if (first < 0) {
+            return false;
+        }
+        const int cell = first + date.day() - 1;
+        const QModelIndex index = model->index(cell / model->columnCount(), cell % model->columnCount());
+        const QRect rect = table->visualRect(index);
+        if (index.data().toInt() != date.day() || rect.isEmpty()) {
+            return false;
+        }
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        return true;
+    }
+
     // Runs one step; false when it does not apply to the window as it is (nothing done).
     bool runStep(const QString& step)
     {
@@ -600,6 +636,15 @@ protected:
             w().timeLinePanel()->setPlaybackPosition(wall, true);
             return true;
         }
+        if (verb == QLatin1String("day")) {
+            CamerasView* view = current();
+            if (!view || !view->isPlaybackMode() || !m_sim) {
+                return false;
+            }
+            // Days back from the recorder's today; it records the last seven.
+            const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
+            return clickDay(today.addDays(-(a % 9)));
+        }
         if (verb == QLatin1String("speed")) {
             QSlider* slider = w().timeLinePanel()->control()->form()->speedSlider;
             if (!slider->isEnabled()) {
@@ -645,7 +690,7 @@ protected:
             {"bookmark-open", 2, 1},  {"recorder-edit", 1, 0},  {"recorder-delete", 1, 0},  {"recorder-add", 2, 0},
             {"recorder-kill", 1, 0},  {"recorder-restart", 3, 0}, {"language", 1, 1},       {"relogin", 2, 0},
             {"midnight", 1, 0},
-            {"quick-replay", 2, 2},   {"seek", 3, 1},           {"speed", 2, 1},            {"play", 2, 0},
+            {"quick-replay", 2, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
             {"pause", 2, 0},          {"export-open", 1, 0},    {"export-close", 1, 0},
         };
         int total = 0;
@@ -820,7 +865,11 @@ protected:
             const int cells = view->shownLayout().cellsCount();
             for (int i = 0; i < std::min(cells, view->camerasCount()); ++i) {
                 const CameraPanel* t = view->cameraAt(i);
-                if (t && t->isLive() && !t->channel().id.is_nil() && t->channel().endpoint == endpoint() &&
+                // A channel the user may not watch live stays dark, as it should.
+                ChannelRecord record;
+                const bool mayWatch = t && m_controller->userSession()->channelRecord(t->channel(), record) &&
+                                      record.rightLive && !t->isAccessDenied();
+                if (mayWatch && t->isLive() && !t->channel().id.is_nil() && t->channel().endpoint == endpoint() &&
                     view->isTileVisible(i) && !served.count(static_cast<int>(t->channel().chan.index()))) {
                     missing.insert(static_cast<int>(t->channel().chan.index()));
                 }
@@ -975,12 +1024,31 @@ protected:
         }
     }
 
+    // Whether the current tab's tiles have come to rest: none still on its way to a
+    // picture (pending, connecting, buffering).
+    bool tilesAtRest()
+    {
+        CamerasView* view = current();
+        if (!view) {
+            return true;
+        }
+        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
+        for (int i = 0; i < cells; ++i) {
+            const CameraPanel* t = view->cameraAt(i);
+            if (t && (t->isPending() || t->isConnecting() || t->isBuffering())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // ---- Walks
 
     struct Options
     {
         QStringList checkers;
         int deadlineMs = 30000;       // how long a rule may take to hold again after a step
+        int restMs = 10000;           // how long the tiles may take to come to rest after a step
         bool verbose = false;
     };
 
@@ -1015,6 +1083,9 @@ protected:
             if (ran) {
                 *ran << steps.at(i);
             }
+            // As an operator looks before the next step: the tiles get the time to come
+            // to rest (a tile that never does is the rules' business, not a failure here).
+            waitFor([&] { return tilesAtRest(); }, options.restMs);
             for (const QString& name : options.checkers) {
                 const Finding finding = settledCheck(name, options.deadlineMs);
                 if (!finding.isEmpty()) {
