@@ -7,7 +7,8 @@
 // QUOREL_WALK_SEED first seed (default from the clock), QUOREL_WALK_STEPS steps per
 // walk (default 30), QUOREL_WALK_CHECKERS the rules to check (comma-separated, "all";
 // default the ones below), QUOREL_WALK_SHRINK_SECONDS time to shrink a failing walk
-// (default 300), QUOREL_WALK_VERBOSE=1 prints each step.
+// (default 300), QUOREL_WALK_VERBOSE=1 prints each step, QUOREL_WALK_REPLAY a walk to
+// replay (steps separated by ";").
 
 #include "OperatorWalk.h"
 
@@ -185,4 +186,16 @@ TEST_F(OperatorWalkTest, RandomWalksKeepTheRules)
     }
     std::cout << "walks " << walks << ", steps " << steps << ", failures " << failures << ", "
               << timer.elapsed() / 1000 << " s" << std::endl;
+}
+
+// A walk printed by a failing run, replayed as it stands: QUOREL_WALK_REPLAY holds its
+// steps separated by ';' (with QUOREL_WALK_CHECKERS as above).
+TEST_F(OperatorWalkTest, ReplaysTheWalkGivenInTheEnvironment)
+{
+    const QString given = qEnvironmentVariable("QUOREL_WALK_REPLAY");
+    if (given.isEmpty()) {
+        GTEST_SKIP() << "no walk given";
+    }
+    FixedWalk fixed{"the given walk", checkersFromEnvironment(), given.split(QLatin1Char(';'), Qt::SkipEmptyParts)};
+    runFixed(fixed);
 }
