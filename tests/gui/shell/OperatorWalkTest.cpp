@@ -42,6 +42,7 @@ const FixedWalk kFixedWalks[] = {
 // is enabled once its mend is in.
 const FixedWalk kOpenWalks[] = {
     {"a closed tab leaves no camera rows", {QStringLiteral("orphans")}, {"add-tab", "drop 0 0", "close-tab 1"}},
+    {"a tab saved as a bookmark leaves no camera rows", {QStringLiteral("orphans")}, {"drop 0 0", "bookmark-save 0"}},
     {"a camera dropped on a playback tab is not stored over the live one",
      {QStringLiteral("store")},
      {"drop 0 0", "playback", "drop 1 0"}},
