@@ -10,6 +10,7 @@
 #include "Conversions.h"
 #include "Logging.h"
 #include "MessageDialog.h"
+#include "ModalRunner.h"
 #include "RsClient.h"
 #include "RsClientImpl.h"
 #include "RsClientPlaybackService.h"
@@ -684,5 +685,5 @@ void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
     if (m_timing.view.messageCloseMs > 0) {
         QTimer::singleShot(m_timing.view.messageCloseMs, &dialog, SLOT(reject()));
     }
-    dialog.exec();
+    ModalRunner::exec(dialog);
 }

@@ -11,6 +11,7 @@
 #include "Conversions.h"
 #include "Logging.h"
 #include "MessageDialog.h"
+#include "ModalRunner.h"
 
 #include <QFrame>
 #include <QScrollBar>
@@ -445,7 +446,7 @@ void TimelineView::doStartQuickPlayback()
     if (m_timing.messageCloseMs > 0) {
         QTimer::singleShot(m_timing.messageCloseMs, dialog, SLOT(reject()));
     }
-    dialog->exec();
+    ModalRunner::exec(*dialog);
     delete dialog;
 }
 

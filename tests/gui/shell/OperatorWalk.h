@@ -1,0 +1,1144 @@
+#pragma once
+// Seeded random walks over what an operator does in the real main window, and the
+// rules that must hold after every step. A walk is a list of plain-text steps
+// ("layout 2", "drop 1 3"), so that a failing walk prints as a list that a fixed
+// test can replay as it stands. Each rule is a named checker; a walk runs with a
+// chosen set of them.
+//
+// The world of a walk: the test database, the admin logged in, one simulated
+// recorder of four channels (the last a fisheye camera) stored for the admin with
+// every right, the PTZ panel setting on.
+
+#include "CalendarPanel.h"
+#include "CalendarWidgetEx.h"
+#include "CameraIndicatorPanel.h"
+#include "CameraLayoutPanel.h"
+#include "CameraPanel.h"
+#include "CamerasView.h"
+#include "Client.h"
+#include "DeviceConnectionsDialog.h"
+#include "DeviceConnectionsEditDialog.h"
+#include "DeviceConnectionsModel.h"
+#include "ExplorerModel.h"
+#include "ExplorerPanel.h"
+#include "ExportView.h"
+#include "FisheyePanel.h"
+#include "LeftPanel.h"
+#include "MenuPanel.h"
+#include "MessageDialog.h"
+#include "MimeHelper.h"
+#include "PtzPanel.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsClient.h"
+#include "RsServerProxy.h"
+#include "TabPanel.h"
+#include "TimeLinePanel.h"
+#include "TimelineControl.h"
+#include "TimelineView.h"
+#include "WindowTestSupport.h"
+#include "TimelineControlForm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+
+namespace walk {
+
+using Steps = QStringList;
+
+// What a checker found: empty while the rule holds.
+using Finding = QString;
+
+struct Failure
+{
+    int step = -1;      // index of the step after which the rule broke
+    QString checker;
+    Finding finding;
+    bool failed() const { return step >= 0; }
+};
+
+class OperatorWalkFixture : public WindowTest
+{
+public:
+    // Every rule by name, in the order they are checked.
+    static QStringList allCheckers()
+    {
+        return {QStringLiteral("store"), QStringLiteral("orphans"), QStringLiteral("stream"),
+                QStringLiteral("panels"), QStringLiteral("controls"), QStringLiteral("time")};
+    }
+
+protected:
+    static constexpr int kChannels = 4;
+    static constexpr int kFisheyeChannel = 3;
+
+    void TearDown() override
+    {
+        endWorld();
+        WindowTest::TearDown();
+    }
+
+    // ---- The world
+
+    void endWorld()
+    {
+        if (m_controller && m_controller->userSession()->isLogged()) {
+            m_controller->logout();
+        }
+        if (m_controller) {
+            m_controller->setMainWindow(nullptr);
+        }
+        m_window.reset();
+        m_controller.reset();
+        QCoreApplication::processEvents();
+        m_sim.reset();
+        // A walk that chose another language leaves the next one in English.
+        UiController::loadTranslation(0);
+    }
+
+    // A fresh database, recorder and window with the admin logged in; false (with the
+    // reason said) when the recorder's channels do not come.
+    bool beginWorld()
+    {
+        endWorld();
+        TestDatabase::reset();
+        m_adminId = addAccount(QStringLiteral("admin"), QStringLiteral("adm"), allRights());
+        m_stored = StoredRecorder();
+        m_channels.assign(kChannels, ChannelInfo());
+        m_recorderName = QStringLiteral("Sim");
+        m_inClient = true;
+        m_names = 0;
+        m_config = recsim::Config::Make(kChannels, kRecorderLogin, kRecorderPassword);
+        m_config.channels[kFisheyeChannel].fisheye = true;
+        m_sim.reset(new recsim::RecorderSimulator(m_config));
+        if (!m_sim->Start()) {
+            ADD_FAILURE() << "the simulated recorder does not start";
+            return false;
+        }
+        m_config.port = m_sim->Port();
+        storeRecorder(m_recorderName, m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
+        if (m_stored.device.id < 0) {
+            return false;
+        }
+        loggedIn();
+        setting(QStringLiteral("vs_show_ptz_panel"), true);
+        if (!waitForChannels()) {
+            ADD_FAILURE() << "the recorder's channels do not come";
+            return false;
+        }
+        for (int i = 0; i < kChannels; ++i) {
+            ChannelRecord record;
+            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
+            record.name = QStringLiteral("C%1").arg(i);
+            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
+            int id = -1;
+            EXPECT_TRUE(DatabaseManager::insertChannel(m_stored.device.id, record, id));
+            m_stored.channelIds.push_back(id);
+        }
+        m_controller->userSession()->updateUserDevices(false);
+        return true;
+    }
+
+    std::string endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_config.port); }
+
+    bool waitForChannels(int timeoutMs = 60000)
+    {
+        return waitFor(
+            [&] {
+                std::map<boost::uuids::uuid, DeviceInfo> devices;
+                std::map<boost::uuids::uuid, ChannelInfo> channels;
+                if (const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint(), "walk")) {
+                    proxy->GetDevicesAndChannels(devices, channels);
+                }
+                for (const auto& entry : channels) {
+                    const int index = static_cast<int>(entry.second.chan.index());
+                    if (index >= 0 && index < kChannels) {
+                        m_channels[index] = entry.second;
+                    }
+                }
+                return channels.size() == static_cast<size_t>(kChannels) &&
+                       QuorelApplication::client()->GetUserRights(endpoint()).playbackRight;
+            },
+            timeoutMs);
+    }
+
+    MainWindow& w() { return *m_window; }
+    CentralPanel* views() { return m_window->centralPanel(); }
+    CamerasView* current() { return views()->currentCamerasView(); }
+
+    static CamerasView* camerasView(CentralPanel* views, int index)
+    {
+        return qobject_cast<CamerasView*>(views->widget(index));
+    }
+
+    bool recorderLoggedIn() const
+    {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return server.IsLoggedIn();
+            }
+        }
+        return false;
+    }
+
+    bool recorderHeld() const
+    {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // ---- Steps
+
+    // The entry of the tab menu on the tab at index, a name dialog answered with answer.
+    bool chooseInTabMenu(int index, const QString& entry, const QString& answer = QString())
+    {
+        TabPanel* tabs = w().tabPanel();
+        if (index < 0 || index >= tabs->tabBar()->count()) {
+            return false;
+        }
+        bool found = false;
+        ModalRunner::ScopedMenuHook menuHook([&](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions()) {
+                if (a->isVisible() && a->isEnabled() && a->text() == entry) {
+                    found = true;
+                    return a;
+                }
+            }
+            return nullptr;
+        });
+        ModalRunner::ScopedDialogHook dialogHook([&](QDialog& d) {
+            if (auto* edit = d.findChild<QLineEdit*>()) {
+                edit->setText(answer);
+            }
+            d.accept();
+            return static_cast<int>(QDialog::Accepted);
+        });
+        tabs->showTabContextMenu(tabs->tabBar()->tabRect(index).center());
+        return found;
+    }
+
+    bool clickMenuButton(const char* name)
+    {
+        QPushButton* button = w().menuPanel()->button(name);
+        if (!button || !button->isEnabled()) {
+            return false;
+        }
+        button->click();
+        return true;
+    }
+
+    int tabCount() { return w().tabPanel()->tabBar()->count(); }
+
+    // The tab the operator's translated menu entry names, in the language of the moment.
+    static QString tabEntry(const char* text) { return QCoreApplication::translate("TabPanel", text); }
+
+    QString nextName(const char* prefix) { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++m_names); }
+
+    bool withConnectionsDialog(const std::function<int(QDialog&)>& answer)
+    {
+        ModalRunner::ScopedDialogHook hook(answer);
+        w().showDeviceConnectionsDialog();
+        return true;
+    }
+
+    static void selectEndpoint(QTableView* table, const std::string& endpoint)
+    {
+        table->clearSelection();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, 0);
+            if (index.data(DeviceConnectionsModel::SERVER_ROLE).value<ServerInfo>().GetEndpoint() == endpoint) {
+                table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    }
+
+    static void typeInto(QLineEdit* edit, const QString& value)
+    {
+        if (edit) {
+            edit->clear();
+            QTest::keyClicks(edit, value);
+        }
+    }
+
+    // The recorder form filled and saved; its answer awaited as the form awaits it.
+    int saveRecorderForm(QDialog& d, bool fillAddress)
+    {
+        auto* form = qobject_cast<DeviceConnectionsEditDialog*>(&d);
+        if (!form) {
+            return 0;
+        }
+        form->show();
+        m_recorderName = nextName("Rec");
+        typeInto(form->findChild<QLineEdit*>(QStringLiteral("nameEdit")), m_recorderName);
+        if (fillAddress) {
+            typeInto(form->findChild<QLineEdit*>(QStringLiteral("ipEdit")), QStringLiteral("127.0.0.1"));
+            typeInto(form->findChild<QLineEdit*>(QStringLiteral("portEdit")), QString::number(m_config.port));
+            typeInto(form->findChild<QLineEdit*>(QStringLiteral("loginEdit")), QLatin1String(kRecorderLogin));
+        }
+        typeInto(form->findChild<QLineEdit*>(QStringLiteral("passEdit")), QLatin1String(kRecorderPassword));
+        auto* ok = form->findChild<QPushButton*>(QStringLiteral("okButton"));
+        if (!ok) {
+            return 0;
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+        waitFor([&] { return form->result() == QDialog::Accepted; }, 60000);
+        form->hide();
+        return form->result();
+    }
+
+    bool editRecorder()
+    {
+        if (!m_inClient) {
+            return false;
+        }
+        withConnectionsDialog([&](QDialog& d) -> int {
+            if (auto* dialog = qobject_cast<DeviceConnectionsDialog*>(&d)) {
+                selectEndpoint(dialog->table(), endpoint());
+                if (auto* edit = dialog->findChild<QPushButton*>(QStringLiteral("editButton"))) {
+                    edit->click();
+                }
+                return 0;
+            }
+            return saveRecorderForm(d, false);
+        });
+        return true;
+    }
+
+    bool deleteRecorder()
+    {
+        if (!m_inClient) {
+            return false;
+        }
+        withConnectionsDialog([&](QDialog& d) -> int {
+            if (auto* dialog = qobject_cast<DeviceConnectionsDialog*>(&d)) {
+                selectEndpoint(dialog->table(), endpoint());
+                if (auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("deleteButton"))) {
+                    remove->click();
+                }
+                return 0;
+            }
+            if (auto* box = qobject_cast<MessageDialog*>(&d)) {
+                box->destruct();
+                return box->dialogResult();
+            }
+            return 0;
+        });
+        m_inClient = false;
+        waitFor([&] { return !recorderHeld(); });
+        return true;
+    }
+
+    bool addRecorder()
+    {
+        if (m_inClient) {
+            return false;
+        }
+        withConnectionsDialog([&](QDialog& d) -> int {
+            if (auto* dialog = qobject_cast<DeviceConnectionsDialog*>(&d)) {
+                if (auto* add = dialog->findChild<QPushButton*>(QStringLiteral("addButton"))) {
+                    add->click();
+                }
+                return 0;
+            }
+            return saveRecorderForm(d, true);
+        });
+        m_inClient = recorderHeld();
+        if (m_inClient && m_sim) {
+            // The channels come back under the ids the recorder gives them.
+            waitForChannels(30000);
+        }
+        return true;
+    }
+
+    bool killRecorder()
+    {
+        if (!m_sim) {
+            return false;
+        }
+        m_sim.reset();
+        return true;
+    }
+
+    bool restartRecorder()
+    {
+        if (m_sim) {
+            return false;
+        }
+        m_sim.reset(new recsim::RecorderSimulator(m_config));
+        if (!m_sim->Start()) {
+            m_sim.reset();
+            return false;
+        }
+        return true;
+    }
+
+    // The recorder started again with its clock half a minute before its midnight.
+    bool nearMidnight()
+    {
+        m_sim.reset();
+        const int64_t utc = QDateTime::currentSecsSinceEpoch();
+        const int64_t wall = utc + m_config.clockOffsetSeconds;
+        const int64_t target = (wall / 86400 + 1) * 86400 - 30;
+        m_config.clockOffsetSeconds = target - utc;
+        return restartRecorder();
+    }
+
+    bool chooseLanguage(int language)
+    {
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
+            auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
+            if (!combo || !save) {
+                return 0;
+            }
+            combo->setCurrentIndex(language);
+            save->click();
+            return d.result();
+        });
+        w().showClientSetupDialog();
+        return true;
+    }
+
+    bool relogin()
+    {
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm"));
+    }
+
+    CameraPanel* tile(int index)
+    {
+        CamerasView* view = current();
+        if (!view || view->camerasCount() == 0) {
+            return nullptr;
+        }
+        const int count = std::max(1, view->shownLayout().cellsCount());
+        return view->cameraAt(index % std::min(count, view->camerasCount()));
+    }
+
+    bool dropChannel(int channel, int tileIndex)
+    {
+        CamerasView* view = current();
+        CameraPanel* target = tile(tileIndex);
+        const ChannelInfo& info = m_channels.at(channel % kChannels);
+        if (!view || !target || !m_inClient || info.id.is_nil()) {
+            return false;
+        }
+        std::unique_ptr<QMimeData> data(createChannelMimeData(info, 0));
+        view->dropChannelData(target, data.get(), QStringLiteral("walk"), true);
+        return true;
+    }
+
+    bool doubleClickChannel(int channel)
+    {
+        const ChannelInfo& info = m_channels.at(channel % kChannels);
+        if (!m_inClient || info.id.is_nil()) {
+            return false;
+        }
+        emit w().explorerPanel()->addChannelRequested(info);
+        return true;
+    }
+
+    QList<QUuid> bookmarks()
+    {
+        QList<QUuid> out;
+        const QString list = TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Uuid\", ' ' ORDER BY id) FROM "
+                                                                 "public.\"Views\" WHERE \"IsBookmark\""))
+                                 .toString();
+        for (const QString& id : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            out << QUuid(id);
+        }
+        return out;
+    }
+
+    int exportTabIndex()
+    {
+        for (int i = 0; i < views()->count(); ++i) {
+            if (qobject_cast<ExportView*>(views()->widget(i))) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // A day of the timeline's calendar clicked as by hand, its month turned to first.
+    bool clickDay(const QDate& date)
+    {
+        CalendarWidgetEx* grid = w().timeLinePanel()->calendar()->calendarWidget();
+        if (grid->yearShown() != date.year() || grid->monthShown() != date.month()) {
+            grid->setCurrentPage(date.year(), date.month());
+        }
+        auto* table = grid->findChild<QTableView*>();
+        if (!table || !table->isVisibleTo(grid)) {
+            return false;
+        }
+        QAbstractItemModel* model = table->model();
+        // The cells run week by week below the weekday names; the first "1" is the month's first day.
+        int first = -1;
+        for (int row = 1; row < model->rowCount() && first < 0; ++row) {
+            for (int column = 0; column < model->columnCount() && first < 0; ++column) {
+                if (model->index(row, column).data().toInt() == 1) {
+                    first = row * model->columnCount() + column;
+                }
+            }
+        }
+        if (first < 0) {
+            return false;
+        }
+        const int cell = first + date.day() - 1;
+        const QModelIndex index = model->index(cell / model->columnCount(), cell % model->columnCount());
+        const QRect rect = table->visualRect(index);
+        if (index.data().toInt() != date.day() || rect.isEmpty()) {
+            return false;
+        }
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        return true;
+    }
+
+    // Runs one step; false when it does not apply to the window as it is (nothing done).
+    bool runStep(const QString& step)
+    {
+        const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty()) {
+            return false;
+        }
+        const QString verb = words.first();
+        const int a = words.size() > 1 ? words.at(1).toInt() : 0;
+        const int b = words.size() > 2 ? words.at(2).toInt() : 0;
+        const int count = std::max(1, tabCount());
+        if (verb == QLatin1String("live")) {
+            return clickMenuButton("liveButton");
+        }
+        if (verb == QLatin1String("playback")) {
+            return clickMenuButton("playbackButton");
+        }
+        if (verb == QLatin1String("add-tab")) {
+            if (!w().tabPanel()->addTabButton()->isEnabled()) {
+                return false;
+            }
+            w().tabPanel()->addTabButton()->click();
+            return true;
+        }
+        if (verb == QLatin1String("close-tab")) {
+            return chooseInTabMenu(a % count, tabEntry("Close"));
+        }
+        if (verb == QLatin1String("switch")) {
+            if (tabCount() < 2) {
+                return false;
+            }
+            w().tabPanel()->tabBar()->setCurrentIndex(a % count);
+            return true;
+        }
+        if (verb == QLatin1String("rename")) {
+            return chooseInTabMenu(a % count, tabEntry("Rename"), nextName("T"));
+        }
+        if (verb == QLatin1String("clear")) {
+            return chooseInTabMenu(a % count, tabEntry("Clear tab"));
+        }
+        if (verb == QLatin1String("layout")) {
+            CameraLayoutPanel* panel = w().menuPanel()->layoutPanel();
+            const QList<CameraLayout>& layouts = panel->layouts();
+            if (layouts.isEmpty() || !current()) {
+                return false;
+            }
+            // The first of the panel's layouts with that many tiles a side.
+            const int side = 1 + (std::max(a, 1) - 1) % 6;
+            for (const CameraLayout& layout : layouts) {
+                if (layout.resolution() == side) {
+                    panel->changeLayout(layout.uuid().toString());
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (verb == QLatin1String("drop")) {
+            return dropChannel(a, b);
+        }
+        if (verb == QLatin1String("double-click")) {
+            return doubleClickChannel(a);
+        }
+        if (verb == QLatin1String("select")) {
+            CameraPanel* target = tile(a);
+            if (!target) {
+                return false;
+            }
+            target->setSelected();
+            return true;
+        }
+        if (verb == QLatin1String("bookmark-save")) {
+            return chooseInTabMenu(a % count, tabEntry("SAVE"), nextName("B"));
+        }
+        if (verb == QLatin1String("bookmark-open")) {
+            const QList<QUuid> marks = bookmarks();
+            if (marks.isEmpty()) {
+                return false;
+            }
+            emit w().explorerPanel()->model()->bookmarkSelected(marks.at(a % marks.size()));
+            return true;
+        }
+        if (verb == QLatin1String("recorder-edit")) {
+            return editRecorder();
+        }
+        if (verb == QLatin1String("recorder-delete")) {
+            return deleteRecorder();
+        }
+        if (verb == QLatin1String("recorder-add")) {
+            return addRecorder();
+        }
+        if (verb == QLatin1String("recorder-kill")) {
+            return killRecorder();
+        }
+        if (verb == QLatin1String("recorder-restart")) {
+            return restartRecorder();
+        }
+        if (verb == QLatin1String("midnight")) {
+            return nearMidnight();
+        }
+        if (verb == QLatin1String("language")) {
+            return chooseLanguage(a % 4);
+        }
+        if (verb == QLatin1String("relogin")) {
+            return relogin();
+        }
+        if (verb == QLatin1String("quick-replay")) {
+            static const uint secs[] = {10, 30, 60, 300};
+            CameraPanel* target = tile(a);
+            if (!target || !target->isAssigned() || !current()->isLiveMode()) {
+                return false;
+            }
+            target->quickPlayback(secs[b % 4]);
+            return true;
+        }
+        if (verb == QLatin1String("seek")) {
+            CamerasView* view = current();
+            if (!view || !view->isPlaybackMode() || !m_sim) {
+                return false;
+            }
+            // Minutes back from the recorder's now, on its wall clock.
+            const qint64 wall = (m_sim->Now() - 60LL * (a % 240)) * 1000;
+            w().timeLinePanel()->setPlaybackPosition(wall, true);
+            return true;
+        }
+        if (verb == QLatin1String("day")) {
+            CamerasView* view = current();
+            if (!view || !view->isPlaybackMode() || !m_sim) {
+                return false;
+            }
+            // Days back from the recorder's today; it records the last seven.
+            const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
+            return clickDay(today.addDays(-(a % 9)));
+        }
+        if (verb == QLatin1String("speed")) {
+            QSlider* slider = w().timeLinePanel()->control()->form()->speedSlider;
+            if (!slider->isEnabled()) {
+                return false;
+            }
+            slider->setValue(slider->minimum() + a % (slider->maximum() - slider->minimum() + 1));
+            return true;
+        }
+        if (verb == QLatin1String("play") || verb == QLatin1String("pause")) {
+            QPushButton* play = w().timeLinePanel()->control()->form()->playButton;
+            const bool want = verb == QLatin1String("play");
+            if (!play->isEnabled() || !play->isVisible() || play->isChecked() == want) {
+                return false;
+            }
+            play->click();
+            return true;
+        }
+        if (verb == QLatin1String("export-open")) {
+            if (exportTabIndex() >= 0 || !views()->currentViewHasActiveChannels()) {
+                return false;
+            }
+            return views()->addExportView() != nullptr;
+        }
+        if (verb == QLatin1String("export-close")) {
+            const int index = exportTabIndex();
+            return index >= 0 && chooseInTabMenu(index, tabEntry("Close"));
+        }
+        ADD_FAILURE() << "unknown step " << step.toStdString();
+        return false;
+    }
+
+    // A random step with random arguments (it may not apply).
+    static QString randomStep(std::mt19937& rng)
+    {
+        static const struct {
+            const char* verb;
+            int weight;
+            int args;
+        } verbs[] = {
+            {"live", 6, 0},           {"playback", 6, 0},       {"add-tab", 4, 0},          {"close-tab", 3, 1},
+            {"switch", 6, 1},         {"rename", 2, 1},         {"clear", 2, 1},            {"layout", 6, 1},
+            {"drop", 8, 2},           {"double-click", 5, 1},   {"select", 5, 1},           {"bookmark-save", 2, 1},
+            {"bookmark-open", 2, 1},  {"recorder-edit", 1, 0},  {"recorder-delete", 1, 0},  {"recorder-add", 2, 0},
+            {"recorder-kill", 1, 0},  {"recorder-restart", 3, 0}, {"language", 1, 1},       {"relogin", 2, 0},
+            {"midnight", 1, 0},
+            {"quick-replay", 2, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
+            {"pause", 2, 0},          {"export-open", 1, 0},    {"export-close", 1, 0},
+        };
+        int total = 0;
+        for (const auto& v : verbs) {
+            total += v.weight;
+        }
+        int pick = std::uniform_int_distribution<int>(0, total - 1)(rng);
+        for (const auto& v : verbs) {
+            if (pick < v.weight) {
+                QString step = QLatin1String(v.verb);
+                // A layout names its grid's side; the other numbers pick among what is there.
+                const bool layout = QLatin1String(v.verb) == QLatin1String("layout");
+                for (int i = 0; i < v.args; ++i) {
+                    step += QLatin1Char(' ') +
+                            QString::number(std::uniform_int_distribution<int>(layout ? 1 : 0, layout ? 4 : 239)(rng));
+                }
+                return step;
+            }
+            pick -= v.weight;
+        }
+        return QStringLiteral("live");
+    }
+
+    // ---- Checkers
+
+    QString liveWord() const { return QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO"); }
+
+    // Rule: the stored record of each tab is what LIVE will show (for a tab in
+    // playback, its live state), one stored tab per tab.
+    Finding checkStore()
+    {
+        QStringList out;
+        int tabs = 0;
+        for (int i = 0; i < views()->count(); ++i) {
+            CamerasView* view = camerasView(views(), i);
+            if (!view || view->isMonitor() || view->isAlarmViewState()) {
+                continue;
+            }
+            ++tabs;
+            ViewInfo expected = view->viewInfo();
+            if (view->isPlaybackMode() && !view->liveState().uuid.isNull()) {
+                expected = view->liveState();
+            }
+            const QString uuid = view->id().toString();
+            const QString where = QStringLiteral("v.\"Uuid\" = '%1' AND NOT v.\"IsBookmark\"").arg(uuid);
+            const int rows =
+                TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" v WHERE %1").arg(where)).toInt();
+            if (rows != 1) {
+                out << QStringLiteral("tab %1 \"%2\": %3 stored rows").arg(i).arg(view->name()).arg(rows);
+                continue;
+            }
+            const int resolution =
+                TestDatabase::scalar(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"Views\" v JOIN "
+                                                    "public.\"ViewLayouts\" l ON l.id = v.\"ViewLayoutId\" WHERE %1")
+                                         .arg(where))
+                    .toInt();
+            QStringList want;
+            for (const ViewCameraInfo& c : expected.cameras) {
+                want << QStringLiteral("%1:%2").arg(c.position).arg(
+                    QString::fromStdString(boost::uuids::to_string(c.channel.id)));
+            }
+            want.sort();
+            QStringList storedCameras =
+                TestDatabase::scalar(QStringLiteral("SELECT string_agg(c.viewpos || ':' || c.chanuuid, ' ') FROM "
+                                                    "public.\"ViewCameras\" c JOIN public.\"Views\" v ON v.id = "
+                                                    "c.\"ViewId\" WHERE %1")
+                                         .arg(where))
+                    .toString()
+                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            storedCameras.sort();
+            const QString stored = storedCameras.join(QLatin1Char(' '));
+            if (stored != want.join(QLatin1Char(' ')) || resolution != expected.layout.resolution) {
+                out << QStringLiteral("tab %1 \"%2\" (%3): stored %4x%4 [%5], live shows %6x%6 [%7]")
+                           .arg(i)
+                           .arg(view->name(), view->isPlaybackMode() ? QStringLiteral("playback")
+                                                                      : QStringLiteral("live"))
+                           .arg(resolution)
+                           .arg(stored)
+                           .arg(expected.layout.resolution)
+                           .arg(want.join(QLatin1Char(' ')));
+            }
+        }
+        const int stored = TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT "
+                                                               "\"IsBookmark\" AND \"MonitorType\" = 0"))
+                               .toInt();
+        if (stored != tabs) {
+            out << QStringLiteral("%1 tabs, %2 stored").arg(tabs).arg(stored);
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
+    // Rule: no camera rows of views that are gone.
+    Finding checkOrphans()
+    {
+        const int orphans =
+            TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\" c WHERE NOT EXISTS "
+                                                "(SELECT 1 FROM public.\"Views\" v WHERE v.id = c.\"ViewId\")"))
+                .toInt();
+        return orphans ? QStringLiteral("%1 orphan camera rows").arg(orphans) : QString();
+    }
+
+    // The recorder channels of a view's tiles within its grid.
+    std::set<int> shownChannels(CamerasView* view)
+    {
+        std::set<int> out;
+        if (!view) {
+            return out;
+        }
+        const int cells = view->shownLayout().cellsCount();
+        for (int i = 0; i < std::min(cells, view->camerasCount()); ++i) {
+            const CameraPanel* t = view->cameraAt(i);
+            if (t && !t->channel().id.is_nil() && t->channel().endpoint == endpoint()) {
+                out.insert(static_cast<int>(t->channel().chan.index()));
+            }
+        }
+        return out;
+    }
+
+    static QString listOf(const std::set<int>& channels)
+    {
+        QStringList out;
+        for (int c : channels) {
+            out << QString::number(c);
+        }
+        return QStringLiteral("{") + out.join(QLatin1Char(',')) + QStringLiteral("}");
+    }
+
+    // Rule: the streams the recorder serves are those of the current tab's tiles
+    // (an export tab: its channels), and a live tab's tiles stream while the
+    // recorder is there.
+    Finding checkStream()
+    {
+        if (!m_sim) {
+            return QString();
+        }
+        std::set<int> served;
+        for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
+            served.insert(e.channel);
+        }
+        std::set<int> played;
+        for (const recsim::StreamEntry& e : m_sim->RecordPlays().Open()) {
+            played.insert(e.channel);
+        }
+        std::set<int> allowed;
+        CamerasView* view = current();
+        if (view) {
+            allowed = shownChannels(view);
+        } else if (auto* exportTab = qobject_cast<ExportView*>(views()->currentWidget())) {
+            for (const ChannelInfo& c : exportTab->channels()) {
+                if (c.endpoint == endpoint()) {
+                    allowed.insert(static_cast<int>(c.chan.index()));
+                }
+            }
+        }
+        std::set<int> extra;
+        for (int c : served) {
+            if (!allowed.count(c)) {
+                extra.insert(c);
+            }
+        }
+        for (int c : played) {
+            if (!allowed.count(c)) {
+                extra.insert(c);
+            }
+        }
+        if (!extra.empty()) {
+            return QStringLiteral("channels %1 stream, the current tab shows %2 (live %3, played %4)")
+                .arg(listOf(extra), listOf(allowed), listOf(served), listOf(played));
+        }
+        if (view && view->isLiveMode() && recorderLoggedIn()) {
+            std::set<int> missing;
+            const int cells = view->shownLayout().cellsCount();
+            for (int i = 0; i < std::min(cells, view->camerasCount()); ++i) {
+                const CameraPanel* t = view->cameraAt(i);
+                // A channel the user may not watch live stays dark, as it should.
+                ChannelRecord record;
+                const bool mayWatch = t && m_controller->userSession()->channelRecord(t->channel(), record) &&
+                                      record.rightLive && !t->isAccessDenied();
+                if (mayWatch && t->isLive() && !t->channel().id.is_nil() && t->channel().endpoint == endpoint() &&
+                    view->isTileVisible(i) && !served.count(static_cast<int>(t->channel().chan.index()))) {
+                    missing.insert(static_cast<int>(t->channel().chan.index()));
+                }
+            }
+            if (!missing.empty()) {
+                return QStringLiteral("the current live tab shows channels %1 that do not stream").arg(listOf(missing));
+            }
+        }
+        return QString();
+    }
+
+    // Rule: the PTZ and fisheye panels show only for the selected tile of a live tab,
+    // as the setting, the user's right and the camera's kind decide.
+    Finding checkPanels()
+    {
+        LeftPanel* left = w().leftPanel();
+        const bool ptzShown = !left->ptzPanel()->isHidden();
+        const bool fisheyeShown = !left->fisheyePanel()->isHidden();
+        bool wantPtz = false;
+        bool wantFisheye = false;
+        CamerasView* view = current();
+        UserSession* session = m_controller->userSession().get();
+        if (view && view->isLiveMode() && views()->isLiveView() && !view->isAlarmViewState()) {
+            const CameraPanel* selected = view->selectedCamera();
+            ChannelRecord record;
+            const bool known = selected && !selected->channel().id.is_nil() && recorderHeld() &&
+                               session->channelRecord(selected->channel(), record);
+            const bool offered = known && session->userRights().ptz &&
+                                 session->setting(QStringLiteral("vs_show_ptz_panel")).toBool();
+            const bool fisheye = known && selected->channel().chan.fisheye();
+            wantPtz = offered && !fisheye;
+            wantFisheye = offered && fisheye;
+        }
+        if (ptzShown != wantPtz || fisheyeShown != wantFisheye) {
+            return QStringLiteral("PTZ panel %1, fisheye panel %2; the decision: %3, %4")
+                .arg(ptzShown ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                     fisheyeShown ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                     wantPtz ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                     wantFisheye ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        }
+        return QString();
+    }
+
+    // Rule: the play button says "playing" only while something can play, and a live
+    // tab's spinner turns only while one of its tiles is on its way.
+    Finding checkControls()
+    {
+        CamerasView* view = current();
+        if (!view) {
+            return QString();
+        }
+        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
+        int assigned = 0;
+        int playing = 0;
+        for (int i = 0; i < cells; ++i) {
+            const CameraPanel* t = view->cameraAt(i);
+            if (t && t->isAssigned()) {
+                ++assigned;
+                playing += t->isPlaying() ? 1 : 0;
+            }
+        }
+        if (view->isPlaybackMode() && w().timeLinePanel()->control()->isPlaybackButtonChecked() && !recorderLoggedIn() &&
+            assigned > 0) {
+            return QStringLiteral("the play button shows playing while the tab's recorder is down");
+        }
+        const int index = views()->indexOf(view);
+        if (view->isLiveMode() && assigned > 0 && playing == assigned &&
+            w().tabPanel()->animatedTabs().contains(index)) {
+            return QStringLiteral("tab %1 shows its busy sign with all %2 tiles playing").arg(index).arg(assigned);
+        }
+        return QString();
+    }
+
+    // Rule: a playback tile shows a picture of the cursor's time, or "NO VIDEO".
+    Finding checkTime()
+    {
+        CamerasView* view = current();
+        if (!view || !view->isPlaybackMode()) {
+            return QString();
+        }
+        const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+        if (!cursor.isValid()) {
+            return QString();
+        }
+        const QDateTime cursorWall(cursor.date(), cursor.time(), Qt::UTC);
+        const double speed = std::fabs(w().timeLinePanel()->control()->currentPlaybackSpeed());
+        const qint64 tolerance = static_cast<qint64>(120 * std::max(1.0, speed));
+        QStringList out;
+        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
+        for (int i = 0; i < cells; ++i) {
+            CameraPanel* t = view->cameraAt(i);
+            if (!t || !t->isPlayback() || !t->isShowingVideo() || !t->existingIndicatorPanel()) {
+                continue;
+            }
+            const CameraIndicatorPanel* panel = t->existingIndicatorPanel();
+            const QString text = panel->form().timestampLabel->text();
+            if (text == liveWord()) {
+                continue;
+            }
+            const QDateTime shown = panel->shownDateTime();
+            const QDateTime shownWall(shown.date(), shown.time(), Qt::UTC);
+            if (!shown.isValid() || std::llabs(shownWall.secsTo(cursorWall)) > tolerance) {
+                out << QStringLiteral("tile %1 shows %2 (\"%3\") at the cursor's %4")
+                           .arg(i)
+                           .arg(shown.toString(Qt::ISODate), text, cursor.toString(Qt::ISODate));
+            }
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
+    Finding check(const QString& name)
+    {
+        if (name == QLatin1String("store")) {
+            return checkStore();
+        }
+        if (name == QLatin1String("orphans")) {
+            return checkOrphans();
+        }
+        if (name == QLatin1String("stream")) {
+            return checkStream();
+        }
+        if (name == QLatin1String("panels")) {
+            return checkPanels();
+        }
+        if (name == QLatin1String("controls")) {
+            return checkControls();
+        }
+        if (name == QLatin1String("time")) {
+            return checkTime();
+        }
+        ADD_FAILURE() << "unknown checker " << name.toStdString();
+        return QString();
+    }
+
+    // The rule as it stands once the window has settled: checked again and again
+    // until it holds or the deadline passes; the last finding.
+    Finding settledCheck(const QString& name, int deadlineMs)
+    {
+        Finding finding;
+        QElapsedTimer timer;
+        timer.start();
+        while (true) {
+            finding = check(name);
+            if (finding.isEmpty() || timer.elapsed() > deadlineMs) {
+                return finding;
+            }
+            const qint64 until = timer.elapsed() + 100;
+            while (timer.elapsed() < until) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(2);
+            }
+        }
+    }
+
+    // Whether the current tab's tiles have come to rest: none still on its way to a
+    // picture (pending, connecting, buffering).
+    bool tilesAtRest()
+    {
+        CamerasView* view = current();
+        if (!view) {
+            return true;
+        }
+        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
+        for (int i = 0; i < cells; ++i) {
+            const CameraPanel* t = view->cameraAt(i);
+            if (t && (t->isPending() || t->isConnecting() || t->isBuffering())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // ---- Walks
+
+    struct Options
+    {
+        QStringList checkers;
+        int deadlineMs = 30000;       // how long a rule may take to hold again after a step
+        int restMs = 10000;           // how long the tiles may take to come to rest after a step
+        bool verbose = false;
+    };
+
+    // Runs the steps in a fresh world, checking after each; the first breach. Steps
+    // that do not apply are skipped and dropped from `ran` (when given).
+    Failure replay(const Steps& steps, const Options& options, Steps* ran = nullptr)
+    {
+        Failure failure;
+        // A question or menu that no step expects is answered "no" rather than left
+        // waiting for a hand; the steps that expect one answer it themselves.
+        ModalRunner::ScopedDialogHook refuse([&](QDialog& d) {
+            m_unexpected << d.objectName() + QLatin1Char(' ') + d.windowTitle();
+            d.reject();
+            return 0;
+        });
+        ModalRunner::ScopedMenuHook noMenu([](QMenu&, const QPoint&) -> QAction* { return nullptr; });
+        if (!beginWorld()) {
+            failure.step = 0;
+            failure.checker = QStringLiteral("world");
+            failure.finding = QStringLiteral("the world does not start");
+            return failure;
+        }
+        for (int i = 0; i < steps.size(); ++i) {
+            const bool applied = runStep(steps.at(i));
+            if (options.verbose) {
+                std::cout << "  step " << i << ": " << steps.at(i).toStdString() << (applied ? "" : " (does not apply)")
+                          << std::endl;
+            }
+            if (!applied) {
+                continue;
+            }
+            if (ran) {
+                *ran << steps.at(i);
+            }
+            // As an operator looks before the next step: the tiles get the time to come
+            // to rest (a tile that never does is the rules' business, not a failure here).
+            waitFor([&] { return tilesAtRest(); }, options.restMs);
+            for (const QString& name : options.checkers) {
+                const Finding finding = settledCheck(name, options.deadlineMs);
+                if (!finding.isEmpty()) {
+                    failure.step = i;
+                    failure.checker = name;
+                    failure.finding = finding;
+                    return failure;
+                }
+            }
+        }
+        return failure;
+    }
+
+    // The shortest list found that still breaks the same rule: from the steps that ran
+    // up to the breach, each step dropped while the breach stays. Bounded by time.
+    Steps shrink(Steps steps, const Failure& found, const Options& options, qint64 budgetMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        Options one = options;
+        one.checkers = QStringList{found.checker};
+        for (int i = steps.size() - 1; i >= 0 && timer.elapsed() < budgetMs; --i) {
+            Steps candidate = steps;
+            candidate.removeAt(i);
+            if (candidate.isEmpty()) {
+                continue;
+            }
+            const Failure again = replay(candidate, one);
+            if (again.failed() && again.checker == found.checker) {
+                steps = candidate.mid(0, again.step + 1);
+                i = std::min(i, static_cast<int>(steps.size()));
+            }
+        }
+        return steps;
+    }
+
+    static QString quoted(const Steps& steps)
+    {
+        QStringList out;
+        for (const QString& s : steps) {
+            out << QStringLiteral("\"%1\"").arg(s);
+        }
+        return QStringLiteral("{") + out.join(QStringLiteral(", ")) + QStringLiteral("}");
+    }
+
+    std::unique_ptr<recsim::RecorderSimulator> m_sim;
+    recsim::Config m_config;
+    StoredRecorder m_stored;
+    std::vector<ChannelInfo> m_channels;
+    QString m_recorderName;
+    bool m_inClient = true;
+    int m_names = 0;
+    QStringList m_unexpected;  // dialogs no step expected, for the record
+};
+
+}  // namespace walk
