@@ -9,7 +9,6 @@
 #include <google/protobuf/message.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -33,7 +32,7 @@ constexpr std::chrono::microseconds RpcClientMessenger::DEFAULT_IDLE_PROBE;
 
 RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout,
                                        unsigned int queueLimit, RpcClientMessengerListener* listener,
-                                       zmq::context_t* context, std::chrono::microseconds idleProbe)
+                                       zmq::context_t* /*context*/, std::chrono::microseconds idleProbe)
     : m_name(endpoint),
       m_requestTimeout(requestTimeout),
       m_requestTimeoutMs(rpcsupport::WaitMs(requestTimeout)),
@@ -42,16 +41,11 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
       m_probe(rpc::session::KeepAliveRequest(), Callback()),
       m_requestId(std::random_device()())
 {
-    m_socket.reset(new zmq::socket_t(*context, zmq::socket_type::dealer));
-    m_socket->set(zmq::sockopt::linger, rpcsupport::SOCKET_LINGER_MS);
-    m_socket->set(zmq::sockopt::rcvhwm, rpcsupport::MAX_QUEUED_REPLIES);
-    m_socket->set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_REPLY_SIZE);
-    // A send that cannot even be queued is a transport failure, not a hang; so is a reply
-    // that does not come in time. The worker waits in the receive itself.
-    m_socket->set(zmq::sockopt::sndtimeo, m_requestTimeoutMs);
-    m_socket->set(zmq::sockopt::rcvtimeo, m_requestTimeoutMs);
-    m_socket->connect(endpoint);
+    m_connection.reset(new ZmtpConnection(
+        endpoint, "DEALER",
+        ZmtpConnection::Bounds{rpcsupport::MAX_REPLY_SIZE, rpcsupport::MAX_REPLY_MESSAGE, SIZE_MAX}));
     m_call.reset(new rpc::transport::RpcCall);
+    m_callFrames.resize(3);
     // A reply's callback often sends the next request at once (from the session's event
     // thread): the worker waits awake for it a little, sparing a sleep and a wake-up per
     // round trip.
@@ -71,7 +65,7 @@ RpcClientMessenger::~RpcClientMessenger()
     // period ends as well.
     if (m_pending.exchange(0) != 0)
         m_listener->OnMessengerIdle();
-    m_socket.reset();
+    m_connection.reset();
     Logger::Log(LOG_INFO, LOG_CLASS, "%s: destroyed.", m_name);
 }
 
@@ -112,7 +106,7 @@ std::string RpcClientMessenger::SessionIdLogText(const unsigned char* sessionId)
     return text + "\xE2\x80\xA6";  // "…"
 }
 
-bool RpcClientMessenger::PackCall(const Message& request, zmq::message_t& out)
+bool RpcClientMessenger::PackCall(const Message& request, std::string& out)
 {
     // One envelope for every request (worker thread only): its strings keep their buffers.
     rpc::transport::RpcCall& call = *m_call;
@@ -125,8 +119,8 @@ bool RpcClientMessenger::PackCall(const Message& request, zmq::message_t& out)
     const std::size_t size = call.ByteSizeLong();
     if (size > static_cast<std::size_t>(INT_MAX))
         return false;
-    out.rebuild(size);
-    return call.SerializeToArray(out.data(), static_cast<int>(size));
+    out.resize(size);
+    return call.SerializeToArray(&out[0], static_cast<int>(size));
 }
 
 void RpcClientMessenger::EndRequest()
@@ -140,6 +134,8 @@ void RpcClientMessenger::EndRequest()
 
 void RpcClientMessenger::Fail(const Message& request, bool timeout, bool counted)
 {
+    // Whatever the connection holds goes now: a message in flight may be the reason.
+    m_connection->Close();
     // The request ends first, so that the owner's reset finds it answered.
     if (request.callback)
         request.callback(ReplyPtr());
@@ -152,103 +148,96 @@ void RpcClientMessenger::Fail(const Message& request, bool timeout, bool counted
     m_broken = true;
 }
 
-bool RpcClientMessenger::SendCall(zmq::message_t& call)
+bool RpcClientMessenger::Abandon(bool counted) const
 {
-    zmq::message_t id(&m_requestId, sizeof m_requestId);
-    zmq::message_t delimiter;
-    // The frames of one message are queued together: only the first can find no room.
-    return m_socket->send(id, zmq::send_flags::sndmore) && m_socket->send(delimiter, zmq::send_flags::sndmore) &&
-           m_socket->send(call, zmq::send_flags::none);
+    return !counted && m_pQueue->HasWaiting();
 }
 
-bool RpcClientMessenger::NextFrame(zmq::message_t& frame)
+ZmtpConnection::Status RpcClientMessenger::SendCall(std::string& call, std::chrono::steady_clock::time_point deadline,
+                                                    bool counted, bool& abandoned)
 {
-    // The frames of a message arrive together: the next one is there.
-    return frame.more() && rpcsupport::Receive(*m_socket, frame);
-}
-
-bool RpcClientMessenger::ReadMessage(zmq::message_t& frame, int& frames)
-{
-    bool own = frame.more() && frame.size() == sizeof m_requestId &&
-               std::memcmp(frame.data(), &m_requestId, sizeof m_requestId) == 0;
-    own = own && NextFrame(frame) && frame.more() && frame.size() == 0;
-    if (own && NextFrame(frame)) {
-        frames = 1;
-        if (!frame.more())
-            return true;
-        // A body in several frames: the reply, undecodable; its frames are read, so that
-        // none is left to break the next exchange.
-        zmq::message_t rest;
-        rest.move(frame);
-        while (NextFrame(rest))
-            ++frames;
-        frame.rebuild();
-        return true;
+    // A connection the server closed while nothing was asked is made anew, as often as the
+    // request's time allows: a server that restarts is back within it.
+    constexpr std::chrono::milliseconds RECONNECT_PAUSE{100};
+    while (!m_connection->IsUp()) {
+        const ZmtpConnection::Status status = m_connection->Open(deadline);
+        if (status == ZmtpConnection::Status::Ok)
+            break;
+        if (status != ZmtpConnection::Status::Closed)
+            return status;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= left.zero())
+            return ZmtpConnection::Status::Timeout;
+        if (Abandon(counted)) {
+            abandoned = true;
+            return ZmtpConnection::Status::Timeout;
+        }
+        const auto pause = std::min<std::chrono::milliseconds>(
+            RECONNECT_PAUSE, std::chrono::ceil<std::chrono::milliseconds>(left));
+        boost::this_thread::sleep(boost::posix_time::milliseconds(pause.count()));
     }
-    while (NextFrame(frame)) {
-    }
-    return false;
+    m_callFrames[0].assign(reinterpret_cast<const char*>(&m_requestId), sizeof m_requestId);
+    m_callFrames[1].clear();
+    m_callFrames[2].swap(call);
+    return m_connection->Send(m_callFrames, deadline);
 }
 
-bool RpcClientMessenger::ReceiveReply(zmq::message_t& frame, int& frames, bool counted, bool& abandoned)
+bool RpcClientMessenger::IsOwnReply(const std::vector<std::string>& frames) const
+{
+    return frames.size() >= 3 && frames[0].size() == sizeof m_requestId &&
+           std::memcmp(frames[0].data(), &m_requestId, sizeof m_requestId) == 0 && frames[1].empty();
+}
+
+ZmtpConnection::Status RpcClientMessenger::ReceiveReply(std::vector<std::string>& frames,
+                                                        std::chrono::steady_clock::time_point deadline, bool counted,
+                                                        bool& abandoned)
 {
     // A probe waits in short steps, looking for a request that waits behind it.
-    constexpr int PROBE_STEP_MS = 20;
-    const auto deadline = std::chrono::steady_clock::now() + m_requestTimeout;
-    int waitMs = counted ? m_requestTimeoutMs : std::min(m_requestTimeoutMs, PROBE_STEP_MS);
-    if (waitMs != m_requestTimeoutMs)
-        m_socket->set(zmq::sockopt::rcvtimeo, waitMs);
+    constexpr std::chrono::milliseconds PROBE_STEP{20};
     int dropped = 0;
-    bool received = false;
-    abandoned = false;
+    ZmtpConnection::Status status;
     for (;;) {
-        received = rpcsupport::Receive(*m_socket, frame);
+        const auto step = counted ? deadline : std::min(deadline, std::chrono::steady_clock::now() + PROBE_STEP);
+        status = m_connection->Receive(frames, step);
         boost::this_thread::interruption_point();
-        if (received && ReadMessage(frame, frames))
+        if (status == ZmtpConnection::Status::Ok && IsOwnReply(frames))
             break;
-        if (received) {
+        if (status == ZmtpConnection::Status::Ok) {
             // Whatever else the server sends is waited through only until the request's
             // own time is up.
             ++dropped;
-        } else if (counted) {
+        } else if (status != ZmtpConnection::Status::Timeout) {
             break;
         }
-        if (!counted && m_pQueue->HasWaiting()) {
+        if (Abandon(counted)) {
             abandoned = true;
-            received = false;
+            status = ZmtpConnection::Status::Timeout;
             break;
         }
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= left.zero()) {
-            received = false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            status = ZmtpConnection::Status::Timeout;
             break;
-        }
-        const int leftMs = rpcsupport::WaitMs(std::chrono::duration_cast<std::chrono::microseconds>(left));
-        const int next = counted ? leftMs : std::min(leftMs, PROBE_STEP_MS);
-        if (next != waitMs) {
-            waitMs = next;
-            m_socket->set(zmq::sockopt::rcvtimeo, waitMs);
         }
     }
-    if (waitMs != m_requestTimeoutMs)
-        m_socket->set(zmq::sockopt::rcvtimeo, m_requestTimeoutMs);
     if (dropped != 0)
         Logger::Log(LOG_WARN, LOG_CLASS, "|%s| => ?: %d replies not asked for dropped", m_name, dropped);
-    return received;
+    return status;
 }
 
-RpcClientMessenger::ReplyPtr RpcClientMessenger::DecodeReply(const Message& request, zmq::message_t& frame,
-                                                            int frames)
+RpcClientMessenger::ReplyPtr RpcClientMessenger::DecodeReply(const Message& request,
+                                                            const std::vector<std::string>& frames)
 {
-    if (frames == 1)
-        return RpcParser::Instance().Parse(frame.data(), frame.size(), m_sessionId);
-    Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| => ?: reply to %s in %d frames", m_name, request.typeName, frames);
+    const std::size_t bodyFrames = frames.size() - 2;
+    if (bodyFrames == 1)
+        return RpcParser::Instance().Parse(frames[2].data(), frames[2].size(), m_sessionId);
+    Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| => ?: reply to %s in %d frames", m_name, request.typeName,
+                static_cast<int>(bodyFrames));
     return ReplyPtr();
 }
 
 void RpcClientMessenger::Process(const MessagePtr& request)
 {
-    LOG_ASSERT(m_socket && request);
+    LOG_ASSERT(m_connection && request);
     if (m_broken) {
         Drop(request, "messenger broken");
         EndRequest();
@@ -259,7 +248,7 @@ void RpcClientMessenger::Process(const MessagePtr& request)
 
 void RpcClientMessenger::Probe()
 {
-    // A broken messenger is about to be replaced; its socket goes with it.
+    // A broken messenger is about to be replaced; its connection goes with it.
     if (!m_broken)
         Exchange(m_probe, false);
 }
@@ -267,52 +256,42 @@ void RpcClientMessenger::Probe()
 void RpcClientMessenger::Exchange(const Message& request, bool counted)
 {
     RpcParser::Instance();
-    bool ended = false;  // the callback ran: a failure after it (thrown by it) ends nothing more
-    try {
-        zmq::message_t out;
-        if (!PackCall(request, out)) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request.typeName);
-            LOG_ASSERT_MSG(false, "serialized");
-        }
-        // Every request and reply passes here: the class field and the id text are built
-        // only for a log that takes INFO lines.
-        if (Logger::IsEnabled(LOG_INFO))
-            Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request.typeName,
-                        SessionIdLogText(m_sessionId));
-        ++m_requestId;
-        if (!SendCall(out)) {
-            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request.typeName);
-            Fail(request, false, counted);
-            return;
-        }
-        zmq::message_t frame;
-        int frames = 0;
-        bool abandoned = false;
-        if (!ReceiveReply(frame, frames, counted, abandoned)) {
-            if (abandoned)
-                return;  // a request waits: it goes out now, under its own time-out
-            Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request.typeName);
-            Fail(request, true, counted);
-            return;
-        }
-        const ReplyPtr reply = DecodeReply(request, frame, frames);
-        if (Logger::IsEnabled(LOG_INFO))
-            Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name,
-                        reply ? reply->GetTypeName() : NO_REPLY_NAME, SessionIdLogText(m_sessionId));
-        ended = true;
-        if (request.callback)
-            request.callback(reply);
-        if (counted)
-            EndRequest();
-    } catch (const zmq::error_t& e) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <=> ?: ZMQ error: %s", m_name, e.what());
-        if (ended) {
-            m_listener->OnMessengerError();
-            m_broken = true;
-            if (counted)
-                EndRequest();
-        } else {
-            Fail(request, false, counted);
-        }
+    std::string call;
+    if (!PackCall(request, call)) {
+        Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request.typeName);
+        LOG_ASSERT_MSG(false, "serialized");
     }
+    // Every request and reply passes here: the class field and the id text are built
+    // only for a log that takes INFO lines.
+    if (Logger::IsEnabled(LOG_INFO))
+        Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request.typeName, SessionIdLogText(m_sessionId));
+    ++m_requestId;
+    // Whole milliseconds, as every wait of the client: below one, only what is there counts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_requestTimeoutMs);
+    bool abandoned = false;
+    ZmtpConnection::Status status = SendCall(call, deadline, counted, abandoned);
+    std::vector<std::string> frames;
+    if (status == ZmtpConnection::Status::Ok)
+        status = ReceiveReply(frames, deadline, counted, abandoned);
+    if (abandoned)
+        return;  // a request waits: it goes out now, under its own time-out
+    if (status == ZmtpConnection::Status::Timeout) {
+        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ poll timeout", m_name, request.typeName);
+        Fail(request, true, counted);
+        return;
+    }
+    if (status != ZmtpConnection::Status::Ok) {
+        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: %s, connection ended: %s", m_name, request.typeName,
+                    ZmtpConnection::StatusText(status), m_connection->Error());
+        Fail(request, false, counted);
+        return;
+    }
+    const ReplyPtr reply = DecodeReply(request, frames);
+    if (Logger::IsEnabled(LOG_INFO))
+        Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name, reply ? reply->GetTypeName() : NO_REPLY_NAME,
+                    SessionIdLogText(m_sessionId));
+    if (request.callback)
+        request.callback(reply);
+    if (counted)
+        EndRequest();
 }

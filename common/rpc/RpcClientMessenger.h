@@ -1,26 +1,31 @@
 #pragma once
-// Carries the requests of one session to the management server over one ZeroMQ socket,
-// one at a time, and hands each decoded reply to its own request's callback on the worker
+// Carries the requests of one session to the management server over one connection, one
+// at a time, and hands each decoded reply to its own request's callback on the worker
 // thread. It keeps the session id the server hands out and sends it with every later
 // request. After its first transport failure or timeout it is broken for good: its owner
 // replaces it.
 //
 // On the wire each request is what a request socket that correlates its replies sends: a
 // request id frame, an empty delimiter and the envelope; the server echoes the first two.
-// The socket is a dealer so that the messenger itself reads whatever the server sends: a
-// reply under another id, or one that comes while no request waits, is dropped and
-// counted, and at most one such reply is queued in the client while nothing reads.
+// The client speaks the wire protocol itself, as a DEALER (ZmtpConnection), so that the
+// messenger itself reads whatever the server sends: a reply under another id, or one that
+// comes while no request waits, is dropped and counted. While no request waits nothing
+// reads the connection, and what the server sends meanwhile waits in the connection's
+// buffers and then in the server's own queue.
 //
-// ZeroMQ bounds a message's frames one by one and counts only whole messages against its
-// queue: a server that starts a message and never ends it fills the client's memory at the
-// speed of the wire, and nothing of it is readable. So a messenger that has been idle for
-// the probe period sends a keep-alive request of its own; a server that does not answer it
-// within the request timeout times out like any request, and the owner replaces the
-// messenger and with it the socket and all it holds. The probe's reply goes nowhere and
-// the probe counts as no request (no busy or idle event). A probe never holds up a
-// request: once one waits, the probe stops waiting for its answer (which, when it comes,
-// is dropped as not asked for) and the request goes out; its own time-out guards the
-// socket from then on.
+// Every message is counted as its frames arrive: a frame larger than the largest reply,
+// or a message whose frames hold more than a reply and its route, ends the connection at
+// once, and the request in flight fails (the owner replaces the messenger). A connection
+// the server closed while no request waited is made anew for the next request; one that
+// cannot be made within the request timeout fails the request as a timeout.
+//
+// A messenger that has been idle for the probe period sends a keep-alive request of its
+// own; a server that does not answer it within the request timeout times out like any
+// request, and the owner replaces the messenger. The probe's reply goes nowhere and the
+// probe counts as no request (no busy or idle event). A probe never holds up a request:
+// once one waits, the probe stops waiting for its answer (which, when it comes, is dropped
+// as not asked for) and the request goes out; its own time-out guards the connection from
+// then on.
 //
 // Every request handed to Send ends exactly once, through its callback: with the reply,
 // or with an empty pointer when it failed, its reply was undecodable, or it was dropped by
@@ -29,18 +34,24 @@
 
 #include "RpcClientMessengerListener.h"
 #include "SequencedMessageQueue.h"
+#include "ZmtpConnection.h"
 
 #include <boost/function.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
-
-#include <zmq.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace zmq {
+class context_t;
+}
+
+class ZmtpConnection;
 
 namespace google {
 namespace protobuf {
@@ -76,12 +87,12 @@ public:
 
     static const std::size_t SESSION_ID_SIZE = 16;
 
-    // How long a messenger stays idle before it probes the server: with the request
-    // timeout, the longest time a server's unfinished message can keep growing.
+    // How long a messenger stays idle before it probes the server.
     static constexpr std::chrono::microseconds DEFAULT_IDLE_PROBE{5000000};
 
-    // Throws zmq::error_t when the socket cannot be made or connected. An idle probe of 0
-    // sends none.
+    // Throws std::invalid_argument for an endpoint that is not "tcp://" host ":" port. The
+    // connection is made for the first request. The context is no longer used: the
+    // connection is the messenger's own. An idle probe of 0 sends none.
     RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout, unsigned int queueLimit,
                        RpcClientMessengerListener* listener, zmq::context_t* context,
                        std::chrono::microseconds idleProbe = DEFAULT_IDLE_PROBE);
@@ -103,33 +114,35 @@ private:
     void Probe();
     // Sends the request and hands its reply to its callback; a counted request ends here.
     void Exchange(const Message& request, bool counted);
-    bool PackCall(const Message& request, zmq::message_t& out);
-    bool SendCall(zmq::message_t& call);
-    // Waits up to the request timeout for the reply to the request in flight, dropping
-    // every other message; false when the wait ran out. On success frame holds the first
-    // frame of the reply's body and frames the count of body frames (the rest are read and
-    // dropped).
-    // A probe (counted false) stops waiting as soon as a request waits: false then too, with
+    bool PackCall(const Message& request, std::string& out);
+    // Connects when the connection is not up, then sends the call.
+    ZmtpConnection::Status SendCall(std::string& call, std::chrono::steady_clock::time_point deadline, bool counted,
+                                    bool& abandoned);
+    // Waits until the deadline for the reply to the request in flight, dropping every other
+    // message. On success frames holds the reply's route and body.
+    // A probe (counted false) stops waiting as soon as a request waits: Timeout then, with
     // abandoned set.
-    bool ReceiveReply(zmq::message_t& frame, int& frames, bool counted, bool& abandoned);
-    // Reads the message whose first frame is given to its end: whether it carries the
-    // request id in flight and the delimiter, and if so its body as above.
-    bool ReadMessage(zmq::message_t& frame, int& frames);
-    bool NextFrame(zmq::message_t& frame);
+    ZmtpConnection::Status ReceiveReply(std::vector<std::string>& frames, std::chrono::steady_clock::time_point deadline,
+                                        bool counted, bool& abandoned);
+    // Whether the message carries the request id in flight and the delimiter.
+    bool IsOwnReply(const std::vector<std::string>& frames) const;
     // An empty pointer for a body of anything but one frame.
-    ReplyPtr DecodeReply(const Message& request, zmq::message_t& frame, int frames);
+    ReplyPtr DecodeReply(const Message& request, const std::vector<std::string>& frames);
     // Logs the drop and ends the request through its callback, without a reply.
     void Drop(const MessagePtr& request, const char* reason);
     void EndRequest();
     // A failed exchange: the request ends without a reply, the owner hears of the failure.
     void Fail(const Message& request, bool timeout, bool counted);
+    // A probe that waits for its turn stops as soon as a request waits.
+    bool Abandon(bool counted) const;
 
     const std::string m_name;
     const std::chrono::microseconds m_requestTimeout;
     const int m_requestTimeoutMs;
     const unsigned int m_queueLimit;
     RpcClientMessengerListener* const m_listener;
-    std::unique_ptr<zmq::socket_t> m_socket;
+    std::unique_ptr<ZmtpConnection> m_connection;
+    std::vector<std::string> m_callFrames;  // the request's frames, kept for their buffers
     std::unique_ptr<rpc::transport::RpcCall> m_call;
     const Message m_probe;
     unsigned char m_sessionId[SESSION_ID_SIZE] = {};

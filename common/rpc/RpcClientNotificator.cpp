@@ -3,10 +3,11 @@
 #include "Logging.h"
 #include "System.h"
 #include "ZmqSupport.h"
+#include "ZmtpConnection.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -17,22 +18,15 @@ constexpr std::chrono::seconds SETTLED{10};
 // The most codes handed over at once.
 constexpr std::size_t MAX_BATCH = 256;
 
-// Stops watching the subscription's connection before the socket closes.
-struct MonitorGuard
-{
-    void* socket;
-    ~MonitorGuard() { zmq_socket_monitor(socket, nullptr, 0); }
-};
-
 }  // namespace
 
 constexpr std::chrono::microseconds RpcClientNotificator::DEFAULT_POLL_PERIOD;
 constexpr std::chrono::microseconds RpcClientNotificator::DEFAULT_SILENCE;
 
 RpcClientNotificator::RpcClientNotificator(const std::string& endpoint, RpcClientNotificatorListener* listener,
-                                           zmq::context_t* context, std::chrono::microseconds pollPeriod,
+                                           zmq::context_t* /*context*/, std::chrono::microseconds pollPeriod,
                                            std::chrono::microseconds silence)
-    : m_endpoint(endpoint), m_pollPeriod(pollPeriod), m_silence(silence), m_listener(listener), m_context(context)
+    : m_endpoint(endpoint), m_pollPeriod(pollPeriod), m_silence(silence), m_listener(listener)
 {
     m_thread = boost::thread(&RpcClientNotificator::Run, this, endpoint);
 }
@@ -56,7 +50,7 @@ void RpcClientNotificator::Run(std::string endpoint)
             if (end == End::Silent || end == End::Broken) {
                 // Nothing went wrong that a pause would spare: the new subscription is made
                 // at once, to miss as little as can be. A broken message goes with the old
-                // socket, and with it whatever else the publisher had sent.
+                // connection, and with it whatever else the publisher had sent.
                 if (end == End::Silent)
                     Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
                 else
@@ -65,11 +59,16 @@ void RpcClientNotificator::Run(std::string endpoint)
                 pause = std::chrono::milliseconds(0);
                 continue;
             }
-            Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
-        } catch (const zmq::error_t& e) {
+            if (end == End::Closed)
+                Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
+            else
+                // A publisher that stays away is told once, not at every try.
+                Logger::Log(pause.count() == 0 ? LOG_WARN : LOG_DEBUG, LOG_CLASS,
+                            "%s: connection ended (%s), connecting again", endpoint, m_error);
+        } catch (const std::invalid_argument& e) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, e.what());
         }
-        // An endpoint that ZeroMQ rejects fails at once every time, and a publisher can
+        // An endpoint that cannot be fails at once every time, and a publisher can
         // close the connection as often as it likes: no spinning, and the pause is where
         // the destructor's interruption is seen.
         if (std::chrono::steady_clock::now() - start >= SETTLED)
@@ -79,82 +78,72 @@ void RpcClientNotificator::Run(std::string endpoint)
     }
 }
 
-// Returns when the connection to the publisher is closed, for the socket to be rebuilt;
-// throws zmq::error_t after a socket error, for the same; ends the thread on interruption.
-//
-// A message over the size limit is a protocol error to ZeroMQ: it closes that connection
-// and, unlike after a network failure, never connects it again, so a socket left alone
-// would stay deaf for good. The socket's monitor reports every closed connection; it is
-// read when a wait brings nothing, so a closed connection is rebuilt within a poll period.
+// Returns when the connection to the publisher is closed, for it to be made anew; throws
+// std::exception for an endpoint that cannot be, for the same; ends the thread on
+// interruption. A frame over the size limit ends the connection as its header arrives.
 RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoint)
 {
-    static std::atomic<unsigned long> monitors{0};
-    const std::string monitorAddress = "inproc://rpc-notificator-monitor-" + std::to_string(++monitors);
-    zmq::socket_t socket(*m_context, zmq::socket_type::sub);
-    socket.set(zmq::sockopt::linger, rpcsupport::SOCKET_LINGER_MS);
-    socket.set(zmq::sockopt::maxmsgsize, rpcsupport::MAX_NOTIFICATION_SIZE);
-    socket.set(zmq::sockopt::subscribe, "");
-    zmq::socket_t monitor(*m_context, zmq::socket_type::pair);
-    monitor.set(zmq::sockopt::linger, 0);
-    if (zmq_socket_monitor(socket.handle(), monitorAddress.c_str(), ZMQ_EVENT_DISCONNECTED) != 0)
-        throw zmq::error_t();
-    MonitorGuard guard{socket.handle()};
-    monitor.connect(monitorAddress);
-    socket.connect(endpoint);
+    ZmtpConnection connection(endpoint, "SUB",
+                              ZmtpConnection::Bounds{rpcsupport::MAX_NOTIFICATION_SIZE,
+                                                     rpcsupport::MAX_NOTIFICATION_SIZE + ZmtpConnection::FRAME_COST, 1});
     // Each wait ends after one period at most, for the destructor's interruption to be seen;
     // a zero wait would spin.
-    const int waitMs = std::max(1, rpcsupport::WaitMs(m_pollPeriod));
-    socket.set(zmq::sockopt::rcvtimeo, waitMs);
-    std::uint32_t codes[MAX_BATCH];
-    zmq::message_t message;
+    const std::chrono::milliseconds step{std::max(1, rpcsupport::WaitMs(m_pollPeriod))};
+    connection.SetWaitStep(step, [] { boost::this_thread::interruption_point(); });
     auto lastWhole = std::chrono::steady_clock::now();
+    // A publisher that takes the connection and never answers is given up like a silent one.
+    const auto openDeadline = lastWhole + (m_silence.count() > 0 ? m_silence : DEFAULT_SILENCE);
+    ZmtpConnection::Status status = connection.Open(openDeadline);
+    if (status == ZmtpConnection::Status::Ok)
+        status = connection.Send(std::vector<std::string>{std::string(1, '\x01')}, openDeadline);  // everything
+    if (status == ZmtpConnection::Status::Timeout)
+        return End::Silent;
+    if (status != ZmtpConnection::Status::Ok) {
+        m_error = connection.Error();
+        return End::Failed;
+    }
+    std::uint32_t codes[MAX_BATCH];
+    std::vector<std::string> message;
     for (;;) {
-        // A wait on the subscription alone, as any reader waits: a poll of the monitor too
-        // would cost several more system calls at every wake-up. A closed connection brings
-        // nothing more, so the monitor is read once a wait has brought nothing.
-        const bool received = rpcsupport::Receive(socket, message);
+        status = connection.Receive(message, std::chrono::steady_clock::now() + step);
         boost::this_thread::interruption_point();
-        if (!received) {
-            zmq::message_t event;
-            if (monitor.recv(event, zmq::recv_flags::dontwait))
-                return End::Closed;
+        if (status == ZmtpConnection::Status::Timeout) {
             if (m_silence.count() > 0 && std::chrono::steady_clock::now() - lastWhole >= m_silence)
                 return End::Silent;
             continue;
         }
-        lastWhole = std::chrono::steady_clock::now();
         // Whatever else has arrived is taken without another wait, and handed over in
         // batches: a hand-over to the listener's thread per code would cost more than the code.
         std::size_t count = 0;
-        bool more = true;
-        while (more) {
-            if (message.more()) {
-                // A notification is one frame with its code; the codes before this message
-                // were whole and still count.
-                if (count != 0)
-                    m_listener->OnNotificationsReceived(codes, count);
-                return End::Broken;
-            }
-            if (ReadCode(endpoint, message, codes[count]) && ++count == MAX_BATCH) {
+        while (status == ZmtpConnection::Status::Ok) {
+            lastWhole = std::chrono::steady_clock::now();
+            if (ReadCode(endpoint, message.front(), codes[count]) && ++count == MAX_BATCH) {
                 m_listener->OnNotificationsReceived(codes, count);
                 count = 0;
             }
-            more = socket.recv(message, zmq::recv_flags::dontwait).has_value();
+            status = connection.Receive(message, std::chrono::steady_clock::time_point());
         }
+        // The codes before a broken message were whole and still count.
         if (count != 0)
             m_listener->OnNotificationsReceived(codes, count);
+        if (status == ZmtpConnection::Status::Timeout)
+            continue;
+        m_error = connection.Error();
+        // A notification is one frame with its code: the second frame's header ends it.
+        if (status == ZmtpConnection::Status::TooManyFrames)
+            return End::Broken;
+        return status == ZmtpConnection::Status::Closed ? End::Closed : End::Failed;
     }
 }
 
-bool RpcClientNotificator::ReadCode(const std::string& endpoint, const zmq::message_t& message,
-                                    std::uint32_t& code) const
+bool RpcClientNotificator::ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code) const
 {
     if (message.size() < 4) {
         Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
                     static_cast<int>(message.size()));
         return false;
     }
-    const unsigned char* bytes = static_cast<const unsigned char*>(message.data());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(message.data());
     code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     return true;

@@ -1,15 +1,16 @@
 #pragma once
 // Listens on a thread of its own to the management server's notification channel (a
-// ZeroMQ subscription to everything) and hands the code of every message (its first four
-// bytes, little-endian) to the listener. It rebuilds its socket after any error, pausing
+// subscription to everything, over the client's own connection as a SUB, see
+// ZmtpConnection) and hands the code of every message (its first four bytes,
+// little-endian) to the listener. It makes its connection anew after any failure, pausing
 // a little longer after each failure in a row, until it is destroyed.
 //
-// ZeroMQ bounds a message's frames one by one and counts only whole messages against its
-// queue: a publisher that starts a message and never ends it fills the client's memory at
-// the speed of the wire, unseen. So a subscription that has brought no whole notification
-// for the silence period is made anew at once, and the old socket goes with what it holds.
-// A quiet server costs a new subscription per period; a notification published in the
-// instant between the two sockets is missed.
+// A notification is one frame of at most a kilobyte, counted as its header arrives: a
+// larger frame ends the connection, and a frame announcing a second one ends the
+// subscription, which is made anew at once. A subscription that has brought no whole
+// notification for the silence period is made anew too (a publisher gone without closing
+// its connection). A quiet server costs a new subscription per period; a notification
+// published in the instant between two connections is missed.
 
 #include "RpcClientNotificatorListener.h"
 
@@ -22,7 +23,6 @@
 
 namespace zmq {
 class context_t;
-class message_t;
 }
 
 class RpcClientNotificator : private boost::noncopyable
@@ -31,11 +31,11 @@ public:
     // How long one wait for a message lasts: destruction waits for at most one of them, and
     // a connection the publisher closed is made anew after at most one.
     static constexpr std::chrono::microseconds DEFAULT_POLL_PERIOD{1000000};
-    // The longest a subscription may bring no whole notification: what an unfinished
-    // message can grow to is this times the speed of the wire.
+    // The longest a subscription may bring no whole notification.
     static constexpr std::chrono::microseconds DEFAULT_SILENCE{10000000};
 
-    // A silence of 0 keeps a subscription for ever.
+    // A silence of 0 keeps a subscription for ever. The context is no longer used: the
+    // connection is the notificator's own.
     // Throws boost::thread_resource_error when the thread cannot be started.
     RpcClientNotificator(const std::string& endpoint, RpcClientNotificatorListener* listener, zmq::context_t* context,
                          std::chrono::microseconds pollPeriod = DEFAULT_POLL_PERIOD,
@@ -49,17 +49,18 @@ private:
     enum class End
     {
         Closed,  // the publisher closed the connection
+        Failed,  // the connection could not be made, or the publisher broke a bound
         Silent,  // no whole notification for the silence period
         Broken,  // a notification of more than one frame: no code the protocol knows
     };
     End Listen(const std::string& endpoint);
     // False for a message too short to carry a code.
-    bool ReadCode(const std::string& endpoint, const zmq::message_t& message, std::uint32_t& code) const;
+    bool ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code) const;
 
     const std::string m_endpoint;
     const std::chrono::microseconds m_pollPeriod;
     const std::chrono::microseconds m_silence;
     RpcClientNotificatorListener* const m_listener;
-    zmq::context_t* const m_context;
+    std::string m_error;  // why the last connection ended (the listening thread's)
     boost::thread m_thread;
 };

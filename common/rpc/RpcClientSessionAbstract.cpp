@@ -199,8 +199,8 @@ void RpcClientSessionAbstract::DoResolve()
         m_pMessenger.reset();
         m_pMessenger.reset(new RpcClientMessenger(m_resolvedEndpoint, m_requestTimeout, m_queueLimit, this, m_context,
                                                   m_idleProbe));
-    } catch (const zmq::error_t& e) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: zmq:eror_t: %s", e.what());
+    } catch (const std::invalid_argument& e) {
+        Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: %s", e.what());
         m_resolvedEndpoint.clear();
         return;
     }
