@@ -86,17 +86,30 @@ TEST_F(RpcClientNotificatorTest, SilentSubscriptionIsMadeAnewAndStillHearsCodes)
     EXPECT_EQ(-1, m_log.Find("connection closed"));
 }
 
-// A publisher that starts a message and never ends it: its frames are not readable and
-// ZeroMQ queues them without a bound, so the silence must end the subscription.
-TEST_F(RpcClientNotificatorTest, UnfinishedMessageEndsTheSubscriptionAfterTheSilence)
+// A publisher that starts a message and never ends it, in frames of any size: a notification
+// is one frame of a kilobyte at most, so the first frame's header ends the connection
+// (the silence, long here, has no part in it). Nothing of it is handed on, and the next
+// connection, to an honest publisher, brings codes again.
+TEST_F(RpcClientNotificatorTest, EndlessNotificationEndsItsConnectionAtOnceAndCodesComeAgain)
 {
-    ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, 256u << 20, milliseconds(90000));
-    CodeLog codes;
-    RpcClientNotificator notificator(peer.GetAddress(), &codes, &m_context, milliseconds(50), milliseconds(500));
-    ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
-    EXPECT_TRUE(peer.WaitForConnections(2, WAIT));
-    EXPECT_GT(peer.Connections().front().bytesSent, 0u);
-    EXPECT_TRUE(codes.Codes().empty());
+    const std::vector<std::pair<const char*, std::size_t>> rows = {
+        {"frames of 8 bytes", 8},
+        {"frames of a kilobyte", 1024},
+        {"frames one byte larger", 1025},
+        {"frames of 64 KiB", 64 * 1024},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, 256u << 20, milliseconds(90000), row.second, 1);
+        CodeLog codes;
+        RpcClientNotificator notificator(peer.GetAddress(), &codes, &m_context, milliseconds(50),
+                                         milliseconds(600000));
+        ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
+        // What the connection's buffers took before the client read the first header.
+        EXPECT_LT(peer.Connections().front().bytesSent, 32u << 20);
+        ASSERT_TRUE(codes.WaitFor(1));
+        EXPECT_EQ(2u, codes.Codes().front());
+    }
 }
 
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)

@@ -1,4 +1,5 @@
 #include "RpcTestSupport.h"
+#include "ZmqSupport.h"
 #include "ZmtpRawPeer.h"
 
 #include "Transport.pb.h"
@@ -237,6 +238,100 @@ std::string EnvelopeOfSize(std::size_t size)
     return EnvelopeOf(info);
 }
 
+// An envelope of exactly this many bytes.
+std::string EnvelopeOfExactSize(std::size_t target)
+{
+    std::size_t name = target - EnvelopeOfSize(0).size();
+    std::string envelope = EnvelopeOfSize(name);
+    for (int i = 0; i < 4 && envelope.size() != target; ++i) {
+        name += target - envelope.size();
+        envelope = EnvelopeOfSize(name);
+    }
+    return envelope;
+}
+
+// The largest reply the protocol allows comes whole; one byte more ends the connection as
+// its frame's header arrives, the request ends once without a reply, and the session
+// logs in again by itself.
+TEST_F(RpcHostilePeerTest, LargestReplyComesAndOneByteMoreEndsTheConnectionAndTheSessionRecovers)
+{
+    const std::string largest = EnvelopeOfExactSize(rpcsupport::MAX_REPLY_SIZE);
+    ASSERT_EQ(rpcsupport::MAX_REPLY_SIZE, largest.size());
+    // One byte more is never decoded: what it holds does not matter.
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"largest reply", largest},
+        {"one byte more", largest + "x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        const bool inside = row.second.size() <= rpcsupport::MAX_REPLY_SIZE;
+        RpcTestPeer peer;
+        peer.HandleSession(COOKIE_A);
+        const RpcTestPeer::Reply reply = Reply::Raw({row.second});
+        peer.Handle("rpc.quorel.ServerInfoRequest", [&reply](const RpcTestPeer::Envelope&) { return reply; });
+        // Time enough to carry and decode the largest reply on a busy machine: only the
+        // bound may end the request.
+        auto session = MakeSession(peer.GetAddress(), milliseconds(60000));
+        LogIn(*session);
+        session->ClearEvents();
+        ReplyLog replies;
+        session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("large"));
+        ASSERT_TRUE(replies.WaitFor(1, milliseconds(60000)));
+        ASSERT_TRUE(session->WaitForIdle(milliseconds(60000)));
+        if (inside) {
+            EXPECT_EQ((std::vector<std::string>{"large:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+            EXPECT_TRUE(session->IsAuthenticated());
+            EXPECT_TRUE(session->Events().empty());
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{"large:null"}), replies.Entries());
+        ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+        EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
+        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: frame too large"));
+        LogIn(*session);
+        ExpectNextRequestSucceeds(*session, peer, replies, 1);
+    }
+}
+
+// A server that answers a request with a message it never ends, in frames small or large:
+// the message is counted as it arrives and ends the connection at the bound of a reply,
+// long before the wire has carried much more. The request ends once without a reply, and
+// the next connection, to an honest server, carries the next request.
+TEST_F(RpcHostilePeerTest, EndlessReplyIsCutOffAtItsBoundAndTheNextRequestSucceeds)
+{
+    const std::vector<std::pair<const char*, std::size_t>> rows = {
+        {"frames of 8 bytes", 8},
+        {"frames of 64 KiB", 64 * 1024},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, 256u << 20, milliseconds(120000), row.second, 1);
+        // No probe and a long request timeout: only the bound can end the message.
+        auto session = MakeSession(peer.GetAddress(), milliseconds(60000), 0, milliseconds(10000), milliseconds(0));
+        session->KeepAlive();
+        ASSERT_TRUE(session->WaitForEvent("Connected"));
+        session->ClearEvents();
+        ReplyLog replies;
+        session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("endless"));
+        ASSERT_TRUE(replies.WaitFor(1, milliseconds(60000)));
+        EXPECT_EQ((std::vector<std::string>{"endless:null"}), replies.Entries());
+        ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
+        ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+        EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
+        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: message too large"));
+        // What the wire carried: the bound's worth of frames and what the connection's
+        // buffers took besides.
+        EXPECT_LT(peer.Connections().front().bytesSent, rpcsupport::MAX_REPLY_MESSAGE + (32u << 20));
+
+        session->KeepAlive();
+        ASSERT_TRUE(session->WaitForEvent("Connected"));
+        session->SendRequest(rpc::quorel::ArchiveInfoRequest(), replies.Callback("next"));
+        ASSERT_TRUE(replies.WaitFor(2));
+        EXPECT_EQ("next:rpc.quorel.ArchiveInfoResponse", replies.Entries().back());
+        EXPECT_EQ(2u, replies.Entries().size());
+    }
+}
+
 TEST_F(RpcHostilePeerTest, IdleClientHoldsFewUnsolicitedRepliesAndDropsThemWithACount)
 {
     // The server queues at most one reply itself: every further one must find room in
@@ -463,23 +558,25 @@ TEST_F(RpcHostilePeerTest, IdleSessionHearsCodesAgainAfterTheServerIsKilledAndRe
     EXPECT_EQ(-1, m_log.Find("127.0.0.1:" + std::to_string(publisherPort) + ": destroyed."));
 }
 
-// A server that answers, then starts a message it never ends: nothing of it is readable
-// and ZeroMQ queues its frames without a bound, so the idle session's own keep-alive
-// must time out and take the socket with it.
-TEST_F(RpcHostilePeerTest, UnfinishedMessageToAnIdleSessionEndsItsSocketAtTheNextProbe)
+// A server that answers, then starts a message it never ends: the idle session's own
+// keep-alive reads it, counting its frames as they come, and ends the connection once the
+// message passes the bound of a reply.
+TEST_F(RpcHostilePeerTest, UnfinishedMessageToAnIdleSessionIsCutOffAtItsBoundByTheNextProbe)
 {
     ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, 256u << 20, milliseconds(90000));
-    auto session = MakeSession(peer.GetAddress(), milliseconds(1000), 0, milliseconds(10000), milliseconds(300));
+    auto session = MakeSession(peer.GetAddress(), milliseconds(20000), 0, milliseconds(10000), milliseconds(300));
     session->KeepAlive();
     ASSERT_TRUE(session->WaitForEvent("Connected"));
     session->ClearEvents();
     ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
     ASSERT_TRUE(session->WaitForEvent("Resolved:"));
     EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
-    EXPECT_NE(-1, m_log.WaitFind("rpc.session.KeepAliveRequest: ZMQ poll timeout"));
-    EXPECT_GT(peer.Connections().front().bytesSent, 0u);
+    EXPECT_NE(-1, m_log.WaitFind("rpc.session.KeepAliveRequest: message too large")) << m_log.Text();
+    const std::uint64_t sent = peer.Connections().front().bytesSent;
+    EXPECT_GT(sent, rpcsupport::MAX_REPLY_SIZE / 2);
+    EXPECT_LT(sent, 2 * rpcsupport::MAX_REPLY_MESSAGE);
 
-    // The owner's next keep-alive connects a new socket.
+    // The owner's next keep-alive connects anew.
     session->KeepAlive();
     EXPECT_TRUE(peer.WaitForConnections(2, WAIT));
 }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -49,11 +50,13 @@ std::string Ready(const std::string& socketType)
 }  // namespace
 
 ZmtpRawPeer::ZmtpRawPeer(Role role, std::uint64_t byteLimit, std::chrono::milliseconds deadline,
-                         std::size_t frameSize)
+                         std::size_t frameSize, std::size_t hostileConnections, std::chrono::milliseconds endEvery)
     : m_role(role),
       m_byteLimit(byteLimit),
       m_deadline(std::chrono::steady_clock::now() + deadline),
-      m_frameSize(frameSize)
+      m_frameSize(frameSize),
+      m_hostileConnections(hostileConnections),
+      m_endEvery(endEvery)
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -165,10 +168,10 @@ bool SendAll(int fd, const char* data, std::size_t size, bool& closed,
     return true;
 }
 
-bool ReceiveAll(int fd, char* data, std::size_t size, const std::chrono::steady_clock::time_point& deadline)
+bool ReceiveAll(int fd, char* data, std::size_t size, const std::function<bool()>& stopped)
 {
     while (size > 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (stopped())
             return false;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, POLL_MS) <= 0)
@@ -186,16 +189,16 @@ bool ReceiveAll(int fd, char* data, std::size_t size, const std::chrono::steady_
 }
 
 // One frame: its flags and body.
-bool ReceiveFrame(int fd, unsigned char& flags, std::string& body, const std::chrono::steady_clock::time_point& deadline)
+bool ReceiveFrame(int fd, unsigned char& flags, std::string& body, const std::function<bool()>& stopped)
 {
     char head[2];
-    if (!ReceiveAll(fd, head, 2, deadline))
+    if (!ReceiveAll(fd, head, 2, stopped))
         return false;
     flags = static_cast<unsigned char>(head[0]);
     std::uint64_t size = static_cast<unsigned char>(head[1]);
     if (flags & FLAG_LONG) {
         char rest[7];
-        if (!ReceiveAll(fd, rest, 7, deadline))
+        if (!ReceiveAll(fd, rest, 7, stopped))
             return false;
         size = static_cast<unsigned char>(head[1]);
         for (char c : rest)
@@ -204,7 +207,7 @@ bool ReceiveFrame(int fd, unsigned char& flags, std::string& body, const std::ch
     if (size > 1024 * 1024)
         return false;
     body.assign(static_cast<std::size_t>(size), '\0');
-    return ReceiveAll(fd, &body[0], body.size(), deadline);
+    return ReceiveAll(fd, &body[0], body.size(), stopped);
 }
 
 }  // namespace
@@ -216,35 +219,63 @@ bool ZmtpRawPeer::Handshake(int fd)
     if (!SendAll(fd, greeting.data(), greeting.size(), closed, m_deadline))
         return false;
     char theirs[64];
-    if (!ReceiveAll(fd, theirs, sizeof theirs, m_deadline))
+    if (!ReceiveAll(fd, theirs, sizeof theirs, [this] { return Stopped(); }))
         return false;
     unsigned char flags = 0;
     std::string body;
-    return ReceiveFrame(fd, flags, body, m_deadline) && (flags & FLAG_COMMAND);
+    return ReceiveFrame(fd, flags, body, [this] { return Stopped(); }) && (flags & FLAG_COMMAND);
 }
 
-// Reads one request (request id, delimiter, envelope) and answers it with a keep-alive
-// reply under the same id.
-bool ZmtpRawPeer::AnswerOneRequest(int fd)
+// Reads one request (request id, delimiter, envelope) and answers it under the same id.
+bool ZmtpRawPeer::AnswerOneRequest(int fd, bool named)
 {
     std::vector<std::string> frames;
     unsigned char flags = FLAG_MORE;
     while (flags & FLAG_MORE) {
         std::string body;
-        if (!ReceiveFrame(fd, flags, body, m_deadline))
+        if (!ReceiveFrame(fd, flags, body, [this] { return Stopped(); }))
             return false;
         if (!(flags & FLAG_COMMAND))
             frames.push_back(body);
     }
-    if (frames.size() != 3)
+    rpc::transport::RpcCall request;
+    if (frames.size() != 3 || !request.ParseFromString(frames[2]))
         return false;
+    std::string name = rpc::session::KeepAliveResponse().GetTypeName();
+    const std::string suffix = "Request";
+    if (named && request.message_name().size() > suffix.size() &&
+        request.message_name().compare(request.message_name().size() - suffix.size(), suffix.size(), suffix) == 0)
+        name = request.message_name().substr(0, request.message_name().size() - suffix.size()) + "Response";
     rpc::transport::RpcCall call;
-    call.set_message_name(rpc::session::KeepAliveResponse().GetTypeName());
+    call.set_message_name(name);
     call.set_message_data(std::string());
     const std::string reply = ShortFrame(FLAG_MORE, frames[0]) + ShortFrame(FLAG_MORE, std::string()) +
                               ShortFrame(0, call.SerializeAsString());
     bool closed = false;
     return SendAll(fd, reply.data(), reply.size(), closed, m_deadline);
+}
+
+void ZmtpRawPeer::ServeHonestly(int fd, std::size_t index)
+{
+    bool closed = false;
+    if (m_role == Role::Router) {
+        while (!Stopped() && AnswerOneRequest(fd, true)) {
+        }
+        closed = !Stopped();
+    } else {
+        const std::string code = ShortFrame(0, std::string("\x02\0\0\0", 4));
+        while (!Stopped() && SendAll(fd, code.data(), code.size(), closed, m_deadline)) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, POLL_MS) > 0) {
+                char scrap[4096];
+                if (recv(fd, scrap, sizeof scrap, 0) == 0)
+                    closed = true;
+            }
+            if (closed)
+                break;
+        }
+    }
+    Update(index, 0, closed, true);
 }
 
 void ZmtpRawPeer::Stream(int fd, std::size_t index)
@@ -258,12 +289,22 @@ void ZmtpRawPeer::Stream(int fd, std::size_t index)
     std::string batch;
     while (batch.size() < 256 * 1024)
         batch += frame;
+    // The last frame of a message: no "more".
+    std::string last = frame;
+    last[0] = static_cast<char>(FLAG_LONG);
     std::uint64_t sent = 0;
     bool closed = false;
+    auto messageStart = std::chrono::steady_clock::now();
     while (sent < m_byteLimit && !Stopped()) {
         if (!SendAll(fd, batch.data(), batch.size(), closed, m_deadline))
             break;
         sent += batch.size();
+        if (m_endEvery.count() > 0 && std::chrono::steady_clock::now() - messageStart >= m_endEvery) {
+            if (!SendAll(fd, last.data(), last.size(), closed, m_deadline))
+                break;
+            sent += last.size();
+            messageStart = std::chrono::steady_clock::now();
+        }
         Update(index, sent, false, false);
     }
     // Past the limit the message stays unfinished and the connection open, until the
@@ -281,7 +322,11 @@ void ZmtpRawPeer::Stream(int fd, std::size_t index)
 
 void ZmtpRawPeer::Serve(int fd, std::size_t index)
 {
-    if (Handshake(fd) && (m_role == Role::Publisher || AnswerOneRequest(fd)))
+    if (!Handshake(fd))
+        Update(index, 0, false, true);
+    else if (index >= m_hostileConnections)
+        ServeHonestly(fd, index);
+    else if (m_role == Role::Publisher || AnswerOneRequest(fd, false))
         Stream(fd, index);
     else
         Update(index, 0, false, true);

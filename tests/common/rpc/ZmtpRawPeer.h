@@ -7,11 +7,18 @@
 // client closes the connection, after byteLimit bytes (the connection then stays open and
 // silent) or at the deadline, whichever comes first, so a client that never gives up still
 // costs a bounded amount.
+//
+// With endEvery, each message is ended after that long and the next one started: whole
+// junk messages, each as large as the wire carries in that time. Connections after the
+// first hostileConnections are served honestly: as a ROUTER every request is answered with
+// the reply of its name (an empty one: "...Request" answered by "...Response"); as a PUB
+// the code 2 is published every 50 ms.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,7 +41,8 @@ public:
     };
 
     ZmtpRawPeer(Role role, std::uint64_t byteLimit, std::chrono::milliseconds deadline,
-                std::size_t frameSize = 1000);
+                std::size_t frameSize = 1000, std::size_t hostileConnections = std::numeric_limits<std::size_t>::max(),
+                std::chrono::milliseconds endEvery = std::chrono::milliseconds(0));
     ~ZmtpRawPeer();
 
     std::string GetAddress() const;
@@ -49,7 +57,9 @@ private:
     void Accept();
     void Serve(int fd, std::size_t index);
     bool Handshake(int fd);
-    bool AnswerOneRequest(int fd);
+    // Answers the next request with the reply named after it, or with a keep-alive reply.
+    bool AnswerOneRequest(int fd, bool named);
+    void ServeHonestly(int fd, std::size_t index);
     void Stream(int fd, std::size_t index);
     void Update(std::size_t index, std::uint64_t sent, bool closedByClient, bool ended);
     bool Stopped() const;
@@ -58,6 +68,8 @@ private:
     const std::uint64_t m_byteLimit;
     const std::chrono::steady_clock::time_point m_deadline;
     const std::size_t m_frameSize;
+    const std::size_t m_hostileConnections;
+    const std::chrono::milliseconds m_endEvery;
     int m_listener = -1;
     int m_port = 0;
     mutable std::mutex m_mutex;

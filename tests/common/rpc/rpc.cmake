@@ -7,7 +7,8 @@ target_include_directories(test_rpc_parser PRIVATE ${PROJECT_SOURCE_DIR}/tests/c
 
 quorel_add_test(NAME test_rpc_session
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RpcClientSessionTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RpcHostilePeerTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/RpcClientNotificatorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RpcTestSupport.h
+          ${CMAKE_CURRENT_LIST_DIR}/RpcClientNotificatorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ZmtpConnectionTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/RpcTestSupport.h
   LIBS rpc_test_peer Qt5::Core
   TIMEOUT 240)
 target_include_directories(test_rpc_session PRIVATE ${PROJECT_SOURCE_DIR}/tests/client)
