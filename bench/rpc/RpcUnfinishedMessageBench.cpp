@@ -1,13 +1,17 @@
 // What a management server that starts a message and never ends it costs the client: an
-// idle session (its request socket) and a notification subscription, each against a peer
-// on 127.0.0.1 that writes the frames of one endless message as fast as the connection
-// takes them. The client's default timing applies (a session's request timeout is its
-// owner's choice: 5 s here). A run ends when the client closes the connection, after
-// WINDOW_S seconds, or when the resident memory passes a guard, whichever comes first.
+// idle session (its request connection) and a notification subscription, each against a
+// peer on 127.0.0.1 that writes the frames of one endless message as fast as the
+// connection takes them, in frames of 64 KiB, a kilobyte or 8 bytes. And a publisher that
+// ends its junk message every 9.9 s, just before the subscription's silence, and starts
+// the next (on its first three connections). The client's default timing applies (a
+// session's request timeout is its owner's choice: 5 s here). A run ends when the client
+// closes the peer's first connection (the junk run: never), after WINDOW_S seconds, or
+// when the resident memory passes a guard, whichever comes first.
 //
 // Counters: peak_rss_MB (VmHWM of the process), grown_MB (the peak above the resident
-// memory before the run), sent_MB (what the peer wrote), seconds (until the client closed
-// the connection, or the run's end), closed (1: the client closed it by itself).
+// memory before the run), sent_MB (what the peer wrote on its first connection), seconds
+// (until the client closed that connection, or the run's end), closed (1: the client
+// closed it by itself).
 
 #include "RpcClientNotificator.h"
 #include "RpcClientSession.h"
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -55,9 +60,10 @@ public:
     void OnNotificationsReceived(const std::uint32_t*, std::size_t) override {}
 };
 
-// Watches the run until the client closes the peer's first connection, the window ends or
-// the guard is passed.
-void Watch(benchmark::State& state, ZmtpRawPeer& peer, long before, const std::chrono::steady_clock::time_point start)
+// Watches the run until the client closes the peer's first connection (when untilClosed),
+// the window ends or the guard is passed.
+void Watch(benchmark::State& state, ZmtpRawPeer& peer, long before, const std::chrono::steady_clock::time_point start,
+           bool untilClosed = true)
 {
     long peak = before;
     bool closed = false;
@@ -66,7 +72,7 @@ void Watch(benchmark::State& state, ZmtpRawPeer& peer, long before, const std::c
         closed = peer.WaitForClosedByClient(1, std::chrono::milliseconds(50));
         peak = std::max(peak, StatusKb("VmRSS"));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (closed || seconds >= WINDOW_S || peak > GUARD_KB)
+        if ((closed && untilClosed) || seconds >= WINDOW_S || peak > GUARD_KB)
             break;
     }
     const std::vector<ZmtpRawPeer::Connection> connections = peer.Connections();
@@ -78,11 +84,11 @@ void Watch(benchmark::State& state, ZmtpRawPeer& peer, long before, const std::c
     state.counters["closed"] = closed ? 1 : 0;
 }
 
-void BM_UnfinishedReplyToAnIdleSession(benchmark::State& state)
+void UnfinishedReplyToAnIdleSession(benchmark::State& state, std::size_t frameSize)
 {
     for (auto _ : state) {
         zmq::context_t context(1);
-        ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, PEER_LIMIT, std::chrono::seconds(WINDOW_S + 5), 64 * 1024);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, PEER_LIMIT, std::chrono::seconds(WINDOW_S + 5), frameSize);
         ResetPeak();
         const long before = StatusKb("VmRSS");
         const auto start = std::chrono::steady_clock::now();
@@ -93,25 +99,55 @@ void BM_UnfinishedReplyToAnIdleSession(benchmark::State& state)
         session->Shutdown();
     }
 }
+
+void BM_UnfinishedReplyToAnIdleSession(benchmark::State& state)
+{
+    UnfinishedReplyToAnIdleSession(state, 64 * 1024);
+}
 BENCHMARK(BM_UnfinishedReplyToAnIdleSession)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UnfinishedNotification(benchmark::State& state)
+void BM_UnfinishedReplyInFramesOf8Bytes(benchmark::State& state)
+{
+    UnfinishedReplyToAnIdleSession(state, 8);
+}
+BENCHMARK(BM_UnfinishedReplyInFramesOf8Bytes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Notification(benchmark::State& state, std::size_t frameSize, std::size_t hostileConnections,
+                  std::chrono::milliseconds endEvery)
 {
     for (auto _ : state) {
         zmq::context_t context(1);
-        // The subscription takes frames of a kilobyte at most.
-        ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, PEER_LIMIT, std::chrono::seconds(WINDOW_S + 5), 1000);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, PEER_LIMIT, std::chrono::seconds(WINDOW_S + 5), frameSize,
+                         hostileConnections, endEvery);
         NoListener listener;
         ResetPeak();
         const long before = StatusKb("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<RpcClientNotificator> notificator(
             new RpcClientNotificator(peer.GetAddress(), &listener, &context));
-        Watch(state, peer, before, start);
+        Watch(state, peer, before, start, endEvery.count() == 0);
         notificator.reset();
     }
 }
+
+void BM_UnfinishedNotification(benchmark::State& state)
+{
+    // Frames of a kilobyte: the old subscription took frames that size at most.
+    Notification(state, 1000, std::numeric_limits<std::size_t>::max(), std::chrono::milliseconds(0));
+}
 BENCHMARK(BM_UnfinishedNotification)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnfinishedNotificationInFramesOf8Bytes(benchmark::State& state)
+{
+    Notification(state, 8, std::numeric_limits<std::size_t>::max(), std::chrono::milliseconds(0));
+}
+BENCHMARK(BM_UnfinishedNotificationInFramesOf8Bytes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JunkNotificationEvery9900Ms(benchmark::State& state)
+{
+    Notification(state, 1000, 3, std::chrono::milliseconds(9900));
+}
+BENCHMARK(BM_JunkNotificationEvery9900Ms)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
