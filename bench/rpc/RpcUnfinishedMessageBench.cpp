@@ -69,7 +69,10 @@ void Watch(benchmark::State& state, ZmtpRawPeer& peer, long before, const std::c
     bool closed = false;
     double seconds = 0;
     for (;;) {
-        closed = peer.WaitForClosedByClient(1, std::chrono::milliseconds(50));
+        // Past the first close a run that goes on samples every 50 ms all the same.
+        closed = peer.WaitForClosedByClient(closed && !untilClosed ? std::numeric_limits<std::size_t>::max() : 1,
+                                            std::chrono::milliseconds(50)) ||
+                 closed;
         peak = std::max(peak, StatusKb("VmRSS"));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if ((closed && untilClosed) || seconds >= WINDOW_S || peak > GUARD_KB)

@@ -6,7 +6,6 @@
 #include "System.h"
 #include "Uri.h"
 
-#include <zmq.hpp>
 
 #include <boost/bind/bind.hpp>
 

@@ -6,10 +6,10 @@
 // Everything runs on the session's event thread: public calls only post a step and
 // return; messenger and notificator events are posted too. The hooks always run on the
 // event thread, in the order of the events. The session has no timer: its owner calls
-// KeepAlive periodically, which also resolves the endpoint when needed, and logs in. What
-// a server can make the client hold is bounded in time all the same: an idle messenger
-// probes the server itself and a silent subscription is made anew (idleProbe and
-// notificationSilence).
+// KeepAlive periodically, which also resolves the endpoint when needed, and logs in. A
+// server that goes mute is found all the same: an idle messenger probes the server itself
+// and a silent subscription is made anew (idleProbe and notificationSilence). What a
+// server's messages can make the client hold is bounded by their size, as they arrive.
 //
 // A derived class calls Shutdown in its destructor, before its own parts go.
 

@@ -386,6 +386,8 @@ ZmtpConnection::Status ZmtpConnection::ReadCommandOrMessage(TimePoint deadline, 
 
 ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames, TimePoint deadline)
 {
+    // The caller's last message goes before the next one comes: one message at a time.
+    frames.clear();
     for (;;) {
         bool command = false;
         const Status status = ReadCommandOrMessage(deadline, command);

@@ -73,8 +73,8 @@ public:
     // connection (even a timeout: part of the message may have gone).
     Status Send(const std::vector<std::string>& frames, TimePoint deadline);
     // Waits until the deadline for the next whole message and moves its frames into
-    // frames. With a deadline already passed it takes only what has arrived. Any status
-    // but Ok and Timeout closes the connection.
+    // frames, whose former frames go first. With a deadline already passed it takes only
+    // what has arrived. Any status but Ok and Timeout closes the connection.
     Status Receive(std::vector<std::string>& frames, TimePoint deadline);
 
     // Why the last operation failed, for the log.
