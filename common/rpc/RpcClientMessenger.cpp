@@ -153,8 +153,8 @@ bool RpcClientMessenger::Abandon(bool counted) const
     return !counted && m_pQueue->HasWaiting();
 }
 
-ZmtpConnection::Status RpcClientMessenger::SendCall(std::string& call, std::chrono::steady_clock::time_point deadline,
-                                                    bool counted, bool& abandoned)
+ZmtpConnection::Status RpcClientMessenger::SendCall(std::chrono::steady_clock::time_point deadline, bool counted,
+                                                    bool& abandoned)
 {
     // A connection the server closed while nothing was asked is made anew, as often as the
     // request's time allows: a server that restarts is back within it.
@@ -178,7 +178,6 @@ ZmtpConnection::Status RpcClientMessenger::SendCall(std::string& call, std::chro
     }
     m_callFrames[0].assign(reinterpret_cast<const char*>(&m_requestId), sizeof m_requestId);
     m_callFrames[1].clear();
-    m_callFrames[2].swap(call);
     return m_connection->Send(m_callFrames, deadline);
 }
 
@@ -256,8 +255,7 @@ void RpcClientMessenger::Probe()
 void RpcClientMessenger::Exchange(const Message& request, bool counted)
 {
     RpcParser::Instance();
-    std::string call;
-    if (!PackCall(request, call)) {
+    if (!PackCall(request, m_callFrames[2])) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "%s: not serialized: %s", m_name, request.typeName);
         LOG_ASSERT_MSG(false, "serialized");
     }
@@ -269,7 +267,7 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
     // Whole milliseconds, as every wait of the client: below one, only what is there counts.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_requestTimeoutMs);
     bool abandoned = false;
-    ZmtpConnection::Status status = SendCall(call, deadline, counted, abandoned);
+    ZmtpConnection::Status status = SendCall(deadline, counted, abandoned);
     std::vector<std::string> frames;
     if (status == ZmtpConnection::Status::Ok)
         status = ReceiveReply(frames, deadline, counted, abandoned);

@@ -115,9 +115,8 @@ private:
     // Sends the request and hands its reply to its callback; a counted request ends here.
     void Exchange(const Message& request, bool counted);
     bool PackCall(const Message& request, std::string& out);
-    // Connects when the connection is not up, then sends the call.
-    ZmtpConnection::Status SendCall(std::string& call, std::chrono::steady_clock::time_point deadline, bool counted,
-                                    bool& abandoned);
+    // Connects when the connection is not up, then sends the packed call.
+    ZmtpConnection::Status SendCall(std::chrono::steady_clock::time_point deadline, bool counted, bool& abandoned);
     // Waits until the deadline for the reply to the request in flight, dropping every other
     // message. On success frames holds the reply's route and body.
     // A probe (counted false) stops waiting as soon as a request waits: Timeout then, with
@@ -142,7 +141,8 @@ private:
     const unsigned int m_queueLimit;
     RpcClientMessengerListener* const m_listener;
     std::unique_ptr<ZmtpConnection> m_connection;
-    std::vector<std::string> m_callFrames;  // the request's frames, kept for their buffers
+    // The request's frames: its id, the delimiter and the packed call (kept for their buffers).
+    std::vector<std::string> m_callFrames;
     std::unique_ptr<rpc::transport::RpcCall> m_call;
     const Message m_probe;
     unsigned char m_sessionId[SESSION_ID_SIZE] = {};

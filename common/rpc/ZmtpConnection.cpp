@@ -410,12 +410,12 @@ ZmtpConnection::Status ZmtpConnection::Send(const std::vector<std::string>& fram
 {
     if (m_fd < 0)
         return Fail(Status::Closed, "not connected");
-    std::string out;
+    m_out.clear();
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        out += FrameHeader(i + 1 < frames.size() ? FLAG_MORE : 0, frames[i].size());
-        out += frames[i];
+        m_out += FrameHeader(i + 1 < frames.size() ? FLAG_MORE : 0, frames[i].size());
+        m_out += frames[i];
     }
-    return SendBytes(out, deadline);
+    return SendBytes(m_out, deadline);
 }
 
 ZmtpConnection::Status ZmtpConnection::SendBytes(const std::string& out, TimePoint deadline)

@@ -104,6 +104,7 @@ private:
     std::function<void()> m_check;
     int m_fd = -1;
     std::string m_error;
+    std::string m_out;  // the message being sent, kept for its buffer
 
     // The read buffer: bytes [m_begin, m_end) are unparsed.
     std::vector<char> m_buffer;
