@@ -91,8 +91,8 @@ public:
     static constexpr std::chrono::microseconds DEFAULT_IDLE_PROBE{5000000};
 
     // Throws std::invalid_argument for an endpoint that is not "tcp://" host ":" port. The
-    // connection is made for the first request. The context is no longer used: the
-    // connection is the messenger's own. An idle probe of 0 sends none.
+    // connection is made for the first request. The context is not used: the connection
+    // is the messenger's own. An idle probe of 0 sends none.
     RpcClientMessenger(const std::string& endpoint, std::chrono::microseconds requestTimeout, unsigned int queueLimit,
                        RpcClientMessengerListener* listener, zmq::context_t* context,
                        std::chrono::microseconds idleProbe = DEFAULT_IDLE_PROBE);

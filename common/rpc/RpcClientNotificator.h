@@ -34,7 +34,7 @@ public:
     // The longest a subscription may bring no whole notification.
     static constexpr std::chrono::microseconds DEFAULT_SILENCE{10000000};
 
-    // A silence of 0 keeps a subscription for ever. The context is no longer used: the
+    // A silence of 0 keeps a subscription for ever. The context is not used: the
     // connection is the notificator's own.
     // Throws boost::thread_resource_error when the thread cannot be started.
     RpcClientNotificator(const std::string& endpoint, RpcClientNotificatorListener* listener, zmq::context_t* context,

@@ -55,7 +55,8 @@ public:
     static constexpr std::chrono::microseconds DEFAULT_HOLD_OFF{10000000};
 
     // address: "tcp://" + host + ":" + port (1 to 65535); anything else throws
-    // std::invalid_argument. The context is not owned and must outlive the session.
+    // std::invalid_argument. The ZeroMQ context is neither owned nor used: the
+    // connections are the client's own (ZmtpConnection).
     RpcClientSessionAbstract(const std::string& address, std::chrono::microseconds requestTimeout,
                              unsigned int queueLimit, zmq::context_t* context,
                              std::chrono::microseconds holdOff = DEFAULT_HOLD_OFF,
