@@ -19,7 +19,7 @@ namespace {
 // The rules the CI walks enforce: those that hold on this branch. The others
 // ("store", "orphans", "stream", "panels", "controls") break on walks listed in
 // kOpenWalks below; each joins this list once its mends are in.
-const QStringList kCiCheckers = {QStringLiteral("time")};
+const QStringList kCiCheckers = {QStringLiteral("time"), QStringLiteral("signs")};
 
 using walk::Steps;
 
@@ -36,6 +36,13 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("time"), QStringLiteral("orphans")},
      {"drop 0 0", "add-tab", "drop 1 0", "playback", "day 1", "switch 0", "playback", "seek 30", "switch 1", "speed 3",
       "day 8", "day 0", "seek 200", "pause", "speed 5", "play"}},
+    {"a live tab whose recorder came back shows no busy sign while its tiles play",
+     {QStringLiteral("signs"), QStringLiteral("controls")},
+     {"drop 0 0", "double-click 1", "recorder-kill", "recorder-restart", "add-tab", "drop 2 0", "switch 0"}},
+    {"a bookmark saved in playback keeps the tab's live state, and opening it gives that state",
+     {QStringLiteral("store"), QStringLiteral("signs")},
+     {"layout 2", "double-click 0", "double-click 1", "playback", "layout 1", "bookmark-save 0", "live", "clear 0",
+      "bookmark-open 0", "playback", "bookmark-open 0"}},
 };
 
 // Walks that break a rule on this branch: their mends are made elsewhere; each
