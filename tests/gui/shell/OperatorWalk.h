@@ -28,6 +28,7 @@
 #include "MenuPanel.h"
 #include "MessageDialog.h"
 #include "MimeHelper.h"
+#include "PlaybackTileCheck.h"
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
@@ -919,7 +920,8 @@ protected:
     // their recorder came back).
     Finding checkSigns() { return truth::tabSignsBreach(w()); }
 
-    // Rule: a playback tile shows a picture of the cursor's time, or "NO VIDEO".
+    // Rule: a playback tile shows a picture of the cursor's time, or "NO VIDEO" (on
+    // black where its channel has no record then).
     Finding checkTime()
     {
         CamerasView* view = current();
@@ -952,6 +954,12 @@ protected:
                            .arg(i)
                            .arg(shown.toString(Qt::ISODate), text, cursor.toString(Qt::ISODate));
             }
+        }
+        // Where a tile's channel has no record at the cursor, "NO VIDEO" on black; where
+        // it has one, its picture's own time at the cursor's.
+        const std::string byRecords = playbacktiles::playbackTilesShowTheCursorsTime(w(), 1000 * tolerance);
+        if (!byRecords.empty()) {
+            out << QString::fromStdString(byRecords);
         }
         return out.join(QStringLiteral("; "));
     }

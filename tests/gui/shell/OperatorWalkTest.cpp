@@ -11,6 +11,7 @@
 // replay (steps separated by ";").
 
 #include "OperatorWalk.h"
+#include "RecorderRecordDatabase.h"
 
 #include <QProcessEnvironment>
 
@@ -134,6 +135,7 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
     for (const QString& name : allCheckers()) {
         EXPECT_EQ(QString(), settledCheck(name, 20000)) << name.toStdString();
     }
+    QDateTime inGap;
     const auto firstTile = [&](int tab) -> CameraPanel* {
         CamerasView* view = camerasView(views(), tab);
         return view ? view->cameraAt(0) : nullptr;
@@ -190,6 +192,34 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
          [&] {
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
              firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
+         }},
+        {"time", "a playback tile stamped with the cursor's time in a gap of its records", {"drop 0 0", "playback"},
+         [&] {
+             // Half an hour into an hour yesterday that channel 0 did not record.
+             if (!inGap.isValid()) {
+                 const QDate day = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date().addDays(-1);
+                 const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+                 int hour = 0;
+                 while (hour < 23 && !recsim::RecorderRecordDatabase::IsGap(0, dayStart + hour * 3600)) {
+                     ++hour;
+                 }
+                 TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+                 if (!w().timeLinePanel()->calendar()->hasRecords(day) ||
+                     !clickCalendarDay(w().timeLinePanel()->calendar()->calendarWidget(), day) ||
+                     !waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000)) {
+                     return false;
+                 }
+                 inGap = QDateTime(day, QTime(hour, 30), Qt::UTC);
+                 w().timeLinePanel()->view()->setPlaybackPosition(inGap, QStringLiteral("walk"));
+             }
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
+                    !w().timeLinePanel()->view()->timelineScene()->lineHasRecordAt(t->channel().GetFullId(), cursor) &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() == liveWord();
+         },
+         [&] {
+             firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
          }},
         {"signs", "a live tab's busy spinner with its tiles playing", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
