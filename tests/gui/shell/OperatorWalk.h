@@ -360,6 +360,11 @@ protected:
     }
 
     // The recorder started again with its clock half a minute before its midnight.
+    // The client's own clock stays where it is: the client reads this computer's time
+    // in many places (the calendar's today, the timeline panel and view, the tiles'
+    // stamps, the recorder's clock offset taken at login), not through one clock a
+    // test could set, and moving only the timeline scene's clock would put the scene
+    // out of step with the offset measured against the real one.
     bool nearMidnight()
     {
         m_sim.reset();

@@ -8,14 +8,17 @@
 //                      whose recorder is configured, by the user's right and the
 //                      setting "vs_show_ptz_panel", the fisheye panel for a fisheye
 //                      channel, the PTZ panel for any other;
-//   controlsBreach     the controls agree with what plays: a tab's icon is the sign
-//                      of its kind unless an export runs in it; a tile's quick-replay
-//                      button is checked exactly while the tile plays back; every
-//                      shown tile with a camera shows its status text (its time,
-//                      "NO VIDEO" or the busy sign), its camera's name and its
-//                      recorder's, as the settings ask, whatever its size; the
-//                      timeline's play button shows playing on a playback tab only
-//                      while a recorder of the tab's cameras is logged in.
+//   playButtonBreach   the timeline's play button, as shown, says playing on a
+//                      playback tab only while a recorder of the tab's cameras is
+//                      logged in;
+//   tabSignsBreach     each tab's icon is the sign of its kind unless an export runs
+//                      in it;
+//   controlsBreach     the controls agree with what plays: both of the above, and a
+//                      tile's quick-replay button is checked exactly while the tile
+//                      plays back; every shown tile with a camera shows its status
+//                      text (its time, "NO VIDEO" or the busy sign), its camera's
+//                      name and its recorder's, as the settings ask, whatever its
+//                      size.
 
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
