@@ -9,6 +9,7 @@
 // recorder of four channels (the last a fisheye camera) stored for the admin with
 // every right, the PTZ panel setting on.
 
+#include "CalendarClick.h"
 #include "CalendarPanel.h"
 #include "CalendarWidgetEx.h"
 #include "CameraIndicatorPanel.h"
@@ -27,6 +28,7 @@
 #include "MenuPanel.h"
 #include "MessageDialog.h"
 #include "MimeHelper.h"
+#include "PlaybackTileCheck.h"
 #include "PtzPanel.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
@@ -37,6 +39,7 @@
 #include "TimelineControl.h"
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
+#include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
 
 #include <QComboBox>
@@ -78,7 +81,8 @@ public:
     static QStringList allCheckers()
     {
         return {QStringLiteral("store"), QStringLiteral("orphans"), QStringLiteral("stream"),
-                QStringLiteral("panels"), QStringLiteral("controls"), QStringLiteral("time")};
+                QStringLiteral("panels"), QStringLiteral("controls"), QStringLiteral("time"),
+                QStringLiteral("signs")};
     }
 
 protected:
@@ -121,6 +125,7 @@ protected:
         m_recorderName = QStringLiteral("Sim");
         m_inClient = true;
         m_names = 0;
+        m_bookmarkStep = BookmarkStep();
         m_config = recsim::Config::Make(kChannels, kRecorderLogin, kRecorderPassword);
         m_config.channels[kFisheyeChannel].fisheye = true;
         m_sim.reset(new recsim::RecorderSimulator(m_config));
@@ -135,45 +140,10 @@ protected:
         }
         loggedIn();
         setting(QStringLiteral("vs_show_ptz_panel"), true);
-        if (!waitForChannels()) {
-            ADD_FAILURE() << "the recorder's channels do not come";
-            return false;
-        }
-        for (int i = 0; i < kChannels; ++i) {
-            ChannelRecord record;
-            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
-            record.name = QStringLiteral("C%1").arg(i);
-            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
-            int id = -1;
-            EXPECT_TRUE(DatabaseManager::insertChannel(m_stored.device.id, record, id));
-            m_stored.channelIds.push_back(id);
-        }
-        m_controller->userSession()->updateUserDevices(false);
-        return true;
+        return storeKnownChannels(kChannels, m_stored, m_channels, 60000);
     }
 
     std::string endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_config.port); }
-
-    bool waitForChannels(int timeoutMs = 60000)
-    {
-        return waitFor(
-            [&] {
-                std::map<boost::uuids::uuid, DeviceInfo> devices;
-                std::map<boost::uuids::uuid, ChannelInfo> channels;
-                if (const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint(), "walk")) {
-                    proxy->GetDevicesAndChannels(devices, channels);
-                }
-                for (const auto& entry : channels) {
-                    const int index = static_cast<int>(entry.second.chan.index());
-                    if (index >= 0 && index < kChannels) {
-                        m_channels[index] = entry.second;
-                    }
-                }
-                return channels.size() == static_cast<size_t>(kChannels) &&
-                       QuorelApplication::client()->GetUserRights(endpoint()).playbackRight;
-            },
-            timeoutMs);
-    }
 
     MainWindow& w() { return *m_window; }
     CentralPanel* views() { return m_window->centralPanel(); }
@@ -362,7 +332,7 @@ protected:
         m_inClient = recorderHeld();
         if (m_inClient && m_sim) {
             // The channels come back under the ids the recorder gives them.
-            waitForChannels(30000);
+            waitForKnownChannels(endpoint(), kChannels, m_channels, 30000);
         }
         return true;
     }
@@ -390,6 +360,11 @@ protected:
     }
 
     // The recorder started again with its clock half a minute before its midnight.
+    // The client's own clock stays where it is: the client reads this computer's time
+    // in many places (the calendar's today, the timeline panel and view, the tiles'
+    // stamps, the recorder's clock offset taken at login), not through one clock a
+    // test could set, and moving only the timeline scene's clock would put the scene
+    // out of step with the offset measured against the real one.
     bool nearMidnight()
     {
         m_sim.reset();
@@ -478,40 +453,6 @@ protected:
         return -1;
     }
 
-    // A day of the timeline's calendar clicked as by hand, its month turned to first.
-    bool clickDay(const QDate& date)
-    {
-        CalendarWidgetEx* grid = w().timeLinePanel()->calendar()->calendarWidget();
-        if (grid->yearShown() != date.year() || grid->monthShown() != date.month()) {
-            grid->setCurrentPage(date.year(), date.month());
-        }
-        auto* table = grid->findChild<QTableView*>();
-        if (!table || !table->isVisibleTo(grid)) {
-            return false;
-        }
-        QAbstractItemModel* model = table->model();
-        // The cells run week by week below the weekday names; the first "1" is the month's first day.
-        int first = -1;
-        for (int row = 1; row < model->rowCount() && first < 0; ++row) {
-            for (int column = 0; column < model->columnCount() && first < 0; ++column) {
-                if (model->index(row, column).data().toInt() == 1) {
-                    first = row * model->columnCount() + column;
-                }
-            }
-        }
-        if (first < 0) {
-            return false;
-        }
-        const int cell = first + date.day() - 1;
-        const QModelIndex index = model->index(cell / model->columnCount(), cell % model->columnCount());
-        const QRect rect = table->visualRect(index);
-        if (index.data().toInt() != date.day() || rect.isEmpty()) {
-            return false;
-        }
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        return true;
-    }
-
     // Runs one step; false when it does not apply to the window as it is (nothing done).
     bool runStep(const QString& step)
     {
@@ -520,6 +461,7 @@ protected:
             return false;
         }
         const QString verb = words.first();
+        m_bookmarkStep = BookmarkStep();
         const int a = words.size() > 1 ? words.at(1).toInt() : 0;
         const int b = words.size() > 2 ? words.at(2).toInt() : 0;
         const int count = std::max(1, tabCount());
@@ -583,14 +525,31 @@ protected:
             return true;
         }
         if (verb == QLatin1String("bookmark-save")) {
-            return chooseInTabMenu(a % count, tabEntry("SAVE"), nextName("B"));
+            CamerasView* view = camerasView(views(), a % count);
+            const QString live = view ? contentOf(liveStateOf(view)) : QString();
+            const QList<QUuid> before = bookmarks();
+            if (!chooseInTabMenu(a % count, tabEntry("SAVE"), nextName("B"))) {
+                return false;
+            }
+            if (view) {
+                m_bookmarkStep.saved = true;
+                m_bookmarkStep.expected = live;
+                for (const QUuid& mark : bookmarks()) {
+                    if (!before.contains(mark)) {
+                        m_bookmarkStep.bookmark = mark;
+                    }
+                }
+            }
+            return true;
         }
         if (verb == QLatin1String("bookmark-open")) {
             const QList<QUuid> marks = bookmarks();
             if (marks.isEmpty()) {
                 return false;
             }
-            emit w().explorerPanel()->model()->bookmarkSelected(marks.at(a % marks.size()));
+            m_bookmarkStep.bookmark = marks.at(a % marks.size());
+            m_bookmarkStep.opened = true;
+            emit w().explorerPanel()->model()->bookmarkSelected(m_bookmarkStep.bookmark);
             return true;
         }
         if (verb == QLatin1String("recorder-edit")) {
@@ -643,7 +602,7 @@ protected:
             }
             // Days back from the recorder's today; it records the last seven.
             const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
-            return clickDay(today.addDays(-(a % 9)));
+            return clickCalendarDay(w().timeLinePanel()->calendar()->calendarWidget(), today.addDays(-(a % 9)));
         }
         if (verb == QLatin1String("speed")) {
             QSlider* slider = w().timeLinePanel()->control()->form()->speedSlider;
@@ -718,8 +677,59 @@ protected:
 
     QString liveWord() const { return QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO"); }
 
+    // What a tab shows once it is live again: itself while live, its live state in
+    // playback.
+    static ViewInfo liveStateOf(CamerasView* view)
+    {
+        if (view->isPlaybackMode() && !view->liveState().uuid.isNull()) {
+            return view->liveState();
+        }
+        return view->viewInfo();
+    }
+
+    // A view's grid and its cameras by place, as one text that compares.
+    static QString contentOf(int resolution, QStringList cameras)
+    {
+        cameras.sort();
+        return QStringLiteral("%1x%1 [%2]").arg(resolution).arg(cameras.join(QLatin1Char(' ')));
+    }
+
+    static QString contentOf(const ViewInfo& info)
+    {
+        QStringList cameras;
+        for (const ViewCameraInfo& c : info.cameras) {
+            cameras << QStringLiteral("%1:%2").arg(c.position).arg(
+                QString::fromStdString(boost::uuids::to_string(c.channel.id)));
+        }
+        return contentOf(info.layout.resolution, cameras);
+    }
+
+    // What the stored view row that `where` picks holds, as contentOf says it.
+    static QString storedContent(const QString& where)
+    {
+        const int resolution =
+            TestDatabase::scalar(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"Views\" v JOIN "
+                                                "public.\"ViewLayouts\" l ON l.id = v.\"ViewLayoutId\" WHERE %1")
+                                     .arg(where))
+                .toInt();
+        const QStringList cameras =
+            TestDatabase::scalar(QStringLiteral("SELECT string_agg(c.viewpos || ':' || c.chanuuid, ' ') FROM "
+                                                "public.\"ViewCameras\" c JOIN public.\"Views\" v ON v.id = "
+                                                "c.\"ViewId\" WHERE %1")
+                                     .arg(where))
+                .toString()
+                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return contentOf(resolution, cameras);
+    }
+
+    static QString bookmarkWhere(const QUuid& bookmark)
+    {
+        return QStringLiteral("v.\"Uuid\" = '%1' AND v.\"IsBookmark\"").arg(bookmark.toString());
+    }
+
     // Rule: the stored record of each tab is what LIVE will show (for a tab in
-    // playback, its live state), one stored tab per tab.
+    // playback, its live state), one stored tab per tab; a bookmark stores the live
+    // state of the tab it was saved from, and opening it gives what it stores.
     Finding checkStore()
     {
         QStringList out;
@@ -730,47 +740,21 @@ protected:
                 continue;
             }
             ++tabs;
-            ViewInfo expected = view->viewInfo();
-            if (view->isPlaybackMode() && !view->liveState().uuid.isNull()) {
-                expected = view->liveState();
-            }
-            const QString uuid = view->id().toString();
-            const QString where = QStringLiteral("v.\"Uuid\" = '%1' AND NOT v.\"IsBookmark\"").arg(uuid);
+            const QString where = QStringLiteral("v.\"Uuid\" = '%1' AND NOT v.\"IsBookmark\"").arg(view->id().toString());
             const int rows =
                 TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" v WHERE %1").arg(where)).toInt();
             if (rows != 1) {
                 out << QStringLiteral("tab %1 \"%2\": %3 stored rows").arg(i).arg(view->name()).arg(rows);
                 continue;
             }
-            const int resolution =
-                TestDatabase::scalar(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"Views\" v JOIN "
-                                                    "public.\"ViewLayouts\" l ON l.id = v.\"ViewLayoutId\" WHERE %1")
-                                         .arg(where))
-                    .toInt();
-            QStringList want;
-            for (const ViewCameraInfo& c : expected.cameras) {
-                want << QStringLiteral("%1:%2").arg(c.position).arg(
-                    QString::fromStdString(boost::uuids::to_string(c.channel.id)));
-            }
-            want.sort();
-            QStringList storedCameras =
-                TestDatabase::scalar(QStringLiteral("SELECT string_agg(c.viewpos || ':' || c.chanuuid, ' ') FROM "
-                                                    "public.\"ViewCameras\" c JOIN public.\"Views\" v ON v.id = "
-                                                    "c.\"ViewId\" WHERE %1")
-                                         .arg(where))
-                    .toString()
-                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            storedCameras.sort();
-            const QString stored = storedCameras.join(QLatin1Char(' '));
-            if (stored != want.join(QLatin1Char(' ')) || resolution != expected.layout.resolution) {
-                out << QStringLiteral("tab %1 \"%2\" (%3): stored %4x%4 [%5], live shows %6x%6 [%7]")
+            const QString stored = storedContent(where);
+            const QString live = contentOf(liveStateOf(view));
+            if (stored != live) {
+                out << QStringLiteral("tab %1 \"%2\" (%3): stored %4, live shows %5")
                            .arg(i)
                            .arg(view->name(), view->isPlaybackMode() ? QStringLiteral("playback")
-                                                                      : QStringLiteral("live"))
-                           .arg(resolution)
-                           .arg(stored)
-                           .arg(expected.layout.resolution)
-                           .arg(want.join(QLatin1Char(' ')));
+                                                                      : QStringLiteral("live"),
+                                stored, live);
             }
         }
         const int stored = TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT "
@@ -778,6 +762,25 @@ protected:
                                .toInt();
         if (stored != tabs) {
             out << QStringLiteral("%1 tabs, %2 stored").arg(tabs).arg(stored);
+        }
+        if (m_bookmarkStep.saved) {
+            if (m_bookmarkStep.bookmark.isNull()) {
+                out << QStringLiteral("no bookmark stored");
+            } else {
+                const QString held = storedContent(bookmarkWhere(m_bookmarkStep.bookmark));
+                if (held != m_bookmarkStep.expected) {
+                    out << QStringLiteral("the bookmark stores %1, its tab's live state was %2")
+                               .arg(held, m_bookmarkStep.expected);
+                }
+            }
+        }
+        if (m_bookmarkStep.opened) {
+            const QString held = storedContent(bookmarkWhere(m_bookmarkStep.bookmark));
+            CamerasView* view = current();
+            const QString given = view ? contentOf(liveStateOf(view)) : QStringLiteral("no cameras tab");
+            if (held != given) {
+                out << QStringLiteral("the bookmark stores %1, opening it gives %2").arg(held, given);
+            }
         }
         return out.join(QStringLiteral("; "));
     }
@@ -913,37 +916,17 @@ protected:
         return QString();
     }
 
-    // Rule: the play button says "playing" only while something can play, and a live
-    // tab's spinner turns only while one of its tiles is on its way.
-    Finding checkControls()
-    {
-        CamerasView* view = current();
-        if (!view) {
-            return QString();
-        }
-        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
-        int assigned = 0;
-        int playing = 0;
-        for (int i = 0; i < cells; ++i) {
-            const CameraPanel* t = view->cameraAt(i);
-            if (t && t->isAssigned()) {
-                ++assigned;
-                playing += t->isPlaying() ? 1 : 0;
-            }
-        }
-        if (view->isPlaybackMode() && w().timeLinePanel()->control()->isPlaybackButtonChecked() && !recorderLoggedIn() &&
-            assigned > 0) {
-            return QStringLiteral("the play button shows playing while the tab's recorder is down");
-        }
-        const int index = views()->indexOf(view);
-        if (view->isLiveMode() && assigned > 0 && playing == assigned &&
-            w().tabPanel()->animatedTabs().contains(index)) {
-            return QStringLiteral("tab %1 shows its busy sign with all %2 tiles playing").arg(index).arg(assigned);
-        }
-        return QString();
-    }
+    // Rule: the play button, as the operator sees it, says "playing" only while
+    // something can play.
+    Finding checkControls() { return truth::playButtonBreach(w()); }
 
-    // Rule: a playback tile shows a picture of the cursor's time, or "NO VIDEO".
+    // Rule: each tab's icon is the sign of its kind; the busy spinner turns only on an
+    // export tab whose export runs (not on a live tab whose tiles play again after
+    // their recorder came back).
+    Finding checkSigns() { return truth::tabSignsBreach(w()); }
+
+    // Rule: a playback tile shows a picture of the cursor's time, or "NO VIDEO" (on
+    // black where its channel has no record then).
     Finding checkTime()
     {
         CamerasView* view = current();
@@ -977,6 +960,12 @@ protected:
                            .arg(shown.toString(Qt::ISODate), text, cursor.toString(Qt::ISODate));
             }
         }
+        // Where a tile's channel has no record at the cursor, "NO VIDEO" on black; where
+        // it has one, its picture's own time at the cursor's.
+        const std::string byRecords = playbacktiles::playbackTilesShowTheCursorsTime(w(), 1000 * tolerance);
+        if (!byRecords.empty()) {
+            out << QString::fromStdString(byRecords);
+        }
         return out.join(QStringLiteral("; "));
     }
 
@@ -999,6 +988,9 @@ protected:
         }
         if (name == QLatin1String("time")) {
             return checkTime();
+        }
+        if (name == QLatin1String("signs")) {
+            return checkSigns();
         }
         ADD_FAILURE() << "unknown checker " << name.toStdString();
         return QString();
@@ -1139,6 +1131,16 @@ protected:
     bool m_inClient = true;
     int m_names = 0;
     QStringList m_unexpected;  // dialogs no step expected, for the record
+
+    // What the step just run did with a bookmark, for the store rule to compare.
+    struct BookmarkStep
+    {
+        QUuid bookmark;
+        bool saved = false;      // saved from a tab whose live state was `expected`
+        QString expected;
+        bool opened = false;     // opened into the current tab
+    };
+    BookmarkStep m_bookmarkStep;
 };
 
 }  // namespace walk

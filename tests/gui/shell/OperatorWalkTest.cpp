@@ -11,6 +11,7 @@
 // replay (steps separated by ";").
 
 #include "OperatorWalk.h"
+#include "RecorderRecordDatabase.h"
 
 #include <QProcessEnvironment>
 
@@ -19,7 +20,7 @@ namespace {
 // The rules the CI walks enforce: those that hold on this branch. The others
 // ("store", "orphans", "stream", "panels", "controls") break on walks listed in
 // kOpenWalks below; each joins this list once its mends are in.
-const QStringList kCiCheckers = {QStringLiteral("time")};
+const QStringList kCiCheckers = {QStringLiteral("time"), QStringLiteral("signs")};
 
 using walk::Steps;
 
@@ -36,6 +37,13 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("time"), QStringLiteral("orphans")},
      {"drop 0 0", "add-tab", "drop 1 0", "playback", "day 1", "switch 0", "playback", "seek 30", "switch 1", "speed 3",
       "day 8", "day 0", "seek 200", "pause", "speed 5", "play"}},
+    {"a live tab whose recorder came back shows no busy sign while its tiles play",
+     {QStringLiteral("signs"), QStringLiteral("controls")},
+     {"drop 0 0", "double-click 1", "recorder-kill", "recorder-restart", "add-tab", "drop 2 0", "switch 0"}},
+    {"a bookmark saved in playback keeps the tab's live state, and opening it gives that state",
+     {QStringLiteral("store"), QStringLiteral("signs")},
+     {"layout 2", "double-click 0", "double-click 1", "playback", "layout 1", "bookmark-save 0", "live", "clear 0",
+      "bookmark-open 0", "playback", "bookmark-open 0"}},
 };
 
 // Walks that break a rule on this branch: their mends are made elsewhere; each
@@ -117,8 +125,9 @@ TEST_F(OperatorWalkTest, DISABLED_OpenWalksKeepTheRules)
     }
 }
 
-// The checkers themselves: each one sees a breach made on purpose, so that a
-// checker that can never fail does not pass for a rule that holds.
+// The checkers themselves: each one sees a breach made on purpose through the real
+// window, in a world where its rule held a moment before, so that a checker that can
+// never fail does not pass for a rule that holds. Every rule has a case.
 TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
 {
     ASSERT_TRUE(beginWorld());
@@ -126,23 +135,123 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
     for (const QString& name : allCheckers()) {
         EXPECT_EQ(QString(), settledCheck(name, 20000)) << name.toStdString();
     }
+    QDateTime inGap;
+    const auto firstTile = [&](int tab) -> CameraPanel* {
+        CamerasView* view = camerasView(views(), tab);
+        return view ? view->cameraAt(0) : nullptr;
+    };
     const struct
     {
         const char* checker;
+        const char* what;
+        Steps steps;
+        std::function<bool()> ready;  // the world has come to the state the breach needs
         std::function<void()> breach;
     } cases[] = {
-        {"store", [&] { TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\"")); }},
-        {"orphans",
+        {"store", "a tab's camera rows gone", {"drop 0 0"}, {},
+         [&] { TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\"")); }},
+        {"store", "a bookmark just saved holds other cameras than its tab", {"drop 0 0", "bookmark-save 0"}, {},
+         [&] {
+             TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\" c USING public.\"Views\" v "
+                                              "WHERE v.id = c.\"ViewId\" AND v.\"IsBookmark\""));
+         }},
+        {"store", "a bookmark just opened holds other cameras than it gave",
+         {"drop 0 0", "bookmark-save 0", "clear 0", "bookmark-open 0"}, {},
+         [&] {
+             TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\" c USING public.\"Views\" v "
+                                              "WHERE v.id = c.\"ViewId\" AND v.\"IsBookmark\""));
+         }},
+        {"orphans", "a camera row of no view", {"drop 0 0"}, {},
          [&] {
              TestDatabase::run(QStringLiteral("INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, "
                                               "endpoint) VALUES (-7, 0, 'x', 'y')"));
          }},
-        {"panels", [&] { w().leftPanel()->ptzPanel()->setVisible(!w().leftPanel()->ptzPanel()->isVisibleTo(w().leftPanel())); }},
+        {"panels", "the PTZ panel turned against the decision", {"drop 0 0"}, {},
+         [&] { w().leftPanel()->ptzPanel()->setVisible(!w().leftPanel()->ptzPanel()->isVisibleTo(w().leftPanel())); }},
+        {"stream", "a hidden tab's tile streaming", {"drop 0 0", "add-tab", "drop 1 0"},
+         [&] { return firstTile(1) && firstTile(1)->isPlaying() && firstTile(0) && firstTile(0)->hasConnection(); },
+         [&] {
+             CameraPanel* hidden = firstTile(0);
+             hidden->connection()->play(false, hidden->streamType(), 1);
+         }},
+        {"controls", "the play button showing playing with the recorder down", {"drop 0 0", "playback", "recorder-kill"},
+         [&] { return !recorderLoggedIn(); },
+         [&] {
+             QPushButton* play = w().timeLinePanel()->control()->form()->playButton;
+             const bool blocked = play->blockSignals(true);
+             play->setChecked(true);
+             play->blockSignals(blocked);
+         }},
+        {"time", "a playback tile stamped a day before the cursor", {"drop 0 0", "playback"},
+         [&] {
+             CameraPanel* t = firstTile(0);
+             return w().timeLinePanel()->currentPlaybackTime().isValid() && t && t->isPlayback() &&
+                    t->isShowingVideo() && t->existingIndicatorPanel() &&
+                    t->existingIndicatorPanel()->shownDateTime().isValid();
+         },
+         [&] {
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
+         }},
+        {"time", "a playback tile stamped with the cursor's time in a gap of its records", {"drop 0 0", "playback"},
+         [&] {
+             // Half an hour into an hour yesterday that channel 0 did not record.
+             if (!inGap.isValid()) {
+                 const QDate day = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date().addDays(-1);
+                 const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+                 int hour = 0;
+                 while (hour < 23 && !recsim::RecorderRecordDatabase::IsGap(0, dayStart + hour * 3600)) {
+                     ++hour;
+                 }
+                 TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+                 if (!w().timeLinePanel()->calendar()->hasRecords(day) ||
+                     !clickCalendarDay(w().timeLinePanel()->calendar()->calendarWidget(), day) ||
+                     !waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000)) {
+                     return false;
+                 }
+                 inGap = QDateTime(day, QTime(hour, 30), Qt::UTC);
+                 w().timeLinePanel()->view()->setPlaybackPosition(inGap, QStringLiteral("walk"));
+             }
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
+                    !w().timeLinePanel()->view()->timelineScene()->lineHasRecordAt(t->channel().GetFullId(), cursor) &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() == liveWord();
+         },
+         [&] {
+             firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
+         }},
+        {"signs", "a live tab's busy spinner with its tiles playing", {"drop 0 0"},
+         [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
+         [&] { w().tabPanel()->runAnimation(0, true); }},
     };
+    std::set<QString> covered;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.checker);
+        SCOPED_TRACE(std::string(c.checker) + ": " + c.what);
+        const QString name = QLatin1String(c.checker);
+        covered.insert(name);
+        ASSERT_TRUE(beginWorld());
+        for (const QString& step : c.steps) {
+            ASSERT_TRUE(runStep(step)) << step.toStdString();
+            waitFor([&] { return tilesAtRest(); }, 10000);
+        }
+        if (c.ready) {
+            ASSERT_TRUE(waitFor(c.ready, 30000));
+        }
+        EXPECT_EQ(QString(), settledCheck(name, 30000)) << "the rule holds before the breach";
         c.breach();
-        EXPECT_NE(QString(), check(QLatin1String(c.checker)));
+        // A breach the window mends again at once is seen before any event runs.
+        walk::Finding seen;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                seen = check(name);
+                return !seen.isEmpty();
+            },
+            30000));
+        std::cout << c.checker << " sees " << c.what << ": " << seen.toStdString() << std::endl;
+    }
+    for (const QString& name : allCheckers()) {
+        EXPECT_TRUE(covered.count(name)) << "no breach made for rule " << name.toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 // them, put into tiles; a tile's context menu and the timeline's calendar driven as
 // by hand.
 
+#include "CalendarClick.h"
 #include "CalendarPanel.h"
 #include "CalendarWidgetEx.h"
 #include "CameraMenu.h"
@@ -19,10 +20,8 @@
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
 
-#include <QAbstractItemModel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -42,31 +41,6 @@ inline void withTileMenu(CameraPanel* tile, const std::function<void(CameraMenu&
     });
     tile->showContextMenu(QPoint(10, 10));
     QCoreApplication::processEvents();
-}
-
-// Clicks the calendar grid's cell of `date`, which the grid must show.
-inline void clickCalendarDay(CalendarWidgetEx* grid, const QDate& date)
-{
-    auto* table = grid->findChild<QTableView*>();
-    ASSERT_NE(nullptr, table);
-    QAbstractItemModel* model = table->model();
-    // The cells run week by week below the weekday names; the first "1" is the shown
-    // month's first day.
-    int first = -1;
-    for (int row = 1; row < model->rowCount() && first < 0; ++row) {
-        for (int column = 0; column < model->columnCount() && first < 0; ++column) {
-            if (model->index(row, column).data().toInt() == 1) {
-                first = row * model->columnCount() + column;
-            }
-        }
-    }
-    ASSERT_GE(first, 0);
-    const int cell = first + date.day() - 1;
-    const QModelIndex index = model->index(cell / model->columnCount(), cell % model->columnCount());
-    ASSERT_EQ(date.day(), index.data().toInt());
-    const QRect rect = table->visualRect(index);
-    ASSERT_FALSE(rect.isEmpty());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
 class TileHostTest : public WindowTest
@@ -92,7 +66,7 @@ protected:
             grid->setCurrentPage(day.year(), day.month());
         }
         ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(day); }, 30000)) << day.toString().toStdString();
-        ASSERT_NO_FATAL_FAILURE(clickCalendarDay(grid, day));
+        ASSERT_TRUE(clickCalendarDay(grid, day)) << day.toString().toStdString();
         ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
             << day.toString().toStdString();
     }

@@ -174,16 +174,14 @@ protected:
         }
     }
 
-    // Once the client knows all `count` channels of the stored recorder, active, and
-    // the recorder's rights, they are stored with every right; `channels` gets them in
-    // channel order.
-    void storeKnownChannels(int count, StoredRecorder& stored, std::vector<ChannelInfo>& channels,
-                            int timeoutMs = 20000)
+    // Once the client knows all `count` channels of the recorder at `endpoint`, active,
+    // and the recorder's rights: true, and `channels` gets them in channel order.
+    bool waitForKnownChannels(const std::string& endpoint, int count, std::vector<ChannelInfo>& channels,
+                              int timeoutMs = 20000)
     {
-        const std::string endpoint = stored.device.endpoint().toStdString();
         std::map<boost::uuids::uuid, DeviceInfo> devices;
         std::map<boost::uuids::uuid, ChannelInfo> known;
-        EXPECT_TRUE(waitFor(
+        const bool came = waitFor(
             [&] {
                 const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint, "test");
                 known.clear();
@@ -197,10 +195,27 @@ protected:
                 // A channel not yet reported active is refused by every live tile.
                 return active && QuorelApplication::client()->GetUserRights(endpoint).playbackRight;
             },
-            timeoutMs));
+            timeoutMs);
         channels.resize(count);
         for (const auto& entry : known) {
-            channels[entry.second.chan.index()] = entry.second;
+            const int index = static_cast<int>(entry.second.chan.index());
+            if (index >= 0 && index < count) {
+                channels[index] = entry.second;
+            }
+        }
+        return came;
+    }
+
+    // Once the client knows all `count` channels of the stored recorder, active, and
+    // the recorder's rights, they are stored with every right; `channels` gets them in
+    // channel order. False (with the failure said) when they do not come.
+    bool storeKnownChannels(int count, StoredRecorder& stored, std::vector<ChannelInfo>& channels,
+                            int timeoutMs = 20000)
+    {
+        const bool came = waitForKnownChannels(stored.device.endpoint().toStdString(), count, channels, timeoutMs);
+        EXPECT_TRUE(came) << "the recorder's channels do not come";
+        if (!came) {
+            return false;
         }
         for (int i = 0; i < count; ++i) {
             ChannelRecord record;
@@ -212,6 +227,7 @@ protected:
             stored.channelIds.push_back(id);
         }
         m_controller->userSession()->updateUserDevices(false);
+        return true;
     }
 
     TestLog m_log;

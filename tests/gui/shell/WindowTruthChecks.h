@@ -8,14 +8,17 @@
 //                      whose recorder is configured, by the user's right and the
 //                      setting "vs_show_ptz_panel", the fisheye panel for a fisheye
 //                      channel, the PTZ panel for any other;
-//   controlsBreach     the controls agree with what plays: a tab's icon is the sign
-//                      of its kind unless an export runs in it; a tile's quick-replay
-//                      button is checked exactly while the tile plays back; every
-//                      shown tile with a camera shows its status text (its time,
-//                      "NO VIDEO" or the busy sign), its camera's name and its
-//                      recorder's, as the settings ask, whatever its size; the
-//                      timeline's play button shows playing on a playback tab only
-//                      while a recorder of the tab's cameras is logged in.
+//   playButtonBreach   the timeline's play button, as shown, says playing on a
+//                      playback tab only while a recorder of the tab's cameras is
+//                      logged in;
+//   tabSignsBreach     each tab's icon is the sign of its kind unless an export runs
+//                      in it;
+//   controlsBreach     the controls agree with what plays: both of the above, and a
+//                      tile's quick-replay button is checked exactly while the tile
+//                      plays back; every shown tile with a camera shows its status
+//                      text (its time, "NO VIDEO" or the busy sign), its camera's
+//                      name and its recorder's, as the settings ask, whatever its
+//                      size.
 
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
@@ -85,11 +88,11 @@ inline QImage iconPicture(const QIcon& icon)
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-inline QString controlsBreach(MainWindow& w, const UserSession& session)
+// The timeline's play button, as the operator sees it, shows playing on a playback
+// tab only while a recorder of the tab's cameras is logged in.
+inline QString playButtonBreach(MainWindow& w)
 {
     CentralPanel* views = w.centralPanel();
-    TabPanel* tabs = w.tabPanel();
-    QStringList wrong;
     const ViewRole role = views->currentViewRole();
     const QPushButton* play = w.timeLinePanel()->findChild<QPushButton*>(QStringLiteral("playButton"));
     const CamerasView* shown = views->currentCamerasView();
@@ -101,8 +104,45 @@ inline QString controlsBreach(MainWindow& w, const UserSession& session)
             canPlay = canPlay || (proxy && proxy->GetServerInfo().IsLoggedIn());
         }
         if (!canPlay) {
-            wrong << QStringLiteral("play shows playing while no recorder of the tab is logged in");
+            return QStringLiteral("play shows playing while no recorder of the tab is logged in");
         }
+    }
+    return QString();
+}
+
+// Each tab's icon is the sign of its kind; the busy spinner turns only on an export
+// tab whose export runs.
+inline QString tabSignsBreach(MainWindow& w)
+{
+    CentralPanel* views = w.centralPanel();
+    TabPanel* tabs = w.tabPanel();
+    QStringList wrong;
+    for (int i = 0; i < tabs->tabBar()->count() && i < views->count(); ++i) {
+        const auto* exportView = qobject_cast<const ExportView*>(views->widget(i));
+        const bool exporting = exportView && exportView->isExportRunning();
+        if (tabs->animatedTabs().contains(i)) {
+            if (!exporting) {
+                wrong << QStringLiteral("tab %1 animated with no export running").arg(i);
+            }
+            continue;
+        }
+        const int role = views->isAlarmView(i) ? VIEW_ROLE_ALARM : views->viewRole(i);
+        const QIcon sign(skinPath + QStringLiteral("icons/tabpanel/") + TabPanel::viewRoleIconName(role) +
+                         QStringLiteral("_view.png"));
+        if (iconPicture(sign) != iconPicture(tabs->tabBar()->tabIcon(i))) {
+            wrong << QStringLiteral("tab %1 does not show the sign of its kind (role %2)").arg(i).arg(role);
+        }
+    }
+    return wrong.join(QStringLiteral("; "));
+}
+
+inline QString controlsBreach(MainWindow& w, const UserSession& session)
+{
+    CentralPanel* views = w.centralPanel();
+    QStringList wrong;
+    const QString play = playButtonBreach(w);
+    if (!play.isEmpty()) {
+        wrong << play;
     }
     if (const CamerasView* view = views->currentCamerasView()) {
         const auto on = [&](const char* name) { return session.setting(QLatin1String(name)).toBool(); };
@@ -131,21 +171,9 @@ inline QString controlsBreach(MainWindow& w, const UserSession& session)
             }
         }
     }
-    for (int i = 0; i < tabs->tabBar()->count() && i < views->count(); ++i) {
-        const auto* exportView = qobject_cast<const ExportView*>(views->widget(i));
-        const bool exporting = exportView && exportView->isExportRunning();
-        if (tabs->animatedTabs().contains(i)) {
-            if (!exporting) {
-                wrong << QStringLiteral("tab %1 animated with no export running").arg(i);
-            }
-            continue;
-        }
-        const int role = views->isAlarmView(i) ? VIEW_ROLE_ALARM : views->viewRole(i);
-        const QIcon sign(skinPath + QStringLiteral("icons/tabpanel/") + TabPanel::viewRoleIconName(role) +
-                         QStringLiteral("_view.png"));
-        if (iconPicture(sign) != iconPicture(tabs->tabBar()->tabIcon(i))) {
-            wrong << QStringLiteral("tab %1 does not show the sign of its kind (role %2)").arg(i).arg(role);
-        }
+    const QString signs = tabSignsBreach(w);
+    if (!signs.isEmpty()) {
+        wrong << signs;
     }
     return wrong.join(QStringLiteral("; "));
 }
