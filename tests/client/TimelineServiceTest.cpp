@@ -225,6 +225,63 @@ TEST_F(TimelineServiceTest, QueueRulesAndADaySwitchWhileADayIsLoading)
     EXPECT_EQ(service->CurrentDay(), day2);
 }
 
+// The operator goes to another day and back while the first loads: the day asked for
+// last is the one loaded, and the one left in between is not.
+TEST_F(TimelineServiceTest, ADayLeftAndChosenAgainWhileItLoadsIsTheDayLoaded)
+{
+    const ChannelFullId a = client->Channel(0, 0);
+    const ChannelFullId b = client->Channel(0, 1);
+    const QDateTime day1 = DayOf(first, 1);
+    const QDateTime day2 = DayOf(first, 0);
+    client->Open(false);
+    service->AddRecordsRequestToQueue({a}, day1, "test");
+    ASSERT_TRUE(client->WaitUntilHeld());
+    service->AddRecordsRequestToQueue({a, b}, day2, "test");
+    service->AddRecordsRequestToQueue({a, b}, day1, "test");
+    client->Open(true);
+
+    ASSERT_TRUE(emitted.WaitForDays(3));
+    ASSERT_TRUE(Eventually([&] { return !service->IsBusy() && service->QueuedRequests() == 0; }));
+    std::lock_guard<std::mutex> lock(emitted.mutex);
+    ASSERT_EQ(emitted.days.size(), 3u);
+    for (const auto& day : emitted.days) {
+        EXPECT_EQ(day.day, day1);
+    }
+    EXPECT_EQ(emitted.days[1].channel, a);
+    EXPECT_EQ(emitted.days[2].channel, b);
+    EXPECT_EQ(service->CurrentDay(), day1);
+}
+
+// A tab's change takes channels off the timeline while their records are asked for:
+// the recorders are no longer asked for them, neither in the pass under way nor from
+// the queue; a channel asked for after the change is answered as asked.
+TEST_F(TimelineServiceTest, ChannelsThatLeftTheTimelineAreNoLongerAskedFor)
+{
+    const ChannelFullId a = client->Channel(0, 0);
+    const ChannelFullId b = client->Channel(0, 1);
+    const ChannelFullId c = client->Channel(1, 0);
+    const QDateTime day = DayOf(first, 1);
+    service->SetChannels({a, b, c});
+    client->Open(false);
+    service->AddRecordsRequestToQueue({a, b}, day, "test");
+    ASSERT_TRUE(client->WaitUntilHeld());
+    service->AddRecordsRequestToQueue({a, b, c}, day, "test");
+    ASSERT_EQ(service->QueuedRequests(), 1u);
+    service->SetChannels({a});
+    client->Open(true);
+    ASSERT_TRUE(emitted.WaitForDays(2));
+    ASSERT_TRUE(Eventually([&] { return !service->IsBusy() && service->QueuedRequests() == 0; }));
+    service->AddRecordsRequestToQueue({b}, day, "test");
+    ASSERT_TRUE(emitted.WaitForDays(3));
+    ASSERT_TRUE(Eventually([&] { return !service->IsBusy() && service->QueuedRequests() == 0; }));
+    std::lock_guard<std::mutex> lock(emitted.mutex);
+    std::vector<ChannelFullId> answered;
+    for (const auto& entry : emitted.days) {
+        answered.push_back(entry.channel);
+    }
+    EXPECT_EQ(answered, (std::vector<ChannelFullId>{a, a, b}));
+}
+
 TEST_F(TimelineServiceTest, LoggedChannelsOfTheTimelineAreFetchedForTheDayShown)
 {
     const ChannelFullId a = client->Channel(0, 0);
