@@ -581,6 +581,61 @@ TEST_F(PlaybackManagerTest, NoDataHoldsUntilAPictureComesAndCountsOnceThePlayerH
     source->RemoveSink(RsWindow(0x5301), "test");
 }
 
+// A recorder slow to say that a record play has run out: its "no data" comes once a
+// seek has started another record play in its place, after that one's pictures. It is
+// not the new play's: that one has not run out, and plays on.
+TEST_F(PlaybackManagerTest, ALateNoDataOfTheRecordPlayASeekLeftDoesNotMarkTheNewOne)
+{
+    LogCapture log;
+    recsim::Faults faults;
+    faults.lateRecordPlayNoData = true;
+    sim.SetFaults(faults);
+    // The players' clock stands: they show their first picture, hold the rest and ask
+    // for no more, so that no picture comes after the late word to clear a wrong mark.
+    struct StandingPlayerClock {
+        StandingPlayerClock() { rsplay::UseManualClock(true); }
+        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+    } standingClock;
+    const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now()) - 86400;
+    const int channel = recsim::RecorderRecordDatabase::IsGap(0, dayStart + 23 * 3600) ? 1 : 0;
+    auto source = MakeSource(channel);
+    source->AddSink(RsWindow(0x5302), nullptr, nullptr, "test");
+
+    // The day's last second: the recorder sends its pictures, has no more, and keeps
+    // that back.
+    ASSERT_TRUE(Request(1, (dayStart + 86399) * 1000, 1.0));
+    ASSERT_TRUE(Eventually([&] { return sim.LateNoDataHeld() == 1; }));
+    EXPECT_FALSE(source->HasRunOut());
+
+    // A seek to a recorded hour starts a new record play; every picture it asked for
+    // has come, and its player, the clock standing, asks for no more.
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    const uint64_t before = source->GetReceivedPacketCount();
+    ASSERT_TRUE(Request(2, t0, 1.0));
+    const uint64_t burst = recsim::Config().playBurstFrames;
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<recsim::StreamEntry> plays = PlaysAtRecorder(channel);
+        rsplay::PlayerState state;
+        return !plays.empty() && plays.back().beginSecond == t0 / 1000 && plays.back().open &&
+               source->GetReceivedPacketCount() - before == burst * (1 + plays.back().dataRequests) &&
+               rsplay::GetPlayerState(source->GetPlayer(), state) && state.settled && state.queued > 0;
+    })) << source->GetReceivedPacketCount() - before << " pictures";
+
+    // Now the old play's "no data" comes, and after it a word the log shows once taken.
+    sim.SetFaults(recsim::Faults());
+    ASSERT_TRUE(Eventually([&] { return sim.LateNoDataSent() == 1; }));
+    sim.SendRecordPlayCode(channel, RSNetMsgRecordPlayHDDFormat);
+    ASSERT_GE(log.WaitFind("RSNetMsgRecordPlayHDDFormat"), 0);
+    EXPECT_FALSE(source->HasRunOut());
+
+    // Played on, it shows later pictures and has still not run out.
+    const uint64_t received = source->GetReceivedPacketCount();
+    rsplay::UseManualClock(false);
+    EXPECT_TRUE(Eventually([&] { return source->GetReceivedPacketCount() > received + burst; }));
+    EXPECT_FALSE(source->HasRunOut());
+    source->RemoveSink(RsWindow(0x5302), "test");
+}
+
 TEST_F(PlaybackManagerTest, RecordPlayCodesFromTheRecorderSetTheFlagsAndARestartClearsThem)
 {
     auto source = MakeSource(0);
