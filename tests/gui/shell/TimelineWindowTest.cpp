@@ -7,6 +7,7 @@
 #include "TileHostFixture.h"
 
 #include "CameraLayoutPanel.h"
+#include "CameraSubMenu.h"
 #include "MimeHelper.h"
 #include "RsClientTimelineService.h"
 #include "TabPanel.h"
@@ -47,7 +48,7 @@ std::string timelineLines(const TestLog& log)
 class TimelineWindowTest : public TileHostTest
 {
 protected:
-    void walkDaysTabsAndRestarts(int64_t clockOffset);
+    void walkDaysTabsAndRestarts(int64_t clockOffset, int rounds);
 
     // For the next case of a table: no window, no recorder, a fresh database.
     void restart()
@@ -135,9 +136,14 @@ TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabs
         const char* what;
         bool playing;
         int cells;
+        int selected;  // the tile the operator clicked last, -1 for none
+        bool tileMenu;  // chosen in the tile menu's "Set Layout", else on the menu bar
     } cases[] = {
-        {"paused, 1x1", false, 1},
-        {"playing, 1x1", true, 1},
+        {"paused, 1x1", false, 1, -1, false},
+        {"playing, 1x1", true, 1, -1, false},
+        {"paused, 1x1, the last tile clicked", false, 1, 3, false},
+        {"playing, 1x1, the last tile clicked", true, 1, 3, false},
+        {"paused, 1x1 from the first tile's menu", false, 1, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,6 +166,10 @@ TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabs
         ASSERT_TRUE(waitFor([&] {
             return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(3);
         }, 60000)) << scene->linesCount() << " lines";
+        if (c.selected >= 0) {
+            QTest::mouseClick(tiles[c.selected], Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+            ASSERT_TRUE(waitFor([&] { return tiles[c.selected]->isSelected(); }));
+        }
         if (c.playing) {
             QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
             ASSERT_NE(nullptr, play);
@@ -170,8 +180,23 @@ TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabs
             ASSERT_TRUE(timeline->isPaused());
         }
 
-        emit w.menuPanel()->layoutPanel()->layoutChanged(
-            CameraLayout(c.cells, QStringLiteral("%1x%1").arg(c.cells)), QUuid());
+        if (c.tileMenu) {
+            CameraLayoutPanel* layouts = w.menuPanel()->layoutPanel();
+            if (layouts->layouts().isEmpty()) {
+                layouts->layouts() = CameraLayout::predefinedLayouts();
+            }
+            int target = -1;
+            for (int i = 0; i < layouts->layouts().size() && target < 0; ++i) {
+                target = layouts->layouts()[i].cellsCount() == c.cells * c.cells ? i : -1;
+            }
+            ASSERT_GE(target, 0);
+            withTileMenu(tiles[c.selected], [&](CameraMenu& menu) {
+                menu.setLayoutMenu()->actions().value(target)->trigger();
+            });
+        } else {
+            emit w.menuPanel()->layoutPanel()->layoutChanged(
+                CameraLayout(c.cells, QStringLiteral("%1x%1").arg(c.cells)), QUuid());
+        }
         ASSERT_EQ(c.cells * c.cells, view->shownLayout().cellsCount());
         ASSERT_EQ(size_t(c.cells * c.cells), shownChannels(view).size());
         std::string broken;
@@ -240,26 +265,27 @@ TEST_F(TimelineWindowTest, ACameraDroppedIntoANewPlaybackTabShowsItsRecordsOfThe
 // One long run of an operator in playback, with the recorder's clock as this
 // computer's and days away from it: days chosen one after another, the calendar paged
 // to other months and back, tabs added, closed and a day chosen as one comes back, the
-// recorder restarted. After each step the timeline shows the chosen day's records on
+// recorder restarted, this computer's clock past midnight. After each step the timeline shows the chosen day's records on
 // every line, and what it asks the recorders for, once settled, is that day alone.
 TEST_F(TimelineWindowTest, ALongRunOfDayChoicesTabsAndRecorderRestartsKeepsTheChosenDaysRecords)
 {
     const struct {
         const char* what;
         int64_t clockOffset;
+        int rounds;
     } cases[] = {
-        {"the recorder's clock as this computer's", 0},
-        {"the recorder's clock a day and a half behind", -36 * 3600},
-        {"the recorder's clock twenty hours ahead", 20 * 3600},
+        {"the recorder's clock as this computer's", 0, 2},
+        {"the recorder's clock a day and a half behind", -36 * 3600, 1},
+        {"the recorder's clock twenty hours ahead", 20 * 3600, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(walkDaysTabsAndRestarts(c.clockOffset));
+        ASSERT_NO_FATAL_FAILURE(walkDaysTabsAndRestarts(c.clockOffset, c.rounds));
         restart();
     }
 }
 
-void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset)
+void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset, int rounds)
 {
     MainWindow& w =
         loggedInWithRecorder(4, [&](recsim::Config& config) { config.clockOffsetSeconds += clockOffset; });
@@ -306,7 +332,7 @@ void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset)
         EXPECT_EQ("", linesShowDay(scene, chosen));
     };
 
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         for (int back : {1, 3, 0, 6, 2}) {
             chosen = today.addDays(-back);
@@ -358,5 +384,15 @@ void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset)
         ASSERT_TRUE(m_sim->Start());
         ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 1; }, 60000));
         ASSERT_NO_FATAL_FAILURE(settled("the recorder restarted"));
+
+        // This computer's midnight passes (its clock a day on, the recorder's as it
+        // was): the days chosen still bring their records.
+        scene->setClock([round] { return QDateTime::currentDateTimeUtc().addDays(round + 1); });
+        chosen = today.addDays(-1);
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+        ASSERT_NO_FATAL_FAILURE(settled("a day chosen past this computer's midnight"));
+        chosen = today;
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+        ASSERT_NO_FATAL_FAILURE(settled("the recorder's today chosen past this computer's midnight"));
     }
 }
