@@ -103,6 +103,27 @@ protected:
         return out.str();
     }
 
+    // The current tab made a 2x2 of the recorder's four channels, playing, then turned
+    // to playback with the menu bar's PLAYBACK; its tiles in order.
+    std::vector<CameraPanel*> fourTilesInPlayback(MainWindow& w)
+    {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        EXPECT_NE(nullptr, view);
+        std::vector<CameraPanel*> tiles;
+        if (!view) {
+            return tiles;
+        }
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        for (int i = 0; i < 4; ++i) {
+            tiles.push_back(assign(view, i, i));
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->isPlaying(); });
+        }, 30000));
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        return tiles;
+    }
+
     static std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
     {
         return std::unique_ptr<QMimeData>(createChannelMimeData(channel, 0));
@@ -148,18 +169,9 @@ TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindow& w = loggedInWithRecorder(4);
-        CentralPanel* views = w.centralPanel();
-        CamerasView* view = views->currentCamerasView();
-        ASSERT_NE(nullptr, view);
-        views->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-        std::vector<CameraPanel*> tiles;
-        for (int i = 0; i < 4; ++i) {
-            tiles.push_back(assign(view, i, i));
-        }
-        ASSERT_TRUE(waitFor([&] {
-            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->isPlaying(); });
-        }, 30000));
-        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
+        ASSERT_EQ(4u, tiles.size());
         TimeLinePanel* panel = w.timeLinePanel();
         TimelineView* timeline = panel->view();
         TimelineScene* scene = timeline->timelineScene();
@@ -227,12 +239,7 @@ TEST_F(TimelineWindowTest, ACameraDroppedIntoANewPlaybackTabShowsItsRecordsOfThe
         MainWindow& w = loggedInWithRecorder(4);
         CentralPanel* views = w.centralPanel();
         CamerasView* first = views->currentCamerasView();
-        ASSERT_NE(nullptr, first);
-        views->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), first->id());
-        for (int i = 0; i < 4; ++i) {
-            assign(first, i, i);
-        }
-        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_EQ(4u, fourTilesInPlayback(w).size());
         TimeLinePanel* panel = w.timeLinePanel();
         TimelineScene* scene = panel->view()->timelineScene();
         ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 4; }, 30000));
@@ -291,12 +298,7 @@ void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset, int rounds
         loggedInWithRecorder(4, [&](recsim::Config& config) { config.clockOffsetSeconds += clockOffset; });
     CentralPanel* views = w.centralPanel();
     CamerasView* first = views->currentCamerasView();
-    ASSERT_NE(nullptr, first);
-    views->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), first->id());
-    for (int i = 0; i < 4; ++i) {
-        assign(first, i, i);
-    }
-    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_EQ(4u, fourTilesInPlayback(w).size());
     TimeLinePanel* panel = w.timeLinePanel();
     TimelineScene* scene = panel->view()->timelineScene();
     CalendarWidgetEx* grid = panel->calendar()->calendarWidget();
