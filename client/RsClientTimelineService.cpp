@@ -109,6 +109,10 @@ void RsClientTimelineService::AddRecordsRequestToQueue(std::vector<ChannelFullId
         m_currentDay = day;
         m_queue.clear();
         m_pending.reset();
+    } else if (m_pending) {
+        // Back to the day being loaded before the other one's turn came: that other
+        // day is no longer shown, and loading it would drop this day's requests.
+        m_pending.reset();
     }
     if (!IsQueuedLocked(request)) {
         m_queue.push_back(std::move(request));
@@ -148,8 +152,16 @@ void RsClientTimelineService::RecordsPass()
         request = std::move(m_queue.front());
         m_queue.pop_front();
     }
+    uint64_t generation = 0;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_channelMutex);
+        generation = m_channelsGeneration;
+    }
     if (request.day.isValid()) {
         for (const ChannelFullId& channel : request.channels) {
+            if (LeftTheTimeline(channel, generation)) {
+                continue;
+            }
             RecordsList records;
             if (m_client) {
                 m_client->QueryDayRecords(channel, request.day, records);
@@ -171,10 +183,40 @@ void RsClientTimelineService::RecordsPass()
 void RsClientTimelineService::SetChannels(std::vector<ChannelFullId> channels)
 {
     {
+        // Channels that left the timeline are no longer asked for: their answers
+        // would find no line, and a tab's change would leave the recorders to
+        // answer for the tab before it.
+        boost::mutex::scoped_lock queueLock(m_queueMutex);
+        const auto prune = [&channels](TimelineRequest& request) {
+            request.channels.erase(std::remove_if(request.channels.begin(), request.channels.end(),
+                                                  [&channels](const ChannelFullId& channel) {
+                                                      return std::find(channels.begin(), channels.end(), channel) ==
+                                                             channels.end();
+                                                  }),
+                                   request.channels.end());
+        };
+        for (TimelineRequest& request : m_queue) {
+            prune(request);
+        }
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                     [](const TimelineRequest& request) { return request.channels.empty(); }),
+                      m_queue.end());
+        if (m_pending) {
+            prune(*m_pending);
+        }
         boost::recursive_mutex::scoped_lock lock(m_channelMutex);
         m_channels = std::move(channels);
+        ++m_channelsGeneration;
     }
     WakeCalendar();
+}
+
+bool RsClientTimelineService::LeftTheTimeline(const ChannelFullId& channel, uint64_t generation)
+{
+    boost::recursive_mutex::scoped_lock lock(m_channelMutex);
+    // Asked for after the last change of the timeline's channels: answered as asked.
+    return generation != m_channelsGeneration &&
+           std::find(m_channels.begin(), m_channels.end(), channel) == m_channels.end();
 }
 
 void RsClientTimelineService::OnLoggedChannels(ChannelFullIdList loggedChannels)

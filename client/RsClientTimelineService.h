@@ -85,6 +85,9 @@ private:
     void WakeCalendar();
     // Under the queue lock: a queued request of the day already holds every channel.
     bool IsQueuedLocked(const TimelineRequest& request) const;
+    // Whether the channel has left the timeline's channels since the records pass
+    // that read `generation` began.
+    bool LeftTheTimeline(const ChannelFullId& channel, uint64_t generation);
 
     const boost::shared_ptr<RsClientInterface> m_client;
 
@@ -99,6 +102,8 @@ private:
 
     boost::recursive_mutex m_channelMutex;
     std::vector<ChannelFullId> m_channels;
+    // Counts the changes of m_channels.
+    uint64_t m_channelsGeneration = 0;
 
     boost::mutex m_calendarMutex;
     boost::condition_variable m_calendarCondition;

@@ -726,6 +726,7 @@ void RecorderSimClient::SendLoop()
                     wake = std::min(wake, live.due);
                 }
                 const int64_t recorderNow = m_sim.Now();
+                const bool lateNoData = m_sim.GetFaults().lateRecordPlayNoData;
                 for (auto& entry : m_plays) {
                     Play& play = entry.second;
                     const StreamSettings& s = config.channels[play.channel].streams[play.stream];
@@ -737,7 +738,12 @@ void RecorderSimClient::SendLoop()
                             play.inSpan = false;
                             Seek(play, recorderNow);
                             if (play.finished) {
-                                noData.push_back(entry.first);
+                                if (lateNoData) {
+                                    m_heldNoData.push_back(entry.first);
+                                    m_sim.CountHeldNoData();
+                                } else {
+                                    noData.push_back(entry.first);
+                                }
                                 break;
                             }
                         }
@@ -753,6 +759,13 @@ void RecorderSimClient::SendLoop()
                         --play.credit;
                     }
                     busy = busy || (play.credit > 0 && !play.finished);
+                }
+                // Held "no data" goes as the fault ends, after this round's pictures.
+                const bool released = !lateNoData;
+                if (released && !m_heldNoData.empty()) {
+                    m_sim.CountLateNoData(m_heldNoData.size());
+                    noData.insert(noData.end(), m_heldNoData.begin(), m_heldNoData.end());
+                    m_heldNoData.clear();
                 }
                 firstDownload = out.size();
                 for (auto it = m_downloads.begin(); it != m_downloads.end();) {

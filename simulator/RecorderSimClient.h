@@ -106,6 +106,8 @@ private:
     bool m_changed = false;  // a stream, play or download was added or given more credit
     std::map<uint32_t, Live> m_live;
     std::map<uint32_t, Play> m_plays;
+    // Record plays whose "no data" is held back (the late-no-data fault).
+    std::vector<uint32_t> m_heldNoData;
     std::map<uint32_t, Download> m_downloads;
     std::thread m_reader;
     std::thread m_sender;

@@ -125,6 +125,10 @@ struct Faults {
     // The login and the parameter queries are answered this late, as over a slow
     // link far away (0 = at once).
     uint32_t answerDelayMs = 0;
+    // A record play's "no data" (its records ran out) is held back while this is set,
+    // and sent once it is cleared, with the pictures of the record plays then open,
+    // as from a recorder slow to tell.
+    bool lateRecordPlayNoData = false;
 };
 
 struct PtzEntry {

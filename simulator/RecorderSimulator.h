@@ -96,6 +96,9 @@ public:
     size_t LoggedInCount() const;
     size_t ConnectionCount() const;
     uint64_t FramesSent() const { return m_framesSent.load(); }
+    // Record plays' "no data" held back, and sent late (the late-no-data fault).
+    uint64_t LateNoDataHeld() const { return m_lateNoDataHeld.load(); }
+    uint64_t LateNoDataSent() const { return m_lateNoData.load(); }
     uint64_t BytesSent() const { return m_bytesSent.load(); }
     // Of those, the bytes of file downloads (pictures and ends).
     uint64_t DownloadBytesSent() const { return m_downloadBytesSent.load(); }
@@ -149,6 +152,8 @@ private:
     void AddRightsRefusal(const RightsRefusal& refusal);
     void StoreDeviceConfig(const std::vector<uint8_t>& data);
     void CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes);
+    void CountHeldNoData() { m_lateNoDataHeld.fetch_add(1); }
+    void CountLateNoData(uint64_t count) { m_lateNoData.fetch_add(count); }
     std::shared_ptr<const Config> ConfigSnapshot() const;
     void UpdateSnapshotLocked();
 
@@ -172,6 +177,8 @@ private:
     std::atomic<uint16_t> m_discoveryPort{0};
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<uint64_t> m_lateNoDataHeld{0};
+    std::atomic<uint64_t> m_lateNoData{0};
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_downloadBytesSent{0};
     std::atomic<uint64_t> m_downloadStops{0};

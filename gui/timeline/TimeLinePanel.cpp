@@ -169,7 +169,7 @@ void TimeLinePanel::connectTimeline()
                    SIGNAL(saveRequested()));
     connectCounted(m_calendar, SIGNAL(positionSelected(qlonglong, bool)), this,
                    SLOT(setPlaybackPosition(qlonglong, bool)));
-    connectCounted(m_calendar, SIGNAL(dateClicked(QDate)), scene, SLOT(setCurrentDay(QDate)));
+    connectCounted(m_calendar, SIGNAL(dateClicked(QDate)), m_view, SLOT(chooseDay(QDate)));
 }
 
 void TimeLinePanel::setTimelineService(QObject* service)

@@ -360,6 +360,7 @@ void TimelineScene::setParentItemRect(QGraphicsRectItem* item, int row, const QD
 void TimelineScene::addLine(const ChannelInfo& channel, int row)
 {
     LOG_ASSERT(m_currentDay.isValid());
+    m_departedChannels.erase(channel.GetFullId());
     auto* line = new LineData();
     line->endpoint = channel.endpoint;
     line->channelId = channel.GetFullId();
@@ -415,6 +416,7 @@ void TimelineScene::removeLine(const ChannelFullId& id, bool update)
     }
     moveLine(index, m_lineList.size() - 1);
     LineData* line = m_lineList.takeLast();
+    m_departedChannels.insert(line->channelId);
     removeItem(line->parentItem);
     delete line->parentItem;
     delete line;
@@ -467,6 +469,11 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     // on this day and leave the pictures where another day left them.
     const bool cursorOnDay = m_host && m_host->playbackPosition().date() == day.date();
     const int index = lineIndex(channel);
+    if (index < 0 && m_departedChannels.count(channel) != 0) {
+        Logger::Log(LOG_DEBUG, LOG_TL_DATA, "Records of a channel no longer on the timeline dropped: [%s|%s] day=[%s]",
+                    uuidText(channel.first), channel.second, Conversions::dateToStdString(day.date()));
+        return;
+    }
     if (index < 0) {
         Logger::Log(LOG_ERROR, LOG_TL_DATA, "Timeline: Channel [%s|%s] NOT FOUND: day=[%s]: %d records",
                     uuidText(channel.first), channel.second, Conversions::dateToStdString(day.date()),
@@ -744,6 +751,9 @@ void TimelineScene::doClear(bool full, const QString& dbgFrom)
     m_lastDayWithRecords = QDate();
     m_dataReady = true;
     if (full) {
+        for (const LineData* line : m_lineList) {
+            m_departedChannels.insert(line->channelId);
+        }
         qDeleteAll(m_lineList);
         m_lineList.clear();
         clear();

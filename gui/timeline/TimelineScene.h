@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,10 @@ public:
     // Questions about records (a nil uuid stands for all lines).
     bool hasData(const ChannelFullId& id) const;
     bool lineHasRecords(int index) const;
+    // The channel of the line at that row; nil past the last line.
+    ChannelFullId lineChannel(int index) const;
+    // The day the line's records were drawn for; invalid while it has none.
+    QDateTime lineDay(int index) const;
     bool lineHasRecords(const ChannelFullId& id) const;
     // Whether the line's records (any line's, for a nil uuid) have been asked for and
     // not come yet: until then the line shows none, which says nothing of the recorder.
@@ -237,6 +242,9 @@ private:
     std::function<bool()> m_exportViewQuery;
 
     QList<LineData*> m_lineList;
+    // Channels whose lines were taken away: their answers still on the way are
+    // dropped without an error.
+    std::set<ChannelFullId> m_departedChannels;
     int m_retryInterval = 0;
     int m_retryTimerId = 0;
     QRectF m_dataRect;

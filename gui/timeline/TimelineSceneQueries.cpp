@@ -56,6 +56,17 @@ bool TimelineScene::lineHasRecords(int index) const
     return index < m_lineList.size() && !m_lineList[index]->records.empty();
 }
 
+ChannelFullId TimelineScene::lineChannel(int index) const
+{
+    return index >= 0 && index < m_lineList.size() ? m_lineList[index]->channelId : ChannelFullId();
+}
+
+QDateTime TimelineScene::lineDay(int index) const
+{
+    return index >= 0 && index < m_lineList.size() && !m_lineList[index]->records.empty() ? m_lineList[index]->day
+                                                                                          : QDateTime();
+}
+
 bool TimelineScene::lineHasRecords(const ChannelFullId& id) const
 {
     const int index = lineIndex(id);

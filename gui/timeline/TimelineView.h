@@ -176,6 +176,8 @@ public slots:
     void updateView();
     void setChanged(QString dbgFrom = QString());
     void restoreWhenFirstDataAdded();
+    // The day the operator chose in the calendar.
+    void chooseDay(const QDate& day);
     void scrollToTop();
     void updateRecordsCount();
     void onDayDataLoaded(const QDate& day);

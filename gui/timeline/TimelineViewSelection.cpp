@@ -480,6 +480,16 @@ void TimelineView::restoreState(const TimelineState& state)
     }
 }
 
+void TimelineView::chooseDay(const QDate& day)
+{
+    m_scene->setCurrentDay(day);
+    // A tab's saved day still waiting for its records would take the timeline back to
+    // it once they come, away from the day just chosen: the operator has the last word.
+    if (m_scene->currentDay().date() == day && m_restore.pending && !m_restore.restoring) {
+        resetRestore();
+    }
+}
+
 void TimelineView::restoreWhenFirstDataAdded()
 {
     restoreStep(true);

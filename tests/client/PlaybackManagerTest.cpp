@@ -52,6 +52,13 @@ rsplay::PlayerState PlayerStateOf(const RsNetStream& stream)
     return state;
 }
 
+// While it lives the players' clock stands: a player shows its first picture and
+// holds the rest.
+struct StandingPlayerClock {
+    StandingPlayerClock() { rsplay::UseManualClock(true); }
+    ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+};
+
 class PlaybackManagerTest : public RecorderTest
 {
 protected:
@@ -83,6 +90,25 @@ protected:
     {
         return RsPlaybackManager::Instance().RequestPlayback(0, id, positionMs, speed, STREAM_MODE_PLAY, mode, true,
                                                              false, reload);
+    }
+
+    // A channel that recorded the last hour of the day beginning at dayStart.
+    static int LastHourRecorded(int64_t dayStart)
+    {
+        return recsim::RecorderRecordDatabase::IsGap(0, dayStart + 23 * 3600) ? 1 : 0;
+    }
+    // Whether every picture the source's record play from beginSecond asked for has
+    // come since `before` pictures (the recorder's burst at the start and one per
+    // request), and its player, the clock standing, holds them and asks for no more.
+    bool AllAskedForCame(const RsNetPlaybackStreamSource& source, int channel, int64_t beginSecond,
+                         uint64_t before) const
+    {
+        const std::vector<recsim::StreamEntry> plays = PlaysAtRecorder(channel);
+        const uint64_t burst = recsim::Config().playBurstFrames;
+        rsplay::PlayerState state;
+        return !plays.empty() && plays.back().beginSecond == beginSecond && plays.back().open &&
+               source.GetReceivedPacketCount() - before == burst * (1 + plays.back().dataRequests) &&
+               rsplay::GetPlayerState(source.GetPlayer(), state) && state.settled && state.queued > 0;
     }
 
     typedef RsClientInterface::SessionPtr SessionPtrT;
@@ -525,12 +551,9 @@ TEST_F(PlaybackManagerTest, NoDataHoldsUntilAPictureComesAndCountsOnceThePlayerH
     }
 
     // The players' clock stands: a player shows its first picture and holds the rest.
-    struct StandingPlayerClock {
-        StandingPlayerClock() { rsplay::UseManualClock(true); }
-        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
-    } standingClock;
+    StandingPlayerClock standingClock;
     const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now()) - 86400;
-    const int channel = recsim::RecorderRecordDatabase::IsGap(0, dayStart + 23 * 3600) ? 1 : 0;
+    const int channel = LastHourRecorded(dayStart);
     auto source = MakeSource(channel);
     source->AddSink(RsWindow(0x5301), nullptr, nullptr, "test");
     const auto ranOut = [&] {
@@ -560,17 +583,8 @@ TEST_F(PlaybackManagerTest, NoDataHoldsUntilAPictureComesAndCountsOnceThePlayerH
     const int64_t t0 = YesterdayRecordedMs(sim);
     const uint64_t before = source->GetReceivedPacketCount();
     ASSERT_TRUE(Request(2, t0, 1.0));
-    // Every picture asked for has come (the recorder's burst at the start and one per
-    // request), and the player, its clock standing, asks for no more.
-    const uint64_t burst = recsim::Config().playBurstFrames;
-    ASSERT_TRUE(Eventually([&] {
-        const std::vector<recsim::StreamEntry> plays = PlaysAtRecorder(channel);
-        rsplay::PlayerState state;
-        return !plays.empty() && plays.back().beginSecond == t0 / 1000 &&
-               source->GetReceivedPacketCount() - before == burst * (1 + plays.back().dataRequests) &&
-               rsplay::GetPlayerState(source->GetPlayer(), state) && state.settled && state.queued > 0 &&
-               !source->HasRunOut();
-    })) << source->GetReceivedPacketCount() - before << " pictures";
+    ASSERT_TRUE(Eventually([&] { return AllAskedForCame(*source, channel, t0 / 1000, before) && !source->HasRunOut(); }))
+        << source->GetReceivedPacketCount() - before << " pictures";
     sim.SendRecordPlayCode(channel, RSNetMsgRecordPlayNoData);
     ASSERT_TRUE(Eventually([&] { return source->HasRunOut(); }));
     const uint64_t received = source->GetReceivedPacketCount();
@@ -579,6 +593,54 @@ TEST_F(PlaybackManagerTest, NoDataHoldsUntilAPictureComesAndCountsOnceThePlayerH
         << "ran out " << source->HasRunOut() << ", " << source->GetReceivedPacketCount() - received
         << " pictures since";
     source->RemoveSink(RsWindow(0x5301), "test");
+}
+
+// A recorder slow to say that a record play has run out: its "no data" comes once a
+// seek has started another record play in its place, after that one's pictures. It is
+// not the new play's: that one has not run out, and plays on.
+TEST_F(PlaybackManagerTest, ALateNoDataOfTheRecordPlayASeekLeftDoesNotMarkTheNewOne)
+{
+    LogCapture log;
+    recsim::Faults faults;
+    faults.lateRecordPlayNoData = true;
+    sim.SetFaults(faults);
+    // The players' clock stands: they show their first picture, hold the rest and ask
+    // for no more, so that no picture comes after the late word to clear a wrong mark.
+    StandingPlayerClock standingClock;
+    const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(sim.Now()) - 86400;
+    const int channel = LastHourRecorded(dayStart);
+    auto source = MakeSource(channel);
+    source->AddSink(RsWindow(0x5302), nullptr, nullptr, "test");
+
+    // The day's last second: the recorder sends its pictures, has no more, and keeps
+    // that back.
+    ASSERT_TRUE(Request(1, (dayStart + 86399) * 1000, 1.0));
+    ASSERT_TRUE(Eventually([&] {
+        return sim.LateNoDataHeld() == 1 && source->GetReceivedPacketCount() == sim.FramesSent();
+    })) << source->GetReceivedPacketCount() << " of " << sim.FramesSent() << " pictures";
+    EXPECT_FALSE(source->HasRunOut());
+
+    // A seek to a recorded hour starts a new record play; every picture it asked for
+    // has come, and its player, the clock standing, asks for no more.
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    const uint64_t before = source->GetReceivedPacketCount();
+    ASSERT_TRUE(Request(2, t0, 1.0));
+    ASSERT_TRUE(Eventually([&] { return AllAskedForCame(*source, channel, t0 / 1000, before); }))
+        << source->GetReceivedPacketCount() - before << " pictures";
+
+    // Now the old play's "no data" comes, and after it a word the log shows once taken.
+    sim.SetFaults(recsim::Faults());
+    ASSERT_TRUE(Eventually([&] { return sim.LateNoDataSent() == 1; }));
+    sim.SendRecordPlayCode(channel, RSNetMsgRecordPlayHDDFormat);
+    ASSERT_GE(log.WaitFind("RSNetMsgRecordPlayHDDFormat"), 0);
+    EXPECT_FALSE(source->HasRunOut());
+
+    // Played on, it shows later pictures and has still not run out.
+    const uint64_t received = source->GetReceivedPacketCount();
+    rsplay::UseManualClock(false);
+    EXPECT_TRUE(Eventually([&] { return source->GetReceivedPacketCount() > received + recsim::Config().playBurstFrames; }));
+    EXPECT_FALSE(source->HasRunOut());
+    source->RemoveSink(RsWindow(0x5302), "test");
 }
 
 TEST_F(PlaybackManagerTest, RecordPlayCodesFromTheRecorderSetTheFlagsAndARestartClearsThem)

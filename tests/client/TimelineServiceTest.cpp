@@ -142,6 +142,30 @@ protected:
         RecorderTest::TearDown();
     }
 
+    // The records thread held at its first question, loading `channels` of `day`.
+    void HoldLoading(const std::vector<ChannelFullId>& channels, const QDateTime& day)
+    {
+        client->Open(false);
+        service->AddRecordsRequestToQueue(channels, day, "test");
+        ASSERT_TRUE(client->WaitUntilHeld());
+        EXPECT_TRUE(service->IsBusy());
+    }
+    // The channels and days answered so far, in order.
+    std::vector<std::pair<ChannelFullId, QDateTime>> Answered()
+    {
+        std::lock_guard<std::mutex> lock(emitted.mutex);
+        std::vector<std::pair<ChannelFullId, QDateTime>> answered;
+        for (const auto& entry : emitted.days) {
+            answered.emplace_back(entry.channel, entry.day);
+        }
+        return answered;
+    }
+    // Every request answered and none left.
+    bool Idle() const
+    {
+        return Eventually([&] { return !service->IsBusy() && service->QueuedRequests() == 0; });
+    }
+
     recsim::RecorderSimulator first{Recorder(3, 0)};
     recsim::RecorderSimulator second{Recorder(3, -9 * 86400)};
     boost::shared_ptr<GatedClient> client;
@@ -185,10 +209,7 @@ TEST_F(TimelineServiceTest, QueueRulesAndADaySwitchWhileADayIsLoading)
     const ChannelFullId b = client->Channel(0, 1);
     const QDateTime day1 = DayOf(first, 1);
     const QDateTime day2 = DayOf(first, 0);
-    client->Open(false);
-    service->AddRecordsRequestToQueue({a}, day1, "test");
-    ASSERT_TRUE(client->WaitUntilHeld());
-    EXPECT_TRUE(service->IsBusy());
+    ASSERT_NO_FATAL_FAILURE(HoldLoading({a}, day1));
 
     struct Step {
         const char* what;
@@ -214,7 +235,7 @@ TEST_F(TimelineServiceTest, QueueRulesAndADaySwitchWhileADayIsLoading)
 
     // The loading day ends; the new day replaces everything queued for the old one.
     ASSERT_TRUE(emitted.WaitForDays(2));
-    ASSERT_TRUE(Eventually([&] { return !service->IsBusy() && service->QueuedRequests() == 0; }));
+    ASSERT_TRUE(Idle());
     std::this_thread::sleep_for(100ms);  // lets a wrongly kept request show
     std::lock_guard<std::mutex> lock(emitted.mutex);
     ASSERT_EQ(emitted.days.size(), 2u);
@@ -223,6 +244,50 @@ TEST_F(TimelineServiceTest, QueueRulesAndADaySwitchWhileADayIsLoading)
     EXPECT_EQ(emitted.days[1].channel, b);
     EXPECT_EQ(emitted.days[1].day, day2);
     EXPECT_EQ(service->CurrentDay(), day2);
+}
+
+// The operator goes to another day and back while the first loads: the day asked for
+// last is the one loaded, and the one left in between is not.
+TEST_F(TimelineServiceTest, ADayLeftAndChosenAgainWhileItLoadsIsTheDayLoaded)
+{
+    const ChannelFullId a = client->Channel(0, 0);
+    const ChannelFullId b = client->Channel(0, 1);
+    const QDateTime day1 = DayOf(first, 1);
+    const QDateTime day2 = DayOf(first, 0);
+    ASSERT_NO_FATAL_FAILURE(HoldLoading({a}, day1));
+    service->AddRecordsRequestToQueue({a, b}, day2, "test");
+    service->AddRecordsRequestToQueue({a, b}, day1, "test");
+    client->Open(true);
+
+    ASSERT_TRUE(emitted.WaitForDays(3));
+    ASSERT_TRUE(Idle());
+    using Answer = std::pair<ChannelFullId, QDateTime>;
+    EXPECT_EQ(Answered(), (std::vector<Answer>{{a, day1}, {a, day1}, {b, day1}}));
+    EXPECT_EQ(service->CurrentDay(), day1);
+}
+
+// A tab's change takes channels off the timeline while their records are asked for:
+// the recorders are no longer asked for them, neither in the pass under way nor from
+// the queue; a channel asked for after the change is answered as asked.
+TEST_F(TimelineServiceTest, ChannelsThatLeftTheTimelineAreNoLongerAskedFor)
+{
+    const ChannelFullId a = client->Channel(0, 0);
+    const ChannelFullId b = client->Channel(0, 1);
+    const ChannelFullId c = client->Channel(1, 0);
+    const QDateTime day = DayOf(first, 1);
+    service->SetChannels({a, b, c});
+    ASSERT_NO_FATAL_FAILURE(HoldLoading({a, b}, day));
+    service->AddRecordsRequestToQueue({a, b, c}, day, "test");
+    ASSERT_EQ(service->QueuedRequests(), 1u);
+    service->SetChannels({a});
+    client->Open(true);
+    ASSERT_TRUE(emitted.WaitForDays(2));
+    ASSERT_TRUE(Idle());
+    service->AddRecordsRequestToQueue({b}, day, "test");
+    ASSERT_TRUE(emitted.WaitForDays(3));
+    ASSERT_TRUE(Idle());
+    using Answer = std::pair<ChannelFullId, QDateTime>;
+    EXPECT_EQ(Answered(), (std::vector<Answer>{{a, day}, {a, day}, {b, day}}));
 }
 
 TEST_F(TimelineServiceTest, LoggedChannelsOfTheTimelineAreFetchedForTheDayShown)

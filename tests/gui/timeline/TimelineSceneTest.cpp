@@ -336,6 +336,29 @@ TEST_F(TimelineSceneTest, EmptyLinesAreAskedAgainOnTheDoublingSchedule)
     EXPECT_EQ(requestsFor(1), 1u);
 }
 
+// Answers still on the way when a tab's change takes lines away (to fewer lines, or to
+// none) are dropped quietly; a channel that comes back takes its answers again.
+TEST_F(TimelineSceneTest, AnswersForLinesTakenAwayAreDroppedWithoutAnError)
+{
+    LogCapture log;
+    start(3);
+    scene->setChannels(channels.mid(0, 1), "test");
+    service.answer(id(1), today(), {record(today().addSecs(5), today().addSecs(9), 1)});
+    scene->setChannels({}, "test");
+    service.answer(id(0), today(), {record(today().addSecs(5), today().addSecs(9), 1)});
+    service.answer(id(2), today(), {record(today().addSecs(5), today().addSecs(9), 1)});
+    QCoreApplication::processEvents();
+    EXPECT_LT(log.Find("NOT FOUND"), 0);
+    EXPECT_EQ(scene->recordsCount(), 0);
+
+    scene->setChannels(channels.mid(2, 1), "test");
+    service.answer(id(2), scene->currentDay(), {record(today().addSecs(60), today().addSecs(120), 1)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scene->lineChannel(0), id(2));
+    EXPECT_EQ(scene->recordsCount(), 1);
+    EXPECT_LT(log.Find("NOT FOUND"), 0);
+}
+
 TEST_F(TimelineSceneTest, UnknownChannelIsLoggedAndGroupsHideWithoutAsking)
 {
     LogCapture log;

@@ -1,0 +1,400 @@
+// The playback timeline across the window's modes, through the real main window
+// against a simulated recorder and the test database: after a layout of fewer tiles
+// its lines are the tab's channels alone, a camera dropped into a new playback tab
+// brings its records of the day chosen, and a long run of day choices, month pages,
+// tabs and recorder restarts leaves it showing the chosen day's records.
+
+#include "TileHostFixture.h"
+
+#include "CameraLayoutPanel.h"
+#include "CameraSubMenu.h"
+#include "MimeHelper.h"
+#include "RsClientTimelineService.h"
+#include "TabPanel.h"
+#include "TimelineDataItem.h"
+#include "TimelineTypes.h"
+
+#include <QGraphicsRectItem>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::string text(const QDateTime& t)
+{
+    return t.toString(Qt::ISODate).toStdString();
+}
+
+// The log's lines that name the timeline's records of a channel without a line.
+int linesNotFound(const TestLog& log)
+{
+    return log.text().count(QStringLiteral("NOT FOUND"));
+}
+
+// The log's lines of the timeline's day requests and records, for a failure's message.
+std::string timelineLines(const TestLog& log)
+{
+    QStringList lines;
+    for (const QString& line : log.text().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("TL_")) || line.contains(QLatin1String("AddRecordsRequestToQueue"))) {
+            lines << line;
+        }
+    }
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+class TimelineWindowTest : public TileHostTest
+{
+protected:
+    void walkDaysTabsAndRestarts(int64_t clockOffset, int rounds);
+
+    // For the next case of a table: no window, no recorder, a fresh database.
+    void restart()
+    {
+        TearDown();
+        m_stored = StoredRecorder();
+        m_log.clear();
+        SetUp();
+    }
+
+    // The channels of the tiles the tab shows.
+    static std::set<ChannelFullId> shownChannels(CamerasView* view)
+    {
+        std::set<ChannelFullId> out;
+        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
+            const CameraPanel* tile = view->cameraAt(i);
+            if (tile && !tile->channel().id.is_nil()) {
+                out.insert(tile->channel().GetFullId());
+            }
+        }
+        return out;
+    }
+
+    // Empty when the timeline's lines are the shown tiles' channels and every bar
+    // drawn lies on one of those lines; otherwise what differs.
+    static std::string linesAgainstTab(TimelineScene* scene, CamerasView* view)
+    {
+        std::set<ChannelFullId> lines;
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            lines.insert(scene->lineChannel(i));
+        }
+        std::ostringstream out;
+        const std::set<ChannelFullId> tiles = shownChannels(view);
+        if (lines != tiles) {
+            out << scene->linesCount() << " lines for " << tiles.size() << " channels shown; ";
+        }
+        int stray = 0;
+        for (QGraphicsItem* item : scene->items()) {
+            if (item->type() != TimelineDataItem::Type || !item->isVisible()) {
+                continue;
+            }
+            const auto* row = dynamic_cast<const QGraphicsRectItem*>(item->parentItem());
+            const int index = row ? int(row->rect().top() / Timeline::ROW_HEIGHT) : -1;
+            if (index < 0 || index >= scene->linesCount() ||
+                tiles.count(scene->lineChannel(index)) == 0) {
+                ++stray;
+            }
+        }
+        if (stray > 0) {
+            out << stray << " bars off the tab's lines";
+        }
+        return out.str();
+    }
+
+    // The current tab made a 2x2 of the recorder's four channels, playing, then turned
+    // to playback with the menu bar's PLAYBACK; its tiles in order.
+    std::vector<CameraPanel*> fourTilesInPlayback(MainWindow& w)
+    {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        EXPECT_NE(nullptr, view);
+        std::vector<CameraPanel*> tiles;
+        if (!view) {
+            return tiles;
+        }
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        for (int i = 0; i < 4; ++i) {
+            tiles.push_back(assign(view, i, i));
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->isPlaying(); });
+        }, 30000));
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        return tiles;
+    }
+
+    static std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
+    {
+        return std::unique_ptr<QMimeData>(createChannelMimeData(channel, 0));
+    }
+
+    // Empty when every line has records of `day` drawn; otherwise what differs.
+    static std::string linesShowDay(TimelineScene* scene, const QDate& day)
+    {
+        std::ostringstream out;
+        if (scene->currentDay().date() != day) {
+            out << "the timeline shows " << text(scene->currentDay()) << "; ";
+        }
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            if (!scene->lineHasRecords(i) || scene->lineDay(i).date() != day) {
+                out << "line " << i << " has " << (scene->lineHasRecords(i) ? "records of " : "no records ")
+                    << text(scene->lineDay(i)) << (scene->isLoading(scene->lineChannel(i)) ? " (loading)" : "")
+                    << "; ";
+            }
+        }
+        return out.str();
+    }
+};
+
+}  // namespace
+
+// A layout of fewer tiles chosen in playback, paused or playing: the timeline keeps
+// the lines, and bars, of the tiles that remain, and none of the tiles gone.
+TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabsLinesAlone)
+{
+    const struct {
+        const char* what;
+        bool playing;
+        int cells;
+        int selected;  // the tile the operator clicked last, -1 for none
+        bool tileMenu;  // chosen in the tile menu's "Set Layout", else on the menu bar
+    } cases[] = {
+        {"paused, 1x1", false, 1, -1, false},
+        {"playing, 1x1", true, 1, -1, false},
+        {"paused, 1x1, the last tile clicked", false, 1, 3, false},
+        {"playing, 1x1, the last tile clicked", true, 1, 3, false},
+        {"paused, 1x1 from the first tile's menu", false, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
+        ASSERT_EQ(4u, tiles.size());
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineView* timeline = panel->view();
+        TimelineScene* scene = timeline->timelineScene();
+        ASSERT_TRUE(waitFor([&] {
+            return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(3);
+        }, 60000)) << scene->linesCount() << " lines";
+        if (c.selected >= 0) {
+            QTest::mouseClick(tiles[c.selected], Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+            ASSERT_TRUE(waitFor([&] { return tiles[c.selected]->isSelected(); }));
+        }
+        if (c.playing) {
+            QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+            ASSERT_NE(nullptr, play);
+            ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_FALSE(timeline->isPaused());
+        } else {
+            ASSERT_TRUE(timeline->isPaused());
+        }
+
+        if (c.tileMenu) {
+            CameraLayoutPanel* layouts = w.menuPanel()->layoutPanel();
+            if (layouts->layouts().isEmpty()) {
+                layouts->layouts() = CameraLayout::predefinedLayouts();
+            }
+            int target = -1;
+            for (int i = 0; i < layouts->layouts().size() && target < 0; ++i) {
+                target = layouts->layouts()[i].cellsCount() == c.cells * c.cells ? i : -1;
+            }
+            ASSERT_GE(target, 0);
+            withTileMenu(tiles[c.selected], [&](CameraMenu& menu) {
+                menu.setLayoutMenu()->actions().value(target)->trigger();
+            });
+        } else {
+            emit w.menuPanel()->layoutPanel()->layoutChanged(
+                CameraLayout(c.cells, QStringLiteral("%1x%1").arg(c.cells)), QUuid());
+        }
+        ASSERT_EQ(c.cells * c.cells, view->shownLayout().cellsCount());
+        ASSERT_EQ(size_t(c.cells * c.cells), shownChannels(view).size());
+        std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            broken = linesAgainstTab(scene, view);
+            return broken.empty();
+        }, 30000)) << broken;
+        EXPECT_EQ(c.playing, !timeline->isPaused());
+        // The lines that remain keep their records.
+        EXPECT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 30000));
+        restart();
+    }
+}
+
+// A tab added in playback, a camera dropped into it: the timeline shows that
+// channel's records of the day chosen before, today's or another's.
+TEST_F(TimelineWindowTest, ACameraDroppedIntoANewPlaybackTabShowsItsRecordsOfTheChosenDay)
+{
+    const struct {
+        const char* what;
+        int daysBack;
+    } cases[] = {
+        {"today", 0},
+        {"the day before", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4);
+        CentralPanel* views = w.centralPanel();
+        CamerasView* first = views->currentCamerasView();
+        ASSERT_EQ(4u, fourTilesInPlayback(w).size());
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineScene* scene = panel->view()->timelineScene();
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 4; }, 30000));
+        const QDate day = recorderNow().date().addDays(-c.daysBack);
+        if (scene->currentDay().date() != day) {
+            ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+        }
+
+        // The tab bar's "Add tab", while the four lines' records may still be coming.
+        emit w.tabPanel()->tabAddRequested();
+        ASSERT_EQ(VIEW_ROLE_PLAYBACK, views->currentViewRole());
+        CamerasView* added = views->currentCamerasView();
+        ASSERT_NE(first, added);
+        ASSERT_NE(nullptr, added);
+        const ChannelInfo dropped = channel(2);
+        const auto drag = explorerDrag(dropped);
+        ASSERT_TRUE(added->dropChannelData(added->cameraAt(0), drag.get(), QStringLiteral("test"), true));
+
+        std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            broken = linesShowDay(scene, day);
+            return scene->linesCount() == 1 && scene->lineChannel(0) == dropped.GetFullId() && broken.empty();
+        }, 60000)) << scene->linesCount() << " lines: " << broken;
+        EXPECT_EQ(day, panel->calendar()->dateTime().date());
+        EXPECT_EQ(0, linesNotFound(m_log)) << timelineLines(m_log);
+        restart();
+    }
+}
+
+// One long run of an operator in playback, with the recorder's clock as this
+// computer's and days away from it: days chosen one after another, the calendar paged
+// to other months and back, tabs added, closed and a day chosen as one comes back, the
+// recorder restarted, this computer's clock past midnight. After each step the timeline shows the chosen day's records on
+// every line, and what it asks the recorders for, once settled, is that day alone.
+TEST_F(TimelineWindowTest, ALongRunOfDayChoicesTabsAndRecorderRestartsKeepsTheChosenDaysRecords)
+{
+    const struct {
+        const char* what;
+        int64_t clockOffset;
+        int rounds;
+    } cases[] = {
+        {"the recorder's clock as this computer's", 0, 2},
+        {"the recorder's clock a day and a half behind", -36 * 3600, 1},
+        {"the recorder's clock twenty hours ahead", 20 * 3600, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(walkDaysTabsAndRestarts(c.clockOffset, c.rounds));
+        restart();
+    }
+}
+
+void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset, int rounds)
+{
+    MainWindow& w =
+        loggedInWithRecorder(4, [&](recsim::Config& config) { config.clockOffsetSeconds += clockOffset; });
+    CentralPanel* views = w.centralPanel();
+    CamerasView* first = views->currentCamerasView();
+    ASSERT_EQ(4u, fourTilesInPlayback(w).size());
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineScene* scene = panel->view()->timelineScene();
+    CalendarWidgetEx* grid = panel->calendar()->calendarWidget();
+    const auto service = QuorelApplication::client()->GetTimelineService();
+    std::vector<QDateTime> asked;
+    QObject::connect(scene, qOverload<std::vector<ChannelFullId>, QDateTime, QString>(&TimelineScene::dayRequested),
+                     scene, [&](std::vector<ChannelFullId>, QDateTime day, QString) { asked.push_back(day); });
+    ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 4; }, 30000));
+    const QDate today = recorderNow().date();
+
+    // The step's end: the day's records on every line of the tab, the recorder's
+    // answers all in, and then no question for another day.
+    QDate chosen;
+    const auto settled = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::string broken;
+        ASSERT_TRUE(waitFor([&] {
+            broken = linesShowDay(scene, chosen) + linesAgainstTab(scene, views->currentCamerasView());
+            return broken.empty() && !service->IsBusy() && service->QueuedRequests() == 0;
+        }, 60000)) << broken << "\n" << timelineLines(m_log);
+        EXPECT_EQ(QDateTime(chosen, QTime(0, 0), Qt::UTC), service->CurrentDay());
+        EXPECT_EQ(chosen, panel->calendar()->dateTime().date());
+        asked.clear();
+        // The records of the day, asked for again as the timeline does after a while,
+        // are still those of the chosen day.
+        scene->requestChannelsData(false);
+        ASSERT_TRUE(waitFor([&] {
+            return !scene->isLoading(ChannelFullId()) && !service->IsBusy() && service->QueuedRequests() == 0;
+        }, 60000));
+        for (const QDateTime& day : asked) {
+            EXPECT_EQ(chosen, day.date()) << "asked for " << text(day);
+        }
+        EXPECT_EQ("", linesShowDay(scene, chosen));
+    };
+
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        for (int back : {1, 3, 0, 6, 2}) {
+            chosen = today.addDays(-back);
+            ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+            ASSERT_NO_FATAL_FAILURE(settled("a day chosen"));
+        }
+        // The calendar paged a month back and forth, as the operator browses.
+        grid->setCurrentPage(chosen.addMonths(-1).year(), chosen.addMonths(-1).month());
+        grid->setCurrentPage(chosen.addMonths(1).year(), chosen.addMonths(1).month());
+        grid->setCurrentPage(chosen.year(), chosen.month());
+        ASSERT_NO_FATAL_FAILURE(settled("the calendar paged"));
+
+        // A tab added and given a camera, then closed: the first tab is back with
+        // the day it showed.
+        const QDate firstTabsDay = chosen;
+        emit w.tabPanel()->tabAddRequested();
+        CamerasView* added = views->currentCamerasView();
+        ASSERT_NE(first, added);
+        const auto drag = explorerDrag(channel(1));
+        ASSERT_TRUE(added->dropChannelData(added->cameraAt(0), drag.get(), QStringLiteral("test"), true));
+        ASSERT_NO_FATAL_FAILURE(settled("a camera in a new tab"));
+        chosen = today.addDays(-4);
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+        ASSERT_NO_FATAL_FAILURE(settled("a day chosen in the new tab"));
+        views->removeView(views->currentIndex());
+        ASSERT_EQ(first, views->currentCamerasView());
+        chosen = firstTabsDay;
+        ASSERT_NO_FATAL_FAILURE(settled("the new tab closed"));
+
+        // Another tab and back, a day chosen as soon as the first tab shows: the day
+        // chosen stays.
+        emit w.tabPanel()->tabAddRequested();
+        ASSERT_NE(first, views->currentCamerasView());
+        views->setCurrentWidget(first);
+        chosen = today.addDays(-5);
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+        ASSERT_NO_FATAL_FAILURE(settled("a day chosen as the tab came back"));
+        views->removeView(views->indexOf(views->widget(views->count() - 1)));
+        ASSERT_EQ(first, views->currentCamerasView());
+
+        // The recorder restarts on its port: its channels come back, and so do the
+        // chosen day's records.
+        const uint16_t port = m_sim->Port();
+        recsim::Config config = m_sim->GetConfig();
+        m_sim.reset();
+        ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 0; }, 30000));
+        config.port = port;
+        m_sim.reset(new recsim::RecorderSimulator(config));
+        ASSERT_TRUE(m_sim->Start());
+        ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 1; }, 60000));
+        ASSERT_NO_FATAL_FAILURE(settled("the recorder restarted"));
+
+        // This computer's midnight passes (its clock a day on, the recorder's as it
+        // was): the days chosen still bring their records.
+        scene->setClock([round] { return QDateTime::currentDateTimeUtc().addDays(round + 1); });
+        chosen = today.addDays(-1);
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+        ASSERT_NO_FATAL_FAILURE(settled("a day chosen past this computer's midnight"));
+        chosen = today;
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
+        ASSERT_NO_FATAL_FAILURE(settled("the recorder's today chosen past this computer's midnight"));
+    }
+}
