@@ -102,20 +102,12 @@ void OverlayLabel::paintText(QPainter& painter)
     style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
 }
 
-void OverlayLabel::paintEvent(QPaintEvent* event)
+bool OverlayLabel::keepLook()
 {
-    if (!isPlainTextLine()) {
-        {
-            QPainter painter(this);
-            paintBackground(painter);
-        }
-        QLabel::paintEvent(event);
-        return;
-    }
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
     if (pixels.isEmpty()) {
-        return;
+        return false;
     }
     const Look now = look();
     if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || !(now == m_paintedLook)) {
@@ -134,7 +126,30 @@ void OverlayLabel::paintEvent(QPaintEvent* event)
         paintText(painter);
         m_paintedLook = now;
         m_stale = false;
+        ++m_freshLooks;
     }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, m_painted);
+    return true;
+}
+
+void OverlayLabel::paintKeptLook(QPainter& painter, const QPoint& at)
+{
+    if (isPlainTextLine() && keepLook()) {
+        painter.drawPixmap(at, m_painted);
+    }
+}
+
+void OverlayLabel::paintEvent(QPaintEvent* event)
+{
+    if (!isPlainTextLine()) {
+        {
+            QPainter painter(this);
+            paintBackground(painter);
+        }
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (keepLook()) {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_painted);
+    }
 }

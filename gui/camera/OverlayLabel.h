@@ -4,6 +4,8 @@
 // what it painted, background and text, and only lays that over the new
 // picture, painting afresh once its text, size, font, colours or style change.
 // Labels with anything but one line of plain text paint as any label does.
+// Another widget's paint pass can lay the kept picture over its own (the video
+// widget's over its picture), the label itself then painting nothing.
 
 #include <QLabel>
 #include <QPixmap>
@@ -14,6 +16,15 @@ class OverlayLabel : public QLabel
 
 public:
     explicit OverlayLabel(QWidget* parent = nullptr);
+
+    // One line of plain text, whose look it keeps and can lay over another
+    // widget's paint.
+    bool keepsItsLook() const { return isPlainTextLine(); }
+    // Lays the kept look at `at` of the painter's device, painting it afresh
+    // first if anything it shows changed since. Only a label that keeps its look.
+    void paintKeptLook(QPainter& painter, const QPoint& at);
+    // How often the look was painted afresh (its text laid out again).
+    quint64 freshLooks() const { return m_freshLooks; }
 
 protected:
     bool event(QEvent* event) override;
@@ -40,8 +51,11 @@ private:
     // What the widget machinery paints under paintEvent: the fill and the style's background.
     void paintBackground(QPainter& painter);
     void paintText(QPainter& painter);
+    // The kept look, painted afresh when it changed; false for an empty label.
+    bool keepLook();
 
     QPixmap m_painted;
     Look m_paintedLook;
     bool m_stale = true;  // the font, colours or style changed since
+    quint64 m_freshLooks = 0;
 };

@@ -462,11 +462,14 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     EXPECT_TRUE(mask.contains(QPoint(200, 290))) << "bottom bar";
     EXPECT_FALSE(mask.contains(QPoint(200, 150))) << "the picture";
     EXPECT_FALSE(mask.contains(QPoint(51, 51)));
-    // Before any picture size the bars cover the whole panel.
+    // Before any picture size the bars cover the whole panel, but for the
+    // labels the picture's pass paints.
     overlay->setVideoSize(QSize(0, 0));
-    EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
-    // The time after "NO VIDEO" is wider: once laid out, the mask holds all of it
-    // (a mask kept from the shorter text cut the time off).
+    EXPECT_EQ(overlay->mask().intersected(overlay->rect()),
+              QRegion(overlay->rect()).subtracted(overlay->paintedOverPicture()));
+    EXPECT_FALSE(overlay->paintedOverPicture().isEmpty());
+    // The time after "NO VIDEO" is wider: once laid out, all of it is painted
+    // over the picture (a region kept from the shorter text cut the time off).
     // The tile plays on, and each picture brings its time: "NO VIDEO" is
     // measured once no picture came while it was laid out.
     QLabel* stamp = overlay->form().timestampLabel;
@@ -485,12 +488,15 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     ASSERT_TRUE(stamp->isVisibleTo(overlay));
     ASSERT_GT(stamp->width(), narrow);
     const QRect shown(stamp->mapTo(overlay, QPoint(0, 0)), stamp->size());
-    EXPECT_EQ(overlay->mask().intersected(shown), QRegion(shown)) << "the whole time takes the mouse and shows";
+    EXPECT_EQ(overlay->paintedOverPicture().intersected(shown), QRegion(shown)) << "the whole time shows";
+    EXPECT_FALSE(overlay->mask().intersects(shown)) << "painted in the picture's pass, not as a widget over it";
 
-    // In any other state the mask is the whole panel.
+    // In any other state the mask is the whole panel, and its labels paint as widgets.
     overlay->setVideoSize(QSize(300, 200));
     tile->setState(CAMERA_STATE_BUFFERING, "test");
     EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
+    EXPECT_TRUE(overlay->paintedOverPicture().isEmpty());
+    EXPECT_TRUE(stamp->updatesEnabled());
 }
 
 TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
