@@ -4,6 +4,7 @@
 // tile's black overlay; a skin without status pictures; fisheye mouse moves.
 
 #include "CameraTestSupport.h"
+#include "ImageDifference.h"
 #include "PaintLog.h"
 
 #include "CameraIndicatorPanel.h"
@@ -120,23 +121,6 @@ protected:
         painter.fillRect(rect(), gradient);
     }
 };
-
-// The largest difference of one colour channel between two pictures of a size.
-int LargestDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int largest = x.size() == y.size() ? 0 : 255;
-    for (int row = 0; largest < 255 && row < x.height(); ++row) {
-        for (int column = 0; column < x.width(); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
 
 // The time shown for a picture of this time: whole seconds and the tenths digit.
 QDateTime ShownTimeOf(uint64_t timeUs)

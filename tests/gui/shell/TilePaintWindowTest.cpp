@@ -8,6 +8,7 @@
 #include "TileHostFixture.h"
 #include "VideoWidget.h"
 #include "../camera/FillsUnderPictures.h"
+#include "../camera/ImageDifference.h"
 #include "../camera/PaintLog.h"
 
 #include <QLabel>
@@ -84,22 +85,6 @@ std::vector<QLabel*> TileTexts(CameraPanel* tile)
 {
     const CameraIndicatorPanel::Form& form = tile->indicatorPanel()->form();
     return {form.cameraNameLabel, form.serverNameLabel, form.timestampLabel};
-}
-
-int LargestDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int largest = x.size() == y.size() ? 0 : 255;
-    for (int row = 0; largest < 255 && row < x.height(); ++row) {
-        for (int column = 0; column < x.width(); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 // Text shows as more than one colour.
