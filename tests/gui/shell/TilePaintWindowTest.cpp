@@ -199,7 +199,8 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
                                                            << names[n]->text().toStdString();
     }
     EXPECT_GE(time->freshLooks() - timeLaidOut, 1u) << "the new times are shown";
-    EXPECT_LE(time->freshLooks() - timeLaidOut, quint64(timeChanges.changes)) << "laid out only for a new time";
+    // The text given just before the count began may be painted first within it.
+    EXPECT_LE(time->freshLooks() - timeLaidOut, quint64(timeChanges.changes) + 1) << "laid out only for a new time";
 
     // Each tile, its picture blanked to black, shows its names and time as the
     // labels paint them over black: where they stand, once, and nothing else.
