@@ -7,6 +7,7 @@
 #include "PlainText.h"
 #include "SkinPaths.h"
 #include "UserSession.h"
+#include "VideoWidget.h"
 
 #include <QAction>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QSpacerItem>
 #include <QTimerEvent>
@@ -72,6 +74,10 @@ CameraIndicatorPanel::CameraIndicatorPanel(boost::weak_ptr<CameraPanelHost> cont
     setAttribute(Qt::WA_NoSystemBackground);
     m_camera = qobject_cast<CameraPanel*>(parent);
     LOG_ASSERT(m_camera);
+    m_video = m_camera->videoWidget();
+    if (m_video != nullptr) {
+        m_video->setOverlay(this);
+    }
     loadStatusImages();
     updateDeviceBusyText();
     createStatusIcons();
@@ -93,11 +99,63 @@ bool CameraIndicatorPanel::eventFilter(QObject* watched, QEvent* event)
         m_camera->state() == CAMERA_STATE_PLAYING) {
         updateMask();
     }
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (label != nullptr && paintsOverPicture()) {
+        // What a label looks like, or where it stands, changed: the picture's
+        // pass paints it there, where it stood and where it stands now (the
+        // labels themselves ask for no paint then).
+        QRect was = label->geometry();
+        switch (event->type()) {
+        case QEvent::Resize:
+            was.setSize(static_cast<QResizeEvent*>(event)->oldSize());
+            break;
+        case QEvent::Move:
+            was.moveTopLeft(static_cast<QMoveEvent*>(event)->oldPos());
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+            break;
+        default:
+            was = QRect();
+            break;
+        }
+        if (!was.isNull()) {
+            const QRect now = inVideo(label, label->geometry());
+            m_video->update(was.isValid() ? inVideo(label, was) | now : now);
+        }
+    }
     return StylesUpdatableFrame::eventFilter(watched, event);
+}
+
+void CameraIndicatorPanel::setLabelText(QLabel* label, const QString& text)
+{
+    if (label->text() == text) {
+        return;
+    }
+    label->setText(text);
+    if (labelsOverPicture().contains(qobject_cast<OverlayLabel*>(label))) {
+        // Laid out again from the new text when the picture's pass paints it.
+        m_video->update(inVideo(label, label->geometry()));
+    }
+}
+
+QRect CameraIndicatorPanel::inVideo(QWidget* label, const QRect& inParent) const
+{
+    const QWidget* parent = label->parentWidget();
+    return inParent.translated(parent->mapTo(m_camera, QPoint(0, 0)) - m_video->mapTo(m_camera, QPoint(0, 0)));
 }
 
 CameraIndicatorPanel::~CameraIndicatorPanel()
 {
+    if (m_video != nullptr && m_video->overlay() == this) {
+        m_video->setOverlay(nullptr);
+    }
     stopConnectingAnimation();
     stopBufferingAnimation();
 }
@@ -211,18 +269,18 @@ void CameraIndicatorPanel::setupForm()
 void CameraIndicatorPanel::retranslateForm()
 {
     setWindowTitle(tr("Frame"));
-    ui.cameraNameLabel->setText(m_cameraName.value_or(tr("Camera Name")));
+    setLabelText(ui.cameraNameLabel, m_cameraName.value_or(tr("Camera Name")));
     ui.indicatorMode->setToolTip(tr("Live/Playback indicator"));
     ui.indicatorMotion->setToolTip(tr("Motion indicator"));
     ui.indicatorFrameLoss->setToolTip(tr("Frame loss indicator"));
     ui.indicatorRecord->setToolTip(tr("Record indicator"));
     ui.snapshotButton->setToolTip(tr("Make a screenshot"));
     ui.closeButton->setToolTip(tr("Close camera"));
-    ui.timestampLabel->setText(tr("00:00:00 00.00.00 0000000000"));
+    setLabelText(ui.timestampLabel, tr("00:00:00 00.00.00 0000000000"));
     m_timeTextShown = false;
     ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
     ui.eventNameLabel->setText(m_eventName.value_or(tr("Event Name")));
-    ui.serverNameLabel->setText(m_serverName.value_or(tr("Server Name")));
+    setLabelText(ui.serverNameLabel, m_serverName.value_or(tr("Server Name")));
 }
 
 void CameraIndicatorPanel::loadStatusImages()
@@ -441,13 +499,13 @@ void CameraIndicatorPanel::hideRecordIndicator()
 void CameraIndicatorPanel::setCameraName(QString name)
 {
     m_cameraName = name;
-    ui.cameraNameLabel->setText(name);
+    setLabelText(ui.cameraNameLabel, name);
 }
 
 void CameraIndicatorPanel::setServerName(QString name)
 {
     m_serverName = name;
-    ui.serverNameLabel->setText(name);
+    setLabelText(ui.serverNameLabel, name);
 }
 
 void CameraIndicatorPanel::setEventName(QString name)
@@ -479,7 +537,7 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
             m_timeTextShown = false;
         }
         if (!m_timeTextShown && !ui.timestampLabel->isHidden()) {
-            ui.timestampLabel->setText(m_dateTime.toString());
+            setLabelText(ui.timestampLabel, m_dateTime.toString());
             m_timeTextShown = true;
         }
         changed = setDeviceBusy(false);
@@ -489,9 +547,9 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
         m_timeTextShown = false;
         if (hasNoRes) {
             changed = setDeviceBusy(true);
-            ui.timestampLabel->clear();
+            setLabelText(ui.timestampLabel, QString());
         } else {
-            ui.timestampLabel->setText(hasNoData ? tr("NO VIDEO") : tr("SYNCING..."));
+            setLabelText(ui.timestampLabel, hasNoData ? tr("NO VIDEO") : tr("SYNCING..."));
             changed = setDeviceBusy(false);
         }
     }
@@ -688,9 +746,54 @@ void CameraIndicatorPanel::clear()
     m_deviceBusy = false;
 }
 
+bool CameraIndicatorPanel::paintsOverPicture() const
+{
+    // In a monitor the panel lays black under its parts: they stay widgets there.
+    return m_video != nullptr && !isHidden() && m_camera->state() == CAMERA_STATE_PLAYING && !m_camera->isInMonitor();
+}
+
+QList<OverlayLabel*> CameraIndicatorPanel::labelsOverPicture() const
+{
+    QList<OverlayLabel*> labels;
+    if (!paintsOverPicture()) {
+        return labels;
+    }
+    for (QLabel* label : {ui.cameraNameLabel, ui.serverNameLabel, ui.timestampLabel}) {
+        auto* kept = qobject_cast<OverlayLabel*>(label);
+        if (kept != nullptr && kept->keepsItsLook() && kept->isVisibleTo(const_cast<CameraIndicatorPanel*>(this))) {
+            labels.append(kept);
+        }
+    }
+    return labels;
+}
+
+QRegion CameraIndicatorPanel::paintedOverPicture() const
+{
+    QRegion region;
+    for (OverlayLabel* label : labelsOverPicture()) {
+        region += QRect(label->mapTo(const_cast<CameraIndicatorPanel*>(this), QPoint(0, 0)), label->size());
+    }
+    return region;
+}
+
+void CameraIndicatorPanel::paintOverPicture(QPainter& painter)
+{
+    const QList<OverlayLabel*> labels = labelsOverPicture();
+    if (labels.isEmpty()) {
+        return;
+    }
+    // The panel and the video widget share the tile's inner area, whatever it is.
+    const QPoint offset = mapTo(m_camera, QPoint(0, 0)) - m_video->mapTo(m_camera, QPoint(0, 0));
+    for (OverlayLabel* label : labels) {
+        label->paintKeptLook(painter, label->mapTo(this, QPoint(0, 0)) + offset);
+    }
+}
+
 QRegion CameraIndicatorPanel::buildMask() const
 {
-    QRegion region(0, 0, 1, 1);
+    // Never empty (an empty mask is none), and off the panel: a pixel of the
+    // mask over the picture would paint the panel with every new picture.
+    QRegion region(-1, -1, 1, 1);
     if (m_camera->state() != CAMERA_STATE_PLAYING) {
         return QRegion(rect());
     }
@@ -718,11 +821,25 @@ QRegion CameraIndicatorPanel::buildMask() const
     region += QRect(W - bw, 0, bw, H);
     region += QRect(0, 0, W, bh);
     region += QRect(0, H - bh, W, bh);
-    return region;
+    // The labels the picture's pass paints are left out, over a bar too:
+    // neither they nor the frames round them paint as widgets over each picture.
+    return region.subtracted(paintedOverPicture());
 }
 
 void CameraIndicatorPanel::updateMask()
 {
+    // Labels the picture's pass paints ask for no paint of their own: it would
+    // be a pass that paints nothing (they lie outside the mask).
+    const QList<OverlayLabel*> overPicture = labelsOverPicture();
+    for (QLabel* label : {ui.cameraNameLabel, ui.serverNameLabel, ui.timestampLabel}) {
+        const bool painted = overPicture.contains(qobject_cast<OverlayLabel*>(label));
+        if (label->updatesEnabled() == painted) {
+            label->setUpdatesEnabled(!painted);
+            if (m_video != nullptr) {
+                m_video->update();
+            }
+        }
+    }
     // Set only when it changes: clearing it first, or setting it anew, makes
     // the tile paint everything under the panel again, the picture's area too.
     const QRegion region = buildMask();
@@ -770,3 +887,4 @@ void CameraIndicatorPanel::changeEvent(QEvent* event)
         updateDeviceBusyText();
     }
 }
+

@@ -3,15 +3,20 @@
 // picture's time (or "NO VIDEO", "SYNCING...", the red "DEVICE IS BUSY"), a
 // status icon per tile state (animated while connecting and buffering) and the
 // tile's buttons. Its window mask leaves the picture to the video while the
-// tile plays, covering only its visible parts and the bars beside the picture.
+// tile plays, covering only its visible parts and the bars beside the picture;
+// its names and time are then painted by the video widget, over the picture in
+// the picture's own pass, from what the labels keep.
 
 #include "CameraAssignedState.h"
 #include "QuorelDateTime.h"
 #include "StylesUpdatableFrame.h"
+#include "VideoOverlay.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
+#include <QRegion>
 #include <QSize>
 #include <QVariant>
 
@@ -22,6 +27,7 @@
 
 class CameraPanel;
 class CameraPanelHost;
+class OverlayLabel;
 class QAction;
 class QBoxLayout;
 class QFrame;
@@ -29,8 +35,9 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class UserSession;
+class VideoWidget;
 
-class CameraIndicatorPanel : public StylesUpdatableFrame
+class CameraIndicatorPanel : public StylesUpdatableFrame, public VideoOverlay
 {
     Q_OBJECT
 
@@ -72,6 +79,10 @@ public:
     int bufferingTimerId() const { return m_bufferingTimerId; }
     int connectingTimerId() const { return m_connectingTimerId; }
     QDateTime shownDateTime() const { return m_dateTime.dateTime(); }
+    // Where the video widget paints the panel's labels over the picture, in
+    // the panel's coordinates (empty unless the tile plays).
+    QRegion paintedOverPicture() const;
+    void paintOverPicture(QPainter& painter) override;
 
     const Form& form() const { return ui; }
     QLabel* statusIconMain() const { return m_statusIconMain; }
@@ -134,6 +145,14 @@ private:
     void connectButtons();
     void updateQuickPlaybackIntervals(UserSession* session);
     QRegion buildMask() const;
+    // Whether the video widget paints labels of the panel: while the tile plays.
+    bool paintsOverPicture() const;
+    // The labels the video widget paints while the tile plays.
+    QList<OverlayLabel*> labelsOverPicture() const;
+    // A name's or the time's new text, painted by whichever paints the label.
+    void setLabelText(QLabel* label, const QString& text);
+    // A label's rectangle in its parent's coordinates, in the video widget's.
+    QRect inVideo(QWidget* label, const QRect& inParent) const;
     UserSession* session() const;
     // A per-user switch; off when the tile has no controller (the event panel's).
     bool settingOn(const char* name) const;
@@ -157,6 +176,8 @@ private:
     QLabel* m_statusIconMain = nullptr;
     QLabel* m_statusIconBottom = nullptr;
     CameraPanel* m_camera = nullptr;
+    // The tile's video widget, which paints the labels over its picture.
+    QPointer<VideoWidget> m_video;
     QSize m_videoSize{0, 0};
     QMenu* m_playbackMenu = nullptr;
     QAction* m_liveAction = nullptr;

@@ -30,6 +30,7 @@ bool OverlayLabel::event(QEvent* event)
     case QEvent::HoverLeave:
     case QEvent::ActivationChange:
         m_stale = true;
+        m_groundStale = true;
         break;
     default:
         break;
@@ -69,10 +70,32 @@ void OverlayLabel::paintBackground(QPainter& painter)
     }
 }
 
+void OverlayLabel::keepGround(const QSize& pixels, qreal ratio, const Look& now)
+{
+    if (!m_groundStale && m_ground.size() == pixels && m_ground.devicePixelRatio() == ratio &&
+        m_groundLook.contents == now.contents && m_groundLook.enabled == now.enabled) {
+        return;
+    }
+    if (m_ground.size() != pixels) {
+        m_ground = QPixmap(pixels);
+    }
+    m_ground.setDevicePixelRatio(ratio);
+    m_ground.fill(Qt::transparent);
+    QPainter painter(&m_ground);
+    // As a painter on the widget itself starts.
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setBrush(palette().brush(backgroundRole()));
+    painter.setLayoutDirection(layoutDirection());
+    paintBackground(painter);
+    drawFrame(&painter);
+    m_groundLook = now;
+    m_groundStale = false;
+}
+
 void OverlayLabel::paintText(QPainter& painter)
 {
     // Where and how a label places one line of plain text.
-    drawFrame(&painter);
     QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const bool rightToLeft = text().isRightToLeft();
     const int align = QStyle::visualAlignment(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, alignment());
@@ -102,6 +125,43 @@ void OverlayLabel::paintText(QPainter& painter)
     style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
 }
 
+bool OverlayLabel::keepLook()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    if (pixels.isEmpty()) {
+        return false;
+    }
+    const Look now = look();
+    if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || !(now == m_paintedLook)) {
+        keepGround(pixels, ratio, now);
+        if (m_painted.size() != pixels) {
+            m_painted = QPixmap(pixels);
+        }
+        m_painted.setDevicePixelRatio(ratio);
+        m_painted.fill(Qt::transparent);
+        QPainter painter(&m_painted);
+        painter.drawPixmap(0, 0, m_ground);
+        // As a painter on the widget itself starts.
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setBrush(palette().brush(backgroundRole()));
+        painter.setLayoutDirection(layoutDirection());
+        paintText(painter);
+        m_paintedLook = now;
+        m_stale = false;
+        ++m_freshLooks;
+    }
+    return true;
+}
+
+void OverlayLabel::paintKeptLook(QPainter& painter, const QPoint& at)
+{
+    if (keepLook()) {
+        painter.drawPixmap(at, m_painted);
+    }
+}
+
 void OverlayLabel::paintEvent(QPaintEvent* event)
 {
     if (!isPlainTextLine()) {
@@ -112,29 +172,8 @@ void OverlayLabel::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
-    if (pixels.isEmpty()) {
-        return;
+    if (keepLook()) {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_painted);
     }
-    const Look now = look();
-    if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || !(now == m_paintedLook)) {
-        if (m_painted.size() != pixels) {
-            m_painted = QPixmap(pixels);
-        }
-        m_painted.setDevicePixelRatio(ratio);
-        m_painted.fill(Qt::transparent);
-        QPainter painter(&m_painted);
-        // As a painter on the widget itself starts.
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.setBrush(palette().brush(backgroundRole()));
-        painter.setLayoutDirection(layoutDirection());
-        paintBackground(painter);
-        paintText(painter);
-        m_paintedLook = now;
-        m_stale = false;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, m_painted);
 }

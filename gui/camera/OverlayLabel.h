@@ -2,8 +2,12 @@
 // A plain-text label over a playing picture. Its background lets the picture
 // through, so it is painted again with every new picture under it: it keeps
 // what it painted, background and text, and only lays that over the new
-// picture, painting afresh once its text, size, font, colours or style change.
+// picture, painting afresh once its text, size, font, colours or style change
+// (a new text over the background kept apart, which only a new size, font,
+// colours or style paint again).
 // Labels with anything but one line of plain text paint as any label does.
+// Another widget's paint pass can lay the kept picture over its own (the video
+// widget's over its picture), the label itself then painting nothing.
 
 #include <QLabel>
 #include <QPixmap>
@@ -14,6 +18,16 @@ class OverlayLabel : public QLabel
 
 public:
     explicit OverlayLabel(QWidget* parent = nullptr);
+
+    // One line of plain text, whose look it keeps and can lay over another
+    // widget's paint.
+    bool keepsItsLook() const { return isPlainTextLine(); }
+    // Lays the kept look at `at` of the painter's device, painting it afresh
+    // first if anything it shows changed since. Only for a label that keeps
+    // its look (the caller asks).
+    void paintKeptLook(QPainter& painter, const QPoint& at);
+    // How often the look was painted afresh (its text laid out again).
+    quint64 freshLooks() const { return m_freshLooks; }
 
 protected:
     bool event(QEvent* event) override;
@@ -39,9 +53,17 @@ private:
     bool isPlainTextLine() const;
     // What the widget machinery paints under paintEvent: the fill and the style's background.
     void paintBackground(QPainter& painter);
+    // The kept background: that and the frame.
+    void keepGround(const QSize& pixels, qreal ratio, const Look& now);
     void paintText(QPainter& painter);
+    // The kept look, painted afresh when it changed; false for an empty label.
+    bool keepLook();
 
     QPixmap m_painted;
     Look m_paintedLook;
     bool m_stale = true;  // the font, colours or style changed since
+    QPixmap m_ground;
+    Look m_groundLook;  // its text unused
+    bool m_groundStale = true;
+    quint64 m_freshLooks = 0;
 };

@@ -3,6 +3,7 @@
 #include "FramePacer.h"
 #include "RsPlayHooks.h"
 #include "RsVideoOutput.h"
+#include "VideoOverlay.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -49,8 +50,24 @@ void VideoWidget::pictureDrawn()
 void VideoWidget::repaintPicture()
 {
     m_repaintPending.store(false);
-    update();
+    // Most new pictures stand where the last one stood: then the bars beside
+    // it, and whatever lies over them, need no new paint.
+    rsplay::Surface surface;
+    if (!m_paintedDrawn.isEmpty() && !m_blanked && rsplay::GetWindowSurface(m_window, surface) &&
+        surface.drawn == m_paintedDrawn) {
+        update(m_paintedDrawn);
+    } else {
+        update();
+    }
     emit pictureArrived();
+}
+
+void VideoWidget::setOverlay(VideoOverlay* overlay)
+{
+    if (overlay != m_overlay) {
+        m_overlay = overlay;
+        update();
+    }
 }
 
 void VideoWidget::clearPicture()
@@ -75,21 +92,31 @@ void VideoWidget::resizeEvent(QResizeEvent* event)
     rsplay::SetWindowSize(m_window, width(), height());
 }
 
-void VideoWidget::paintEvent(QPaintEvent*)
+void VideoWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    paintPicture(painter, event->region());
+    if (m_overlay != nullptr) {
+        m_overlay->paintOverPicture(painter);
+    }
+}
+
+void VideoWidget::paintPicture(QPainter& painter, const QRegion& region)
+{
     rsplay::Surface surface;
     // Serials only count up, unless the player library was shut down and its
     // windows' pictures went with it: a picture is new if its serial differs.
     if (m_blanked || !rsplay::GetWindowSurface(m_window, surface) || surface.picture.isNull() ||
         (m_clearedSerial != 0 && surface.serial == m_clearedSerial)) {
         painter.fillRect(rect(), Qt::black);
+        m_paintedDrawn = QRect();
         return;
     }
     const QRect drawn = surface.drawn;
-    // Bars beside the picture; the picture itself covers the rest (mostly all of it).
-    if (!drawn.contains(rect())) {
-        const QRegion bars = QRegion(rect()).subtracted(QRegion(drawn));
+    // Bars beside the picture, where they are to be painted; the picture itself
+    // covers the rest (mostly all of it).
+    if (!drawn.contains(region.boundingRect())) {
+        const QRegion bars = QRegion(rect()).subtracted(QRegion(drawn)).intersected(region);
         for (const QRect& bar : bars) {
             painter.fillRect(bar, Qt::black);
         }
@@ -117,4 +144,6 @@ void VideoWidget::paintEvent(QPaintEvent*)
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line.text));
     }
     m_paintedSerial = surface.serial;
+    // A picture in a new place painted only in part has bars still to paint.
+    m_paintedDrawn = drawn == m_paintedDrawn || region.contains(rect()) ? drawn : QRect();
 }

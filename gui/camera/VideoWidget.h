@@ -4,7 +4,8 @@
 // library through its video output, and paints that window's latest picture
 // (with the frames the drawing callback added). A new picture asks the frame
 // pacer for one repaint on the GUI thread; pictures that arrive before it runs
-// share it.
+// share it. What lies over the picture (the tile's names and time) is painted
+// in the same pass by the widget's overlay.
 
 #include "RSPlay.h"
 
@@ -18,6 +19,7 @@
 
 class FramePacer;
 class RsVideoOutput;
+class VideoOverlay;
 
 class VideoWidget : public QFrame
 {
@@ -41,6 +43,10 @@ public:
     // While blanked the widget shows black, whatever pictures are drawn.
     void setBlanked(bool blanked);
     bool isBlanked() const { return m_blanked; }
+    // Painted over the picture in each paint of the widget (null: nothing).
+    // The overlay tells the widget to repaint when what it paints changes.
+    void setOverlay(VideoOverlay* overlay);
+    VideoOverlay* overlay() const { return m_overlay; }
 
 signals:
     // GUI thread: a new picture is about to be painted. What goes with it on
@@ -60,6 +66,8 @@ private:
     friend class FramePacer;
     // GUI thread, from the pacer: the widget's turn in the next paint pass.
     void repaintPicture();
+    // The latest picture (or black) where the region asks for paint.
+    void paintPicture(QPainter& painter, const QRegion& region);
 
     const std::shared_ptr<FramePacer> m_pacer;
     const RsWindow m_window;
@@ -68,4 +76,8 @@ private:
     uint64_t m_paintedSerial = 0;
     uint64_t m_clearedSerial = 0;  // the window's picture when cleared (0: never cleared)
     bool m_blanked = false;
+    VideoOverlay* m_overlay = nullptr;
+    // Where the last picture painted stood (empty: none, or black painted):
+    // a new picture in the same place leaves the bars beside it as they are.
+    QRect m_paintedDrawn;
 };

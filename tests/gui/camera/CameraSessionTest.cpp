@@ -4,6 +4,7 @@
 // tile's black overlay; a skin without status pictures; fisheye mouse moves.
 
 #include "CameraTestSupport.h"
+#include "ImageDifference.h"
 #include "PaintLog.h"
 
 #include "CameraIndicatorPanel.h"
@@ -120,23 +121,6 @@ protected:
         painter.fillRect(rect(), gradient);
     }
 };
-
-// The largest difference of one colour channel between two pictures of a size.
-int LargestDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int largest = x.size() == y.size() ? 0 : 255;
-    for (int row = 0; largest < 255 && row < x.height(); ++row) {
-        for (int column = 0; column < x.width(); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
 
 // The time shown for a picture of this time: whole seconds and the tenths digit.
 QDateTime ShownTimeOf(uint64_t timeUs)
@@ -462,11 +446,14 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     EXPECT_TRUE(mask.contains(QPoint(200, 290))) << "bottom bar";
     EXPECT_FALSE(mask.contains(QPoint(200, 150))) << "the picture";
     EXPECT_FALSE(mask.contains(QPoint(51, 51)));
-    // Before any picture size the bars cover the whole panel.
+    // Before any picture size the bars cover the whole panel, but for the
+    // labels the picture's pass paints.
     overlay->setVideoSize(QSize(0, 0));
-    EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
-    // The time after "NO VIDEO" is wider: once laid out, the mask holds all of it
-    // (a mask kept from the shorter text cut the time off).
+    EXPECT_EQ(overlay->mask().intersected(overlay->rect()),
+              QRegion(overlay->rect()).subtracted(overlay->paintedOverPicture()));
+    EXPECT_FALSE(overlay->paintedOverPicture().isEmpty());
+    // The time after "NO VIDEO" is wider: once laid out, all of it is painted
+    // over the picture (a region kept from the shorter text cut the time off).
     // The tile plays on, and each picture brings its time: "NO VIDEO" is
     // measured once no picture came while it was laid out.
     QLabel* stamp = overlay->form().timestampLabel;
@@ -485,12 +472,15 @@ TEST_F(CameraSession, AnimationsTickByTickAndTheMaskWhilePlaying)
     ASSERT_TRUE(stamp->isVisibleTo(overlay));
     ASSERT_GT(stamp->width(), narrow);
     const QRect shown(stamp->mapTo(overlay, QPoint(0, 0)), stamp->size());
-    EXPECT_EQ(overlay->mask().intersected(shown), QRegion(shown)) << "the whole time takes the mouse and shows";
+    EXPECT_EQ(overlay->paintedOverPicture().intersected(shown), QRegion(shown)) << "the whole time shows";
+    EXPECT_FALSE(overlay->mask().intersects(shown)) << "painted in the picture's pass, not as a widget over it";
 
-    // In any other state the mask is the whole panel.
+    // In any other state the mask is the whole panel, and its labels paint as widgets.
     overlay->setVideoSize(QSize(300, 200));
     tile->setState(CAMERA_STATE_BUFFERING, "test");
     EXPECT_EQ(overlay->mask(), QRegion(overlay->rect()));
+    EXPECT_TRUE(overlay->paintedOverPicture().isEmpty());
+    EXPECT_TRUE(stamp->updatesEnabled());
 }
 
 TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)

@@ -13,6 +13,7 @@
 #include "VideoWidget.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <boost/uuid/nil_generator.hpp>
@@ -508,9 +509,19 @@ TEST_F(CameraTile, APlaybackTileWithoutRecordingAtTheCursorShowsNoOtherTimesPict
     CameraPanel* tile = MakeTile(360, 300);
     ASSERT_TRUE(tile->assignChannel(Channel(sim, 0), 0, false));
     ASSERT_TRUE(Playing(tile));
+    // The picture, without the names and time the video widget paints over it.
     const auto grabbed = [&] {
-        tile->videoWidget()->repaint();
-        return tile->videoWidget()->grab().toImage();
+        VideoWidget* video = tile->videoWidget();
+        video->repaint();
+        QImage image = video->grab().toImage();
+        if (CameraIndicatorPanel* overlay = tile->existingIndicatorPanel()) {
+            QPainter painter(&image);
+            const QPoint offset = overlay->mapTo(tile, QPoint(0, 0)) - video->mapTo(tile, QPoint(0, 0));
+            for (const QRect& label : overlay->paintedOverPicture()) {
+                painter.fillRect(label.translated(offset), Qt::black);
+            }
+        }
+        return image;
     };
     ASSERT_TRUE(WaitFor([&] { return NotUniform(grabbed()); })) << "the live picture never showed";
 

@@ -24,15 +24,27 @@
 namespace playbacktiles {
 
 // Whether the widget shows black only (a sample of its pixels, a grid of 16 by 16).
-inline bool showsBlack(QWidget* widget)
+// The tile's picture is black: its video widget, but for the names and the
+// time that widget paints over the picture.
+inline bool showsBlack(CameraPanel* tile)
 {
-    const QImage image = widget->grab().toImage();
+    VideoWidget* video = tile->videoWidget();
+    const QImage image = video->grab().toImage();
     if (image.isNull()) {
         return false;
     }
+    QRegion labels;
+    if (CameraIndicatorPanel* overlay = tile->existingIndicatorPanel()) {
+        labels = overlay->paintedOverPicture().translated(overlay->mapTo(tile, QPoint(0, 0)) -
+                                                          video->mapTo(tile, QPoint(0, 0)));
+    }
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            const QColor c = image.pixelColor(x * (image.width() - 1) / 15, y * (image.height() - 1) / 15);
+            const QPoint at(x * (image.width() - 1) / 15, y * (image.height() - 1) / 15);
+            if (labels.contains(at)) {
+                continue;
+            }
+            const QColor c = image.pixelColor(at);
             if (c.red() > 16 || c.green() > 16 || c.blue() > 16) {
                 return false;
             }
@@ -73,7 +85,7 @@ inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, qint64 toleran
                 out << "tile " << i << " (" << name << ") shows \"" << stamp.toStdString() << "\" at " << at
                     << ", where it has no record; ";
             }
-            if (tile->videoWidget() != nullptr && !showsBlack(tile->videoWidget())) {
+            if (tile->videoWidget() != nullptr && !showsBlack(tile)) {
                 out << "tile " << i << " (" << name << ") shows a picture at " << at << ", where it has no record; ";
             }
             continue;

@@ -522,8 +522,8 @@ TEST_F(TileHostTest, EachPlaybackTileShowsAPictureOfTheCursorsTimeOrNoVideo)
     }, 30000)) << broken << "the gap's tile at " << timeOf(gapped) << " shows " << stampOf(gapped);
     EXPECT_EQ("NO VIDEO", stampOf(gapped));
     EXPECT_EQ("NO VIDEO", stampOf(none));
-    EXPECT_TRUE(playbacktiles::showsBlack(gapped->videoWidget()));
-    EXPECT_TRUE(playbacktiles::showsBlack(none->videoWidget()));
+    EXPECT_TRUE(playbacktiles::showsBlack(gapped));
+    EXPECT_TRUE(playbacktiles::showsBlack(none));
 
     // Played across the gap's end: there the gap's tile comes in, in step.
     const QDateTime recordBegins = QDateTime(day, QTime(hour + 1, 0), Qt::UTC);

@@ -2,11 +2,20 @@
 // repaints its tile's video widget and what lies over it, never a background
 // beneath it.
 
+#include "CameraIndicatorPanel.h"
 #include "CameraLayout.h"
+#include "OverlayLabel.h"
 #include "TileHostFixture.h"
 #include "VideoWidget.h"
 #include "../camera/FillsUnderPictures.h"
+#include "../camera/ImageDifference.h"
+#include "../camera/PaintLog.h"
 
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,7 +23,82 @@ namespace {
 
 class TilePaintWindowTest : public TileHostTest
 {
+protected:
+    // The window with a live 2x2 view whose four tiles all paint pictures.
+    CamerasView* fourPlayingTiles(MainWindow& w)
+    {
+        w.resize(1200, 800);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        if (view == nullptr) {
+            return nullptr;
+        }
+        for (const CameraLayout& layout : CameraLayout::predefinedLayouts()) {
+            if (layout.cellsCount() == 4) {
+                view->setCamerasLayout(layout, true);
+                break;
+            }
+        }
+        if (view->shownLayout().cellsCount() != 4) {
+            return nullptr;
+        }
+        for (int index = 0; index < 4; ++index) {
+            if (assign(view, index, index) == nullptr) {
+                return nullptr;
+            }
+        }
+        const bool playing = waitFor([&] {
+            for (int i = 0; i < 4; ++i) {
+                if (!view->cameraAt(i)->isPlaying() || view->cameraAt(i)->videoWidget()->paintedSerial() == 0) {
+                    return false;
+                }
+            }
+            return true;
+        }, 60000);
+        return playing ? view : nullptr;
+    }
 };
+
+// Counts the pictures the tiles of a view paint, each as its serial moves on.
+struct PictureCount {
+    explicit PictureCount(CamerasView* view)
+        : view(view)
+    {
+    }
+    uint64_t operator()()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t serial = view->cameraAt(i)->videoWidget()->paintedSerial();
+            if (serial != last[size_t(i)]) {
+                ++painted;
+                last[size_t(i)] = serial;
+            }
+        }
+        return painted;
+    }
+    CamerasView* view;
+    uint64_t painted = 0;
+    std::vector<uint64_t> last = std::vector<uint64_t>(4, 0);
+};
+
+// The names and the time of a tile, as the operator reads them over the picture.
+std::vector<QLabel*> TileTexts(CameraPanel* tile)
+{
+    const CameraIndicatorPanel::Form& form = tile->indicatorPanel()->form();
+    return {form.cameraNameLabel, form.serverNameLabel, form.timestampLabel};
+}
+
+// Text shows as more than one colour.
+bool NotUniform(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -25,41 +109,12 @@ class TilePaintWindowTest : public TileHostTest
 TEST_F(TilePaintWindowTest, NoGroundIsFilledWhereALivePictureStands)
 {
     MainWindow& w = loggedInWithRecorder(4);
-    w.resize(1200, 800);
-    CamerasView* view = w.centralPanel()->currentCamerasView();
+    CamerasView* view = fourPlayingTiles(w);
     ASSERT_NE(nullptr, view);
-    for (const CameraLayout& layout : CameraLayout::predefinedLayouts()) {
-        if (layout.cellsCount() == 4) {
-            view->setCamerasLayout(layout, true);
-            break;
-        }
-    }
-    ASSERT_EQ(4, view->shownLayout().cellsCount());
-    for (int index = 0; index < 4; ++index) {
-        ASSERT_NE(nullptr, assign(view, index, index));
-    }
-    ASSERT_TRUE(waitFor([&] {
-        for (int i = 0; i < 4; ++i) {
-            if (!view->cameraAt(i)->isPlaying() || view->cameraAt(i)->videoWidget()->paintedSerial() == 0) {
-                return false;
-            }
-        }
-        return true;
-    }, 60000));
-    uint64_t painted = 0;
-    std::vector<uint64_t> last(4, 0);
+    PictureCount painted(view);
     FillsUnderPictures fills(&w);
     // At least a hundred pictures painted, each tile's counted as its serial moves on.
-    ASSERT_TRUE(waitFor([&] {
-        for (int i = 0; i < 4; ++i) {
-            const uint64_t serial = view->cameraAt(i)->videoWidget()->paintedSerial();
-            if (serial != last[size_t(i)]) {
-                ++painted;
-                last[size_t(i)] = serial;
-            }
-        }
-        return painted >= 100;
-    }, 120000)) << painted;
+    ASSERT_TRUE(waitFor([&] { return painted() >= 100; }, 120000)) << painted.painted;
     std::string filled;
     for (const auto& entry : fills.byWidget) {
         filled += entry.first + " " + std::to_string(entry.second) + "; ";
@@ -70,4 +125,104 @@ TEST_F(TilePaintWindowTest, NoGroundIsFilledWhereALivePictureStands)
     const int y = shot.height() / 2;
     EXPECT_NE(shot.pixelColor(0, y), shot.pixelColor(1, y));
     EXPECT_EQ(shot.pixelColor(0, y), shot.pixelColor(shot.width() - 1, y));
+}
+
+// The names and the time over a playing tile's picture are painted in the
+// picture's own paint, from what their labels keep: with each new picture no
+// label, nor the overlay or its frames, gets a paint of its own, a label's text
+// is laid out again only when it changes, and the tile shows the same texts,
+// looking as the labels do.
+TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    std::vector<QWidget*> overPictures;
+    std::vector<OverlayLabel*> names;
+    for (int i = 0; i < 4; ++i) {
+        CameraIndicatorPanel* overlay = view->cameraAt(i)->indicatorPanel();
+        const CameraIndicatorPanel::Form& form = overlay->form();
+        overPictures.insert(overPictures.end(), {overlay, form.controlFrame, form.bottomFrame});
+        for (QLabel* label : TileTexts(view->cameraAt(i))) {
+            ASSERT_TRUE(label->isVisible()) << label->objectName().toStdString();
+            ASSERT_NE(nullptr, qobject_cast<OverlayLabel*>(label));
+            overPictures.push_back(label);
+        }
+        names.push_back(qobject_cast<OverlayLabel*>(form.cameraNameLabel));
+        names.push_back(qobject_cast<OverlayLabel*>(form.serverNameLabel));
+        // The picture's time, no longer "SYNCING...".
+        ASSERT_TRUE(waitFor([&] { return form.timestampLabel->text().contains(QLatin1Char(':')); }, 60000));
+    }
+    QCoreApplication::sendPostedEvents();
+
+    // The time's texts and sizes as the tile's pictures are painted.
+    CameraPanel* timed = view->cameraAt(0);
+    auto* time = qobject_cast<OverlayLabel*>(timed->indicatorPanel()->form().timestampLabel);
+    struct TimeChanges : QObject {
+        OverlayLabel* label = nullptr;
+        QString text;
+        QSize size;
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && (label->text() != text || label->size() != size)) {
+                text = label->text();
+                size = label->size();
+                ++changes;
+            }
+            return false;
+        }
+    } timeChanges;
+    timeChanges.label = time;
+    timeChanges.text = time->text();
+    timeChanges.size = time->size();
+    timed->videoWidget()->installEventFilter(&timeChanges);
+    std::vector<quint64> namesLaidOut;
+    for (OverlayLabel* name : names) {
+        namesLaidOut.push_back(name->freshLooks());
+    }
+    const quint64 timeLaidOut = time->freshLooks();
+
+    PaintLog census(&w);
+    PictureCount painted(view);
+    ASSERT_TRUE(waitFor([&] { return painted() >= 100 && timeChanges.changes >= 3; }, 120000))
+        << painted.painted << " pictures, " << timeChanges.changes << " times";
+    timed->videoWidget()->removeEventFilter(&timeChanges);
+    for (QWidget* widget : overPictures) {
+        EXPECT_EQ(0, census.paints[widget]) << widget->metaObject()->className() << " "
+                                            << widget->objectName().toStdString() << " over "
+                                            << painted.painted << " pictures";
+    }
+    EXPECT_LT(census.passes, int(painted.painted));
+    for (size_t n = 0; n < names.size(); ++n) {
+        EXPECT_EQ(namesLaidOut[n], names[n]->freshLooks()) << names[n]->objectName().toStdString() << " "
+                                                           << names[n]->text().toStdString();
+    }
+    EXPECT_GE(time->freshLooks() - timeLaidOut, 1u) << "the new times are shown";
+    // The text given just before the count began may be painted first within it.
+    EXPECT_LE(time->freshLooks() - timeLaidOut, quint64(timeChanges.changes) + 1) << "laid out only for a new time";
+
+    // Each tile, its picture blanked to black, shows its names and time as the
+    // labels paint them over black: where they stand, once, and nothing else.
+    for (int i = 0; i < 4; ++i) {
+        CameraPanel* tile = view->cameraAt(i);
+        VideoWidget* video = tile->videoWidget();
+        video->setBlanked(true);
+        QCoreApplication::processEvents();
+        const QImage shot = w.grab(QRect(video->mapTo(&w, QPoint(0, 0)), video->size())).toImage();
+        QImage expected(video->size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            for (QLabel* label : TileTexts(tile)) {
+                painter.drawPixmap(label->mapTo(video->parentWidget(), QPoint(0, 0)) - video->pos(), label->grab());
+            }
+        }
+        video->setBlanked(false);
+        EXPECT_LE(LargestDifference(shot, expected), 2) << "tile " << i;
+        for (QLabel* label : TileTexts(tile)) {
+            const QRect at(label->mapTo(video->parentWidget(), QPoint(0, 0)) - video->pos(), label->size());
+            EXPECT_TRUE(NotUniform(shot.copy(at))) << "tile " << i << " " << label->objectName().toStdString();
+        }
+    }
 }
