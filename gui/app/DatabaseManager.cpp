@@ -352,12 +352,26 @@ bool DatabaseManager::insertUser(const UserRecord& user, int& newId)
 
 bool DatabaseManager::deleteUsers(const QStringList& names)
 {
+    // A user leaves with the tabs, bookmarks and layouts nobody else can reach:
+    // their cameras and cells first, then the rows that own them, then the user.
+    static const char* const statements[] = {
+        "DELETE FROM public.\"ViewCameras\" as vc USING public.\"Views\" as v, public.\"Users\" as u "
+        "WHERE vc.\"ViewId\" = v.\"id\" AND v.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"ViewLayoutCells\" as vlc USING public.\"ViewLayouts\" as lay, public.\"Users\" as u "
+        "WHERE vlc.\"LayoutId\" = lay.\"id\" AND lay.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"ViewLayouts\" as lay USING public.\"Users\" as u "
+        "WHERE lay.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Views\" as v USING public.\"Users\" as u "
+        "WHERE v.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name",
+    };
     Transaction tx;
     for (const QString& name : names) {
-        QSqlQuery q;
-        if (!run(q, QStringLiteral("DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name"),
-                 {{":name", text(name)}})) {
-            return tx.rollback();
+        for (const char* statement : statements) {
+            QSqlQuery q;
+            if (!run(q, QString::fromLatin1(statement), {{":name", text(name)}})) {
+                return tx.rollback();
+            }
         }
     }
     return tx.commit();

@@ -47,6 +47,7 @@ public:
     // Users
     static bool addUser(const UserRecord& user, int language);
     static bool insertUser(const UserRecord& user, int& newId);
+    // Each user goes with the views, bookmarks, layouts and their rows that the user owns.
     static bool deleteUsers(const QStringList& names);
     static bool updateUser(const UserRecord& user);
     static bool updatePassword(int userId, const QString& storedForm);
