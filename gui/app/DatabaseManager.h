@@ -87,6 +87,10 @@ public:
     static int deviceId(int userId, const QString& endpoint);
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
     static bool deleteDevice(const QString& endpoint);
+    // An edited recorder: every user's row of the old endpoint takes the new connection,
+    // keeping its channels and their rights.
+    static bool replaceDevice(const QString& oldEndpoint, const ServerConnectionInfoEx& server);
+    static bool replaceDevice(const QString& oldEndpoint, const DeviceRecord& device);
     static bool loadUserDevices(int userId, QList<DeviceRecord>& devices);
     static bool loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels);
     static bool copyAdminDevices(int userId);
@@ -156,6 +160,9 @@ private:
     // The same for a statement with positional placeholders, bound in order.
     static bool runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values);
     static bool insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId);
+    // Binds a recorder's stored values (its password encrypted) to a statement's
+    // placeholders; false, told, when the password cannot be encrypted.
+    static bool bindDeviceValues(QSqlQuery& query, const DeviceRecord& device, const QString& endpoint);
     // Before a recorder password is encrypted: a missing key file while
     // encrypted passwords are stored is reported, not silently replaced.
     static void warnOfLostKey();

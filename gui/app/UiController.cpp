@@ -206,9 +206,26 @@ void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
     }
 }
 
+bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info)
+{
+    if (!DatabaseManager::replaceDevice(QString::fromStdString(oldEndpoint), info)) {
+        return false;
+    }
+    m_replacedEndpoints.insert(oldEndpoint);
+    return true;
+}
+
 void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)
 {
     if (!removePermanently) {
+        return;
+    }
+    // The edited recorder, added again under its endpoint: its rows are already the
+    // new ones.
+    const bool replaced = m_replacedEndpoints.erase(deviceEndpoint) != 0;
+    Client* client = QuorelApplication::client();
+    if (replaced && client && client->GetServerProxy(deviceEndpoint, "UiController::removeDevice")) {
+        m_session->updateUserDevices(false);
         return;
     }
     if (DatabaseManager::deleteDevice(QString::fromStdString(deviceEndpoint))) {
