@@ -7,6 +7,7 @@
 #include "MainView.h"
 #include "MainWindowState.h"
 #include "QuorelApplication.h"
+#include "RsClientExportService.h"
 #include "RsClientStreamService.h"
 #include "ServerInfo.h"
 #include "Translations.h"
@@ -335,6 +336,12 @@ bool UiController::login(const QString& user, bool autologin, const QString& pas
     connectUserDevices();
     m_session->update(true);
     loadTranslation(m_session->setting(QStringLiteral("cs_language")).toInt());
+    // What an export killed half-way left in the operator's export folder goes now,
+    // not only at the next export into it.
+    const QString exportFolder = m_session->setting(QStringLiteral("cs_export_path")).toString();
+    if (!exportFolder.isEmpty()) {
+        RsClientExportService::ClearLeftovers(exportFolder.toStdString());
+    }
     return true;
 }
 
