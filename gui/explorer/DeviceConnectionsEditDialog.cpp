@@ -4,8 +4,8 @@
 #include "DeviceDialogForms.h"
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
-#include "UiController.h"
 #include "System.h"
+#include "UiController.h"
 #include "WaitPanel.h"
 
 #include <algorithm>
