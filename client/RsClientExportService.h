@@ -80,6 +80,11 @@ public:
     static std::string PartFileName(const std::string& fileName, const std::string& host, int64_t pid);
     // This machine's part of a part file's name.
     static std::string HostTag();
+    // Removes the part files that exports ended half-way left in the folder:
+    // those of this machine whose process is gone, or was gone at the last
+    // start of the machine, and this process's own that no download writes.
+    // Files of other names and machines stay, and links are never followed.
+    static void ClearLeftovers(const std::string& folder);
 
     bool IsRunning() const { return m_running; }
 
@@ -102,10 +107,6 @@ private:
     void Wake();
     // A name not yet given in this task and not already in the folder.
     std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
-    // Removes the part files that exports ended half-way left in the folder:
-    // those of this machine whose process is gone, or was gone at the last
-    // start of the machine, and this process's own that no download writes.
-    static void ClearLeftovers(const std::string& folder);
     // Gives the finished part file its final name; false when it cannot.
     bool KeepCurrentFile();
     // The watchdog's look at the running download: true when it has failed.

@@ -4,18 +4,14 @@
 // client's own threads while all of them stay connected and idle.
 
 #include "BenchThreads.h"
-#include "Logging.h"
-#include "RecorderSimulator.h"
-#include "RsClient.h"
+#include "ReportingClient.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QObject>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,53 +27,28 @@ std::vector<std::unique_ptr<recsim::RecorderSimulator>>& Recorders()
     static std::vector<std::unique_ptr<recsim::RecorderSimulator>> recorders;
     if (recorders.empty()) {
         for (int i = 0; i < kRecorders; ++i) {
-            recsim::Config config = recsim::Config::Make(kChannels, kLogin, kPassword);
-            config.mac = std::string(recsim::kVendorMacPrefix) + "-5B-00-0" +
-                         "0123456789ABCDEF"[i % 16];
-            recorders.emplace_back(new recsim::RecorderSimulator(config));
-            recorders.back()->SetLogSink([](const std::string&) {});
-            if (!recorders.back()->Start()) {
-                std::abort();
-            }
+            recorders.push_back(
+                bench::StartRecorder(kChannels, kLogin, kPassword, std::string("-5B-00-0") + "0123456789ABCDEF"[i % 16]));
         }
     }
     return recorders;
 }
 
 // A client with every recorder added, and what it has reported so far.
-struct LoggedClient {
-    std::unique_ptr<RsClient> client{new RsClient()};
-    std::atomic<int> servers{0};
-    std::atomic<int> channels{0};
-
+struct LoggedClient : bench::ReportingClient {
     void AddAll()
     {
-        QObject::connect(client.get(), &RsClient::channelsAddedLogged, [this](ChannelFullIdList ids) {
-            channels += ids.size();
-            ++servers;
-        });
         for (const auto& sim : Recorders()) {
-            client->AddServer(ServerConnectionInfoEx("127.0.0.1", sim->Port(), "", "", "Bench", kLogin, kPassword, 0,
-                                                     CONNECTION_METHOD_IP));
+            Add(*sim, kLogin, kPassword);
         }
     }
 
-    bool WaitAll()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (servers < kRecorders || channels < kRecorders * kChannels) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
+    bool WaitAll() { return WaitFor(kRecorders, kRecorders * kChannels); }
 };
 
 void BM_LoginSixteenRecorders(benchmark::State& state)
 {
-    SetLogger(std::make_unique<Logger>("/dev/null", LOG_WARN | LOG_ERROR | LOG_FATAL, false));
+    bench::QuietLog();
     Recorders();
     for (auto _ : state) {
         LoggedClient logged;
@@ -94,7 +65,7 @@ void BM_LoginSixteenRecorders(benchmark::State& state)
 
 void BM_IdleClientCpu(benchmark::State& state)
 {
-    SetLogger(std::make_unique<Logger>("/dev/null", LOG_WARN | LOG_ERROR | LOG_FATAL, false));
+    bench::QuietLog();
     Recorders();
     for (auto _ : state) {
         LoggedClient logged;

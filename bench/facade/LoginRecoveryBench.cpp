@@ -6,18 +6,12 @@
 //  - a recorder that never answers the rights query, and another one added while that
 //    query waits: the time until the other one's channels are reported.
 
-#include "Logging.h"
-#include "RecorderSimulator.h"
-#include "RsClient.h"
+#include "ReportingClient.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QObject>
-
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <string>
 #include <thread>
 
 namespace {
@@ -27,49 +21,20 @@ const char* const kPassword = "Bench-recovery-pass";
 
 std::unique_ptr<recsim::RecorderSimulator> Recorder(const char* macTail, const recsim::Faults& faults)
 {
-    recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
-    config.mac = std::string(recsim::kVendorMacPrefix) + macTail;
-    std::unique_ptr<recsim::RecorderSimulator> sim(new recsim::RecorderSimulator(config));
-    sim->SetLogSink([](const std::string&) {});
-    sim->SetFaults(faults);
-    if (!sim->Start()) {
-        std::abort();
-    }
-    return sim;
-}
-
-void Add(RsClient& client, const recsim::RecorderSimulator& sim)
-{
-    client.AddServer(
-        ServerConnectionInfoEx("127.0.0.1", sim.Port(), "", "", "Bench", kLogin, kPassword, 0, CONNECTION_METHOD_IP));
-}
-
-// Waits (up to a minute) until `servers` recorders have reported their channels.
-bool WaitLogged(const std::atomic<int>& logged, int servers)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (logged < servers) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return bench::StartRecorder(4, kLogin, kPassword, macTail, faults);
 }
 
 void BM_LoginAfterThreeRefusedRightsQueries(benchmark::State& state)
 {
-    SetLogger(std::make_unique<Logger>("/dev/null", LOG_WARN | LOG_ERROR | LOG_FATAL, false));
+    bench::QuietLog();
     for (auto _ : state) {
         recsim::Faults faults;
         faults.refuseUserRights = 3;
         const auto sim = Recorder("-5C-00-01", faults);
-        std::unique_ptr<RsClient> client(new RsClient());
-        std::atomic<int> logged{0};
-        QObject::connect(client.get(), &RsClient::channelsAddedLogged, [&](ChannelFullIdList) { ++logged; });
+        bench::ReportingClient logged;
         const auto start = std::chrono::steady_clock::now();
-        Add(*client, *sim);
-        if (!WaitLogged(logged, 1)) {
+        logged.Add(*sim, kLogin, kPassword);
+        if (!logged.WaitFor(1, 0)) {
             state.SkipWithError("the login did not recover within 60 s");
             break;
         }
@@ -79,29 +44,27 @@ void BM_LoginAfterThreeRefusedRightsQueries(benchmark::State& state)
 
 void BM_LoginBesideAMuteRecorder(benchmark::State& state)
 {
-    SetLogger(std::make_unique<Logger>("/dev/null", LOG_WARN | LOG_ERROR | LOG_FATAL, false));
+    bench::QuietLog();
     for (auto _ : state) {
         recsim::Faults mute;
         mute.ignoreUserRights = 1000;
         auto silent = Recorder("-5C-00-02", mute);
         const auto honest = Recorder("-5C-00-03", recsim::Faults());
-        std::unique_ptr<RsClient> client(new RsClient());
-        std::atomic<int> logged{0};
-        QObject::connect(client.get(), &RsClient::channelsAddedLogged, [&](ChannelFullIdList) { ++logged; });
-        Add(*client, *silent);
+        auto logged = std::make_unique<bench::ReportingClient>();
+        logged->Add(*silent, kLogin, kPassword);
         const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (silent->GetFaults().ignoreUserRights == 1000 && std::chrono::steady_clock::now() < asked) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const auto start = std::chrono::steady_clock::now();
-        Add(*client, *honest);
-        if (!WaitLogged(logged, 1)) {
+        logged->Add(*honest, kLogin, kPassword);
+        if (!logged->WaitFor(1, 0)) {
             state.SkipWithError("the other recorder did not log in within 60 s");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         silent.reset();  // its query ends with the connection
-        client.reset();
+        logged.reset();
     }
 }
 

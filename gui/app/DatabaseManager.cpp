@@ -352,12 +352,26 @@ bool DatabaseManager::insertUser(const UserRecord& user, int& newId)
 
 bool DatabaseManager::deleteUsers(const QStringList& names)
 {
+    // A user leaves with the tabs, bookmarks and layouts nobody else can reach:
+    // their cameras and cells first, then the rows that own them, then the user.
+    static const char* const statements[] = {
+        "DELETE FROM public.\"ViewCameras\" as vc USING public.\"Views\" as v, public.\"Users\" as u "
+        "WHERE vc.\"ViewId\" = v.\"id\" AND v.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"ViewLayoutCells\" as vlc USING public.\"ViewLayouts\" as lay, public.\"Users\" as u "
+        "WHERE vlc.\"LayoutId\" = lay.\"id\" AND lay.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"ViewLayouts\" as lay USING public.\"Users\" as u "
+        "WHERE lay.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Views\" as v USING public.\"Users\" as u "
+        "WHERE v.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name",
+    };
     Transaction tx;
     for (const QString& name : names) {
-        QSqlQuery q;
-        if (!run(q, QStringLiteral("DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name"),
-                 {{":name", text(name)}})) {
-            return tx.rollback();
+        for (const char* statement : statements) {
+            QSqlQuery q;
+            if (!run(q, QString::fromLatin1(statement), {{":name", text(name)}})) {
+                return tx.rollback();
+            }
         }
     }
     return tx.commit();
@@ -724,13 +738,8 @@ void DatabaseManager::warnOfLostKey()
                     .arg(q.value(0).toInt()));
 }
 
-bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId)
+bool DatabaseManager::bindDeviceValues(QSqlQuery& q, const DeviceRecord& device, const QString& endpoint)
 {
-    QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
-                                   ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"))) {
-        return false;
-    }
     QString storedPass = device.pass;
     if (!storedPass.isEmpty()) {
         warnOfLostKey();
@@ -752,8 +761,21 @@ bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, co
     q.bindValue(QStringLiteral(":pass"), storedPass);
     q.bindValue(QStringLiteral(":cmet"), device.cmet);
     q.bindValue(QStringLiteral(":dmet"), device.dmet);
-    q.bindValue(QStringLiteral(":userid"), userId);
     q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
+    return true;
+}
+
+bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
+                                   ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"))) {
+        return false;
+    }
+    if (!bindDeviceValues(q, device, endpoint)) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":userid"), userId);
     if (!exec(q)) {
         return false;
     }
@@ -761,6 +783,23 @@ bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, co
         newId = q.value(0).toInt();
     }
     return true;
+}
+
+bool DatabaseManager::replaceDevice(const QString& oldEndpoint, const DeviceRecord& device)
+{
+    // Every user's row of the recorder takes the new connection in place: the rows keep
+    // their ids, so the channels below them keep the rights each user was given.
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE public.\"Devices\" as dev SET ( name, address, port, p2pid, login, pass, "
+                                   "cmet, dmet, \"Endpoint\" ) = ( :name, :adr, :port, :p2pid, :login, :pass, :cmet, "
+                                   ":dmet, :endpoint ) WHERE dev.\"Endpoint\"= :old"))) {
+        return false;
+    }
+    if (!bindDeviceValues(q, device, device.endpoint())) {
+        return false;
+    }
+    q.bindValue(QStringLiteral(":old"), text(oldEndpoint));
+    return exec(q);
 }
 
 bool DatabaseManager::insertDeviceRecord(int userId, const DeviceRecord& device, int& newId)
@@ -1540,6 +1579,15 @@ QString channelUuidText(const ChannelInfo& channel)
 }
 
 } // namespace
+
+bool DatabaseManager::replaceDevice(const QString& oldEndpoint, const ServerConnectionInfoEx& server)
+{
+    if (server.GetEndpoint().empty()) {
+        Logger::Log(LOG_ERROR, kClass, "A recorder without an endpoint is not stored");
+        return false;
+    }
+    return replaceDevice(oldEndpoint, deviceRecordFromServer(server));
+}
 
 bool DatabaseManager::addDeviceForAllUsers(const ServerConnectionInfoEx& server)
 {

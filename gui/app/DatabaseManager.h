@@ -47,6 +47,7 @@ public:
     // Users
     static bool addUser(const UserRecord& user, int language);
     static bool insertUser(const UserRecord& user, int& newId);
+    // Each user goes with the views, bookmarks, layouts and their rows that the user owns.
     static bool deleteUsers(const QStringList& names);
     static bool updateUser(const UserRecord& user);
     static bool updatePassword(int userId, const QString& storedForm);
@@ -86,6 +87,10 @@ public:
     static int deviceId(int userId, const QString& endpoint);
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
     static bool deleteDevice(const QString& endpoint);
+    // An edited recorder: every user's row of the old endpoint takes the new connection,
+    // keeping its channels and their rights.
+    static bool replaceDevice(const QString& oldEndpoint, const ServerConnectionInfoEx& server);
+    static bool replaceDevice(const QString& oldEndpoint, const DeviceRecord& device);
     static bool loadUserDevices(int userId, QList<DeviceRecord>& devices);
     static bool loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels);
     static bool copyAdminDevices(int userId);
@@ -155,6 +160,9 @@ private:
     // The same for a statement with positional placeholders, bound in order.
     static bool runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values);
     static bool insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId);
+    // Binds a recorder's stored values (its password encrypted) to a statement's
+    // placeholders; false, told, when the password cannot be encrypted.
+    static bool bindDeviceValues(QSqlQuery& query, const DeviceRecord& device, const QString& endpoint);
     // Before a recorder password is encrypted: a missing key file while
     // encrypted passwords are stored is reported, not silently replaced.
     static void warnOfLostKey();

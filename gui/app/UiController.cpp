@@ -7,6 +7,7 @@
 #include "MainView.h"
 #include "MainWindowState.h"
 #include "QuorelApplication.h"
+#include "RsClientExportService.h"
 #include "RsClientStreamService.h"
 #include "ServerInfo.h"
 #include "Translations.h"
@@ -206,9 +207,26 @@ void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
     }
 }
 
+bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info)
+{
+    if (!DatabaseManager::replaceDevice(QString::fromStdString(oldEndpoint), info)) {
+        return false;
+    }
+    m_replacedEndpoints.insert(oldEndpoint);
+    return true;
+}
+
 void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)
 {
     if (!removePermanently) {
+        return;
+    }
+    // The edited recorder, added again under its endpoint: its rows are already the
+    // new ones.
+    const bool replaced = m_replacedEndpoints.erase(deviceEndpoint) != 0;
+    Client* client = QuorelApplication::client();
+    if (replaced && client && client->GetServerProxy(deviceEndpoint, "UiController::removeDevice")) {
+        m_session->updateUserDevices(false);
         return;
     }
     if (DatabaseManager::deleteDevice(QString::fromStdString(deviceEndpoint))) {
@@ -318,6 +336,12 @@ bool UiController::login(const QString& user, bool autologin, const QString& pas
     connectUserDevices();
     m_session->update(true);
     loadTranslation(m_session->setting(QStringLiteral("cs_language")).toInt());
+    // What an export killed half-way left in the operator's export folder goes now,
+    // not only at the next export into it.
+    const QString exportFolder = m_session->setting(QStringLiteral("cs_export_path")).toString();
+    if (!exportFolder.isEmpty()) {
+        RsClientExportService::ClearLeftovers(exportFolder.toStdString());
+    }
     return true;
 }
 

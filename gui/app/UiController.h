@@ -14,6 +14,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <set>
 #include <string>
 
 class ChannelInfo;
@@ -79,6 +80,9 @@ public:
     bool login(const QString& user, bool autologin, const QString& password);
     void logout();
     void disconnectDevice(const DeviceRecord& device);
+    // A recorder's edited connection, stored before the client removes the old one and
+    // adds the new: every user keeps the recorder with its channels and their rights.
+    bool replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info);
 
     static int languageIndex(const QString& code);
     static void loadTranslation(int index);
@@ -103,6 +107,9 @@ private:
     QPointer<QWidget> m_mainView;
     MainView* m_window = nullptr;
     ConfigSettings m_state;
+    // Endpoints whose rows an edit has rewritten: their removal that follows deletes
+    // nothing while the client holds the endpoint again.
+    std::set<std::string> m_replacedEndpoints;
 };
 
 // Was the forced end of every script host of the user at a failed start and at exit;

@@ -107,7 +107,7 @@ void DeviceConnectionsDialog::checkEnableButtons()
 
 void DeviceConnectionsDialog::runEditForm(bool editMode, const ServerInfo& device)
 {
-    DeviceConnectionsEditDialog form(this, editMode, device);
+    DeviceConnectionsEditDialog form(this, editMode, device, m_controller);
     ModalRunner::exec(form);
     m_table->clearSelection();
 }

@@ -5,6 +5,7 @@
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
 #include "System.h"
+#include "UiController.h"
 #include "WaitPanel.h"
 
 #include <algorithm>
@@ -69,10 +70,12 @@ bool isIpv4Text(const QString& text)
 
 }  // namespace
 
-DeviceConnectionsEditDialog::DeviceConnectionsEditDialog(QWidget* parent, bool editMode, const ServerInfo& server)
+DeviceConnectionsEditDialog::DeviceConnectionsEditDialog(QWidget* parent, bool editMode, const ServerInfo& server,
+                                                         boost::weak_ptr<UiController> controller)
     : BaseDialog(parent, true, Qt::FramelessWindowHint)
     , m_editMode(editMode)
     , m_server(server)
+    , m_controller(std::move(controller))
     , m_pendingConnection()
     , m_waitPanel(new WaitPanel(this, WaitPanel::KIND_ADDRESS_VALIDATION, QString()))
 {
@@ -341,6 +344,9 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
         return;
     }
     if (m_editMode) {
+        if (const boost::shared_ptr<UiController> controller = m_controller.lock()) {
+            controller->replaceDevice(m_server.GetEndpoint(), m_pendingConnection);
+        }
         client->RemoveServer(m_server.GetEndpoint(), true);
     }
     client->AddServer(m_pendingConnection);

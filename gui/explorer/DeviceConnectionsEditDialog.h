@@ -3,22 +3,28 @@
 #include "BaseDialog.h"
 #include "ServerInfo.h"
 
+#include <boost/weak_ptr.hpp>
+
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UiController;
 class WaitPanel;
 
-// The form "NEW DEVICE" / "EDIT DEVICE" for one recorder entered by hand. It writes
-// nothing itself: the typed record is validated by the client and then handed to it
-// (the edited server removed first), and the database follows the client's signals.
+// The form "NEW DEVICE" / "EDIT DEVICE" for one recorder entered by hand. The typed
+// record is validated by the client and then handed to it (the edited server removed
+// first), and the database follows the client's signals; only an edit has the
+// controller rewrite the stored recorder first, so that every user keeps its channels'
+// rights.
 class DeviceConnectionsEditDialog : public BaseDialog
 {
     Q_OBJECT
 
 public:
-    DeviceConnectionsEditDialog(QWidget* parent, bool editMode, const ServerInfo& server);
+    DeviceConnectionsEditDialog(QWidget* parent, bool editMode, const ServerInfo& server,
+                                boost::weak_ptr<UiController> controller = boost::weak_ptr<UiController>());
 
     WaitPanel* waitPanel() const { return m_waitPanel; }
     ServerConnectionInfoEx pendingConnection() const { return m_pendingConnection; }
@@ -48,6 +54,7 @@ private:
 
     bool m_editMode;
     ServerInfo m_server;
+    boost::weak_ptr<UiController> m_controller;
     ServerConnectionInfoEx m_pendingConnection;
     WaitPanel* m_waitPanel;
 

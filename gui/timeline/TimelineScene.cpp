@@ -105,6 +105,21 @@ quint64 TimelineScene::recordSize(const RecordItem& record)
     return record.reserved1;
 }
 
+quint64 TimelineScene::recordSizeWithin(const RecordItem& record, const QDateTime& from, const QDateTime& to)
+{
+    const auto secs = [](const SdkDateTime& time) { return Conversions::sdkTimeToDateTime(time).toSecsSinceEpoch(); };
+    const RecordItem whole = record.Whole();
+    // Seconds counted as the download counts them: both ends within.
+    const qint64 wholeSeconds = secs(whole.end) - secs(whole.begin) + 1;
+    const qint64 first = std::max(secs(record.begin), from.toSecsSinceEpoch());
+    const qint64 last = std::min(secs(record.end), to.toSecsSinceEpoch());
+    if (wholeSeconds <= 0 || last < first) {
+        return 0;
+    }
+    const quint64 within = quint64(std::min(last - first + 1, wholeSeconds));
+    return recordSize(record) * within / quint64(wholeSeconds);
+}
+
 // ---------------------------------------------------------------- the day
 
 QDate TimelineScene::firstDay() const

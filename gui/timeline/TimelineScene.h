@@ -129,6 +129,10 @@ public:
 
     // The records' file size as the recorder reports it.
     static quint64 recordSize(const RecordItem& record);
+    // What an export from `from` to `to` asks of the record: its declared size (that of
+    // the whole record, also when the day's answer shows it cut) in proportion to the
+    // seconds of it within the interval.
+    static quint64 recordSizeWithin(const RecordItem& record, const QDateTime& from, const QDateTime& to);
 
 signals:
     void updateLinesExpected(const QList<Timeline::LineUpdateInfo>& info);

@@ -196,7 +196,7 @@ int TimelineScene::collectRecordsInInterval(const QDateTime& from, const QDateTi
             const bool covers = begin <= f && t <= end;
             if (beginIn || endIn || covers) {
                 records[line->channelId].push_back(record);
-                totalSize += recordSize(record);
+                totalSize += recordSizeWithin(record, from, to);
                 ++taken;
             }
         }

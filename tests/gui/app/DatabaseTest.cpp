@@ -588,6 +588,72 @@ TEST_F(DatabaseTest, NothingOfARemovedViewOrRecorderStaysBehind)
     EXPECT_EQ(1, views.first().layout.cells.size());
 }
 
+// A removed user takes every view, bookmark and layout of the user along, in one
+// transaction; the sweep at set-up takes what older versions left of removed users,
+// and nothing of the users who stay.
+TEST_F(DatabaseTest, NothingOfARemovedUserStaysBehind)
+{
+    // The rows a user owns: tabs, bookmarks, their cameras, layouts and cells.
+    const auto rowsOf = [&](int userId) {
+        const QString views = QStringLiteral("(SELECT id FROM public.\"Views\" WHERE \"UserId\" = %1)").arg(userId);
+        const QString layouts =
+            QStringLiteral("(SELECT id FROM public.\"ViewLayouts\" WHERE \"UserId\" = %1)").arg(userId);
+        return count(QStringLiteral("Views"), QStringLiteral("WHERE \"UserId\" = %1").arg(userId))
+            + count(QStringLiteral("ViewCameras"), QStringLiteral("WHERE \"ViewId\" IN %1").arg(views))
+            + count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"UserId\" = %1").arg(userId))
+            + count(QStringLiteral("ViewLayoutCells"), QStringLiteral("WHERE \"LayoutId\" IN %1").arg(layouts));
+    };
+    const auto furnish = [&](int userId) {
+        EXPECT_TRUE(DatabaseManager::createLayoutTemplates(userId));
+        EXPECT_TRUE(DatabaseManager::insertView(userId, false, sampleView(QStringLiteral("tab"), 3)));
+        EXPECT_TRUE(DatabaseManager::insertView(userId, true, sampleView(QStringLiteral("mark"), 2)));
+        // tabs, bookmark, cameras, the views' layouts and the templates, each with cells
+        EXPECT_GT(rowsOf(userId), 2 + 5 + 2);
+        return rowsOf(userId);
+    };
+    const int gone = addUserRow(QStringLiteral("o'gone"));
+    const int kept = addUserRow(QStringLiteral("kept"));
+    furnish(gone);
+    const int keptRows = furnish(kept);
+    const int goneRows = rowsOf(gone);
+
+    // A step that fails removes nothing: the user and every row stay.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"Views\" RENAME TO \"ViewsGone\"")));
+    EXPECT_FALSE(DatabaseManager::deleteUsers({QStringLiteral("o'gone")}));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"ViewsGone\" RENAME TO \"Views\"")));
+    EXPECT_EQ(goneRows, rowsOf(gone));
+    EXPECT_EQ(2, count(QStringLiteral("Users")));
+    m_shown.clear();
+
+    ASSERT_TRUE(DatabaseManager::deleteUsers({QStringLiteral("o'gone")}));
+    EXPECT_EQ(0, rowsOf(gone));
+    EXPECT_EQ(keptRows, rowsOf(kept));
+    EXPECT_EQ(0, count(QStringLiteral("ViewCameras"),
+                       QStringLiteral("WHERE \"ViewId\" NOT IN (SELECT id FROM public.\"Views\")")));
+    EXPECT_EQ(0, count(QStringLiteral("ViewLayoutCells"),
+                       QStringLiteral("WHERE \"LayoutId\" NOT IN (SELECT id FROM public.\"ViewLayouts\")")));
+
+    // A user that an older version removed alone: the sweep takes the rows, the
+    // other user's stay whole.
+    const int left = addUserRow(QStringLiteral("left"));
+    const int leftRows = furnish(left);
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Users\" WHERE id = %1").arg(left)));
+    EXPECT_EQ(leftRows, rowsOf(left));
+    QFile sweep(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/orphans.sql"));
+    ASSERT_TRUE(sweep.open(QIODevice::ReadOnly));
+    QSqlQuery q;
+    ASSERT_TRUE(q.exec(QString::fromUtf8(sweep.readAll()))) << q.lastError().text().toStdString();
+    EXPECT_EQ(0, rowsOf(left));
+    EXPECT_EQ(keptRows, rowsOf(kept));
+    QMap<QUuid, ViewRecord> views;
+    ASSERT_TRUE(DatabaseManager::loadTabViews(kept, views));
+    ASSERT_EQ(1, views.size());
+    EXPECT_EQ(3, views.first().cameras.size());
+    ASSERT_TRUE(DatabaseManager::loadBookmarkViews(kept, views));
+    EXPECT_EQ(1, views.size());
+    EXPECT_TRUE(m_shown.empty());
+}
+
 TEST_F(DatabaseTest, DeletingATemplateLeavesSavedViewsIntactAndBadRowsAreSkipped)
 {
     const int u = addUserRow(QStringLiteral("u"));

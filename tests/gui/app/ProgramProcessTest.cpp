@@ -172,6 +172,21 @@ protected:
     QString root() const { return m_root.path(); }
     QString program() const { return m_program->path(); }
 
+    // A second start of the same user beside the running first copy is answered by
+    // it; the first runs on until a SIGTERM, which it ends with 0.
+    void expectASecondStartAnsweredThenEnd(ClientCopy& first, const QString& secondName)
+    {
+        ClientCopy second(root(), secondName, TestDatabase::settings());
+        second.start(program());
+        EXPECT_EQ(0, second.waitForExit());
+        EXPECT_TRUE(second.consoleErrors().contains(
+            QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
+            << second.consoleErrors().toStdString();
+        EXPECT_EQ(QProcess::Running, first.process().state());
+        first.signal(SIGTERM);
+        EXPECT_EQ(0, first.waitForExit());
+    }
+
     QTemporaryDir m_root;
     std::unique_ptr<TestProgram> m_program;
 };
@@ -527,15 +542,7 @@ TEST_F(ProgramProcessTest, AChannelPlaceThatIsNotOursOrTooLongIsPassedOverAndThe
         EXPECT_TRUE(QDir(elsewhere).isEmpty());
 
         // A second start of the same user is answered by the first.
-        ClientCopy second(root(), c.copyName, TestDatabase::settings());
-        second.start(program());
-        EXPECT_EQ(0, second.waitForExit());
-        EXPECT_TRUE(second.consoleErrors().contains(
-            QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
-            << second.consoleErrors().toStdString();
-        EXPECT_EQ(QProcess::Running, first.process().state());
-        first.signal(SIGTERM);
-        EXPECT_EQ(0, first.waitForExit());
+        expectASecondStartAnsweredThenEnd(first, c.copyName);
     }
 }
 
@@ -578,15 +585,7 @@ TEST_F(ProgramProcessTest, APlaceThatRefusesTheListenPassesTheChannelOnAndASecon
         EXPECT_FALSE(first.log().contains(QStringLiteral("runs without it"))) << first.log().toStdString();
 
         // The same user's second start: the same settings folder, so the same places.
-        ClientCopy second(root(), QStringLiteral("refused-%1").arg(c.refused), TestDatabase::settings());
-        second.start(program());
-        EXPECT_EQ(0, second.waitForExit());
-        EXPECT_TRUE(second.consoleErrors().contains(
-            QStringLiteral("[INFO] QuorelApplication: Client application is already started")))
-            << second.consoleErrors().toStdString();
-        EXPECT_EQ(QProcess::Running, first.process().state());
-        first.signal(SIGTERM);
-        EXPECT_EQ(0, first.waitForExit());
+        expectASecondStartAnsweredThenEnd(first, QStringLiteral("refused-%1").arg(c.refused));
         for (const QString& blocker : blockers) {
             QDir(blocker).removeRecursively();
         }

@@ -10,6 +10,7 @@
 #include "PasswordHash.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
+#include "RsClientExportService.h"
 #include "RsClientStreamService.h"
 #include "SecretCipher.h"
 #include "TestDatabase.h"
@@ -18,14 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -313,6 +320,59 @@ TEST_F(UiControllerTest, WrongPasswordChangesNothing)
     EXPECT_FALSE(c.userSession()->isLogged());
     EXPECT_EQ(QStringLiteral("Anmeldung"), loginText());
     c.userSession()->removeObserver(&observer);
+}
+
+// What exports killed half-way left in the operator's export folder goes at the login:
+// the part files of this machine whose writer is gone. Other names, another machine's
+// parts, a running process's part and a link (and what it points to) stay.
+TEST_F(UiControllerTest, LoginClearsWhatKilledExportsLeftInTheExportFolder)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
+    const std::string host = RsClientExportService::HostTag();
+    const auto part = [](const char* name, const std::string& machine, int64_t pid) {
+        return QString::fromStdString(RsClientExportService::PartFileName(name, machine, pid));
+    };
+    const int64_t gonePid = std::numeric_limits<int32_t>::max();  // above any process number
+    const QStringList gone = {part("Cam_a_2026-12-14T10:00:00Z.avi", host, gonePid),
+                              part("Cam b_2.avi", host, gonePid - 1)};
+    const QStringList kept = {QStringLiteral("notes.avi.part"), QStringLiteral("Cam_earlier.avi"),
+                              part("Cam_c.avi", "elsewhere" + host, gonePid), part("Cam_d.avi", host, ::getppid())};
+    for (const QString& name : gone + kept) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left");
+    }
+    QFile target(elsewhere.filePath(QStringLiteral("target.avi")));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.close();
+    const QString link = part("Cam_e.avi", host, gonePid);
+    ASSERT_TRUE(QFile::link(target.fileName(), folder.filePath(link)));
+    const auto entries = [&] {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    };
+    QStringList all = gone + kept;
+    all.append(link);
+    all.sort();
+    ASSERT_EQ(all, entries());
+    // The row alone: the defaults of a user added before any session may lack it.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Settings\" WHERE \"UserId\" = %1 "
+                                                 "AND \"Name\" = 'cs_export_path'").arg(m_adminId)));
+    ASSERT_NE(-1, DatabaseManager::insertSetting(m_adminId, QStringLiteral("cs_export_path"), folder.path()));
+
+    UiController& c = controller();
+    EXPECT_FALSE(c.login(QStringLiteral("admin"), false, QStringLiteral("wrong")));
+    EXPECT_EQ(all, entries());
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    QStringList left = kept;
+    left.append(link);
+    left.sort();
+    EXPECT_EQ(left, entries());
+    EXPECT_TRUE(target.exists());
+    c.logout();
 }
 
 TEST_F(UiControllerTest, ControllerObservesFirstAndPushesTheViewSettingsToTheStreamService)

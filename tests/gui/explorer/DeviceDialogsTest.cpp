@@ -522,6 +522,105 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     EXPECT_EQ(storedRows(second.Endpoint()), 2);
 }
 
+// The rights each user was given on a recorder's channels outlive an edit of the
+// recorder through the connections dialog: a new name, and a new address at which the
+// same recorder (the same channels) answers. The edits follow one another.
+TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
+{
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    recsim::RecorderSimulator& sim = startRecorder(recorder(2));
+    recsim::RecorderSimulator& moved = startRecorder(recorder(2));  // the same recorder, another port
+    client().AddServer(infoOf(sim, "Hall"));
+    const auto channelRows = [](const std::string& endpoint) {
+        return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d "
+                                                   "ON d.id = ch.\"DeviceId\" WHERE d.\"Endpoint\" = '%1'")
+                                        .arg(QString::fromStdString(endpoint)))
+            .toInt();
+    };
+    // Each user's rights per channel, as "user:uuid:live play export audio ptz".
+    const auto rights = [](const std::string& endpoint) {
+        return TestDatabase::scalar(
+                   QStringLiteral("SELECT string_agg(d.\"UserId\" || ':' || ch.\"Uuid\" || ':' || ch.\"Right_Live\"::int "
+                                  "|| ch.\"Right_Playback\"::int || ch.\"Right_Export\"::int || ch.\"Right_Audio\"::int "
+                                  "|| ch.\"Right_PTZ\"::int, ' ' ORDER BY d.\"UserId\", ch.\"Uuid\") "
+                                  "FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\" "
+                                  "WHERE d.\"Endpoint\" = '%1'")
+                       .arg(QString::fromStdString(endpoint)))
+            .toString();
+    };
+    const auto storedName = [](const std::string& endpoint) {
+        return TestDatabase::scalar(QStringLiteral("SELECT string_agg(DISTINCT name, '|') FROM public.\"Devices\" "
+                                                   "WHERE \"Endpoint\" = '%1'")
+                                        .arg(QString::fromStdString(endpoint)))
+            .toString();
+    };
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(sim.Endpoint()) && channelRows(sim.Endpoint()) == 4; }));
+    // The guest may not watch the first channel live nor export it; the admin may not
+    // turn the second.
+    ASSERT_TRUE(TestDatabase::run(
+        QStringLiteral("UPDATE public.\"Channels\" ch SET (\"Right_Live\", \"Right_Export\") = (false, false) "
+                       "FROM public.\"Devices\" d WHERE d.id = ch.\"DeviceId\" AND d.\"UserId\" = %1 AND ch.\"Uuid\" = "
+                       "(SELECT min(\"Uuid\") FROM public.\"Channels\")")
+            .arg(guestId)));
+    ASSERT_TRUE(TestDatabase::run(
+        QStringLiteral("UPDATE public.\"Channels\" ch SET \"Right_PTZ\" = false FROM public.\"Devices\" d "
+                       "WHERE d.id = ch.\"DeviceId\" AND d.\"UserId\" = %1 AND ch.\"Uuid\" = "
+                       "(SELECT max(\"Uuid\") FROM public.\"Channels\")")
+            .arg(adminId)));
+    const QString given = rights(sim.Endpoint());
+    ASSERT_EQ(2, given.count(QStringLiteral(":01011")) + given.count(QStringLiteral(":11110"))) << given.toStdString();
+
+    DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+    dialog.show();
+    const struct {
+        const char* what;
+        const char* name;
+        recsim::RecorderSimulator& at;
+    } edits[] = {
+        {"a new name", "Hall renamed", sim},
+        {"a new address of the same recorder", "Hall moved", moved},
+    };
+    std::string endpoint = sim.Endpoint();
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+        selectEndpoints(dialog.table(), {endpoint});
+        {
+            ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+                d.show();
+                typeInto(child<QLineEdit>(d, "nameEdit"), QString::fromLatin1(e.name));
+                typeInto(child<QLineEdit>(d, "portEdit"), QString::number(e.at.Port()));
+                child<QPushButton>(d, "okButton")->click();
+                return d.result();
+            });
+            QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
+        }
+        const std::string old = endpoint;
+        endpoint = e.at.Endpoint();
+        // The logged-in operator's session, once it holds the edit: its channels of the
+        // recorder, and those without the PTZ right.
+        const auto sessionChannels = [&](bool withoutPtzOnly) {
+            int n = 0;
+            for (const DeviceRecord& device : controller->userSession()->userDevices()) {
+                if (device.endpoint().toStdString() != endpoint || device.name != QLatin1String(e.name)) {
+                    continue;
+                }
+                for (const ChannelRecord& channel : device.channels) {
+                    n += withoutPtzOnly && channel.rightPtz ? 0 : 1;
+                }
+            }
+            return n;
+        };
+        ASSERT_TRUE(waitFor([&] {
+            return isLoggedIn(endpoint) && storedName(endpoint) == QLatin1String(e.name) && channelRows(endpoint) == 4
+                   && (old == endpoint || (!holds(old) && storedRows(old) == 0)) && sessionChannels(false) == 2;
+        }));
+        EXPECT_EQ(2, storedRows(endpoint));
+        EXPECT_EQ(given, rights(endpoint));
+        EXPECT_EQ(1, sessionChannels(true));
+    }
+}
+
 TEST_F(DeviceDialogs, ConnectionsDialogOpensTheNamedServersFormAtOnce)
 {
     const boost::shared_ptr<UiController> controller = loginAdmin();

@@ -3,6 +3,7 @@
 // shell's modal seam by pressing the wanted button of the message box.
 
 #include "ClientSetupDialog.h"
+#include "CameraLayout.h"
 #include "DatabaseManager.h"
 #include "DeviceRightsTreeItem.h"
 #include "DeviceRightsTreeModel.h"
@@ -16,6 +17,7 @@
 #include "UiController.h"
 #include "UserEditDialog.h"
 #include "UserSetupDialog.h"
+#include "ViewInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -515,7 +517,35 @@ TEST_F(UserDialogsTest, SaveWritesTheRightsColumnsAndChannelRightsButNeverUserSe
 TEST_F(UserDialogsTest, RemovalLeavesOutAdminAndTheLoggedInUser)
 {
     login(QStringLiteral("boss"), kBossPw);
-    addUser(QStringLiteral("carol"), QStringLiteral("Carol-1-pw"), QString());
+    const int carolId = addUser(QStringLiteral("carol"), QStringLiteral("Carol-1-pw"), QString());
+    // Each user keeps a tab and a bookmark with a camera, beside the layouts every user gets.
+    const auto furnish = [](int userId) {
+        for (const bool bookmark : {false, true}) {
+            ViewInfo view;
+            view.uuid = QUuid::createUuid();
+            view.name = QStringLiteral("stored");
+            view.layout = CameraLayout::predefinedLayouts()[1].toViewLayoutInfo();
+            view.tabIndex = 0;
+            ASSERT_TRUE(DatabaseManager::insertView(userId, bookmark, view));
+            ASSERT_TRUE(TestDatabase::run(
+                QStringLiteral("INSERT INTO public.\"ViewCameras\" VALUES (DEFAULT, %1, 0, 'uuid-gate', "
+                               "'tcp://127.0.0.1:9701', NULL)")
+                    .arg(DatabaseManager::viewId(userId, bookmark, view.uuid))));
+        }
+    };
+    const auto rowsOf = [](int userId) {
+        return scalarInt(QStringLiteral(
+            "SELECT (SELECT count(*) FROM public.\"Views\" WHERE \"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"ViewCameras\" vc JOIN public.\"Views\" v ON v.id = vc.\"ViewId\" "
+            "   WHERE v.\"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"ViewLayouts\" WHERE \"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"ViewLayoutCells\" c JOIN public.\"ViewLayouts\" l "
+            "   ON l.id = c.\"LayoutId\" WHERE l.\"UserId\" = %1)").arg(userId));
+    };
+    furnish(m_bobId);
+    furnish(carolId);
+    const int carolRows = rowsOf(carolId);
+    ASSERT_GT(rowsOf(m_bobId), 6);
     open();
     select(QStringLiteral("boss"));
     EXPECT_FALSE(button("deleteUserBtn")->isEnabled());
@@ -539,6 +569,9 @@ TEST_F(UserDialogsTest, RemovalLeavesOutAdminAndTheLoggedInUser)
               m_controller->userNames());
     EXPECT_EQ(3, users()->count());
     EXPECT_EQ(0, users()->currentRow());
+    // Bob's tabs, bookmarks and layouts went with him; carol's stay whole.
+    EXPECT_EQ(0, rowsOf(m_bobId));
+    EXPECT_EQ(carolRows, rowsOf(carolId));
 }
 
 TEST_F(UserDialogsTest, PromptsOnSwitchingAndClosingDoWhatTheirButtonsSay)

@@ -16,6 +16,7 @@
 #include "RsClientExportService.h"
 #include "SkinPaths.h"
 #include "TimeLinePanel.h"
+#include "TimelineScene.h"
 
 #include <QDir>
 #include <QLabel>
@@ -313,14 +314,18 @@ TEST_F(ExportEndToEndTest, ASelectionWithinARecordBringsThatPartOfItOnly)
     timeline->collectSelectedRecords(all, size);
     ASSERT_EQ(1u, all.size());
     QDateTime begin;
+    RecordItem whole;
     for (const RecordItem& record : all.begin()->second) {
         const QDateTime b = Conversions::sdkTimeToDateTime(record.begin);
-        if (b > day.addSecs(3600) && b.secsTo(Conversions::sdkTimeToDateTime(record.end)) >= 600) {
+        const QDateTime e = Conversions::sdkTimeToDateTime(record.end);
+        if (b > day.addSecs(3600) && e < day.addSecs(23 * 3600) && b.secsTo(e) >= 600) {
             begin = b;
+            whole = record;
             break;
         }
     }
     ASSERT_TRUE(begin.isValid());
+    ASSERT_GT(TimelineScene::recordSize(whole), 0u);
     // Two minutes from its third.
     const QDateTime left = begin.addSecs(120);
     const QDateTime right = left.addSecs(119);
@@ -332,6 +337,15 @@ TEST_F(ExportEndToEndTest, ASelectionWithinARecordBringsThatPartOfItOnly)
     const RecordItem part = chosen.begin()->second[0];
     EXPECT_EQ(left, Conversions::sdkTimeToDateTime(part.begin));
     EXPECT_EQ(right, Conversions::sdkTimeToDateTime(part.end));
+    // "Space needed" is what is asked for: the record's declared size in proportion to
+    // the two minutes of it.
+    const quint64 wholeSeconds =
+        quint64(Conversions::sdkTimeToDateTime(whole.begin).secsTo(Conversions::sdkTimeToDateTime(whole.end)) + 1);
+    const quint64 needed = TimelineScene::recordSize(whole) * 120 / wholeSeconds;
+    ASSERT_TRUE(waitFor([&] { return view->requiredSpace() == needed; }, 5000))
+        << view->requiredSpace() << " instead of " << needed;
+    EXPECT_EQ(QStringLiteral("%1 MiB").arg(double(needed) / (1 << 20), 0, 'f', 2),
+              child<QLineEdit>("spaceRequiredEdit")->text());
 
     ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
     child<QPushButton>("exportButton")->click();

@@ -556,6 +556,39 @@ TEST_F(TimelineSceneTest, NextAndPreviousEvents)
     EXPECT_TRUE(blocks.at(0).at(2).toBool());
 }
 
+// The size an export asks of a record: its declared size, that of the whole record as
+// the recorder knows it, in proportion to its seconds within the interval.
+TEST_F(TimelineSceneTest, TheSizeAskedOfARecordIsItsPartWithinTheInterval)
+{
+    const QDateTime from = today().addSecs(36000);
+    const QDateTime to = from.addSecs(999);  // 1000 seconds, both ends within
+    const auto cut = [](RecordItem r, const QDateTime& wholeBegin, const QDateTime& wholeEnd) {
+        r.cut = true;
+        r.recordBegin = Conversions::dateTimeToSdkTime(wholeBegin);
+        r.recordEnd = Conversions::dateTimeToSdkTime(wholeEnd);
+        return r;
+    };
+    const struct {
+        const char* what;
+        RecordItem record;
+        quint64 asked;
+    } cases[] = {
+        {"within", record(from.addSecs(10), from.addSecs(109), 1, 5000), 5000},
+        {"its second half within", record(from.addSecs(-100), from.addSecs(99), 1, 5000), 2500},
+        {"covering the interval", record(from.addSecs(-1000), to.addSecs(1000), 1, 3000), 1000},
+        {"touching by its end", record(from.addSecs(-999), from, 1, 1000), 1},
+        {"ending before", record(from.addSecs(-999), from.addSecs(-1), 1, 1000), 0},
+        {"cut to the day from a record of two days",
+         cut(record(today(), to.addSecs(1000), 1, 1000), today().addSecs(-62000), to.addSecs(1000)), 10},  // of 100000 s
+        {"declared 0", record(from, to, 1, 0), 0},
+        {"declared 0xFFFFFFFF, half within", record(from.addSecs(500), to.addSecs(500), 1, 0xFFFFFFFFu),
+         0xFFFFFFFFull / 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.asked, TimelineScene::recordSizeWithin(c.record, from, to)) << c.what;
+    }
+}
+
 TEST_F(TimelineSceneTest, RecordsInAnInterval)
 {
     start(2);
@@ -571,7 +604,9 @@ TEST_F(TimelineSceneTest, RecordsInAnInterval)
     EXPECT_EQ(scene->collectRecordsInInterval(from, to, taken, total), 4);
     EXPECT_EQ(taken[id(0)].size(), 2u);
     EXPECT_EQ(taken[id(1)].size(), 2u);
-    EXPECT_EQ(total, 11u + 12u + 2u * 0xFFFFFFFFull);
+    // Of each record, the part within: one second of the two that touch, 1001 of the
+    // 1101 seconds of the one that covers, the short one whole.
+    EXPECT_EQ(total, 11u / 501 + 12u / 501 + 0xFFFFFFFFull * 1001 / 1101 + 0xFFFFFFFFull);
     total = 7;
     EXPECT_EQ(scene->collectRecordsInInterval(QDateTime(), to, taken, total), 0);
     EXPECT_EQ(total, 7u);

@@ -739,7 +739,7 @@ TEST_F(TimelineViewTest, SelectionIsClampedToTheDataAndNothingIsSentForEqualEnds
     EXPECT_EQ(view->selectionRight(), scene->maxDataTime(ChannelFullId()));
     ASSERT_EQ(changed.count(), 1);
     ASSERT_GE(size.count(), 1);
-    EXPECT_EQ(size.last().at(0).toULongLong(), 500u);
+    EXPECT_EQ(size.last().at(0).toULongLong(), 500u * 3601 / 28801);  // the last hour of 09:00-17:00
 
     // Both ends before the first record: clamped equal, nothing applied or sent.
     changed.clear();
