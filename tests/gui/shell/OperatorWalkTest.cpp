@@ -16,10 +16,8 @@
 
 namespace {
 
-// The rules the CI walks enforce: those that hold on this branch. The others
-// ("store", "orphans", "stream", "panels", "controls") break on walks listed in
-// kOpenWalks below; each joins this list once its mends are in.
-const QStringList kCiCheckers = {QStringLiteral("time")};
+// The rules the CI walks enforce: every one.
+const QStringList kCiCheckers = walk::OperatorWalkFixture::allCheckers();
 
 using walk::Steps;
 
@@ -36,11 +34,6 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("time"), QStringLiteral("orphans")},
      {"drop 0 0", "add-tab", "drop 1 0", "playback", "day 1", "switch 0", "playback", "seek 30", "switch 1", "speed 3",
       "day 8", "day 0", "seek 200", "pause", "speed 5", "play"}},
-};
-
-// Walks that break a rule on this branch: their mends are made elsewhere; each
-// is enabled once its mend is in.
-const FixedWalk kOpenWalks[] = {
     {"a closed tab leaves no camera rows", {QStringLiteral("orphans")}, {"add-tab", "drop 0 0", "close-tab 1"}},
     {"a tab saved as a bookmark leaves no camera rows", {QStringLiteral("orphans")}, {"drop 0 0", "bookmark-save 0"}},
     {"a camera dropped on a playback tab is not stored over the live one",
@@ -48,6 +41,8 @@ const FixedWalk kOpenWalks[] = {
      {"drop 0 0", "playback", "drop 1 0"}},
     {"a tab grown after another tab closed is stored", {QStringLiteral("store")},
      {"double-click 0", "add-tab", "close-tab 1", "double-click 1"}},
+    {"a tab grown after its export tab closed is stored", {QStringLiteral("store")},
+     {"drop 0 0", "export-open", "export-close", "double-click 1"}},
     {"a layout chosen in playback is not stored over the live one",
      {QStringLiteral("store")},
      {"layout 2", "double-click 0", "double-click 1", "double-click 2", "double-click 3", "playback", "layout 1"}},
@@ -106,13 +101,6 @@ protected:
 TEST_F(OperatorWalkTest, FixedWalksKeepTheRules)
 {
     for (const FixedWalk& fixed : kFixedWalks) {
-        runFixed(fixed);
-    }
-}
-
-TEST_F(OperatorWalkTest, DISABLED_OpenWalksKeepTheRules)
-{
-    for (const FixedWalk& fixed : kOpenWalks) {
         runFixed(fixed);
     }
 }
