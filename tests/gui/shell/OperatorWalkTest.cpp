@@ -67,6 +67,10 @@ const FixedWalk kFixedWalks[] = {
     {"a deleted recorder's tile offers no PTZ panel",
      {QStringLiteral("panels")},
      {"drop 0 0", "select 0", "recorder-delete"}},
+    {"a tab going to playback just as its recorder went down keeps its stored cameras",
+     {QStringLiteral("store")},
+     {"drop 52 24", "select 142", "close-tab 198", "live", "drop 133 148", "language 133", "recorder-kill",
+      "playback"}},
 };
 
 // Walks that break a rule on this branch: their mends are made elsewhere; each
@@ -75,6 +79,9 @@ const FixedWalk kOpenWalks[] = {
     {"a tile on a playback tab's second page streams nothing",
      {QStringLiteral("stream")},
      {"layout 3", "clear 14", "double-click 221", "drop 80 103", "playback"}},
+    {"a tab whose recorder was edited while down shows its camera after a login",
+     {QStringLiteral("store")},
+     {"double-click 0", "recorder-kill", "recorder-edit", "relogin"}},
 };
 
 int envInt(const char* name, int fallback)
