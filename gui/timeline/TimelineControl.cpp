@@ -275,7 +275,7 @@ void TimelineControl::showPlayButtonChecked(bool checked)
 
 bool TimelineControl::isPlaybackButtonChecked() const
 {
-    return m_playbackAvailable ? ui->playButton->isChecked() : m_heldPlaying;
+    return ui->playButton->isChecked();
 }
 
 void TimelineControl::setPlaybackAvailable(bool available)

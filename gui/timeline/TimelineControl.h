@@ -39,6 +39,8 @@ public:
 
     double zoomValue() const;
     bool isZoomAtMinimum() const;
+    // What the play button shows: while nothing can play, no playing, whatever state
+    // is held for the recorder's return.
     bool isPlaybackButtonChecked() const;
     // Whether anything the play button starts can play now. While not (no recorder of
     // the tab's cameras is logged in), the button shows no playing and takes no press;

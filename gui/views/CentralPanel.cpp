@@ -647,7 +647,7 @@ void CentralPanel::saveViewToDatabase(CamerasView* view, QString dbgFrom)
     UserSession* session = userSession();
     // A tab stores what it shows in live: in playback its live snapshot, whatever the
     // pages or the changes made there show meanwhile.
-    if (!controller() || !view || m_restoring || m_adding || !session || !session->isReady()
+    if (!controller() || !view || m_restoring || m_adding || m_leavingLive || !session || !session->isReady()
         || view->isAlarmViewState()) {
         return;
     }
@@ -706,10 +706,14 @@ void CentralPanel::updateView(int index)
     } else if (auto* leaving = qobject_cast<ExportView*>(m_previousView.data())) {
         leaveExportView(leaving);
     }
+    // Connections are restored when there was a previous view, and also for a page
+    // that was left for one removed while current since: it is still disconnected, and
+    // without them its changes would never be stored.
+    const bool doConnect = !m_previousView.isNull() || !dynamic_cast<AbstractView*>(page)->isConnected();
     if (next) {
-        activateCamerasView(next, !m_previousView.isNull());
+        activateCamerasView(next, doConnect);
     } else if (auto* exportView = qobject_cast<ExportView*>(page)) {
-        activateExportView(exportView, !m_previousView.isNull());
+        activateExportView(exportView, doConnect);
     } else {
         emit viewRoleChanged(index, viewRole(index));
     }
@@ -795,7 +799,12 @@ void CentralPanel::doSetPlaybackView(CamerasView* view)
     }
     waitPanel("CP:doSetPlaybackView");
     view->saveLiveState(QStringLiteral("doSetPlaybackView: ") + view->name());
+    // The channels the user may not play back leave the playback tab only: the tab is
+    // still in live mode here, and storing it now would store their loss over the
+    // snapshot just taken.
+    m_leavingLive = true;
     removePlaybackCamerasWithNoRights(view);
+    m_leavingLive = false;
     setCameraMode(view, 1);
     upkeepPlaybackLimit(view, true);
     emit viewRoleChanged(currentIndex(), view->role());

@@ -255,4 +255,6 @@ private:
     bool m_justAdded = false;
     bool m_restoring = false;
     bool m_adding = false;
+    // While a tab goes from live to playback: what changes then belongs to playback.
+    bool m_leavingLive = false;
 };

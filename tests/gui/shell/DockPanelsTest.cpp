@@ -14,6 +14,7 @@
 #include "LeftPanel.h"
 #include "TabPanel.h"
 #include "TileHostFixture.h"
+#include "TimelineControl.h"
 #include "WindowTruthChecks.h"
 
 #include <QLabel>
@@ -287,9 +288,12 @@ TEST_F(DockPanelsTest, PlayButtonShowsPlayingOnlyWhileTheRecorderCanPlay)
         << status->text().toStdString();
     EXPECT_TRUE(waitFor([&] { return !play->isChecked() && !play->isEnabled(); }, 10000));
     EXPECT_EQ(std::string(), controlsBreach().toStdString());
+    // Asked, the button says what it shows, not the playing it holds for the return.
+    EXPECT_FALSE(w.timeLinePanel()->control()->isPlaybackButtonChecked());
 
     ASSERT_TRUE(m_sim->Start());
     EXPECT_TRUE(waitFor([&] { return play->isChecked() && play->isEnabled(); }, 60000));
+    EXPECT_TRUE(w.timeLinePanel()->control()->isPlaybackButtonChecked());
     EXPECT_EQ(std::string(), controlsBreach().toStdString());
 }
 

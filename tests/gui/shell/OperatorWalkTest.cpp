@@ -17,10 +17,16 @@
 
 namespace {
 
-// The rules the CI walks enforce: those that hold on this branch. The others
-// ("store", "orphans", "stream", "panels", "controls") break on walks listed in
-// kOpenWalks below; each joins this list once its mends are in.
-const QStringList kCiCheckers = {QStringLiteral("time"), QStringLiteral("signs")};
+// The rules the CI walks enforce: every one but "stream", which random walks still
+// break. A tile on a playback tab's second page plays (the walk in kOpenWalks), and
+// now and then a channel is played that the current tab no longer shows after LIVE
+// and PLAYBACK beside an export tab, or a channel dropped after a recorder's edit
+// shows on a live tab without streaming.
+const QStringList kCiCheckers = [] {
+    QStringList rules = walk::OperatorWalkFixture::allCheckers();
+    rules.removeAll(QStringLiteral("stream"));
+    return rules;
+}();
 
 using walk::Steps;
 
@@ -44,11 +50,6 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("store"), QStringLiteral("signs")},
      {"layout 2", "double-click 0", "double-click 1", "playback", "layout 1", "bookmark-save 0", "live", "clear 0",
       "bookmark-open 0", "playback", "bookmark-open 0"}},
-};
-
-// Walks that break a rule on this branch: their mends are made elsewhere; each
-// is enabled once its mend is in.
-const FixedWalk kOpenWalks[] = {
     {"a closed tab leaves no camera rows", {QStringLiteral("orphans")}, {"add-tab", "drop 0 0", "close-tab 1"}},
     {"a tab saved as a bookmark leaves no camera rows", {QStringLiteral("orphans")}, {"drop 0 0", "bookmark-save 0"}},
     {"a camera dropped on a playback tab is not stored over the live one",
@@ -56,6 +57,8 @@ const FixedWalk kOpenWalks[] = {
      {"drop 0 0", "playback", "drop 1 0"}},
     {"a tab grown after another tab closed is stored", {QStringLiteral("store")},
      {"double-click 0", "add-tab", "close-tab 1", "double-click 1"}},
+    {"a tab grown after its export tab closed is stored", {QStringLiteral("store")},
+     {"drop 0 0", "export-open", "export-close", "double-click 1"}},
     {"a layout chosen in playback is not stored over the live one",
      {QStringLiteral("store")},
      {"layout 2", "double-click 0", "double-click 1", "double-click 2", "double-click 3", "playback", "layout 1"}},
@@ -72,6 +75,21 @@ const FixedWalk kOpenWalks[] = {
     {"a deleted recorder's tile offers no PTZ panel",
      {QStringLiteral("panels")},
      {"drop 0 0", "select 0", "recorder-delete"}},
+    {"a tab going to playback just as its recorder went down keeps its stored cameras",
+     {QStringLiteral("store")},
+     {"drop 52 24", "select 142", "close-tab 198", "live", "drop 133 148", "language 133", "recorder-kill",
+      "playback"}},
+};
+
+// Walks that break a rule on this branch: their mends are made elsewhere; each
+// moves to kFixedWalks once its mend is in.
+const FixedWalk kOpenWalks[] = {
+    {"a tile on a playback tab's second page streams nothing",
+     {QStringLiteral("stream")},
+     {"layout 3", "clear 14", "double-click 221", "drop 80 103", "playback"}},
+    {"a tab whose recorder was edited while down shows its camera after a login",
+     {QStringLiteral("store")},
+     {"double-click 0", "recorder-kill", "recorder-edit", "relogin"}},
 };
 
 int envInt(const char* name, int fallback)

@@ -1,7 +1,8 @@
 // What a tab stores, through the main window against a simulated recorder and the
 // test database: a tab stores what it shows in live, so that what the operator gets
 // back after LIVE, a logout and a login is what was stored, whatever was changed in
-// playback; a recorder edited in playback leaves the playback tab whole; the only tab
+// playback (a camera the user may not play back leaves the playback tab only); a
+// recorder edited in playback leaves the playback tab whole; the only tab
 // closed in playback starts none of its old streams and stores what follows; and a
 // deleted recorder or a closed tab leaves nothing behind.
 
@@ -117,6 +118,31 @@ TEST_F(TabRecordWindowTest, WhatATabStoresIsWhatItShowsBackInLiveAndAfterTheNext
         EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
         restart();
     }
+}
+
+// A camera the user may not play back leaves the tab as it goes to playback, and comes
+// back with LIVE: its loss is playback's and is never stored.
+TEST_F(TabRecordWindowTest, ACameraThatMayNotBePlayedBackLeavesOnlyThePlaybackTab)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2)});
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    const ViewInfo before = view->viewInfo();
+    ASSERT_EQ(QStringLiteral("2:3"), stored(false));
+    revoke(1, "Right_Playback");
+
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(view->isPlaybackMode());
+    EXPECT_EQ(2, view->activeChannelInfos().size());
+    EXPECT_EQ(QStringLiteral("2:3"), stored(false));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+    clickModeButton(w, "liveButton");
+    ASSERT_TRUE(view->isLiveMode());
+    EXPECT_EQ(storedtabs::describe(before), storedtabs::describe(view->viewInfo()));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
 }
 
 TEST_F(TabRecordWindowTest, ARecorderEditedInPlaybackLeavesThePlaybackTabAndItsRecordWhole)
