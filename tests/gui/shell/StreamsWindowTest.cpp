@@ -291,3 +291,45 @@ TEST_F(StreamsWindowTest, ARecorderThatLogsInAfterTheRestoreFillsTheTilesTheTabH
     ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, kStreamWaitMs));
     expectStreaming(views, tabChannels(0));
 }
+
+// Tiles the grid hides while their tab is on screen (the others while one tile is
+// expanded, the tiles past the playback page) keep their channels but stream nothing
+// until the grid shows them again.
+TEST_F(StreamsWindowTest, TilesTheGridHidesStreamNothingUntilItShowsThemAgain)
+{
+    MainWindow& w = withRecorder(5);
+    CentralPanel* views = w.centralPanel();
+    emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3), channel(4)});
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* fifth = view->cameraAt(4);
+    ASSERT_EQ(channel(4).GetFullId(), fifth->channel().GetFullId());
+    std::set<ChannelFullId> all;
+    for (int i = 0; i < 5; ++i) {
+        all.insert(channel(i).GetFullId());
+    }
+    expectStreaming(views, all);
+
+    view->expandCameraAt(4);
+    {
+        SCOPED_TRACE("one tile expanded");
+        expectStreaming(views, {channel(4).GetFullId()});
+    }
+    view->expandCameraAt(4);
+    {
+        SCOPED_TRACE("the tile brought back");
+        expectStreaming(views, all);
+    }
+
+    // Playback pages the grid four tiles at a time: the fifth tile is on the second page.
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(view->isPlaybackMode());
+    ASSERT_FALSE(view->isTileVisible(4));
+    EXPECT_TRUE(waitFor([&] { return fifth->isSuspended() && unseenStreamingTiles().isEmpty(); }, kStreamWaitMs))
+        << unseenStreamingTiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(channel(4).GetFullId(), fifth->channel().GetFullId());
+    for (const recsim::StreamEntry& e : m_sim->RecordPlays().Open()) {
+        EXPECT_NE(4, e.channel) << "the recorder plays the record of the tile on the next page";
+    }
+}
