@@ -174,6 +174,10 @@ TEST_F(OperatorWalkTest, RandomWalksKeepTheRules)
         const walk::Failure failure = replay(planned, options, &ran);
         ++walks;
         steps += ran.size();
+        // One line a walk, so that a run stopped from outside (a hang, a crash) still
+        // says which walk it was in and how far it had come.
+        std::cout << "walk " << seed << ": " << ran.size() << " steps, " << timer.elapsed() / 1000 << " s"
+                  << std::endl;
         if (!failure.failed()) {
             continue;
         }
