@@ -706,10 +706,14 @@ void CentralPanel::updateView(int index)
     } else if (auto* leaving = qobject_cast<ExportView*>(m_previousView.data())) {
         leaveExportView(leaving);
     }
+    // Connections are restored when there was a previous view, and also for a page
+    // that was left for one removed while current since: it is still disconnected, and
+    // without them its changes would never be stored.
+    const bool doConnect = !m_previousView.isNull() || !dynamic_cast<AbstractView*>(page)->isConnected();
     if (next) {
-        activateCamerasView(next, !m_previousView.isNull());
+        activateCamerasView(next, doConnect);
     } else if (auto* exportView = qobject_cast<ExportView*>(page)) {
-        activateExportView(exportView, !m_previousView.isNull());
+        activateExportView(exportView, doConnect);
     } else {
         emit viewRoleChanged(index, viewRole(index));
     }
