@@ -36,6 +36,13 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("time"), QStringLiteral("orphans")},
      {"drop 0 0", "add-tab", "drop 1 0", "playback", "day 1", "switch 0", "playback", "seek 30", "switch 1", "speed 3",
       "day 8", "day 0", "seek 200", "pause", "speed 5", "play"}},
+    {"a camera added to the tab left for one closed while current brings the PTZ panel", {QStringLiteral("panels")},
+     {"add-tab", "double-click 3", "close-tab 1", "double-click 0"}},
+    {"a camera dropped after a recorder's form was saved streams, also after a language change",
+     {QStringLiteral("stream")},
+     {"recorder-edit", "drop 3 0", "language 1"}},
+    {"a tile on the next playback page streams nothing", {QStringLiteral("stream")},
+     {"layout 3", "drop 0 4", "playback"}},
 };
 
 // Walks that break a rule on this branch: their mends are made elsewhere; each
