@@ -10,6 +10,7 @@
 #include "CameraLayoutPanel.h"
 #include "Client.h"
 #include "CamerasView.h"
+#include "ExportView.h"
 #include "MenuPanel.h"
 #include "MonitorScreens.h"
 #include "QuorelApplication.h"
@@ -332,4 +333,32 @@ TEST_F(StreamsWindowTest, TilesTheGridHidesStreamNothingUntilItShowsThemAgain)
     for (const recsim::StreamEntry& e : m_sim->RecordPlays().Open()) {
         EXPECT_NE(4, e.channel) << "the recorder plays the record of the tile on the next page";
     }
+}
+
+// An export tab left for another before its preview's start has come streams nothing
+// there; chosen again, its preview plays.
+TEST_F(StreamsWindowTest, AnExportTabLeftStreamsNothingAlsoWithAStartStillQueued)
+{
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(1));
+    expectStreaming(views, {channel(1).GetFullId()});
+    const int liveIndex = views->currentIndex();
+
+    auto* exportView = dynamic_cast<ExportView*>(views->addExportView());
+    ASSERT_NE(nullptr, exportView);
+    ASSERT_EQ(exportView, views->currentWidget());
+    CameraPanel* preview = exportView->previewView()->cameraAt(0);
+    ASSERT_EQ(channel(1).GetFullId(), preview->channel().GetFullId());
+    w.tabPanel()->tabBar()->setCurrentIndex(liveIndex);
+    ASSERT_NE(exportView, views->currentWidget());
+    ASSERT_TRUE(waitFor([&] { return preview->isStreaming(); }, kStreamWaitMs)) << "the start never came";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->isSuspended());
+    EXPECT_EQ(QStringList(), unseenStreamingTiles());
+    expectStreaming(views, {channel(1).GetFullId()});
+
+    w.tabPanel()->tabBar()->setCurrentIndex(views->indexOf(exportView));
+    EXPECT_TRUE(waitFor([&] { return !preview->isSuspended() && !preview->connection()->currentUri().empty(); },
+                        kStreamWaitMs));
 }
