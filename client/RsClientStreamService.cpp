@@ -113,7 +113,8 @@ int RsClientStreamService::ChooseStreamType(int requested, int tileCount, bool h
 }
 
 bool RsClientStreamService::RegisterChannelViewer(const std::string& endpoint, const boost::uuids::uuid& id,
-                                                  std::string& live, std::string& playback, ChannelInfo& channel)
+                                                  std::string& live, std::string& playback, ChannelInfo& channel,
+                                                  SessionContextPtr* countedIn)
 {
     bool found = false;
     RunOnServer(endpoint, [&](const SessionContextPtr& sessionContext) {
@@ -129,22 +130,28 @@ bool RsClientStreamService::RegisterChannelViewer(const std::string& endpoint, c
         live = context->live.streamAddress;
         playback = context->playback.streamAddress;
         channel = context->info;
+        if (countedIn) {
+            *countedIn = sessionContext;
+        }
     });
     return found;
 }
 
 void RsClientStreamService::AddVideoPlayer(const SinkPtr& sink, const ChannelInfo& channel)
 {
+    std::string live;
+    std::string playback;
+    ChannelInfo found;
+    SessionContextPtr countedIn;
+    const bool registered = RegisterChannelViewer(channel.endpoint, channel.id, live, playback, found, &countedIn);
     if (sink) {
         Lock lock(m_mutex);
         VideoPlayerInfo& info = m_videoPlayers[sink];
         info = VideoPlayerInfo();
         info.channel = channel;
+        info.countedIn = countedIn;
     }
-    std::string live;
-    std::string playback;
-    ChannelInfo found;
-    if (RegisterChannelViewer(channel.endpoint, channel.id, live, playback, found)) {
+    if (registered) {
         emit videoConnected(found, live, playback);
     }
 }
@@ -156,17 +163,21 @@ void RsClientStreamService::RemoveVideoPlayer(const SinkPtr& sink)
         return;
     }
     ChannelInfo channel;
+    SessionContextPtr countedIn;
     {
         Lock lock(m_mutex);
         sink->SetVideoSource(RsVideoOutputSink::SourcePtr());
         auto it = m_videoPlayers.find(sink);
         LOG_ASSERT(it != m_videoPlayers.end());
         channel = it->second.channel;
+        countedIn = it->second.countedIn.lock();
         m_videoPlayers.erase(it);
     }
     bool last = false;
     RunOnServer(channel.endpoint, [&](const SessionContextPtr& sessionContext) {
-        ChannelContext* context = FindChannel(sessionContext, channel.id);
+        // A sink counted in an earlier login (or in none) is no viewer of this one:
+        // taking it off here would end the stream of the tiles that are.
+        ChannelContext* context = sessionContext == countedIn ? FindChannel(sessionContext, channel.id) : nullptr;
         if (context == nullptr) {
             return;
         }

@@ -20,6 +20,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/owner_less.hpp>
+#include <boost/weak_ptr.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/uuid/uuid.hpp>
 
@@ -42,6 +43,9 @@ public:
         QSize visibleSize{0, 0};
         bool playback = false;
         double scale = 1.0;
+        // The login the sink was counted in as a viewer; a login that follows has
+        // counts of its own, which this sink's removal must leave alone.
+        boost::weak_ptr<RsClientContext::SessionContext> countedIn;
     };
 
     static const char* const LIVE_SUFFIX;
@@ -81,7 +85,8 @@ public:
     void FisheyeControl(const ChannelFullId& id, int command, float value1, float value2, float value3);
     void UpdateFisheyeMode(const std::string& endpoint, const boost::uuids::uuid& id);
     bool RegisterChannelViewer(const std::string& endpoint, const boost::uuids::uuid& id, std::string& live,
-                               std::string& playback, ChannelInfo& channel);
+                               std::string& playback, ChannelInfo& channel,
+                               RsClientInterface::SessionContextPtr* countedIn = nullptr);
     void ResetZoomIfShared(const SinkPtr& sink);
     // The automatic stream choice by the number of tiles; -1 for a negative count.
     static int AutoStreamType(int tileCount);

@@ -366,7 +366,11 @@ void CameraPanel::startVideo(ChannelInfo channel, std::string liveUri, std::stri
     if (!m_connection || !(channel == m_channel)) {
         return;
     }
-    if (m_connection->setStreamUris(liveUri, playbackUri)) {
+    // A start queued for a connection this tile has since replaced can bring the new
+    // connection its addresses before the old one's stop arrives: the start that
+    // follows that stop has the same addresses and must still resume the tile.
+    const bool urisChanged = m_connection->setStreamUris(liveUri, playbackUri);
+    if (urisChanged || m_stoppedByService) {
         updateChannel(channel);
         streamResume("startVideo");
     }
@@ -379,6 +383,7 @@ void CameraPanel::stopVideo(ChannelInfo channel)
     }
     m_connection->stop();
     doSetSuspendedState("stopVideo");
+    m_stoppedByService = true;
 }
 
 // ---- Modes
@@ -510,6 +515,7 @@ void CameraPanel::doSetSuspendedState(const QString&)
 {
     setState(CAMERA_STATE_NO_STREAM, "doSetSuspendedState");
     m_suspended = true;
+    m_stoppedByService = false;
     if (m_indicatorPanel != nullptr) {
         m_indicatorPanel->hide();
     }
@@ -518,6 +524,7 @@ void CameraPanel::doSetSuspendedState(const QString&)
 void CameraPanel::doResetSuspendedState(const QString&)
 {
     m_suspended = false;
+    m_stoppedByService = false;
     setState(CAMERA_STATE_NO_STREAM, "doResetSuspendedState");
     if (m_indicatorPanel != nullptr) {
         m_indicatorPanel->show();

@@ -271,6 +271,9 @@ private:
     bool m_selected = false;
     bool m_outOfTime = false;
     bool m_suspended = false;
+    // The suspension is the service's stop (its channel's last viewer left), which the
+    // next start clears even when it brings the addresses the tile already has.
+    bool m_stoppedByService = false;
     std::atomic<int> m_videoWidth{0};
     std::atomic<int> m_videoHeight{0};
     int m_streamType = -1;

@@ -16,4 +16,7 @@ class ExportCameraPanel : public CameraPanel
 
 public:
     ExportCameraPanel(QWidget* parent, VideoWidget* videoWidget, boost::weak_ptr<CameraPanelHost> controller);
+
+    // Seen only while its export tab is the page shown.
+    bool isSeen() const override;
 };

@@ -320,9 +320,9 @@ void CamerasView::doChangeCameraLayout(const CameraLayout& layout, bool keepHidd
 void CamerasView::doHideCamera(CameraEntry* entry, bool keepHidden)
 {
     CameraPanel* tile = entry->camera;
-    if (!keepHidden) {
-        tile->suspend(false, QStringLiteral("CamerasView::doHideCamera"));
-    }
+    // A tile kept hidden (another page, another tile expanded) keeps its channel but
+    // streams nothing while nobody sees it; the grid that shows it again resumes it.
+    tile->suspend(false, QStringLiteral("CamerasView::doHideCamera"));
     if (tile->isAssigned()) {
         entry->info.channel = tile->channel();
         entry->info.streamMode = tile->streamMode();

@@ -180,6 +180,34 @@ TEST_F(StreamServiceTest, ViewersAreCountedAndTheFirstBuildsTheAddresses)
     EXPECT_EQ(disconnected.size(), 1u);
 }
 
+// A recorder logged out and in again while tiles change (its form saved, a
+// reconnect): a sink counted in the earlier login, removed once the next has
+// counted a new tile on the channel, must not take that tile's viewer away, nor
+// stop its stream with a videoDisconnected.
+TEST_F(StreamServiceTest, ASinkOfAnEarlierLoginLeavesTheNextLoginsViewersAlone)
+{
+    const ChannelInfo& channel = channels[2];
+    Tile& earlier = AddTile(channel);
+    ASSERT_EQ(Channel(channel).viewers, 1);
+    const auto session = client->GetSession(endpoint);
+    ASSERT_TRUE(session);
+    LiveTestClient::CompleteLogin(session);
+    ASSERT_EQ(Channel(channel).viewers, 0);
+
+    Tile& later = AddTile(channel);
+    ASSERT_EQ(connected.size(), 2u);
+    EXPECT_EQ(Channel(channel).viewers, 1);
+    service->RemoveVideoPlayer(earlier.sink);
+    EXPECT_TRUE(disconnected.empty());
+    EXPECT_EQ(Channel(channel).viewers, 1);
+
+    // The tile of this login still ends the channel's viewing when it goes.
+    service->RemoveVideoPlayer(later.sink);
+    ASSERT_EQ(disconnected.size(), 1u);
+    EXPECT_TRUE(disconnected[0] == channel);
+    EXPECT_EQ(Channel(channel).viewers, 0);
+}
+
 TEST_F(StreamServiceTest, AutomaticChoiceFollowsTilesAndNetworkCappedByTheChannel)
 {
     struct Case {

@@ -201,6 +201,17 @@ TEST_F(CameraTile, AssigningTheShownChannelAgainSendsNothingUnlessForcedOrPendin
     EXPECT_FALSE(tile->isSuspended());
     EXPECT_EQ(SinkCount(), 1u);
 
+    // Assigned anew twice before the client's answers come: the first new connection's
+    // start reaches the second connection, then that first connection's stop, then the
+    // second's start with the same addresses. The tile still ends playing, unsuspended.
+    ASSERT_TRUE(tile->assignChannel(channel, 0, true));
+    ASSERT_TRUE(tile->assignChannel(channel, 0, true));
+    ASSERT_TRUE(Playing(tile));
+    Spin(300);
+    EXPECT_TRUE(tile->isPlaying());
+    EXPECT_FALSE(tile->isSuspended());
+    EXPECT_EQ(SinkCount(), 1u);
+
     // Restricted channels are refused and change nothing.
     host->restricted.insert(channel.GetFullId());
     EXPECT_FALSE(tile->assignChannel(channel, 1, true));

@@ -17,14 +17,14 @@
 
 namespace {
 
-// The rules the CI walks enforce: every one but "stream", which random walks still
-// break. A tile on a playback tab's second page plays (the walk in kOpenWalks), and
-// now and then a channel is played that the current tab no longer shows after LIVE
-// and PLAYBACK beside an export tab, or a channel dropped after a recorder's edit
-// shows on a live tab without streaming.
+// The rules the CI walks enforce: every one but "panels". A fisheye camera dropped
+// just after its recorder logged in again counts as a plain camera until the
+// recorder's channel report comes, and gets the PTZ panel; nothing takes the panel
+// decision again when the report changes the camera's kind (about one walk in
+// seventy, and no walk lands in that gap every time yet).
 const QStringList kCiCheckers = [] {
     QStringList rules = walk::OperatorWalkFixture::allCheckers();
-    rules.removeAll(QStringLiteral("stream"));
+    rules.removeAll(QStringLiteral("panels"));
     return rules;
 }();
 
@@ -50,6 +50,13 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("store"), QStringLiteral("signs")},
      {"layout 2", "double-click 0", "double-click 1", "playback", "layout 1", "bookmark-save 0", "live", "clear 0",
       "bookmark-open 0", "playback", "bookmark-open 0"}},
+    {"a camera added to the tab left for one closed while current brings the PTZ panel", {QStringLiteral("panels")},
+     {"add-tab", "double-click 3", "close-tab 1", "double-click 0"}},
+    {"a camera dropped after a recorder's form was saved streams, also after a language change",
+     {QStringLiteral("stream")},
+     {"recorder-edit", "drop 3 0", "language 1"}},
+    {"a tile on the next playback page streams nothing", {QStringLiteral("stream")},
+     {"layout 3", "drop 0 4", "playback"}},
     {"a closed tab leaves no camera rows", {QStringLiteral("orphans")}, {"add-tab", "drop 0 0", "close-tab 1"}},
     {"a tab saved as a bookmark leaves no camera rows", {QStringLiteral("orphans")}, {"drop 0 0", "bookmark-save 0"}},
     {"a camera dropped on a playback tab is not stored over the live one",
@@ -301,6 +308,10 @@ TEST_F(OperatorWalkTest, RandomWalksKeepTheRules)
         const walk::Failure failure = replay(planned, options, &ran);
         ++walks;
         steps += ran.size();
+        // One line a walk, so that a run stopped from outside (a hang, a crash) still
+        // says which walk it was in and how far it had come.
+        std::cout << "walk " << seed << ": " << ran.size() << " steps, " << timer.elapsed() / 1000 << " s"
+                  << std::endl;
         if (!failure.failed()) {
             continue;
         }

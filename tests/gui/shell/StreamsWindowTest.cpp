@@ -10,6 +10,7 @@
 #include "CameraLayoutPanel.h"
 #include "Client.h"
 #include "CamerasView.h"
+#include "ExportView.h"
 #include "MenuPanel.h"
 #include "MonitorScreens.h"
 #include "QuorelApplication.h"
@@ -290,4 +291,74 @@ TEST_F(StreamsWindowTest, ARecorderThatLogsInAfterTheRestoreFillsTheTilesTheTabH
     m_sim->SetFaults(recsim::Faults());
     ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, kStreamWaitMs));
     expectStreaming(views, tabChannels(0));
+}
+
+// Tiles the grid hides while their tab is on screen (the others while one tile is
+// expanded, the tiles past the playback page) keep their channels but stream nothing
+// until the grid shows them again.
+TEST_F(StreamsWindowTest, TilesTheGridHidesStreamNothingUntilItShowsThemAgain)
+{
+    MainWindow& w = withRecorder(5);
+    CentralPanel* views = w.centralPanel();
+    emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3), channel(4)});
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* fifth = view->cameraAt(4);
+    ASSERT_EQ(channel(4).GetFullId(), fifth->channel().GetFullId());
+    std::set<ChannelFullId> all;
+    for (int i = 0; i < 5; ++i) {
+        all.insert(channel(i).GetFullId());
+    }
+    expectStreaming(views, all);
+
+    view->expandCameraAt(4);
+    {
+        SCOPED_TRACE("one tile expanded");
+        expectStreaming(views, {channel(4).GetFullId()});
+    }
+    view->expandCameraAt(4);
+    {
+        SCOPED_TRACE("the tile brought back");
+        expectStreaming(views, all);
+    }
+
+    // Playback pages the grid four tiles at a time: the fifth tile is on the second page.
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(view->isPlaybackMode());
+    ASSERT_FALSE(view->isTileVisible(4));
+    EXPECT_TRUE(waitFor([&] { return fifth->isSuspended() && unseenStreamingTiles().isEmpty(); }, kStreamWaitMs))
+        << unseenStreamingTiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(channel(4).GetFullId(), fifth->channel().GetFullId());
+    for (const recsim::StreamEntry& e : m_sim->RecordPlays().Open()) {
+        EXPECT_NE(4, e.channel) << "the recorder plays the record of the tile on the next page";
+    }
+}
+
+// An export tab left for another before its preview's start has come streams nothing
+// there; chosen again, its preview plays.
+TEST_F(StreamsWindowTest, AnExportTabLeftStreamsNothingAlsoWithAStartStillQueued)
+{
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(1));
+    expectStreaming(views, {channel(1).GetFullId()});
+    const int liveIndex = views->currentIndex();
+
+    auto* exportView = dynamic_cast<ExportView*>(views->addExportView());
+    ASSERT_NE(nullptr, exportView);
+    ASSERT_EQ(exportView, views->currentWidget());
+    CameraPanel* preview = exportView->previewView()->cameraAt(0);
+    ASSERT_EQ(channel(1).GetFullId(), preview->channel().GetFullId());
+    w.tabPanel()->tabBar()->setCurrentIndex(liveIndex);
+    ASSERT_NE(exportView, views->currentWidget());
+    ASSERT_TRUE(waitFor([&] { return preview->isStreaming(); }, kStreamWaitMs)) << "the start never came";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->isSuspended());
+    EXPECT_EQ(QStringList(), unseenStreamingTiles());
+    expectStreaming(views, {channel(1).GetFullId()});
+
+    w.tabPanel()->tabBar()->setCurrentIndex(views->indexOf(exportView));
+    EXPECT_TRUE(waitFor([&] { return !preview->isSuspended() && !preview->connection()->currentUri().empty(); },
+                        kStreamWaitMs));
 }
