@@ -86,11 +86,6 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("store")},
      {"drop 52 24", "select 142", "close-tab 198", "live", "drop 133 148", "language 133", "recorder-kill",
       "playback"}},
-};
-
-// Walks that break a rule on this branch: their mends are made elsewhere; each
-// moves to kFixedWalks once its mend is in.
-const FixedWalk kOpenWalks[] = {
     {"a tile on a playback tab's second page streams nothing",
      {QStringLiteral("stream")},
      {"layout 3", "clear 14", "double-click 221", "drop 80 103", "playback"}},
@@ -139,13 +134,6 @@ protected:
 TEST_F(OperatorWalkTest, FixedWalksKeepTheRules)
 {
     for (const FixedWalk& fixed : kFixedWalks) {
-        runFixed(fixed);
-    }
-}
-
-TEST_F(OperatorWalkTest, DISABLED_OpenWalksKeepTheRules)
-{
-    for (const FixedWalk& fixed : kOpenWalks) {
         runFixed(fixed);
     }
 }
