@@ -272,6 +272,11 @@ ChannelInfo RsClient::GetChannelById(const ChannelFullId& id)
     return channel;
 }
 
+bool RsClient::IsChannelKindPending(const ChannelFullId& id)
+{
+    return m_pImpl->IsChannelKindPending(id);
+}
+
 DeviceUserRights RsClient::GetUserRights(const std::string& endpoint)
 {
     DeviceUserRights rights;

@@ -69,6 +69,11 @@ public:
 
     boost::shared_ptr<RsServerProxy> GetServerProxy(const std::string& endpoint, const char* dbgFrom);
     ChannelInfo GetChannelById(const ChannelFullId& id);
+    // After a login the recorder's channel report tells which of its cameras are
+    // fisheye cameras: true while that report has yet to come for this channel. False
+    // for a recorder not logged in, and for one that sends no such report (its cameras
+    // are plain ones).
+    bool IsChannelKindPending(const ChannelFullId& id);
     DeviceUserRights GetUserRights(const std::string& endpoint);
     void GetServers(ServerInfoList& out);
     ServerInfoList GetServers();

@@ -534,7 +534,7 @@ void RsClientImpl::RequestDeviceStatus(const SessionPtr& session, const uint8_t*
     };
     const int type = RsClientSession::DecodeDeviceType(deviceInfo);
     const std::string from(dbgFrom);
-    if (type == DEV_NVR || type == DEV_HDVR) {
+    if (SendsChannelReport(type)) {
         if (first) {
             command(RSNET_CMD_SUB_CHANNEL_STATUS, from + " Request 2");
         }
@@ -856,6 +856,20 @@ bool RsClientImpl::GetChannel(const ChannelFullId& id, ChannelInfo& out)
         });
     }
     return found;
+}
+
+bool RsClientImpl::IsChannelKindPending(const ChannelFullId& id)
+{
+    const SessionPtr session = GetSession(id.second);
+    bool pending = false;
+    if (session) {
+        session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& sessionContext) {
+            const auto it = sessionContext->channels.find(id.first);
+            pending = it != sessionContext->channels.end() && !it->second.info.chan.has_fisheye() &&
+                      SendsChannelReport(RsClientSession::DecodeDeviceType(sessionContext->deviceInfo));
+        });
+    }
+    return pending;
 }
 
 bool RsClientImpl::FindChannelIndex(const SessionPtr& session, const boost::uuids::uuid& id, int& index)

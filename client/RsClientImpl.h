@@ -107,6 +107,12 @@ public:
     void ForEachSession(const SessionJob& job) override;
     void ForEachContext(const ContextJob& job) override;
     bool GetChannel(const ChannelFullId& id, ChannelInfo& out) override;
+    // Whether the kind of the channel's camera is still to come with its recorder's
+    // channel report (see RsClient::IsChannelKindPending).
+    bool IsChannelKindPending(const ChannelFullId& id);
+    // Whether recorders of this device type send the channel report (names, kinds of
+    // camera) that the status requests ask for.
+    static bool SendsChannelReport(int deviceType) { return deviceType == DEV_NVR || deviceType == DEV_HDVR; }
     bool StartDownloadRecord(const ChannelFullId& channel, const RecordItem* record,
                              const std::string& filePath) override;
     void StopDownloadRecord() override;

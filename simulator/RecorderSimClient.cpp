@@ -352,7 +352,14 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         if (sub == RSNET_CMD_SUB_CHANNEL_STATUS) {
             SendAlarm(RSNetAlarmChannelStatus, m_sim.ChannelStatusMessage());
         } else if (sub == RSNET_CMD_SUB_CHANNEL_INFO) {
-            SendAlarm(RSNetAlarmChannelInfo, m_sim.ChannelInfoMessage());
+            if (faults.holdChannelReports) {
+                // The sender looks at the fault on each round and sends it once cleared.
+                m_channelReportHeld.store(true);
+                m_sim.CountHeldChannelReport();
+                Wake();
+            } else {
+                SendAlarm(RSNetAlarmChannelInfo, m_sim.ChannelInfoMessage());
+            }
         }
         return;  // 612 and 613 are taken without an answer
     }
@@ -681,6 +688,9 @@ void RecorderSimClient::SendLoop()
     const auto keepAlive = std::chrono::milliseconds(kKeepAliveIntervalMs);
     while (!m_closing.load()) {
         const bool stalled = m_sim.Stalled();
+        if (m_channelReportHeld.load() && !m_sim.GetFaults().holdChannelReports && m_channelReportHeld.exchange(false)) {
+            SendAlarm(RSNetAlarmChannelInfo, m_sim.ChannelInfoMessage());
+        }
         auto wake = Clock::time_point::max();
         bool busy = false;
         out.clear();

@@ -108,6 +108,8 @@ private:
     std::map<uint32_t, Play> m_plays;
     // Record plays whose "no data" is held back (the late-no-data fault).
     std::vector<uint32_t> m_heldNoData;
+    // A channel report asked for while the hold-channel-reports fault was set.
+    std::atomic<bool> m_channelReportHeld{false};
     std::map<uint32_t, Download> m_downloads;
     std::thread m_reader;
     std::thread m_sender;

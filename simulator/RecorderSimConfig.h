@@ -129,6 +129,10 @@ struct Faults {
     // and sent once it is cleared, with the pictures of the record plays then open,
     // as from a recorder slow to tell.
     bool lateRecordPlayNoData = false;
+    // The channel report (names, kinds of camera, streams) asked for after a login and
+    // on each status round is held back while this is set, and sent once it is
+    // cleared, as from a recorder slow to tell what its cameras are.
+    bool holdChannelReports = false;
 };
 
 struct PtzEntry {

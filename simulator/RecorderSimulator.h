@@ -99,6 +99,8 @@ public:
     // Record plays' "no data" held back, and sent late (the late-no-data fault).
     uint64_t LateNoDataHeld() const { return m_lateNoDataHeld.load(); }
     uint64_t LateNoDataSent() const { return m_lateNoData.load(); }
+    // Channel reports asked for while held back (the hold-channel-reports fault).
+    uint64_t ChannelReportsHeld() const { return m_channelReportsHeld.load(); }
     uint64_t BytesSent() const { return m_bytesSent.load(); }
     // Of those, the bytes of file downloads (pictures and ends).
     uint64_t DownloadBytesSent() const { return m_downloadBytesSent.load(); }
@@ -154,6 +156,7 @@ private:
     void CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes);
     void CountHeldNoData() { m_lateNoDataHeld.fetch_add(1); }
     void CountLateNoData(uint64_t count) { m_lateNoData.fetch_add(count); }
+    void CountHeldChannelReport() { m_channelReportsHeld.fetch_add(1); }
     std::shared_ptr<const Config> ConfigSnapshot() const;
     void UpdateSnapshotLocked();
 
@@ -179,6 +182,7 @@ private:
     std::atomic<uint64_t> m_framesSent{0};
     std::atomic<uint64_t> m_lateNoDataHeld{0};
     std::atomic<uint64_t> m_lateNoData{0};
+    std::atomic<uint64_t> m_channelReportsHeld{0};
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_downloadBytesSent{0};
     std::atomic<uint64_t> m_downloadStops{0};

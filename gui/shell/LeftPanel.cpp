@@ -152,21 +152,45 @@ void LeftPanel::updateAllPtzPanelsForSelectedCamera(bool reset, CameraPanel* cam
 void LeftPanel::followSelection()
 {
     CameraPanel* camera = m_selectionQuery ? m_selectionQuery() : nullptr;
-    const ChannelInfo channel = camera ? camera->channel() : ChannelInfo();
+    ChannelInfo channel = camera ? camera->channel() : ChannelInfo();
     m_selectedChannel = channel;
     m_ptzPanel->setSelectedCamera(camera);
-    // A tile whose recorder is no longer configured (deleted) has no camera to drive.
     RsClient* recorders = client();
-    if (camera && !channel.id.is_nil() && recorders && !recorders->GetServerProxy(channel.endpoint, "LeftPanel")) {
-        hideAllPtzPanels();
-        return;
+    if (camera && !channel.id.is_nil() && recorders) {
+        // A tile whose recorder is no longer configured (deleted) has no camera to drive.
+        if (!recorders->GetServerProxy(channel.endpoint, "LeftPanel")) {
+            hideAllPtzPanels();
+            return;
+        }
+        // What the client knows of the camera now counts over the tile's copy: one
+        // restored from a stored tab tells the kind of an earlier login, and the report
+        // that tells it anew reaches the tile only after this decision.
+        const ChannelInfo known = recorders->GetChannelById(channel.GetFullId());
+        if (!known.id.is_nil()) {
+            channel = known;
+        }
     }
     showPanelsFor(camera, channel);
+}
+
+void LeftPanel::followChannelReport(ChannelFullId id)
+{
+    if (m_selectionQuery && !m_selectedChannel.id.is_nil() && id == m_selectedChannel.GetFullId()) {
+        followSelection();
+    }
 }
 
 void LeftPanel::showPanelsFor(CameraPanel* camera, const ChannelInfo& channel)
 {
     if (channel.id.is_nil()) {
+        hideAllPtzPanels();
+        return;
+    }
+    // Until the recorder's channel report after a login tells whether the camera is a
+    // fisheye camera, neither panel is offered: the PTZ panel would steer a fisheye
+    // lens, the fisheye panel a plain camera. The report takes the decision again.
+    RsClient* recorders = client();
+    if (!channel.chan.has_fisheye() && recorders && recorders->IsChannelKindPending(channel.GetFullId())) {
         hideAllPtzPanels();
         return;
     }
@@ -183,7 +207,6 @@ void LeftPanel::showPanelsFor(CameraPanel* camera, const ChannelInfo& channel)
     if (offered) {
         ChannelRecord record;
         bool allowed = session->channelRecord(channel, record) && record.rightPtz;
-        RsClient* recorders = client();
         allowed = allowed && recorders &&
                   recorders->GetUserRights(channel.endpoint).CanPtz(static_cast<int>(channel.chan.index()));
         m_ptzPanel->setEnabled(allowed && !fisheye);

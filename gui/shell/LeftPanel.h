@@ -48,6 +48,9 @@ public:
     // now, the user's rights and the setting; every path that may change one of them
     // ends here.
     void followSelection();
+    // A channel's record changed (its kind of camera among it): the decision again
+    // when it is the selected tile's.
+    void followChannelReport(ChannelFullId id);
 
 signals:
     void toggled(bool checked);

@@ -268,6 +268,11 @@ void MainWindow::connectSignals()
         // A recorder deleted or added again changes what its tiles' panels can drive.
         connect(client, &RsClient::serverRemoved, m_leftPanel, &LeftPanel::followSelection, Qt::QueuedConnection);
         connect(client, &RsClient::serverAdded, m_leftPanel, &LeftPanel::followSelection, Qt::QueuedConnection);
+        // A login or logout changes the recorder's rights and whether its cameras' kinds
+        // are known; the channel report after a login tells those kinds.
+        connect(client, &RsClient::serverUpdated, m_leftPanel, &LeftPanel::followSelection, Qt::QueuedConnection);
+        connect(client, &RsClient::channelUpdated, m_leftPanel, &LeftPanel::followChannelReport,
+                Qt::QueuedConnection);
         // A recorder that goes or comes back changes whether the tab's playback can play.
         connect(client, &RsClient::serverUpdated, this, &MainWindow::updatePlaybackAvailability, Qt::QueuedConnection);
         connect(client, &RsClient::serverLogged, this, &MainWindow::updatePlaybackAvailability, Qt::QueuedConnection);

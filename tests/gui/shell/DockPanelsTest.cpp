@@ -10,8 +10,10 @@
 #include "ClientSetupDialog.h"
 #include "EventPanel.h"
 #include "EventTable.h"
+#include "ExplorerPanel.h"
 #include "ExportView.h"
 #include "LeftPanel.h"
+#include "MimeHelper.h"
 #include "TabPanel.h"
 #include "TileHostFixture.h"
 #include "TimelineControl.h"
@@ -19,6 +21,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -133,6 +136,96 @@ TEST_F(DockPanelsTest, PtzAndFisheyePanelsFollowOneDecisionOnEveryPath)
             return dock->ptzPanel()->isHidden() != p.ptz && dock->fisheyePanel()->isHidden() != p.fisheye;
         }, 10000)) << "PTZ " << !dock->ptzPanel()->isHidden() << ", fisheye " << !dock->fisheyePanel()->isHidden();
         EXPECT_EQ(std::string(), dockBreach().toStdString());
+    }
+}
+
+// A recorder logs in again and is slow to report which of its cameras are fisheye
+// cameras. The fisheye camera, dropped or double-clicked into a tile and selected in
+// that gap, gets no PTZ panel (nor the fisheye panel, its kind not known yet); when
+// the report comes, the fisheye panel shows for it and steers its tile.
+TEST_F(DockPanelsTest, FisheyeCameraPlacedBeforeItsKindIsReportedGetsTheFisheyePanel)
+{
+    MainWindow& w = loggedInWithCameras();
+    setting(QStringLiteral("vs_show_ptz_panel"), true);
+    LeftPanel* dock = w.leftPanel();
+    CentralPanel* views = w.centralPanel();
+    Client* client = QuorelApplication::client();
+
+    const struct {
+        const char* how;
+        std::function<void()> logInAgain;
+    } logins[] = {
+        {"the recorder's connection drops", [&] { m_sim->DropConnections(); }},
+        {"the operator logs out and in",
+         [&] {
+             m_controller->logout();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+         }},
+    };
+    const struct {
+        const char* how;
+        bool drop;
+    } placings[] = {{"dropped on a tile", true}, {"double-clicked in the tree", false}};
+
+    for (const auto& login : logins) {
+        for (const auto& placing : placings) {
+            SCOPED_TRACE(std::string(login.how) + ", the fisheye camera " + placing.how);
+            recsim::Faults faults = m_sim->GetFaults();
+            faults.holdChannelReports = true;
+            m_sim->SetFaults(faults);
+            const uint64_t held = m_sim->ChannelReportsHeld();
+            QSignalSpy logged(client, &RsClient::serverLogged);
+            ASSERT_NO_FATAL_FAILURE(login.logInAgain());
+            ChannelInfo fisheye;
+            ASSERT_TRUE(waitFor([&] {
+                fisheye = channel(1);
+                return !logged.isEmpty() && m_sim->ChannelReportsHeld() > held && !fisheye.id.is_nil() &&
+                       fisheye.chan.live_stream();
+            }, 60000)) << logged.size() << " logins, " << m_sim->ChannelReportsHeld() - held << " reports held";
+            ASSERT_FALSE(fisheye.chan.has_fisheye()) << "the camera's kind is not known in the gap";
+
+            // In the gap: an empty tab, the fisheye camera placed and its tile selected.
+            views->clearCamerasView(views->currentIndex());
+            CamerasView* view = views->currentCamerasView();
+            ASSERT_NE(nullptr, view);
+            ASSERT_EQ(VIEW_ROLE_LIVE, views->currentViewRole());
+            if (placing.drop) {
+                std::unique_ptr<QMimeData> data(createChannelMimeData(fisheye, 0));
+                ASSERT_TRUE(view->dropChannelData(view->cameraAt(0), data.get(), QStringLiteral("test"), true));
+            } else {
+                emit w.explorerPanel()->addChannelRequested(fisheye);
+            }
+            int index = -1;
+            ASSERT_TRUE(waitFor([&] { return (index = view->indexOfChannel(fisheye.GetFullId())) >= 0; }));
+            view->selectCamera(index);
+            CameraPanel* tile = view->cameraAt(index);
+            bool ptzSeen = false;
+            bool fisheyeSeen = false;
+            const auto watch = [&] {
+                ptzSeen = ptzSeen || !dock->ptzPanel()->isHidden();
+                fisheyeSeen = fisheyeSeen || !dock->fisheyePanel()->isHidden();
+            };
+            watch();
+            EXPECT_TRUE(waitFor([&] {
+                watch();
+                return tile->isPlaying();
+            }, 30000));
+            EXPECT_FALSE(ptzSeen) << "the PTZ panel for a camera of unknown kind";
+            EXPECT_FALSE(fisheyeSeen) << "the fisheye panel for a camera of unknown kind";
+            EXPECT_EQ(std::string(), dockBreach().toStdString());
+
+            faults.holdChannelReports = false;
+            m_sim->SetFaults(faults);
+            EXPECT_TRUE(waitFor([&] {
+                watch();
+                return !dock->fisheyePanel()->isHidden() && tile->isFisheye();
+            }, 30000));
+            EXPECT_FALSE(ptzSeen) << "the PTZ panel for a fisheye camera";
+            EXPECT_TRUE(dock->ptzPanel()->isHidden());
+            EXPECT_EQ(tile, dock->fisheyePanel()->camera());
+            EXPECT_TRUE(waitFor([&] { return dockBreach().isEmpty(); }, 10000)) << dockBreach().toStdString();
+        }
     }
 }
 

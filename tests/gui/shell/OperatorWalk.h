@@ -124,6 +124,7 @@ protected:
         m_channels.assign(kChannels, ChannelInfo());
         m_recorderName = QStringLiteral("Sim");
         m_inClient = true;
+        m_reportsHeld = false;
         m_names = 0;
         m_bookmarkStep = BookmarkStep();
         m_config = recsim::Config::Make(kChannels, kRecorderLogin, kRecorderPassword);
@@ -356,7 +357,21 @@ protected:
             m_sim.reset();
             return false;
         }
+        holdChannelReports(m_reportsHeld);
         return true;
+    }
+
+    // The recorder slow to report its channels (which cameras are fisheye cameras)
+    // after a login, or quick again: what it held back comes then. A recorder started
+    // again keeps to it.
+    void holdChannelReports(bool held)
+    {
+        m_reportsHeld = held;
+        if (m_sim) {
+            recsim::Faults faults = m_sim->GetFaults();
+            faults.holdChannelReports = held;
+            m_sim->SetFaults(faults);
+        }
     }
 
     // The recorder started again with its clock half a minute before its midnight.
@@ -576,6 +591,13 @@ protected:
         if (verb == QLatin1String("relogin")) {
             return relogin();
         }
+        if (verb == QLatin1String("slow-reports")) {
+            if (!m_sim) {
+                return false;
+            }
+            holdChannelReports(!m_reportsHeld);
+            return true;
+        }
         if (verb == QLatin1String("quick-replay")) {
             static const uint secs[] = {10, 30, 60, 300};
             CameraPanel* target = tile(a);
@@ -648,7 +670,7 @@ protected:
             {"drop", 8, 2},           {"double-click", 5, 1},   {"select", 5, 1},           {"bookmark-save", 2, 1},
             {"bookmark-open", 2, 1},  {"recorder-edit", 1, 0},  {"recorder-delete", 1, 0},  {"recorder-add", 2, 0},
             {"recorder-kill", 1, 0},  {"recorder-restart", 3, 0}, {"language", 1, 1},       {"relogin", 2, 0},
-            {"midnight", 1, 0},
+            {"midnight", 1, 0},       {"slow-reports", 1, 0},
             {"quick-replay", 2, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
             {"pause", 2, 0},          {"export-open", 1, 0},    {"export-close", 1, 0},
         };
@@ -885,7 +907,9 @@ protected:
     }
 
     // Rule: the PTZ and fisheye panels show only for the selected tile of a live tab,
-    // as the setting, the user's right and the camera's kind decide.
+    // as the setting, the user's right and the camera's kind decide; while the kind is
+    // not known (the logged-in recorder's channel report has not come since its
+    // login), neither shows.
     Finding checkPanels()
     {
         LeftPanel* left = w().leftPanel();
@@ -900,7 +924,8 @@ protected:
             ChannelRecord record;
             const bool known = selected && !selected->channel().id.is_nil() && recorderHeld() &&
                                session->channelRecord(selected->channel(), record);
-            const bool offered = known && session->userRights().ptz &&
+            const bool kindKnown = selected && (selected->channel().chan.has_fisheye() || !recorderLoggedIn());
+            const bool offered = known && kindKnown && session->userRights().ptz &&
                                  session->setting(QStringLiteral("vs_show_ptz_panel")).toBool();
             const bool fisheye = known && selected->channel().chan.fisheye();
             wantPtz = offered && !fisheye;
@@ -1129,6 +1154,7 @@ protected:
     std::vector<ChannelInfo> m_channels;
     QString m_recorderName;
     bool m_inClient = true;
+    bool m_reportsHeld = false;  // the recorder holds back its channel reports
     int m_names = 0;
     QStringList m_unexpected;  // dialogs no step expected, for the record
 

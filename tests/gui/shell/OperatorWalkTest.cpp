@@ -17,16 +17,8 @@
 
 namespace {
 
-// The rules the CI walks enforce: every one but "panels". A fisheye camera dropped
-// just after its recorder logged in again counts as a plain camera until the
-// recorder's channel report comes, and gets the PTZ panel; nothing takes the panel
-// decision again when the report changes the camera's kind (about one walk in
-// seventy, and no walk lands in that gap every time yet).
-const QStringList kCiCheckers = [] {
-    QStringList rules = walk::OperatorWalkFixture::allCheckers();
-    rules.removeAll(QStringLiteral("panels"));
-    return rules;
-}();
+// The rules the CI walks enforce: all of them.
+const QStringList kCiCheckers = walk::OperatorWalkFixture::allCheckers();
 
 using walk::Steps;
 
@@ -92,6 +84,17 @@ const FixedWalk kFixedWalks[] = {
     {"a tab whose recorder was edited while down shows its camera after a login",
      {QStringLiteral("store")},
      {"double-click 0", "recorder-kill", "recorder-edit", "relogin"}},
+    // Found with the recorder quick to report: the camera dropped with what the client
+    // knew of it just after the recorder came back, before its channel report.
+    {"the fisheye camera dropped before its recorder told its kind gets no PTZ panel, and the fisheye panel once "
+     "told",
+     {QStringLiteral("panels")},
+     {"drop 232 154", "recorder-delete", "relogin", "slow-reports", "recorder-add", "bookmark-save 204",
+      "drop 28 11", "double-click 141", "add-tab", "double-click 33", "drop 78 7", "switch 88", "drop 63 70",
+      "slow-reports", "select 70"}},
+    {"a fisheye camera's stored tile after a login gets the fisheye panel once its kind is told",
+     {QStringLiteral("panels")},
+     {"drop 3 0", "slow-reports", "relogin", "select 0", "slow-reports"}},
 };
 
 int envInt(const char* name, int fallback)

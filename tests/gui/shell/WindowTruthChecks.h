@@ -56,7 +56,16 @@ inline QString dockPanelsBreach(MainWindow& w, const UserSession& session)
     Client* client = QuorelApplication::client();
     const bool configured =
         !channel.id.is_nil() && client && client->GetServerProxy(channel.endpoint, "truth checks") != nullptr;
-    const bool offered = configured && session.userRights().ptz &&
+    // The test recorders report their cameras' kinds after each login: until that
+    // report, the kind is not known and neither panel is offered.
+    bool loggedIn = false;
+    if (configured) {
+        for (const ServerInfo& server : client->GetServers()) {
+            loggedIn = loggedIn || (server.GetEndpoint() == channel.endpoint && server.IsLoggedIn());
+        }
+    }
+    const bool kindKnown = channel.chan.has_fisheye() || !loggedIn;
+    const bool offered = configured && kindKnown && session.userRights().ptz &&
                          session.setting(QStringLiteral("vs_show_ptz_panel")).toBool();
     const bool fisheye = channel.chan.fisheye();
     const bool ptzShown = !w.leftPanel()->ptzPanel()->isHidden();
@@ -79,7 +88,7 @@ inline QString dockPanelsBreach(MainWindow& w, const UserSession& session)
                .arg(static_cast<int>(role))
                .arg(view && tile ? view->selectedCameraIndex() : -1)
                .arg(channel.id.is_nil() ? QStringLiteral("none") : QString::fromStdString(channel.chan.name()))
-               .arg(fisheye ? QStringLiteral(", fisheye") : QString())
+               .arg(fisheye ? QStringLiteral(", fisheye") : kindKnown ? QString() : QStringLiteral(", kind unknown"))
                .arg(channel.id.is_nil() || configured ? QString() : QStringLiteral(", recorder gone"));
 }
 

@@ -272,6 +272,43 @@ TEST_F(RsNetConnectionTest, StatusCommandsAreAnsweredLaterAsAlarmMessages)
     RSNetConnectionStop(&handle);
 }
 
+// A recorder slow to report its channels: the report asked for while it holds back
+// comes once, when it stops holding back, and later requests are answered at once.
+TEST_F(RsNetConnectionTest, HeldChannelReportComesOnceTheHoldEnds)
+{
+    Session session;
+    RSNetConnHandle handle = Login(session, m_sim);
+    recsim::Faults faults = m_sim.GetFaults();
+    faults.holdChannelReports = true;
+    m_sim.SetFaults(faults);
+    RSNetSimpleCmdRecord info{RSNET_CMD_MAIN_STATUS, RSNET_CMD_SUB_CHANNEL_INFO, {0, 0}};
+    RSNetSimpleCmdRecord status{RSNET_CMD_MAIN_STATUS, RSNET_CMD_SUB_CHANNEL_STATUS, {0, 0}};
+    EXPECT_NE(RSNetSimpleCmd(handle, &info), 0);
+    EXPECT_NE(RSNetSimpleCmd(handle, &info), 0);
+    // The status report after them is not held: once it came, the two were taken.
+    EXPECT_NE(RSNetSimpleCmd(handle, &status), 0);
+    ASSERT_TRUE(session.log.WaitFor([&] { return session.alarms.size() == 1; }));
+    const auto types = [&] {
+        return session.log.Read<std::vector<uint32_t>>([&] {
+            std::vector<uint32_t> out;
+            for (const auto& alarm : session.alarms) {
+                out.push_back(alarm.first);
+            }
+            return out;
+        });
+    };
+    EXPECT_EQ(std::vector<uint32_t>({610u}), types());
+    EXPECT_EQ(2u, m_sim.ChannelReportsHeld());
+
+    faults.holdChannelReports = false;
+    m_sim.SetFaults(faults);
+    ASSERT_TRUE(session.log.WaitFor([&] { return session.alarms.size() == 2; }));
+    EXPECT_NE(RSNetSimpleCmd(handle, &info), 0);
+    ASSERT_TRUE(session.log.WaitFor([&] { return session.alarms.size() == 3; }));
+    EXPECT_EQ(std::vector<uint32_t>({610u, 611u, 611u}), types());
+    RSNetConnectionStop(&handle);
+}
+
 TEST_F(RsNetConnectionTest, AlarmsCarryTheirChannelMask)
 {
     Session session;
