@@ -1,10 +1,123 @@
 #include "OverlayLabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPicture>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The characters a time is written with, whatever the date format.
+const QString kTimeCharacters = QStringLiteral("0123456789:./- ,");
+
+// The glyphs of the time's characters in one font and colour, each as the
+// label's text draws it at one fraction of a pixel off the grid (text stands
+// at fractions of a pixel, and a glyph is drawn a little otherwise at each).
+class GlyphSet
+{
+public:
+    GlyphSet(const QFont& font, const QBrush& brush, qreal top)
+        : m_font(font)
+        , m_brush(brush)
+        , m_top(top)
+    {
+        const QFontMetricsF metrics(font);
+        bool usable = true;
+        for (const QChar c : kTimeCharacters) {
+            m_advances.insert(c, metrics.horizontalAdvance(c));
+        }
+        // Laid out together, two characters stand where their advances put
+        // them: no kerning and no joining between them.
+        for (const QChar a : kTimeCharacters) {
+            for (const QChar b : kTimeCharacters) {
+                usable = usable && metrics.horizontalAdvance(QString(a) + b) == m_advances[a] + m_advances[b];
+            }
+        }
+        m_usable = usable;
+        m_lineHeight = metrics.height();
+        m_pad = int(std::ceil(m_lineHeight / 2)) + 2;
+    }
+
+    bool usable() const { return m_usable; }
+    int pad() const { return m_pad; }
+    // The advance of a time's character (negative: no such character).
+    qreal advance(QChar c) const { return m_advances.value(c, -1); }
+
+    // The glyph of `c` with its line's top left `pad()` pixels in from the
+    // pixmap's, plus the fraction of `x`; drawn on first use.
+    QPixmap glyph(QChar c, qreal x)
+    {
+        const qreal fraction = x - std::floor(x);
+        const quint32 key = (quint32(c.unicode()) << 8) | quint32(std::lround(fraction * 64));
+        auto found = m_glyphs.constFind(key);
+        if (found != m_glyphs.constEnd()) {
+            return *found;
+        }
+        // Each position of a time takes one fraction: a few hundred at most.
+        if (m_glyphs.size() >= 2048) {
+            m_glyphs.clear();
+        }
+        QPixmap glyph(int(std::ceil(advance(c))) + 2 * m_pad, int(std::ceil(m_lineHeight)) + 2 * m_pad);
+        glyph.fill(Qt::transparent);
+        QPainter painter(&glyph);
+        painter.setFont(m_font);
+        // As the style draws a label's text.
+        painter.setPen(QPen(m_brush, painter.pen().widthF()));
+        painter.drawText(QRectF(m_pad + fraction, m_pad + m_top, advance(c), m_lineHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextForceLeftToRight, QString(c));
+        painter.end();
+        m_glyphs.insert(key, glyph);
+        return glyph;
+    }
+
+private:
+    QFont m_font;
+    QBrush m_brush;
+    qreal m_top;  // the fraction of a pixel the line's top stands below the grid
+    bool m_usable = false;
+    qreal m_lineHeight = 0;
+    int m_pad = 0;  // room round each glyph for what it draws beyond its advance
+    QHash<QChar, qreal> m_advances;
+    QHash<quint32, QPixmap> m_glyphs;
+};
+
+// Sets shared by every label of the same font and colour: the tiles' time
+// stamps all look alike. GUI thread only.
+std::shared_ptr<GlyphSet> SharedGlyphSet(const QFont& font, const QBrush& brush, qreal top)
+{
+    static QHash<QString, std::shared_ptr<GlyphSet>> sets;
+    const QString key = font.key() + QLatin1Char('|') +
+                        QString::number(static_cast<quint64>(brush.color().rgba64()), 16) + QLatin1Char('|') +
+                        QString::number(std::lround(top * 64));
+    auto found = sets.constFind(key);
+    if (found != sets.constEnd()) {
+        return *found;
+    }
+    // A few fonts and colours are in use at once; a set a label still holds outlives this.
+    if (sets.size() >= 32) {
+        sets.clear();
+    }
+    auto set = std::make_shared<GlyphSet>(font, brush, top);
+    sets.insert(key, set);
+    return set;
+}
+
+}  // namespace
+
+struct OverlayLabel::GlyphRun {
+    std::shared_ptr<GlyphSet> set;
+    QPointF origin;  // the text's top left, as its layout placed it
+    qreal width = 0;
+    int flags = 0;
+    QRect area;
+    QRect ink;  // all the glyphs' pixmaps cover
+};
 
 OverlayLabel::OverlayLabel(QWidget* parent)
     : QLabel(parent)
@@ -93,7 +206,7 @@ void OverlayLabel::keepGround(const QSize& pixels, qreal ratio, const Look& now)
     m_groundStale = false;
 }
 
-void OverlayLabel::paintText(QPainter& painter)
+QRect OverlayLabel::textArea(int& flags) const
 {
     // Where and how a label places one line of plain text.
     QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
@@ -117,12 +230,94 @@ void OverlayLabel::paintText(QPainter& painter)
             area.setBottom(area.bottom() - indentation);
         }
     }
-    const int flags = align | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    flags = align | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    return area;
+}
+
+void OverlayLabel::paintText(QPainter& painter)
+{
+    int flags = 0;
+    const QRect area = textArea(flags);
     QStyleOption option;
     option.initFrom(this);
     // A text wider than its room ends in an ellipsis rather than in the middle of a letter.
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
     style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
+    m_glyphRun.reset();
+    // A text of a time's characters only: where it stands, for the next to be
+    // laid from glyphs in its place.
+    const QBrush brush = option.palette.brush(foregroundRole());
+    if (shown != text() || !isEnabled() || brush.style() != Qt::SolidPattern || painter.device()->devicePixelRatioF() != 1 ||
+        std::any_of(shown.begin(), shown.end(), [](QChar c) { return !kTimeCharacters.contains(c); })) {
+        return;
+    }
+    const QRectF placed = painter.boundingRect(QRectF(area), flags, shown);
+    auto run = std::make_shared<GlyphRun>();
+    run->set = SharedGlyphSet(painter.font(), brush, placed.top() - std::floor(placed.top()));
+    if (!run->set->usable()) {
+        return;
+    }
+    run->origin = placed.topLeft();
+    run->flags = flags;
+    run->area = area;
+    for (const QChar c : shown) {
+        run->width += run->set->advance(c);
+    }
+    if (run->width != placed.width()) {
+        return;
+    }
+    // The kept look is painted over from the glyphs the next time: only
+    // where the glyphs lie, drawn or not.
+    qreal x = run->origin.x();
+    for (const QChar c : shown) {
+        run->ink |= QRect(int(std::floor(x)) - run->set->pad(), int(std::floor(run->origin.y())) - run->set->pad(),
+                          run->set->glyph(c, x).width(), run->set->glyph(c, x).height());
+        x += run->set->advance(c);
+    }
+    m_glyphRun = run;
+}
+
+bool OverlayLabel::layGlyphs(const Look& now)
+{
+    if (!m_glyphRun) {
+        return false;
+    }
+    const GlyphRun& last = *m_glyphRun;
+    qreal width = 0;
+    for (const QChar c : now.text) {
+        const qreal advance = last.set->advance(c);
+        if (advance < 0) {
+            return false;
+        }
+        width += advance;
+    }
+    int flags = 0;
+    const QRect area = textArea(flags);
+    // The new text stands where the last did only when it starts where the
+    // last did (left aligned) or is as wide; wider than its room it is elided.
+    if (now.text.isEmpty() || flags != last.flags || area != last.area || width > area.width() ||
+        (!(flags & Qt::AlignLeft) && width != last.width)) {
+        return false;
+    }
+    auto run = std::make_shared<GlyphRun>(last);
+    run->width = width;
+    run->ink = QRect();
+    QPainter painter(&m_painted);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(last.ink, m_ground, last.ink);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const int pad = last.set->pad();
+    const int top = int(std::floor(last.origin.y())) - pad;
+    qreal x = last.origin.x();
+    for (const QChar c : now.text) {
+        const QPixmap glyph = last.set->glyph(c, x);
+        const QPoint at(int(std::floor(x)) - pad, top);
+        painter.drawPixmap(at, glyph);
+        run->ink |= QRect(at, glyph.size());
+        x += last.set->advance(c);
+    }
+    m_glyphRun = run;
+    return true;
 }
 
 bool OverlayLabel::keepLook()
@@ -133,6 +328,15 @@ bool OverlayLabel::keepLook()
         return false;
     }
     const Look now = look();
+    if (!m_stale && m_painted.size() == pixels && m_painted.devicePixelRatio() == ratio && !(now == m_paintedLook)) {
+        Look sameText = now;
+        sameText.text = m_paintedLook.text;
+        if (sameText == m_paintedLook && layGlyphs(now)) {
+            m_paintedLook = now;
+            ++m_glyphLooks;
+            return true;
+        }
+    }
     if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || !(now == m_paintedLook)) {
         keepGround(pixels, ratio, now);
         if (m_painted.size() != pixels) {

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +101,21 @@ bool NotUniform(const QImage& image)
     return false;
 }
 
+// A label's kept look laid over a picture-like ground (colours that change
+// from pixel to pixel, so that a glyph's edge blended otherwise shows).
+QImage KeptLookOverGround(OverlayLabel* label)
+{
+    QImage image(label->size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x + y) * 11) % 256));
+        }
+    }
+    QPainter painter(&image);
+    label->paintKeptLook(painter, QPoint(0, 0));
+    return image;
+}
+
 }  // namespace
 
 // Four live tiles of the window as it first shows: as their pictures come in,
@@ -182,6 +198,7 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
         namesLaidOut.push_back(name->freshLooks());
     }
     const quint64 timeLaidOut = time->freshLooks();
+    const quint64 timeGlyphs = time->glyphLooks();
 
     PaintLog census(&w);
     PictureCount painted(view);
@@ -198,7 +215,7 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
         EXPECT_EQ(namesLaidOut[n], names[n]->freshLooks()) << names[n]->objectName().toStdString() << " "
                                                            << names[n]->text().toStdString();
     }
-    EXPECT_GE(time->freshLooks() - timeLaidOut, 1u) << "the new times are shown";
+    EXPECT_GE(time->freshLooks() + time->glyphLooks() - timeLaidOut - timeGlyphs, 1u) << "the new times are shown";
     // The text given just before the count began may be painted first within it.
     EXPECT_LE(time->freshLooks() - timeLaidOut, quint64(timeChanges.changes) + 1) << "laid out only for a new time";
 
@@ -225,4 +242,74 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
             EXPECT_TRUE(NotUniform(shot.copy(at))) << "tile " << i << " " << label->objectName().toStdString();
         }
     }
+}
+
+// A playing tile's time: a new text that differs from the last only in the
+// time's characters is laid from cached glyphs, not laid out again, and looks
+// as a fresh layout of the same text does (a new label beside it in the same
+// frame, under the same skin, laying it out). Any other text, or one that
+// would stand elsewhere, is laid out again.
+TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    auto* time = qobject_cast<OverlayLabel*>(view->cameraAt(0)->indicatorPanel()->form().timestampLabel);
+    ASSERT_NE(nullptr, time);
+    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
+    ASSERT_TRUE(time->keepsItsLook());
+    // No events run between the cases' steps: the tile's own times do not come in between.
+    struct Case {
+        const char* text;
+        bool fromGlyphs;
+    };
+    const Case cases[] = {
+        {"15.12.2026 07:15:16.3", false},  // first laid out, the tile's own time before it
+        {"15.12.2026 07:15:16.4", true},
+        {"15.12.2026 07:15:17.0", true},
+        {"15.12.2026 07:15:59.9", true},
+        {"16.12.2026 08:00:00.0", true},
+        {"2026-12-16 08:00:00.0", true},   // other separators, as wide
+        {"16.12.2026 8:00:00.1", false},  // narrower: stands elsewhere unless left aligned
+        {"NO VIDEO", false},
+        {"16.12.2026 08:00:00.2", false},  // after a text of other characters
+        {"16.12.2026 08:00:00.3", true},
+        {"16.12.2026 08:00:00.3 x", false},
+        {"16/12/2026, 08:00:01.4", false},
+        {"16/12/2026, 08:00:01.5", true},
+        {"0000000000000000000000000000000000000000000000000000000000000000000000", false},  // elided
+        {"16/12/2026, 08:00:01.6", false},
+        {"16/12/2026, 08:00:01.7", true},
+    };
+    const bool leftAligned = QStyle::visualAlignment(Qt::LeftToRight, time->alignment()) & Qt::AlignLeft;
+    int laidFromGlyphs = 0;
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const quint64 fresh = time->freshLooks();
+        const quint64 glyphs = time->glyphLooks();
+        time->setText(text);
+        const QImage shown = KeptLookOverGround(time);
+        // Laid out once, the way it was always painted.
+        OverlayLabel twin(time->parentWidget());
+        twin.setObjectName(time->objectName());
+        twin.setProperty("class", time->property("class"));
+        twin.setTextFormat(Qt::PlainText);
+        twin.setAlignment(time->alignment());
+        twin.setGeometry(time->geometry());
+        twin.setText(text);
+        twin.ensurePolished();
+        ASSERT_EQ(twin.font(), time->font());
+        const QImage laidOut = KeptLookOverGround(&twin);
+        ASSERT_EQ(1u, twin.freshLooks());
+        EXPECT_EQ(0, LargestDifference(shown, laidOut)) << c.text;
+        const bool fromGlyphs = c.fromGlyphs || (leftAligned && text.startsWith(QLatin1String("16.12.2026 8:")));
+        EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
+        EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
+        laidFromGlyphs += fromGlyphs ? 1 : 0;
+        // Painted again with nothing changed, it is neither laid out nor laid from glyphs.
+        EXPECT_EQ(0, LargestDifference(KeptLookOverGround(time), laidOut)) << c.text;
+        EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
+        EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
+    }
+    EXPECT_GE(laidFromGlyphs, 8);
 }
