@@ -1,6 +1,9 @@
 #include "OverlayLabel.h"
 
 #include <QEvent>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -13,10 +16,10 @@
 
 namespace {
 
-// The characters a time is written with, whatever the date format.
+// The characters of a time that change from one picture to the next, whatever the date format.
 const QString kTimeCharacters = QStringLiteral("0123456789:./- ,");
 
-// The glyphs of the time's characters in one font and colour, each as the
+// The glyphs of a label's characters in one font and colour, each as the
 // label's text draws it at one fraction of a pixel off the grid (text stands
 // at fractions of a pixel, and a glyph is drawn a little otherwise at each).
 class GlyphSet
@@ -26,28 +29,35 @@ public:
         : m_font(font)
         , m_brush(brush)
         , m_top(top)
+        , m_metrics(font)
+        , m_lineHeight(m_metrics.height())
+        , m_pad(int(std::ceil(m_lineHeight / 2)) + 2)
     {
-        const QFontMetricsF metrics(font);
-        bool usable = true;
-        for (const QChar c : kTimeCharacters) {
-            m_advances.insert(c, metrics.horizontalAdvance(c));
-        }
-        // Laid out together, two characters stand where their advances put
-        // them: no kerning and no joining between them.
-        for (const QChar a : kTimeCharacters) {
-            for (const QChar b : kTimeCharacters) {
-                usable = usable && metrics.horizontalAdvance(QString(a) + b) == m_advances[a] + m_advances[b];
-            }
-        }
-        m_usable = usable;
-        m_lineHeight = metrics.height();
-        m_pad = int(std::ceil(m_lineHeight / 2)) + 2;
     }
 
-    bool usable() const { return m_usable; }
     int pad() const { return m_pad; }
-    // The advance of a time's character (negative: no such character).
-    qreal advance(QChar c) const { return m_advances.value(c, -1); }
+    const QFont& font() const { return m_font; }
+
+    qreal advance(QChar c)
+    {
+        auto found = m_advances.constFind(c);
+        if (found == m_advances.constEnd()) {
+            found = m_advances.insert(c, m_metrics.horizontalAdvance(c));
+        }
+        return *found;
+    }
+
+    // Laid out side by side, the two stand where their advances put them:
+    // no kerning and no joining between them.
+    bool standApart(QChar a, QChar b)
+    {
+        const quint32 key = (quint32(a.unicode()) << 16) | b.unicode();
+        auto found = m_apart.constFind(key);
+        if (found == m_apart.constEnd()) {
+            found = m_apart.insert(key, m_metrics.horizontalAdvance(QString(a) + b) == advance(a) + advance(b));
+        }
+        return *found;
+    }
 
     // The glyph of `c` with its line's top left `pad()` pixels in from the
     // pixmap's, plus the fraction of `x`; drawn on first use.
@@ -59,7 +69,7 @@ public:
         if (found != m_glyphs.constEnd()) {
             return *found;
         }
-        // Each position of a time takes one fraction: a few hundred at most.
+        // Each place in a time takes one fraction: a few hundred glyphs at most.
         if (m_glyphs.size() >= 2048) {
             m_glyphs.clear();
         }
@@ -77,15 +87,43 @@ public:
     }
 
 private:
-    QFont m_font;
-    QBrush m_brush;
-    qreal m_top;  // the fraction of a pixel the line's top stands below the grid
-    bool m_usable = false;
-    qreal m_lineHeight = 0;
-    int m_pad = 0;  // room round each glyph for what it draws beyond its advance
+    const QFont m_font;
+    const QBrush m_brush;
+    const qreal m_top;  // the fraction of a pixel the line's top stands below the grid
+    const QFontMetricsF m_metrics;
+    const qreal m_lineHeight;
+    const int m_pad;  // room round each glyph for what it draws beyond its advance
     QHash<QChar, qreal> m_advances;
+    QHash<quint32, bool> m_apart;
     QHash<quint32, QPixmap> m_glyphs;
 };
+
+// A line laid out as its characters' own glyphs, each where the advances
+// before it put it: it can be laid again from single glyphs.
+bool LaidOutAsSingleGlyphs(const QString& text, GlyphSet& set)
+{
+    QTextLayout layout(text, set.font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!line.isValid() || runs.size() != 1) {
+        return false;
+    }
+    const QVector<quint32> shaped = runs.front().glyphIndexes();
+    const QVector<QPointF> positions = runs.front().positions();
+    if (shaped != runs.front().rawFont().glyphIndexesForString(text) || positions.size() != text.size()) {
+        return false;
+    }
+    qreal x = 0;
+    for (int n = 0; n < text.size(); ++n) {
+        if (positions[n].x() - positions[0].x() != x) {
+            return false;
+        }
+        x += set.advance(text[n]);
+    }
+    return true;
+}
 
 // Sets shared by every label of the same font and colour: the tiles' time
 // stamps all look alike. GUI thread only.
@@ -247,14 +285,14 @@ void OverlayLabel::paintText(QPainter& painter)
     // A text of a time's characters only: where it stands, for the next to be
     // laid from glyphs in its place.
     const QBrush brush = option.palette.brush(foregroundRole());
-    if (shown != text() || !isEnabled() || brush.style() != Qt::SolidPattern || painter.device()->devicePixelRatioF() != 1 ||
-        std::any_of(shown.begin(), shown.end(), [](QChar c) { return !kTimeCharacters.contains(c); })) {
+    if (shown.isEmpty() || shown != text() || shown.isRightToLeft() || !isEnabled() ||
+        brush.style() != Qt::SolidPattern || painter.device()->devicePixelRatioF() != 1) {
         return;
     }
     const QRectF placed = painter.boundingRect(QRectF(area), flags, shown);
     auto run = std::make_shared<GlyphRun>();
     run->set = SharedGlyphSet(painter.font(), brush, placed.top() - std::floor(placed.top()));
-    if (!run->set->usable()) {
+    if (!LaidOutAsSingleGlyphs(shown, *run->set)) {
         return;
     }
     run->origin = placed.topLeft();
@@ -270,8 +308,10 @@ void OverlayLabel::paintText(QPainter& painter)
     // where the glyphs lie, drawn or not.
     qreal x = run->origin.x();
     for (const QChar c : shown) {
-        run->ink |= QRect(int(std::floor(x)) - run->set->pad(), int(std::floor(run->origin.y())) - run->set->pad(),
-                          run->set->glyph(c, x).width(), run->set->glyph(c, x).height());
+        const QPixmap glyph = run->set->glyph(c, x);
+        run->ink |= QRect(QPoint(int(std::floor(x)) - run->set->pad(),
+                                 int(std::floor(run->origin.y())) - run->set->pad()),
+                          glyph.size());
         x += run->set->advance(c);
     }
     m_glyphRun = run;
@@ -279,17 +319,25 @@ void OverlayLabel::paintText(QPainter& painter)
 
 bool OverlayLabel::layGlyphs(const Look& now)
 {
-    if (!m_glyphRun) {
+    const QString& before = m_paintedLook.text;
+    if (!m_glyphRun || now.text.size() != before.size()) {
         return false;
     }
+    GlyphSet& set = *m_glyphRun->set;
     const GlyphRun& last = *m_glyphRun;
-    qreal width = 0;
-    for (const QChar c : now.text) {
-        const qreal advance = last.set->advance(c);
-        if (advance < 0) {
+    // Only a time's characters changed, each standing apart from its neighbours.
+    qreal width = last.width;
+    for (int n = 0; n < now.text.size(); ++n) {
+        const QChar c = now.text[n];
+        if (c == before[n]) {
+            continue;
+        }
+        if (!kTimeCharacters.contains(c) || !kTimeCharacters.contains(before[n]) ||
+            (n > 0 && !set.standApart(now.text[n - 1], c)) ||
+            (n + 1 < now.text.size() && !set.standApart(c, now.text[n + 1]))) {
             return false;
         }
-        width += advance;
+        width += set.advance(c) - set.advance(before[n]);
     }
     int flags = 0;
     const QRect area = textArea(flags);
@@ -306,15 +354,15 @@ bool OverlayLabel::layGlyphs(const Look& now)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawPixmap(last.ink, m_ground, last.ink);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const int pad = last.set->pad();
+    const int pad = set.pad();
     const int top = int(std::floor(last.origin.y())) - pad;
     qreal x = last.origin.x();
     for (const QChar c : now.text) {
-        const QPixmap glyph = last.set->glyph(c, x);
+        const QPixmap glyph = set.glyph(c, x);
         const QPoint at(int(std::floor(x)) - pad, top);
         painter.drawPixmap(at, glyph);
         run->ink |= QRect(at, glyph.size());
-        x += last.set->advance(c);
+        x += set.advance(c);
     }
     m_glyphRun = run;
     return true;

@@ -13,7 +13,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QStyle>
 
 #include <algorithm>
 #include <cstdlib>
@@ -245,10 +244,11 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
 }
 
 // A playing tile's time: a new text that differs from the last only in the
-// time's characters is laid from cached glyphs, not laid out again, and looks
-// as a fresh layout of the same text does (a new label beside it in the same
-// frame, under the same skin, laying it out). Any other text, or one that
-// would stand elsewhere, is laid out again.
+// time's characters (digits and their separators) is laid from cached glyphs,
+// not laid out again, and looks as a fresh layout of the same text does (a
+// new label beside it in the same frame, under the same skin, laying it out).
+// Any other change, or a text that would stand elsewhere or be cut short, is
+// laid out again.
 TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
 {
     MainWindow& w = loggedInWithRecorder(4);
@@ -258,36 +258,47 @@ TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
     ASSERT_NE(nullptr, time);
     ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
     ASSERT_TRUE(time->keepsItsLook());
-    // No events run between the cases' steps: the tile's own times do not come in between.
+    // No events but the layout's run between the cases' steps: the tile's own
+    // times do not come in between.
+    enum Laid { Afresh, FromGlyphs };
     struct Case {
-        const char* text;
-        bool fromGlyphs;
+        const char* text;  // UTF-8
+        Laid laid;
     };
     const Case cases[] = {
-        {"15.12.2026 07:15:16.3", false},  // first laid out, the tile's own time before it
-        {"15.12.2026 07:15:16.4", true},
-        {"15.12.2026 07:15:17.0", true},
-        {"15.12.2026 07:15:59.9", true},
-        {"16.12.2026 08:00:00.0", true},
-        {"2026-12-16 08:00:00.0", true},   // other separators, as wide
-        {"16.12.2026 8:00:00.1", false},  // narrower: stands elsewhere unless left aligned
-        {"NO VIDEO", false},
-        {"16.12.2026 08:00:00.2", false},  // after a text of other characters
-        {"16.12.2026 08:00:00.3", true},
-        {"16.12.2026 08:00:00.3 x", false},
-        {"16/12/2026, 08:00:01.4", false},
-        {"16/12/2026, 08:00:01.5", true},
-        {"0000000000000000000000000000000000000000000000000000000000000000000000", false},  // elided
-        {"16/12/2026, 08:00:01.6", false},
-        {"16/12/2026, 08:00:01.7", true},
+        {"15.12.2026 07:15:16.3", Afresh},  // the tile's own time before it
+        {"15.12.2026 07:15:16.4", FromGlyphs},
+        {"15.12.2026 07:15:17.0", FromGlyphs},
+        {"15.12.2026 07:15:59.9", FromGlyphs},
+        {"16.12.2026 08:00:00.0", FromGlyphs},
+        {"2026-12-16 08:00:00.0", Afresh},  // other separators, not as wide: the label takes another size
+        {"16.12.2026 8:00:00.1", Afresh},                     // shorter
+        {"NO VIDEO", Afresh},
+        {"16.12.2026 08:00:00.2", Afresh},
+        {"16.12.2026 08:00:00.3", FromGlyphs},
+        {"16.12.2026 08:00:00.3 x", Afresh},
+        {"15 Dec 2026 07:35:52.009", Afresh},
+        {"15 Dec 2026 07:35:52.109", FromGlyphs},  // the month's name stays as it was
+        {"15 Dec 2026 07:35:53.009", FromGlyphs},
+        {"15 Jan 2026 07:35:53.009", Afresh},  // letters changed
+        {"15 Jan 2026 07:35:53.109", FromGlyphs},
+        {"15 \xd0\xb4\xd0\xb5\xd0\xba. 2026 07:35:53.109", Afresh},
+        {"15 \xd0\xb4\xd0\xb5\xd0\xba. 2026 07:35:53.209", FromGlyphs},
+        {"16/12/2026, 08:00:01.4", Afresh},
+        {"16/12/2026, 08:00:01.5", FromGlyphs},
+        {"0000000000000000000000000000000000000000000000000000000000000000000000", Afresh},  // elided
+        {"00000000000000000000000000000000000000000000000000000000000000000000001", Afresh},
+        {"16/12/2026, 08:00:01.6", Afresh},
+        {"16/12/2026, 08:00:01.7", FromGlyphs},
     };
-    const bool leftAligned = QStyle::visualAlignment(Qt::LeftToRight, time->alignment()) & Qt::AlignLeft;
     int laidFromGlyphs = 0;
     for (const Case& c : cases) {
-        const QString text = QString::fromLatin1(c.text);
+        const QString text = QString::fromUtf8(c.text);
         const quint64 fresh = time->freshLooks();
         const quint64 glyphs = time->glyphLooks();
         time->setText(text);
+        // Its size as the tile's layout gives it for the new text.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QImage shown = KeptLookOverGround(time);
         // Laid out once, the way it was always painted.
         OverlayLabel twin(time->parentWidget());
@@ -302,7 +313,7 @@ TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
         const QImage laidOut = KeptLookOverGround(&twin);
         ASSERT_EQ(1u, twin.freshLooks());
         EXPECT_EQ(0, LargestDifference(shown, laidOut)) << c.text;
-        const bool fromGlyphs = c.fromGlyphs || (leftAligned && text.startsWith(QLatin1String("16.12.2026 8:")));
+        const bool fromGlyphs = c.laid == FromGlyphs;
         EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
         EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
         laidFromGlyphs += fromGlyphs ? 1 : 0;
@@ -311,5 +322,5 @@ TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
         EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
         EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
     }
-    EXPECT_GE(laidFromGlyphs, 8);
+    EXPECT_GE(laidFromGlyphs, 10);
 }
