@@ -182,6 +182,7 @@ bool OverlayLabel::event(QEvent* event)
     case QEvent::ActivationChange:
         m_stale = true;
         m_groundStale = true;
+        m_hints.valid = false;
         break;
     default:
         break;
@@ -315,6 +316,62 @@ void OverlayLabel::paintText(QPainter& painter)
         x += run->set->advance(c);
     }
     m_glyphRun = run;
+}
+
+QSize OverlayLabel::sizeHint() const
+{
+    if (!isPlainTextLine()) {
+        return QLabel::sizeHint();
+    }
+    keepHints();
+    return m_hints.hint;
+}
+
+QSize OverlayLabel::minimumSizeHint() const
+{
+    if (!isPlainTextLine()) {
+        return QLabel::minimumSizeHint();
+    }
+    keepHints();
+    return m_hints.minimum;
+}
+
+void OverlayLabel::keepHints() const
+{
+    const QString now = text();
+    if (m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() && m_hints.font == font() &&
+        m_hints.contents == contentsMargins() && m_hints.margin == margin() && m_hints.indent == indent() &&
+        m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
+        // One line, unwrapped: the hints follow from the text's width alone.
+        GlyphSet& set = *m_glyphRun->set;
+        qreal change = 0;
+        bool same = true;
+        for (int n = 0; same && n < now.size(); ++n) {
+            const QChar c = now[n];
+            const QChar was = m_hints.text[n];
+            if (c != was) {
+                same = kTimeCharacters.contains(c) && kTimeCharacters.contains(was) &&
+                       (n == 0 || set.standApart(now[n - 1], c)) &&
+                       (n + 1 == now.size() || set.standApart(c, now[n + 1])) &&
+                       (n == 0 || set.standApart(m_hints.text[n - 1], was)) &&
+                       (n + 1 == now.size() || set.standApart(was, m_hints.text[n + 1]));
+                change += set.advance(c) - set.advance(was);
+            }
+        }
+        if (same && change == 0) {
+            m_hints.text = now;
+            return;
+        }
+    }
+    m_hints.hint = QLabel::sizeHint();
+    m_hints.minimum = QLabel::minimumSizeHint();
+    m_hints.text = now;
+    m_hints.font = font();
+    m_hints.contents = contentsMargins();
+    m_hints.margin = margin();
+    m_hints.indent = indent();
+    m_hints.policy = sizePolicy();
+    m_hints.valid = true;
 }
 
 bool OverlayLabel::layGlyphs(const Look& now)

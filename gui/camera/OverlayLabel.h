@@ -37,6 +37,11 @@ public:
     // How often a new text was laid together from the cached glyphs instead.
     quint64 glyphLooks() const { return m_glyphLooks; }
 
+    // A new time as wide as the last keeps the last one's size hints: they are
+    // not worked out from a new layout of its text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +86,20 @@ private:
     bool m_groundStale = true;
     quint64 m_freshLooks = 0;
     quint64 m_glyphLooks = 0;
+    // The size hints last worked out, and what they were worked out from.
+    struct Hints {
+        bool valid = false;
+        QSize hint;
+        QSize minimum;
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = 0;
+        QSizePolicy policy;
+    };
+    void keepHints() const;
+    mutable Hints m_hints;
     // Where the text painted last stands when it was made of cached glyphs
     // (null: it was not, or nothing is known of it).
     struct GlyphRun;

@@ -312,6 +312,9 @@ TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
         ASSERT_EQ(twin.font(), time->font());
         const QImage laidOut = KeptLookOverGround(&twin);
         ASSERT_EQ(1u, twin.freshLooks());
+        // Its size as a new layout of the text gives it.
+        EXPECT_EQ(twin.sizeHint(), time->sizeHint()) << c.text;
+        EXPECT_EQ(twin.minimumSizeHint(), time->minimumSizeHint()) << c.text;
         EXPECT_EQ(0, LargestDifference(shown, laidOut)) << c.text;
         const bool fromGlyphs = c.laid == FromGlyphs;
         EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
