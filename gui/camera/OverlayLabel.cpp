@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QRegion>
 #include <QTextLayout>
 #include <QFontMetricsF>
 #include <QHash>
@@ -406,19 +407,42 @@ bool OverlayLabel::layGlyphs(const Look& now)
     }
     auto run = std::make_shared<GlyphRun>(last);
     run->width = width;
-    run->ink = QRect();
-    QPainter painter(&m_painted);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(last.ink, m_ground, last.ink);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int pad = set.pad();
     const int top = int(std::floor(last.origin.y())) - pad;
+    // Where every glyph stays where it stood (the new characters as wide as
+    // the old), only the changed ones and those whose pixels reach into theirs
+    // are laid again, over the kept background where the changed ones lie.
+    bool inPlace = true;
+    QRegion changed;
     qreal x = last.origin.x();
+    for (int n = 0; n < now.text.size(); ++n) {
+        const QChar c = now.text[n];
+        if (c != before[n]) {
+            inPlace = inPlace && set.advance(c) == set.advance(before[n]);
+            changed += QRect(QPoint(int(std::floor(x)) - pad, top), set.glyph(c, x).size());
+        }
+        x += set.advance(c);
+    }
+    QPainter painter(&m_painted);
+    const QRect ground = inPlace ? changed.boundingRect() : last.ink;
+    if (inPlace) {
+        painter.setClipRegion(changed);
+    } else {
+        run->ink = QRect();
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(ground, m_ground, ground);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    x = last.origin.x();
     for (const QChar c : now.text) {
         const QPixmap glyph = set.glyph(c, x);
-        const QPoint at(int(std::floor(x)) - pad, top);
-        painter.drawPixmap(at, glyph);
-        run->ink |= QRect(at, glyph.size());
+        const QRect at(QPoint(int(std::floor(x)) - pad, top), glyph.size());
+        if (!inPlace || changed.intersects(at)) {
+            painter.drawPixmap(at.topLeft(), glyph);
+        }
+        if (!inPlace) {
+            run->ink |= at;
+        }
         x += set.advance(c);
     }
     m_glyphRun = run;
