@@ -337,10 +337,9 @@ QSize OverlayLabel::minimumSizeHint() const
     return m_hints.minimum;
 }
 
-void OverlayLabel::keepHints() const
+bool OverlayLabel::hintsStayFor(const QString& now) const
 {
-    const QString now = text();
-    if (m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() && m_hints.font == font() &&
+    if (isPlainTextLine() && m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() && m_hints.font == font() &&
         m_hints.contents == contentsMargins() && m_hints.margin == margin() && m_hints.indent == indent() &&
         m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
         // One line, unwrapped: the hints follow from the text's width alone.
@@ -359,10 +358,17 @@ void OverlayLabel::keepHints() const
                 change += set.advance(c) - set.advance(was);
             }
         }
-        if (same && change == 0) {
-            m_hints.text = now;
-            return;
-        }
+        return same && change == 0;
+    }
+    return false;
+}
+
+void OverlayLabel::keepHints() const
+{
+    const QString now = text();
+    if (hintsStayFor(now)) {
+        m_hints.text = now;
+        return;
     }
     m_hints.hint = QLabel::sizeHint();
     m_hints.minimum = QLabel::minimumSizeHint();

@@ -41,6 +41,8 @@ public:
     // not worked out from a new layout of its text.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Whether `text` would keep the size hints the label has now.
+    bool hintsStayFor(const QString& text) const;
 
 protected:
     bool event(QEvent* event) override;

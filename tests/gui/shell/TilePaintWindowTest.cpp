@@ -11,7 +11,9 @@
 #include "../camera/ImageDifference.h"
 #include "../camera/PaintLog.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -326,4 +328,90 @@ TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
         EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
     }
     EXPECT_GE(laidFromGlyphs, 10);
+}
+
+namespace {
+
+// Counts the layout requests that reach the widgets it watches.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(const std::vector<QWidget*>& watched)
+    {
+        for (QWidget* widget : watched) {
+            widget->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
+}  // namespace
+
+// A playing tile's new time as wide as the last asks nothing of the layout:
+// the row under the picture and the overlay round it are not laid again. A
+// text of another width still is, and the row then stands as a fresh layout
+// of it lays it.
+TEST_F(TilePaintWindowTest, ANewTimeAsWideAsTheLastLeavesTheLayoutAsItIs)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    CameraIndicatorPanel* overlay = view->cameraAt(0)->indicatorPanel();
+    const CameraIndicatorPanel::Form& form = overlay->form();
+    auto* time = qobject_cast<OverlayLabel*>(form.timestampLabel);
+    ASSERT_NE(nullptr, time);
+    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
+    // As in the test above, no events but the layout's run between the steps;
+    // the picture's pass paints the time after each, as it does while playing.
+    const QDateTime start(QDate(2026, 12, 15), QTime(7, 15, 16, 300), Qt::UTC);
+    overlay->setDateTime(start, false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    KeptLookOverGround(time);
+    struct Case {
+        qint64 ms;  // after the start; negative: no picture ("NO VIDEO")
+        bool laidAgain;
+    };
+    const Case cases[] = {
+        {100, false},  // a tenth later
+        {1100, false},  // a new second
+        {44100, false},
+        {-1, true},  // "NO VIDEO": another width
+        {44200, true},
+        {44300, false},
+        {3600000 * 3 + 44300, false},  // hours
+        {700, true},  // a whole second: its tenth is not shown as the others are
+        {800, true},
+        {900, false},
+    };
+    for (const Case& c : cases) {
+        LayoutRequests requests({form.bottomFrame, overlay});
+        const QSize before = time->size();
+        if (c.ms < 0) {
+            overlay->setDateTime(QDateTime(), true, false);
+        } else {
+            overlay->setDateTime(start.addMSecs(c.ms), false, false);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const std::string what = time->text().toStdString();
+        if (c.laidAgain) {
+            EXPECT_GT(requests.count, 0) << what;
+        } else {
+            EXPECT_EQ(0, requests.count) << what;
+            EXPECT_EQ(before, time->size()) << what;
+        }
+        // The row stands as a fresh layout of its texts lays it.
+        const QRect held = time->geometry();
+        form.bottomFrame->layout()->invalidate();
+        form.bottomFrame->layout()->activate();
+        EXPECT_EQ(held, time->geometry()) << what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        KeptLookOverGround(time);
+    }
 }
