@@ -339,9 +339,9 @@ QSize OverlayLabel::minimumSizeHint() const
 
 bool OverlayLabel::hintsStayFor(const QString& now) const
 {
-    if (isPlainTextLine() && m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() && m_hints.font == font() &&
-        m_hints.contents == contentsMargins() && m_hints.margin == margin() && m_hints.indent == indent() &&
-        m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
+    if (isPlainTextLine() && m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() &&
+        m_hints.font == font() && m_hints.contents == contentsMargins() && m_hints.margin == margin() &&
+        m_hints.indent == indent() && m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
         // One line, unwrapped: the hints follow from the text's width alone.
         GlyphSet& set = *m_glyphRun->set;
         qreal change = 0;
