@@ -603,7 +603,8 @@ public:
         std::printf("\n");
         std::printf("  background fills where pictures stand, per painted picture %.2f (goal 0)%s\n",
                     painted > 0 ? double(filled) / painted : 0, fillers.c_str());
-        PrintWhereTimeGoes(threadsBefore, threadsAfter, renderBefore, renderAfter, drawnByPlayer, painted, elapsed);
+        PrintWhereTimeGoes(threadsBefore, threadsAfter, renderBefore, renderAfter, drawnByPlayer, painted, elapsed,
+                           cpu, ffmpeg.seconds);
         std::fflush(stdout);
     }
 
@@ -622,7 +623,8 @@ private:
     void PrintWhereTimeGoes(const std::map<std::string, double>& threadsBefore,
                             const std::map<std::string, double>& threadsAfter,
                             const rsplay::RenderStats& renderBefore, const rsplay::RenderStats& renderAfter,
-                            uint64_t drawnByPlayer, uint64_t painted, double elapsed)
+                            uint64_t drawnByPlayer, uint64_t painted, double elapsed, double cpu,
+                            double ffmpegSeconds)
     {
         const auto delta = [&](const std::string& name) {
             const auto a = threadsAfter.find(name);
@@ -653,6 +655,21 @@ private:
             std::printf(" %s %.0f%%;", s.second.c_str(), 100 * s.first / elapsed);
         }
         std::printf("\n");
+        // The client's cost per painted picture by the threads' parts, and what
+        // it costs beside the GUI thread, against FFmpeg's whole pipeline.
+        double connection = 0;
+        for (const auto& entry : threadsAfter) {
+            if (entry.first.rfind("rsnet-", 0) == 0) {
+                connection += delta(entry.first);
+            }
+        }
+        const double gui = delta("GUI");
+        const double other = std::max(0.0, cpu - gui - player - connection);
+        const auto ms = [&](double seconds) { return painted > 0 ? 1e3 * seconds / painted : 0; };
+        std::printf("  per painted picture: GUI %.3f ms, render %.3f ms, connection %.3f ms, other %.3f ms "
+                    "(whole %.3f ms); without the GUI thread %.3f ms against FFmpeg's %.3f ms: %.2fx\n",
+                    ms(gui), ms(player), ms(connection), ms(other), ms(cpu), ms(cpu - gui), 1e3 * ffmpegSeconds,
+                    ffmpegSeconds > 0 && painted > 0 ? (cpu - gui) / painted / ffmpegSeconds : 0);
     }
 
     std::vector<std::unique_ptr<bench::SimulatedRecorder>> m_recorders;

@@ -2,6 +2,7 @@
 
 #include "CameraPanel.h"
 #include "CameraPanelHost.h"
+#include "HoldingRowLayout.h"
 #include "Logging.h"
 #include "OverlayLabel.h"
 #include "PlainText.h"
@@ -138,7 +139,18 @@ void CameraIndicatorPanel::setLabelText(QLabel* label, const QString& text)
     if (label->text() == text) {
         return;
     }
+    // A new time as wide as the last asks nothing of the layout round it (it
+    // would otherwise be laid again, up to the window, with every tenth).
+    auto* overlay = qobject_cast<OverlayLabel*>(label);
+    auto* row = dynamic_cast<HoldingRowLayout*>(label->parentWidget()->layout());
+    const bool steady = overlay != nullptr && row != nullptr && overlay->hintsStayFor(text);
+    if (steady) {
+        row->setHeld(true);
+    }
     label->setText(text);
+    if (steady) {
+        row->setHeld(false);
+    }
     if (labelsOverPicture().contains(qobject_cast<OverlayLabel*>(label))) {
         // Laid out again from the new text when the picture's pass paints it.
         m_video->update(inVideo(label, label->geometry()));
@@ -234,7 +246,7 @@ void CameraIndicatorPanel::setupForm()
     ui.bottomFrame->setObjectName(QStringLiteral("bottomFrame"));
     ui.bottomFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ui.bottomFrame->setFixedHeight(28);
-    QHBoxLayout* bottomFrame2 = new QHBoxLayout(ui.bottomFrame);
+    HoldingRowLayout* bottomFrame2 = new HoldingRowLayout(ui.bottomFrame);
     bottomFrame2->setObjectName(QStringLiteral("bottomFrame2"));
     bottomFrame2->setSpacing(5);
     bottomFrame2->setContentsMargins(5, 2, 5, 2);

@@ -1,10 +1,162 @@
 #include "OverlayLabel.h"
 
 #include <QEvent>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QRegion>
+#include <QTextLayout>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPicture>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The characters of a time that change from one picture to the next, whatever the date format.
+const QString kTimeCharacters = QStringLiteral("0123456789:./- ,");
+
+// The glyphs of a label's characters in one font and colour, each as the
+// label's text draws it at one fraction of a pixel off the grid (text stands
+// at fractions of a pixel, and a glyph is drawn a little otherwise at each).
+class GlyphSet
+{
+public:
+    GlyphSet(const QFont& font, const QBrush& brush, qreal top)
+        : m_font(font)
+        , m_brush(brush)
+        , m_top(top)
+        , m_metrics(font)
+        , m_lineHeight(m_metrics.height())
+        , m_pad(int(std::ceil(m_lineHeight / 2)) + 2)
+    {
+    }
+
+    int pad() const { return m_pad; }
+    const QFont& font() const { return m_font; }
+
+    qreal advance(QChar c)
+    {
+        auto found = m_advances.constFind(c);
+        if (found == m_advances.constEnd()) {
+            found = m_advances.insert(c, m_metrics.horizontalAdvance(c));
+        }
+        return *found;
+    }
+
+    // Laid out side by side, the two stand where their advances put them:
+    // no kerning and no joining between them.
+    bool standApart(QChar a, QChar b)
+    {
+        const quint32 key = (quint32(a.unicode()) << 16) | b.unicode();
+        auto found = m_apart.constFind(key);
+        if (found == m_apart.constEnd()) {
+            found = m_apart.insert(key, m_metrics.horizontalAdvance(QString(a) + b) == advance(a) + advance(b));
+        }
+        return *found;
+    }
+
+    // The glyph of `c` with its line's top left `pad()` pixels in from the
+    // pixmap's, plus the fraction of `x`; drawn on first use.
+    QPixmap glyph(QChar c, qreal x)
+    {
+        const qreal fraction = x - std::floor(x);
+        const quint32 key = (quint32(c.unicode()) << 8) | quint32(std::lround(fraction * 64));
+        auto found = m_glyphs.constFind(key);
+        if (found != m_glyphs.constEnd()) {
+            return *found;
+        }
+        // Each place in a time takes one fraction: a few hundred glyphs at most.
+        if (m_glyphs.size() >= 2048) {
+            m_glyphs.clear();
+        }
+        QPixmap glyph(int(std::ceil(advance(c))) + 2 * m_pad, int(std::ceil(m_lineHeight)) + 2 * m_pad);
+        glyph.fill(Qt::transparent);
+        QPainter painter(&glyph);
+        painter.setFont(m_font);
+        // As the style draws a label's text.
+        painter.setPen(QPen(m_brush, painter.pen().widthF()));
+        painter.drawText(QRectF(m_pad + fraction, m_pad + m_top, advance(c), m_lineHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextForceLeftToRight, QString(c));
+        painter.end();
+        m_glyphs.insert(key, glyph);
+        return glyph;
+    }
+
+private:
+    const QFont m_font;
+    const QBrush m_brush;
+    const qreal m_top;  // the fraction of a pixel the line's top stands below the grid
+    const QFontMetricsF m_metrics;
+    const qreal m_lineHeight;
+    const int m_pad;  // room round each glyph for what it draws beyond its advance
+    QHash<QChar, qreal> m_advances;
+    QHash<quint32, bool> m_apart;
+    QHash<quint32, QPixmap> m_glyphs;
+};
+
+// A line laid out as its characters' own glyphs, each where the advances
+// before it put it: it can be laid again from single glyphs.
+bool LaidOutAsSingleGlyphs(const QString& text, GlyphSet& set)
+{
+    QTextLayout layout(text, set.font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!line.isValid() || runs.size() != 1) {
+        return false;
+    }
+    const QVector<quint32> shaped = runs.front().glyphIndexes();
+    const QVector<QPointF> positions = runs.front().positions();
+    if (shaped != runs.front().rawFont().glyphIndexesForString(text) || positions.size() != text.size()) {
+        return false;
+    }
+    qreal x = 0;
+    for (int n = 0; n < text.size(); ++n) {
+        if (positions[n].x() - positions[0].x() != x) {
+            return false;
+        }
+        x += set.advance(text[n]);
+    }
+    return true;
+}
+
+// Sets shared by every label of the same font and colour: the tiles' time
+// stamps all look alike. GUI thread only.
+std::shared_ptr<GlyphSet> SharedGlyphSet(const QFont& font, const QBrush& brush, qreal top)
+{
+    static QHash<QString, std::shared_ptr<GlyphSet>> sets;
+    const QString key = font.key() + QLatin1Char('|') +
+                        QString::number(static_cast<quint64>(brush.color().rgba64()), 16) + QLatin1Char('|') +
+                        QString::number(std::lround(top * 64));
+    auto found = sets.constFind(key);
+    if (found != sets.constEnd()) {
+        return *found;
+    }
+    // A few fonts and colours are in use at once; a set a label still holds outlives this.
+    if (sets.size() >= 32) {
+        sets.clear();
+    }
+    auto set = std::make_shared<GlyphSet>(font, brush, top);
+    sets.insert(key, set);
+    return set;
+}
+
+}  // namespace
+
+struct OverlayLabel::GlyphRun {
+    std::shared_ptr<GlyphSet> set;
+    QPointF origin;  // the text's top left, as its layout placed it
+    qreal width = 0;
+    int flags = 0;
+    QRect area;
+    QRect ink;  // all the glyphs' pixmaps cover
+};
 
 OverlayLabel::OverlayLabel(QWidget* parent)
     : QLabel(parent)
@@ -31,6 +183,7 @@ bool OverlayLabel::event(QEvent* event)
     case QEvent::ActivationChange:
         m_stale = true;
         m_groundStale = true;
+        m_hints.valid = false;
         break;
     default:
         break;
@@ -93,7 +246,7 @@ void OverlayLabel::keepGround(const QSize& pixels, qreal ratio, const Look& now)
     m_groundStale = false;
 }
 
-void OverlayLabel::paintText(QPainter& painter)
+QRect OverlayLabel::textArea(int& flags) const
 {
     // Where and how a label places one line of plain text.
     QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
@@ -117,12 +270,189 @@ void OverlayLabel::paintText(QPainter& painter)
             area.setBottom(area.bottom() - indentation);
         }
     }
-    const int flags = align | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    flags = align | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    return area;
+}
+
+void OverlayLabel::paintText(QPainter& painter)
+{
+    int flags = 0;
+    const QRect area = textArea(flags);
     QStyleOption option;
     option.initFrom(this);
     // A text wider than its room ends in an ellipsis rather than in the middle of a letter.
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
     style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), shown, foregroundRole());
+    m_glyphRun.reset();
+    // A text of a time's characters only: where it stands, for the next to be
+    // laid from glyphs in its place.
+    const QBrush brush = option.palette.brush(foregroundRole());
+    if (shown.isEmpty() || shown != text() || shown.isRightToLeft() || !isEnabled() ||
+        brush.style() != Qt::SolidPattern || painter.device()->devicePixelRatioF() != 1) {
+        return;
+    }
+    const QRectF placed = painter.boundingRect(QRectF(area), flags, shown);
+    auto run = std::make_shared<GlyphRun>();
+    run->set = SharedGlyphSet(painter.font(), brush, placed.top() - std::floor(placed.top()));
+    if (!LaidOutAsSingleGlyphs(shown, *run->set)) {
+        return;
+    }
+    run->origin = placed.topLeft();
+    run->flags = flags;
+    run->area = area;
+    for (const QChar c : shown) {
+        run->width += run->set->advance(c);
+    }
+    if (run->width != placed.width()) {
+        return;
+    }
+    // The kept look is painted over from the glyphs the next time: only
+    // where the glyphs lie, drawn or not.
+    qreal x = run->origin.x();
+    for (const QChar c : shown) {
+        const QPixmap glyph = run->set->glyph(c, x);
+        run->ink |= QRect(QPoint(int(std::floor(x)) - run->set->pad(),
+                                 int(std::floor(run->origin.y())) - run->set->pad()),
+                          glyph.size());
+        x += run->set->advance(c);
+    }
+    m_glyphRun = run;
+}
+
+QSize OverlayLabel::sizeHint() const
+{
+    if (!isPlainTextLine()) {
+        return QLabel::sizeHint();
+    }
+    keepHints();
+    return m_hints.hint;
+}
+
+QSize OverlayLabel::minimumSizeHint() const
+{
+    if (!isPlainTextLine()) {
+        return QLabel::minimumSizeHint();
+    }
+    keepHints();
+    return m_hints.minimum;
+}
+
+bool OverlayLabel::hintsStayFor(const QString& now) const
+{
+    if (isPlainTextLine() && m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() &&
+        m_hints.font == font() && m_hints.contents == contentsMargins() && m_hints.margin == margin() &&
+        m_hints.indent == indent() && m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
+        // One line, unwrapped: the hints follow from the text's width alone.
+        GlyphSet& set = *m_glyphRun->set;
+        qreal change = 0;
+        bool same = true;
+        for (int n = 0; same && n < now.size(); ++n) {
+            const QChar c = now[n];
+            const QChar was = m_hints.text[n];
+            if (c != was) {
+                same = kTimeCharacters.contains(c) && kTimeCharacters.contains(was) &&
+                       (n == 0 || set.standApart(now[n - 1], c)) &&
+                       (n + 1 == now.size() || set.standApart(c, now[n + 1])) &&
+                       (n == 0 || set.standApart(m_hints.text[n - 1], was)) &&
+                       (n + 1 == now.size() || set.standApart(was, m_hints.text[n + 1]));
+                change += set.advance(c) - set.advance(was);
+            }
+        }
+        return same && change == 0;
+    }
+    return false;
+}
+
+void OverlayLabel::keepHints() const
+{
+    const QString now = text();
+    if (hintsStayFor(now)) {
+        m_hints.text = now;
+        return;
+    }
+    m_hints.hint = QLabel::sizeHint();
+    m_hints.minimum = QLabel::minimumSizeHint();
+    m_hints.text = now;
+    m_hints.font = font();
+    m_hints.contents = contentsMargins();
+    m_hints.margin = margin();
+    m_hints.indent = indent();
+    m_hints.policy = sizePolicy();
+    m_hints.valid = true;
+}
+
+bool OverlayLabel::layGlyphs(const Look& now)
+{
+    const QString& before = m_paintedLook.text;
+    if (!m_glyphRun || now.text.size() != before.size()) {
+        return false;
+    }
+    GlyphSet& set = *m_glyphRun->set;
+    const GlyphRun& last = *m_glyphRun;
+    // Only a time's characters changed, each standing apart from its neighbours.
+    qreal width = last.width;
+    for (int n = 0; n < now.text.size(); ++n) {
+        const QChar c = now.text[n];
+        if (c == before[n]) {
+            continue;
+        }
+        if (!kTimeCharacters.contains(c) || !kTimeCharacters.contains(before[n]) ||
+            (n > 0 && !set.standApart(now.text[n - 1], c)) ||
+            (n + 1 < now.text.size() && !set.standApart(c, now.text[n + 1]))) {
+            return false;
+        }
+        width += set.advance(c) - set.advance(before[n]);
+    }
+    int flags = 0;
+    const QRect area = textArea(flags);
+    // The new text stands where the last did only when it starts where the
+    // last did (left aligned) or is as wide; wider than its room it is elided.
+    if (now.text.isEmpty() || flags != last.flags || area != last.area || width > area.width() ||
+        (!(flags & Qt::AlignLeft) && width != last.width)) {
+        return false;
+    }
+    auto run = std::make_shared<GlyphRun>(last);
+    run->width = width;
+    const int pad = set.pad();
+    const int top = int(std::floor(last.origin.y())) - pad;
+    // Where every glyph stays where it stood (the new characters as wide as
+    // the old), only the changed ones and those whose pixels reach into theirs
+    // are laid again, over the kept background where the changed ones lie.
+    bool inPlace = true;
+    QRegion changed;
+    qreal x = last.origin.x();
+    for (int n = 0; n < now.text.size(); ++n) {
+        const QChar c = now.text[n];
+        if (c != before[n]) {
+            inPlace = inPlace && set.advance(c) == set.advance(before[n]);
+            changed += QRect(QPoint(int(std::floor(x)) - pad, top), set.glyph(c, x).size());
+        }
+        x += set.advance(c);
+    }
+    QPainter painter(&m_painted);
+    const QRect ground = inPlace ? changed.boundingRect() : last.ink;
+    if (inPlace) {
+        painter.setClipRegion(changed);
+    } else {
+        run->ink = QRect();
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(ground, m_ground, ground);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    x = last.origin.x();
+    for (const QChar c : now.text) {
+        const QPixmap glyph = set.glyph(c, x);
+        const QRect at(QPoint(int(std::floor(x)) - pad, top), glyph.size());
+        if (!inPlace || changed.intersects(at)) {
+            painter.drawPixmap(at.topLeft(), glyph);
+        }
+        if (!inPlace) {
+            run->ink |= at;
+        }
+        x += set.advance(c);
+    }
+    m_glyphRun = run;
+    return true;
 }
 
 bool OverlayLabel::keepLook()
@@ -133,6 +463,15 @@ bool OverlayLabel::keepLook()
         return false;
     }
     const Look now = look();
+    if (!m_stale && m_painted.size() == pixels && m_painted.devicePixelRatio() == ratio && !(now == m_paintedLook)) {
+        Look sameText = now;
+        sameText.text = m_paintedLook.text;
+        if (sameText == m_paintedLook && layGlyphs(now)) {
+            m_paintedLook = now;
+            ++m_glyphLooks;
+            return true;
+        }
+    }
     if (m_stale || m_painted.size() != pixels || m_painted.devicePixelRatio() != ratio || !(now == m_paintedLook)) {
         keepGround(pixels, ratio, now);
         if (m_painted.size() != pixels) {

@@ -11,7 +11,9 @@
 #include "../camera/ImageDifference.h"
 #include "../camera/PaintLog.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -100,6 +102,21 @@ bool NotUniform(const QImage& image)
     return false;
 }
 
+// A label's kept look laid over a picture-like ground (colours that change
+// from pixel to pixel, so that a glyph's edge blended otherwise shows).
+QImage KeptLookOverGround(OverlayLabel* label)
+{
+    QImage image(label->size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x + y) * 11) % 256));
+        }
+    }
+    QPainter painter(&image);
+    label->paintKeptLook(painter, QPoint(0, 0));
+    return image;
+}
+
 }  // namespace
 
 // Four live tiles of the window as it first shows: as their pictures come in,
@@ -182,6 +199,7 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
         namesLaidOut.push_back(name->freshLooks());
     }
     const quint64 timeLaidOut = time->freshLooks();
+    const quint64 timeGlyphs = time->glyphLooks();
 
     PaintLog census(&w);
     PictureCount painted(view);
@@ -198,7 +216,7 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
         EXPECT_EQ(namesLaidOut[n], names[n]->freshLooks()) << names[n]->objectName().toStdString() << " "
                                                            << names[n]->text().toStdString();
     }
-    EXPECT_GE(time->freshLooks() - timeLaidOut, 1u) << "the new times are shown";
+    EXPECT_GE(time->freshLooks() + time->glyphLooks() - timeLaidOut - timeGlyphs, 1u) << "the new times are shown";
     // The text given just before the count began may be painted first within it.
     EXPECT_LE(time->freshLooks() - timeLaidOut, quint64(timeChanges.changes) + 1) << "laid out only for a new time";
 
@@ -224,5 +242,176 @@ TEST_F(TilePaintWindowTest, NamesAndTimeArePaintedInThePicturesOwnPass)
             const QRect at(label->mapTo(video->parentWidget(), QPoint(0, 0)) - video->pos(), label->size());
             EXPECT_TRUE(NotUniform(shot.copy(at))) << "tile " << i << " " << label->objectName().toStdString();
         }
+    }
+}
+
+// A playing tile's time: a new text that differs from the last only in the
+// time's characters (digits and their separators) is laid from cached glyphs,
+// not laid out again, and looks as a fresh layout of the same text does (a
+// new label beside it in the same frame, under the same skin, laying it out).
+// Any other change, or a text that would stand elsewhere or be cut short, is
+// laid out again.
+TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    auto* time = qobject_cast<OverlayLabel*>(view->cameraAt(0)->indicatorPanel()->form().timestampLabel);
+    ASSERT_NE(nullptr, time);
+    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
+    ASSERT_TRUE(time->keepsItsLook());
+    // No events but the layout's run between the cases' steps: the tile's own
+    // times do not come in between.
+    enum Laid { Afresh, FromGlyphs };
+    struct Case {
+        const char* text;  // UTF-8
+        Laid laid;
+    };
+    const Case cases[] = {
+        {"15.12.2026 07:15:16.3", Afresh},  // the tile's own time before it
+        {"15.12.2026 07:15:16.4", FromGlyphs},
+        {"15.12.2026 07:15:17.0", FromGlyphs},
+        {"15.12.2026 07:15:59.9", FromGlyphs},
+        {"16.12.2026 08:00:00.0", FromGlyphs},
+        {"2026-12-16 08:00:00.0", Afresh},  // other separators, not as wide: the label takes another size
+        {"16.12.2026 8:00:00.1", Afresh},                     // shorter
+        {"NO VIDEO", Afresh},
+        {"16.12.2026 08:00:00.2", Afresh},
+        {"16.12.2026 08:00:00.3", FromGlyphs},
+        {"16.12.2026 08:00:00.3 x", Afresh},
+        {"15 Dec 2026 07:35:52.009", Afresh},
+        {"15 Dec 2026 07:35:52.109", FromGlyphs},  // the month's name stays as it was
+        {"15 Dec 2026 07:35:53.009", FromGlyphs},
+        {"15 Jan 2026 07:35:53.009", Afresh},  // letters changed
+        {"15 Jan 2026 07:35:53.109", FromGlyphs},
+        {"15 \xd0\xb4\xd0\xb5\xd0\xba. 2026 07:35:53.109", Afresh},
+        {"15 \xd0\xb4\xd0\xb5\xd0\xba. 2026 07:35:53.209", FromGlyphs},
+        {"16/12/2026, 08:00:01.4", Afresh},
+        {"16/12/2026, 08:00:01.5", FromGlyphs},
+        {"0000000000000000000000000000000000000000000000000000000000000000000000", Afresh},  // elided
+        {"00000000000000000000000000000000000000000000000000000000000000000000001", Afresh},
+        {"16/12/2026, 08:00:01.6", Afresh},
+        {"16/12/2026, 08:00:01.7", FromGlyphs},
+    };
+    int laidFromGlyphs = 0;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const quint64 fresh = time->freshLooks();
+        const quint64 glyphs = time->glyphLooks();
+        time->setText(text);
+        // Its size as the tile's layout gives it for the new text.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage shown = KeptLookOverGround(time);
+        // Laid out once, the way it was always painted.
+        OverlayLabel twin(time->parentWidget());
+        twin.setObjectName(time->objectName());
+        twin.setProperty("class", time->property("class"));
+        twin.setTextFormat(Qt::PlainText);
+        twin.setAlignment(time->alignment());
+        twin.setGeometry(time->geometry());
+        twin.setText(text);
+        twin.ensurePolished();
+        ASSERT_EQ(twin.font(), time->font());
+        const QImage laidOut = KeptLookOverGround(&twin);
+        ASSERT_EQ(1u, twin.freshLooks());
+        // Its size as a new layout of the text gives it.
+        EXPECT_EQ(twin.sizeHint(), time->sizeHint()) << c.text;
+        EXPECT_EQ(twin.minimumSizeHint(), time->minimumSizeHint()) << c.text;
+        EXPECT_EQ(0, LargestDifference(shown, laidOut)) << c.text;
+        const bool fromGlyphs = c.laid == FromGlyphs;
+        EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
+        EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
+        laidFromGlyphs += fromGlyphs ? 1 : 0;
+        // Painted again with nothing changed, it is neither laid out nor laid from glyphs.
+        EXPECT_EQ(0, LargestDifference(KeptLookOverGround(time), laidOut)) << c.text;
+        EXPECT_EQ(fromGlyphs ? 1u : 0u, time->glyphLooks() - glyphs) << c.text;
+        EXPECT_EQ(fromGlyphs ? 0u : 1u, time->freshLooks() - fresh) << c.text;
+    }
+    EXPECT_GE(laidFromGlyphs, 10);
+}
+
+namespace {
+
+// Counts the layout requests that reach the widgets it watches.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(const std::vector<QWidget*>& watched)
+    {
+        for (QWidget* widget : watched) {
+            widget->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
+}  // namespace
+
+// A playing tile's new time as wide as the last asks nothing of the layout:
+// the row under the picture and the overlay round it are not laid again. A
+// text of another width still is, and the row then stands as a fresh layout
+// of it lays it.
+TEST_F(TilePaintWindowTest, ANewTimeAsWideAsTheLastLeavesTheLayoutAsItIs)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    CameraIndicatorPanel* overlay = view->cameraAt(0)->indicatorPanel();
+    const CameraIndicatorPanel::Form& form = overlay->form();
+    auto* time = qobject_cast<OverlayLabel*>(form.timestampLabel);
+    ASSERT_NE(nullptr, time);
+    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
+    // As in the test above, no events but the layout's run between the steps;
+    // the picture's pass paints the time after each, as it does while playing.
+    const QDateTime start(QDate(2026, 12, 15), QTime(7, 15, 16, 300), Qt::UTC);
+    overlay->setDateTime(start, false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    KeptLookOverGround(time);
+    struct Case {
+        qint64 ms;  // after the start; negative: no picture ("NO VIDEO")
+        bool laidAgain;
+    };
+    const Case cases[] = {
+        {100, false},  // a tenth later
+        {1100, false},  // a new second
+        {44100, false},
+        {-1, true},  // "NO VIDEO": another width
+        {44200, true},
+        {44300, false},
+        {3600000 * 3 + 44300, false},  // hours
+        {700, true},  // a whole second: its tenth is not shown as the others are
+        {800, true},
+        {900, false},
+    };
+    for (const Case& c : cases) {
+        LayoutRequests requests({form.bottomFrame, overlay});
+        const QSize before = time->size();
+        if (c.ms < 0) {
+            overlay->setDateTime(QDateTime(), true, false);
+        } else {
+            overlay->setDateTime(start.addMSecs(c.ms), false, false);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const std::string what = time->text().toStdString();
+        if (c.laidAgain) {
+            EXPECT_GT(requests.count, 0) << what;
+        } else {
+            EXPECT_EQ(0, requests.count) << what;
+            EXPECT_EQ(before, time->size()) << what;
+        }
+        // The row stands as a fresh layout of its texts lays it.
+        const QRect held = time->geometry();
+        form.bottomFrame->layout()->invalidate();
+        form.bottomFrame->layout()->activate();
+        EXPECT_EQ(held, time->geometry()) << what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        KeptLookOverGround(time);
     }
 }

@@ -1,0 +1,8 @@
+#include "HoldingRowLayout.h"
+
+void HoldingRowLayout::invalidate()
+{
+    if (!m_held) {
+        QHBoxLayout::invalidate();
+    }
+}
