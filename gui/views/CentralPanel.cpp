@@ -1853,8 +1853,10 @@ void CentralPanel::showBookmarkView(QUuid id)
     if (auto* exportView = qobject_cast<ExportView*>(currentWidget())) {
         auto* linked = qobject_cast<CamerasView*>(exportView->linkedView());
         if (linked && indexOf(linked) >= 0) {
+            // The export's cameras tab takes the bookmark; its replacement must come to
+            // the front, or the removal leaves the operator on whatever tab was next.
             setCurrentWidget(linked);
-            replaceByBookmark(linked, info, false);
+            replaceByBookmark(linked, info, true);
             return;
         }
     }

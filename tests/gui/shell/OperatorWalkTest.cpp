@@ -95,6 +95,9 @@ const FixedWalk kFixedWalks[] = {
     {"a fisheye camera's stored tile after a login gets the fisheye panel once its kind is told",
      {QStringLiteral("panels")},
      {"drop 3 0", "slow-reports", "relogin", "select 0", "slow-reports"}},
+    {"a bookmark opened while an export tab is current shows in the tab it replaced, and that tab is current",
+     {QStringLiteral("store"), QStringLiteral("orphans")},
+     {"drop 161 52", "bookmark-save 69", "export-open", "bookmark-open 68"}},
 };
 
 int envInt(const char* name, int fallback)
