@@ -142,7 +142,8 @@ void CameraIndicatorPanel::setLabelText(QLabel* label, const QString& text)
     // A new time as wide as the last asks nothing of the layout round it (it
     // would otherwise be laid again, up to the window, with every tenth).
     auto* overlay = qobject_cast<OverlayLabel*>(label);
-    auto* row = dynamic_cast<HoldingRowLayout*>(label->parentWidget()->layout());
+    QWidget* holder = label->parentWidget();
+    auto* row = holder ? dynamic_cast<HoldingRowLayout*>(holder->layout()) : nullptr;
     const bool steady = overlay != nullptr && row != nullptr && overlay->hintsStayFor(text);
     if (steady) {
         row->setHeld(true);

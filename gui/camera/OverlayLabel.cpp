@@ -126,6 +126,32 @@ bool LaidOutAsSingleGlyphs(const QString& text, GlyphSet& set)
     return true;
 }
 
+// Whether `now`, as long as `before`, differs from it only in a time's
+// characters, each standing apart from its neighbours in both texts;
+// `widthChange` gets what the changed characters add to the width.
+bool OnlyTimeCharactersChanged(GlyphSet& set, const QString& before, const QString& now, qreal& widthChange)
+{
+    widthChange = 0;
+    if (now.size() != before.size()) {
+        return false;
+    }
+    const int last = now.size() - 1;
+    for (int n = 0; n <= last; ++n) {
+        const QChar c = now[n];
+        const QChar was = before[n];
+        if (c == was) {
+            continue;
+        }
+        if (!kTimeCharacters.contains(c) || !kTimeCharacters.contains(was) ||
+            (n > 0 && (!set.standApart(now[n - 1], c) || !set.standApart(before[n - 1], was))) ||
+            (n < last && (!set.standApart(c, now[n + 1]) || !set.standApart(was, before[n + 1])))) {
+            return false;
+        }
+        widthChange += set.advance(c) - set.advance(was);
+    }
+    return true;
+}
+
 // Sets shared by every label of the same font and colour: the tiles' time
 // stamps all look alike. GUI thread only.
 std::shared_ptr<GlyphSet> SharedGlyphSet(const QFont& font, const QBrush& brush, qreal top)
@@ -339,26 +365,12 @@ QSize OverlayLabel::minimumSizeHint() const
 
 bool OverlayLabel::hintsStayFor(const QString& now) const
 {
-    if (isPlainTextLine() && m_hints.valid && m_glyphRun && now.size() == m_hints.text.size() &&
-        m_hints.font == font() && m_hints.contents == contentsMargins() && m_hints.margin == margin() &&
-        m_hints.indent == indent() && m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
+    if (isPlainTextLine() && m_hints.valid && m_glyphRun && m_hints.font == font() &&
+        m_hints.contents == contentsMargins() && m_hints.margin == margin() && m_hints.indent == indent() &&
+        m_hints.policy == sizePolicy() && m_glyphRun->set->font() == font()) {
         // One line, unwrapped: the hints follow from the text's width alone.
-        GlyphSet& set = *m_glyphRun->set;
         qreal change = 0;
-        bool same = true;
-        for (int n = 0; same && n < now.size(); ++n) {
-            const QChar c = now[n];
-            const QChar was = m_hints.text[n];
-            if (c != was) {
-                same = kTimeCharacters.contains(c) && kTimeCharacters.contains(was) &&
-                       (n == 0 || set.standApart(now[n - 1], c)) &&
-                       (n + 1 == now.size() || set.standApart(c, now[n + 1])) &&
-                       (n == 0 || set.standApart(m_hints.text[n - 1], was)) &&
-                       (n + 1 == now.size() || set.standApart(was, m_hints.text[n + 1]));
-                change += set.advance(c) - set.advance(was);
-            }
-        }
-        return same && change == 0;
+        return OnlyTimeCharactersChanged(*m_glyphRun->set, m_hints.text, now, change) && change == 0;
     }
     return false;
 }
@@ -384,25 +396,16 @@ void OverlayLabel::keepHints() const
 bool OverlayLabel::layGlyphs(const Look& now)
 {
     const QString& before = m_paintedLook.text;
-    if (!m_glyphRun || now.text.size() != before.size()) {
+    if (!m_glyphRun) {
         return false;
     }
     GlyphSet& set = *m_glyphRun->set;
     const GlyphRun& last = *m_glyphRun;
-    // Only a time's characters changed, each standing apart from its neighbours.
-    qreal width = last.width;
-    for (int n = 0; n < now.text.size(); ++n) {
-        const QChar c = now.text[n];
-        if (c == before[n]) {
-            continue;
-        }
-        if (!kTimeCharacters.contains(c) || !kTimeCharacters.contains(before[n]) ||
-            (n > 0 && !set.standApart(now.text[n - 1], c)) ||
-            (n + 1 < now.text.size() && !set.standApart(c, now.text[n + 1]))) {
-            return false;
-        }
-        width += set.advance(c) - set.advance(before[n]);
+    qreal change = 0;
+    if (!OnlyTimeCharactersChanged(set, before, now.text, change)) {
+        return false;
     }
+    const qreal width = last.width + change;
     int flags = 0;
     const QRect area = textArea(flags);
     // The new text stands where the last did only when it starts where the
