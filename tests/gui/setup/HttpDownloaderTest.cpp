@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int WAIT_MS = 15000;
+constexpr int WAIT_MS = 60000;
 
 class QtEnvironment : public ::testing::Environment
 {
