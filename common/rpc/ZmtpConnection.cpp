@@ -246,15 +246,24 @@ ZmtpConnection::Status ZmtpConnection::Handshake(TimePoint deadline)
     if (sent != Status::Ok)
         return sent;
 
-    while (m_end - m_begin < GREETING_SIZE) {
+    // An older peer sends a shorter greeting and waits for an answer of its own version:
+    // its first bytes tell, and it is refused at once rather than when time is up.
+    for (;;) {
+        const std::size_t have = m_end - m_begin;
+        const unsigned char* theirs = reinterpret_cast<const unsigned char*>(&m_buffer[m_begin]);
+        if ((have > 0 && theirs[0] != 0xFF) || (have > 9 && (theirs[9] & 1) == 0))
+            return Fail(Status::Refused, "a ZMTP 1.0 peer");
+        if (have > 10 && theirs[10] < 3)
+            return Fail(Status::Refused, "a ZMTP peer of revision " + std::to_string(theirs[10]) + ", older than 3");
+        if (have >= GREETING_SIZE)
+            break;
         const Status status = Fill(deadline);
         if (status != Status::Ok)
             return status == Status::Timeout ? Fail(status, "handshake: no answer in time") : status;
     }
     const unsigned char* theirs = reinterpret_cast<const unsigned char*>(&m_buffer[m_begin]);
     static const char NULL_MECHANISM[20] = {'N', 'U', 'L', 'L'};
-    if (theirs[0] != 0xFF || (theirs[9] & 1) == 0 || theirs[10] < 3 ||
-        std::memcmp(theirs + 12, NULL_MECHANISM, sizeof NULL_MECHANISM) != 0)
+    if (std::memcmp(theirs + 12, NULL_MECHANISM, sizeof NULL_MECHANISM) != 0)
         return Fail(Status::Refused, "no ZMTP 3 peer without security");
     m_begin += GREETING_SIZE;
 
