@@ -115,11 +115,17 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
         // Whatever else has arrived is taken without another wait, and handed over in
         // batches: a hand-over to the listener's thread per code would cost more than the code.
         std::size_t count = 0;
+        std::size_t taken = 0;
         while (status == ZmtpConnection::Status::Ok) {
             lastWhole = std::chrono::steady_clock::now();
-            if (ReadCode(endpoint, message.front(), codes[count]) && ++count == MAX_BATCH) {
-                m_listener->OnNotificationsReceived(codes, count);
-                count = 0;
+            if (ReadCode(endpoint, message.front(), codes[count]))
+                ++count;
+            if (++taken == MAX_BATCH) {
+                if (count != 0)
+                    m_listener->OnNotificationsReceived(codes, count);
+                count = taken = 0;
+                // A publisher at the speed of the wire does not keep the thread from being stopped.
+                boost::this_thread::interruption_point();
             }
             status = connection.Receive(message, std::chrono::steady_clock::time_point());
         }

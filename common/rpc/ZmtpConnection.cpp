@@ -378,6 +378,7 @@ ZmtpConnection::Status ZmtpConnection::ReadCommandOrMessage(TimePoint deadline, 
 {
     if (m_fd < 0)
         return Fail(Status::Closed, "not connected");
+    bool filled = false;
     for (;;) {
         bool complete = false;
         const Status parsed = Parse(complete);
@@ -387,9 +388,14 @@ ZmtpConnection::Status ZmtpConnection::ReadCommandOrMessage(TimePoint deadline, 
             command = m_frames.empty();
             return Status::Ok;
         }
-        const Status filled = Fill(deadline);
-        if (filled != Status::Ok)
-            return filled;
+        // A peer that always has more to send is read until the deadline, not for as long
+        // as it sends; what was there when the wait began is still taken.
+        if (filled && std::chrono::steady_clock::now() >= deadline)
+            return Fail(Status::Timeout, "no whole message in time");
+        const Status status = Fill(deadline);
+        if (status != Status::Ok)
+            return status;
+        filled = true;
     }
 }
 
@@ -412,6 +418,12 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
         if (m_command.compare(0, 6, "\x05" "ERROR") == 0)
             return Fail(Status::Refused, "the peer sent an ERROR command");
         m_command.clear();
+        // Commands at the speed of the wire neither hold the caller past its deadline nor
+        // keep its thread from being stopped.
+        if (m_check)
+            m_check();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Fail(Status::Timeout, "no message in time");
     }
 }
 

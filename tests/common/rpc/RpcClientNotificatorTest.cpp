@@ -38,9 +38,22 @@ private:
     std::vector<std::uint32_t> m_codes;
 };
 
+// Only counts: a flood at the speed of the wire would fill any record of its codes.
+class CodeCount : public RpcClientNotificatorListener
+{
+public:
+    void OnNotificationReceived(std::uint32_t) override { ++m_count; }
+    void OnNotificationsReceived(const std::uint32_t*, std::size_t count) override { m_count += count; }
+    std::size_t Count() const { return m_count.load(); }
+
+private:
+    std::atomic<std::size_t> m_count{0};
+};
+
 class RpcClientNotificatorTest : public RpcFixture
 {
 };
+
 
 TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInOrder)
 {
@@ -84,6 +97,28 @@ TEST_F(RpcClientNotificatorTest, SilentSubscriptionIsMadeAnewAndStillHearsCodes)
     ASSERT_FALSE(codes.Codes().empty());
     EXPECT_EQ(6u, codes.Codes().front());
     EXPECT_EQ(-1, m_log.Find("connection closed"));
+}
+
+// A publisher that sends pings or notifications at the speed of the wire keeps the
+// listening thread from its stop no longer than about one poll.
+TEST_F(RpcClientNotificatorTest, FloodAtTheSpeedOfTheWireHoldsTheDestructorNoLongerThanAboutAPoll)
+{
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"pings", ZmtpRawPeer::Ping(0, std::string())},
+        {"notifications", ZmtpRawPeer::ShortFrame(0, EncodeCode(2))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, ZmtpRawPeer::Script{std::string(), row.second},
+                         std::uint64_t(64) << 30, milliseconds(40000));
+        CodeCount codes;
+        std::unique_ptr<RpcClientNotificator> notificator(
+            new RpcClientNotificator(peer.GetAddress(), &codes, &m_context, milliseconds(50)));
+        ASSERT_TRUE(peer.WaitForSent(8u << 20, milliseconds(30000)));
+        const auto start = std::chrono::steady_clock::now();
+        notificator.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(5000));
+    }
 }
 
 // A publisher that starts a message and never ends it, in frames of any size: a notification

@@ -148,6 +148,30 @@ TEST(ZmtpConnectionTest, WrongPeerIsRefusedAndNoPeerLeavesItClosed)
     EXPECT_EQ(Status::Closed, nobody.Receive(frames, Deadline()));
 }
 
+// A peer that sends commands at the speed of the wire holds no wait past its deadline,
+// however the wait began; each of its pings is answered as far as it reads.
+TEST(ZmtpConnectionTest, PingsAtTheSpeedOfTheWireHoldNoReceivePastItsDeadline)
+{
+    ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, ZmtpRawPeer::Script{std::string(), ZmtpRawPeer::Ping(0, "context")},
+                     std::uint64_t(64) << 30, milliseconds(40000));
+    ZmtpConnection connection(peer.GetAddress(), "DEALER", ZmtpConnection::Bounds{1024, 4096, 4});
+    ASSERT_EQ(Status::Ok, connection.Open(Deadline())) << connection.Error();
+    // What the connection's buffers take while nothing reads.
+    ASSERT_TRUE(peer.WaitForSent(64 * 1024, milliseconds(30000)));
+    const std::vector<std::pair<const char*, milliseconds>> rows = {
+        {"a deadline passed already", milliseconds(-1)},
+        {"a deadline ahead", milliseconds(300)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> frames;
+        EXPECT_EQ(Status::Timeout, connection.Receive(frames, start + row.second)) << connection.Error();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(5000));
+        EXPECT_TRUE(connection.IsOpen());
+    }
+}
+
 struct GreetingRow
 {
     const char* what;
