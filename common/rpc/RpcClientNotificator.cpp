@@ -90,9 +90,9 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
     // a zero wait would spin.
     const std::chrono::milliseconds step{std::max(1, rpcsupport::WaitMs(m_pollPeriod))};
     connection.SetWaitStep(step, [] { boost::this_thread::interruption_point(); });
-    auto lastWhole = std::chrono::steady_clock::now();
     // A publisher that takes the connection and never answers is given up like a silent one.
-    const auto openDeadline = lastWhole + (m_silence.count() > 0 ? m_silence : DEFAULT_SILENCE);
+    const auto openDeadline =
+        std::chrono::steady_clock::now() + (m_silence.count() > 0 ? m_silence : DEFAULT_SILENCE);
     ZmtpConnection::Status status = connection.Open(openDeadline);
     if (status == ZmtpConnection::Status::Ok)
         status = connection.Send(std::vector<std::string>{std::string(1, '\x01')}, openDeadline);  // everything
@@ -104,12 +104,22 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
     }
     std::uint32_t codes[MAX_BATCH];
     std::vector<std::string> message;
+    ZmtpConnection::TimePoint pinged;
     for (;;) {
         status = connection.Receive(message, std::chrono::steady_clock::now() + step);
         boost::this_thread::interruption_point();
         if (status == ZmtpConnection::Status::Timeout) {
-            if (m_silence.count() > 0 && std::chrono::steady_clock::now() - lastWhole >= m_silence)
-                return End::Silent;
+            if (m_silence.count() > 0) {
+                // A quiet publisher is asked half-way through the silence whether it is still
+                // there; its pong, as its heartbeats, counts as heard.
+                const auto quiet = std::chrono::steady_clock::now() - connection.LastHeard();
+                if (quiet >= m_silence)
+                    return End::Silent;
+                if (quiet >= m_silence / 2 && pinged < connection.LastHeard()) {
+                    connection.Ping();
+                    pinged = std::chrono::steady_clock::now();
+                }
+            }
             continue;
         }
         // Whatever else has arrived is taken without another wait, and handed over in
@@ -117,7 +127,6 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
         std::size_t count = 0;
         std::size_t taken = 0;
         while (status == ZmtpConnection::Status::Ok) {
-            lastWhole = std::chrono::steady_clock::now();
             if (ReadCode(endpoint, message.front(), codes[count]))
                 ++count;
             if (++taken == MAX_BATCH) {

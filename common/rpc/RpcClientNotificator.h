@@ -7,9 +7,10 @@
 //
 // A notification is one frame of at most a kilobyte, counted as its header arrives: a
 // larger frame ends the connection, and a frame announcing a second one ends the
-// subscription, which is made anew at once. A subscription that has brought no whole
-// notification for the silence period is made anew too (a publisher gone without closing
-// its connection). A quiet server costs a new subscription per period; a notification
+// subscription, which is made anew. The publisher's heartbeats are answered. A publisher
+// quiet for half the silence period is asked for a heartbeat of its own; a subscription
+// that has brought nothing, neither a notification nor a heartbeat, for the whole period
+// is made anew at once (a publisher gone without closing its connection). A notification
 // published in the instant between two connections is missed.
 
 #include "RpcClientNotificatorListener.h"
@@ -31,7 +32,7 @@ public:
     // How long one wait for a message lasts: destruction waits for at most one of them, and
     // a connection the publisher closed is made anew after at most one.
     static constexpr std::chrono::microseconds DEFAULT_POLL_PERIOD{1000000};
-    // The longest a subscription may bring no whole notification.
+    // The longest a subscription may bring nothing: no notification, no heartbeat.
     static constexpr std::chrono::microseconds DEFAULT_SILENCE{10000000};
 
     // A silence of 0 keeps a subscription for ever. The context is not used: the

@@ -152,6 +152,7 @@ void ZmtpConnection::Close()
         ::close(m_fd);
     m_fd = -1;
     m_begin = m_end = 0;
+    m_pending.clear();
     ResetMessage();
     // What a cut-off message held goes now, not with the next one.
     std::vector<std::string>().swap(m_frames);
@@ -368,6 +369,7 @@ ZmtpConnection::Status ZmtpConnection::Parse(bool& complete)
         m_inBody = false;
         m_body = nullptr;
         if ((m_flags & FLAG_COMMAND) || !(m_flags & FLAG_MORE)) {
+            m_lastHeard = std::chrono::steady_clock::now();
             complete = true;
             return Status::Ok;
         }
@@ -403,6 +405,9 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
 {
     // The caller's last message goes before the next one comes: one message at a time.
     frames.clear();
+    const Status flushed = Flush();
+    if (flushed != Status::Ok)
+        return flushed;
     for (;;) {
         bool command = false;
         const Status status = ReadCommandOrMessage(deadline, command);
@@ -413,11 +418,9 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
             ResetMessage();
             return Status::Ok;
         }
-        // After the handshake a peer sends commands only for its own upkeep (heartbeats);
-        // an ERROR ends the connection.
-        if (m_command.compare(0, 6, "\x05" "ERROR") == 0)
-            return Fail(Status::Refused, "the peer sent an ERROR command");
-        m_command.clear();
+        const Status handled = HandleCommand();
+        if (handled != Status::Ok)
+            return handled;
         // Commands at the speed of the wire neither hold the caller past its deadline nor
         // keep its thread from being stopped.
         if (m_check)
@@ -427,11 +430,97 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
     }
 }
 
+ZmtpConnection::Status ZmtpConnection::HandleCommand()
+{
+    // After the handshake a peer sends commands only for its own upkeep (heartbeats).
+    const std::size_t nameSize = m_command.empty() ? 0 : static_cast<unsigned char>(m_command[0]);
+    const std::string name = m_command.substr(1, nameSize);
+    Status status = Status::Ok;
+    if (name == "ERROR") {
+        status = Fail(Status::Refused, "the peer sent an ERROR command");
+    } else if (name == "PING" && m_command.size() >= 1 + nameSize + 2) {
+        // Its time to live is the peer's own business: the client keeps its own bounds.
+        constexpr std::size_t MAX_CONTEXT = 16;
+        status = Queue("\x04PONG" + m_command.substr(1 + nameSize + 2, MAX_CONTEXT));
+    }
+    m_command.clear();
+    return status;
+}
+
+ZmtpConnection::Status ZmtpConnection::Queue(const std::string& body)
+{
+    if (m_pending.empty())
+        m_pending = FrameHeader(FLAG_COMMAND, body.size()) + body;
+    return Flush();
+}
+
+ZmtpConnection::Status ZmtpConnection::Flush()
+{
+    while (!m_pending.empty() && m_fd >= 0) {
+        const ssize_t n = ::send(m_fd, m_pending.data(), m_pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            m_pending.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return Fail(Status::Closed, std::string("send: ") + std::strerror(errno));
+        break;
+    }
+    return Status::Ok;
+}
+
+void ZmtpConnection::Ping()
+{
+    if (m_fd >= 0)
+        Queue(std::string("\x04PING\0\0", 7));  // no time to live, no context
+}
+
+ZmtpConnection::Ahead ZmtpConnection::WhatIsAhead() const
+{
+    if (m_inBody)
+        return m_body == &m_command ? Ahead::Command : Ahead::Message;
+    if (!m_frames.empty())
+        return Ahead::Message;
+    if (m_headerHave > 0)
+        return (m_header[0] & FLAG_COMMAND) ? Ahead::Command : Ahead::Message;
+    if (m_begin < m_end)
+        return (static_cast<unsigned char>(m_buffer[m_begin]) & FLAG_COMMAND) ? Ahead::Command : Ahead::Message;
+    return Ahead::Nothing;
+}
+
+ZmtpConnection::Status ZmtpConnection::Upkeep()
+{
+    if (m_fd < 0)
+        return Fail(Status::Closed, "not connected");
+    Status status = Flush();
+    // What arrives meanwhile waits for the next call: a peer sending commands without end
+    // does not keep the caller.
+    constexpr int MOST_COMMANDS = 64;
+    for (int i = 0; status == Status::Ok && i < MOST_COMMANDS; ++i) {
+        const Ahead ahead = WhatIsAhead();
+        if (ahead == Ahead::Message)
+            break;
+        if (ahead == Ahead::Nothing) {
+            status = Fill(TimePoint());
+            continue;
+        }
+        bool command = false;
+        status = ReadCommandOrMessage(TimePoint(), command);
+        if (status == Status::Ok)
+            status = HandleCommand();
+    }
+    return status == Status::Timeout ? Status::Ok : status;
+}
+
 ZmtpConnection::Status ZmtpConnection::Send(const std::vector<std::string>& frames, TimePoint deadline)
 {
     if (m_fd < 0)
         return Fail(Status::Closed, "not connected");
-    m_out.clear();
+    // A command of ours that could not go whole goes first.
+    m_out.swap(m_pending);
+    m_pending.clear();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         m_out += FrameHeader(i + 1 < frames.size() ? FLAG_MORE : 0, frames[i].size());
         m_out += frames[i];

@@ -54,6 +54,11 @@ class RpcClientNotificatorTest : public RpcFixture
 {
 };
 
+std::string Endpoint(int port)
+{
+    return "tcp://127.0.0.1:" + std::to_string(port);
+}
+
 
 TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInOrder)
 {
@@ -82,21 +87,48 @@ TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInO
     EXPECT_EQ(sent, codes.Codes());
 }
 
-// A quiet server's subscription is made anew after each silence, and codes still come.
-TEST_F(RpcClientNotificatorTest, SilentSubscriptionIsMadeAnewAndStillHearsCodes)
+// A quiet publisher is asked whether it is still there before its silence ends the
+// subscription: one that answers keeps it, one that answers nothing (a publisher gone
+// without closing its connection) has it made anew after each silence.
+TEST_F(RpcClientNotificatorTest, QuietPublisherThatAnswersItsPingsKeepsTheSubscription)
 {
-    RpcTestPeer peer;
+    RpcTestPeer answering;
+    ZmtpRawPeer mute(ZmtpRawPeer::Role::Publisher, ZmtpRawPeer::Script(), 0, milliseconds(60000));
     CodeLog codes;
-    RpcClientNotificator notificator("tcp://127.0.0.1:" + std::to_string(peer.GetPublisherPort()), &codes, &m_context,
-                                     milliseconds(50), milliseconds(300));
-    ASSERT_TRUE(peer.WaitForSubscriptions(3));
-    peer.PublishCode(6);
-    // Published in the instant between two subscriptions, a code is missed: a few tries.
-    for (int attempt = 0; attempt < 5 && !codes.WaitFor(1); ++attempt)
-        peer.PublishCode(6);
-    ASSERT_FALSE(codes.Codes().empty());
-    EXPECT_EQ(6u, codes.Codes().front());
+    CodeLog none;
+    const milliseconds silence(300);
+    RpcClientNotificator kept(Endpoint(answering.GetPublisherPort()), &codes, &m_context, milliseconds(50), silence);
+    RpcClientNotificator renewed(mute.GetAddress(), &none, &m_context, milliseconds(50), silence);
+    ASSERT_TRUE(mute.WaitForConnections(4, milliseconds(30000)));
+    EXPECT_EQ(1u, answering.GetSubscriptionCount());
+    answering.PublishCode(6);
+    ASSERT_TRUE(codes.WaitFor(1));
+    EXPECT_EQ(std::vector<std::uint32_t>{6u}, codes.Codes());
     EXPECT_EQ(-1, m_log.Find("connection closed"));
+}
+
+// A server that drops a peer whose pings go unanswered (ZeroMQ's heartbeats): the
+// subscription answers them and keeps its connection, so that no code published in the
+// meantime is lost.
+TEST_F(RpcClientNotificatorTest, HeartbeatingPublisherKeepsTheSubscriptionAndEveryCode)
+{
+    RpcTestPeer::Options heartbeat;
+    heartbeat.heartbeatInterval = 200;
+    heartbeat.heartbeatTimeout = 600;
+    RpcTestPeer peer(0, 0, 0, heartbeat);
+    CodeLog codes;
+    RpcClientNotificator notificator(Endpoint(peer.GetPublisherPort()), &codes, &m_context, milliseconds(50));
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    // Three seconds: the server would have dropped an unanswering peer several times.
+    const std::size_t count = 300;
+    peer.PublishPaced(2, 2, count, milliseconds(10));
+    ASSERT_TRUE(peer.WaitForPaced(milliseconds(60000)));
+    codes.WaitFor(count);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t code = 2; expected.size() < count; code += 2)
+        expected.push_back(code);
+    EXPECT_EQ(expected, codes.Codes());
+    EXPECT_EQ(1u, peer.GetSubscriptionCount());
 }
 
 // A publisher that sends pings or notifications at the speed of the wire keeps the
