@@ -47,19 +47,19 @@ void RpcClientNotificator::Run(std::string endpoint)
         const auto start = std::chrono::steady_clock::now();
         try {
             const End end = Listen(endpoint);
-            if (end == End::Silent || end == End::Broken) {
+            if (end == End::Silent) {
                 // Nothing went wrong that a pause would spare: the new subscription is made
-                // at once, to miss as little as can be. A broken message goes with the old
-                // connection, and with it whatever else the publisher had sent.
-                if (end == End::Silent)
-                    Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
-                else
-                    Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of several frames, subscribing anew",
-                                endpoint);
+                // at once, to miss as little as can be.
+                Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
                 pause = std::chrono::milliseconds(0);
                 continue;
             }
-            if (end == End::Closed)
+            // A broken message goes with the old connection, and with it whatever else the
+            // publisher had sent; a publisher that sends nothing else pauses the
+            // subscription as any other failure does.
+            if (end == End::Broken)
+                Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of several frames, subscribing anew", endpoint);
+            else if (end == End::Closed)
                 Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
             else
                 // A publisher that stays away is told once, not at every try.

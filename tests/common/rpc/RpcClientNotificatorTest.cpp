@@ -179,6 +179,32 @@ TEST_F(RpcClientNotificatorTest, EndlessNotificationEndsItsConnectionAtOnceAndCo
     }
 }
 
+// A publisher that breaks every subscription at once, as soon as it is made: the
+// subscription is made anew after a pause that grows, not again and again at once, and
+// each time is one line. Once the publisher mends its ways, codes come again.
+TEST_F(RpcClientNotificatorTest, SubscriptionBrokenAsSoonAsItIsMadeIsMadeAnewAfterAPause)
+{
+    RpcTestPeer peer;
+    peer.PublishOnSubscribe({EncodeCode(2), EncodeCode(4)});
+    CodeLog codes;
+    RpcClientNotificator notificator(Endpoint(peer.GetPublisherPort()), &codes, &m_context, milliseconds(50));
+    // Pauses of 0.1, 0.2, 0.4, 0.8 and 1 s make six subscriptions in three seconds at most;
+    // at once, they are hundreds.
+    const std::size_t most = 12;
+    EXPECT_FALSE(peer.WaitForSubscriptions(most + 1, milliseconds(3000)));
+    const std::size_t made = peer.GetSubscriptionCount();
+    EXPECT_GE(made, 2u);
+    int lines = 0;
+    for (const std::string& line : m_log.Lines())
+        lines += line.find("notification of several frames") != std::string::npos ? 1 : 0;
+    EXPECT_LE(static_cast<std::size_t>(lines), made);
+
+    peer.PublishOnSubscribe({});
+    peer.PublishPaced(6, 0, 200, milliseconds(50));
+    ASSERT_TRUE(codes.WaitFor(1));
+    EXPECT_EQ(6u, codes.Codes().front());
+}
+
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)
 {
     CodeLog codes;

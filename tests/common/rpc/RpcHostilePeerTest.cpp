@@ -163,9 +163,9 @@ TEST_F(RpcHostilePeerTest, OversizedNotificationsDoNotDeafenTheListener)
 }
 
 // A notification is one frame with its code: one of several frames is no notification,
-// hands no code on, and its subscription is made anew at once (with whatever the
-// publisher had queued behind it). The codes around it still arrive.
-TEST_F(RpcHostilePeerTest, NotificationOfSeveralFramesRebuildsTheSubscriptionAtOnce)
+// hands no code on, and its subscription is made anew (with whatever the publisher had
+// queued behind it). The codes around it still arrive.
+TEST_F(RpcHostilePeerTest, NotificationOfSeveralFramesRebuildsTheSubscription)
 {
     const std::vector<std::pair<const char*, std::vector<std::string>>> rows = {
         {"two codes in one message", {EncodeCode(2), EncodeCode(4)}},

@@ -103,6 +103,7 @@ struct RpcTestPeer::Impl
     std::vector<Frames> held;                    // route and reply frames
     std::string lastIdentity;
     std::uint32_t unsolicitedId = 0x7F000000;
+    Frames onSubscribe;  // guarded by mutex
     zmq::socket_t monitor{context, zmq::socket_type::pair};
     std::size_t routerConnections = 0;
     // The paced codes still to publish (the peer's thread's, but for the count).
@@ -283,6 +284,12 @@ void RpcTestPeer::PublishCode(std::uint32_t code)
     Publish(EncodeCode(code));
 }
 
+void RpcTestPeer::PublishOnSubscribe(const std::vector<std::string>& frames)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->onSubscribe = frames;
+}
+
 void RpcTestPeer::PublishPaced(std::uint32_t first, std::uint32_t step, std::size_t count,
                                std::chrono::milliseconds period)
 {
@@ -390,9 +397,17 @@ void RpcTestPeer::Impl::Run()
             zmq::message_t subscription;
             if (publisher.recv(subscription, zmq::recv_flags::none) && subscription.size() > 0 &&
                 static_cast<const char*>(subscription.data())[0] == 1) {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++subscriptions;
-                changed.notify_all();
+                Frames frames;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++subscriptions;
+                    frames = onSubscribe;
+                    changed.notify_all();
+                }
+                for (std::size_t i = 0; i < frames.size(); ++i) {
+                    zmq::message_t message(frames[i].data(), frames[i].size());
+                    publisher.send(message, i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+                }
             }
         }
         std::deque<std::function<void()>> pending;

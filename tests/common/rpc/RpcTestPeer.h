@@ -96,6 +96,8 @@ public:
     // One message of these frames.
     void PublishFrames(const std::vector<std::string>& frames);
     void PublishCode(std::uint32_t code);
+    // Publishes one message of these frames as soon as each subscription comes (none: stop).
+    void PublishOnSubscribe(const std::vector<std::string>& frames);
     // Publishes the codes first, first + step, ... (count of them), one each period, on the
     // server's own thread; WaitForPaced tells when the last has gone.
     void PublishPaced(std::uint32_t first, std::uint32_t step, std::size_t count, std::chrono::milliseconds period);
