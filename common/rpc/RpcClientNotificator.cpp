@@ -46,7 +46,14 @@ void RpcClientNotificator::Run(std::string endpoint)
         boost::this_thread::interruption_point();
         const auto start = std::chrono::steady_clock::now();
         try {
-            const End end = Listen(endpoint);
+            End end;
+            try {
+                end = Listen(endpoint);
+            } catch (const boost::thread_interrupted&) {
+                ReportIgnored(endpoint);
+                throw;
+            }
+            ReportIgnored(endpoint);
             if (end == End::Silent) {
                 // Nothing went wrong that a pause would spare: the new subscription is made
                 // at once, to miss as little as can be.
@@ -151,15 +158,26 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
     }
 }
 
-bool RpcClientNotificator::ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code) const
+bool RpcClientNotificator::ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code)
 {
     if (message.size() < 4) {
-        Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
-                    static_cast<int>(message.size()));
+        // A publisher that sends such messages sends them by the million: the first is told,
+        // the rest are counted.
+        if (m_ignored++ == 0)
+            Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
+                        static_cast<int>(message.size()));
         return false;
     }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(message.data());
     code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     return true;
+}
+
+void RpcClientNotificator::ReportIgnored(const std::string& endpoint)
+{
+    if (m_ignored > 1)
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notifications too short for a code ignored on one connection",
+                    endpoint, m_ignored);
+    m_ignored = 0;
 }

@@ -56,12 +56,15 @@ private:
     };
     End Listen(const std::string& endpoint);
     // False for a message too short to carry a code.
-    bool ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code) const;
+    bool ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code);
+    // The messages of the connection that ended too short to carry a code: one line for all.
+    void ReportIgnored(const std::string& endpoint);
 
     const std::string m_endpoint;
     const std::chrono::microseconds m_pollPeriod;
     const std::chrono::microseconds m_silence;
     RpcClientNotificatorListener* const m_listener;
     std::string m_error;  // why the last connection ended (the listening thread's)
+    std::size_t m_ignored = 0;  // messages of the connection too short for a code (the same)
     boost::thread m_thread;
 };

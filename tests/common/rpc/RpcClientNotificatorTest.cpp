@@ -59,7 +59,6 @@ std::string Endpoint(int port)
     return "tcp://127.0.0.1:" + std::to_string(port);
 }
 
-
 TEST_F(RpcClientNotificatorTest, CodesAreTheFirstFourBytesLittleEndianAndComeInOrder)
 {
     RpcTestPeer peer;
@@ -203,6 +202,33 @@ TEST_F(RpcClientNotificatorTest, SubscriptionBrokenAsSoonAsItIsMadeIsMadeAnewAft
     peer.PublishPaced(6, 0, 200, milliseconds(50));
     ASSERT_TRUE(codes.WaitFor(1));
     EXPECT_EQ(6u, codes.Codes().front());
+}
+
+// A publisher that floods messages too short to carry a code costs the log two lines for
+// its connection, the first of them and their count, however many it sends.
+TEST_F(RpcClientNotificatorTest, FloodOfEmptyNotificationsIsToldOnceWithItsCount)
+{
+    RpcTestPeer peer;
+    CodeLog codes;
+    const std::string endpoint = Endpoint(peer.GetPublisherPort());
+    const std::size_t flood = 200000;
+    {
+        RpcClientNotificator notificator(endpoint, &codes, &m_context, milliseconds(50));
+        ASSERT_TRUE(peer.WaitForSubscriptions(1));
+        peer.PublishRepeated(std::string(), flood);
+        peer.PublishCode(6);
+        ASSERT_TRUE(codes.WaitFor(1));
+    }
+    EXPECT_EQ(std::vector<std::uint32_t>{6u}, codes.Codes());
+    EXPECT_EQ(1u, peer.GetSubscriptionCount());
+    std::vector<std::string> told;
+    for (const std::string& line : m_log.Lines()) {
+        if (line.find(endpoint + ": ") != std::string::npos && line.find("destroyed.") == std::string::npos)
+            told.push_back(line);
+    }
+    ASSERT_EQ(2u, told.size());
+    EXPECT_NE(std::string::npos, told[0].find("notification of 0 bytes ignored")) << told[0];
+    EXPECT_NE(std::string::npos, told[1].find(": " + std::to_string(flood) + " notifications too short")) << told[1];
 }
 
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)

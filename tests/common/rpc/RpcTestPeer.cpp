@@ -279,6 +279,15 @@ void RpcTestPeer::PublishFrames(const std::vector<std::string>& frames)
     });
 }
 
+void RpcTestPeer::PublishRepeated(const std::string& bytes, std::size_t count)
+{
+    Impl* impl = m_impl.get();
+    impl->Command([impl, bytes, count] {
+        for (std::size_t i = 0; i < count; ++i)
+            impl->publisher.send(zmq::buffer(bytes), zmq::send_flags::none);
+    });
+}
+
 void RpcTestPeer::PublishCode(std::uint32_t code)
 {
     Publish(EncodeCode(code));

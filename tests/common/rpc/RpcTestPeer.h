@@ -96,6 +96,8 @@ public:
     // One message of these frames.
     void PublishFrames(const std::vector<std::string>& frames);
     void PublishCode(std::uint32_t code);
+    // The same message count times, as fast as the socket takes them.
+    void PublishRepeated(const std::string& bytes, std::size_t count);
     // Publishes one message of these frames as soon as each subscription comes (none: stop).
     void PublishOnSubscribe(const std::vector<std::string>& frames);
     // Publishes the codes first, first + step, ... (count of them), one each period, on the
