@@ -156,7 +156,7 @@ bool RpcClientMessenger::Abandon(bool counted) const
 }
 
 ZmtpConnection::Status RpcClientMessenger::SendCall(std::chrono::steady_clock::time_point deadline, bool counted,
-                                                    bool& abandoned)
+                                                    bool& abandoned, bool& sending)
 {
     // A connection the server closed while nothing was asked is made anew, as often as the
     // request's time allows: a server that restarts is back within it.
@@ -180,6 +180,7 @@ ZmtpConnection::Status RpcClientMessenger::SendCall(std::chrono::steady_clock::t
     }
     m_callFrames[0].assign(reinterpret_cast<const char*>(&m_requestId), sizeof m_requestId);
     m_callFrames[1].clear();
+    sending = true;
     return m_connection->Send(m_callFrames, deadline);
 }
 
@@ -284,7 +285,14 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
     // Whole milliseconds, as every wait of the client: below one, only what is there counts.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_requestTimeoutMs);
     bool abandoned = false;
-    ZmtpConnection::Status status = SendCall(deadline, counted, abandoned);
+    bool sending = false;
+    ZmtpConnection::Status status = SendCall(deadline, counted, abandoned, sending);
+    if (sending && status != ZmtpConnection::Status::Ok) {
+        // The request did not go whole (no room in time, or the connection failed under it).
+        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request.typeName);
+        Fail(request, false, counted);
+        return;
+    }
     std::vector<std::string> frames;
     if (status == ZmtpConnection::Status::Ok)
         status = ReceiveReply(frames, deadline, counted, abandoned);
@@ -296,8 +304,8 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
         return;
     }
     if (status != ZmtpConnection::Status::Ok) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: %s, connection ended: %s", m_name, request.typeName,
-                    ZmtpConnection::StatusText(status), m_connection->Error());
+        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <=> ?: ZMQ error: %s", m_name,
+                    std::string(ZmtpConnection::StatusText(status)) + ", " + m_connection->Error());
         Fail(request, false, counted);
         return;
     }

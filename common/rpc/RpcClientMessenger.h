@@ -119,8 +119,10 @@ private:
     // Sends the request and hands its reply to its callback; a counted request ends here.
     void Exchange(const Message& request, bool counted);
     bool PackCall(const Message& request, std::string& out);
-    // Connects when the connection is not up, then sends the packed call.
-    ZmtpConnection::Status SendCall(std::chrono::steady_clock::time_point deadline, bool counted, bool& abandoned);
+    // Connects when the connection is not up, then sends the packed call; sending tells
+    // that the connection was up and the status is the send's.
+    ZmtpConnection::Status SendCall(std::chrono::steady_clock::time_point deadline, bool counted, bool& abandoned,
+                                    bool& sending);
     // Waits until the deadline for the reply to the request in flight, dropping every other
     // message. On success frames holds the reply's route and body.
     // A probe (counted false) stops waiting as soon as a request waits: Timeout then, with

@@ -68,10 +68,14 @@ void RpcClientNotificator::Run(std::string endpoint)
                 Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of several frames, subscribing anew", endpoint);
             else if (end == End::Closed)
                 Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
-            else
-                // A publisher that stays away is told once, not at every try.
-                Logger::Log(pause.count() == 0 ? LOG_WARN : LOG_DEBUG, LOG_CLASS,
-                            "%s: connection ended (%s), connecting again", endpoint, m_error);
+            else if (end == End::Refused)
+                Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, m_error);
+            else if (end == End::Failed) {
+                Logger::Log(LOG_ERROR, LOG_CLASS, "%s: receive error", endpoint);
+                Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection ended (%s), connecting again", endpoint, m_error);
+            }
+            // A publisher that is not there yet (End::Absent) is waited for without a word,
+            // as a subscription waits for it.
         } catch (const std::invalid_argument& e) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, e.what());
         }
@@ -107,7 +111,7 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
         return End::Silent;
     if (status != ZmtpConnection::Status::Ok) {
         m_error = connection.Error();
-        return End::Failed;
+        return status == ZmtpConnection::Status::Closed ? End::Absent : End::Refused;
     }
     std::uint32_t codes[MAX_BATCH];
     std::vector<std::string> message;

@@ -49,10 +49,12 @@ private:
     // Why a subscription ended without an error.
     enum class End
     {
-        Closed,  // the publisher closed the connection
-        Failed,  // the connection could not be made, or the publisher broke a bound
-        Silent,  // no whole notification for the silence period
-        Broken,  // a notification of more than one frame: no code the protocol knows
+        Closed,   // the publisher closed the connection
+        Absent,   // no one took the connection
+        Refused,  // the peer is no publisher the client can hear (its handshake)
+        Failed,   // the publisher broke a bound or the protocol
+        Silent,   // nothing heard for the silence period
+        Broken,   // a notification of more than one frame: no code the protocol knows
     };
     End Listen(const std::string& endpoint);
     // False for a message too short to carry a code.

@@ -198,8 +198,9 @@ void RpcClientSessionAbstract::DoResolve()
         m_pMessenger.reset();
         m_pMessenger.reset(new RpcClientMessenger(m_resolvedEndpoint, m_requestTimeout, m_queueLimit, this, m_context,
                                                   m_idleProbe));
-    } catch (const std::invalid_argument& e) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: %s", e.what());
+    } catch (const std::exception& e) {
+        // An endpoint the connection refuses, or a worker thread that cannot be started.
+        Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: zmq:eror_t: %s", e.what());
         m_resolvedEndpoint.clear();
         return;
     }

@@ -231,6 +231,28 @@ TEST_F(RpcClientNotificatorTest, FloodOfEmptyNotificationsIsToldOnceWithItsCount
     EXPECT_NE(std::string::npos, told[1].find(": " + std::to_string(flood) + " notifications too short")) << told[1];
 }
 
+// No one listens at the endpoint yet: the listener tries again and again without a word,
+// as a subscription waits for its publisher, and hears codes once the publisher is there.
+TEST_F(RpcClientNotificatorTest, PublisherNotThereYetIsWaitedForWithoutAWord)
+{
+    int port = 0;
+    {
+        RpcTestPeer gone;
+        port = gone.GetPublisherPort();
+    }
+    const std::string endpoint = Endpoint(port);
+    CodeLog codes;
+    RpcClientNotificator notificator(endpoint, &codes, &m_context, milliseconds(50));
+    // Several tries, whose pauses start at a tenth of a second.
+    EXPECT_EQ(-1, m_log.WaitFind(endpoint, 0, milliseconds(1500)));
+    RpcTestPeer peer(0, port);
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    peer.PublishCode(6);
+    ASSERT_TRUE(codes.WaitFor(1));
+    EXPECT_EQ(std::vector<std::uint32_t>{6u}, codes.Codes());
+    EXPECT_EQ(-1, m_log.Find(endpoint));
+}
+
 TEST_F(RpcClientNotificatorTest, RejectedEndpointNeitherSpinsNorBlocksDestruction)
 {
     CodeLog codes;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -159,6 +160,7 @@ TEST_F(RpcHostilePeerTest, OversizedNotificationsDoNotDeafenTheListener)
         ASSERT_TRUE(session->WaitForEvent("Notification:" + std::to_string(code)));
         EXPECT_FALSE(session->WaitForEvent("Notification:2", milliseconds(0)));
     }
+    EXPECT_NE(-1, m_log.WaitFind(":" + std::to_string(peer.GetPublisherPort()) + ": receive error"));
     EXPECT_TRUE(session->IsAuthenticated());
 }
 
@@ -230,6 +232,38 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     EXPECT_FALSE(requests.back().hasCookie);
 }
 
+// A request the server refuses by its size (ZeroMQ's largest message) ends its connection:
+// one that the connection's buffers take whole is refused after it went, and the wait for
+// its reply ends in a transport error; a larger one cannot go whole. Each is told by its
+// own line, and the session logs in again.
+TEST_F(RpcHostilePeerTest, RequestTheServerRefusesEndsInATransportOrASendError)
+{
+    const std::vector<std::tuple<const char*, std::size_t, const char*>> rows = {
+        {"taken whole by the buffers", 4 * 1024, "| <=> ?: ZMQ error: connection closed"},
+        {"larger than the buffers", 64u << 20, "| <= rpc.quorel.ScheduleRecordActiveRequest: ZMQ send error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::get<0>(row));
+        RpcTestPeer::Options options;
+        options.maxRequestSize = 1024;
+        RpcTestPeer peer(0, 0, 0, options);
+        peer.HandleSession(COOKIE_A);
+        auto session = MakeSession(peer.GetAddress(), milliseconds(20000));
+        LogIn(*session);
+        session->ClearEvents();
+        rpc::quorel::ScheduleRecordActiveRequest request;
+        request.set_active(std::string(std::get<1>(row), 'a'));
+        ReplyLog replies;
+        session->SendRequest(request, replies.Callback("refused"));
+        ASSERT_TRUE(replies.WaitFor(1, milliseconds(30000)));
+        EXPECT_EQ((std::vector<std::string>{"refused:null"}), replies.Entries());
+        ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+        EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
+        EXPECT_NE(-1, m_log.WaitFind("|" + peer.GetAddress() + std::get<2>(row)));
+        LogIn(*session);
+    }
+}
+
 // A frame of the given size that is an envelope of a registered reply.
 std::string EnvelopeOfSize(std::size_t size)
 {
@@ -287,7 +321,7 @@ TEST_F(RpcHostilePeerTest, LargestReplyComesAndOneByteMoreEndsTheConnectionAndTh
         EXPECT_EQ((std::vector<std::string>{"large:null"}), replies.Entries());
         ASSERT_TRUE(session->WaitForEvent("Resolved:"));
         EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
-        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: frame too large"));
+        EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: frame too large"));
         LogIn(*session);
         ExpectNextRequestSucceeds(*session, peer, replies, 1);
     }
@@ -318,7 +352,7 @@ TEST_F(RpcHostilePeerTest, EndlessReplyIsCutOffAtItsBoundAndTheNextRequestSuccee
         ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
         ASSERT_TRUE(session->WaitForEvent("Resolved:"));
         EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
-        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: message too large"));
+        EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: message too large"));
         // What the wire carried: the bound's worth of frames and what the connection's
         // buffers took besides.
         EXPECT_LT(peer.Connections().front().bytesSent, rpcsupport::MAX_REPLY_MESSAGE + (32u << 20));
@@ -571,7 +605,7 @@ TEST_F(RpcHostilePeerTest, UnfinishedMessageToAnIdleSessionIsCutOffAtItsBoundByT
     ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
     ASSERT_TRUE(session->WaitForEvent("Resolved:"));
     EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
-    EXPECT_NE(-1, m_log.WaitFind("rpc.session.KeepAliveRequest: message too large")) << m_log.Text();
+    EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: message too large")) << m_log.Text();
     const std::uint64_t sent = peer.Connections().front().bytesSent;
     EXPECT_GT(sent, rpcsupport::MAX_REPLY_SIZE / 2);
     EXPECT_LT(sent, 2 * rpcsupport::MAX_REPLY_MESSAGE);
