@@ -232,6 +232,118 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     EXPECT_FALSE(requests.back().hasCookie);
 }
 
+// A session whose owner takes its time over notifications: the first waits at a gate
+// until the test opens it, and the event thread with it.
+class SlowOwnerSession : public RecordingSession
+{
+public:
+    using RecordingSession::RecordingSession;
+    ~SlowOwnerSession() override
+    {
+        OpenGate();
+        Shutdown();
+    }
+    void OpenGate()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    // Codes the notificator handed to the session, and those the session handed on.
+    std::size_t Arrived() const { return m_arrived.load(); }
+    std::size_t Handed() const { return m_handed.load(); }
+    void OnNotificationsReceived(const std::uint32_t* codes, std::size_t count) override
+    {
+        m_arrived += count;
+        RecordingSession::OnNotificationsReceived(codes, count);
+    }
+
+protected:
+    void OnNotification(std::uint32_t) override
+    {
+        ++m_handed;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    std::atomic<std::size_t> m_arrived{0};
+    std::atomic<std::size_t> m_handed{0};
+};
+
+// A notification of each of these codes, one after another.
+std::string NotificationsOf(std::uint32_t distinct)
+{
+    std::string unit;
+    for (std::uint32_t code = 1; code <= distinct; ++code)
+        unit += ZmtpRawPeer::ShortFrame(0, EncodeCode(code * 2));
+    return unit;
+}
+
+// A publisher floods codes at the speed of the wire while the owner is busy with the first:
+// a code waits once however often it comes, and of codes that are all new at most a
+// bound's worth wait, the rest dropped with a count. The reply to the next request waits
+// behind no more than that, and comes.
+TEST_F(RpcHostilePeerTest, NotificationFloodBehindASlowOwnerWaitsBoundedAndStarvesNoRequest)
+{
+    const std::size_t bound = RpcClientSessionAbstract::MAX_WAITING_CODES;
+    const std::vector<std::tuple<const char*, std::uint32_t, std::size_t, bool>> rows = {
+        {"the same 64 codes again and again", 64, 64, false},
+        {"more distinct codes than may wait", static_cast<std::uint32_t>(4 * bound), bound, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::get<0>(row));
+        const int firstLine = static_cast<int>(m_log.Lines().size());
+        ZmtpRawPeer publisher(ZmtpRawPeer::Role::Publisher,
+                              ZmtpRawPeer::Script{std::string(), NotificationsOf(std::get<1>(row))},
+                              std::uint64_t(4) << 30, milliseconds(90000));
+        RpcTestPeer server;
+        server.HandleSession(COOKIE_A);
+        const int port = publisher.GetPort();
+        server.Handle("rpc.session.AuthRequest",
+                      [port](const RpcTestPeer::Envelope&) { return AuthSuccess(port, COOKIE_A); });
+        server.Handle("rpc.quorel.ServerInfoRequest",
+                      [](const RpcTestPeer::Envelope&) { return Reply::Of(ServerInfo()); });
+        auto session = boost::make_shared<SlowOwnerSession>(server.GetAddress(), milliseconds(60000), 0, &m_context,
+                                                            nullptr, milliseconds(10000), milliseconds(50));
+        LogIn(*session);
+        const auto deadline = std::chrono::steady_clock::now() + milliseconds(60000);
+        while (session->Arrived() < 1000000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_GE(session->Arrived(), 1000000u);
+
+        std::mutex mutex;
+        std::condition_variable replied;
+        std::size_t handedBefore = 0;
+        std::string reply;
+        const std::size_t requests = server.GetRequests().size();
+        session->SendRequest(rpc::quorel::ServerInfoRequest(), [&](const RpcClientSessionAbstract::ReplyPtr& r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            handedBefore = session->Handed();
+            reply = r ? r->GetTypeName() : "null";
+            replied.notify_all();
+        });
+        // The server answers at once: its reply queues behind the codes that wait.
+        ASSERT_TRUE(server.WaitForRequests(requests + 1, milliseconds(30000)));
+        session->OpenGate();
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(replied.wait_for(lock, milliseconds(60000), [&] { return !reply.empty(); }));
+        EXPECT_EQ("rpc.quorel.ServerInfoResponse", reply);
+        // The one at the gate, those that waited, and as many again that came meanwhile.
+        EXPECT_LE(handedBefore, 1 + 2 * std::get<2>(row));
+        lock.unlock();
+        const bool dropped = std::get<3>(row);
+        EXPECT_EQ(dropped, m_log.Find("notification codes wait already, dropping the next", firstLine) != -1);
+        session.reset();
+        if (dropped) {
+            EXPECT_NE(-1, m_log.WaitFind("notification codes dropped behind a slow owner", firstLine));
+        }
+    }
+}
+
 // A request the server refuses by its size (ZeroMQ's largest message) ends its connection:
 // one that the connection's buffers take whole is refused after it went, and the wait for
 // its reply ends in a transport error; a larger one cannot go whole. Each is told by its
