@@ -16,13 +16,14 @@
 //   bench_rpc_upkeep --benchmark_counters_tabular=true
 
 #include "RpcBenchMemory.h"
+#include "RpcBenchServer.h"
 #include "RpcClientNotificator.h"
 #include "RpcClientSession.h"
 #include "RpcTestPeer.h"
+#include "SlowOwnerSession.h"
 #include "ZmtpConnection.h"
 #include "ZmtpRawPeer.h"
 
-#include "QuorelDirurodo.pb.h"
 #include "Session.pb.h"
 
 #include <benchmark/benchmark.h>
@@ -33,9 +34,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -121,54 +120,6 @@ void BM_StopUnderNotificationFlood(benchmark::State& state)
 }
 BENCHMARK(BM_StopUnderNotificationFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The owner's first code waits until the bench lets it go, and the event thread with it.
-class SlowOwner : public RpcClientSession
-{
-public:
-    using RpcClientSession::RpcClientSession;
-    ~SlowOwner() override
-    {
-        Go();
-        Shutdown();
-    }
-    void Go()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_go = true;
-        m_changed.notify_all();
-    }
-    bool WaitForLogin()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_authenticated; });
-    }
-    void OnNotificationsReceived(const std::uint32_t* codes, std::size_t count) override
-    {
-        arrived += count;
-        RpcClientSession::OnNotificationsReceived(codes, count);
-    }
-    std::atomic<std::size_t> arrived{0};
-
-protected:
-    void OnAuthenticated() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_authenticated = true;
-        m_changed.notify_all();
-    }
-    void OnNotification(std::uint32_t) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_go; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_go = false;
-    bool m_authenticated = false;
-};
-
 void BM_FloodBehindASlowOwner(benchmark::State& state)
 {
     std::string unit;
@@ -185,28 +136,22 @@ void BM_FloodBehindASlowOwner(benchmark::State& state)
             success.set_notification_port(static_cast<std::uint32_t>(port));
             return RpcTestPeer::Reply::Of(success, COOKIE);
         });
-        server.Handle("rpc.quorel.ServerInfoRequest", [](const RpcTestPeer::Envelope&) {
-            rpc::quorel::ServerInfoResponse info;
-            info.set_name("bench");
-            info.set_software_version("1.0");
-            info.set_id(std::string(16, '\x01'));
-            info.set_timezone(0);
-            info.set_events_limit(10);
-            return RpcTestPeer::Reply::Of(info);
-        });
+        server.Handle("rpc.quorel.ServerInfoRequest",
+                      [](const RpcTestPeer::Envelope&) { return RpcTestPeer::Reply::Of(rpcbench::ServerInfo()); });
         zmq::context_t context(1);
         rpcbench::ResetPeak();
         const long before = rpcbench::StatusKb("VmRSS");
-        auto session = boost::make_shared<SlowOwner>(server.GetAddress(), std::chrono::seconds(120), 0, &context,
-                                                     nullptr);
+        auto session = boost::make_shared<SlowOwnerSession>(server.GetAddress(), std::chrono::seconds(120), 0,
+                                                            &context, nullptr);
         session->KeepAlive();
+        session->WaitForEvent("Connected", std::chrono::seconds(30));
         session->Login("operator", "bench");
-        session->WaitForLogin();
+        session->WaitForEvent("Authenticated", std::chrono::seconds(30));
         std::this_thread::sleep_for(std::chrono::seconds(WINDOW_S));
-        state.counters["arrived"] = static_cast<double>(session->arrived.load());
+        state.counters["arrived"] = static_cast<double>(session->Arrived());
         state.counters["grown_MB"] = (rpcbench::StatusKb("VmHWM") - before) / 1024.0;
         auto replied = std::make_shared<std::promise<void>>();
-        session->Go();
+        session->OpenGate();
         const auto start = std::chrono::steady_clock::now();
         session->SendRequest(rpc::quorel::ServerInfoRequest(),
                              [replied](const RpcClientSessionAbstract::ReplyPtr&) { replied->set_value(); });

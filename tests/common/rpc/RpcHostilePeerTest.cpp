@@ -1,4 +1,5 @@
 #include "RpcTestSupport.h"
+#include "SlowOwnerSession.h"
 #include "ZmqSupport.h"
 #include "ZmtpRawPeer.h"
 
@@ -231,48 +232,6 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     EXPECT_EQ("rpc.session.KeepAliveRequest", requests.back().name);
     EXPECT_FALSE(requests.back().hasCookie);
 }
-
-// A session whose owner takes its time over notifications: the first waits at a gate
-// until the test opens it, and the event thread with it.
-class SlowOwnerSession : public RecordingSession
-{
-public:
-    using RecordingSession::RecordingSession;
-    ~SlowOwnerSession() override
-    {
-        OpenGate();
-        Shutdown();
-    }
-    void OpenGate()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    // Codes the notificator handed to the session, and those the session handed on.
-    std::size_t Arrived() const { return m_arrived.load(); }
-    std::size_t Handed() const { return m_handed.load(); }
-    void OnNotificationsReceived(const std::uint32_t* codes, std::size_t count) override
-    {
-        m_arrived += count;
-        RecordingSession::OnNotificationsReceived(codes, count);
-    }
-
-protected:
-    void OnNotification(std::uint32_t) override
-    {
-        ++m_handed;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    std::atomic<std::size_t> m_arrived{0};
-    std::atomic<std::size_t> m_handed{0};
-};
 
 // A notification of each of these codes, one after another.
 std::string NotificationsOf(std::uint32_t distinct)

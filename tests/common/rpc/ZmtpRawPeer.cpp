@@ -375,29 +375,37 @@ bool ZmtpRawPeer::Drain(int fd)
 void ZmtpRawPeer::Flood(int fd, std::size_t index)
 {
     std::string batch;
-    while (!m_script.unit.empty() && batch.size() < 64 * 1024)
+    while (!m_script.unit.empty() && batch.size() < 1024 * 1024)
         batch += m_script.unit;
     std::uint64_t sent = 0;
+    std::uint64_t told = 0;
     std::size_t at = 0;
     bool closed = false;
     while (!batch.empty() && sent < m_byteLimit && !closed && !Stopped()) {
+        // As much as the connection takes, then a wait for room or for the client's bytes.
+        for (;;) {
+            const ssize_t n = send(fd, batch.data() + at, batch.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<std::uint64_t>(n);
+                at = (at + static_cast<std::size_t>(n)) % batch.size();
+                if (sent >= m_byteLimit)
+                    break;
+                continue;
+            }
+            closed = n < 0 && errno != EINTR && errno != EAGAIN;
+            break;
+        }
+        if (sent - told >= 64 * 1024 || closed || sent >= m_byteLimit) {
+            told = sent;
+            Update(index, sent, false, false);
+        }
         pollfd p{fd, POLLIN | POLLOUT, 0};
-        if (poll(&p, 1, POLL_MS) <= 0)
+        if (closed || poll(&p, 1, POLL_MS) <= 0)
             continue;
         if (p.revents & POLLIN) {
             char scrap[4096];
             const ssize_t n = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT);
             closed = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
-        }
-        if (!closed && (p.revents & POLLOUT)) {
-            const ssize_t n = send(fd, batch.data() + at, batch.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                sent += static_cast<std::uint64_t>(n);
-                at = (at + static_cast<std::size_t>(n)) % batch.size();
-                Update(index, sent, false, false);
-            } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
-                closed = true;
-            }
         }
         if (p.revents & (POLLERR | POLLHUP))
             closed = true;
