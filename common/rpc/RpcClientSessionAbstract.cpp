@@ -88,6 +88,7 @@ void RpcClientSessionAbstract::Shutdown()
     m_notificator.reset();
     m_pMessenger.reset();
     m_eventQueue.reset();
+    ReportDroppedCodes();
 }
 
 void RpcClientSessionAbstract::Stop()
@@ -387,13 +388,21 @@ void RpcClientSessionAbstract::StartNotificator(std::uint32_t port)
 
 void RpcClientSessionAbstract::DoProcessNotification(std::uint32_t code)
 {
+    // The drops are told when the codes that waited are through, and now and then while a
+    // flood keeps them from getting through.
+    constexpr std::chrono::seconds DROP_REPORT_PERIOD{10};
     std::size_t dropped = 0;
     {
         // From here on the code may wait again: whatever comes now comes after this step.
         std::lock_guard<std::mutex> lock(m_codesMutex);
         m_waitingCodes.erase(code);
-        if (m_waitingCodes.empty())
-            std::swap(dropped, m_droppedCodes);
+        if (m_droppedCodes != 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_waitingCodes.empty() || now - m_lastDropReport >= DROP_REPORT_PERIOD) {
+                std::swap(dropped, m_droppedCodes);
+                m_lastDropReport = now;
+            }
+        }
     }
     if (dropped != 0)
         Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notification codes dropped behind a slow owner", m_address, dropped);
@@ -404,6 +413,17 @@ void RpcClientSessionAbstract::DoProcessNotification(std::uint32_t code)
     m_holdOffActive = true;
     LeaveAuthenticated();
     LeaveConnected();
+}
+
+void RpcClientSessionAbstract::ReportDroppedCodes()
+{
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_codesMutex);
+        std::swap(dropped, m_droppedCodes);
+    }
+    if (dropped != 0)
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notification codes dropped behind a slow owner", m_address, dropped);
 }
 
 void RpcClientSessionAbstract::LeaveAuthenticated()

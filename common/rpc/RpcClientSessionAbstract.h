@@ -140,6 +140,8 @@ private:
     bool ProcessSessionMessage(const ReplyPtr& reply);
     void StartNotificator(std::uint32_t port);
     void DoProcessNotification(std::uint32_t code);
+    // Logs the codes dropped and not yet told, if any (at the end).
+    void ReportDroppedCodes();
     void LeaveAuthenticated();
     void LeaveConnected();
     void Reset();
@@ -156,11 +158,12 @@ private:
     std::atomic<int> m_state{STATE_UNRESOLVED};
     bool m_holdOffActive = false;
     std::chrono::steady_clock::time_point m_holdOffEnd;
-    // Codes posted and not yet handed to the owner, and those dropped since the queue was
-    // last empty of them; the notificator's thread and the event thread share them.
+    // Codes posted and not yet handed to the owner, and those dropped and not yet told;
+    // the notificator's thread and the event thread share them.
     std::mutex m_codesMutex;
     std::unordered_set<std::uint32_t> m_waitingCodes;
     std::size_t m_droppedCodes = 0;
+    std::chrono::steady_clock::time_point m_lastDropReport;
     std::shared_ptr<MessageQueue<Step>> m_eventQueue;
     std::unique_ptr<RpcClientMessenger> m_pMessenger;
     std::unique_ptr<RpcClientNotificator> m_notificator;

@@ -274,26 +274,15 @@ TEST_F(RpcHostilePeerTest, NotificationFloodBehindASlowOwnerWaitsBoundedAndStarv
             std::this_thread::sleep_for(milliseconds(10));
         ASSERT_GE(session->Arrived(), 1000000u);
 
-        std::mutex mutex;
-        std::condition_variable replied;
-        std::size_t handedBefore = 0;
-        std::string reply;
-        const std::size_t requests = server.GetRequests().size();
-        session->SendRequest(rpc::quorel::ServerInfoRequest(), [&](const RpcClientSessionAbstract::ReplyPtr& r) {
-            std::lock_guard<std::mutex> lock(mutex);
-            handedBefore = session->Handed();
-            reply = r ? r->GetTypeName() : "null";
-            replied.notify_all();
-        });
-        // The server answers at once: its reply queues behind the codes that wait.
-        ASSERT_TRUE(server.WaitForRequests(requests + 1, milliseconds(30000)));
+        // The request's step queues behind the codes that wait, its reply behind those that
+        // wait when it comes.
+        ReplyLog replies;
+        session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("next"));
         session->OpenGate();
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(replied.wait_for(lock, milliseconds(60000), [&] { return !reply.empty(); }));
-        EXPECT_EQ("rpc.quorel.ServerInfoResponse", reply);
-        // The one at the gate, those that waited, and as many again that came meanwhile.
-        EXPECT_LE(handedBefore, 1 + 2 * std::get<2>(row));
-        lock.unlock();
+        ASSERT_TRUE(replies.WaitFor(1, milliseconds(60000)));
+        EXPECT_EQ((std::vector<std::string>{"next:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+        // The one at the gate and those that waited.
+        EXPECT_LE(session->HandedAtBusy(), 1 + std::get<2>(row));
         const bool dropped = std::get<3>(row);
         EXPECT_EQ(dropped, m_log.Find("notification codes wait already, dropping the next", firstLine) != -1);
         session.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // A session whose owner takes its time over notifications: the first waits at a gate
 // until the test opens it, and the event thread with it. It counts the codes its listener
-// hands it and those it hands on.
+// hands it and those it hands on, and how many it had handed on when its messenger last
+// became busy (on the event thread, in the step that sends a request).
 
 #include "RecordingSession.h"
 
@@ -34,6 +35,12 @@ public:
         m_arrived += count;
         RecordingSession::OnNotificationsReceived(codes, count);
     }
+    std::size_t HandedAtBusy() const { return m_handedAtBusy.load(); }
+    void OnMessengerBusy() override
+    {
+        m_handedAtBusy = m_handed.load();
+        RecordingSession::OnMessengerBusy();
+    }
 
 protected:
     void OnNotification(std::uint32_t) override
@@ -49,4 +56,5 @@ private:
     bool m_open = false;
     std::atomic<std::size_t> m_arrived{0};
     std::atomic<std::size_t> m_handed{0};
+    std::atomic<std::size_t> m_handedAtBusy{0};
 };
