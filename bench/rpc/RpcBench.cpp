@@ -1,5 +1,5 @@
 // Round trips per second through RpcClientSessionAbstract::SendRequest, a replying server
-// and the callback, and notification codes per second from a publisher to OnNotification,
+// and the callback, and notification codes per second from a publisher to the session,
 // each beside the bare cppzmq loop over the same sockets and bytes.
 //
 //   bench_rpc --benchmark_counters_tabular=true
@@ -194,9 +194,9 @@ class Tally
 public:
     // Before the work that counts starts, so that no count before the target wakes anyone.
     void Expect(long target) { m_target = target; }
-    void Add()
+    void Add(long count = 1)
     {
-        if (++m_count >= m_target.load()) {
+        if ((m_count += count) >= m_target.load()) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_changed.notify_all();
         }
@@ -215,12 +215,19 @@ private:
     std::condition_variable m_changed;
 };
 
-// A session that counts its replies and codes.
+// A session that counts its replies, and the codes its listener hands it: the owner hears
+// a code once however often it comes while it waits, so the codes handed on are fewer.
 class CountingSession : public RpcClientSession
 {
 public:
     using RpcClientSession::RpcClientSession;
     ~CountingSession() override { Shutdown(); }
+
+    void OnNotificationsReceived(const std::uint32_t* received, std::size_t count) override
+    {
+        RpcClientSession::OnNotificationsReceived(received, count);
+        codes.Add(static_cast<long>(count));
+    }
 
     Tally replies;
     Tally codes;
@@ -228,7 +235,6 @@ public:
 protected:
     void OnAuthenticated() override { replies.Add(); }
     void OnConnected() override { replies.Add(); }
-    void OnNotification(std::uint32_t) override { codes.Add(); }
 };
 
 // The process logs only warnings and errors to a scratch file, as a quiet client would.

@@ -13,6 +13,7 @@
 // (until the client closed that connection, or the run's end), closed (1: the client
 // closed it by itself).
 
+#include "RpcBenchMemory.h"
 #include "RpcClientNotificator.h"
 #include "RpcClientSession.h"
 #include "ZmtpRawPeer.h"
@@ -32,26 +33,12 @@
 
 namespace {
 
+using rpcbench::ResetPeak;
+using rpcbench::StatusKb;
+
 constexpr int WINDOW_S = 30;
 constexpr long GUARD_KB = 3L * 1024 * 1024;
 constexpr std::uint64_t PEER_LIMIT = std::uint64_t(16) << 30;
-
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    }
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 class NoListener : public RpcClientNotificatorListener
 {

@@ -17,6 +17,9 @@ namespace {
 
 const char* const NO_REPLY_NAME = "?";
 constexpr std::chrono::microseconds NEXT_REQUEST_LINGER{100};
+// How often an idle messenger with a connection answers what the server's heartbeats ask:
+// well within the time a server gives its pings.
+constexpr std::chrono::microseconds UPKEEP_PERIOD{100000};
 
 }  // namespace
 
@@ -38,6 +41,7 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
       m_requestTimeoutMs(rpcsupport::WaitMs(requestTimeout)),
       m_queueLimit(queueLimit),
       m_listener(listener),
+      m_idleProbe(idleProbe),
       m_probe(rpc::session::KeepAliveRequest(), Callback()),
       m_requestId(std::random_device()())
 {
@@ -49,11 +53,9 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
     // A reply's callback often sends the next request at once (from the session's event
     // thread): the worker waits awake for it a little, sparing a sleep and a wake-up per
     // round trip.
-    SequencedMessageQueue<MessagePtr>::IdleHandler probe;
-    if (idleProbe.count() > 0)
-        probe = [this] { Probe(); };
     m_pQueue.reset(new SequencedMessageQueue<MessagePtr>(
-        [this](const MessagePtr& request) { Process(request); }, endpoint, NEXT_REQUEST_LINGER, probe, idleProbe));
+        [this](const MessagePtr& request) { Process(request); }, endpoint, NEXT_REQUEST_LINGER, [this] { return Idle(); },
+        m_idleProbe.count() > 0 ? std::min(m_idleProbe, UPKEEP_PERIOD) : UPKEEP_PERIOD));
 }
 
 RpcClientMessenger::~RpcClientMessenger()
@@ -154,7 +156,7 @@ bool RpcClientMessenger::Abandon(bool counted) const
 }
 
 ZmtpConnection::Status RpcClientMessenger::SendCall(std::chrono::steady_clock::time_point deadline, bool counted,
-                                                    bool& abandoned)
+                                                    bool& abandoned, bool& sending)
 {
     // A connection the server closed while nothing was asked is made anew, as often as the
     // request's time allows: a server that restarts is back within it.
@@ -178,6 +180,7 @@ ZmtpConnection::Status RpcClientMessenger::SendCall(std::chrono::steady_clock::t
     }
     m_callFrames[0].assign(reinterpret_cast<const char*>(&m_requestId), sizeof m_requestId);
     m_callFrames[1].clear();
+    sending = true;
     return m_connection->Send(m_callFrames, deadline);
 }
 
@@ -245,11 +248,25 @@ void RpcClientMessenger::Process(const MessagePtr& request)
     Exchange(*request, true);
 }
 
-void RpcClientMessenger::Probe()
+std::chrono::microseconds RpcClientMessenger::Idle()
 {
     // A broken messenger is about to be replaced; its connection goes with it.
-    if (!m_broken)
+    if (m_broken)
+        return std::chrono::microseconds(0);
+    const auto idleFor = std::chrono::steady_clock::now() - m_lastExchange;
+    if (m_idleProbe.count() > 0 && idleFor >= m_idleProbe) {
         Exchange(m_probe, false);
+    } else if (m_connection->IsOpen()) {
+        // A connection that fails here is made anew for the next request, as one the
+        // server closed.
+        m_connection->Upkeep();
+    }
+    const auto toProbe = m_idleProbe - std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - m_lastExchange);
+    if (!m_connection->IsOpen())
+        return m_idleProbe.count() > 0 ? std::max(toProbe, std::chrono::microseconds(1)) : m_idleProbe;
+    return m_idleProbe.count() > 0 ? std::max(std::min(toProbe, UPKEEP_PERIOD), std::chrono::microseconds(1))
+                                   : UPKEEP_PERIOD;
 }
 
 void RpcClientMessenger::Exchange(const Message& request, bool counted)
@@ -264,10 +281,18 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
     if (Logger::IsEnabled(LOG_INFO))
         Logger::Log(LOG_INFO, LOG_CLASS, "|%s| <= %s [%s]", m_name, request.typeName, SessionIdLogText(m_sessionId));
     ++m_requestId;
+    m_lastExchange = std::chrono::steady_clock::now();
     // Whole milliseconds, as every wait of the client: below one, only what is there counts.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_requestTimeoutMs);
     bool abandoned = false;
-    ZmtpConnection::Status status = SendCall(deadline, counted, abandoned);
+    bool sending = false;
+    ZmtpConnection::Status status = SendCall(deadline, counted, abandoned, sending);
+    if (sending && status != ZmtpConnection::Status::Ok) {
+        // The request did not go whole (no room in time, or the connection failed under it).
+        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: ZMQ send error", m_name, request.typeName);
+        Fail(request, false, counted);
+        return;
+    }
     std::vector<std::string> frames;
     if (status == ZmtpConnection::Status::Ok)
         status = ReceiveReply(frames, deadline, counted, abandoned);
@@ -279,8 +304,8 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
         return;
     }
     if (status != ZmtpConnection::Status::Ok) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <= %s: %s, connection ended: %s", m_name, request.typeName,
-                    ZmtpConnection::StatusText(status), m_connection->Error());
+        Logger::Log(LOG_ERROR, LOG_CLASS, "|%s| <=> ?: ZMQ error: %s", m_name,
+                    std::string(ZmtpConnection::StatusText(status)) + ", " + m_connection->Error());
         Fail(request, false, counted);
         return;
     }
@@ -288,6 +313,7 @@ void RpcClientMessenger::Exchange(const Message& request, bool counted)
     if (Logger::IsEnabled(LOG_INFO))
         Logger::Log(LOG_INFO, LOG_CLASS, "|%s| => %s [%s]", m_name, reply ? reply->GetTypeName() : NO_REPLY_NAME,
                     SessionIdLogText(m_sessionId));
+    m_lastExchange = std::chrono::steady_clock::now();
     if (request.callback)
         request.callback(reply);
     if (counted)

@@ -9,9 +9,11 @@
 // request id frame, an empty delimiter and the envelope; the server echoes the first two.
 // The client speaks the wire protocol itself, as a DEALER (ZmtpConnection), so that the
 // messenger itself reads whatever the server sends: a reply under another id, or one that
-// comes while no request waits, is dropped and counted. While no request waits nothing
-// reads the connection, and what the server sends meanwhile waits in the connection's
-// buffers and then in the server's own queue.
+// comes while no request waits, is dropped and counted. While no request waits only the
+// commands at the head of the connection are read, so that the server's heartbeats are
+// answered (a server with ZeroMQ's heartbeats drops a peer that does not answer them);
+// a message the server sends meanwhile waits in the connection's buffers, and what it
+// sends after that in the server's own queue.
 //
 // Every message is counted as its frames arrive: a frame larger than the largest reply,
 // or a message whose frames hold more than a reply and its route, ends the connection at
@@ -111,12 +113,16 @@ public:
 
 private:
     void Process(const MessagePtr& request);
-    void Probe();
+    // While no request waits: answers the server's heartbeats, and probes the server once
+    // idle for the probe period. Returns how long to stay idle before the next call.
+    std::chrono::microseconds Idle();
     // Sends the request and hands its reply to its callback; a counted request ends here.
     void Exchange(const Message& request, bool counted);
     bool PackCall(const Message& request, std::string& out);
-    // Connects when the connection is not up, then sends the packed call.
-    ZmtpConnection::Status SendCall(std::chrono::steady_clock::time_point deadline, bool counted, bool& abandoned);
+    // Connects when the connection is not up, then sends the packed call; sending tells
+    // that the connection was up and the status is the send's.
+    ZmtpConnection::Status SendCall(std::chrono::steady_clock::time_point deadline, bool counted, bool& abandoned,
+                                    bool& sending);
     // Waits until the deadline for the reply to the request in flight, dropping every other
     // message. On success frames holds the reply's route and body.
     // A probe (counted false) stops waiting as soon as a request waits: Timeout then, with
@@ -140,6 +146,8 @@ private:
     const int m_requestTimeoutMs;
     const unsigned int m_queueLimit;
     RpcClientMessengerListener* const m_listener;
+    const std::chrono::microseconds m_idleProbe;
+    std::chrono::steady_clock::time_point m_lastExchange = std::chrono::steady_clock::now();
     std::unique_ptr<ZmtpConnection> m_connection;
     // The request's frames: its id, the delimiter and the packed call (kept for their buffers).
     std::vector<std::string> m_callFrames;

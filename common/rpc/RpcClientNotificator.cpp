@@ -46,25 +46,36 @@ void RpcClientNotificator::Run(std::string endpoint)
         boost::this_thread::interruption_point();
         const auto start = std::chrono::steady_clock::now();
         try {
-            const End end = Listen(endpoint);
-            if (end == End::Silent || end == End::Broken) {
+            End end;
+            try {
+                end = Listen(endpoint);
+            } catch (const boost::thread_interrupted&) {
+                ReportIgnored(endpoint);
+                throw;
+            }
+            ReportIgnored(endpoint);
+            if (end == End::Silent) {
                 // Nothing went wrong that a pause would spare: the new subscription is made
-                // at once, to miss as little as can be. A broken message goes with the old
-                // connection, and with it whatever else the publisher had sent.
-                if (end == End::Silent)
-                    Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
-                else
-                    Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of several frames, subscribing anew",
-                                endpoint);
+                // at once, to miss as little as can be.
+                Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: no notification for a while, subscribing anew", endpoint);
                 pause = std::chrono::milliseconds(0);
                 continue;
             }
-            if (end == End::Closed)
+            // A broken message goes with the old connection, and with it whatever else the
+            // publisher had sent; a publisher that sends nothing else pauses the
+            // subscription as any other failure does.
+            if (end == End::Broken)
+                Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of several frames, subscribing anew", endpoint);
+            else if (end == End::Closed)
                 Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection closed, connecting again", endpoint);
-            else
-                // A publisher that stays away is told once, not at every try.
-                Logger::Log(pause.count() == 0 ? LOG_WARN : LOG_DEBUG, LOG_CLASS,
-                            "%s: connection ended (%s), connecting again", endpoint, m_error);
+            else if (end == End::Refused)
+                Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, m_error);
+            else if (end == End::Failed) {
+                Logger::Log(LOG_ERROR, LOG_CLASS, "%s: receive error", endpoint);
+                Logger::Log(LOG_WARN, LOG_CLASS, "%s: connection ended (%s), connecting again", endpoint, m_error);
+            }
+            // A publisher that is not there yet (End::Absent) is waited for without a word,
+            // as a subscription waits for it.
         } catch (const std::invalid_argument& e) {
             Logger::Log(LOG_ERROR, LOG_CLASS, "%s: ZMQ error: %s.", endpoint, e.what());
         }
@@ -90,9 +101,9 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
     // a zero wait would spin.
     const std::chrono::milliseconds step{std::max(1, rpcsupport::WaitMs(m_pollPeriod))};
     connection.SetWaitStep(step, [] { boost::this_thread::interruption_point(); });
-    auto lastWhole = std::chrono::steady_clock::now();
     // A publisher that takes the connection and never answers is given up like a silent one.
-    const auto openDeadline = lastWhole + (m_silence.count() > 0 ? m_silence : DEFAULT_SILENCE);
+    const auto openDeadline =
+        std::chrono::steady_clock::now() + (m_silence.count() > 0 ? m_silence : DEFAULT_SILENCE);
     ZmtpConnection::Status status = connection.Open(openDeadline);
     if (status == ZmtpConnection::Status::Ok)
         status = connection.Send(std::vector<std::string>{std::string(1, '\x01')}, openDeadline);  // everything
@@ -100,26 +111,41 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
         return End::Silent;
     if (status != ZmtpConnection::Status::Ok) {
         m_error = connection.Error();
-        return End::Failed;
+        return status == ZmtpConnection::Status::Closed ? End::Absent : End::Refused;
     }
     std::uint32_t codes[MAX_BATCH];
     std::vector<std::string> message;
+    ZmtpConnection::TimePoint pinged;
     for (;;) {
         status = connection.Receive(message, std::chrono::steady_clock::now() + step);
         boost::this_thread::interruption_point();
         if (status == ZmtpConnection::Status::Timeout) {
-            if (m_silence.count() > 0 && std::chrono::steady_clock::now() - lastWhole >= m_silence)
-                return End::Silent;
+            if (m_silence.count() > 0) {
+                // A quiet publisher is asked half-way through the silence whether it is still
+                // there; its pong, as its heartbeats, counts as heard.
+                const auto quiet = std::chrono::steady_clock::now() - connection.LastHeard();
+                if (quiet >= m_silence)
+                    return End::Silent;
+                if (quiet >= m_silence / 2 && pinged < connection.LastHeard()) {
+                    connection.Ping();
+                    pinged = std::chrono::steady_clock::now();
+                }
+            }
             continue;
         }
         // Whatever else has arrived is taken without another wait, and handed over in
         // batches: a hand-over to the listener's thread per code would cost more than the code.
         std::size_t count = 0;
+        std::size_t taken = 0;
         while (status == ZmtpConnection::Status::Ok) {
-            lastWhole = std::chrono::steady_clock::now();
-            if (ReadCode(endpoint, message.front(), codes[count]) && ++count == MAX_BATCH) {
-                m_listener->OnNotificationsReceived(codes, count);
-                count = 0;
+            if (ReadCode(endpoint, message.front(), codes[count]))
+                ++count;
+            if (++taken == MAX_BATCH) {
+                if (count != 0)
+                    m_listener->OnNotificationsReceived(codes, count);
+                count = taken = 0;
+                // A publisher at the speed of the wire does not keep the thread from being stopped.
+                boost::this_thread::interruption_point();
             }
             status = connection.Receive(message, std::chrono::steady_clock::time_point());
         }
@@ -136,15 +162,26 @@ RpcClientNotificator::End RpcClientNotificator::Listen(const std::string& endpoi
     }
 }
 
-bool RpcClientNotificator::ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code) const
+bool RpcClientNotificator::ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code)
 {
     if (message.size() < 4) {
-        Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
-                    static_cast<int>(message.size()));
+        // A publisher that sends such messages sends them by the million: the first is told,
+        // the rest are counted.
+        if (m_ignored++ == 0)
+            Logger::Log(LOG_WARN, LOG_CLASS, "%s: notification of %d bytes ignored", endpoint,
+                        static_cast<int>(message.size()));
         return false;
     }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(message.data());
     code = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     return true;
+}
+
+void RpcClientNotificator::ReportIgnored(const std::string& endpoint)
+{
+    if (m_ignored > 1)
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notifications too short for a code ignored on one connection",
+                    endpoint, m_ignored);
+    m_ignored = 0;
 }

@@ -7,9 +7,10 @@
 //
 // A notification is one frame of at most a kilobyte, counted as its header arrives: a
 // larger frame ends the connection, and a frame announcing a second one ends the
-// subscription, which is made anew at once. A subscription that has brought no whole
-// notification for the silence period is made anew too (a publisher gone without closing
-// its connection). A quiet server costs a new subscription per period; a notification
+// subscription, which is made anew. The publisher's heartbeats are answered. A publisher
+// quiet for half the silence period is asked for a heartbeat of its own; a subscription
+// that has brought nothing, neither a notification nor a heartbeat, for the whole period
+// is made anew at once (a publisher gone without closing its connection). A notification
 // published in the instant between two connections is missed.
 
 #include "RpcClientNotificatorListener.h"
@@ -31,7 +32,7 @@ public:
     // How long one wait for a message lasts: destruction waits for at most one of them, and
     // a connection the publisher closed is made anew after at most one.
     static constexpr std::chrono::microseconds DEFAULT_POLL_PERIOD{1000000};
-    // The longest a subscription may bring no whole notification.
+    // The longest a subscription may bring nothing: no notification, no heartbeat.
     static constexpr std::chrono::microseconds DEFAULT_SILENCE{10000000};
 
     // A silence of 0 keeps a subscription for ever. The context is not used: the
@@ -48,19 +49,24 @@ private:
     // Why a subscription ended without an error.
     enum class End
     {
-        Closed,  // the publisher closed the connection
-        Failed,  // the connection could not be made, or the publisher broke a bound
-        Silent,  // no whole notification for the silence period
-        Broken,  // a notification of more than one frame: no code the protocol knows
+        Closed,   // the publisher closed the connection
+        Absent,   // no one took the connection
+        Refused,  // the peer is no publisher the client can hear (its handshake)
+        Failed,   // the publisher broke a bound or the protocol
+        Silent,   // nothing heard for the silence period
+        Broken,   // a notification of more than one frame: no code the protocol knows
     };
     End Listen(const std::string& endpoint);
     // False for a message too short to carry a code.
-    bool ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code) const;
+    bool ReadCode(const std::string& endpoint, const std::string& message, std::uint32_t& code);
+    // The messages of the connection that ended too short to carry a code: one line for all.
+    void ReportIgnored(const std::string& endpoint);
 
     const std::string m_endpoint;
     const std::chrono::microseconds m_pollPeriod;
     const std::chrono::microseconds m_silence;
     RpcClientNotificatorListener* const m_listener;
     std::string m_error;  // why the last connection ended (the listening thread's)
+    std::size_t m_ignored = 0;  // messages of the connection too short for a code (the same)
     boost::thread m_thread;
 };

@@ -9,6 +9,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <vector>
@@ -43,6 +44,7 @@ constexpr std::chrono::microseconds REPLY_LINGER{300};
 }  // namespace
 
 constexpr std::chrono::microseconds RpcClientSessionAbstract::DEFAULT_HOLD_OFF;
+constexpr std::size_t RpcClientSessionAbstract::MAX_WAITING_CODES;
 
 RpcClientSessionAbstract::RpcClientSessionAbstract(const std::string& address, std::chrono::microseconds requestTimeout,
                                                    unsigned int queueLimit, zmq::context_t* context,
@@ -86,6 +88,7 @@ void RpcClientSessionAbstract::Shutdown()
     m_notificator.reset();
     m_pMessenger.reset();
     m_eventQueue.reset();
+    ReportDroppedCodes();
 }
 
 void RpcClientSessionAbstract::Stop()
@@ -171,19 +174,35 @@ void RpcClientSessionAbstract::OnMessengerTimeout()
 
 void RpcClientSessionAbstract::OnNotificationReceived(std::uint32_t code)
 {
-    Post([this, code] { DoProcessNotification(code); });
+    OnNotificationsReceived(&code, 1);
 }
 
 void RpcClientSessionAbstract::OnNotificationsReceived(const std::uint32_t* codes, std::size_t count)
 {
-    // A step per code, as one code alone gets, handed over together.
+    // A step per code that does not wait yet, handed over together.
     std::vector<Step> steps;
-    steps.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t code = codes[i];
-        steps.emplace_back([this, code] { DoProcessNotification(code); });
+    steps.reserve(std::min(count, MAX_WAITING_CODES));
+    bool firstDrop = false;
+    {
+        std::lock_guard<std::mutex> lock(m_codesMutex);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t code = codes[i];
+            if (m_waitingCodes.count(code) != 0)
+                continue;
+            if (m_waitingCodes.size() >= MAX_WAITING_CODES) {
+                firstDrop = firstDrop || m_droppedCodes == 0;
+                ++m_droppedCodes;
+                continue;
+            }
+            m_waitingCodes.insert(code);
+            steps.emplace_back([this, code] { DoProcessNotification(code); });
+        }
     }
-    m_eventQueue->PushAll(steps);
+    if (firstDrop)
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notification codes wait already, dropping the next", m_address,
+                    MAX_WAITING_CODES);
+    if (!steps.empty())
+        m_eventQueue->PushAll(steps);
 }
 
 void RpcClientSessionAbstract::DoResolve()
@@ -198,8 +217,9 @@ void RpcClientSessionAbstract::DoResolve()
         m_pMessenger.reset();
         m_pMessenger.reset(new RpcClientMessenger(m_resolvedEndpoint, m_requestTimeout, m_queueLimit, this, m_context,
                                                   m_idleProbe));
-    } catch (const std::invalid_argument& e) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: %s", e.what());
+    } catch (const std::exception& e) {
+        // An endpoint the connection refuses, or a worker thread that cannot be started.
+        Logger::Log(LOG_ERROR, LOG_CLASS, "DoResolve: zmq:eror_t: %s", e.what());
         m_resolvedEndpoint.clear();
         return;
     }
@@ -368,6 +388,24 @@ void RpcClientSessionAbstract::StartNotificator(std::uint32_t port)
 
 void RpcClientSessionAbstract::DoProcessNotification(std::uint32_t code)
 {
+    // The drops are told when the codes that waited are through, and now and then while a
+    // flood keeps them from getting through.
+    constexpr std::chrono::seconds DROP_REPORT_PERIOD{10};
+    std::size_t dropped = 0;
+    {
+        // From here on the code may wait again: whatever comes now comes after this step.
+        std::lock_guard<std::mutex> lock(m_codesMutex);
+        m_waitingCodes.erase(code);
+        if (m_droppedCodes != 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_waitingCodes.empty() || now - m_lastDropReport >= DROP_REPORT_PERIOD) {
+                std::swap(dropped, m_droppedCodes);
+                m_lastDropReport = now;
+            }
+        }
+    }
+    if (dropped != 0)
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notification codes dropped behind a slow owner", m_address, dropped);
     OnNotification(code);
     if ((code & 1) == 0)
         return;
@@ -375,6 +413,17 @@ void RpcClientSessionAbstract::DoProcessNotification(std::uint32_t code)
     m_holdOffActive = true;
     LeaveAuthenticated();
     LeaveConnected();
+}
+
+void RpcClientSessionAbstract::ReportDroppedCodes()
+{
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_codesMutex);
+        std::swap(dropped, m_droppedCodes);
+    }
+    if (dropped != 0)
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: %u notification codes dropped behind a slow owner", m_address, dropped);
 }
 
 void RpcClientSessionAbstract::LeaveAuthenticated()

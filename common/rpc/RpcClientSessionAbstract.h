@@ -11,6 +11,12 @@
 // and a silent subscription is made anew (idleProbe and notificationSilence). What a
 // server's messages can make the client hold is bounded by their size, as they arrive.
 //
+// A notification code waits for the event thread at most once: a code that comes again
+// while it waits is that same code, and the owner learns of it once. A server that
+// floods distinct codes behind a slow owner finds at most MAX_WAITING_CODES waiting; the
+// rest are dropped and counted in the log. A reply is thus never queued behind more
+// than that many codes.
+//
 // A derived class calls Shutdown in its destructor, before its own parts go.
 
 #include "MessageQueue.h"
@@ -28,7 +34,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace zmq {
 class context_t;
@@ -53,6 +61,8 @@ public:
 
     // How long replies are swallowed after the server announces a restart.
     static constexpr std::chrono::microseconds DEFAULT_HOLD_OFF{10000000};
+    // The most distinct notification codes that wait for the event thread.
+    static constexpr std::size_t MAX_WAITING_CODES = 1024;
 
     // address: "tcp://" + host + ":" + port (1 to 65535); anything else throws
     // std::invalid_argument. The ZeroMQ context is neither owned nor used: the
@@ -130,6 +140,8 @@ private:
     bool ProcessSessionMessage(const ReplyPtr& reply);
     void StartNotificator(std::uint32_t port);
     void DoProcessNotification(std::uint32_t code);
+    // Logs the codes dropped and not yet told, if any (at the end).
+    void ReportDroppedCodes();
     void LeaveAuthenticated();
     void LeaveConnected();
     void Reset();
@@ -146,6 +158,12 @@ private:
     std::atomic<int> m_state{STATE_UNRESOLVED};
     bool m_holdOffActive = false;
     std::chrono::steady_clock::time_point m_holdOffEnd;
+    // Codes posted and not yet handed to the owner, and those dropped and not yet told;
+    // the notificator's thread and the event thread share them.
+    std::mutex m_codesMutex;
+    std::unordered_set<std::uint32_t> m_waitingCodes;
+    std::size_t m_droppedCodes = 0;
+    std::chrono::steady_clock::time_point m_lastDropReport;
     std::shared_ptr<MessageQueue<Step>> m_eventQueue;
     std::unique_ptr<RpcClientMessenger> m_pMessenger;
     std::unique_ptr<RpcClientNotificator> m_notificator;

@@ -23,12 +23,15 @@ class SequencedMessageQueue : private boost::noncopyable
 {
 public:
     typedef boost::function<void(const T&)> Handler;
-    typedef boost::function<void()> IdleHandler;
+    // Returns how long the queue is to stay empty before the next call; 0: until an item
+    // has come and gone.
+    typedef boost::function<std::chrono::microseconds()> IdleHandler;
 
     // After each item the worker stays awake for up to `linger`, looking for the next
     // one, before it sleeps: an item that follows within that time costs no wake-up.
-    // With an idle handler, the worker runs it whenever the queue has stayed empty for
-    // idlePeriod (the handler's own time and items that come meanwhile wait for it).
+    // With an idle handler, the worker runs it once the queue has stayed empty for
+    // idlePeriod after an item, and again after each period the handler asks for (the
+    // handler's own time and items that come meanwhile wait for it).
     // Throws boost::thread_resource_error when the worker cannot be started.
     SequencedMessageQueue(Handler handler, const std::string& name,
                           std::chrono::microseconds linger = std::chrono::microseconds(0),
@@ -97,17 +100,19 @@ private:
     void Run()
     {
         System::SetThreadName(m_name);
+        std::chrono::microseconds idle = m_idlePeriod;
         for (;;) {
             boost::this_thread::interruption_point();
             T item;
             {
                 // Not an interruption point: the stop flag wakes this wait.
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (!WaitForItem(lock)) {
+                if (!WaitForItem(lock, idle)) {
                     lock.unlock();
-                    m_idleHandler();
+                    idle = m_idleHandler();
                     continue;
                 }
+                idle = m_idlePeriod;
                 if (m_stopped)
                     return;
                 item = m_items.front();
@@ -121,14 +126,14 @@ private:
 
     // Waits until an item comes or the queue stops (true), or until the idle period has
     // passed without either (false, only with an idle handler).
-    bool WaitForItem(std::unique_lock<std::mutex>& lock)
+    bool WaitForItem(std::unique_lock<std::mutex>& lock, std::chrono::microseconds idle)
     {
-        if (!m_idleHandler || m_idlePeriod.count() <= 0) {
+        if (!m_idleHandler || idle.count() <= 0) {
             while (m_items.empty() && !m_stopped)
                 m_condition.wait(lock);
             return true;
         }
-        const auto idleEnd = std::chrono::steady_clock::now() + m_idlePeriod;
+        const auto idleEnd = std::chrono::steady_clock::now() + idle;
         while (m_items.empty() && !m_stopped) {
             if (m_condition.wait_until(lock, idleEnd) == std::cv_status::timeout && m_items.empty() && !m_stopped)
                 return false;

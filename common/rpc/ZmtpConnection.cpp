@@ -152,6 +152,7 @@ void ZmtpConnection::Close()
         ::close(m_fd);
     m_fd = -1;
     m_begin = m_end = 0;
+    m_pending.clear();
     ResetMessage();
     // What a cut-off message held goes now, not with the next one.
     std::vector<std::string>().swap(m_frames);
@@ -246,15 +247,24 @@ ZmtpConnection::Status ZmtpConnection::Handshake(TimePoint deadline)
     if (sent != Status::Ok)
         return sent;
 
-    while (m_end - m_begin < GREETING_SIZE) {
+    // An older peer sends a shorter greeting and waits for an answer of its own version:
+    // its first bytes tell, and it is refused at once rather than when time is up.
+    for (;;) {
+        const std::size_t have = m_end - m_begin;
+        const unsigned char* theirs = reinterpret_cast<const unsigned char*>(&m_buffer[m_begin]);
+        if ((have > 0 && theirs[0] != 0xFF) || (have > 9 && (theirs[9] & 1) == 0))
+            return Fail(Status::Refused, "a ZMTP 1.0 peer");
+        if (have > 10 && theirs[10] < 3)
+            return Fail(Status::Refused, "a ZMTP peer of revision " + std::to_string(theirs[10]) + ", older than 3");
+        if (have >= GREETING_SIZE)
+            break;
         const Status status = Fill(deadline);
         if (status != Status::Ok)
             return status == Status::Timeout ? Fail(status, "handshake: no answer in time") : status;
     }
     const unsigned char* theirs = reinterpret_cast<const unsigned char*>(&m_buffer[m_begin]);
     static const char NULL_MECHANISM[20] = {'N', 'U', 'L', 'L'};
-    if (theirs[0] != 0xFF || (theirs[9] & 1) == 0 || theirs[10] < 3 ||
-        std::memcmp(theirs + 12, NULL_MECHANISM, sizeof NULL_MECHANISM) != 0)
+    if (std::memcmp(theirs + 12, NULL_MECHANISM, sizeof NULL_MECHANISM) != 0)
         return Fail(Status::Refused, "no ZMTP 3 peer without security");
     m_begin += GREETING_SIZE;
 
@@ -359,6 +369,7 @@ ZmtpConnection::Status ZmtpConnection::Parse(bool& complete)
         m_inBody = false;
         m_body = nullptr;
         if ((m_flags & FLAG_COMMAND) || !(m_flags & FLAG_MORE)) {
+            m_lastHeard = std::chrono::steady_clock::now();
             complete = true;
             return Status::Ok;
         }
@@ -369,6 +380,7 @@ ZmtpConnection::Status ZmtpConnection::ReadCommandOrMessage(TimePoint deadline, 
 {
     if (m_fd < 0)
         return Fail(Status::Closed, "not connected");
+    bool filled = false;
     for (;;) {
         bool complete = false;
         const Status parsed = Parse(complete);
@@ -378,9 +390,14 @@ ZmtpConnection::Status ZmtpConnection::ReadCommandOrMessage(TimePoint deadline, 
             command = m_frames.empty();
             return Status::Ok;
         }
-        const Status filled = Fill(deadline);
-        if (filled != Status::Ok)
-            return filled;
+        // A peer that always has more to send is read until the deadline, not for as long
+        // as it sends; what was there when the wait began is still taken.
+        if (filled && std::chrono::steady_clock::now() >= deadline)
+            return Fail(Status::Timeout, "no whole message in time");
+        const Status status = Fill(deadline);
+        if (status != Status::Ok)
+            return status;
+        filled = true;
     }
 }
 
@@ -388,6 +405,9 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
 {
     // The caller's last message goes before the next one comes: one message at a time.
     frames.clear();
+    const Status flushed = Flush();
+    if (flushed != Status::Ok)
+        return flushed;
     for (;;) {
         bool command = false;
         const Status status = ReadCommandOrMessage(deadline, command);
@@ -398,19 +418,109 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
             ResetMessage();
             return Status::Ok;
         }
-        // After the handshake a peer sends commands only for its own upkeep (heartbeats);
-        // an ERROR ends the connection.
-        if (m_command.compare(0, 6, "\x05" "ERROR") == 0)
-            return Fail(Status::Refused, "the peer sent an ERROR command");
-        m_command.clear();
+        const Status handled = HandleCommand();
+        if (handled != Status::Ok)
+            return handled;
+        // Commands at the speed of the wire neither hold the caller past its deadline nor
+        // keep its thread from being stopped.
+        if (m_check)
+            m_check();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Fail(Status::Timeout, "no message in time");
     }
+}
+
+ZmtpConnection::Status ZmtpConnection::HandleCommand()
+{
+    // After the handshake a peer sends commands only for its own upkeep (heartbeats).
+    const std::size_t nameSize = m_command.empty() ? 0 : static_cast<unsigned char>(m_command[0]);
+    const std::string name = m_command.substr(1, nameSize);
+    Status status = Status::Ok;
+    if (name == "ERROR") {
+        status = Fail(Status::Refused, "the peer sent an ERROR command");
+    } else if (name == "PING" && m_command.size() >= 1 + nameSize + 2) {
+        // Its time to live is the peer's own business: the client keeps its own bounds.
+        constexpr std::size_t MAX_CONTEXT = 16;
+        status = Queue("\x04PONG" + m_command.substr(1 + nameSize + 2, MAX_CONTEXT));
+    }
+    m_command.clear();
+    return status;
+}
+
+ZmtpConnection::Status ZmtpConnection::Queue(const std::string& body)
+{
+    if (m_pending.empty())
+        m_pending = FrameHeader(FLAG_COMMAND, body.size()) + body;
+    return Flush();
+}
+
+ZmtpConnection::Status ZmtpConnection::Flush()
+{
+    while (!m_pending.empty() && m_fd >= 0) {
+        const ssize_t n = ::send(m_fd, m_pending.data(), m_pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            m_pending.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return Fail(Status::Closed, std::string("send: ") + std::strerror(errno));
+        break;
+    }
+    return Status::Ok;
+}
+
+void ZmtpConnection::Ping()
+{
+    if (m_fd >= 0)
+        Queue(std::string("\x04PING\0\0", 7));  // no time to live, no context
+}
+
+ZmtpConnection::Ahead ZmtpConnection::WhatIsAhead() const
+{
+    if (m_inBody)
+        return m_body == &m_command ? Ahead::Command : Ahead::Message;
+    if (!m_frames.empty())
+        return Ahead::Message;
+    if (m_headerHave > 0)
+        return (m_header[0] & FLAG_COMMAND) ? Ahead::Command : Ahead::Message;
+    if (m_begin < m_end)
+        return (static_cast<unsigned char>(m_buffer[m_begin]) & FLAG_COMMAND) ? Ahead::Command : Ahead::Message;
+    return Ahead::Nothing;
+}
+
+ZmtpConnection::Status ZmtpConnection::Upkeep()
+{
+    if (m_fd < 0)
+        return Fail(Status::Closed, "not connected");
+    Status status = Flush();
+    // What arrives meanwhile waits for the next call: a peer sending commands without end
+    // does not keep the caller.
+    constexpr int MOST_COMMANDS = 64;
+    for (int i = 0; status == Status::Ok && i < MOST_COMMANDS; ++i) {
+        const Ahead ahead = WhatIsAhead();
+        if (ahead == Ahead::Message)
+            break;
+        if (ahead == Ahead::Nothing) {
+            status = Fill(TimePoint());
+            continue;
+        }
+        bool command = false;
+        status = ReadCommandOrMessage(TimePoint(), command);
+        if (status == Status::Ok)
+            status = HandleCommand();
+    }
+    return status == Status::Timeout ? Status::Ok : status;
 }
 
 ZmtpConnection::Status ZmtpConnection::Send(const std::vector<std::string>& frames, TimePoint deadline)
 {
     if (m_fd < 0)
         return Fail(Status::Closed, "not connected");
-    m_out.clear();
+    // A command of ours that could not go whole goes first.
+    m_out.swap(m_pending);
+    m_pending.clear();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         m_out += FrameHeader(i + 1 < frames.size() ? FLAG_MORE : 0, frames[i].size());
         m_out += frames[i];

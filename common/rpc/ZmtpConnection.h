@@ -12,6 +12,10 @@
 // holds more than its bound. Each frame also counts a fixed cost, so that a message of
 // many tiny frames is bounded as well. Besides that only a fixed read buffer is held.
 //
+// The peer's heartbeats are answered as a ZeroMQ socket answers them: each ping gets a
+// pong with the ping's context, sent without waiting, behind nothing but the client's own
+// message in flight. A peer that pings and does not read gets one pong, not a queue of them.
+//
 // Not thread-safe: one thread uses a connection. Every wait is bounded by a deadline.
 
 #include <boost/noncopyable.hpp>
@@ -77,6 +81,15 @@ public:
     // what has arrived. Any status but Ok and Timeout closes the connection.
     Status Receive(std::vector<std::string>& frames, TimePoint deadline);
 
+    // Answers the commands at the head of the connection (a ping gets its pong) without
+    // waiting, and leaves the first message for Receive: for a connection that nothing
+    // receives from for a while. Any status but Ok closes the connection.
+    Status Upkeep();
+    // Asks the peer for a pong, unless a command of ours is still on its way.
+    void Ping();
+    // When the peer last completed a message or a command (a pong, say); the handshake counts.
+    TimePoint LastHeard() const { return m_lastHeard; }
+
     // Why the last operation failed, for the log.
     const std::string& Error() const { return m_error; }
     static const char* StatusText(Status status);
@@ -94,6 +107,20 @@ private:
     // Waits for the events on the socket, slice by slice; false when the deadline passed.
     bool Wait(short events, TimePoint deadline, short& revents);
     void ResetMessage();
+    enum class Ahead
+    {
+        Nothing,  // nothing of the next frame has arrived
+        Command,
+        Message,
+    };
+    Ahead WhatIsAhead() const;
+    // A command after the handshake: a ping is answered, an ERROR ends the connection.
+    Status HandleCommand();
+    // A command of ours goes out behind what of ours is on its way, without waiting; while
+    // one is still on its way, the next is dropped.
+    Status Queue(const std::string& body);
+    // Sends what of ours waits, without waiting; Closed when the connection failed.
+    Status Flush();
 
     const std::string m_endpoint;
     std::string m_host;
@@ -105,6 +132,8 @@ private:
     int m_fd = -1;
     std::string m_error;
     std::string m_out;  // the message being sent, kept for its buffer
+    std::string m_pending;  // the part of a command of ours not yet sent: it goes first
+    TimePoint m_lastHeard;
 
     // The read buffer: bytes [m_begin, m_end) are unparsed.
     std::vector<char> m_buffer;

@@ -366,6 +366,37 @@ TEST_F(RpcClientSessionTest, AKeepAliveAnsweredLateHoldsUpNoRequest)
     EXPECT_EQ(1u, replies.Entries().size());
 }
 
+// A server that drops a peer whose pings go unanswered (ZeroMQ's heartbeats) keeps the
+// session's connection through an answer that takes longer than it gives a ping, and
+// through an idle spell until the next probe.
+TEST_F(RpcClientSessionTest, HeartbeatingServerKeepsTheConnectionThroughASlowAnswerAndIdleness)
+{
+    RpcTestPeer::Options heartbeat;
+    heartbeat.heartbeatInterval = 200;
+    heartbeat.heartbeatTimeout = 600;
+    RpcTestPeer peer(0, 0, 0, heartbeat);
+    peer.HandleSession(COOKIE_A);
+    peer.Handle("rpc.quorel.ServerInfoRequest", [](const RpcTestPeer::Envelope&) {
+        // A server that takes its time.
+        std::this_thread::sleep_for(milliseconds(1500));
+        return RpcTestPeer::Reply::Of(ServerInfo());
+    });
+    auto session = MakeSession(peer.GetAddress(), milliseconds(20000), 0, milliseconds(10000), milliseconds(1500));
+    LogIn(*session);
+    ASSERT_TRUE(session->WaitForIdle());
+    session->ClearEvents();
+    ReplyLog replies;
+    session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("slow"));
+    ASSERT_TRUE(replies.WaitFor(1, milliseconds(30000)));
+    EXPECT_EQ((std::vector<std::string>{"slow:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+    const std::size_t before = peer.GetRequests().size();
+    ASSERT_TRUE(peer.WaitForRequests(before + 1, milliseconds(30000)));
+    EXPECT_EQ("rpc.session.KeepAliveRequest", peer.GetRequests().back().name);
+    EXPECT_EQ(1u, peer.GetRouterConnectionCount());
+    EXPECT_TRUE(session->IsAuthenticated());
+    EXPECT_TRUE(session->Events().empty());
+}
+
 // A request that no messenger can carry still ends through its callback, once.
 TEST_F(RpcClientSessionTest, ARequestOfAnUnresolvedSessionEndsThroughItsCallback)
 {

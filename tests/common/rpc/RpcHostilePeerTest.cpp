@@ -1,4 +1,5 @@
 #include "RpcTestSupport.h"
+#include "SlowOwnerSession.h"
 #include "ZmqSupport.h"
 #include "ZmtpRawPeer.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -159,13 +161,14 @@ TEST_F(RpcHostilePeerTest, OversizedNotificationsDoNotDeafenTheListener)
         ASSERT_TRUE(session->WaitForEvent("Notification:" + std::to_string(code)));
         EXPECT_FALSE(session->WaitForEvent("Notification:2", milliseconds(0)));
     }
+    EXPECT_NE(-1, m_log.WaitFind(":" + std::to_string(peer.GetPublisherPort()) + ": receive error"));
     EXPECT_TRUE(session->IsAuthenticated());
 }
 
 // A notification is one frame with its code: one of several frames is no notification,
-// hands no code on, and its subscription is made anew at once (with whatever the
-// publisher had queued behind it). The codes around it still arrive.
-TEST_F(RpcHostilePeerTest, NotificationOfSeveralFramesRebuildsTheSubscriptionAtOnce)
+// hands no code on, and its subscription is made anew (with whatever the publisher had
+// queued behind it). The codes around it still arrive.
+TEST_F(RpcHostilePeerTest, NotificationOfSeveralFramesRebuildsTheSubscription)
 {
     const std::vector<std::pair<const char*, std::vector<std::string>>> rows = {
         {"two codes in one message", {EncodeCode(2), EncodeCode(4)}},
@@ -230,6 +233,97 @@ TEST_F(RpcHostilePeerTest, SilenceResetsTheSessionAndDropsTheQueuedRequests)
     EXPECT_FALSE(requests.back().hasCookie);
 }
 
+// A notification of each of these codes, one after another.
+std::string NotificationsOf(std::uint32_t distinct)
+{
+    std::string unit;
+    for (std::uint32_t code = 1; code <= distinct; ++code)
+        unit += ZmtpRawPeer::ShortFrame(0, EncodeCode(code * 2));
+    return unit;
+}
+
+// A publisher floods codes at the speed of the wire while the owner is busy with the first:
+// a code waits once however often it comes, and of codes that are all new at most a
+// bound's worth wait, the rest dropped with a count. The reply to the next request waits
+// behind no more than that, and comes.
+TEST_F(RpcHostilePeerTest, NotificationFloodBehindASlowOwnerWaitsBoundedAndStarvesNoRequest)
+{
+    const std::size_t bound = RpcClientSessionAbstract::MAX_WAITING_CODES;
+    const std::vector<std::tuple<const char*, std::uint32_t, std::size_t, bool>> rows = {
+        {"the same 64 codes again and again", 64, 64, false},
+        {"more distinct codes than may wait", static_cast<std::uint32_t>(4 * bound), bound, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::get<0>(row));
+        const int firstLine = static_cast<int>(m_log.Lines().size());
+        ZmtpRawPeer publisher(ZmtpRawPeer::Role::Publisher,
+                              ZmtpRawPeer::Script{std::string(), NotificationsOf(std::get<1>(row))},
+                              std::uint64_t(4) << 30, milliseconds(90000));
+        RpcTestPeer server;
+        server.HandleSession(COOKIE_A);
+        const int port = publisher.GetPort();
+        server.Handle("rpc.session.AuthRequest",
+                      [port](const RpcTestPeer::Envelope&) { return AuthSuccess(port, COOKIE_A); });
+        server.Handle("rpc.quorel.ServerInfoRequest",
+                      [](const RpcTestPeer::Envelope&) { return Reply::Of(ServerInfo()); });
+        auto session = boost::make_shared<SlowOwnerSession>(server.GetAddress(), milliseconds(60000), 0, &m_context,
+                                                            nullptr, milliseconds(10000), milliseconds(50));
+        LogIn(*session);
+        const auto deadline = std::chrono::steady_clock::now() + milliseconds(60000);
+        while (session->Arrived() < 1000000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_GE(session->Arrived(), 1000000u);
+
+        // The request's step queues behind the codes that wait, its reply behind those that
+        // wait when it comes.
+        ReplyLog replies;
+        session->SendRequest(rpc::quorel::ServerInfoRequest(), replies.Callback("next"));
+        session->OpenGate();
+        ASSERT_TRUE(replies.WaitFor(1, milliseconds(60000)));
+        EXPECT_EQ((std::vector<std::string>{"next:rpc.quorel.ServerInfoResponse"}), replies.Entries());
+        // The one at the gate and those that waited.
+        EXPECT_LE(session->HandedAtBusy(), 1 + std::get<2>(row));
+        const bool dropped = std::get<3>(row);
+        EXPECT_EQ(dropped, m_log.Find("notification codes wait already, dropping the next", firstLine) != -1);
+        session.reset();
+        if (dropped) {
+            EXPECT_NE(-1, m_log.WaitFind("notification codes dropped behind a slow owner", firstLine));
+        }
+    }
+}
+
+// A request the server refuses by its size (ZeroMQ's largest message) ends its connection:
+// one that the connection's buffers take whole is refused after it went, and the wait for
+// its reply ends in a transport error; a larger one cannot go whole. Each is told by its
+// own line, and the session logs in again.
+TEST_F(RpcHostilePeerTest, RequestTheServerRefusesEndsInATransportOrASendError)
+{
+    const std::vector<std::tuple<const char*, std::size_t, const char*>> rows = {
+        {"taken whole by the buffers", 4 * 1024, "| <=> ?: ZMQ error: connection closed"},
+        {"larger than the buffers", 64u << 20, "| <= rpc.quorel.ScheduleRecordActiveRequest: ZMQ send error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::get<0>(row));
+        RpcTestPeer::Options options;
+        options.maxRequestSize = 1024;
+        RpcTestPeer peer(0, 0, 0, options);
+        peer.HandleSession(COOKIE_A);
+        auto session = MakeSession(peer.GetAddress(), milliseconds(20000));
+        LogIn(*session);
+        session->ClearEvents();
+        rpc::quorel::ScheduleRecordActiveRequest request;
+        request.set_active(std::string(std::get<1>(row), 'a'));
+        ReplyLog replies;
+        session->SendRequest(request, replies.Callback("refused"));
+        ASSERT_TRUE(replies.WaitFor(1, milliseconds(30000)));
+        EXPECT_EQ((std::vector<std::string>{"refused:null"}), replies.Entries());
+        ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+        EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
+        EXPECT_NE(-1, m_log.WaitFind("|" + peer.GetAddress() + std::get<2>(row)));
+        LogIn(*session);
+    }
+}
+
 // A frame of the given size that is an envelope of a registered reply.
 std::string EnvelopeOfSize(std::size_t size)
 {
@@ -287,7 +381,7 @@ TEST_F(RpcHostilePeerTest, LargestReplyComesAndOneByteMoreEndsTheConnectionAndTh
         EXPECT_EQ((std::vector<std::string>{"large:null"}), replies.Entries());
         ASSERT_TRUE(session->WaitForEvent("Resolved:"));
         EXPECT_EQ((Events{"LoggedOut", "Disconnected", "Resolved:"}), session->Events());
-        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: frame too large"));
+        EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: frame too large"));
         LogIn(*session);
         ExpectNextRequestSucceeds(*session, peer, replies, 1);
     }
@@ -318,7 +412,7 @@ TEST_F(RpcHostilePeerTest, EndlessReplyIsCutOffAtItsBoundAndTheNextRequestSuccee
         ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
         ASSERT_TRUE(session->WaitForEvent("Resolved:"));
         EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
-        EXPECT_NE(-1, m_log.WaitFind("rpc.quorel.ServerInfoRequest: message too large"));
+        EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: message too large"));
         // What the wire carried: the bound's worth of frames and what the connection's
         // buffers took besides.
         EXPECT_LT(peer.Connections().front().bytesSent, rpcsupport::MAX_REPLY_MESSAGE + (32u << 20));
@@ -571,7 +665,7 @@ TEST_F(RpcHostilePeerTest, UnfinishedMessageToAnIdleSessionIsCutOffAtItsBoundByT
     ASSERT_TRUE(peer.WaitForClosedByClient(1, milliseconds(60000)));
     ASSERT_TRUE(session->WaitForEvent("Resolved:"));
     EXPECT_EQ((Events{"Disconnected", "Resolved:"}), session->Events());
-    EXPECT_NE(-1, m_log.WaitFind("rpc.session.KeepAliveRequest: message too large")) << m_log.Text();
+    EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: message too large")) << m_log.Text();
     const std::uint64_t sent = peer.Connections().front().bytesSent;
     EXPECT_GT(sent, rpcsupport::MAX_REPLY_SIZE / 2);
     EXPECT_LT(sent, 2 * rpcsupport::MAX_REPLY_MESSAGE);

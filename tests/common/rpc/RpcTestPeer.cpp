@@ -103,6 +103,15 @@ struct RpcTestPeer::Impl
     std::vector<Frames> held;                    // route and reply frames
     std::string lastIdentity;
     std::uint32_t unsolicitedId = 0x7F000000;
+    Frames onSubscribe;  // guarded by mutex
+    zmq::socket_t monitor{context, zmq::socket_type::pair};
+    std::size_t routerConnections = 0;
+    // The paced codes still to publish (the peer's thread's, but for the count).
+    std::uint32_t pacedCode = 0;
+    std::uint32_t pacedStep = 0;
+    std::size_t pacedLeft = 0;
+    std::chrono::milliseconds pacedPeriod{0};
+    std::chrono::steady_clock::time_point pacedNext;
 
     std::thread thread;
 
@@ -152,9 +161,30 @@ struct RpcTestPeer::Impl
     }
 };
 
-RpcTestPeer::RpcTestPeer(int routerPort, int publisherPort, int routerSendHwm) : m_impl(new Impl)
+RpcTestPeer::RpcTestPeer(int routerPort, int publisherPort, int routerSendHwm)
+    : RpcTestPeer(routerPort, publisherPort, routerSendHwm, Options())
+{
+}
+
+RpcTestPeer::RpcTestPeer(int routerPort, int publisherPort, int routerSendHwm, const Options& options)
+    : m_impl(new Impl)
 {
     Impl& impl = *m_impl;
+    for (zmq::socket_t* socket : {&impl.router, &impl.publisher}) {
+        if (options.heartbeatInterval > 0)
+            socket->set(zmq::sockopt::heartbeat_ivl, options.heartbeatInterval);
+        if (options.heartbeatTtl > 0)
+            socket->set(zmq::sockopt::heartbeat_ttl, options.heartbeatTtl);
+        if (options.heartbeatTimeout > 0)
+            socket->set(zmq::sockopt::heartbeat_timeout, options.heartbeatTimeout);
+    }
+    if (options.maxRequestSize > 0)
+        impl.router.set(zmq::sockopt::maxmsgsize, options.maxRequestSize);
+    const std::string monitorAddress = "inproc://router-monitor";
+    if (zmq_socket_monitor(impl.router.handle(), monitorAddress.c_str(), ZMQ_EVENT_ACCEPTED) != 0)
+        throw zmq::error_t();
+    impl.monitor.set(zmq::sockopt::linger, 0);
+    impl.monitor.connect(monitorAddress);
     impl.router.set(zmq::sockopt::linger, 0);
     if (routerSendHwm > 0) {
         impl.router.set(zmq::sockopt::sndhwm, routerSendHwm);
@@ -177,6 +207,7 @@ RpcTestPeer::~RpcTestPeer()
 {
     m_impl->stopping = true;
     m_impl->thread.join();
+    zmq_socket_monitor(m_impl->router.handle(), nullptr, 0);
 }
 
 std::string RpcTestPeer::GetAddress(const std::string& host) const
@@ -248,9 +279,52 @@ void RpcTestPeer::PublishFrames(const std::vector<std::string>& frames)
     });
 }
 
+void RpcTestPeer::PublishRepeated(const std::string& bytes, std::size_t count)
+{
+    Impl* impl = m_impl.get();
+    impl->Command([impl, bytes, count] {
+        for (std::size_t i = 0; i < count; ++i)
+            impl->publisher.send(zmq::buffer(bytes), zmq::send_flags::none);
+    });
+}
+
 void RpcTestPeer::PublishCode(std::uint32_t code)
 {
     Publish(EncodeCode(code));
+}
+
+void RpcTestPeer::PublishOnSubscribe(const std::vector<std::string>& frames)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->onSubscribe = frames;
+}
+
+void RpcTestPeer::PublishPaced(std::uint32_t first, std::uint32_t step, std::size_t count,
+                               std::chrono::milliseconds period)
+{
+    Impl* impl = m_impl.get();
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->pacedLeft = count;
+    }
+    impl->Command([impl, first, step, period] {
+        impl->pacedCode = first;
+        impl->pacedStep = step;
+        impl->pacedPeriod = period;
+        impl->pacedNext = std::chrono::steady_clock::now();
+    });
+}
+
+bool RpcTestPeer::WaitForPaced(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->pacedLeft == 0; });
+}
+
+std::size_t RpcTestPeer::GetRouterConnectionCount() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->routerConnections;
 }
 
 void RpcTestPeer::ReleaseHeld()
@@ -296,8 +370,28 @@ std::size_t RpcTestPeer::Flood(const std::string& frame, std::size_t count, std:
 void RpcTestPeer::Impl::Run()
 {
     while (!stopping) {
-        zmq_pollitem_t items[] = {{router.handle(), 0, ZMQ_POLLIN, 0}, {publisher.handle(), 0, ZMQ_POLLIN, 0}};
-        zmq::poll(items, 2, std::chrono::milliseconds(2));
+        zmq_pollitem_t items[] = {{router.handle(), 0, ZMQ_POLLIN, 0},
+                                  {publisher.handle(), 0, ZMQ_POLLIN, 0},
+                                  {monitor.handle(), 0, ZMQ_POLLIN, 0}};
+        zmq::poll(items, 3, std::chrono::milliseconds(2));
+        if (items[2].revents & ZMQ_POLLIN) {
+            // An event is two frames: its number and value, then the address.
+            zmq::message_t part;
+            while (monitor.recv(part, zmq::recv_flags::dontwait) && part.more()) {
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ++routerConnections;
+        }
+        if (pacedPeriod.count() > 0 && std::chrono::steady_clock::now() >= pacedNext) {
+            const std::string code = EncodeCode(pacedCode);
+            publisher.send(zmq::buffer(code), zmq::send_flags::none);
+            pacedCode += pacedStep;
+            pacedNext += pacedPeriod;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--pacedLeft == 0)
+                pacedPeriod = std::chrono::milliseconds(0);
+            changed.notify_all();
+        }
         if (items[0].revents & ZMQ_POLLIN) {
             Frames frames;
             zmq::message_t part;
@@ -312,9 +406,17 @@ void RpcTestPeer::Impl::Run()
             zmq::message_t subscription;
             if (publisher.recv(subscription, zmq::recv_flags::none) && subscription.size() > 0 &&
                 static_cast<const char*>(subscription.data())[0] == 1) {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++subscriptions;
-                changed.notify_all();
+                Frames frames;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++subscriptions;
+                    frames = onSubscribe;
+                    changed.notify_all();
+                }
+                for (std::size_t i = 0; i < frames.size(); ++i) {
+                    zmq::message_t message(frames[i].data(), frames[i].size());
+                    publisher.send(message, i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+                }
             }
         }
         std::deque<std::function<void()>> pending;

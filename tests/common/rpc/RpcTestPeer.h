@@ -59,9 +59,22 @@ public:
     };
     typedef std::function<Reply(const Envelope&)> Handler;
 
+    // Socket options of ZeroMQ's own, 0 for the library's default. The heartbeats, on both
+    // sockets, in milliseconds: a ping every interval, its time to live, and how long a ping
+    // may go without an answer before the server drops the connection. The largest request
+    // the server takes: a larger one ends its connection as its header arrives.
+    struct Options
+    {
+        int heartbeatInterval = 0;
+        int heartbeatTtl = 0;
+        int heartbeatTimeout = 0;
+        std::int64_t maxRequestSize = 0;
+    };
+
     // routerSendHwm: most messages the server queues towards one client (0: the library's
     // default); a small one makes the floods below wait for the client's reading.
     explicit RpcTestPeer(int routerPort = 0, int publisherPort = 0, int routerSendHwm = 0);
+    RpcTestPeer(int routerPort, int publisherPort, int routerSendHwm, const Options& options);
     ~RpcTestPeer();
 
     int GetRouterPort() const { return m_routerPort; }
@@ -83,6 +96,16 @@ public:
     // One message of these frames.
     void PublishFrames(const std::vector<std::string>& frames);
     void PublishCode(std::uint32_t code);
+    // The same message count times, as fast as the socket takes them.
+    void PublishRepeated(const std::string& bytes, std::size_t count);
+    // Publishes one message of these frames as soon as each subscription comes (none: stop).
+    void PublishOnSubscribe(const std::vector<std::string>& frames);
+    // Publishes the codes first, first + step, ... (count of them), one each period, on the
+    // server's own thread; WaitForPaced tells when the last has gone.
+    void PublishPaced(std::uint32_t first, std::uint32_t step, std::size_t count, std::chrono::milliseconds period);
+    bool WaitForPaced(std::chrono::milliseconds timeout) const;
+    // Connections the request socket has accepted so far.
+    std::size_t GetRouterConnectionCount() const;
     void ReleaseHeld();
     // Frames to the last requester under a request id no request had.
     void SendUnsolicited(const std::vector<std::string>& frames);

@@ -148,5 +148,71 @@ TEST(ZmtpConnectionTest, WrongPeerIsRefusedAndNoPeerLeavesItClosed)
     EXPECT_EQ(Status::Closed, nobody.Receive(frames, Deadline()));
 }
 
+// A peer that sends commands at the speed of the wire holds no wait past its deadline,
+// however the wait began; each of its pings is answered as far as it reads.
+TEST(ZmtpConnectionTest, PingsAtTheSpeedOfTheWireHoldNoReceivePastItsDeadline)
+{
+    ZmtpRawPeer peer(ZmtpRawPeer::Role::Router, ZmtpRawPeer::Script{std::string(), ZmtpRawPeer::Ping(0, "context")},
+                     std::uint64_t(64) << 30, milliseconds(40000));
+    ZmtpConnection connection(peer.GetAddress(), "DEALER", ZmtpConnection::Bounds{1024, 4096, 4});
+    ASSERT_EQ(Status::Ok, connection.Open(Deadline())) << connection.Error();
+    // What the connection's buffers take while nothing reads.
+    ASSERT_TRUE(peer.WaitForSent(64 * 1024, milliseconds(30000)));
+    const std::vector<std::pair<const char*, milliseconds>> rows = {
+        {"a deadline passed already", milliseconds(-1)},
+        {"a deadline ahead", milliseconds(300)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> frames;
+        EXPECT_EQ(Status::Timeout, connection.Receive(frames, start + row.second)) << connection.Error();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(5000));
+        EXPECT_TRUE(connection.IsOpen());
+    }
+}
+
+struct GreetingRow
+{
+    const char* what;
+    std::string greeting;
+    Status expected;
+};
+
+std::string Signature(unsigned char revision)
+{
+    std::string bytes = ZmtpRawPeer::Greeting().substr(0, 11);
+    bytes[10] = static_cast<char>(revision);
+    return bytes;
+}
+
+// A peer of an older version of the wire protocol waits for a greeting of its own version
+// and never completes ours: its first bytes tell what it is, and it is refused at once. The
+// deadline is far off: only a refusal ends the handshake before it.
+TEST(ZmtpConnectionTest, OlderPeerIsRefusedAtOnceFromItsGreeting)
+{
+    std::string minorOne = ZmtpRawPeer::Greeting();
+    minorOne[11] = 1;
+    const std::vector<GreetingRow> rows = {
+        {"ZMTP 1.0, anonymous", std::string("\x01\x00", 2), Status::Refused},
+        {"ZMTP 1.0, an identity of 300 bytes", std::string("\xFF\0\0\0\0\0\0\x01\x2D\x00", 10), Status::Refused},
+        {"ZMTP 2.0", Signature(1) + std::string("\x05\x00\x00", 3), Status::Refused},
+        {"revision 0 after a signature", Signature(0), Status::Refused},
+        {"ZMTP 3.0, the oldest that is served", ZmtpRawPeer::Greeting() + ZmtpRawPeer::Ready("PUB"), Status::Ok},
+        {"ZMTP 3.1", minorOne + ZmtpRawPeer::Ready("PUB"), Status::Ok},
+    };
+    const milliseconds handshake(30000);
+    for (const GreetingRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZmtpRawPeer peer(ZmtpRawPeer::Role::Publisher, ZmtpRawPeer::Script{row.greeting, std::string()}, 0,
+                         milliseconds(60000));
+        ZmtpConnection connection(peer.GetAddress(), "SUB", ZmtpConnection::Bounds{1024, 4096, 1});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(row.expected, connection.Open(start + handshake)) << connection.Error();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, handshake / 2);
+        EXPECT_EQ(row.expected == Status::Ok, connection.IsOpen());
+    }
+}
+
 }  // namespace
 }  // namespace rpctest

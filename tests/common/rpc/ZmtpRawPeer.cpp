@@ -21,7 +21,9 @@ constexpr unsigned char FLAG_MORE = 0x01;
 constexpr unsigned char FLAG_LONG = 0x02;
 constexpr unsigned char FLAG_COMMAND = 0x04;
 
-std::string Greeting()
+}  // namespace
+
+std::string ZmtpRawPeer::Greeting()
 {
     std::string greeting(64, '\0');
     greeting[0] = '\xFF';
@@ -32,12 +34,12 @@ std::string Greeting()
     return greeting;
 }
 
-std::string ShortFrame(unsigned char flags, const std::string& body)
+std::string ZmtpRawPeer::ShortFrame(unsigned char flags, const std::string& body)
 {
     return std::string(1, static_cast<char>(flags)) + std::string(1, static_cast<char>(body.size())) + body;
 }
 
-std::string Ready(const std::string& socketType)
+std::string ZmtpRawPeer::Ready(const std::string& socketType)
 {
     std::string body = "\x05READY";
     body += "\x0BSocket-Type";
@@ -47,7 +49,13 @@ std::string Ready(const std::string& socketType)
     return ShortFrame(FLAG_COMMAND, body);
 }
 
-}  // namespace
+std::string ZmtpRawPeer::Ping(std::uint16_t ttl, const std::string& context)
+{
+    std::string body = "\x04PING";
+    body += static_cast<char>(ttl >> 8);
+    body += static_cast<char>(ttl & 0xFF);
+    return ShortFrame(FLAG_COMMAND, body + context);
+}
 
 ZmtpRawPeer::ZmtpRawPeer(Role role, std::uint64_t byteLimit, std::chrono::milliseconds deadline,
                          std::size_t frameSize, std::size_t hostileConnections, std::chrono::milliseconds endEvery)
@@ -57,6 +65,24 @@ ZmtpRawPeer::ZmtpRawPeer(Role role, std::uint64_t byteLimit, std::chrono::millis
       m_frameSize(frameSize),
       m_hostileConnections(hostileConnections),
       m_endEvery(endEvery)
+{
+    Listen();
+}
+
+ZmtpRawPeer::ZmtpRawPeer(Role role, Script script, std::uint64_t byteLimit, std::chrono::milliseconds deadline)
+    : m_role(role),
+      m_byteLimit(byteLimit),
+      m_deadline(std::chrono::steady_clock::now() + deadline),
+      m_frameSize(0),
+      m_hostileConnections(0),
+      m_endEvery(0),
+      m_scripted(true),
+      m_script(std::move(script))
+{
+    Listen();
+}
+
+void ZmtpRawPeer::Listen()
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -101,6 +127,18 @@ bool ZmtpRawPeer::WaitForClosedByClient(std::size_t count, std::chrono::millisec
         for (const Connection& c : m_connections)
             closed += c.closedByClient ? 1 : 0;
         return closed >= count;
+    });
+}
+
+bool ZmtpRawPeer::WaitForSent(std::uint64_t bytes, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        for (const Connection& c : m_connections) {
+            if (c.bytesSent >= bytes)
+                return true;
+        }
+        return false;
     });
 }
 
@@ -320,10 +358,73 @@ void ZmtpRawPeer::Stream(int fd, std::size_t index)
     Update(index, sent, closed, true);
 }
 
+bool ZmtpRawPeer::Drain(int fd)
+{
+    while (!Stopped()) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, POLL_MS) <= 0)
+            continue;
+        char scrap[4096];
+        const ssize_t n = recv(fd, scrap, sizeof scrap, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+            return true;
+    }
+    return false;
+}
+
+void ZmtpRawPeer::Flood(int fd, std::size_t index)
+{
+    std::string batch;
+    while (!m_script.unit.empty() && batch.size() < 1024 * 1024)
+        batch += m_script.unit;
+    std::uint64_t sent = 0;
+    std::uint64_t told = 0;
+    std::size_t at = 0;
+    bool closed = false;
+    while (!batch.empty() && sent < m_byteLimit && !closed && !Stopped()) {
+        // As much as the connection takes, then a wait for room or for the client's bytes.
+        for (;;) {
+            const ssize_t n = send(fd, batch.data() + at, batch.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<std::uint64_t>(n);
+                at = (at + static_cast<std::size_t>(n)) % batch.size();
+                if (sent >= m_byteLimit)
+                    break;
+                continue;
+            }
+            closed = n < 0 && errno != EINTR && errno != EAGAIN;
+            break;
+        }
+        if (sent - told >= 64 * 1024 || closed || sent >= m_byteLimit) {
+            told = sent;
+            Update(index, sent, false, false);
+        }
+        pollfd p{fd, POLLIN | POLLOUT, 0};
+        if (closed || poll(&p, 1, POLL_MS) <= 0)
+            continue;
+        if (p.revents & POLLIN) {
+            char scrap[4096];
+            const ssize_t n = recv(fd, scrap, sizeof scrap, MSG_DONTWAIT);
+            closed = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+        }
+        if (p.revents & (POLLERR | POLLHUP))
+            closed = true;
+    }
+    closed = closed || Drain(fd);
+    Update(index, sent, closed, true);
+}
+
 void ZmtpRawPeer::Serve(int fd, std::size_t index)
 {
-    if (!Handshake(fd))
+    if (m_scripted && !m_script.greeting.empty()) {
+        bool closed = false;
+        const bool sent = SendAll(fd, m_script.greeting.data(), m_script.greeting.size(), closed, m_deadline);
+        closed = closed || (sent && Drain(fd));
+        Update(index, 0, closed, true);
+    } else if (!Handshake(fd))
         Update(index, 0, false, true);
+    else if (m_scripted)
+        Flood(fd, index);
     else if (index >= m_hostileConnections)
         ServeHonestly(fd, index);
     else if (m_role == Role::Publisher || AnswerOneRequest(fd, false))

@@ -13,6 +13,12 @@
 // first hostileConnections are served honestly: as a ROUTER every request is answered with
 // the reply of its name (an empty one: "...Request" answered by "...Response"); as a PUB
 // the code 2 is published every 50 ms.
+//
+// A scripted peer (the Script constructor) instead sends each connection a greeting of
+// the test's own and then nothing, or shakes hands honestly and then sends the script's
+// unit (whole frames or commands: pings, notifications) again and again as fast as the
+// connection takes them, up to byteLimit. Either way it reads and drops whatever the
+// client sends, and it never answers a ping.
 
 #include <chrono>
 #include <condition_variable>
@@ -40,20 +46,38 @@ public:
         bool ended = false;           // the stream is over, for whatever reason
     };
 
+    struct Script
+    {
+        std::string greeting;  // sent in place of the handshake; empty: an honest handshake
+        std::string unit;      // after an honest handshake, sent again and again; empty: nothing
+    };
+
     ZmtpRawPeer(Role role, std::uint64_t byteLimit, std::chrono::milliseconds deadline,
                 std::size_t frameSize = 1000, std::size_t hostileConnections = std::numeric_limits<std::size_t>::max(),
                 std::chrono::milliseconds endEvery = std::chrono::milliseconds(0));
+    ZmtpRawPeer(Role role, Script script, std::uint64_t byteLimit, std::chrono::milliseconds deadline);
     ~ZmtpRawPeer();
+
+    // A frame or command of at most 255 bytes, as the wire carries it.
+    static std::string ShortFrame(unsigned char flags, const std::string& body);
+    // A heartbeat command: a ping with its time to live (tenths of a second) and context.
+    static std::string Ping(std::uint16_t ttl, const std::string& context);
+    // The greeting of a ZMTP 3.0 peer without security, and its READY naming the socket type.
+    static std::string Greeting();
+    static std::string Ready(const std::string& socketType);
 
     std::string GetAddress() const;
     int GetPort() const { return m_port; }
     std::vector<Connection> Connections() const;
     // Waits until at least count connections were closed by the client.
     bool WaitForClosedByClient(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until the peer has written at least bytes on one connection.
+    bool WaitForSent(std::uint64_t bytes, std::chrono::milliseconds timeout) const;
     // Waits until at least count connections were accepted.
     bool WaitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:
+    void Listen();
     void Accept();
     void Serve(int fd, std::size_t index);
     bool Handshake(int fd);
@@ -61,6 +85,10 @@ private:
     bool AnswerOneRequest(int fd, bool named);
     void ServeHonestly(int fd, std::size_t index);
     void Stream(int fd, std::size_t index);
+    // Sends the script's unit until the limit, then reads until the client goes.
+    void Flood(int fd, std::size_t index);
+    // Reads and drops what the client sends until it closes the connection or time is up.
+    bool Drain(int fd);
     void Update(std::size_t index, std::uint64_t sent, bool closedByClient, bool ended);
     bool Stopped() const;
 
@@ -70,6 +98,8 @@ private:
     const std::size_t m_frameSize;
     const std::size_t m_hostileConnections;
     const std::chrono::milliseconds m_endEvery;
+    const bool m_scripted = false;
+    const Script m_script;
     int m_listener = -1;
     int m_port = 0;
     mutable std::mutex m_mutex;

@@ -10,7 +10,8 @@ quorel_add_test(NAME test_rpc_session
           ${CMAKE_CURRENT_LIST_DIR}/RpcClientNotificatorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ZmtpConnectionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/RpcTestSupport.h
   LIBS rpc_test_peer Qt5::Core
-  TIMEOUT 240)
+  # About 75 s on two quiet cores; the largest reply alone took 115 s at a load of 28.
+  TIMEOUT 420)
 target_include_directories(test_rpc_session PRIVATE ${PROJECT_SOURCE_DIR}/tests/client)
 target_compile_definitions(test_rpc_session PRIVATE
   RPC_PEER_PROGRAM="$<TARGET_FILE:rpc_test_peer_program>")
