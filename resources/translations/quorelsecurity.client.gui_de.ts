@@ -2422,6 +2422,14 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
 <context>
     <name>RsClientExportService</name>
     <message>
+        <source>The file could not be written.</source>
+        <translation>Die Datei konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Der Datenträger ist voll.</translation>
+    </message>
+    <message>
         <source>Export cancelled.</source>
         <translation>Export abgebrochen.</translation>
     </message>

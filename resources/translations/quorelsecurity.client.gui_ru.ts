@@ -2422,6 +2422,14 @@ Connect extern monitor and try again. </source>
 <context>
     <name>RsClientExportService</name>
     <message>
+        <source>The file could not be written.</source>
+        <translation>Не удалось записать файл.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Диск заполнен.</translation>
+    </message>
+    <message>
         <source>Export cancelled.</source>
         <translation>Экспорт отменён.</translation>
     </message>
