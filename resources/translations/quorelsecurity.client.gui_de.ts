@@ -2160,6 +2160,14 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
 <context>
     <name>ExportView</name>
     <message>
+        <source>Records not written: %1</source>
+        <translation>Nicht geschriebene Aufnahmen: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
     </message>

@@ -2160,6 +2160,14 @@ Connect extern monitor and try again. </source>
 <context>
     <name>ExportView</name>
     <message>
+        <source>Records not written: %1</source>
+        <translation>Не записано записів: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>і ще %1</translation>
+    </message>
+    <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
     </message>
