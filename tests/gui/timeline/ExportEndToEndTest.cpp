@@ -503,13 +503,20 @@ TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFu
     FillDisk(stick);
     ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
     QCoreApplication::processEvents();
-    ASSERT_FALSE(seen.names.isEmpty());
+    // The record written when the disk filled, or the next one should that one have
+    // just ended, is named with the reason.
     const QString full = QCoreApplication::translate("RsClientExportService", "The disk is full.");
-    EXPECT_TRUE(status().contains(seen.names.first() + QStringLiteral(": ") + full)) << status().toStdString();
+    QString lost;
+    for (const QString& name : seen.names) {
+        if (lost.isEmpty() && status().contains(name + QStringLiteral(": ") + full)) {
+            lost = name;
+        }
+    }
+    ASSERT_FALSE(lost.isEmpty()) << status().toStdString();
     EXPECT_TRUE(status().contains(QStringLiteral("Records not written: "))) << status().toStdString();
     EXPECT_EQ(QStringLiteral("error"), statusClass());
-    const int line = log.WaitFind("the export of a record failed: " +
-                                  (stick + QStringLiteral("/") + seen.names.first()).toStdString() + ": The disk is full.");
+    const int line = log.WaitFind("the export of a record failed: " + (stick + QStringLiteral("/") + lost).toStdString() +
+                                  ": The disk is full.");
     ASSERT_GE(line, 0) << log.Text();
     EXPECT_NE(log.Lines().at(size_t(line)).find("[WARN]"), std::string::npos) << log.Lines().at(size_t(line));
     EXPECT_LT(child<QProgressBar>("progressBarTotal")->value(), 100);
@@ -543,21 +550,32 @@ TEST_F(ExportEndToEndTest, ARecorderLostDuringAnExportLeavesAResultThatNamesTheF
     sims.clear();  // the recorder is gone
     ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
     QCoreApplication::processEvents();
+    // A record that ended just before the recorder went is written; every other is
+    // named with the reason, and the bars show only what was written.
     const QString failed = QCoreApplication::translate("RsClientExportService", "The file download failed.");
+    const QStringList written = files();
+    QStringList notWritten;
+    for (const QString& name : expected) {
+        if (!written.contains(name)) {
+            notWritten.append(name);
+        }
+    }
+    ASSERT_FALSE(notWritten.isEmpty()) << "the recorder went after the export's end";
     const auto checkResult = [&] {
-        EXPECT_TRUE(status().startsWith(QStringLiteral("Export finished: 0 records successful.\nRecords not written: %1")
-                                            .arg(expected.size())))
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Export finished: %1 records successful.\nRecords not written: %2")
+                                            .arg(written.size())
+                                            .arg(notWritten.size())))
             << status().toStdString();
-        for (const QString& name : expected) {
+        for (const QString& name : notWritten) {
             EXPECT_TRUE(status().contains(name + QStringLiteral(": ") + failed)) << name.toStdString();
         }
         EXPECT_EQ(QStringLiteral("error"), statusClass());
-        EXPECT_EQ(0, child<QProgressBar>("progressBarTotal")->value());
+        EXPECT_EQ(int(double(written.size()) / double(expected.size()) * 100),
+                  child<QProgressBar>("progressBarTotal")->value());
         EXPECT_EQ(0, child<QProgressBar>("progressBar")->value());
     };
     checkResult();
-    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
-    for (const QString& name : expected) {
+    for (const QString& name : notWritten) {
         const int line = log.WaitFind(name.toStdString() + ": The file download failed.");
         ASSERT_GE(line, 0) << name.toStdString();
         EXPECT_NE(log.Lines().at(size_t(line)).find("[WARN]"), std::string::npos) << log.Lines().at(size_t(line));
