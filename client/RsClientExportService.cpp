@@ -1,11 +1,13 @@
 #include "RsClientExportService.h"
 
 #include "Conversions.h"
+#include "FileSystem.h"
 #include "Logging.h"
 #include "RSNet.h"
 #include "System.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 #include <QSysInfo>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +24,9 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <mutex>
 
 namespace {
@@ -46,17 +53,33 @@ int64_t RecordSeconds(const RecordItem& record)
 }
 
 // The part files the downloads of this process write now, whichever service
-// started them.
+// started them. Never destroyed: a sweep of a hanging share may still run when
+// the program ends.
 std::mutex& OwnedPartsMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::set<std::string>& OwnedParts()
 {
-    static std::set<std::string> parts;
-    return parts;
+    static auto* parts = new std::set<std::string>;
+    return *parts;
+}
+
+// The background sweep of part files: at most one runs, and one folder waits.
+struct Sweeper {
+    std::mutex mutex;
+    bool running = false;
+    bool hasPending = false;
+    std::string pending;
+    std::function<void(const std::string&)> gate;
+};
+
+Sweeper& TheSweeper()
+{
+    static auto* sweeper = new Sweeper;
+    return *sweeper;
 }
 
 // One form of a path, however the folder was written.
@@ -112,7 +135,7 @@ int64_t BootTime()
 
 const QRegularExpression& PartPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.avi\\.quorel-([A-Za-z0-9]+)-([0-9]{1,10})\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.avi\\.quorel-([A-Za-z0-9_]+)-([0-9]{1,10})\\.part$"));
     return pattern;
 }
 
@@ -150,13 +173,36 @@ std::string RsClientExportService::MakeFileName(const std::string& channelName, 
 
 std::string RsClientExportService::HostTag()
 {
+    return HostTag(QSysInfo::machineHostName().toStdString());
+}
+
+std::string RsClientExportService::HostTag(const std::string& hostName)
+{
+    // Letters and digits stand for themselves and every other byte, '_' too, for
+    // '_' and its two hex digits: two names never share a tag, and a tag holds no
+    // '-', which ends it in a part file's name. A name too long for that form is
+    // named by its digest after "__", which the first form never holds.
+    static const char* const kHex = "0123456789ABCDEF";
     std::string tag;
-    for (const char c : QSysInfo::machineHostName().toStdString()) {
-        if (std::isalnum(static_cast<unsigned char>(c)) && tag.size() < 24) {
+    for (const char c : hostName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && std::isalnum(byte)) {
             tag += c;
+        } else {
+            tag += '_';
+            tag += kHex[byte >> 4];
+            tag += kHex[byte & 0x0F];
         }
     }
-    return tag.empty() ? "host" : tag;
+    if (tag.empty()) {
+        return "_";
+    }
+    if (tag.size() > kMaxHostTag) {
+        const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(hostName),
+                                                           QCryptographicHash::Sha256);
+        return "__" + digest.left(16).toHex().toStdString();
+    }
+    return tag;
 }
 
 std::string RsClientExportService::PartFileName(const std::string& fileName, const std::string& host, int64_t pid)
@@ -166,14 +212,29 @@ std::string RsClientExportService::PartFileName(const std::string& fileName, con
 
 void RsClientExportService::ClearLeftovers(const std::string& folder)
 {
-    const QDir dir(QString::fromStdString(folder));
-    const QString host = QString::fromStdString(HostTag());
+    ClearLeftovers(folder, QSysInfo::machineHostName().toStdString());
+}
+
+void RsClientExportService::ClearLeftovers(const std::string& folder, const std::string& hostName)
+{
+    const std::string tag = HostTag(hostName);
+    QDir dir(QString::fromStdString(folder));
+    // Only names of this machine's part files are looked at: a folder of many
+    // finished exports costs a listing, not a look at each of them.
+    dir.setNameFilters({QStringLiteral(".*.avi.quorel-%1-*.part").arg(QString::fromStdString(tag))});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const QString host = QString::fromStdString(tag);
     const int64_t self = QCoreApplication::applicationPid();
+    const uint user = ::getuid();
     int64_t bootTime = -1;
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QFileInfo& file : dir.entryInfoList()) {
         const QRegularExpressionMatch match = PartPattern().match(file.fileName());
         if (!match.hasMatch() || match.captured(1) != host) {
             // Not ours, or another machine's that may write it still.
+            continue;
+        }
+        if (file.ownerId() != user) {
+            // Another user's export on this machine: theirs to clear.
             continue;
         }
         const int64_t pid = match.captured(2).toLongLong();
@@ -199,6 +260,53 @@ void RsClientExportService::ClearLeftovers(const std::string& folder)
             }
         }
     }
+}
+
+void RsClientExportService::ClearLeftoversInBackground(const std::string& folder)
+{
+    Sweeper& sweeper = TheSweeper();
+    std::lock_guard<std::mutex> lock(sweeper.mutex);
+    if (sweeper.running) {
+        // One sweep at a time, and of the folders asked for meanwhile the last.
+        sweeper.pending = folder;
+        sweeper.hasPending = true;
+        return;
+    }
+    try {
+        std::thread([folder] {
+            System::SetThreadName("RsClientExportService::ClearLeftovers");
+            Sweeper& s = TheSweeper();
+            std::string next = folder;
+            for (;;) {
+                std::function<void(const std::string&)> gate;
+                {
+                    std::lock_guard<std::mutex> lock(s.mutex);
+                    gate = s.gate;
+                }
+                if (gate) {
+                    gate(next);
+                }
+                ClearLeftovers(next);
+                std::lock_guard<std::mutex> lock(s.mutex);
+                if (!s.hasPending) {
+                    s.running = false;
+                    return;
+                }
+                next = s.pending;
+                s.hasPending = false;
+            }
+        }).detach();
+        sweeper.running = true;
+    } catch (const std::system_error& e) {
+        Logger::Log(LOG_WARN, kClass, "no thread to clear what exports left in %s: %s", folder, e.what());
+    }
+}
+
+void RsClientExportService::SetLeftoversSweepGate(std::function<void(const std::string&)> gate)
+{
+    Sweeper& sweeper = TheSweeper();
+    std::lock_guard<std::mutex> lock(sweeper.mutex);
+    sweeper.gate = std::move(gate);
 }
 
 std::string RsClientExportService::UniqueName(const std::string& folder, const std::string& fileName,
@@ -305,18 +413,68 @@ void RsClientExportService::ExportThread()
 int RsClientExportService::TaskPercent() const
 {
     const int total = m_total;
-    return total == 0 ? 0 : int(double(m_done) / double(total) * 100);
+    // What is written, not what is over: a failed record adds nothing.
+    return total == 0 ? 0 : int(double(m_succeeded) / double(total) * 100);
 }
 
-void RsClientExportService::FailCurrent(const QString& text)
+void RsClientExportService::FailCurrent(ExportFailure reason, const QString& text)
 {
+    ExportItem current;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
+        current = m_current;
         Own(m_current.partPath, false);
     }
     m_busy = false;
+    ReportFailure(current, reason);
     emit exportStatus(EXPORT_STATUS_TYPE_ERROR, text);
     ++m_done;
+    emit exportProgress(TaskPercent(), 0);
+}
+
+void RsClientExportService::ReportFailure(const ExportItem& item, ExportFailure reason)
+{
+    m_recordPercent = 0;
+    Logger::Log(LOG_WARN, LOG_CLASS, "the export of a record failed: %s: %s", item.path,
+                FailureText(reason, false).toStdString());
+    emit exportRecordFailed(QString::fromUtf8(item.fileName.c_str()), int(reason));
+}
+
+QString RsClientExportService::FailureText(int reason, bool translated)
+{
+    static const char* const texts[] = {
+        QT_TR_NOOP("The file does not exist."),
+        QT_TR_NOOP("The file download failed."),
+        QT_TR_NOOP("The file could not be written."),
+        QT_TR_NOOP("The disk is full."),
+    };
+    const char* text = reason >= 0 && reason < int(sizeof(texts) / sizeof(texts[0])) ? texts[reason]
+                                                                                     : texts[EXPORT_FAILURE_DOWNLOAD];
+    return translated ? tr(text) : QString::fromLatin1(text);
+}
+
+QString RsClientExportService::FinishedText(int succeeded)
+{
+    return tr("Export finished: %1 records successful.").arg(succeeded);
+}
+
+RsClientExportService::ExportFailure RsClientExportService::StoreFailure() const
+{
+    std::string folder;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        folder = m_current.path.substr(0, m_current.path.size() - m_current.fileName.size() - 1);
+    }
+    // The failed file is gone by now and has given its room back: the disk was
+    // full when it holds little more than the file had reached.
+    const int percent = m_percent;
+    const uint64_t written = m_partBytes;
+    const uint64_t step = percent > 0 ? written / uint64_t(percent) : 0;
+    if (!QFileInfo(QString::fromStdString(folder)).isDir()) {
+        return EXPORT_FAILURE_STORE;
+    }
+    const uint64_t available = FileSystem::Instance().GetDiskAvailableSpace(folder);
+    return available < written + 2 * step + kFullMargin ? EXPORT_FAILURE_DISK_FULL : EXPORT_FAILURE_STORE;
 }
 
 bool RsClientExportService::CurrentHasFailed(int64_t now)
@@ -354,7 +512,7 @@ void RsClientExportService::ExportStep()
             // The download never reports, or hardly moves: stop it, so that it
             // reports nothing later and leaves no file, and go on with the next record.
             m_client->StopDownloadRecord();
-            FailCurrent(tr("The file download failed."));
+            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         }
         return;
     }
@@ -368,12 +526,15 @@ void RsClientExportService::ExportStep()
             taken = true;
         } else if (m_running) {
             // Idle before telling: a receiver may start the next task at once.
+            // The bars end where the writing ended: the share of the records
+            // written, and the last record's own.
+            const int total = TaskPercent();
             m_running = false;
             m_total = 0;
             m_done = 0;
             m_busy = false;
-            emit exportTaskFinished(tr("Export finished: %1 records successful.").arg(int(m_succeeded)));
-            emit exportProgress(100, 100);
+            emit exportTaskFinished(FinishedText(int(m_succeeded)));
+            emit exportProgress(total, m_recordPercent);
         }
     }
     if (!taken) {
@@ -382,6 +543,8 @@ void RsClientExportService::ExportStep()
     m_busy = true;
     m_currentLost = false;
     m_percent = 0;
+    m_partBytes = 0;
+    m_recordPercent = 0;
     m_lastReportMs = NowMs();
     // The progress window: long enough for four per cent steps at the least
     // rate, so that the steps' coarseness cannot fail a download that keeps it.
@@ -398,13 +561,13 @@ void RsClientExportService::ExportStep()
         m_current = item;
     }
     if (item.partPath.size() >= RSNET_PATH_SIZE) {
-        FailCurrent(tr("The file store failed: ") + QString::fromUtf8(item.path.c_str()));
+        FailCurrent(EXPORT_FAILURE_STORE, tr("The file store failed: ") + QString::fromUtf8(item.path.c_str()));
         return;
     }
     ChannelInfo info;
     if (!m_client->GetChannel(item.channel, info)) {
         // Unknown server or channel: nothing can start.
-        FailCurrent(tr("The file download failed."));
+        FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         return;
     }
     Own(item.partPath, true);
@@ -412,26 +575,51 @@ void RsClientExportService::ExportStep()
         // Refused at once (the recorder said no, or its connection is down): no status will
         // ever come for this record, so waiting for one would only hold the task up.
         Logger::Log(LOG_ERROR, LOG_CLASS, "download refused: %s", item.path);
-        FailCurrent(tr("The file download failed."));
+        FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
     }
 }
 
 bool RsClientExportService::KeepCurrentFile()
 {
-    std::string part;
-    std::string path;
+    ExportItem current;
+    std::set<std::string> taken;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
-        part = m_current.partPath;
-        path = m_current.path;
+        current = m_current;
+        // The names the records still to come will take.
+        for (const ExportItem& queued : m_queue) {
+            taken.insert(queued.fileName);
+        }
     }
-    // Never over a file that came meanwhile.
-    const bool kept = QFile::rename(QString::fromStdString(part), QString::fromStdString(path));
+    const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
+    // Never over a file that came meanwhile: a name taken since the export began
+    // gives way to the next free one, as it would have at the start.
+    std::string name = current.fileName;
+    bool kept = false;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string path = folder + "/" + name;
+        if (FileSystem::Instance().Move(current.partPath, path)) {
+            kept = true;
+            break;
+        }
+        struct stat existing;
+        if (::lstat(path.c_str(), &existing) != 0) {
+            break;  // the name is free: the move failed for another reason
+        }
+        taken.insert(name);
+        name = UniqueName(folder, current.fileName, taken);
+    }
     if (!kept) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "cannot give the downloaded file its name: %s", path);
-        QFile::remove(QString::fromStdString(part));
+        Logger::Log(LOG_ERROR, LOG_CLASS, "cannot give the downloaded file its name: %s", current.path);
+        QFile::remove(QString::fromStdString(current.partPath));
+    } else if (name != current.fileName) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s appeared while the record was downloaded: the record is kept as %s",
+                    current.path, name);
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        m_current.fileName = name;
+        m_current.path = folder + "/" + name;
     }
-    Own(part, false);
+    Own(current.partPath, false);
     return kept;
 }
 
@@ -452,27 +640,30 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
         // frees the service for the next record.
         if (!KeepCurrentFile()) {
             m_currentLost = true;
-            std::string path;
+            ExportItem current;
             {
                 boost::recursive_mutex::scoped_lock lock(m_mutex);
-                path = m_current.path;
+                current = m_current;
             }
-            emit exportStatus(EXPORT_STATUS_TYPE_ERROR, tr("The file store failed: ") + QString::fromUtf8(path.c_str()));
+            ReportFailure(current, EXPORT_FAILURE_STORE);
+            emit exportStatus(EXPORT_STATUS_TYPE_ERROR,
+                              tr("The file store failed: ") + QString::fromUtf8(current.path.c_str()));
             ++m_done;
-            emit exportProgress(TaskPercent(), 100);
+            emit exportProgress(TaskPercent(), 0);
             break;
         }
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
         ++m_done;
         ++m_succeeded;
+        m_recordPercent = 100;
         emit exportProgress(TaskPercent(), 100);
         break;
     }
     case RSNetMsgDownloadNoFile:
-        FailCurrent(tr("The file does not exist."));
+        FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
         break;
     case RSNetMsgDownloadFailed:
-        FailCurrent(tr("The file download failed."));
+        FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         break;
     case RSNetMsgDownloadStoreFailed: {
         std::string path;
@@ -480,14 +671,21 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
             boost::recursive_mutex::scoped_lock lock(m_mutex);
             path = m_current.path;
         }
-        FailCurrent(tr("The file store failed: ") + QString::fromUtf8(path.c_str()));
+        FailCurrent(StoreFailure(), tr("The file store failed: ") + QString::fromUtf8(path.c_str()));
         break;
     }
     case RSNetMsgDownloadProgress: {
         std::string path;
+        std::string part;
         {
             boost::recursive_mutex::scoped_lock lock(m_mutex);
             path = m_current.path;
+            part = m_current.partPath;
+        }
+        // How far the file has come on the disk, should the disk turn out full.
+        struct stat written;
+        if (::stat(part.c_str(), &written) == 0) {
+            m_partBytes = uint64_t(written.st_size);
         }
         // Real progress is the highest per cent reported: one that falls
         // back and climbs again gains nothing.

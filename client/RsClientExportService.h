@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -69,8 +70,21 @@ public:
 
     void StartExport(std::map<ChannelFullId, RecordsList>& records, const std::string& folder);
     void CancelExport();
+    // Why a record failed, as exportRecordFailed reports it.
+    enum ExportFailure {
+        EXPORT_FAILURE_NO_FILE = 0,
+        EXPORT_FAILURE_DOWNLOAD = 1,
+        EXPORT_FAILURE_STORE = 2,
+        EXPORT_FAILURE_DISK_FULL = 3,
+    };
+
     // The network library's download codes for the running download.
     void OnDownloadStatus(int code, int value);
+
+    // The reason's text in the language loaded, or in English for the log.
+    static QString FailureText(int reason, bool translated = true);
+    // The end of an export that wrote that many records.
+    static QString FinishedText(int succeeded);
 
     // "<channel name>_<begin, ISO 8601 UTC>" with the characters a file name
     // cannot hold replaced, and ".avi".
@@ -78,19 +92,33 @@ public:
     // The name a download writes under until its file is whole: hidden,
     // marked as ours, with the machine and the process that write it.
     static std::string PartFileName(const std::string& fileName, const std::string& host, int64_t pid);
-    // This machine's part of a part file's name.
+    // This machine's part of a part file's name, and that of a host of the
+    // name given: file-name safe, at most kMaxHostTag + 2 characters, and
+    // never the same for two names.
     static std::string HostTag();
+    static std::string HostTag(const std::string& hostName);
+    static constexpr size_t kMaxHostTag = 64;
     // Removes the part files that exports ended half-way left in the folder:
     // those of this machine whose process is gone, or was gone at the last
     // start of the machine, and this process's own that no download writes.
-    // Files of other names and machines stay, and links are never followed.
+    // Files of other names and machines, and files of other users, stay, and
+    // links are never followed. The second form sweeps as the host of that name.
     static void ClearLeftovers(const std::string& folder);
+    static void ClearLeftovers(const std::string& folder, const std::string& hostName);
+    // The same on a thread of its own, so that a folder of many files or a
+    // share that hangs holds up no caller; one sweep runs at a time.
+    static void ClearLeftoversInBackground(const std::string& folder);
+    // Called on the sweeping thread with the folder before each background
+    // sweep; empty for none.
+    static void SetLeftoversSweepGate(std::function<void(const std::string&)> gate);
 
     bool IsRunning() const { return m_running; }
 
 signals:
     void exportRecordStarted(QString fileName);
     void exportRecordFinished();
+    // A record that was not written: the name it was to have and an ExportFailure.
+    void exportRecordFailed(QString fileName, int reason);
     void exportStatus(ExportStatusType type, QString text);
     void exportProgress(int total, int record);
     void exportTaskStarted();
@@ -102,15 +130,25 @@ private:
     void ExportStep();
     int TaskPercent() const;
     // Ends the current item as failed with the text, freeing the service for the next.
-    void FailCurrent(const QString& text);
+    void FailCurrent(ExportFailure reason, const QString& text);
+    // Logs and reports a record that was not written.
+    void ReportFailure(const ExportItem& item, ExportFailure reason);
+    // Why the current file could not be stored: the disk full or another fault.
+    ExportFailure StoreFailure() const;
     // Ends the export thread's pause early: a download finished or a task was queued.
     void Wake();
     // A name not yet given in this task and not already in the folder.
     std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
-    // Gives the finished part file its final name; false when it cannot.
+    // Gives the finished part file its final name, or the next free one when a
+    // file of that name appeared meanwhile; false when it cannot.
     bool KeepCurrentFile();
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
+
+    // Names tried when files of the final name keep appearing.
+    static constexpr int kNameAttempts = 100;
+    // Room on a disk that counts as none: less than a file's write buffers.
+    static constexpr uint64_t kFullMargin = uint64_t(4) << 20;
 
     boost::shared_ptr<RsClientInterface> m_client;
     mutable boost::recursive_mutex m_mutex;
@@ -126,6 +164,10 @@ private:
     // it began, the per cent then, its length and the per cent it must gain.
     std::atomic<int64_t> m_lastReportMs{0};
     std::atomic<int> m_percent{0};
+    // The running file's bytes on the disk at its last report, and the last
+    // record's bar: 100 when it was written, 0 when it failed.
+    std::atomic<uint64_t> m_partBytes{0};
+    std::atomic<int> m_recordPercent{0};
     int64_t m_windowStartMs = 0;
     int m_windowStartPercent = 0;
     int64_t m_windowMs = 0;

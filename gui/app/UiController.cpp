@@ -337,10 +337,11 @@ bool UiController::login(const QString& user, bool autologin, const QString& pas
     m_session->update(true);
     loadTranslation(m_session->setting(QStringLiteral("cs_language")).toInt());
     // What an export killed half-way left in the operator's export folder goes now,
-    // not only at the next export into it.
+    // not only at the next export into it; off this thread, as the folder may be a
+    // share that hangs.
     const QString exportFolder = m_session->setting(QStringLiteral("cs_export_path")).toString();
     if (!exportFolder.isEmpty()) {
-        RsClientExportService::ClearLeftovers(exportFolder.toStdString());
+        RsClientExportService::ClearLeftoversInBackground(exportFolder.toStdString());
     }
     return true;
 }

@@ -19,7 +19,8 @@ class RsClient;
 
 // What the tab needs of an export service. The object returned by reports() sends
 // exportStatus(ExportStatusType, QString), exportProgress(int, int),
-// exportRecordStarted(QString) and exportTaskFinished(QString), off the GUI thread.
+// exportRecordStarted(QString), exportRecordFinished(), exportRecordFailed(QString, int)
+// and exportTaskFinished(QString), off the GUI thread.
 class ExportServiceLink
 {
 public:

@@ -228,6 +228,9 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
                 Qt::QueuedConnection);
         connect(service, SIGNAL(exportTaskFinished(QString)), this, SLOT(finishExport(QString)),
                 Qt::QueuedConnection);
+        connect(service, SIGNAL(exportRecordFinished()), this, SLOT(recordWritten()), Qt::QueuedConnection);
+        connect(service, SIGNAL(exportRecordFailed(QString, int)), this, SLOT(recordFailed(QString, int)),
+                Qt::QueuedConnection);
     }
     if (m_timeline) {
         connect(m_timeline, &TimeLinePanel::exportRecordsFilesSize, this, &ExportView::setRequiredSpace);
@@ -440,6 +443,9 @@ void ExportView::retranslate()
     f.cancelButton->setText(m_running ? tr("Cancel") : tr("Close"));
     if (f.spaceRequiredEdit->property("status").toString() == QLatin1String("na")) {
         f.spaceRequiredEdit->setText(tr("N/A"));
+    }
+    if (m_result.shown) {
+        showResult();
     }
 }
 
@@ -793,7 +799,8 @@ void ExportView::updateExportDirSpace()
 void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom)
 {
     Logger::Log(LOG_INFO, "EXP_SPACE", "doSetDiskSpace: IN | path=%s [from %s]", path.toStdString(), dbgFrom);
-    const QString dir = QFileInfo(path).absolutePath();
+    // The folder itself: one that is a mount point (a stick, a share) is not on its parent's disk.
+    const QString dir = QFileInfo(path).absoluteFilePath();
     // No folder at all would send the files to the process's current folder, or to
     // the root when the service joins the empty name with its separator.
     const FreeSpace space = path.trimmed().isEmpty() ? FreeSpace() : m_seams.probe->probe(dir);
@@ -801,7 +808,7 @@ void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* d
         Logger::Log(LOG_INFO, LOG_CLASS, "setDiskSpace: free space query failed: error_code=%d", space.error);
         const QString desktop = desktopFolder();
         Logger::Log(LOG_ERROR, "EXP_SPACE", "Can't calc avail space for path: %s | Change path to: %s",
-                    dir.toStdString(), desktop.toStdString());
+                    QFileInfo(path).absolutePath().toStdString(), desktop.toStdString());
         ui->pathEdit->setText(desktop);
         return;
     }
@@ -823,7 +830,6 @@ void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* d
     if (ready) {
         emit exportReady(true);
     }
-    setStatusText(QString(), QStringLiteral("normal"));
 }
 
 void ExportView::selectPath()
@@ -892,6 +898,7 @@ void ExportView::startExport(bool)
         return;
     }
     m_startedRecords = 0;
+    m_result = Result();
     m_exportManager.startExport(records, ui->pathEdit->text());
     m_running = true;
     ui->exportButton->setEnabled(false);
@@ -938,12 +945,50 @@ void ExportView::stopExport()
     doStopExport();
 }
 
-void ExportView::finishExport(const QString& msg)
+void ExportView::finishExport(const QString&)
 {
-    const bool failed = !m_errorText.isEmpty() || m_startedRecords < m_queuedRecords;
+    // Composed here rather than taken as sent, so that a language switch can say it again.
+    m_result.failed = m_result.failed || !m_errorText.isEmpty() || m_startedRecords < m_queuedRecords;
+    m_result.shown = true;
     doStopExport();
-    ui->progressBar->setValue(100);
-    setStatusText(msg, failed ? QStringLiteral("error") : QStringLiteral("success"));
+    showResult();
+}
+
+void ExportView::recordWritten()
+{
+    if (m_running) {
+        ++m_result.written;
+    }
+}
+
+void ExportView::recordFailed(const QString& file, int reason)
+{
+    if (!m_running) {
+        return;
+    }
+    m_result.failed = true;
+    ++m_result.failures;
+    if (m_result.named.size() < kNamedFailures) {
+        m_result.named.append(qMakePair(file, reason));
+    }
+}
+
+// What the last export wrote and, for each record it did not, which and why. It stays
+// until the next start or the tab's end, whatever is chosen, shown or reconnected meanwhile.
+void ExportView::showResult()
+{
+    QStringList lines{RsClientExportService::FinishedText(m_result.written)};
+    if (m_result.failures > 0) {
+        lines.append(tr("Records not written: %1").arg(m_result.failures));
+        for (const QPair<QString, int>& failure : m_result.named) {
+            lines.append(QStringLiteral("%1: %2").arg(failure.first, RsClientExportService::FailureText(failure.second)));
+        }
+        const int more = m_result.failures - m_result.named.size();
+        if (more > 0) {
+            lines.append(tr("and %1 more").arg(more));
+        }
+    }
+    setStatusText(lines.join(QLatin1Char('\n')), m_result.failed ? QStringLiteral("error") : QStringLiteral("success"));
 }
 
 void ExportView::exportFault(const QString& error)

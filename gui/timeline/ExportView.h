@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QTabWidget>
@@ -117,6 +118,8 @@ protected:
 private slots:
     void startExport(bool on);
     void finishExport(const QString& msg);
+    void recordWritten();
+    void recordFailed(const QString& file, int reason);
     void cancelExport();
     void setProgress(int total, int record);
     void setStatus(ExportStatusType type, const QString& status);
@@ -147,6 +150,7 @@ private:
     void doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom);
     void doUpdateActiveChannels(const ChannelFullId& id, bool remove);
     void setStatusText(const QString& text, const QString& status);
+    void showResult();
     // The four fields show the interval without reporting it.
     void showInterval(const QDateTime& from, const QDateTime& to);
     // stacked: the disk space and the space needed each on a line of their own.
@@ -172,4 +176,14 @@ private:
     // What the running export was given and has begun, for its final status.
     int m_queuedRecords = 0;
     int m_startedRecords = 0;
+    // The last export's end as the tab shows it; the failed records named up to a bound.
+    static constexpr int kNamedFailures = 8;
+    struct Result {
+        bool shown = false;
+        bool failed = false;
+        int written = 0;
+        int failures = 0;
+        QList<QPair<QString, int>> named;
+    };
+    Result m_result;
 };

@@ -2160,6 +2160,14 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
 <context>
     <name>ExportView</name>
     <message>
+        <source>Records not written: %1</source>
+        <translation>Nicht geschriebene Aufnahmen: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
     </message>
@@ -2421,6 +2429,14 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
 </context>
 <context>
     <name>RsClientExportService</name>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Die Datei konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Der Datenträger ist voll.</translation>
+    </message>
     <message>
         <source>Export cancelled.</source>
         <translation>Export abgebrochen.</translation>

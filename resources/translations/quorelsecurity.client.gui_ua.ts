@@ -2160,6 +2160,14 @@ Connect extern monitor and try again. </source>
 <context>
     <name>ExportView</name>
     <message>
+        <source>Records not written: %1</source>
+        <translation>Не записано записів: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>і ще %1</translation>
+    </message>
+    <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
     </message>
@@ -2421,6 +2429,14 @@ Connect extern monitor and try again. </source>
 </context>
 <context>
     <name>RsClientExportService</name>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Не вдалося записати файл.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Диск заповнений.</translation>
+    </message>
     <message>
         <source>Export cancelled.</source>
         <translation>Експорт скасовано.</translation>

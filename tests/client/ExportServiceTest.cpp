@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <mutex>
 
 using namespace playbacktest;
@@ -383,8 +385,22 @@ TEST_F(ExportServiceTest, AFileTakesItsNameOnlyWhenWholeAndNeverOverAFileThatCam
     const std::string part = RsClientExportService::PartFileName(
         name, RsClientExportService::HostTag(), QCoreApplication::applicationPid());
     const QString path = QString::fromStdString(Folder() + "/" + name);
-    for (const bool nameTakenMeanwhile : {false, true}) {
-        SCOPED_TRACE(nameTakenMeanwhile ? "the name taken meanwhile" : "the name free");
+    // A file of the final name that comes while the record is downloaded, and then
+    // one of the next free name too: the record takes the next name still free,
+    // as a new export would, and what came stays as it was.
+    const struct {
+        const char* what;
+        QStringList cameMeanwhile;
+        QString keptAs;
+    } cases[] = {
+        {"the name free", {}, QString::fromStdString(name)},
+        {"the name taken meanwhile", {QString::fromStdString(name)}, QString::fromStdString(name).replace(".avi", "_2.avi")},
+        {"the name and the next taken meanwhile",
+         {QString::fromStdString(name), QString::fromStdString(name).replace(".avi", "_2.avi")},
+         QString::fromStdString(name).replace(".avi", "_3.avi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         MakeService(RsClientExportService::Limits());
         auto asked = records;
         service->StartExport(asked, Folder());
@@ -393,28 +409,75 @@ TEST_F(ExportServiceTest, AFileTakesItsNameOnlyWhenWholeAndNeverOverAFileThatCam
             << Entries().join(' ').toStdString();
         ASSERT_TRUE(Eventually([&] { return emitted->Count("status 1 Exporting ") >= 3; }));
         EXPECT_FALSE(QFile::exists(path));
-        if (nameTakenMeanwhile) {
-            QFile other(path);
-            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-            other.write("the operator's own");
+        for (const QString& other : c.cameMeanwhile) {
+            QFile file(QString::fromStdString(Folder()) + "/" + other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the operator's own");
         }
         ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        if (nameTakenMeanwhile) {
-            EXPECT_EQ(file.readAll(), QByteArray("the operator's own"));
-            EXPECT_EQ(emitted->Count("status 0 The file store failed: " + path.toStdString()), 1u);
-            EXPECT_EQ(emitted->Count("record finished"), 0u);
-            EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
-        } else {
-            EXPECT_EQ(file.read(4), QByteArray("RIFF"));
-            EXPECT_TRUE(emitted->Has("task finished Export finished: 1 records successful."));
+        EXPECT_TRUE(emitted->Has("task finished Export finished: 1 records successful."))
+            << ::testing::PrintToString(emitted->Events());
+        EXPECT_EQ(emitted->Count("status 0 "), 0u);
+        for (const QString& other : c.cameMeanwhile) {
+            QFile file(QString::fromStdString(Folder()) + "/" + other);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("the operator's own")) << other.toStdString();
         }
-        file.close();
-        EXPECT_EQ(Entries(), QStringList{QString::fromStdString(name)});
-        QFile::remove(path);
+        QFile kept(QString::fromStdString(Folder()) + "/" + c.keptAs);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.keptAs.toStdString();
+        EXPECT_EQ(kept.read(4), QByteArray("RIFF"));
+        kept.close();
+        QStringList expected = c.cameMeanwhile;
+        expected.append(c.keptAs);
+        expected.sort();
+        EXPECT_EQ(Entries(), expected);
+        for (const QString& entry : Entries()) {
+            QFile::remove(QString::fromStdString(Folder()) + "/" + entry);
+        }
     }
     sim->SetFaults(recsim::Faults());
+}
+
+// The part files of one host are told from those of any other, however alike their
+// names: a sweep as one of them leaves the other's dead parts, and every tag is a
+// bounded, file-name safe word.
+TEST(ExportLeftovers, EachHostClearsOnlyItsOwnPartFiles)
+{
+    const std::string longPrefix(80, 'w');
+    const struct {
+        std::string self;
+        std::string other;
+    } pairs[] = {
+        {"cctv-control-room-workstation-01", "cctv-control-room-workstation-02"},
+        {"cam-11", "cam1-1"},
+        {"cam_1", "cam-1"},
+        {"Cam1", "cam1"},
+        {longPrefix + "-01", longPrefix + "-02"},
+        {"", "_"},
+    };
+    const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_]+$"));
+    const int64_t gone = std::numeric_limits<int32_t>::max();  // above any process number
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.self + " / " + p.other);
+        const std::string self = RsClientExportService::HostTag(p.self);
+        const std::string other = RsClientExportService::HostTag(p.other);
+        EXPECT_NE(self, other);
+        for (const std::string& tag : {self, other}) {
+            EXPECT_TRUE(safe.match(QString::fromStdString(tag)).hasMatch()) << tag;
+            EXPECT_LE(tag.size(), RsClientExportService::kMaxHostTag + 2) << tag;
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString mine = QString::fromStdString(RsClientExportService::PartFileName("Cam_a.avi", self, gone));
+        const QString theirs = QString::fromStdString(RsClientExportService::PartFileName("Cam_a.avi", other, gone));
+        for (const QString& name : {mine, theirs}) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        RsClientExportService::ClearLeftovers(folder.path().toStdString(), p.self);
+        EXPECT_FALSE(QFile::exists(folder.filePath(mine)));
+        EXPECT_TRUE(QFile::exists(folder.filePath(theirs)));
+    }
 }
 
 // Run only as the child of the test below, which kills it: a process that

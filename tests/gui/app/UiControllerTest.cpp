@@ -25,7 +25,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -323,9 +327,11 @@ TEST_F(UiControllerTest, WrongPasswordChangesNothing)
 }
 
 // What exports killed half-way left in the operator's export folder goes at the login:
-// the part files of this machine whose writer is gone. Other names, another machine's
-// parts, a running process's part and a link (and what it points to) stay.
-TEST_F(UiControllerTest, LoginClearsWhatKilledExportsLeftInTheExportFolder)
+// the part files of this machine and this user whose writer is gone. Other names,
+// another machine's parts, a running process's part, another user's part and a link
+// (and what it points to) stay. The sweep runs beside the login, never in it: the
+// login returns while a sweep held on its way (a share that hangs) has not even begun.
+TEST_F(UiControllerTest, LoginClearsWhatKilledExportsLeftInTheExportFolderBesideTheLogin)
 {
     QTemporaryDir folder;
     QTemporaryDir elsewhere;
@@ -337,12 +343,19 @@ TEST_F(UiControllerTest, LoginClearsWhatKilledExportsLeftInTheExportFolder)
     const int64_t gonePid = std::numeric_limits<int32_t>::max();  // above any process number
     const QStringList gone = {part("Cam_a_2026-12-14T10:00:00Z.avi", host, gonePid),
                               part("Cam b_2.avi", host, gonePid - 1)};
+    const QString anotherUsers = part("Cam_f.avi", host, gonePid - 2);
     const QStringList kept = {QStringLiteral("notes.avi.part"), QStringLiteral("Cam_earlier.avi"),
-                              part("Cam_c.avi", "elsewhere" + host, gonePid), part("Cam_d.avi", host, ::getppid())};
+                              part("Cam_c.avi", "elsewhere" + host, gonePid), part("Cam_d.avi", host, ::getppid()),
+                              anotherUsers};
     for (const QString& name : gone + kept) {
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("left");
+    }
+    const uid_t stranger = ::getuid() + 4242;
+    if (::chown(folder.filePath(anotherUsers).toLocal8Bit().constData(), stranger, ::getgid()) != 0) {
+        GTEST_SKIP() << "SKIPPED: this user may not give a file to another user (chown refused: "
+                     << std::strerror(errno) << "); the test runs as root in CI";
     }
     QFile target(elsewhere.filePath(QStringLiteral("target.avi")));
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
@@ -363,14 +376,52 @@ TEST_F(UiControllerTest, LoginClearsWhatKilledExportsLeftInTheExportFolder)
                                                  "AND \"Name\" = 'cs_export_path'").arg(m_adminId)));
     ASSERT_NE(-1, DatabaseManager::insertSetting(m_adminId, QStringLiteral("cs_export_path"), folder.path()));
 
+    // The sweep is held before it looks at the folder until the login has returned.
+    // Shared with the sweeping thread, which may leave the gate after the test.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        int sweeps = 0;
+        std::thread::id sweeper;
+    };
+    const auto gate = std::make_shared<Gate>();
+    RsClientExportService::SetLeftoversSweepGate([gate](const std::string&) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ++gate->sweeps;
+        gate->sweeper = std::this_thread::get_id();
+        gate->changed.notify_all();
+        gate->changed.wait_for(lock, std::chrono::seconds(120), [&] { return gate->released; });
+    });
+    const auto release = [gate] {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+    };
+    struct Ungate {
+        std::function<void()> release;
+        ~Ungate()
+        {
+            release();
+            RsClientExportService::SetLeftoversSweepGate(nullptr);
+        }
+    } ungate{release};
+
     UiController& c = controller();
     EXPECT_FALSE(c.login(QStringLiteral("admin"), false, QStringLiteral("wrong")));
-    EXPECT_EQ(all, entries());
     ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate->sweeps == 1; }))
+            << "one sweep, for the login that succeeded";
+        EXPECT_NE(std::this_thread::get_id(), gate->sweeper);
+    }
+    EXPECT_EQ(all, entries()) << "nothing is swept before the held sweep goes on";
+    release();
     QStringList left = kept;
     left.append(link);
     left.sort();
-    EXPECT_EQ(left, entries());
+    EXPECT_TRUE(waitFor([&] { return entries() == left; }, 60000)) << entries().join(' ').toStdString();
     EXPECT_TRUE(target.exists());
     c.logout();
 }

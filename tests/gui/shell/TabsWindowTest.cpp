@@ -19,6 +19,7 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
+#include "RsClientExportService.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
@@ -119,9 +120,7 @@ TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
 
     // The channel loses its export right before the operator presses Start: nothing
     // is left to queue, the tab says so and keeps Start and Close. The press answers
-    // at once; the next space check (the timeline reloading the records the right
-    // change touched, whenever that lands) empties the status line again, so the
-    // line is read before anything else runs.
+    // at once.
     revoke(0, "Right_Export");
     running.clear();
     QLabel* status = child<QLabel>(tab, "statusLabel");
@@ -139,6 +138,65 @@ TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
         EXPECT_FALSE(args.at(0).toBool());
     }
     EXPECT_TRUE(w.timeLinePanel()->isEnabled());
+}
+
+// A finished export's result stays through a language chosen in Client Setup, said
+// again in the new language, and back in English after the next switch.
+TEST_F(TabsWindowTest, AFinishedExportsResultStaysThroughALanguageSwitch)
+{
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    MainWindow& w = withRecorder();
+    setting(QStringLiteral("cs_export_path"), target.path());
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(0));
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
+    const QDateTime first = scene->minDataTime(channel(0).GetFullId());
+    ASSERT_TRUE(first.isValid());
+    w.timeLinePanel()->setSelection(first, first.addSecs(60));
+    QPushButton* start = child<QPushButton>(tab, "exportButton");
+    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
+    start->click();
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    const QString english = status->text();
+    ASSERT_TRUE(english.startsWith(QStringLiteral("Export finished: 1 records successful."))) << english.toStdString();
+
+    const BackToEnglish back;
+    const struct {
+        int language;
+        const char* result;
+    } cases[] = {{1, nullptr}, {2, nullptr}, {0, "Export finished: 1 records successful."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
+            auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
+            if (!combo || !save) {
+                ADD_FAILURE() << "Client Setup without its language list or Save";
+                return 0;
+            }
+            combo->setCurrentIndex(c.language);
+            save->click();
+            return d.result();
+        });
+        w.showClientSetupDialog();
+        const QString expected = c.result ? QString::fromLatin1(c.result) : RsClientExportService::FinishedText(1);
+        if (c.result == nullptr) {
+            ASSERT_NE(QStringLiteral("Export finished: 1 records successful."), expected) << "no translation loaded";
+        }
+        EXPECT_TRUE(waitFor([&] { return status->text() == expected; }, 30000)) << status->text().toStdString();
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(expected, status->text());
+        EXPECT_EQ(QStringLiteral("success"), status->property("status").toString());
+    }
 }
 
 TEST_F(TabsWindowTest, PlayInLiveModeNeedsAChannelInTheTab)

@@ -11,20 +11,31 @@
 #include "TimelineViewTestSupport.h"
 
 #include "ExportView.h"
+#include "LogCapture.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
 #include "RsClientExportService.h"
 #include "SkinPaths.h"
 #include "TimeLinePanel.h"
 #include "TimelineScene.h"
+#include "TimelineView.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <boost/make_shared.hpp>
 
@@ -65,6 +76,9 @@ protected:
         CameraPanelHost::setClient(nullptr);
         client.reset();
         sims.clear();
+        for (const QString& path : mounts) {
+            ::umount2(path.toLocal8Bit().constData(), MNT_DETACH);
+        }
     }
 
     recsim::RecorderSimulator& StartRecorder(int channels, uint32_t step)
@@ -75,7 +89,40 @@ protected:
         config.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-0" + std::to_string(sims.size() + 1);
         sims.emplace_back(new recsim::RecorderSimulator(config));
         EXPECT_TRUE(sims.back()->Start());
+        config.port = sims.back()->Port();
+        configs.push_back(config);
         return *sims.back();
+    }
+
+    // A small file system of its own at the path, as a stick or a share would be;
+    // false when this user may not mount one.
+    bool MountSmallDisk(const QString& path, quint64 bytes)
+    {
+        if (!QDir().mkpath(path)) {
+            return false;
+        }
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+            mountRefused = std::strerror(errno);
+            return false;
+        }
+        mounts.append(path);
+        return true;
+    }
+
+    // Fills the file system of the folder until it takes no more.
+    static void FillDisk(const QString& folder)
+    {
+        const int fd = ::open((folder + QStringLiteral("/filler")).toLocal8Bit().constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> block(64 * 1024, 'f');
+        // Bounded: a file system of its own is filled within a few thousand blocks.
+        for (int i = 0; i < 1 << 16 && ::write(fd, block.data(), block.size()) > 0; ++i) {
+        }
+        for (int i = 0; i < 1 << 10 && ::write(fd, block.data(), 512) > 0; ++i) {
+        }
+        ::close(fd);
     }
 
     // The client, the timeline over it and the tab with the client's export service.
@@ -221,6 +268,10 @@ protected:
     }
 
     std::vector<std::unique_ptr<recsim::RecorderSimulator>> sims;
+    // Each recorder's configuration, on the port it took: one started again comes back there.
+    std::vector<recsim::Config> configs;
+    QStringList mounts;
+    std::string mountRefused;
     std::unique_ptr<RsClient> client = std::make_unique<RsClient>();
     boost::shared_ptr<Host> host = boost::make_shared<Host>();
     TimeLinePanel* timeline = nullptr;
@@ -407,6 +458,142 @@ TEST_F(ExportEndToEndTest, AFailingDownloadIsShownWithEachCodeAndTheExportGoesOn
         EXPECT_TRUE(status().startsWith(QStringLiteral("Export finished: ")));
         EXPECT_EQ(QStringLiteral("error"), statusClass());
     }
+}
+
+// A folder that is a file system of its own (a stick, a share) is measured itself, not
+// by its parent's disk. A record that the disk cannot take then fails, and the result
+// says which record and why, and so does the log.
+TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFullIsNamed)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(1, 1);  // a picture for every second
+    recsim::Faults slow;
+    slow.downloadTrickleMs = 10;
+    sim.SetFaults(slow);
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+    ASSERT_EQ(1, channels.size());
+    MakeTab(channels);
+    const QDateTime day = ShowYesterday(sim);
+    int count = 0;
+    for (const auto& entry : Select(day, 2, 1800)) {
+        count += int(entry.second.size());
+    }
+    ASSERT_GE(count, 2);
+    ASSERT_TRUE(waitFor([&] { return view->requiredSpace() > 0; }, 10000));
+    const quint64 need = view->requiredSpace();
+
+    const QString stick = folder.path() + QStringLiteral("/stick");
+    if (!MountSmallDisk(stick, need + (quint64(16) << 20))) {
+        GTEST_SKIP() << "SKIPPED: no file system of its own could be mounted for the export folder (" << mountRefused
+                     << "); the test runs as root in CI";
+    }
+    child<QLineEdit>("pathEdit")->setText(stick);
+    struct statvfs disk;
+    ASSERT_EQ(0, ::statvfs(stick.toLocal8Bit().constData(), &disk));
+    const double available = double(quint64(disk.f_bavail) * disk.f_frsize);
+    EXPECT_EQ(QStringLiteral("Disk %1 space available:").arg(stick), child<QLabel>("spaceAvailableLabel")->text());
+    EXPECT_EQ(QStringLiteral("%1 GiB").arg(available / double(quint64(1) << 30), 0, 'f', 2),
+              child<QLineEdit>("spaceAvailableEdit")->text());
+    EXPECT_EQ(QStringLiteral("enough"), child<QLineEdit>("spaceRequiredEdit")->property("status").toString());
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+
+    // Something else fills the disk while the first record is written.
+    LogCapture log;
+    child<QPushButton>("exportButton")->click();
+    ASSERT_TRUE(Watch([&] { return child<QProgressBar>("progressBar")->value() > 0; }, 60000));
+    FillDisk(stick);
+    ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
+    QCoreApplication::processEvents();
+    // The record written when the disk filled, or the next one should that one have
+    // just ended, is named with the reason.
+    const QString full = QCoreApplication::translate("RsClientExportService", "The disk is full.");
+    QString lost;
+    for (const QString& name : seen.names) {
+        if (lost.isEmpty() && status().contains(name + QStringLiteral(": ") + full)) {
+            lost = name;
+        }
+    }
+    ASSERT_FALSE(lost.isEmpty()) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("Records not written: "))) << status().toStdString();
+    EXPECT_EQ(QStringLiteral("error"), statusClass());
+    const int line = log.WaitFind("the export of a record failed: " + (stick + QStringLiteral("/") + lost).toStdString() +
+                                  ": The disk is full.");
+    ASSERT_GE(line, 0) << log.Text();
+    EXPECT_NE(log.Lines().at(size_t(line)).find("[WARN]"), std::string::npos) << log.Lines().at(size_t(line));
+    EXPECT_LT(child<QProgressBar>("progressBarTotal")->value(), 100);
+}
+
+// A recorder lost during an export: no bar claims what was not written, the result
+// names each record that failed and why, and it stays when the recorder comes back.
+TEST_F(ExportEndToEndTest, ARecorderLostDuringAnExportLeavesAResultThatNamesTheFailedRecordsAndStays)
+{
+    recsim::RecorderSimulator& sim = StartRecorder(1, 1);
+    recsim::Faults slow;
+    slow.downloadTrickleMs = 20;
+    sim.SetFaults(slow);
+    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+    ASSERT_EQ(1, channels.size());
+    MakeTab(channels);
+    const QDateTime day = ShowYesterday(sim);
+    const std::map<ChannelFullId, RecordsList> records = Select(day, 2, 1800);
+    QStringList expected;
+    for (const auto& entry : records) {
+        for (const RecordItem& record : entry.second) {
+            expected.append(QString::fromStdString(RsClientExportService::MakeFileName(channels[0].chan.name(), record)));
+        }
+    }
+    ASSERT_GE(expected.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    LogCapture log;
+    child<QPushButton>("exportButton")->click();
+    ASSERT_TRUE(Watch([&] { return child<QProgressBar>("progressBar")->value() > 0; }, 60000));
+
+    sims.clear();  // the recorder is gone
+    ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
+    QCoreApplication::processEvents();
+    // A record that ended just before the recorder went is written; every other is
+    // named with the reason, and the bars show only what was written.
+    const QString failed = QCoreApplication::translate("RsClientExportService", "The file download failed.");
+    const QStringList written = files();
+    QStringList notWritten;
+    for (const QString& name : expected) {
+        if (!written.contains(name)) {
+            notWritten.append(name);
+        }
+    }
+    ASSERT_FALSE(notWritten.isEmpty()) << "the recorder went after the export's end";
+    const auto checkResult = [&] {
+        EXPECT_TRUE(status().startsWith(QStringLiteral("Export finished: %1 records successful.\nRecords not written: %2")
+                                            .arg(written.size())
+                                            .arg(notWritten.size())))
+            << status().toStdString();
+        for (const QString& name : notWritten) {
+            EXPECT_TRUE(status().contains(name + QStringLiteral(": ") + failed)) << name.toStdString();
+        }
+        EXPECT_EQ(QStringLiteral("error"), statusClass());
+        EXPECT_EQ(int(double(written.size()) / double(expected.size()) * 100),
+                  child<QProgressBar>("progressBarTotal")->value());
+        EXPECT_EQ(0, child<QProgressBar>("progressBar")->value());
+    };
+    checkResult();
+    for (const QString& name : notWritten) {
+        const int line = log.WaitFind(name.toStdString() + ": The file download failed.");
+        ASSERT_GE(line, 0) << name.toStdString();
+        EXPECT_NE(log.Lines().at(size_t(line)).find("[WARN]"), std::string::npos) << log.Lines().at(size_t(line));
+    }
+
+    // The recorder comes back on its port and the client logs in again; the timeline
+    // takes the selection's records again, as it does when the tab chooses its
+    // channels anew after a login, and the tab measures the space for them.
+    QSignalSpy logged(client.get(), &RsClient::serverLogged);
+    sims.emplace_back(new recsim::RecorderSimulator(configs.back()));
+    ASSERT_TRUE(sims.back()->Start());
+    ASSERT_TRUE(Watch([&] { return sims.back()->LoggedInCount() >= 1 && logged.count() >= 1; }, 120000));
+    QSignalSpy measured(timeline, &TimeLinePanel::exportRecordsFilesSize);
+    TimelineView* line = timeline->view();
+    timeline->setSelection(line->selectionLeft(), line->selectionRight());
+    ASSERT_TRUE(Watch([&] { return measured.count() >= 1; }, 60000));
+    QCoreApplication::processEvents();
+    checkResult();
 }
 
 TEST_F(ExportEndToEndTest, CancelAfterAGermanTranslationStopsTheDownloadAtTheRecorder)

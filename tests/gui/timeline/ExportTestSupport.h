@@ -61,6 +61,9 @@ public:
     // The end of the queue as the service reports it.
     void finish(int succeeded)
     {
+        for (int i = 0; i < succeeded; ++i) {
+            emit exportRecordFinished();
+        }
         running = false;
         emit exportTaskFinished(QStringLiteral("Export finished: %1 records successful.").arg(succeeded));
         emit exportProgress(100, 100);
@@ -73,6 +76,7 @@ public:
 signals:
     void exportRecordStarted(QString fileName);
     void exportRecordFinished();
+    void exportRecordFailed(QString fileName, int reason);
     void exportStatus(ExportStatusType type, QString text);
     void exportProgress(int total, int record);
     void exportTaskStarted();

@@ -251,8 +251,8 @@ TEST_F(ExportViewTest, ANewTabShowsNotApplicableWithDisabledFieldsStartAndClose)
     EXPECT_EQ(VIEW_ROLE_EXPORT, view->role());
     EXPECT_FALSE(view->id().isNull());
     EXPECT_EQ(4, ExportView::maxChannelCount());
-    // The probe saw the volume of the folder, and the label names its mount point.
-    EXPECT_EQ(QStringLiteral("/tmp"), probe->asked.value(0));
+    // The probe was asked for the folder itself, and the label names its mount point.
+    EXPECT_EQ(QStringLiteral("/tmp/quorel-export-unit"), probe->asked.value(0));
     EXPECT_EQ(QStringLiteral("Disk /media/usb space available:"),
               child<QLabel>("spaceAvailableLabel")->text());
 
