@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <limits>
 #include <utility>
 
 ChannelReportCoalescer::ChannelReportCoalescer(QObject* home, Emitter send) : m_home(home), m_send(std::move(send)) {}
@@ -15,23 +16,29 @@ bool ChannelReportCoalescer::HomeHasEventLoop() const
     return QAbstractEventDispatcher::instance(m_home->thread()) != nullptr;
 }
 
-void ChannelReportCoalescer::Report(const ChannelFullId& id, Kind kind, AlarmType alarm)
+void ChannelReportCoalescer::Report(const ChannelFullId& id, Kind kind, AlarmType alarm, bool raised)
 {
     const Key key(id, kind, alarm);
+    const int raises = raised ? 1 : 0;
     if (!HomeHasEventLoop()) {
-        Send(key);
+        Send(key, raises);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_onTheWay.find(key);
         if (it != m_onTheWay.end()) {
-            it->second.held = true;
+            State& state = it->second;
+            state.held = true;
+            // Counted, not queued: a recorder raising without pause makes a number, not a queue.
+            if (state.raises < std::numeric_limits<int>::max()) {
+                state.raises += raises;
+            }
             return;
         }
         m_onTheWay.emplace(key, State());
     }
-    Send(key);
+    Send(key, raises);
     QueueMarker(key);
 }
 
@@ -56,6 +63,7 @@ void ChannelReportCoalescer::QueueMarker(const Key& key)
 
 void ChannelReportCoalescer::Taken(const Key& key)
 {
+    int raises = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_onTheWay.find(key);
@@ -66,13 +74,14 @@ void ChannelReportCoalescer::Taken(const Key& key)
             m_onTheWay.erase(it);
             return;
         }
-        it->second.held = false;
+        raises = it->second.raises;
+        it->second = State();
     }
-    Send(key);
+    Send(key, raises);
     QueueMarker(key);
 }
 
-void ChannelReportCoalescer::Send(const Key& key) const
+void ChannelReportCoalescer::Send(const Key& key, int raises) const
 {
-    m_send(std::get<0>(key), static_cast<Kind>(std::get<1>(key)), static_cast<AlarmType>(std::get<2>(key)));
+    m_send(std::get<0>(key), static_cast<Kind>(std::get<1>(key)), static_cast<AlarmType>(std::get<2>(key)), raises);
 }

@@ -9,6 +9,11 @@
 // latest is all they need and no change of state is lost. The held report goes
 // out as soon as the last one has been taken.
 //
+// What a state cannot tell is carried in the report: how many times the alarm
+// started among the reports it stands for. An alarm raised and ended within a
+// few milliseconds has cleared the channel's motion before its first report is
+// taken, and its start would otherwise be lost.
+//
 // A report goes out at once, on the thread that reports it. That it has been
 // taken is learnt from a marker queued behind it to the home object's thread,
 // where the receivers that queue live; the marker sends the held report, from
@@ -37,7 +42,9 @@ public:
         KIND_UPDATED,
         KIND_ALARM,
     };
-    typedef boost::function<void(const ChannelFullId& id, Kind kind, AlarmType alarm)> Emitter;
+    // raises: how many of the reports it stands for started the alarm (0 for the
+    // other kind).
+    typedef boost::function<void(const ChannelFullId& id, Kind kind, AlarmType alarm, int raises)> Emitter;
 
     // home: the object whose thread takes the reports (the client facade); send
     // emits one report and must be callable on any thread.
@@ -45,7 +52,8 @@ public:
     ChannelReportCoalescer(const ChannelReportCoalescer&) = delete;
     ChannelReportCoalescer& operator=(const ChannelReportCoalescer&) = delete;
 
-    void Report(const ChannelFullId& id, Kind kind, AlarmType alarm = ALARM_TYPE_NONE);
+    // raised: the report starts the channel's alarm.
+    void Report(const ChannelFullId& id, Kind kind, AlarmType alarm = ALARM_TYPE_NONE, bool raised = false);
 
     // Reports on their way or held: at most one of each channel and kind.
     std::size_t Outstanding() const;
@@ -54,13 +62,14 @@ private:
     typedef std::tuple<ChannelFullId, int, int> Key;  // channel, kind, alarm type
     struct State {
         bool held = false;  // a report came while the last one was on its way
+        int raises = 0;     // of the held ones, those that started the alarm
     };
 
     bool HomeHasEventLoop() const;
     // Queues the marker of the key's report behind it.
     void QueueMarker(const Key& key);
     void Taken(const Key& key);
-    void Send(const Key& key) const;
+    void Send(const Key& key, int raises) const;
 
     QObject* const m_home;
     const Emitter m_send;

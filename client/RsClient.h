@@ -120,7 +120,11 @@ signals:
     void deviceAdded(DeviceInfo data);
     void deviceRemoved(std::string endpoint, boost::uuids::uuid id);
     void channelUpdated(ChannelFullId id);
-    void channelAlarm(ChannelFullId id, AlarmType type);
+    // An alarm of a channel started or ended. raises: how many times it started
+    // among the recorder's reports this one stands for (they are joined while the
+    // receivers' thread is busy); 0 when it only ended. The channel's motion flag
+    // tells only the latest state: an alarm raised and ended at once has cleared it.
+    void channelAlarm(ChannelFullId id, AlarmType type, int raises);
     void channelAdded(ChannelInfo data);
     void channelRemoved(std::string endpoint, boost::uuids::uuid id);
     void channelsAddedLogged(ChannelFullIdList loggedChannels);

@@ -121,9 +121,9 @@ RsClientImpl::RsClientImpl(RsClient* facade, std::chrono::milliseconds sessionUp
     : m_facade(facade),
       m_channelReports(boost::make_shared<ChannelReportCoalescer>(
           facade,
-          [facade](const ChannelFullId& id, ChannelReportCoalescer::Kind kind, AlarmType alarm) {
+          [facade](const ChannelFullId& id, ChannelReportCoalescer::Kind kind, AlarmType alarm, int raises) {
               if (kind == ChannelReportCoalescer::KIND_ALARM) {
-                  emit facade->channelAlarm(id, alarm);
+                  emit facade->channelAlarm(id, alarm, raises);
               } else {
                   emit facade->channelUpdated(id);
               }
@@ -630,7 +630,7 @@ void RsClientImpl::OnMotion(SessionPtr session, const void* data, int length)
     });
     for (const ChannelFullId& id : alarmed) {
         m_channelReports->Report(id, ChannelReportCoalescer::KIND_UPDATED);
-        m_channelReports->Report(id, ChannelReportCoalescer::KIND_ALARM, ALARM_TYPE_MOTION);
+        m_channelReports->Report(id, ChannelReportCoalescer::KIND_ALARM, ALARM_TYPE_MOTION, on);
     }
 }
 

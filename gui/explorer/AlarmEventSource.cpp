@@ -4,6 +4,8 @@
 #include "Logging.h"
 #include "RsServerProxy.h"
 
+#include <algorithm>
+
 AlarmEventSource::AlarmEventSource(RsClient* client, QObject* parent)
     : QObject(parent)
     , m_client(client)
@@ -37,15 +39,19 @@ void AlarmEventSource::clear()
     emit eventsChanged(m_events);
 }
 
-void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type)
+void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type, int raises)
 {
+    // The report tells whether the alarm started: by now the channel's motion may
+    // already be over.
+    if (raises <= 0) {
+        return;
+    }
     const ChannelInfo channel = m_client->GetChannelById(id);
-    // The same report ends an alarm; an unknown channel has no motion either.
-    if (!(channel == id) || !channel.chan.motion()) {
+    // An unknown channel has nothing to name its event by.
+    if (!(channel == id)) {
         return;
     }
     Event event;
-    event.id = m_nextId++;
     event.eventName = eventName(type);
     event.cameraName = QString::fromStdString(channel.chan.name());
     const boost::shared_ptr<RsServerProxy> proxy = m_client->GetServerProxy(id.second, "AlarmEventSource");
@@ -54,9 +60,14 @@ void AlarmEventSource::onChannelAlarm(ChannelFullId id, AlarmType type)
     event.time = QuorelDateTime(QDateTime::currentDateTime(), timeFormat());
     // A recorder raising alarms without pause would roll the log over in minutes.
     static LogThrottle eventLines(10, std::chrono::seconds(1));
-    eventLines.Log(LOG_INFO, "EVENTS", "%s: camera \"%s\" of \"%s\"", qPrintable(event.eventName),
-                   qPrintable(event.cameraName), qPrintable(event.serverName));
-    m_events.append(event);
+    // Starts joined while this thread was busy are events of their own; past the
+    // bound they would only push each other out.
+    for (int i = 0; i < std::min(raises, MaxEvents); ++i) {
+        eventLines.Log(LOG_INFO, "EVENTS", "%s: camera \"%s\" of \"%s\"", qPrintable(event.eventName),
+                       qPrintable(event.cameraName), qPrintable(event.serverName));
+        event.id = m_nextId++;
+        m_events.append(event);
+    }
     while (m_events.size() > MaxEvents) {
         m_events.removeFirst();
     }

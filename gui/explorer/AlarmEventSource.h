@@ -1,6 +1,6 @@
 #pragma once
 // Turns the alarms the recorder client reports into events for the event
-// panel: one event per channel whose alarm starts, the newest kept up to a
+// panel: one event each time a channel's alarm starts, the newest kept up to a
 // bound, the whole list handed on once per burst of reports.
 
 #include "Event.h"
@@ -34,7 +34,7 @@ signals:
     void eventsChanged(const QList<Event>& events);
 
 private slots:
-    void onChannelAlarm(ChannelFullId id, AlarmType type);
+    void onChannelAlarm(ChannelFullId id, AlarmType type, int raises);
 
 private:
     RsClient* m_client;

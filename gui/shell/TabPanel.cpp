@@ -378,6 +378,11 @@ void TabPanel::resizeEvent(QResizeEvent* event)
 
 void TabPanel::showEvent(QShowEvent* event)
 {
+    // Qt's tab bar tells its layout nothing of tabs added, renamed or closed while it
+    // is hidden (a login or a change in Mini or full-screen mode): the layout would
+    // keep the size the bar had before, one tab with arrows or one stretched tab,
+    // until the next change of its tabs.
+    m_tabBar->updateGeometry();
     updateScrollButtons();
     QWidget::showEvent(event);
 }

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <limits>
 #include <memory>
 
 using namespace cameratest;
@@ -291,8 +292,8 @@ TEST_F(AlarmFeedSuite, OldestEventsGoPastTheBound)
     recsim::RecorderSimulator& sim = StartRecorder(Recorder(4));
     source.reset(new AlarmEventSource(client.get()));
     ASSERT_TRUE(Login(sim));
-    // The channel's motion stays set while its alarm lasts: every further report of it
-    // is one more event (the client's own signal, as its threads send it).
+    // Every report that says the alarm started is one more event (the client's own
+    // signal, as its threads send it).
     sim.RaiseAlarm(RSNetAlarmMotion, 0x1, true);
     ASSERT_TRUE(WaitFor([&] { return source->events().size() == 1; }));
     const Event first = source->events().first();
@@ -302,17 +303,20 @@ TEST_F(AlarmFeedSuite, OldestEventsGoPastTheBound)
         << client->GetChannelById(id).chan.name();
     int handedOn = 0;
     QObject::connect(source.get(), &AlarmEventSource::eventsChanged, [&] { ++handedOn; });
-    // An unknown channel adds nothing.
-    emit client->channelAlarm(ChannelFullId(boost::uuids::uuid(), sim.Endpoint()), ALARM_TYPE_MOTION);
-    for (int i = 0; i < AlarmEventSource::MaxEvents; ++i) {
-        emit client->channelAlarm(id, ALARM_TYPE_MOTION);
+    // An unknown channel and an end alone add nothing; starts joined while this thread
+    // was busy add one event each, as far as the bound reaches.
+    emit client->channelAlarm(ChannelFullId(boost::uuids::uuid(), sim.Endpoint()), ALARM_TYPE_MOTION, 1);
+    emit client->channelAlarm(id, ALARM_TYPE_MOTION, 0);
+    const int singles = AlarmEventSource::MaxEvents / 2;
+    for (int i = 0; i < singles; ++i) {
+        emit client->channelAlarm(id, ALARM_TYPE_MOTION, 1);
     }
-    ASSERT_TRUE(WaitFor([&] {
-        return handedOn >= 1 && source->events().last().id == first.id + AlarmEventSource::MaxEvents;
-    }));
+    emit client->channelAlarm(id, ALARM_TYPE_MOTION, std::numeric_limits<int>::max());
+    const int last = first.id + singles + AlarmEventSource::MaxEvents;
+    ASSERT_TRUE(WaitFor([&] { return handedOn >= 1 && source->events().last().id == last; }));
     const QList<Event> kept = source->events();
     ASSERT_EQ(kept.size(), AlarmEventSource::MaxEvents);
-    EXPECT_EQ(kept.first().id, first.id + 1);
-    EXPECT_EQ(kept.last().id, first.id + AlarmEventSource::MaxEvents);
+    EXPECT_EQ(kept.first().id, last - AlarmEventSource::MaxEvents + 1);
+    EXPECT_EQ(kept.last().id, last);
     EXPECT_EQ(kept.last().cameraName, "Camera 01");
 }

@@ -19,6 +19,14 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 QPushButton* buttonOf(QWidget* owner, const char* name)
@@ -139,5 +147,113 @@ TEST_F(WindowTest, AlarmsOfTheUsersRecorderAreListedInTheEventPanel)
     sim.RaiseAlarm(RSNetAlarmMotion, 0x3, false);
     QTest::qWait(3 * AlarmEventSource::BurstMs);
     EXPECT_EQ(3, table->model()->rowCount());
+    sim.Stop();
+}
+
+// An alarm raised and ended within a few milliseconds: the window takes the start's
+// report only after the end has cleared the channels' motion. Each start is still one
+// event for every channel, in rounds (it came in 1 of several runs under load before).
+TEST_F(WindowTest, AnAlarmThatEndedBeforeTheWindowTookItsStartListsItsEventForEveryChannel)
+{
+    constexpr int kChannels = 4;
+    constexpr uint32_t kMask = (1u << kChannels) - 1;
+    recsim::RecorderSimulator sim(recsim::Config::Make(kChannels, kRecorderLogin, kRecorderPassword));
+    ASSERT_TRUE(sim.Start());
+    StoredRecorder stored;
+    ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Gate NVR"), sim.Port(), kChannels,
+                                          [](int, ChannelRecord& record) { record.rightLive = true; }, stored));
+    MainWindow& w = loggedIn();
+    Client* client = QuorelApplication::client();
+    const std::string endpoint = stored.device.endpoint().toStdString();
+    std::vector<ChannelInfo> channels;
+    ASSERT_TRUE(waitForKnownChannels(endpoint, kChannels, channels));
+    click(buttonOf(w.menuPanel(), "eventButton"));
+    EventTable* table = w.eventPanel()->findChild<EventTable*>(QStringLiteral("eventTable"));
+    ASSERT_NE(nullptr, table);
+
+    // The reports as the client sends them, on its own threads, before the window has
+    // taken any: by channel number.
+    std::array<std::atomic<int>, kChannels> sent{};
+    QObject observer;
+    QObject::connect(
+        &*client, &RsClient::channelAlarm, &observer,
+        [&](ChannelFullId id, AlarmType) {
+            for (int i = 0; i < kChannels; ++i) {
+                if (channels[i] == id) {
+                    ++sent[i];
+                }
+            }
+        },
+        Qt::DirectConnection);
+    const auto motion = [&](int i) { return client->GetChannelById(channels[i].GetFullId()).chan.motion(); };
+    // Each camera's events in the panel's table, by name.
+    const auto listed = [&] {
+        std::map<QString, int> events;
+        for (int row = 0; table->model() && row < table->model()->rowCount(); ++row) {
+            const QString camera = table->model()->index(row, 0).data().toString().section(QLatin1Char('\n'), 0, 0);
+            if (!camera.isEmpty()) {
+                ++events[camera];
+            }
+        }
+        return events;
+    };
+
+    constexpr int kRounds = 3;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::array<int, kChannels> before{};
+        for (int i = 0; i < kChannels; ++i) {
+            before[i] = sent[i];
+        }
+        sim.RaiseAlarm(RSNetAlarmMotion, kMask, true);
+        sim.RaiseAlarm(RSNetAlarmMotion, kMask, false);
+        // This thread takes nothing meanwhile: the start's reports are on their way to it
+        // and the end has cleared the motion they would be read by.
+        const auto delivered = [&] {
+            for (int i = 0; i < kChannels; ++i) {
+                if (sent[i] == before[i] || motion(i)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!delivered() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(delivered()) << "the client did not take the alarm and its end";
+
+        // One event a channel and round, listed in the panel.
+        const auto complete = [&] {
+            const std::map<QString, int> events = listed();
+            if (static_cast<int>(events.size()) != kChannels) {
+                return false;
+            }
+            for (const auto& entry : events) {
+                if (entry.second != round) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitFor(complete, 30000)) << [&] {
+            std::string said;
+            for (const auto& entry : listed()) {
+                said += entry.first.toStdString() + ": " + std::to_string(entry.second) + "; ";
+            }
+            return said;
+        }();
+        ASSERT_EQ(static_cast<int>(w.alarmEventSource()->events().size()), kChannels * round);
+        // The ends, joined behind the starts, are taken too before the next round.
+        ASSERT_TRUE(waitFor([&] {
+            for (int i = 0; i < kChannels; ++i) {
+                if (sent[i] != 2 * round) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        QCoreApplication::processEvents();
+    }
     sim.Stop();
 }

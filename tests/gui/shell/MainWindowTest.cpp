@@ -30,7 +30,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabBar>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -647,5 +651,77 @@ TEST_F(WindowTest, ExitSavesTheStateLogsItsStepsAndTheQuitAnswerEndsTheProgram)
         const int next = log.indexOf(QLatin1String(line), at);
         EXPECT_GE(next, 0) << line;
         at = next < 0 ? at : next;
+    }
+}
+
+// Tabs that change while a mode without the tab bar is on (a login in Mini mode, a tab
+// added, renamed or closed meanwhile) are shown whole once the mode is left, each within
+// the bar, in rounds: the bar kept the size it had before, so that it showed one tab
+// with arrows until the next login.
+TEST_F(WindowTest, TabsChangedInAModeWithoutTheTabBarAreShownWholeOnceItIsLeft)
+{
+    MainWindow& w = window();
+    w.showNormal();
+    QTabBar* bar = w.tabPanel()->tabBar();
+    QPushButton* mini = w.menuPanel()->button("miniModeButton");
+    QPushButton* maximize = w.menuPanel()->button("maximizeButton");
+    QPushButton* fullScreen = w.menuPanel()->button("fullScreenButton");
+    ASSERT_TRUE(mini && maximize && fullScreen);
+    CentralPanel* views = w.centralPanel();
+    // Every tab at its full width, side by side within the bar (the tabs tried here
+    // fit the bar of this screen).
+    const auto whole = [&] {
+        int sum = 0;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect tab = bar->tabRect(i);
+            if (!bar->rect().contains(tab)) {
+                return false;
+            }
+            sum += tab.width();
+        }
+        return bar->count() > 0 && sum == bar->sizeHint().width() && bar->isVisible();
+    };
+    const auto said = [&] {
+        QString text = QStringLiteral("bar %1 of %2:").arg(bar->width()).arg(bar->sizeHint().width());
+        for (int i = 0; i < bar->count(); ++i) {
+            text += QStringLiteral(" [%1 %2+%3]").arg(bar->tabText(i)).arg(bar->tabRect(i).x()).arg(bar->tabRect(i).width());
+        }
+        return text.toStdString();
+    };
+
+    const struct {
+        const char* change;
+        bool fullScreen;  // else Mini
+        std::function<void()> act;
+    } cases[] = {
+        {"a login", false, [&] { ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm"))); }},
+        {"a tab added", false, [&] { addCamerasTab(views, QStringLiteral("Yard")); }},
+        {"a tab renamed longer", false, [&] { views->renameView(0, QStringLiteral("Entrance and parking")); }},
+        {"a tab closed", false, [&] { views->removeView(views->count() - 1); }},
+        {"a tab added", true, [&] { addCamerasTab(views, QStringLiteral("Gate")); }},
+        {"a tab renamed longer", true, [&] { views->renameView(1, QStringLiteral("Gate and loading bay")); }},
+        {"a tab closed", true, [&] { views->removeView(views->count() - 1); }},
+    };
+    for (int round = 1; round <= 3; ++round) {
+        for (const auto& c : cases) {
+            if (round > 1 && std::string(c.change) == "a login") {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.change) + (c.fullScreen ? " in full screen" : " in Mini") + ", round " +
+                         std::to_string(round));
+            QTest::mouseClick(c.fullScreen ? fullScreen : mini, Qt::LeftButton);
+            ASSERT_EQ(c.fullScreen ? WINDOW_MODE_FULLSCREEN : WINDOW_MODE_MINI, w.windowMode());
+            ASSERT_TRUE(w.tabPanel()->isHidden());
+            ASSERT_NO_FATAL_FAILURE(c.act());
+            QCoreApplication::processEvents();
+            if (c.fullScreen) {
+                QTest::keyClick(&w, Qt::Key_Escape);
+            } else {
+                // Mini came from Normal: the maximize button goes back there.
+                QTest::mouseClick(maximize, Qt::LeftButton);
+            }
+            ASSERT_EQ(WINDOW_MODE_NORMAL, w.windowMode());
+            EXPECT_TRUE(waitFor(whole, 30000)) << said();
+        }
     }
 }

@@ -78,18 +78,19 @@ wait "$REPORTER" 2>/dev/null || true
 kill -USR2 "${ACC_PID_OF[recorder2]}"
 acc_wait_line recorder2 'quorel-recorder-sim: motion alarm ended' 10
 raised=$(reports)
-# Both events, with their channels' names: once each when the alarm was reported once,
-# at most once for each report, and as many of one as of the other. The client logs a
-# report's two events one after the other, so the last report's second may still be
-# on its way.
+# Both events, with their channels' names: one of each for every report of the alarm,
+# the last one too, though its end followed within milliseconds and had cleared the
+# channels' motion before the client's window took the report.
 # motion_events [CAMERA]: the client's motion events so far, all or one camera's.
 motion_events() { grep -c "EVENTS: Motion${1:+: camera \"$1\" of \"Simulated recorder\"}" "$ACC_OUT/client.log"; }
-events_paired() { [ "$(motion_events)" = $((2 * $(motion_events "Camera 01"))) ]; }
-acc_wait_until 15 "the two channels have unequal events" events_paired
-for camera in "Camera 01" "Camera 02"; do
-    n=$(motion_events "$camera")
-    [ "$n" -ge 1 ] && [ "$n" -le $raised ] || acc_fail "$n events of $camera for $raised reports"
+events_complete() { [ "$(motion_events "Camera 01")" = $raised ] && [ "$(motion_events "Camera 02")" = $raised ]; }
+deadline=$((SECONDS + 30))
+until events_complete; do
+    [ $SECONDS -lt $deadline ] ||
+        acc_fail "$(motion_events "Camera 01") and $(motion_events "Camera 02") events of the two channels for $raised reports"
+    sleep 0.3
 done
+[ "$(motion_events)" = $((2 * raised)) ] || acc_fail "$(motion_events) events for $raised reports of two channels"
 EVENTS=$(motion_events)
 # After the timeout (2 s from the last report; bounded at 30 s on a loaded machine).
 deadline=$((SECONDS + 30))
