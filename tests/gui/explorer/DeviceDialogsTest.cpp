@@ -413,10 +413,18 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     recsim::RecorderSimulator& second = startRecorder(recorder());
     client().AddServer(infoOf(first, "First"));
     client().AddServer(infoOf(second, "Second"));
+    // Each recorder's one channel is stored for both users.
+    const auto channelIdsOf = [](const std::string& endpoint) {
+        const QString ids = storedChannelIds(endpoint);
+        return ids.count(QLatin1Char(',')) == 1 ? ids : QString();
+    };
     ASSERT_TRUE(waitFor([&] {
         return isLoggedIn(first.Endpoint()) && isLoggedIn(second.Endpoint()) && storedRows(first.Endpoint()) == 2
-               && storedRows(second.Endpoint()) == 2;
+               && storedRows(second.Endpoint()) == 2 && !channelIdsOf(first.Endpoint()).isEmpty()
+               && !channelIdsOf(second.Endpoint()).isEmpty();
     }));
+    const QString firstChannels = channelIdsOf(first.Endpoint());
+    const QString secondChannels = channelIdsOf(second.Endpoint());
 
     DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
     dialog.show();
@@ -520,6 +528,10 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     EXPECT_FALSE(holds(first.Endpoint()));
     EXPECT_TRUE(holds(second.Endpoint()));
     EXPECT_EQ(storedRows(second.Endpoint()), 2);
+    // Its channels went with it; the other recorder's stay.
+    EXPECT_EQ(channelRowsLeft(firstChannels), 0);
+    EXPECT_EQ(channelRowsLeft(secondChannels), 2);
+    EXPECT_EQ(storedChannelIds(second.Endpoint()), secondChannels);
 }
 
 // The rights each user was given on a recorder's channels outlive an edit of the

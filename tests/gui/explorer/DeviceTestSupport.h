@@ -216,6 +216,23 @@ protected:
             .toInt();
     }
 
+    // The ids of the channel rows stored below the recorder's rows, for every user.
+    static QString storedChannelIds(const std::string& endpoint)
+    {
+        return TestDatabase::scalar(QStringLiteral("SELECT string_agg(ch.id::text, ',' ORDER BY ch.id) FROM "
+                                                   "public.\"Channels\" ch JOIN public.\"Devices\" d "
+                                                   "ON d.id = ch.\"DeviceId\" WHERE d.\"Endpoint\" = '%1'")
+                                        .arg(QString::fromStdString(endpoint)))
+            .toString();
+    }
+
+    // How many of those channel rows are still there, whatever became of their recorder.
+    static int channelRowsLeft(const QString& ids)
+    {
+        return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Channels\" WHERE id IN (%1)").arg(ids))
+            .toInt();
+    }
+
     static void removeAllServers()
     {
         for (const ServerInfo& server : client().GetServers()) {
