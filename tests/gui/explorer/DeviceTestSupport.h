@@ -38,8 +38,10 @@ const char* const kLogin = "operator";
 // At most 15 characters: the form takes no more.
 const char* const kPassword = "Dv5-dev-secret";
 
-// Turns the event loop until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Turns the event loop until the condition holds or the time is up. The default is
+// generous: a recorder's login, validation and channels under the sanitizers on a
+// loaded machine.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
