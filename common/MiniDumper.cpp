@@ -414,7 +414,7 @@ bool WriteReport(int signal, const siginfo_t* info)
     return true;
 }
 
-void TopLevelFilter(int signal, siginfo_t* info, void*)
+void TopLevelFilter(int signal, siginfo_t* info, void* context)
 {
     const std::uint32_t thread = os::CurrentThread();
     std::uint32_t idle = 0;
@@ -428,6 +428,9 @@ void TopLevelFilter(int signal, siginfo_t* info, void*)
     }
     if (WriteReport(signal, info) && !g_prepared.crashDialog)
         os::ExitImmediately(128 + signal);
+    // The handler this one replaced has its turn: under a sanitizer it prints where the
+    // fault was, which the report's plain backtrace cannot tell as well.
+    os::PassToPreviousHandler(signal, info, context);
     os::ReraiseWithDefaultAction(signal);
 }
 

@@ -18,8 +18,9 @@
 //   level) and to standard error. Their local time follows daylight-saving changes that come
 //   after the attach: the changes of the next years are looked up when the writer attaches.
 // - crashDialog true lets the process end by its signal (the system's own crash handling,
-//   a core file where the system's limit allows one); false ends it at once with status
-//   128 + the signal number.
+//   a core file where the system's limit allows one), once the handler that was in place
+//   before the attach (a sanitizer's, the embedding program's) has had the signal after the
+//   report; false ends it at once with status 128 + the signal number.
 // - No question is asked from a crashing process: askForDump is only logged, and a report is
 //   always written.
 // - At most 50 reports are kept: the oldest report (by the time in its name) goes until 49

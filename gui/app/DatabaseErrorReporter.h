@@ -9,4 +9,5 @@ class QWidget;
 void installDatabaseErrorReporter(std::function<QWidget*()> parentOf);
 
 // The same for the settings file: a file the client refuses to read, a save that failed.
+// One box at a time: a failure told while it is open updates it.
 void installSettingsErrorReporter(std::function<QWidget*()> parentOf);

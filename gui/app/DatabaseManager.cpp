@@ -352,8 +352,10 @@ bool DatabaseManager::insertUser(const UserRecord& user, int& newId)
 
 bool DatabaseManager::deleteUsers(const QStringList& names)
 {
-    // A user leaves with the tabs, bookmarks and layouts nobody else can reach:
-    // their cameras and cells first, then the rows that own them, then the user.
+    // A user leaves with every row that is the user's alone: the tabs, bookmarks and
+    // layouts, the rights and settings, and the recorders with their stored logins and
+    // passwords. Dependent rows first (cameras, cells, channels), then their owners,
+    // then the user.
     static const char* const statements[] = {
         "DELETE FROM public.\"ViewCameras\" as vc USING public.\"Views\" as v, public.\"Users\" as u "
         "WHERE vc.\"ViewId\" = v.\"id\" AND v.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
@@ -363,6 +365,14 @@ bool DatabaseManager::deleteUsers(const QStringList& names)
         "WHERE lay.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
         "DELETE FROM public.\"Views\" as v USING public.\"Users\" as u "
         "WHERE v.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev, public.\"Users\" as u "
+        "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Devices\" as dev USING public.\"Users\" as u "
+        "WHERE dev.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"Settings\" as s USING public.\"Users\" as u "
+        "WHERE s.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
+        "DELETE FROM public.\"UserRights\" as r USING public.\"Users\" as u "
+        "WHERE r.\"UserId\" = u.\"id\" AND u.\"username\"= :name",
         "DELETE FROM public.\"Users\" as u WHERE u.\"username\"= :name",
     };
     Transaction tx;
@@ -834,9 +844,18 @@ int DatabaseManager::deviceId(int userId, const QString& endpoint)
 
 bool DatabaseManager::deleteDevice(const QString& endpoint)
 {
+    // Every user's row of the recorder goes with the channels below it, or nothing does.
+    Transaction tx;
     QSqlQuery q;
-    return run(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "),
-               {{":endpoint", text(endpoint)}});
+    if (!run(q,
+             QStringLiteral("DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev "
+                            "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"Endpoint\"= :endpoint"),
+             {{":endpoint", text(endpoint)}})
+        || !run(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "),
+                {{":endpoint", text(endpoint)}})) {
+        return tx.rollback();
+    }
+    return tx.commit();
 }
 
 bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)

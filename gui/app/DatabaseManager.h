@@ -47,7 +47,8 @@ public:
     // Users
     static bool addUser(const UserRecord& user, int language);
     static bool insertUser(const UserRecord& user, int& newId);
-    // Each user goes with the views, bookmarks, layouts and their rows that the user owns.
+    // Each user goes with the views, bookmarks, layouts, rights, settings, recorders and
+    // channels that the user owns, all in one transaction.
     static bool deleteUsers(const QStringList& names);
     static bool updateUser(const UserRecord& user);
     static bool updatePassword(int userId, const QString& storedForm);
@@ -86,6 +87,7 @@ public:
     static bool insertDeviceRecord(int userId, const DeviceRecord& device, int& newId);
     static int deviceId(int userId, const QString& endpoint);
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
+    // Every user's row of the recorder, with its channels.
     static bool deleteDevice(const QString& endpoint);
     // An edited recorder: every user's row of the old endpoint takes the new connection,
     // keeping its channels and their rights.

@@ -64,6 +64,11 @@ bool EnsureAlternateStack()
     return ::sigaltstack(&stack, nullptr) == 0;
 }
 
+// The actions the crash handlers replaced, one per crash signal; written before the
+// handlers are in place, only read by them.
+struct sigaction g_previousActions[kCrashSignalCount];
+CrashHandler g_installedHandler = nullptr;
+
 }  // namespace
 
 bool IsCrashSignal(int signal)
@@ -98,9 +103,39 @@ bool InstallCrashHandlers(CrashHandler handler)
     for (int signal : kCrashSignals)
         sigaddset(&action.sa_mask, signal);
     bool ok = true;
+    for (int i = 0; i < kCrashSignalCount; ++i) {
+        struct sigaction previous;
+        std::memset(&previous, 0, sizeof previous);
+        if (RealSigaction(kCrashSignals[i], nullptr, &previous) != 0)
+            previous.sa_handler = SIG_DFL;
+        // A second install keeps what was there before the first.
+        if (!(previous.sa_flags & SA_SIGINFO) || previous.sa_sigaction != handler)
+            g_previousActions[i] = previous;
+    }
+    g_installedHandler = handler;
     for (int signal : kCrashSignals)
         ok = RealSigaction(signal, &action, nullptr) == 0 && ok;
     return ok;
+}
+
+bool PassToPreviousHandler(int signal, siginfo_t* info, void* context)
+{
+    for (int i = 0; i < kCrashSignalCount; ++i) {
+        if (kCrashSignals[i] != signal)
+            continue;
+        const struct sigaction& previous = g_previousActions[i];
+        if (previous.sa_flags & SA_SIGINFO) {
+            if (!previous.sa_sigaction || previous.sa_sigaction == g_installedHandler)
+                return false;
+            previous.sa_sigaction(signal, info, context);
+            return true;
+        }
+        if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN || !previous.sa_handler)
+            return false;
+        previous.sa_handler(signal);
+        return true;
+    }
+    return false;
 }
 
 void PrepareBacktrace()

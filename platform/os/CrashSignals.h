@@ -22,7 +22,13 @@ using CrashHandler = void (*)(int signal, siginfo_t* info, void* context);
 // present one when it has one big enough), through the C library's own sigaction: neither an
 // interposer in front of it nor a redirection placed on it later is in the way. The crash
 // signals are blocked while the handler runs. False when any could not be installed.
+// The actions they replace are kept for PassToPreviousHandler.
 bool InstallCrashHandlers(CrashHandler handler);
+
+// Hands the signal to the handler that was installed for it before InstallCrashHandlers
+// (a sanitizer's, which prints where the fault was, or the embedding program's own).
+// False, doing nothing, when there was none: the default action or ignoring.
+bool PassToPreviousHandler(int signal, siginfo_t* info, void* context);
 
 // The C library's own sigaction and signal, for code that must pass by a redirection.
 int RealSigaction(int signal, const struct sigaction* action, struct sigaction* previous);

@@ -1,7 +1,8 @@
 // Crashes on request with the crash writer attached, for the crash-report tests:
 //   crash_child <mode> <folder> <prefix> <crashDialog 0|1> <marker> [<late library>]
 // Modes: segv, abort, guard (libraries try to take SIGSEGV over, then segv), detach (the
-// writer is detached, then a library takes SIGSEGV over, then segv), twice (a second attach).
+// writer is detached, then a library takes SIGSEGV over, then segv), twice (a second attach),
+// own-then-segv (the program's own SIGSEGV handler is in place before the attach, then segv).
 // The child logs to "<folder>/crash_child.log", with the console on, taking the levels of
 // CRASH_CHILD_LOG_MASK (all when unset).
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +45,16 @@ void OwnHandler(int)
     std::_Exit(kProbeHandlerStatus + 1);
 }
 
+// The handler a program (or a sanitizer) had in place before the writer attached.
+void EarlierHandler(int signal, siginfo_t* info, void* context)
+{
+    static const char text[] = "crash_child: the earlier handler has the signal\n";
+    const bool whole = info && info->si_signo == signal && context;
+    if (whole)
+        (void)!::write(2, text, sizeof text - 1);
+    std::_Exit(whole ? kProbeHandlerStatus + 2 : 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,9 +71,18 @@ int main(int argc, char** argv)
     SetLogger(std::unique_ptr<Logger>(new Logger(std::string(argv[2]) + "/crash_child.log",
                                                  mask ? std::atoi(mask) : LOG_ALL_LEVELS, true)));
 
+    if (mode == "own-then-segv") {
+        struct sigaction earlier;
+        std::memset(&earlier, 0, sizeof earlier);
+        earlier.sa_sigaction = &EarlierHandler;
+        earlier.sa_flags = SA_SIGINFO;
+        if (sigaction(SIGSEGV, &earlier, nullptr) != 0)
+            return Fail("the earlier handler could not be installed");
+    }
+
     std::unique_ptr<MiniDumper> dumper(new MiniDumper(argv[2], argv[3], std::atoi(argv[4]) != 0, false));
 
-    if (mode == "segv")
+    if (mode == "segv" || mode == "own-then-segv")
         Fault();
     if (mode == "abort")
         std::abort();

@@ -1,5 +1,7 @@
 // Crash reports, written by a child program that crashes with the writer attached.
 
+#include "CrashProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -42,9 +44,38 @@ std::string ReadFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+// The sanitizer's options as this test was given them, and the switch of its own
+// handlers of the fault signals added.
+std::string SanitizerOptions(bool faultHandlers)
+{
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string value = faultHandlers ? "1" : "0";
+    return std::string(given ? given : "") + ":handle_segv=" + value + ":handle_sigbus=" + value +
+           ":handle_sigfpe=" + value;
+}
+
 class CrashTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        // The children find no sanitizer handler before the writer's, unless a case
+        // asks for one: what follows the report is then the system's.
+        static const std::string options = SanitizerOptions(false);
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
     void SetUp() override
     {
         m_dir = fs::temp_directory_path() / fs::unique_path("quorel-crash-%%%%-%%%%-%%%%");
@@ -72,9 +103,15 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // The given variables replace those of the same name.
         std::vector<std::string> variables = environment;
-        for (char** variable = environ; *variable; ++variable)
-            variables.push_back(*variable);
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& given) { return given.compare(0, name.size(), name) == 0; }))
+                variables.push_back(entry);
+        }
         std::vector<char*> envp;
         for (std::string& variable : variables)
             envp.push_back(&variable[0]);
@@ -199,30 +236,61 @@ std::string CheckSingleReport(const std::vector<fs::path>& reports, const std::s
     return text;
 }
 
+// After the report, crashDialog lets the handler that was there before the writer (the
+// program's own, a sanitizer's, which then says where the fault was) have the signal, and
+// the process ends as that one ends it; without one, by the signal. Quiet ends at once.
 TEST_F(CrashTest, FaultAndAbortLeaveOneReportAndEndAsCrashDialogSays)
 {
+    enum End { BY_SIGNAL, QUIET_STATUS, EARLIER_HANDLER, SANITIZER_REPORT };
     struct Case
     {
         const char* mode;
         bool crashDialog;
         int signal;
         const char* signalLine;
+        bool sanitizerHandlers;  // the sanitizer's own fault handlers in place before the writer
+        End end;
     };
     const Case cases[] = {
-        {"segv", true, SIGSEGV, "Signal: 11 SIGSEGV"},
-        {"segv", false, SIGSEGV, "Signal: 11 SIGSEGV"},
-        {"abort", true, SIGABRT, "Signal: 6 SIGABRT"},
-        {"abort", false, SIGABRT, "Signal: 6 SIGABRT"},
+        {"segv", true, SIGSEGV, "Signal: 11 SIGSEGV", false, BY_SIGNAL},
+        {"segv", false, SIGSEGV, "Signal: 11 SIGSEGV", false, QUIET_STATUS},
+        {"abort", true, SIGABRT, "Signal: 6 SIGABRT", false, BY_SIGNAL},
+        {"abort", false, SIGABRT, "Signal: 6 SIGABRT", false, QUIET_STATUS},
+        {"own-then-segv", true, SIGSEGV, "Signal: 11 SIGSEGV", false, EARLIER_HANDLER},
+        {"own-then-segv", false, SIGSEGV, "Signal: 11 SIGSEGV", false, QUIET_STATUS},
+        {"segv", true, SIGSEGV, "Signal: 11 SIGSEGV", true, SANITIZER_REPORT},
+        {"abort", true, SIGABRT, "Signal: 6 SIGABRT", true, BY_SIGNAL},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + (c.crashDialog ? " crashDialog" : " quiet"));
+        SCOPED_TRACE(std::string(c.mode) + (c.crashDialog ? " crashDialog" : " quiet") +
+                     (c.sanitizerHandlers ? " sanitizer handlers" : ""));
+        if (c.sanitizerHandlers && !kUnderSanitizer)
+            continue;
         boost::system::error_code ignored;
         fs::remove_all(DumpFolder(), ignored);
-        const ChildResult result = Run(c.mode, "2.5.1", c.crashDialog);
-        if (c.crashDialog) {
+        std::vector<std::string> environment;
+        if (c.sanitizerHandlers)
+            environment.push_back("ASAN_OPTIONS=" + SanitizerOptions(true));
+        const ChildResult result = Run(c.mode, "2.5.1", c.crashDialog, environment);
+        const std::string::size_type saved = result.errorOutput.find("[INFO] MINIDUMPER: Saved dump file");
+        switch (c.end) {
+        case BY_SIGNAL:
             EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.signal) << result.status;
-        } else {
+            break;
+        case QUIET_STATUS:
             EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 128 + c.signal) << result.status;
+            break;
+        case EARLIER_HANDLER:
+            EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == kProbeHandlerStatus + 2)
+                << result.status;
+            EXPECT_LT(saved, result.errorOutput.find("the earlier handler has the signal")) << result.errorOutput;
+            break;
+        case SANITIZER_REPORT:
+            // The sanitizer's own report, with the faulting function on its stack.
+            EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) != 0) << result.status;
+            EXPECT_LT(saved, result.errorOutput.find("AddressSanitizer: SEGV on unknown address")) << result.errorOutput;
+            EXPECT_NE(std::string::npos, result.errorOutput.find("Fault")) << result.errorOutput;
+            break;
         }
         const std::vector<fs::path> reports = Reports();
         const std::string text = CheckSingleReport(reports, "2.5.1");

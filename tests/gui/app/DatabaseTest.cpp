@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <limits>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -68,6 +70,14 @@ protected:
     static int count(const QString& table, const QString& where = QString())
     {
         return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"%1\" %2").arg(table, where)).toInt();
+    }
+    // The sweep that the set-up runs over a database of an older version.
+    static void sweepOrphans()
+    {
+        QFile sweep(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/orphans.sql"));
+        ASSERT_TRUE(sweep.open(QIODevice::ReadOnly));
+        QSqlQuery q;
+        ASSERT_TRUE(q.exec(QString::fromUtf8(sweep.readAll()))) << q.lastError().text().toStdString();
     }
 
     QTemporaryDir m_keys;
@@ -367,10 +377,20 @@ TEST_F(DatabaseTest, RecordersAreStoredPerUserWithEncryptedPasswords)
     EXPECT_FALSE(devices[0].channels.value(key).rightLive);
     EXPECT_TRUE(devices[0].channels.value(key).rightExport);
 
-    // Deleting a recorder removes it for every user; its channel rows stay.
+    // Deleting a recorder removes it for every user with its channels. The one channel
+    // left is the third user's, whose recorder row went alone above, as an older version
+    // removed it: the sweep at set-up takes it.
+    const ServerConnectionInfoEx other("10.1.2.4", 9000, "", "", "", "admin", "pw", 0, 0);
+    ASSERT_TRUE(DatabaseManager::addDeviceForAllUsers(other));
+    ASSERT_TRUE(DatabaseManager::addChannelForAllUsers(makeChannel("tcp://10.1.2.4:9000", "stays")));
+    ASSERT_EQ(5 + 3, count(QStringLiteral("Channels")));
     ASSERT_TRUE(DatabaseManager::deleteDevice(QStringLiteral("tcp://10.1.2.3:9000")));
-    EXPECT_EQ(0, count(QStringLiteral("Devices")));
-    EXPECT_EQ(5, count(QStringLiteral("Channels")));
+    EXPECT_EQ(0, count(QStringLiteral("Devices"), QStringLiteral("WHERE \"Endpoint\" = 'tcp://10.1.2.3:9000'")));
+    EXPECT_EQ(1 + 3, count(QStringLiteral("Channels")));
+    ASSERT_NO_FATAL_FAILURE(sweepOrphans());
+    EXPECT_EQ(3, count(QStringLiteral("Channels")));
+    EXPECT_EQ(3, count(QStringLiteral("Channels"), QStringLiteral("WHERE \"Name\" = 'stays'")));
+    EXPECT_EQ(3, count(QStringLiteral("Devices")));
     EXPECT_TRUE(m_shown.empty());
 }
 
@@ -569,10 +589,7 @@ TEST_F(DatabaseTest, NothingOfARemovedViewOrRecorderStaysBehind)
     const int templates = count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"IsTemplate\""));
     const int before = count(QStringLiteral("ViewCameras")) + count(QStringLiteral("ViewLayouts"))
         + count(QStringLiteral("ViewLayoutCells"));
-    QFile sweep(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/orphans.sql"));
-    ASSERT_TRUE(sweep.open(QIODevice::ReadOnly));
-    QSqlQuery q;
-    ASSERT_TRUE(q.exec(QString::fromUtf8(sweep.readAll()))) << q.lastError().text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(sweepOrphans());
     EXPECT_EQ(0, rowsOf(otherId));
     EXPECT_EQ(0, count(QStringLiteral("ViewLayoutCells"), QStringLiteral("WHERE \"LayoutId\" = 9999")));
     EXPECT_EQ(before - keptRows - 1, count(QStringLiteral("ViewCameras")) + count(QStringLiteral("ViewLayouts"))
@@ -588,34 +605,59 @@ TEST_F(DatabaseTest, NothingOfARemovedViewOrRecorderStaysBehind)
     EXPECT_EQ(1, views.first().layout.cells.size());
 }
 
-// A removed user takes every view, bookmark and layout of the user along, in one
-// transaction; the sweep at set-up takes what older versions left of removed users,
-// and nothing of the users who stay.
+// A removed user takes every row of the user along, in one transaction: views,
+// bookmarks, layouts, rights, settings, and the recorders with their stored logins,
+// passwords and channels. The sweep at set-up takes what older versions left of
+// removed users, and nothing of the users who stay.
 TEST_F(DatabaseTest, NothingOfARemovedUserStaysBehind)
 {
-    // The rows a user owns: tabs, bookmarks, their cameras, layouts and cells.
+    // The rows a user owns, per table.
     const auto rowsOf = [&](int userId) {
         const QString views = QStringLiteral("(SELECT id FROM public.\"Views\" WHERE \"UserId\" = %1)").arg(userId);
         const QString layouts =
             QStringLiteral("(SELECT id FROM public.\"ViewLayouts\" WHERE \"UserId\" = %1)").arg(userId);
-        return count(QStringLiteral("Views"), QStringLiteral("WHERE \"UserId\" = %1").arg(userId))
-            + count(QStringLiteral("ViewCameras"), QStringLiteral("WHERE \"ViewId\" IN %1").arg(views))
-            + count(QStringLiteral("ViewLayouts"), QStringLiteral("WHERE \"UserId\" = %1").arg(userId))
-            + count(QStringLiteral("ViewLayoutCells"), QStringLiteral("WHERE \"LayoutId\" IN %1").arg(layouts));
+        const QString devices =
+            QStringLiteral("(SELECT id FROM public.\"Devices\" WHERE \"UserId\" = %1)").arg(userId);
+        const QString own = QStringLiteral("WHERE \"UserId\" = %1").arg(userId);
+        return std::map<std::string, int>{
+            {"Views", count(QStringLiteral("Views"), own)},
+            {"ViewCameras", count(QStringLiteral("ViewCameras"), QStringLiteral("WHERE \"ViewId\" IN %1").arg(views))},
+            {"ViewLayouts", count(QStringLiteral("ViewLayouts"), own)},
+            {"ViewLayoutCells",
+             count(QStringLiteral("ViewLayoutCells"), QStringLiteral("WHERE \"LayoutId\" IN %1").arg(layouts))},
+            {"UserRights", count(QStringLiteral("UserRights"), own)},
+            {"Settings", count(QStringLiteral("Settings"), own)},
+            {"Devices", count(QStringLiteral("Devices"), own)},
+            {"Channels", count(QStringLiteral("Channels"), QStringLiteral("WHERE \"DeviceId\" IN %1").arg(devices))},
+        };
     };
+    const std::map<std::string, int> none = {{"Views", 0},      {"ViewCameras", 0}, {"ViewLayouts", 0},
+                                             {"ViewLayoutCells", 0}, {"UserRights", 0}, {"Settings", 0},
+                                             {"Devices", 0},    {"Channels", 0}};
     const auto furnish = [&](int userId) {
         EXPECT_TRUE(DatabaseManager::createLayoutTemplates(userId));
         EXPECT_TRUE(DatabaseManager::insertView(userId, false, sampleView(QStringLiteral("tab"), 3)));
         EXPECT_TRUE(DatabaseManager::insertView(userId, true, sampleView(QStringLiteral("mark"), 2)));
-        // tabs, bookmark, cameras, the views' layouts and the templates, each with cells
-        EXPECT_GT(rowsOf(userId), 2 + 5 + 2);
-        return rowsOf(userId);
+        EXPECT_TRUE(DatabaseManager::insertUserRights(userId));
+        EXPECT_TRUE(DatabaseManager::insertDefaultSettings(userId, 0));
+        DeviceRecord dvr = recorder(QStringLiteral("10.9.8.%1").arg(userId));
+        ChannelRecord channel;
+        channel.uuid = QStringLiteral("uuid-%1").arg(userId);
+        channel.name = QStringLiteral("gate");
+        dvr.channels.insert(channel.uuid, channel);
+        int deviceId = -1;
+        EXPECT_TRUE(DatabaseManager::insertDeviceRecord(userId, dvr, deviceId));
+        const std::map<std::string, int> rows = rowsOf(userId);
+        for (const auto& table : rows) {
+            EXPECT_GT(table.second, 0) << table.first;
+        }
+        return rows;
     };
     const int gone = addUserRow(QStringLiteral("o'gone"));
     const int kept = addUserRow(QStringLiteral("kept"));
     furnish(gone);
-    const int keptRows = furnish(kept);
-    const int goneRows = rowsOf(gone);
+    const auto keptRows = furnish(kept);
+    const auto goneRows = rowsOf(gone);
 
     // A step that fails removes nothing: the user and every row stay.
     ASSERT_TRUE(TestDatabase::run(QStringLiteral("ALTER TABLE public.\"Views\" RENAME TO \"ViewsGone\"")));
@@ -626,24 +668,23 @@ TEST_F(DatabaseTest, NothingOfARemovedUserStaysBehind)
     m_shown.clear();
 
     ASSERT_TRUE(DatabaseManager::deleteUsers({QStringLiteral("o'gone")}));
-    EXPECT_EQ(0, rowsOf(gone));
+    EXPECT_EQ(none, rowsOf(gone));
     EXPECT_EQ(keptRows, rowsOf(kept));
     EXPECT_EQ(0, count(QStringLiteral("ViewCameras"),
                        QStringLiteral("WHERE \"ViewId\" NOT IN (SELECT id FROM public.\"Views\")")));
     EXPECT_EQ(0, count(QStringLiteral("ViewLayoutCells"),
                        QStringLiteral("WHERE \"LayoutId\" NOT IN (SELECT id FROM public.\"ViewLayouts\")")));
+    EXPECT_EQ(0, count(QStringLiteral("Channels"),
+                       QStringLiteral("WHERE \"DeviceId\" NOT IN (SELECT id FROM public.\"Devices\")")));
 
     // A user that an older version removed alone: the sweep takes the rows, the
     // other user's stay whole.
     const int left = addUserRow(QStringLiteral("left"));
-    const int leftRows = furnish(left);
+    const auto leftRows = furnish(left);
     ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Users\" WHERE id = %1").arg(left)));
     EXPECT_EQ(leftRows, rowsOf(left));
-    QFile sweep(QString::fromLocal8Bit(qgetenv("QUOREL_SOURCE_DIR")) + QStringLiteral("/resources/database/orphans.sql"));
-    ASSERT_TRUE(sweep.open(QIODevice::ReadOnly));
-    QSqlQuery q;
-    ASSERT_TRUE(q.exec(QString::fromUtf8(sweep.readAll()))) << q.lastError().text().toStdString();
-    EXPECT_EQ(0, rowsOf(left));
+    ASSERT_NO_FATAL_FAILURE(sweepOrphans());
+    EXPECT_EQ(none, rowsOf(left));
     EXPECT_EQ(keptRows, rowsOf(kept));
     QMap<QUuid, ViewRecord> views;
     ASSERT_TRUE(DatabaseManager::loadTabViews(kept, views));
@@ -651,6 +692,11 @@ TEST_F(DatabaseTest, NothingOfARemovedUserStaysBehind)
     EXPECT_EQ(3, views.first().cameras.size());
     ASSERT_TRUE(DatabaseManager::loadBookmarkViews(kept, views));
     EXPECT_EQ(1, views.size());
+    QList<DeviceRecord> devices;
+    ASSERT_TRUE(DatabaseManager::loadUserDevices(kept, devices));
+    ASSERT_EQ(1, devices.size());
+    EXPECT_EQ(QStringLiteral("rec-pass-1"), devices[0].pass);
+    EXPECT_EQ(1, devices[0].channels.size());
     EXPECT_TRUE(m_shown.empty());
 }
 

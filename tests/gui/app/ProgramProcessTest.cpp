@@ -173,10 +173,11 @@ protected:
     QString program() const { return m_program->path(); }
 
     // A second start of the same user beside the running first copy is answered by
-    // it; the first runs on until a SIGTERM, which it ends with 0.
+    // it; the first runs on until a SIGTERM, which it ends with 0. The second's settings
+    // folder lies beside the first's.
     void expectASecondStartAnsweredThenEnd(ClientCopy& first, const QString& secondName)
     {
-        ClientCopy second(root(), secondName, TestDatabase::settings());
+        ClientCopy second(QFileInfo(first.configHome()).path(), secondName, TestDatabase::settings());
         second.start(program());
         EXPECT_EQ(0, second.waitForExit());
         EXPECT_TRUE(second.consoleErrors().contains(
@@ -559,9 +560,13 @@ TEST_F(ProgramProcessTest, APlaceThatRefusesTheListenPassesTheChannelOnAndASecon
         {"the runtime place refuses", 1, 1},
         {"both folders refuse", 2, 2},
     };
+    // The settings folders under a short path of their own, whatever TMPDIR holds: the
+    // second place must leave room for the socket's name (107 bytes).
+    QTemporaryDir shortRoot(QStringLiteral("/tmp/qsr-XXXXXX"));
+    ASSERT_TRUE(shortRoot.isValid());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClientCopy first(root(), QStringLiteral("refused-%1").arg(c.refused), TestDatabase::settings());
+        ClientCopy first(shortRoot.path(), QStringLiteral("refused-%1").arg(c.refused), TestDatabase::settings());
         QStringList names;
         {
             ScopedEnvironment config("XDG_CONFIG_HOME", first.configHome());

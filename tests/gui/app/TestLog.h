@@ -1,8 +1,10 @@
 #pragma once
-// Captures the process-wide log in a file of the test's own.
+// Captures the process-wide log in a file of the test's own, in the temporary folder
+// that TMPDIR names (where a crash's last lines go too).
 
 #include "Logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -16,7 +18,8 @@ class TestLog
 {
 public:
     TestLog()
-        : m_path("/tmp/quorel_appdb_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter()) + ".log")
+        : m_path(QFile::encodeName(QDir::tempPath()).toStdString() + "/quorel_appdb_test_" + std::to_string(::getpid())
+                 + "_" + std::to_string(++counter()) + ".log")
     {
         QFile::remove(QString::fromStdString(m_path));
         SetLogger(std::make_unique<Logger>(m_path, LOG_ALL_LEVELS, false));
@@ -26,6 +29,7 @@ public:
         SetLogger(nullptr);
         QFile::remove(QString::fromStdString(m_path));
     }
+    std::string path() const { return m_path; }
     QString text() const
     {
         QFile f(QString::fromStdString(m_path));

@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdint>
 
 using namespace devtest;
 
@@ -413,10 +416,18 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     recsim::RecorderSimulator& second = startRecorder(recorder());
     client().AddServer(infoOf(first, "First"));
     client().AddServer(infoOf(second, "Second"));
+    // Each recorder's one channel is stored for both users.
+    const auto channelIdsOf = [](const std::string& endpoint) {
+        const QString ids = storedChannelIds(endpoint);
+        return ids.count(QLatin1Char(',')) == 1 ? ids : QString();
+    };
     ASSERT_TRUE(waitFor([&] {
         return isLoggedIn(first.Endpoint()) && isLoggedIn(second.Endpoint()) && storedRows(first.Endpoint()) == 2
-               && storedRows(second.Endpoint()) == 2;
+               && storedRows(second.Endpoint()) == 2 && !channelIdsOf(first.Endpoint()).isEmpty()
+               && !channelIdsOf(second.Endpoint()).isEmpty();
     }));
+    const QString firstChannels = channelIdsOf(first.Endpoint());
+    const QString secondChannels = channelIdsOf(second.Endpoint());
 
     DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
     dialog.show();
@@ -520,6 +531,10 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     EXPECT_FALSE(holds(first.Endpoint()));
     EXPECT_TRUE(holds(second.Endpoint()));
     EXPECT_EQ(storedRows(second.Endpoint()), 2);
+    // Its channels went with it; the other recorder's stay.
+    EXPECT_EQ(channelRowsLeft(firstChannels), 0);
+    EXPECT_EQ(channelRowsLeft(secondChannels), 2);
+    EXPECT_EQ(storedChannelIds(second.Endpoint()), secondChannels);
 }
 
 // The rights each user was given on a recorder's channels outlive an edit of the
@@ -855,4 +870,69 @@ TEST_F(DeviceDialogs, DialogsFollowTheInterfaceLanguage)
     }
     EXPECT_EQ(text(connections, "titleLabel"), QStringLiteral("MANAGE DEVICE CONNECTIONS"));
     EXPECT_EQ(text(edited, "titleLabel"), QStringLiteral("EDIT DEVICE"));
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+}  // namespace
+
+// A crash inside a test of this program: the application object's crash writer reports
+// it, then lets the sanitizer, where one is built in, print where it was; the crash's
+// lines reach the test's log in the temporary folder that TMPDIR names, not in /tmp.
+TEST(DeviceDialogsCrash, ACrashShowsTheSanitizersStackAndItsLinesReachTheLogUnderTmpdir)
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    // The child starts with this TMPDIR: its settings, its report and its log are made
+    // there. It runs this body again, and then finds the folder already named.
+    const char* const kFolder = "QUOREL_CRASH_TEST_FOLDER";
+    std::unique_ptr<QTemporaryDir> temp;
+    QString folder = QFile::decodeName(qgetenv(kFolder));
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray previous = qgetenv("TMPDIR");
+    if (folder.isEmpty()) {
+        temp = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(temp->isValid());
+        folder = temp->path() + QStringLiteral("/own-tmp");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        qputenv(kFolder, QFile::encodeName(folder));
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    EXPECT_DEATH(
+        {
+            // The child's own database goes first: nothing drops it after a crash.
+            DatabaseManager::close();
+            TestDbRole::dropDatabaseReporting(TestDatabase::settings().name);
+            TestLog log;
+            Logger::Log(LOG_INFO, "DeviceDialogsCrash", "before the fault");
+            // Not null: the undefined-behaviour checks would catch a null store first.
+            *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(64)) = 1;
+        },
+        kUnderSanitizer ? "MINIDUMPER: TopLevelFilter(.|\n)*AddressSanitizer: SEGV on unknown address"
+                        : "MINIDUMPER: TopLevelFilter");
+    qunsetenv(kFolder);
+    if (hadTemp) {
+        qputenv("TMPDIR", previous);
+    } else {
+        qunsetenv("TMPDIR");
+    }
+    const QFileInfoList logs =
+        QDir(folder).entryInfoList({QStringLiteral("quorel_appdb_test_*.log")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(1, logs.size());
+    QFile file(logs.first().absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(lines.contains(QStringLiteral("[INFO] DeviceDialogsCrash: before the fault"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[INFO] MINIDUMPER: TopLevelFilter"))) << lines.toStdString();
 }

@@ -38,8 +38,10 @@ const char* const kLogin = "operator";
 // At most 15 characters: the form takes no more.
 const char* const kPassword = "Dv5-dev-secret";
 
-// Turns the event loop until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Turns the event loop until the condition holds or the time is up. The default is
+// generous: a recorder's login, validation and channels under the sanitizers on a
+// loaded machine.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -213,6 +215,23 @@ protected:
     {
         return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Devices\" WHERE \"Endpoint\" = '%1'")
                                         .arg(QString::fromStdString(endpoint)))
+            .toInt();
+    }
+
+    // The ids of the channel rows stored below the recorder's rows, for every user.
+    static QString storedChannelIds(const std::string& endpoint)
+    {
+        return TestDatabase::scalar(QStringLiteral("SELECT string_agg(ch.id::text, ',' ORDER BY ch.id) FROM "
+                                                   "public.\"Channels\" ch JOIN public.\"Devices\" d "
+                                                   "ON d.id = ch.\"DeviceId\" WHERE d.\"Endpoint\" = '%1'")
+                                        .arg(QString::fromStdString(endpoint)))
+            .toString();
+    }
+
+    // How many of those channel rows are still there, whatever became of their recorder.
+    static int channelRowsLeft(const QString& ids)
+    {
+        return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Channels\" WHERE id IN (%1)").arg(ids))
             .toInt();
     }
 

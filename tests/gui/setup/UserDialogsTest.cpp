@@ -540,12 +540,24 @@ TEST_F(UserDialogsTest, RemovalLeavesOutAdminAndTheLoggedInUser)
             "   WHERE v.\"UserId\" = %1) "
             "+ (SELECT count(*) FROM public.\"ViewLayouts\" WHERE \"UserId\" = %1) "
             "+ (SELECT count(*) FROM public.\"ViewLayoutCells\" c JOIN public.\"ViewLayouts\" l "
-            "   ON l.id = c.\"LayoutId\" WHERE l.\"UserId\" = %1)").arg(userId));
+            "   ON l.id = c.\"LayoutId\" WHERE l.\"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"UserRights\" WHERE \"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"Settings\" WHERE \"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"Devices\" WHERE \"UserId\" = %1) "
+            "+ (SELECT count(*) FROM public.\"Channels\" ch JOIN public.\"Devices\" d "
+            "   ON d.id = ch.\"DeviceId\" WHERE d.\"UserId\" = %1)").arg(userId));
+    };
+    // What is left of a user who has no row: rights, settings and the stored recorder
+    // logins and passwords above all.
+    const auto credentialsOf = [](int userId) {
+        return scalarInt(QStringLiteral("SELECT count(*) FROM public.\"Devices\" WHERE \"UserId\" = %1 AND pass <> ''")
+                             .arg(userId));
     };
     furnish(m_bobId);
     furnish(carolId);
     const int carolRows = rowsOf(carolId);
     ASSERT_GT(rowsOf(m_bobId), 6);
+    ASSERT_EQ(1, credentialsOf(m_bobId));
     open();
     select(QStringLiteral("boss"));
     EXPECT_FALSE(button("deleteUserBtn")->isEnabled());
@@ -569,9 +581,12 @@ TEST_F(UserDialogsTest, RemovalLeavesOutAdminAndTheLoggedInUser)
               m_controller->userNames());
     EXPECT_EQ(3, users()->count());
     EXPECT_EQ(0, users()->currentRow());
-    // Bob's tabs, bookmarks and layouts went with him; carol's stay whole.
+    // Bob's tabs, bookmarks, layouts, rights, settings, recorders and channels went with
+    // him; carol's stay whole.
     EXPECT_EQ(0, rowsOf(m_bobId));
+    EXPECT_EQ(0, credentialsOf(m_bobId));
     EXPECT_EQ(carolRows, rowsOf(carolId));
+    EXPECT_EQ(1, credentialsOf(carolId));
 }
 
 TEST_F(UserDialogsTest, PromptsOnSwitchingAndClosingDoWhatTheirButtonsSay)

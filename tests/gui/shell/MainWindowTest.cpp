@@ -293,7 +293,7 @@ TEST_F(WindowTest, TheStoredStateShowsTheWindowAndEachChangeReachesTheSettingsFi
 // With the settings folder gone (a file in its place: a share gone, a full or read-only
 // disk), every move, resize and maximise saves and fails. The operator hears it in one
 // box, not in one box more per resize; once a save has succeeded again, the next
-// failure gets its box.
+// failure gets its box, unless the first is still open: then that one tells it.
 TEST_F(WindowTest, ASettingsFolderThatFailsGetsOneBoxAcrossResizesAndMaximiseAndOneMoreAfterItMended)
 {
     MainWindow& w = window();
@@ -360,6 +360,52 @@ TEST_F(WindowTest, ASettingsFolderThatFailsGetsOneBoxAcrossResizesAndMaximiseAnd
     const int before = failures();
     w.setGeometry(45, 50, 1150, 810);
     EXPECT_TRUE(waitFor([&] { return failures() > before; }));
+    EXPECT_EQ(2, boxes.size());
+
+    // Mended and failing again while the operator has not closed the box yet: the
+    // open box says the new failure, and no second box is stacked over it.
+    const auto savedAs = [](const QRect& geometry) {
+        ConfigSettings s;
+        ConfigFile::load(s);
+        QWidget probe;
+        probe.restoreGeometry(s.normalGeometry);
+        return probe.geometry() == geometry;
+    };
+    ASSERT_NO_FATAL_FAILURE(mendFolder());
+    w.setGeometry(50, 55, 1160, 820);
+    ASSERT_TRUE(waitFor([&] { return savedAs(QRect(50, 55, 1160, 820)); }));
+    ASSERT_NO_FATAL_FAILURE(breakFolder());
+    int opened = 0;
+    QString updated;
+    {
+        ModalRunner::ScopedDialogHook open([&](QDialog& dialog) {
+            if (++opened > 1) {
+                return int(QDialog::Rejected);
+            }
+            QLabel* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
+            EXPECT_NE(nullptr, message);
+            if (!message) {
+                return int(QDialog::Rejected);
+            }
+            EXPECT_TRUE(message->text().contains(QStringLiteral("The settings were not saved")))
+                << message->text().toStdString();
+            message->clear();
+            mendFolder();
+            w.setGeometry(55, 60, 1170, 830);
+            EXPECT_TRUE(waitFor([&] { return savedAs(QRect(55, 60, 1170, 830)); }));
+            breakFolder();
+            const int failed = failures();
+            w.setGeometry(60, 65, 1180, 840);
+            EXPECT_TRUE(waitFor([&] { return failures() > failed; }));
+            updated = message->text();
+            return int(QDialog::Rejected);
+        });
+        const int failed = failures();
+        w.setGeometry(65, 70, 1190, 850);
+        EXPECT_TRUE(waitFor([&] { return opened > 0 && failures() > failed; }));
+    }
+    EXPECT_EQ(1, opened);
+    EXPECT_TRUE(updated.contains(QStringLiteral("The settings were not saved"))) << updated.toStdString();
     EXPECT_EQ(2, boxes.size());
 
     ASSERT_NO_FATAL_FAILURE(mendFolder());
