@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
@@ -214,4 +216,117 @@ TEST(FramePacer, AnEventLoopInsideAHandOffLeavesNoWidgetUnpainted)
         Grid::Draw(video);
     }
     EXPECT_TRUE(WaitFor([&] { return grid.AllPainted(2); }));
+}
+
+namespace {
+
+// A paint device that notes, for every picture drawn on it, the clip it was
+// drawn under (the painter's clip within the device's region to paint): what
+// the raster engine would get. It draws nothing.
+class ClipProbe : public QPaintDevice
+{
+public:
+    explicit ClipProbe(const QSize& size)
+        : m_size(size)
+        , m_engine(this)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+
+    // The clip of each picture drawn, in the device's pixels.
+    std::vector<QRegion> clips;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(ClipProbe* probe)
+            : QPaintEngine(AllFeatures)
+            , m_probe(probe)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+        {
+            QRegion clip = systemClip().isEmpty() ? QRegion(QRect(QPoint(0, 0), m_probe->m_size)) : systemClip();
+            if (painter()->hasClipping()) {
+                clip &= painter()->deviceTransform().map(painter()->clipRegion());
+            }
+            m_probe->clips.push_back(clip & painter()->deviceTransform().mapRect(r).toAlignedRect());
+        }
+        Type type() const override { return User; }
+
+    private:
+        ClipProbe* m_probe;
+    };
+
+    QSize m_size;
+    Engine m_engine;
+};
+
+}  // namespace
+
+// A picture scaled to its widget and repainted over a region of several
+// rectangles (the picture with a label's rectangle beside it) is copied once
+// for each, under a clip of that one rectangle: the copies, together, cover
+// the whole region and no more, each one where the raster engine takes its
+// fast path.
+TEST(FramePacer, APictureIsCopiedUnderOneRectangleAtATime)
+{
+    VideoWidget video;
+    video.resize(320, 240);
+    rsplay::Surface surface;
+    surface.picture = QImage(160, 120, QImage::Format_RGB32);
+    surface.picture.fill(Qt::darkCyan);
+    surface.drawn = QRect(0, 0, 320, 240);
+    rsplay::RsWindowSurfaces::Instance().Publish(video.windowId(), surface);
+    struct Case {
+        const char* what;
+        QRegion region;
+    };
+    const Case cases[] = {
+        {"the whole picture", QRegion(0, 0, 320, 240)},
+        {"one part", QRegion(10, 10, 100, 50)},
+        {"the picture's top and a label below it", QRegion(0, 0, 320, 200) + QRegion(200, 210, 100, 20)},
+        {"three labels", QRegion(4, 4, 80, 16) + QRegion(200, 4, 100, 16) + QRegion(100, 220, 120, 16)},
+    };
+    for (const Case& c : cases) {
+        ClipProbe probe(video.size());
+        video.render(&probe, QPoint(), c.region, QWidget::RenderFlags());
+        QRegion covered;
+        for (const QRegion& clip : probe.clips) {
+            EXPECT_EQ(1, clip.rectCount()) << c.what;
+            EXPECT_FALSE(covered.intersects(clip)) << c.what << ": copied twice";
+            covered += clip;
+        }
+        // The region's top left is drawn at the device's.
+        EXPECT_EQ(c.region.translated(-c.region.boundingRect().topLeft()), covered) << c.what;
+    }
 }
