@@ -20,9 +20,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -181,6 +184,94 @@ TEST(FramePacer, ABatchIsOnePassAndAWidgetGoneIsLeftOut)
         EXPECT_EQ(log.paints[video], 1);
     }
     EXPECT_EQ(log.paints[&grid.window], 0);
+}
+
+// Many pictures of every widget drawn between two display frames (a recorder
+// sending ten times its rate): one pass paints each widget once, with its
+// latest picture; the others were replaced while they waited and are counted.
+TEST(FramePacer, PicturesBetweenTwoFramesArePaintedOnceTheRestCounted)
+{
+    Grid grid(4);
+    PaintLog log(&grid.window);
+    ASSERT_TRUE(grid.ShowAndSettle(log));
+    struct Case {
+        int pictures;  // per widget, before the GUI thread turns again
+    };
+    const Case cases[] = {{1}, {2}, {10}, {250}};
+    uint64_t serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        std::vector<uint64_t> superseded;
+        for (VideoWidget* video : grid.videos) {
+            superseded.push_back(video->supersededPictures());
+        }
+        log.passes = 0;
+        log.paints.clear();
+        // The GUI thread does not turn until every picture is drawn.
+        std::thread player([&] {
+            for (int n = 0; n < c.pictures; ++n) {
+                for (VideoWidget* video : grid.videos) {
+                    Grid::Draw(video);
+                }
+            }
+        });
+        player.join();
+        serial += uint64_t(c.pictures);
+        ASSERT_TRUE(WaitFor([&] { return grid.AllPainted(serial); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, log.passes);
+        for (size_t n = 0; n < grid.videos.size(); ++n) {
+            EXPECT_EQ(1, log.paints[grid.videos[n]]);
+            EXPECT_EQ(uint64_t(c.pictures - 1), grid.videos[n]->supersededPictures() - superseded[n]);
+        }
+        EXPECT_EQ(0, log.paints[&grid.window]);
+    }
+}
+
+// A player's thread telling of its picture never holds the painting thread:
+// while a window's listener runs (here: until the test lets it go), the
+// surfaces of every window can be read.
+TEST(FramePacer, AListenerRunningHoldsNoReaderOfTheSurfaces)
+{
+    rsplay::RsWindowSurfaces& surfaces = rsplay::RsWindowSurfaces::Instance();
+    const RsWindow slow = RsWindow(0x51570000ABC1ULL);
+    const RsWindow other = RsWindow(0x51570000ABC2ULL);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inListener = false;
+    bool released = false;
+    bool waitRanOut = false;
+    surfaces.SetListener(slow, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        inListener = true;
+        changed.notify_all();
+        // Bounded: on a failure the test ends rather than hangs.
+        waitRanOut = !changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+    });
+    rsplay::Surface picture;
+    picture.picture = QImage(64, 48, QImage::Format_RGB32);
+    picture.drawn = QRect(0, 0, 64, 48);
+    surfaces.Publish(other, picture);
+    std::thread player([&] { surfaces.Publish(slow, picture); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inListener; }));
+    }
+    // Read from here while the listener still runs.
+    bool read = false;
+    std::thread reader([&] {
+        rsplay::Surface out;
+        read = surfaces.Get(slow, out) && surfaces.Get(other, out);
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    });
+    reader.join();
+    player.join();
+    EXPECT_TRUE(read);
+    EXPECT_FALSE(waitRanOut) << "the reader waited for the listener";
+    surfaces.Forget(slow);
+    surfaces.Forget(other);
 }
 
 // A widget whose new picture runs an event loop (a slot that opens a dialog,
