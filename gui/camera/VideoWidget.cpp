@@ -42,8 +42,12 @@ VideoWidget::~VideoWidget()
 
 void VideoWidget::pictureDrawn()
 {
+    // However many pictures come between two display frames, the widget is
+    // handed on once, with the latest.
     if (!m_repaintPending.exchange(true)) {
         m_pacer->markDrawn(this);
+    } else {
+        m_superseded.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
