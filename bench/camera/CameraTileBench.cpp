@@ -1,7 +1,7 @@
 // Camera tiles live, the way an operator sees them: simulated recorders in
 // their own processes (quorel-recorder-sim, every channel with its sub and
 // mobile stream), the recorder client, the stream service, the player, and a
-// logged-in user's main window (1920x1080, offscreen platform, all its panels)
+// logged-in user's main window (1920x1080, offscreen platform unless another is named, all its panels)
 // whose camera view shows 2x2, 4x4 and 6x6 live tiles (a view holds no more);
 // 8x8 are 64 tiles of the same kind in a grid window of the same size, beside it.
 //  1. From assigning a channel to a tile to its first painted picture: median
@@ -844,7 +844,11 @@ bool Populate()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named (xcb under Xvfb: the window's
+    // pictures then go to an X server, as the operator's do).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
