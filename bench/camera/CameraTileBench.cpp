@@ -388,6 +388,13 @@ public:
             std::printf("the user could not log in\n");
             return false;
         }
+        // The program hands the user's picture settings to its own client's
+        // stream service; the benchmark's client gets them here: pictures keep
+        // their proportions, as the operator's do (the setting's default).
+        if (const boost::shared_ptr<UserSession> session = m_controller->userSession()) {
+            CameraPanelHost::streamService()->SetAspectRatioMode(
+                session->setting(QStringLiteral("vs_aspect_ratio_1x1")).toBool());
+        }
         m_panel = m_window->centralPanel();
         if (m_panel->currentCamerasView() == nullptr) {
             m_panel->addCamerasView();
