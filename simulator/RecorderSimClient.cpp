@@ -708,7 +708,8 @@ void RecorderSimClient::SendLoop()
                     Live& live = entry.second;
                     const Channel& c = config.channels[live.channel];
                     const StreamSettings& s = c.streams[live.stream];
-                    const auto period = std::chrono::microseconds(1000000 / std::max<int>(1, s.fps));
+                    const int rate = config.liveSendRate != 0 ? int(config.liveSendRate) : int(s.fps);
+                    const auto period = std::chrono::microseconds(1000000 / std::max<int>(1, rate));
                     if (now - live.due > std::chrono::seconds(1)) {
                         live.due = now;  // fell far behind: skip rather than burst
                     }

@@ -102,6 +102,9 @@ struct Config {
     uint32_t playBurstFrames = 50;   // record-play frames at start and per data request
     uint32_t downloadStepSeconds = 1;  // record seconds per downloaded picture
     int jpegQuality = 60;
+    // Live pictures sent a second on every stream, whatever the stream's frame
+    // rate says, as from a recorder that misbehaves (0: its frame rate).
+    uint16_t liveSendRate = 0;
 
     // A recorder with `channels` channels named "Camera 01", ... and one account, whose
     // clock keeps the local time (the process's time zone now), as a recorder on site does.

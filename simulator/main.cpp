@@ -150,6 +150,10 @@ int main(int argc, char** argv)
                                    "s");
     const QCommandLineOption size("size", "Main stream picture size WxH (default 704x576).", "WxH", "704x576");
     const QCommandLineOption fps("fps", "Main stream frames per second, 1 to 60 (default 25).", "n", "25");
+    const QCommandLineOption sendRate("send-rate",
+                                      "Live pictures sent a second on every stream, 1 to 1000, whatever its frame rate "
+                                      "says, as from a recorder that misbehaves (default: the stream's frame rate).",
+                                      "n", "0");
     const QCommandLineOption gop("gop", "Frames from one key picture to the next (default 25).", "n", "25");
     const QCommandLineOption audio("audio", "Channels carry audio frames.");
     const QCommandLineOption mobile("mobile", "Channels offer a mobile stream.");
@@ -174,7 +178,7 @@ int main(int argc, char** argv)
                                            "Channels (a mask, e.g. 0x3 for the first two) whose motion alarm the signal "
                                            "USR1 raises and USR2 ends (default 0x1).",
                                            "mask", "0x1");
-    parser.addOptions({port, discovery, channels, account, name, model, mac, type, p2p, clock, size, fps, gop, audio,
+    parser.addOptions({port, discovery, channels, account, name, model, mac, type, p2p, clock, size, fps, sendRate, gop, audio,
                        mobile, fisheye, fisheyeChannel, gaps, days, maxUsers, maxConnections, loginTimeout, alarms, alarmChannels});
     parser.process(app);
 
@@ -272,6 +276,11 @@ int main(int argc, char** argv)
         return Fail("bad --fps");
     }
     main.fps = static_cast<uint8_t>(fpsValue);
+    const int sendRateValue = parser.value(sendRate).toInt(&ok);
+    if (!ok || sendRateValue < 0 || sendRateValue > 1000) {
+        return Fail("bad --send-rate");
+    }
+    config.liveSendRate = static_cast<uint16_t>(sendRateValue);
     main.gop = parser.value(gop).toUInt(&ok);
     if (!ok || main.gop == 0) {
         return Fail("bad --gop");

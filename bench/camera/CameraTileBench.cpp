@@ -1,7 +1,7 @@
 // Camera tiles live, the way an operator sees them: simulated recorders in
 // their own processes (quorel-recorder-sim, every channel with its sub and
 // mobile stream), the recorder client, the stream service, the player, and a
-// logged-in user's main window (1920x1080, offscreen platform, all its panels)
+// logged-in user's main window (1920x1080, offscreen platform unless another is named, all its panels)
 // whose camera view shows 2x2, 4x4 and 6x6 live tiles (a view holds no more);
 // 8x8 are 64 tiles of the same kind in a grid window of the same size, beside it.
 //  1. From assigning a channel to a tile to its first painted picture: median
@@ -10,8 +10,9 @@
 //     the main stream forced on every tile: for each grid, pictures painted per
 //     second, frames lost, and the client's processor time (all its threads)
 //     per painted picture over a fixed wall-time window, against FFmpeg timed
-//     in the same run on one core decoding the same pictures the recorder sends
-//     with the same reduction (-lowres, as the player's scaled decode) and
+//     in the same run on one core decoding the same pictures the recorder sends,
+//     read at the rate the tile gets them (not flat out), with the same
+//     reduction (-lowres, as the player's scaled decode) and
 //     scaling them to the size the tile draws them at (aspect kept, bars
 //     beside) in the painted pixel format; for 8x8 the
 //     whole client against 64 bare full-size decodes of the main stream
@@ -19,7 +20,11 @@
 //     where pictures stand, per painted picture. Where the time goes:
 //     by thread, and in the players' render threads.
 //
-//   bench_camera_tiles [seconds per grid (10)] [only grids of this many columns]
+//  3. The GUI thread's lateness (a 5 ms timer's) with a 4x4 view whose
+//     channels send 25 pictures a second, and then 250 (a recorder that
+//     misbehaves, in a process of its own).
+//
+//   bench_camera_tiles [seconds per grid (10)] [only grids of this many columns, or "late": only 3.]
 //
 // Needs the project's PostgreSQL (scripts/db.sh start): the user logs in from
 // a database of the benchmark's own, made and dropped here.
@@ -241,18 +246,21 @@ double ChildSeconds(const std::vector<std::string>& args)
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
-// FFmpeg on one processor: the recorder's pictures as an MJPEG stream,
-// decoded at 1/2^lowres of their size and scaled to the size the tile draws
-// them at in the painted pixel format (BGRA). `scaler` is swscale's method: "neighbor" as
-// the tiles paint (an unsmoothed scaled copy), "fast_bilinear" FFmpeg's
-// cheapest. The processor time per picture is the difference between two runs
-// of different lengths, which leaves FFmpeg's start-up out.
+// FFmpeg on one processor: the recorder's pictures as an MJPEG stream read at
+// the rate the tile is sent them (as a player paced by the pictures' times
+// takes them, not flat out: a paced decoder wakes for each picture with cold
+// caches, as the client's threads do), decoded at 1/2^lowres of their size and
+// scaled to the size the tile draws them at in the painted pixel format
+// (BGRA). `scaler` is swscale's method: "neighbor" as the tiles paint (an
+// unsmoothed scaled copy), "fast_bilinear" FFmpeg's cheapest. The processor
+// time per picture is the difference between two runs of different lengths,
+// which leaves FFmpeg's start-up out.
 struct FfmpegCost {
     double seconds = 0;  // per picture; 0 when FFmpeg could not be run
     std::string command;
 };
 
-FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, int lowres, const QSize& drawn,
+FfmpegCost FfmpegSeconds(const QString& path, int perLoop, int fps, int lowres, const QSize& drawn,
                          const char* scaler)
 {
     FfmpegCost cost;
@@ -272,19 +280,18 @@ FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, in
     // The looped stream's times repeat: passed through, not fixed up.
     const auto run = [&](int loops) {
         return ChildSeconds({"taskset", "-c", std::to_string(cpu), "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
-                             "fatal", "-threads", "1", "-lowres", std::to_string(lowres), "-f", "mjpeg",
-                             "-stream_loop", std::to_string(loops), "-i", path.toStdString(), "-filter_threads",
-                             "1", "-vf", filter, "-fps_mode", "passthrough", "-f", "null", "-"});
+                             "fatal", "-threads", "1", "-lowres", std::to_string(lowres), "-f", "mjpeg", "-framerate",
+                             std::to_string(fps), "-re", "-stream_loop", std::to_string(loops), "-i",
+                             path.toStdString(), "-filter_threads", "1", "-vf", filter, "-fps_mode", "passthrough",
+                             "-f", "null", "-"});
     };
-    // About a second of work in the longer run, whatever the sizes.
-    const QSize decoded = rsplay::RsJpegDecoder::ScaledSize(full, 1 << lowres);
-    const int64_t pixels = int64_t(decoded.width()) * decoded.height() + int64_t(drawn.width()) * drawn.height();
-    const int shortLoops = 4;
-    const int longLoops = shortLoops + std::max(25, int(300000000 / std::max<int64_t>(1, pixels) / perLoop));
+    // The longer run about six seconds longer, whatever the rate.
+    const int shortLoops = 0;
+    const int longLoops = shortLoops + std::max(2, (6 * fps + perLoop - 1) / perLoop);
     double shortRun = 1e9;
     double longRun = 1e9;
-    // The least of three: other processes only ever add to a run's time.
-    for (int n = 0; n < 3; ++n) {
+    // The least of two: other processes only ever add to a run's time.
+    for (int n = 0; n < 2; ++n) {
         const double s = run(shortLoops);
         const double l = run(longLoops);
         if (s < 0 || l < 0) {
@@ -295,13 +302,15 @@ FfmpegCost FfmpegSeconds(const QString& path, int perLoop, const QSize& full, in
     }
     cost.seconds = std::max(0.0, (longRun - shortRun) / double((longLoops - shortLoops) * perLoop));
     cost.command = "taskset -c " + std::to_string(cpu) + " ffmpeg -threads 1 -lowres " + std::to_string(lowres) +
-                   " -f mjpeg -stream_loop N -i <" + std::to_string(perLoop) +
-                   " recorder pictures> -filter_threads 1 -vf " + filter + " -fps_mode passthrough -f null -";
+                   " -f mjpeg -framerate " + std::to_string(fps) + " -re -stream_loop N -i <" +
+                   std::to_string(perLoop) + " recorder pictures> -filter_threads 1 -vf " + filter +
+                   " -fps_mode passthrough -f null -";
     return cost;
 }
 
 // Both FFmpeg pipelines for the pictures of a stream.
-void FfmpegPeers(const QSize& full, int lowres, const QSize& drawn, FfmpegCost& matched, FfmpegCost& cheapest)
+void FfmpegPeers(const QSize& full, int fps, int lowres, const QSize& drawn, FfmpegCost& matched,
+                 FfmpegCost& cheapest)
 {
     const std::vector<QByteArray> pictures = RecorderPictures(full, 16);
     QTemporaryDir dir;
@@ -314,8 +323,8 @@ void FfmpegPeers(const QSize& full, int lowres, const QSize& drawn, FfmpegCost& 
         file.write(jpeg);
     }
     file.close();
-    matched = FfmpegSeconds(path, int(pictures.size()), full, lowres, drawn, "neighbor");
-    cheapest = FfmpegSeconds(path, int(pictures.size()), full, lowres, drawn, "fast_bilinear");
+    matched = FfmpegSeconds(path, int(pictures.size()), fps, lowres, drawn, "neighbor");
+    cheapest = FfmpegSeconds(path, int(pictures.size()), fps, lowres, drawn, "fast_bilinear");
 }
 
 // The frame rate of a stream, known by its picture size (the simulated
@@ -378,6 +387,13 @@ public:
         if (!m_controller->login(kUser, false, kUserPassword)) {
             std::printf("the user could not log in\n");
             return false;
+        }
+        // The program hands the user's picture settings to its own client's
+        // stream service; the benchmark's client gets them here: pictures keep
+        // their proportions, as the operator's do (the setting's default).
+        if (const boost::shared_ptr<UserSession> session = m_controller->userSession()) {
+            CameraPanelHost::streamService()->SetAspectRatioMode(
+                session->setting(QStringLiteral("vs_aspect_ratio_1x1")).toBool());
         }
         m_panel = m_window->centralPanel();
         if (m_panel->currentCamerasView() == nullptr) {
@@ -443,18 +459,9 @@ public:
         std::vector<std::unique_ptr<PaintCounter>> counters;
         std::unique_ptr<QWidget> grid;
         if (inView) {
-            m_panel->changeViewCamerasLayout(CameraLayout(row.columns, QStringLiteral("%1x%1").arg(row.columns)),
-                                             QUuid());
-            CamerasView* view = m_panel->currentCamerasView();
-            for (int n = 0; n < count; ++n) {
-                int index = -1;
-                CameraPanel* tile = view->addCamera(m_channels[size_t(n)], &index, false);
-                if (tile == nullptr) {
-                    std::printf("%dx%d: channel %d could not be placed\n", row.columns, row.columns, n + 1);
-                    m_panel->clearCamerasView(m_panel->currentIndex());
-                    return;
-                }
-                tiles.push_back(tile);
+            tiles = PlaceInView(row.columns, m_channels);
+            if (tiles.empty()) {
+                return;
             }
         } else {
             m_window->hide();
@@ -561,7 +568,7 @@ public:
         FfmpegCost ffmpeg;
         FfmpegCost cheapest;
         if (!full.isEmpty()) {
-            FfmpegPeers(full, lowres, drawnSize, ffmpeg, cheapest);
+            FfmpegPeers(full, fps, lowres, drawnSize, ffmpeg, cheapest);
         }
         const double perPicture = painted > 0 ? cpu / painted : 0;
         const double expected = double(count) * fps * elapsed;
@@ -574,9 +581,10 @@ public:
                     elapsed, LoadAverage().c_str());
         std::printf("  painted %.0f pictures/s (%.1f per tile of %d), frames lost %.1f%%\n", painted / elapsed,
                     painted / elapsed / count, fps, 100 * std::max(0.0, expected - painted) / expected);
-        std::printf("  client CPU %.0f%% of one core, %.3f ms per painted picture; FFmpeg -lowres %d scaled to the "
-                    "picture as drawn %.3f ms: %.2fx (goal <= 1.00x); with its cheapest scaler %.3f ms: %.2fx\n",
-                    100 * cpu / elapsed, 1e3 * perPicture, lowres, 1e3 * ffmpeg.seconds,
+        std::printf("  client CPU %.0f%% of one core, %.3f ms per painted picture; FFmpeg -lowres %d paced at %d/s "
+                    "scaled to the picture as drawn %.3f ms: %.2fx (goal <= 1.00x); with its cheapest scaler "
+                    "%.3f ms: %.2fx\n",
+                    100 * cpu / elapsed, 1e3 * perPicture, lowres, fps, 1e3 * ffmpeg.seconds,
                     ffmpeg.seconds > 0 ? perPicture / ffmpeg.seconds : 0, 1e3 * cheapest.seconds,
                     cheapest.seconds > 0 ? perPicture / cheapest.seconds : 0);
         if (m_firstFfmpeg && !ffmpeg.command.empty()) {
@@ -608,7 +616,147 @@ public:
         std::fflush(stdout);
     }
 
+    // The GUI thread's lateness with a 4x4 view of live tiles, each channel
+    // sending 25 pictures a second, and then 250 (a recorder that misbehaves):
+    // how late a 5 ms timer fires, as the operator feels it in every click.
+    void Lateness(int seconds)
+    {
+        if (m_floodChannels.empty() && !StartFloodRecorder()) {
+            std::printf("the flooding recorder could not be reached\n");
+            return;
+        }
+        CameraPanelHost::streamService()->SetStreamingMode(1);
+        for (const int rate : {kFps, kFloodRate}) {
+            const std::vector<CameraPanel*> tiles = PlaceInView(4, rate == kFps ? m_channels : m_floodChannels);
+            if (tiles.empty()) {
+                return;
+            }
+            const bool playing = bench::WaitFor(
+                [&] {
+                    return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) {
+                        return t->isPlaying() && t->videoWidget()->paintedSerial() != 0;
+                    });
+                },
+                30000);
+            bench::Spin(2000);
+            std::vector<std::unique_ptr<PaintCounter>> counters;
+            for (CameraPanel* tile : tiles) {
+                counters.emplace_back(new PaintCounter(tile->videoWidget()));
+            }
+            uint64_t drawnBefore = 0;
+            for (CameraPanel* tile : tiles) {
+                rsplay::Surface surface;
+                if (rsplay::GetWindowSurface(tile->videoWidget()->windowId(), surface)) {
+                    drawnBefore += surface.serial;
+                }
+            }
+            // A 5 ms timer started anew each time it fires: how much later than
+            // due each firing came.
+            std::vector<double> lateMs;
+            QElapsedTimer since;
+            QTimer probe;
+            probe.setSingleShot(true);
+            probe.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                lateMs.push_back(std::max(0.0, since.nsecsElapsed() / 1e6 - 5.0));
+                since.start();
+                probe.start(5);
+            });
+            since.start();
+            probe.start(5);
+            QElapsedTimer timer;
+            timer.start();
+            bench::Spin(seconds * 1000);
+            probe.stop();
+            const double elapsed = timer.nsecsElapsed() / 1e9;
+            uint64_t drawn = 0;
+            for (CameraPanel* tile : tiles) {
+                rsplay::Surface surface;
+                if (rsplay::GetWindowSurface(tile->videoWidget()->windowId(), surface)) {
+                    drawn += surface.serial;
+                }
+            }
+            drawn -= drawnBefore;
+            uint64_t painted = 0;
+            for (const auto& counter : counters) {
+                painted += counter->painted;
+            }
+            counters.clear();
+            std::sort(lateMs.begin(), lateMs.end());
+            const auto at = [&](double share) {
+                return lateMs.empty() ? 0.0 : lateMs[std::min(lateMs.size() - 1, size_t(share * lateMs.size()))];
+            };
+            std::printf("4x4, %d pictures a second per channel%s, %.1f s, load %s: drawn by the player %.0f/s, "
+                        "painted %.0f/s; the GUI thread's 5 ms timer late: worst %.1f ms, 99th percentile %.1f ms, "
+                        "median %.2f ms (%zu firings)\n",
+                        rate, playing ? "" : " (NOT ALL PLAYING)", elapsed, LoadAverage().c_str(), drawn / elapsed,
+                        painted / elapsed, lateMs.empty() ? 0.0 : lateMs.back(), at(0.99), at(0.5), lateMs.size());
+            std::fflush(stdout);
+            m_panel->clearCamerasView(m_panel->currentIndex());
+            bench::Spin(1000);
+        }
+    }
+
 private:
+    static constexpr int kFloodRate = 250;
+
+    // The first columns x columns channels in the view's grid of that many
+    // columns; none when one cannot be placed.
+    std::vector<CameraPanel*> PlaceInView(int columns, const std::vector<ChannelInfo>& channels)
+    {
+        m_panel->changeViewCamerasLayout(CameraLayout(columns, QStringLiteral("%1x%1").arg(columns)), QUuid());
+        CamerasView* view = m_panel->currentCamerasView();
+        std::vector<CameraPanel*> tiles;
+        for (int n = 0; n < columns * columns; ++n) {
+            int index = -1;
+            CameraPanel* tile = view->addCamera(channels[size_t(n)], &index, false);
+            if (tile == nullptr) {
+                std::printf("%dx%d: channel %d could not be placed\n", columns, columns, n + 1);
+                m_panel->clearCamerasView(m_panel->currentIndex());
+                return {};
+            }
+            tiles.push_back(tile);
+        }
+        return tiles;
+    }
+
+    // One more recorder, whose channels send 250 pictures a second whatever
+    // their frame rate says.
+    bool StartFloodRecorder()
+    {
+        m_recorders.emplace_back(new bench::SimulatedRecorder);
+        bench::SimulatedRecorder& flood = *m_recorders.back();
+        if (!flood.Start(kLogin, kPassword, kChannelsPerRecorder, kFps,
+                         {QStringLiteral("--mobile"), QStringLiteral("--send-rate"), QString::number(kFloodRate)})) {
+            return false;
+        }
+        m_client->AddServer(ServerConnectionInfoEx("127.0.0.1", flood.Port(), "", "", "Flood", kLogin, kPassword, 0,
+                                                   CONNECTION_METHOD_IP));
+        return bench::WaitFor(
+            [&] {
+                const auto proxy = m_client->GetServerProxy(flood.Endpoint(), "bench");
+                if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
+                    return false;
+                }
+                std::map<boost::uuids::uuid, DeviceInfo> devices;
+                std::map<boost::uuids::uuid, ChannelInfo> channels;
+                proxy->GetDevicesAndChannels(devices, channels);
+                std::vector<ChannelInfo> ordered;
+                for (const auto& entry : channels) {
+                    if (!entry.second.chan.live_stream()) {
+                        return false;
+                    }
+                    ordered.push_back(entry.second);
+                }
+                std::sort(ordered.begin(), ordered.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
+                    return a.chan.index() < b.chan.index();
+                });
+                m_floodChannels = ordered;
+                return m_floodChannels.size() == size_t(kChannelsPerRecorder);
+            },
+            30000);
+    }
+
     static std::string LoadAverage()
     {
         double load[3] = {0, 0, 0};
@@ -679,6 +827,7 @@ private:
     CentralPanel* m_panel = nullptr;
     boost::shared_ptr<bench::LiveOnlyHost> m_host = boost::make_shared<bench::LiveOnlyHost>();
     std::vector<ChannelInfo> m_channels;
+    std::vector<ChannelInfo> m_floodChannels;
     std::vector<QByteArray> m_mainPictures;
     bool m_firstFfmpeg = true;
 };
@@ -702,11 +851,17 @@ bool Populate()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named (xcb under Xvfb: the window's
+    // pictures then go to an X server, as the operator's do).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int onlyColumns = argc > 2 ? std::atoi(argv[2]) : 0;
+    // "late": only the GUI thread's lateness under a flood of pictures.
+    const bool onlyLateness = argc > 2 && std::string(argv[2]) == "late";
+    const int onlyColumns = argc > 2 && !onlyLateness ? std::atoi(argv[2]) : 0;
     initSkinPaths(QStringLiteral(QUOREL_BENCH_BINARY_DIR) + QStringLiteral("/gui/app"));
     QTemporaryDir keys;
     SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
@@ -724,21 +879,29 @@ int main(int argc, char** argv)
         if (!bench.Start()) {
             status = 1;
         } else {
-            if (onlyColumns == 0) {
-                bench.AssignToFirstPicture(50);
-            }
-            std::printf("\nThe program's own stream choice:\n");
-            for (bool lan : {true, false}) {
-                for (int columns : {2, 4, 6, 8}) {
-                    if (onlyColumns == 0 || onlyColumns == columns) {
-                        bench.Measure(Row{columns, lan, false}, seconds);
+            if (onlyLateness) {
+                bench.Lateness(seconds);
+            } else {
+                if (onlyColumns == 0) {
+                    bench.AssignToFirstPicture(50);
+                }
+                std::printf("\nThe program's own stream choice:\n");
+                for (bool lan : {true, false}) {
+                    for (int columns : {2, 4, 6, 8}) {
+                        if (onlyColumns == 0 || onlyColumns == columns) {
+                            bench.Measure(Row{columns, lan, false}, seconds);
+                        }
                     }
                 }
-            }
-            std::printf("\nThe main stream forced on every tile:\n");
-            for (int columns : {2, 4, 6, 8}) {
-                if (onlyColumns == 0 || onlyColumns == columns) {
-                    bench.Measure(Row{columns, true, true}, seconds);
+                std::printf("\nThe main stream forced on every tile:\n");
+                for (int columns : {2, 4, 6, 8}) {
+                    if (onlyColumns == 0 || onlyColumns == columns) {
+                        bench.Measure(Row{columns, true, true}, seconds);
+                    }
+                }
+                if (onlyColumns == 0) {
+                    std::printf("\nA flood of pictures:\n");
+                    bench.Lateness(seconds);
                 }
             }
         }

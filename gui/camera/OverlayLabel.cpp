@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -153,23 +154,31 @@ bool OnlyTimeCharactersChanged(GlyphSet& set, const QString& before, const QStri
 }
 
 // Sets shared by every label of the same font and colour: the tiles' time
-// stamps all look alike. GUI thread only.
+// stamps all look alike. A set serves only a font equal in everything that
+// changes how its glyphs are drawn: QFont's own comparison takes in the
+// hinting and the style strategy, which its key() leaves out. GUI thread only.
 std::shared_ptr<GlyphSet> SharedGlyphSet(const QFont& font, const QBrush& brush, qreal top)
 {
-    static QHash<QString, std::shared_ptr<GlyphSet>> sets;
-    const QString key = font.key() + QLatin1Char('|') +
-                        QString::number(static_cast<quint64>(brush.color().rgba64()), 16) + QLatin1Char('|') +
-                        QString::number(std::lround(top * 64));
-    auto found = sets.constFind(key);
-    if (found != sets.constEnd()) {
-        return *found;
+    struct Kept {
+        QFont font;
+        QRgba64 colour;
+        long top;
+        std::shared_ptr<GlyphSet> set;
+    };
+    static std::vector<Kept> sets;
+    const QRgba64 colour = brush.color().rgba64();
+    const long at = std::lround(top * 64);
+    for (const Kept& kept : sets) {
+        if (kept.colour == colour && kept.top == at && kept.font == font) {
+            return kept.set;
+        }
     }
     // A few fonts and colours are in use at once; a set a label still holds outlives this.
     if (sets.size() >= 32) {
         sets.clear();
     }
     auto set = std::make_shared<GlyphSet>(font, brush, top);
-    sets.insert(key, set);
+    sets.push_back(Kept{font, colour, at, set});
     return set;
 }
 

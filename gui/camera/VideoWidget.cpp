@@ -42,8 +42,12 @@ VideoWidget::~VideoWidget()
 
 void VideoWidget::pictureDrawn()
 {
+    // However many pictures come between two display frames, the widget is
+    // handed on once, with the latest.
     if (!m_repaintPending.exchange(true)) {
         m_pacer->markDrawn(this);
+    } else {
+        m_superseded.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -121,10 +125,24 @@ void VideoWidget::paintPicture(QPainter& painter, const QRegion& region)
             painter.fillRect(bar, Qt::black);
         }
     }
-    if (surface.picture.size() == drawn.size()) {
-        painter.drawImage(drawn.topLeft(), surface.picture);
-    } else {
-        painter.drawImage(drawn, surface.picture);
+    // The raster engine copies a picture with its fast loops only under a clip
+    // of one rectangle; a region of several (the picture with a label's
+    // rectangle beside it) would send every pixel through its generic path.
+    // So each rectangle of the region gets a copy of its own.
+    // (The painter's clip is the event's region until another is set.)
+    const bool oneRectangle = region.rectCount() <= 1;
+    for (const QRect& part : region.intersected(drawn)) {
+        if (!oneRectangle) {
+            painter.setClipRect(part);
+        }
+        if (surface.picture.size() == drawn.size()) {
+            painter.drawImage(drawn.topLeft(), surface.picture);
+        } else {
+            painter.drawImage(drawn, surface.picture);
+        }
+    }
+    if (!oneRectangle) {
+        painter.setClipping(false);
     }
     for (const rsplay::FramedRect& frame : surface.frames) {
         painter.setPen(QPen(QColor(QRgb(0xFF000000u | frame.rgb)), 1));

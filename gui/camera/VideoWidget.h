@@ -34,6 +34,9 @@ public:
     // Any thread: a picture was drawn into the window (the player library
     // tells it for the widget's own window).
     void pictureDrawn();
+    // Pictures drawn while another was still waiting for its paint: each
+    // replaced the one before it, which was never painted.
+    uint64_t supersededPictures() const { return m_superseded.load(std::memory_order_relaxed); }
     // The serial of the picture painted last (0: none since the widget was made
     // or cleared).
     uint64_t paintedSerial() const { return m_paintedSerial; }
@@ -73,6 +76,7 @@ private:
     const RsWindow m_window;
     boost::shared_ptr<RsVideoOutput> m_videoOutput;
     std::atomic<bool> m_repaintPending{false};
+    std::atomic<uint64_t> m_superseded{0};
     uint64_t m_paintedSerial = 0;
     uint64_t m_clearedSerial = 0;  // the window's picture when cleared (0: never cleared)
     bool m_blanked = false;

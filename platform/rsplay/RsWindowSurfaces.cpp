@@ -23,10 +23,20 @@ RsWindowSurfaces& RsWindowSurfaces::Instance()
 
 void RsWindowSurfaces::Publish(RsWindow window, Surface surface)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Surface& slot = m_surfaces[window];
-    surface.serial = slot.serial + 1;
-    slot = std::move(surface);
+    // The painting thread takes the surfaces' lock for every window it
+    // paints, while every player's thread publishes into it: the lock is held
+    // only to swap the picture in. The picture replaced is let go after it (its
+    // memory handed back to the system, a costly call), and the listener is
+    // told under a lock of its own.
+    Surface replaced;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Surface& slot = m_surfaces[window];
+        surface.serial = slot.serial + 1;
+        replaced = std::move(slot);
+        slot = std::move(surface);
+    }
+    std::lock_guard<std::mutex> lock(m_listenerMutex);
     const auto listener = m_listeners.find(window);
     if (listener != m_listeners.end()) {
         listener->second();
@@ -35,7 +45,7 @@ void RsWindowSurfaces::Publish(RsWindow window, Surface surface)
 
 void RsWindowSurfaces::SetListener(RsWindow window, std::function<void()> listener)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_listenerMutex);
     if (listener) {
         m_listeners[window] = std::move(listener);
     } else {
@@ -99,10 +109,13 @@ bool RsWindowSurfaces::GetSize(RsWindow window, int& width, int& height) const
 
 void RsWindowSurfaces::Forget(RsWindow window)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_listenerMutex);
+        m_listeners.erase(window);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_surfaces.erase(window);
     m_sizes.erase(window);
-    m_listeners.erase(window);
 }
 
 void RsWindowSurfaces::Clear()

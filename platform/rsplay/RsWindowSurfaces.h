@@ -25,8 +25,9 @@ public:
     void SetSize(RsWindow window, int width, int height);
     // False when the window's size was never given.
     bool GetSize(RsWindow window, int& width, int& height) const;
-    // Runs after each Publish for the window, under the lock: once the
-    // listener is replaced or forgotten, the old one is never called again.
+    // Runs after each Publish for the window, under a lock of the listeners'
+    // own (not the surfaces'): once the listener is replaced or forgotten, the
+    // old one is never called again. A listener must not set or forget one.
     void SetListener(RsWindow window, std::function<void()> listener);
     // Drops the window's surface, size and listener (the window is gone).
     void Forget(RsWindow window);
@@ -37,7 +38,8 @@ private:
     mutable std::mutex m_mutex;
     std::unordered_map<RsWindow, Surface> m_surfaces;
     std::unordered_map<RsWindow, std::pair<int, int>> m_sizes;
-    std::unordered_map<RsWindow, std::function<void()>> m_listeners;
+    mutable std::mutex m_listenerMutex;
+    std::unordered_map<RsWindow, std::function<void()>> m_listeners;  // guarded by m_listenerMutex
 };
 
 }  // namespace rsplay

@@ -15,12 +15,17 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -181,6 +186,94 @@ TEST(FramePacer, ABatchIsOnePassAndAWidgetGoneIsLeftOut)
     EXPECT_EQ(log.paints[&grid.window], 0);
 }
 
+// Many pictures of every widget drawn between two display frames (a recorder
+// sending ten times its rate): one pass paints each widget once, with its
+// latest picture; the others were replaced while they waited and are counted.
+TEST(FramePacer, PicturesBetweenTwoFramesArePaintedOnceTheRestCounted)
+{
+    Grid grid(4);
+    PaintLog log(&grid.window);
+    ASSERT_TRUE(grid.ShowAndSettle(log));
+    struct Case {
+        int pictures;  // per widget, before the GUI thread turns again
+    };
+    const Case cases[] = {{1}, {2}, {10}, {250}};
+    uint64_t serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        std::vector<uint64_t> superseded;
+        for (VideoWidget* video : grid.videos) {
+            superseded.push_back(video->supersededPictures());
+        }
+        log.passes = 0;
+        log.paints.clear();
+        // The GUI thread does not turn until every picture is drawn.
+        std::thread player([&] {
+            for (int n = 0; n < c.pictures; ++n) {
+                for (VideoWidget* video : grid.videos) {
+                    Grid::Draw(video);
+                }
+            }
+        });
+        player.join();
+        serial += uint64_t(c.pictures);
+        ASSERT_TRUE(WaitFor([&] { return grid.AllPainted(serial); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, log.passes);
+        for (size_t n = 0; n < grid.videos.size(); ++n) {
+            EXPECT_EQ(1, log.paints[grid.videos[n]]);
+            EXPECT_EQ(uint64_t(c.pictures - 1), grid.videos[n]->supersededPictures() - superseded[n]);
+        }
+        EXPECT_EQ(0, log.paints[&grid.window]);
+    }
+}
+
+// A player's thread telling of its picture never holds the painting thread:
+// while a window's listener runs (here: until the test lets it go), the
+// surfaces of every window can be read.
+TEST(FramePacer, AListenerRunningHoldsNoReaderOfTheSurfaces)
+{
+    rsplay::RsWindowSurfaces& surfaces = rsplay::RsWindowSurfaces::Instance();
+    const RsWindow slow = RsWindow(0x51570000ABC1ULL);
+    const RsWindow other = RsWindow(0x51570000ABC2ULL);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inListener = false;
+    bool released = false;
+    bool waitRanOut = false;
+    surfaces.SetListener(slow, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        inListener = true;
+        changed.notify_all();
+        // Bounded: on a failure the test ends rather than hangs.
+        waitRanOut = !changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+    });
+    rsplay::Surface picture;
+    picture.picture = QImage(64, 48, QImage::Format_RGB32);
+    picture.drawn = QRect(0, 0, 64, 48);
+    surfaces.Publish(other, picture);
+    std::thread player([&] { surfaces.Publish(slow, picture); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inListener; }));
+    }
+    // Read from here while the listener still runs.
+    bool read = false;
+    std::thread reader([&] {
+        rsplay::Surface out;
+        read = surfaces.Get(slow, out) && surfaces.Get(other, out);
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    });
+    reader.join();
+    player.join();
+    EXPECT_TRUE(read);
+    EXPECT_FALSE(waitRanOut) << "the reader waited for the listener";
+    surfaces.Forget(slow);
+    surfaces.Forget(other);
+}
+
 // A widget whose new picture runs an event loop (a slot that opens a dialog,
 // say) lets the next batch be handed on inside its own: the rest of its own
 // batch is still painted, and so is every widget of the inner one.
@@ -214,4 +307,117 @@ TEST(FramePacer, AnEventLoopInsideAHandOffLeavesNoWidgetUnpainted)
         Grid::Draw(video);
     }
     EXPECT_TRUE(WaitFor([&] { return grid.AllPainted(2); }));
+}
+
+namespace {
+
+// A paint device that notes, for every picture drawn on it, the clip it was
+// drawn under (the painter's clip within the device's region to paint): what
+// the raster engine would get. It draws nothing.
+class ClipProbe : public QPaintDevice
+{
+public:
+    explicit ClipProbe(const QSize& size)
+        : m_size(size)
+        , m_engine(this)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+
+    // The clip of each picture drawn, in the device's pixels.
+    std::vector<QRegion> clips;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(ClipProbe* probe)
+            : QPaintEngine(AllFeatures)
+            , m_probe(probe)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+        {
+            QRegion clip = systemClip().isEmpty() ? QRegion(QRect(QPoint(0, 0), m_probe->m_size)) : systemClip();
+            if (painter()->hasClipping()) {
+                clip &= painter()->deviceTransform().map(painter()->clipRegion());
+            }
+            m_probe->clips.push_back(clip & painter()->deviceTransform().mapRect(r).toAlignedRect());
+        }
+        Type type() const override { return User; }
+
+    private:
+        ClipProbe* m_probe;
+    };
+
+    QSize m_size;
+    Engine m_engine;
+};
+
+}  // namespace
+
+// A picture scaled to its widget and repainted over a region of several
+// rectangles (the picture with a label's rectangle beside it) is copied once
+// for each, under a clip of that one rectangle: the copies, together, cover
+// the whole region and no more, each one where the raster engine takes its
+// fast path.
+TEST(FramePacer, APictureIsCopiedUnderOneRectangleAtATime)
+{
+    VideoWidget video;
+    video.resize(320, 240);
+    rsplay::Surface surface;
+    surface.picture = QImage(160, 120, QImage::Format_RGB32);
+    surface.picture.fill(Qt::darkCyan);
+    surface.drawn = QRect(0, 0, 320, 240);
+    rsplay::RsWindowSurfaces::Instance().Publish(video.windowId(), surface);
+    struct Case {
+        const char* what;
+        QRegion region;
+    };
+    const Case cases[] = {
+        {"the whole picture", QRegion(0, 0, 320, 240)},
+        {"one part", QRegion(10, 10, 100, 50)},
+        {"the picture's top and a label below it", QRegion(0, 0, 320, 200) + QRegion(200, 210, 100, 20)},
+        {"three labels", QRegion(4, 4, 80, 16) + QRegion(200, 4, 100, 16) + QRegion(100, 220, 120, 16)},
+    };
+    for (const Case& c : cases) {
+        ClipProbe probe(video.size());
+        video.render(&probe, QPoint(), c.region, QWidget::RenderFlags());
+        QRegion covered;
+        for (const QRegion& clip : probe.clips) {
+            EXPECT_EQ(1, clip.rectCount()) << c.what;
+            EXPECT_FALSE(covered.intersects(clip)) << c.what << ": copied twice";
+            covered += clip;
+        }
+        // The region's top left is drawn at the device's.
+        EXPECT_EQ(c.region.translated(-c.region.boundingRect().topLeft()), covered) << c.what;
+    }
 }

@@ -330,6 +330,73 @@ TEST_F(TilePaintWindowTest, ATimeLaidFromGlyphsLooksAsOneLaidOut)
     EXPECT_GE(laidFromGlyphs, 10);
 }
 
+// Labels whose fonts differ only in what QFont::key() leaves out (the hinting
+// and the style strategy) draw their glyphs otherwise: each tile's time laid
+// from glyphs looks as a fresh layout of it in its own font does, whichever
+// tile's time was laid from glyphs before it.
+TEST_F(TilePaintWindowTest, TimesInFontsThatDifferOnlyInHowTheyAreDrawnKeepTheirOwnGlyphs)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    std::vector<OverlayLabel*> times;
+    for (int i = 0; i < 4; ++i) {
+        times.push_back(qobject_cast<OverlayLabel*>(view->cameraAt(i)->indicatorPanel()->form().timestampLabel));
+        ASSERT_NE(nullptr, times.back());
+        OverlayLabel* time = times.back();
+        ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
+        ASSERT_TRUE(time->keepsItsLook());
+    }
+    const QFont skin = times[0]->font();
+    // Each case changes the font of one tile's time in one way only; the
+    // first tile keeps the skin's font and lays its time from glyphs first.
+    struct Case {
+        const char* what;
+        QFont::HintingPreference hinting;
+        QFont::StyleStrategy strategy;
+    };
+    const Case cases[] = {
+        {"the skin's font", skin.hintingPreference(), skin.styleStrategy()},
+        {"no antialiasing", skin.hintingPreference(), QFont::NoAntialias},
+        {"no hinting", QFont::PreferNoHinting, skin.styleStrategy()},
+        {"full hinting", QFont::PreferFullHinting, skin.styleStrategy()},
+    };
+    for (size_t n = 0; n < times.size(); ++n) {
+        QFont font = skin;
+        font.setHintingPreference(cases[n].hinting);
+        font.setStyleStrategy(cases[n].strategy);
+        times[n]->setFont(font);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(cases[n].hinting, times[n]->font().hintingPreference()) << cases[n].what;
+        ASSERT_EQ(cases[n].strategy, times[n]->font().styleStrategy()) << cases[n].what;
+    }
+    // No events but the layout's run between the steps: the tiles' own times
+    // do not come in between. Each text as wide as the one before it.
+    const char* const texts[] = {"15.12.2026 07:15:16.3", "15.12.2026 07:15:16.4", "15.12.2026 07:15:17.3",
+                                 "15.12.2026 07:15:16.4"};
+    for (size_t n = 0; n < times.size(); ++n) {
+        OverlayLabel* time = times[n];
+        for (const char* text : texts) {
+            time->setText(QString::fromUtf8(text));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QImage shown = KeptLookOverGround(time);
+            OverlayLabel twin(time->parentWidget());
+            twin.setObjectName(time->objectName());
+            twin.setProperty("class", time->property("class"));
+            twin.setTextFormat(Qt::PlainText);
+            twin.setAlignment(time->alignment());
+            twin.setFont(time->font());
+            twin.setGeometry(time->geometry());
+            twin.setText(time->text());
+            twin.ensurePolished();
+            ASSERT_EQ(twin.font(), time->font()) << cases[n].what;
+            EXPECT_EQ(0, LargestDifference(shown, KeptLookOverGround(&twin))) << cases[n].what << ": " << text;
+        }
+        // The cases test what they claim: the time was laid from glyphs.
+        EXPECT_GE(time->glyphLooks(), 2u) << cases[n].what;
+    }
+}
+
 namespace {
 
 // Counts the layout requests that reach the widgets it watches.
