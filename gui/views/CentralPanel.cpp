@@ -265,7 +265,10 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
         if (proxy->GetChannel(channel.GetFullId(), current)) {
             active = current.chan.active();
         }
-        if (withServerRights && proxy->GetServerInfo().IsConnected()) {
+        // A recorder that has yet to tell the account's rights refuses nothing: its
+        // channels stay in their tiles and in what is stored, and are judged once the
+        // rights have come (its login is reported then).
+        if (withServerRights && proxy->GetServerInfo().IsConnected() && !client->IsUserRightsPending(channel.endpoint)) {
             serverCheck = true;
             rights = client->GetUserRights(channel.endpoint);
         }
