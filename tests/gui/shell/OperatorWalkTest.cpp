@@ -98,6 +98,10 @@ const FixedWalk kFixedWalks[] = {
     {"a bookmark opened while an export tab is current shows in the tab it replaced, and that tab is current",
      {QStringLiteral("store"), QStringLiteral("orphans")},
      {"drop 161 52", "bookmark-save 69", "export-open", "bookmark-open 68"}},
+    {"a tab whose recorder answers late keeps its cameras through a layout chosen before the rights came",
+     {QStringLiteral("kept"), QStringLiteral("store")},
+     {"layout 2", "double-click 0", "double-click 1", "double-click 2", "double-click 3", "slow-answers", "relogin",
+      "layout 3", "relogin"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -180,6 +184,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\" c USING public.\"Views\" v "
                                               "WHERE v.id = c.\"ViewId\" AND v.\"IsBookmark\""));
          }},
+        {"kept", "a tab's camera taken away by no step", {"drop 0 0", "select 0"}, {},
+         [&] { current()->removeCameraAt(0); }},
         {"orphans", "a camera row of no view", {"drop 0 0"}, {},
          [&] {
              TestDatabase::run(QStringLiteral("INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, "
