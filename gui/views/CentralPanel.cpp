@@ -573,6 +573,9 @@ void CentralPanel::updateForUserSession(UserSession* session)
             CamerasView* view = addLiveOrPlaybackTab(liveMode());
             if (view && !m_lastRemovedLayout.isNull()) {
                 changeLayout(view, m_lastRemovedLayout);
+                // The session is telling its observers of the login and takes no save
+                // by the tab's own path yet: stored here, the tab comes back as it shows.
+                session->updateView(false, view->id(), view->liveViewInfo());
             }
         }
         const QMap<QUuid, ViewRecord> bookmarks = session->bookmarkViews();

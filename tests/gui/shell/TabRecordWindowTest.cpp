@@ -5,7 +5,8 @@
 // recorder edited in playback leaves the playback tab whole; the only tab
 // closed in playback starts none of its old streams and stores what follows; a
 // recorder slow to tell the account's rights after its login loses none of the tab's
-// cameras meanwhile; and a deleted recorder or a closed tab leaves nothing behind.
+// cameras meanwhile; a user's first tab, given the layout of the tab closed last,
+// stores it; and a deleted recorder or a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -296,6 +297,32 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
     EXPECT_EQ(4, view->activeChannelInfos().size());
     EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
     EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+}
+
+TEST_F(TabRecordWindowTest, AUsersFirstTabGivenTheLastClosedLayoutIsStoredAsItShows)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1)});
+    ASSERT_EQ(4, views->currentCamerasView()->shownLayout().cellsCount());
+    const int second = addAccount(QStringLiteral("second"), QStringLiteral("snd"), allRights());
+    const auto logInAs = [&](const QString& name, const QString& password) {
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(name, false, password));
+    };
+
+    // A user with no stored tab gets one in the layout of the tab closed last.
+    ASSERT_NO_FATAL_FAILURE(logInAs(QStringLiteral("second"), QStringLiteral("snd")));
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(4, view->shownLayout().cellsCount());
+    EXPECT_EQ(QString(), storedtabs::differences(views, second));
+    const QString shown = storedtabs::describe(view->liveViewInfo());
+
+    ASSERT_NO_FATAL_FAILURE(logInAs(QStringLiteral("second"), QStringLiteral("snd")));
+    ASSERT_NE(nullptr, views->currentCamerasView());
+    EXPECT_EQ(shown, storedtabs::describe(views->currentCamerasView()->liveViewInfo()));
 }
 
 TEST_F(TabRecordWindowTest, ADeletedRecorderLeavesNoTileLineRecordOrBookmarkBehind)
