@@ -373,9 +373,30 @@ protected:
             }
             return 0;
         });
-        seat().inClient = false;
-        waitFor([&] { return !recorderHeld(); });
+        // The client lets the recorder go at once and tells the tabs after: the step
+        // is done once they no longer hold its cameras.
+        waitFor([&] { return !recorderHeld() && !tabsHoldRecorder(); });
+        // What the client holds, not what was asked: a deletion that did not take
+        // leaves the recorder one of the user's devices.
+        seat().inClient = recorderHeld();
         return true;
+    }
+
+    // Whether a tab of the logged-in user holds a camera of the recorder, in live.
+    bool tabsHoldRecorder()
+    {
+        for (int i = 0; i < views()->count(); ++i) {
+            CamerasView* view = camerasView(views(), i);
+            if (!view) {
+                continue;
+            }
+            for (const ViewCameraInfo& c : liveStateOf(view).cameras) {
+                if (c.channel.endpoint == endpoint()) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     bool addRecorder()
@@ -603,6 +624,10 @@ protected:
             return true;
         }
         if (verb == QLatin1String("close-tab")) {
+            // The only tab closed stays, emptied.
+            if (CamerasView* view = camerasView(views(), a % count)) {
+                m_release.tabs.insert(view->id());
+            }
             return chooseInTabMenu(a % count, tabEntry("Close"));
         }
         if (verb == QLatin1String("switch")) {
