@@ -512,6 +512,9 @@ CamerasView* CentralPanel::doAddCamerasView(ViewInfo info, bool restoring, bool 
                                           info.isBookmark);
     view->setRestoring(restoring);
     const int index = insertWidget(info.tabIndex, view);
+    // A page put before a running export's tab (a bookmark in place of the tab it
+    // replaces) moves that tab on: its sign goes with it.
+    emitRunningExports();
     if (info.cameraMode == 1) {
         view->saveLiveState(QStringLiteral("doAddCamerasView: ") + name);
     }
