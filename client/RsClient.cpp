@@ -288,6 +288,15 @@ DeviceUserRights RsClient::GetUserRights(const std::string& endpoint)
     return rights;
 }
 
+bool RsClient::IsUserRightsPending(const std::string& endpoint)
+{
+    bool pending = false;
+    RunOnContext(endpoint, [&](RsClientContext& context) {
+        pending = context.serverInfo.IsConnected() && !(context.sessionContext && context.sessionContext->rightsKnown);
+    });
+    return pending;
+}
+
 void RsClient::GetServers(ServerInfoList& out)
 {
     for (const auto& entry : m_pImpl->CopySessions()) {

@@ -75,6 +75,9 @@ public:
     // are plain ones).
     bool IsChannelKindPending(const ChannelFullId& id);
     DeviceUserRights GetUserRights(const std::string& endpoint);
+    // A connected recorder's rights for the account come after its login: true from
+    // the connection until they have come, when GetUserRights tells nothing yet.
+    bool IsUserRightsPending(const std::string& endpoint);
     void GetServers(ServerInfoList& out);
     ServerInfoList GetServers();
     void SetChannelName(const ChannelFullId& id, const std::string& name);

@@ -70,6 +70,9 @@ public:
         uint8_t deviceInfo[kDeviceInfoSize];
         uint32_t flags;
         DeviceUserRights rights;
+        // The rights above are the recorder's answer, not the nothing a session
+        // holds from its login until that answer comes.
+        bool rightsKnown = false;
         // The recorder's clock as read at the login: seconds from the UTC time to it.
         bool clockKnown = false;
         int clockBias = 0;

@@ -445,6 +445,11 @@ void RsClientImpl::ReadLogin(const std::string& endpoint, const ServerInfo& info
         });
         return;
     }
+    if (const boost::shared_ptr<RsClientContext::SessionContext> context = loginContext.lock()) {
+        if (const SessionPtr session = GetSession(endpoint)) {
+            session->GetContext()->RunLocked([&](RsClientContext&) { context->rightsKnown = true; });
+        }
+    }
     if (info.supportsDeviceConfig) {
         QueryDeviceConfig(endpoint);
     }

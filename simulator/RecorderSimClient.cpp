@@ -54,6 +54,7 @@ constexpr uint32_t kDownloadPicturesPerRound = 2;
 // Before login only a login is expected, two short texts: a longer message
 // is not read at all.
 constexpr uint32_t kMaxMessageBeforeLogin = 4096;
+constexpr size_t kMaxHeldUserRights = 16;
 
 using Clock = RsNetSocket::Clock;
 
@@ -193,6 +194,31 @@ void RecorderSimClient::Reply(uint32_t request, bool ok, const std::vector<uint8
     Send(w.Finish());
 }
 
+void RecorderSimClient::ReplyUserRights(uint32_t request)
+{
+    const auto configPtr = m_sim.ConfigSnapshot();
+    RSNetUserRightsResult head{};
+    head.structSize = sizeof(head);
+    head.entryCount = static_cast<uint32_t>(configPtr->accounts.size());
+    const std::vector<uint8_t> result(reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof(head));
+    std::vector<uint8_t> entries;
+    for (const Account& a : configPtr->accounts) {
+        RSNetUserRightsEntry e{};
+        std::strncpy(e.userName, a.name.c_str(), sizeof(e.userName) - 1);
+        e.liveChannels = a.liveChannels;
+        e.playbackChannels = a.playbackChannels;
+        e.exportChannels = a.exportChannels;
+        e.ptzChannels = a.ptzChannels;
+        e.liveRight = a.liveRight;
+        e.playbackRight = a.playbackRight;
+        e.exportRight = a.exportRight;
+        e.ptzRight = a.ptzRight;
+        const auto* p = reinterpret_cast<const uint8_t*>(&e);
+        entries.insert(entries.end(), p, p + sizeof(e));
+    }
+    Reply(request, true, result, sizeof(RSNetUserRightsEntry), entries);
+}
+
 void RecorderSimClient::ReadLoop()
 {
     const uint32_t loginTimeoutMs = m_sim.ConfigSnapshot()->loginTimeoutMs;
@@ -278,8 +304,6 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         const uint32_t request = r.U32();
         const uint32_t kind = r.U32();
         std::vector<uint8_t> result;
-        std::vector<uint8_t> entries;
-        uint32_t entrySize = 0;
         if (kind == RSNET_PARAM_502) {
             RSNetParam502 p{};
             p.structSize = sizeof(p);
@@ -293,25 +317,18 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             if (fault == 2) {
                 return;
             }
-            RSNetUserRightsResult head{};
-            head.structSize = sizeof(head);
-            head.entryCount = static_cast<uint32_t>(config.accounts.size());
-            result.assign(reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof(head));
-            entrySize = sizeof(RSNetUserRightsEntry);
-            for (const Account& a : config.accounts) {
-                RSNetUserRightsEntry e{};
-                std::strncpy(e.userName, a.name.c_str(), sizeof(e.userName) - 1);
-                e.liveChannels = a.liveChannels;
-                e.playbackChannels = a.playbackChannels;
-                e.exportChannels = a.exportChannels;
-                e.ptzChannels = a.ptzChannels;
-                e.liveRight = a.liveRight;
-                e.playbackRight = a.playbackRight;
-                e.exportRight = a.exportRight;
-                e.ptzRight = a.ptzRight;
-                const auto* p = reinterpret_cast<const uint8_t*>(&e);
-                entries.insert(entries.end(), p, p + sizeof(e));
+            if (fault == 3) {
+                // The sender answers them once the fault is cleared; a client asks a
+                // few times a login at most, so a handful is all that is kept.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_heldUserRights.size() < kMaxHeldUserRights) {
+                    m_heldUserRights.push_back(request);
+                    m_sim.CountHeldUserRights();
+                }
+                return;
             }
+            ReplyUserRights(request);
+            return;
         } else if (kind == RSNET_PARAM_GENERAL_INFO) {
             if (m_sim.TakeClockFault()) {
                 Reply(request, false);
@@ -327,7 +344,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             Reply(request, false);
             return;
         }
-        Reply(request, true, result, entrySize, entries);
+        Reply(request, true, result);
         return;
     }
     case MSG_SET_PARAM: {
@@ -688,8 +705,20 @@ void RecorderSimClient::SendLoop()
     const auto keepAlive = std::chrono::milliseconds(kKeepAliveIntervalMs);
     while (!m_closing.load()) {
         const bool stalled = m_sim.Stalled();
-        if (m_channelReportHeld.load() && !m_sim.GetFaults().holdChannelReports && m_channelReportHeld.exchange(false)) {
+        const Faults faults = m_sim.GetFaults();
+        if (m_channelReportHeld.load() && !faults.holdChannelReports && m_channelReportHeld.exchange(false)) {
             SendAlarm(RSNetAlarmChannelInfo, m_sim.ChannelInfoMessage());
+        }
+        if (!faults.holdUserRights) {
+            std::vector<uint32_t> held;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                held.swap(m_heldUserRights);
+            }
+            for (uint32_t request : held) {
+                ReplyUserRights(request);
+                m_sim.CountLateUserRights();
+            }
         }
         auto wake = Clock::time_point::max();
         bool busy = false;

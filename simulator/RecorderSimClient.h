@@ -83,6 +83,7 @@ private:
     void Handle(uint16_t type, const std::vector<uint8_t>& body);
     // Whether the logged-in account may do this on the channel; a refusal is noted.
     bool Permitted(AccountRight right, int channel);
+    void ReplyUserRights(uint32_t request);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
@@ -110,6 +111,8 @@ private:
     std::vector<uint32_t> m_heldNoData;
     // A channel report asked for while the hold-channel-reports fault was set.
     std::atomic<bool> m_channelReportHeld{false};
+    // User-rights queries (their request ids) held back by the hold-user-rights fault.
+    std::vector<uint32_t> m_heldUserRights;
     std::map<uint32_t, Download> m_downloads;
     std::thread m_reader;
     std::thread m_sender;

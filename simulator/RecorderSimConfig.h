@@ -123,6 +123,10 @@ struct Faults {
     // (the client's wait runs out); each query takes one, refusals first.
     uint32_t refuseUserRights = 0;
     uint32_t ignoreUserRights = 0;
+    // User-rights queries are held back while this is set, and answered once it is
+    // cleared (within the client's wait: else it has asked again), as from a recorder
+    // slow to tell what the account may do.
+    bool holdUserRights = false;
     // The next this many clock (general information) queries are refused.
     uint32_t refuseClockQueries = 0;
     // The login and the parameter queries are answered this late, as over a slow

@@ -469,7 +469,7 @@ int RecorderSimulator::TakeUserRightsFault()
         --m_faults.ignoreUserRights;
         return 2;
     }
-    return 0;
+    return m_faults.holdUserRights ? 3 : 0;
 }
 
 bool RecorderSimulator::TakeClockFault()

@@ -58,7 +58,7 @@ public:
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
     // What becomes of a user-rights query: 0 answered, 1 refused, 2 left
-    // unanswered; a refusal or silence is taken from the faults' counts.
+    // unanswered, 3 held back; a refusal or silence is taken from the faults' counts.
     int TakeUserRightsFault();
     // True when a clock query is to be refused (and counts it).
     bool TakeClockFault();
@@ -101,6 +101,9 @@ public:
     uint64_t LateNoDataSent() const { return m_lateNoData.load(); }
     // Channel reports asked for while held back (the hold-channel-reports fault).
     uint64_t ChannelReportsHeld() const { return m_channelReportsHeld.load(); }
+    // User-rights queries held back (the hold-user-rights fault), and answered late.
+    uint64_t UserRightsHeld() const { return m_userRightsHeld.load(); }
+    uint64_t UserRightsAnsweredLate() const { return m_userRightsLate.load(); }
     uint64_t BytesSent() const { return m_bytesSent.load(); }
     // Of those, the bytes of file downloads (pictures and ends).
     uint64_t DownloadBytesSent() const { return m_downloadBytesSent.load(); }
@@ -157,6 +160,8 @@ private:
     void CountHeldNoData() { m_lateNoDataHeld.fetch_add(1); }
     void CountLateNoData(uint64_t count) { m_lateNoData.fetch_add(count); }
     void CountHeldChannelReport() { m_channelReportsHeld.fetch_add(1); }
+    void CountHeldUserRights() { m_userRightsHeld.fetch_add(1); }
+    void CountLateUserRights() { m_userRightsLate.fetch_add(1); }
     std::shared_ptr<const Config> ConfigSnapshot() const;
     void UpdateSnapshotLocked();
 
@@ -183,6 +188,8 @@ private:
     std::atomic<uint64_t> m_lateNoDataHeld{0};
     std::atomic<uint64_t> m_lateNoData{0};
     std::atomic<uint64_t> m_channelReportsHeld{0};
+    std::atomic<uint64_t> m_userRightsHeld{0};
+    std::atomic<uint64_t> m_userRightsLate{0};
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_downloadBytesSent{0};
     std::atomic<uint64_t> m_downloadStops{0};

@@ -265,7 +265,10 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
         if (proxy->GetChannel(channel.GetFullId(), current)) {
             active = current.chan.active();
         }
-        if (withServerRights && proxy->GetServerInfo().IsConnected()) {
+        // A recorder that has yet to tell the account's rights refuses nothing: its
+        // channels stay in their tiles and in what is stored, and are judged once the
+        // rights have come (its login is reported then).
+        if (withServerRights && proxy->GetServerInfo().IsConnected() && !client->IsUserRightsPending(channel.endpoint)) {
             serverCheck = true;
             rights = client->GetUserRights(channel.endpoint);
         }
@@ -509,6 +512,9 @@ CamerasView* CentralPanel::doAddCamerasView(ViewInfo info, bool restoring, bool 
                                           info.isBookmark);
     view->setRestoring(restoring);
     const int index = insertWidget(info.tabIndex, view);
+    // A page put before a running export's tab (a bookmark in place of the tab it
+    // replaces) moves that tab on: its sign goes with it.
+    emitRunningExports();
     if (info.cameraMode == 1) {
         view->saveLiveState(QStringLiteral("doAddCamerasView: ") + name);
     }
@@ -570,6 +576,9 @@ void CentralPanel::updateForUserSession(UserSession* session)
             CamerasView* view = addLiveOrPlaybackTab(liveMode());
             if (view && !m_lastRemovedLayout.isNull()) {
                 changeLayout(view, m_lastRemovedLayout);
+                // The session is telling its observers of the login and takes no save
+                // by the tab's own path yet: stored here, the tab comes back as it shows.
+                session->updateView(false, view->id(), view->liveViewInfo());
             }
         }
         const QMap<QUuid, ViewRecord> bookmarks = session->bookmarkViews();

@@ -7,7 +7,10 @@
 //
 // The world of a walk: the test database, the admin logged in, one simulated
 // recorder of four channels (the last a fisheye camera) stored for the admin with
-// every right, the PTZ panel setting on.
+// every right, the PTZ panel setting on; a second user stores the same recorder as
+// a device of its own, with its own tabs, every right but PTZ and its settings as
+// they come. The recorder sends the pictures of a download slowly, so that an
+// export runs on while further steps go on.
 
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
@@ -37,6 +40,7 @@
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
 #include "TimelineControl.h"
+#include "TimelineScene.h"
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
 #include "WindowTruthChecks.h"
@@ -44,6 +48,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -55,6 +60,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -80,14 +86,19 @@ public:
     // Every rule by name, in the order they are checked.
     static QStringList allCheckers()
     {
-        return {QStringLiteral("store"), QStringLiteral("orphans"), QStringLiteral("stream"),
-                QStringLiteral("panels"), QStringLiteral("controls"), QStringLiteral("time"),
-                QStringLiteral("signs")};
+        return {QStringLiteral("store"), QStringLiteral("kept"), QStringLiteral("orphans"),
+                QStringLiteral("stream"), QStringLiteral("panels"), QStringLiteral("controls"),
+                QStringLiteral("time"), QStringLiteral("signs")};
     }
 
 protected:
     static constexpr int kChannels = 4;
     static constexpr int kFisheyeChannel = 3;
+    // How late a recorder made slow answers its login and its queries, as over a far link.
+    static constexpr uint32_t kSlowAnswerMs = 1000;
+    // One picture of a download per this many ms: an export of ten minutes' records
+    // runs for about a minute.
+    static constexpr uint32_t kDownloadTrickleMs = 100;
 
     void TearDown() override
     {
@@ -120,13 +131,22 @@ protected:
         endWorld();
         TestDatabase::reset();
         m_adminId = addAccount(QStringLiteral("admin"), QStringLiteral("adm"), allRights());
+        UserRightsRecord noPtz = allRights();
+        noPtz.ptz = false;
+        m_seats[0] = Seat{QStringLiteral("admin"), QStringLiteral("adm"), m_adminId, QStringLiteral("Sim"), true};
+        m_seats[1] = Seat{QStringLiteral("second"), QStringLiteral("snd"),
+                          addAccount(QStringLiteral("second"), QStringLiteral("snd"), noPtz), QStringLiteral("Sim 2"),
+                          true};
+        m_user = 0;
         m_stored = StoredRecorder();
         m_channels.assign(kChannels, ChannelInfo());
-        m_recorderName = QStringLiteral("Sim");
-        m_inClient = true;
         m_reportsHeld = false;
+        m_slowAnswers = false;
         m_names = 0;
         m_bookmarkStep = BookmarkStep();
+        m_kept.clear();
+        m_release = Release();
+        m_exportDir.reset(new QTemporaryDir);
         m_config = recsim::Config::Make(kChannels, kRecorderLogin, kRecorderPassword);
         m_config.channels[kFisheyeChannel].fisheye = true;
         m_sim.reset(new recsim::RecorderSimulator(m_config));
@@ -135,14 +155,50 @@ protected:
             return false;
         }
         m_config.port = m_sim->Port();
-        storeRecorder(m_recorderName, m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
+        applyFaults();
+        storeRecorder(seat().recorderName, m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
         if (m_stored.device.id < 0) {
             return false;
         }
         loggedIn();
         setting(QStringLiteral("vs_show_ptz_panel"), true);
-        return storeKnownChannels(kChannels, m_stored, m_channels, 60000);
+        setting(QStringLiteral("cs_export_path"), m_exportDir->path());
+        if (!storeKnownChannels(kChannels, m_stored, m_channels, 60000)) {
+            return false;
+        }
+        // The second user's own device of the same recorder, its channels known by the ids
+        // the recorder gives them.
+        DeviceRecord device = m_stored.device;
+        device.name = m_seats[1].recorderName;
+        int deviceId = -1;
+        if (!DatabaseManager::insertDeviceRecord(m_seats[1].id, device, deviceId)) {
+            ADD_FAILURE() << "the second user's device is not stored";
+            return false;
+        }
+        for (int i = 0; i < kChannels; ++i) {
+            ChannelRecord record;
+            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
+            record.name = QStringLiteral("S%1").arg(i);
+            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
+            int id = -1;
+            if (!DatabaseManager::insertChannel(deviceId, record, id)) {
+                ADD_FAILURE() << "the second user's channel is not stored";
+                return false;
+            }
+        }
+        return true;
     }
+
+    struct Seat
+    {
+        QString name;
+        QString password;
+        int id = -1;
+        QString recorderName;
+        bool inClient = true;  // the recorder is one of the user's devices
+        bool settled = false;  // its settings were given at its first login
+    };
+    Seat& seat() { return m_seats[m_user]; }
 
     std::string endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_config.port); }
 
@@ -163,6 +219,12 @@ protected:
             }
         }
         return false;
+    }
+
+    // Logged in, and the account's rights told: its channels are judged from here on.
+    bool recorderReady() const
+    {
+        return recorderLoggedIn() && !QuorelApplication::client()->IsUserRightsPending(endpoint());
     }
 
     bool recorderHeld() const
@@ -256,8 +318,8 @@ protected:
             return 0;
         }
         form->show();
-        m_recorderName = nextName("Rec");
-        typeInto(form->findChild<QLineEdit*>(QStringLiteral("nameEdit")), m_recorderName);
+        seat().recorderName = nextName("Rec");
+        typeInto(form->findChild<QLineEdit*>(QStringLiteral("nameEdit")), seat().recorderName);
         if (fillAddress) {
             typeInto(form->findChild<QLineEdit*>(QStringLiteral("ipEdit")), QStringLiteral("127.0.0.1"));
             typeInto(form->findChild<QLineEdit*>(QStringLiteral("portEdit")), QString::number(m_config.port));
@@ -276,7 +338,7 @@ protected:
 
     bool editRecorder()
     {
-        if (!m_inClient) {
+        if (!seat().inClient) {
             return false;
         }
         withConnectionsDialog([&](QDialog& d) -> int {
@@ -294,7 +356,7 @@ protected:
 
     bool deleteRecorder()
     {
-        if (!m_inClient) {
+        if (!seat().inClient) {
             return false;
         }
         withConnectionsDialog([&](QDialog& d) -> int {
@@ -311,14 +373,35 @@ protected:
             }
             return 0;
         });
-        m_inClient = false;
-        waitFor([&] { return !recorderHeld(); });
+        // The client lets the recorder go at once and tells the tabs after: the step
+        // is done once they no longer hold its cameras.
+        waitFor([&] { return !recorderHeld() && !tabsHoldRecorder(); });
+        // What the client holds, not what was asked: a deletion that did not take
+        // leaves the recorder one of the user's devices.
+        seat().inClient = recorderHeld();
         return true;
+    }
+
+    // Whether a tab of the logged-in user holds a camera of the recorder, in live.
+    bool tabsHoldRecorder()
+    {
+        for (int i = 0; i < views()->count(); ++i) {
+            CamerasView* view = camerasView(views(), i);
+            if (!view) {
+                continue;
+            }
+            for (const ViewCameraInfo& c : liveStateOf(view).cameras) {
+                if (c.channel.endpoint == endpoint()) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     bool addRecorder()
     {
-        if (m_inClient) {
+        if (seat().inClient) {
             return false;
         }
         withConnectionsDialog([&](QDialog& d) -> int {
@@ -330,8 +413,8 @@ protected:
             }
             return saveRecorderForm(d, true);
         });
-        m_inClient = recorderHeld();
-        if (m_inClient && m_sim) {
+        seat().inClient = recorderHeld();
+        if (seat().inClient && m_sim) {
             // The channels come back under the ids the recorder gives them.
             waitForKnownChannels(endpoint(), kChannels, m_channels, 30000);
         }
@@ -357,19 +440,21 @@ protected:
             m_sim.reset();
             return false;
         }
-        holdChannelReports(m_reportsHeld);
+        applyFaults();
         return true;
     }
 
-    // The recorder slow to report its channels (which cameras are fisheye cameras)
-    // after a login, or quick again: what it held back comes then. A recorder started
-    // again keeps to it.
-    void holdChannelReports(bool held)
+    // What the recorder is told to show, kept by a recorder started again: slow to
+    // report its channels (which cameras are fisheye cameras) after a login, or quick
+    // again (what it held back comes then); slow to answer its login and queries, so
+    // that its channels wait a while for its rights; slow to send a download.
+    void applyFaults()
     {
-        m_reportsHeld = held;
         if (m_sim) {
             recsim::Faults faults = m_sim->GetFaults();
-            faults.holdChannelReports = held;
+            faults.holdChannelReports = m_reportsHeld;
+            faults.answerDelayMs = m_slowAnswers ? kSlowAnswerMs : 0;
+            faults.downloadTrickleMs = kDownloadTrickleMs;
             m_sim->SetFaults(faults);
         }
     }
@@ -410,7 +495,47 @@ protected:
     {
         m_controller->logout();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm"));
+        return m_controller->login(seat().name, false, seat().password);
+    }
+
+    // The other user logs in in place of this one; its settings are given at its first
+    // login.
+    bool switchUser()
+    {
+        m_user = 1 - m_user;
+        if (!relogin()) {
+            ADD_FAILURE() << "user " << seat().name.toStdString() << " cannot log in";
+            return false;
+        }
+        if (!seat().settled) {
+            setting(QStringLiteral("cs_export_path"), m_exportDir->path());
+            seat().settled = true;
+        }
+        return true;
+    }
+
+    // The export tab's export started over the first ten minutes of its first channel's
+    // records of the day the timeline shows; false when it cannot start (no records
+    // come, Start is not offered).
+    bool startExport()
+    {
+        auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        if (!tab || tab->isExportRunning() || tab->channels().isEmpty()) {
+            return false;
+        }
+        const ChannelFullId first = tab->channels().first().GetFullId();
+        TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+        if (!waitFor([&] { return scene->minDataTime(first).isValid(); }, 10000)) {
+            return false;
+        }
+        const QDateTime from = scene->minDataTime(first);
+        w().timeLinePanel()->setSelection(from, from.addSecs(600));
+        auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        if (!start || !waitFor([&] { return start->isEnabled(); }, 10000)) {
+            return false;
+        }
+        start->click();
+        return true;
     }
 
     CameraPanel* tile(int index)
@@ -428,7 +553,7 @@ protected:
         CamerasView* view = current();
         CameraPanel* target = tile(tileIndex);
         const ChannelInfo& info = m_channels.at(channel % kChannels);
-        if (!view || !target || !m_inClient || info.id.is_nil()) {
+        if (!view || !target || !seat().inClient || info.id.is_nil()) {
             return false;
         }
         std::unique_ptr<QMimeData> data(createChannelMimeData(info, 0));
@@ -439,18 +564,21 @@ protected:
     bool doubleClickChannel(int channel)
     {
         const ChannelInfo& info = m_channels.at(channel % kChannels);
-        if (!m_inClient || info.id.is_nil()) {
+        if (!seat().inClient || info.id.is_nil()) {
             return false;
         }
         emit w().explorerPanel()->addChannelRequested(info);
         return true;
     }
 
+    // The logged-in user's bookmarks.
     QList<QUuid> bookmarks()
     {
         QList<QUuid> out;
         const QString list = TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Uuid\", ' ' ORDER BY id) FROM "
-                                                                 "public.\"Views\" WHERE \"IsBookmark\""))
+                                                                 "public.\"Views\" WHERE \"IsBookmark\" AND "
+                                                                 "\"UserId\" = %1")
+                                                      .arg(seat().id))
                                  .toString();
         for (const QString& id : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             out << QUuid(id);
@@ -480,6 +608,8 @@ protected:
         const int a = words.size() > 1 ? words.at(1).toInt() : 0;
         const int b = words.size() > 2 ? words.at(2).toInt() : 0;
         const int count = std::max(1, tabCount());
+        keepTabs();
+        const QUuid currentId = current() ? current()->id() : QUuid();
         if (verb == QLatin1String("live")) {
             return clickMenuButton("liveButton");
         }
@@ -494,6 +624,10 @@ protected:
             return true;
         }
         if (verb == QLatin1String("close-tab")) {
+            // The only tab closed stays, emptied.
+            if (CamerasView* view = camerasView(views(), a % count)) {
+                m_release.tabs.insert(view->id());
+            }
             return chooseInTabMenu(a % count, tabEntry("Close"));
         }
         if (verb == QLatin1String("switch")) {
@@ -507,6 +641,9 @@ protected:
             return chooseInTabMenu(a % count, tabEntry("Rename"), nextName("T"));
         }
         if (verb == QLatin1String("clear")) {
+            if (CamerasView* view = camerasView(views(), a % count)) {
+                m_release.tabs.insert(view->id());
+            }
             return chooseInTabMenu(a % count, tabEntry("Clear tab"));
         }
         if (verb == QLatin1String("layout")) {
@@ -519,6 +656,8 @@ protected:
             const int side = 1 + (std::max(a, 1) - 1) % 6;
             for (const CameraLayout& layout : layouts) {
                 if (layout.resolution() == side) {
+                    m_release.grid = currentId;
+                    m_release.from = layout.cellsCount();
                     panel->changeLayout(layout.uuid().toString());
                     return true;
                 }
@@ -526,9 +665,11 @@ protected:
             return false;
         }
         if (verb == QLatin1String("drop")) {
+            m_release.tabs.insert(currentId);
             return dropChannel(a, b);
         }
         if (verb == QLatin1String("double-click")) {
+            m_release.tabs.insert(currentId);
             return doubleClickChannel(a);
         }
         if (verb == QLatin1String("select")) {
@@ -564,6 +705,7 @@ protected:
             }
             m_bookmarkStep.bookmark = marks.at(a % marks.size());
             m_bookmarkStep.opened = true;
+            m_release.tabs.insert(currentId);
             emit w().explorerPanel()->model()->bookmarkSelected(m_bookmarkStep.bookmark);
             return true;
         }
@@ -571,6 +713,7 @@ protected:
             return editRecorder();
         }
         if (verb == QLatin1String("recorder-delete")) {
+            m_release.all = true;
             return deleteRecorder();
         }
         if (verb == QLatin1String("recorder-add")) {
@@ -591,11 +734,23 @@ protected:
         if (verb == QLatin1String("relogin")) {
             return relogin();
         }
+        if (verb == QLatin1String("user")) {
+            return switchUser();
+        }
         if (verb == QLatin1String("slow-reports")) {
             if (!m_sim) {
                 return false;
             }
-            holdChannelReports(!m_reportsHeld);
+            m_reportsHeld = !m_reportsHeld;
+            applyFaults();
+            return true;
+        }
+        if (verb == QLatin1String("slow-answers")) {
+            if (!m_sim) {
+                return false;
+            }
+            m_slowAnswers = !m_slowAnswers;
+            applyFaults();
             return true;
         }
         if (verb == QLatin1String("quick-replay")) {
@@ -647,7 +802,12 @@ protected:
             if (exportTabIndex() >= 0 || !views()->currentViewHasActiveChannels()) {
                 return false;
             }
-            return views()->addExportView() != nullptr;
+            if (views()->addExportView() == nullptr) {
+                return false;
+            }
+            // The export runs on while the next steps go on, when it can start.
+            startExport();
+            return true;
         }
         if (verb == QLatin1String("export-close")) {
             const int index = exportTabIndex();
@@ -670,9 +830,9 @@ protected:
             {"drop", 8, 2},           {"double-click", 5, 1},   {"select", 5, 1},           {"bookmark-save", 2, 1},
             {"bookmark-open", 2, 1},  {"recorder-edit", 1, 0},  {"recorder-delete", 1, 0},  {"recorder-add", 2, 0},
             {"recorder-kill", 1, 0},  {"recorder-restart", 3, 0}, {"language", 1, 1},       {"relogin", 2, 0},
-            {"midnight", 1, 0},       {"slow-reports", 1, 0},
+            {"midnight", 1, 0},       {"slow-reports", 1, 0},   {"slow-answers", 2, 0},     {"user", 2, 0},
             {"quick-replay", 2, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
-            {"pause", 2, 0},          {"export-open", 1, 0},    {"export-close", 1, 0},
+            {"pause", 2, 0},          {"export-open", 2, 0},    {"export-close", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -780,7 +940,9 @@ protected:
             }
         }
         const int stored = TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT "
-                                                               "\"IsBookmark\" AND \"MonitorType\" = 0"))
+                                                               "\"IsBookmark\" AND \"MonitorType\" = 0 AND "
+                                                               "\"UserId\" = %1")
+                                                    .arg(seat().id))
                                .toInt();
         if (stored != tabs) {
             out << QStringLiteral("%1 tabs, %2 stored").arg(tabs).arg(stored);
@@ -802,6 +964,66 @@ protected:
             const QString given = view ? contentOf(liveStateOf(view)) : QStringLiteral("no cameras tab");
             if (held != given) {
                 out << QStringLiteral("the bookmark stores %1, opening it gives %2").arg(held, given);
+            }
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
+    // The cameras of the logged-in user's tabs as LIVE will show them: tab id, tile, channel.
+    std::map<QUuid, std::map<int, std::string>> liveCameras()
+    {
+        std::map<QUuid, std::map<int, std::string>> out;
+        for (int i = 0; i < views()->count(); ++i) {
+            CamerasView* view = camerasView(views(), i);
+            if (!view || view->isMonitor() || view->isAlarmViewState()) {
+                continue;
+            }
+            std::map<int, std::string>& tiles = out[view->id()];
+            for (const ViewCameraInfo& c : liveStateOf(view).cameras) {
+                tiles[c.position] = boost::uuids::to_string(c.channel.id);
+            }
+        }
+        return out;
+    }
+
+    // What the user's tabs hold before a step, for the rule that they keep it.
+    void keepTabs()
+    {
+        m_kept[m_user] = liveCameras();
+        m_release = Release();
+    }
+
+    // Rule: a camera leaves a tab only by the operator's hand: a step that places,
+    // clears, opens a bookmark into or re-grids a tab may change it (a grid its tiles
+    // past the new grid), deleting the recorder takes its cameras from all; nothing
+    // else takes one away, whatever the recorder does meanwhile (slow to answer, away,
+    // back) and whoever logs in and out.
+    Finding checkKept()
+    {
+        if (m_release.all) {
+            return QString();
+        }
+        QStringList out;
+        const std::map<QUuid, std::map<int, std::string>>& before = m_kept[m_user];
+        const std::map<QUuid, std::map<int, std::string>> now = liveCameras();
+        for (const auto& tab : now) {
+            const auto was = before.find(tab.first);
+            if (was == before.end() || m_release.tabs.count(tab.first)) {
+                continue;
+            }
+            for (const auto& tile : was->second) {
+                if (tab.first == m_release.grid && tile.first >= m_release.from) {
+                    continue;
+                }
+                const auto it = tab.second.find(tile.first);
+                if (it == tab.second.end() || it->second != tile.second) {
+                    out << QStringLiteral("tab %1: tile %2 held %3, now %4")
+                               .arg(tab.first.toString())
+                               .arg(tile.first)
+                               .arg(QString::fromStdString(tile.second),
+                                    it == tab.second.end() ? QStringLiteral("nothing")
+                                                           : QString::fromStdString(it->second));
+                }
             }
         }
         return out.join(QStringLiteral("; "));
@@ -885,7 +1107,7 @@ protected:
             return QStringLiteral("channels %1 stream, the current tab shows %2 (live %3, played %4)")
                 .arg(listOf(extra), listOf(allowed), listOf(served), listOf(played));
         }
-        if (view && view->isLiveMode() && recorderLoggedIn()) {
+        if (view && view->isLiveMode() && recorderReady()) {
             std::set<int> missing;
             const int cells = view->shownLayout().cellsCount();
             for (int i = 0; i < std::min(cells, view->camerasCount()); ++i) {
@@ -999,6 +1221,9 @@ protected:
         if (name == QLatin1String("store")) {
             return checkStore();
         }
+        if (name == QLatin1String("kept")) {
+            return checkKept();
+        }
         if (name == QLatin1String("orphans")) {
             return checkOrphans();
         }
@@ -1042,11 +1267,13 @@ protected:
     }
 
     // Whether the current tab's tiles have come to rest: none still on its way to a
-    // picture (pending, connecting, buffering).
+    // picture (pending, connecting, buffering). A recorder that has taken the login and
+    // has yet to tell the account's rights holds them for as long as it likes: the
+    // operator goes on meanwhile, and the next step lands while the channels wait.
     bool tilesAtRest()
     {
         CamerasView* view = current();
-        if (!view) {
+        if (!view || QuorelApplication::client()->IsUserRightsPending(endpoint())) {
             return true;
         }
         const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
@@ -1150,11 +1377,25 @@ protected:
 
     std::unique_ptr<recsim::RecorderSimulator> m_sim;
     recsim::Config m_config;
-    StoredRecorder m_stored;
+    StoredRecorder m_stored;  // the admin's
     std::vector<ChannelInfo> m_channels;
-    QString m_recorderName;
-    bool m_inClient = true;
+    Seat m_seats[2];
+    int m_user = 0;  // the seat logged in
     bool m_reportsHeld = false;  // the recorder holds back its channel reports
+    bool m_slowAnswers = false;  // the recorder answers its login and queries late
+    std::unique_ptr<QTemporaryDir> m_exportDir;
+
+    // What the step may take from the tabs: every camera, the tabs named, or the tiles of
+    // one tab from a position on.
+    struct Release
+    {
+        bool all = false;
+        std::set<QUuid> tabs;
+        QUuid grid;
+        int from = std::numeric_limits<int>::max();
+    };
+    Release m_release;
+    std::map<int, std::map<QUuid, std::map<int, std::string>>> m_kept;  // by seat
     int m_names = 0;
     QStringList m_unexpected;  // dialogs no step expected, for the record
 

@@ -98,6 +98,18 @@ const FixedWalk kFixedWalks[] = {
     {"a bookmark opened while an export tab is current shows in the tab it replaced, and that tab is current",
      {QStringLiteral("store"), QStringLiteral("orphans")},
      {"drop 161 52", "bookmark-save 69", "export-open", "bookmark-open 68"}},
+    {"the second user's first tab, in the layout of the first user's last one, is stored as it shows",
+     {QStringLiteral("store")},
+     {"drop 110 65", "double-click 139", "user"}},
+    {"the only tab closed is emptied by the operator's hand", {QStringLiteral("kept")},
+     {"live", "drop 71 37", "close-tab 8"}},
+    {"a bookmark opened in place of the tab of a running export leaves the busy sign on the export's tab",
+     {QStringLiteral("signs")},
+     {"drop 0 0", "bookmark-save 0", "export-open", "bookmark-open 0"}},
+    {"a tab whose recorder answers late keeps its cameras through a layout chosen before the rights came",
+     {QStringLiteral("kept"), QStringLiteral("store")},
+     {"layout 2", "double-click 0", "double-click 1", "double-click 2", "double-click 3", "slow-answers", "relogin",
+      "layout 3", "relogin"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -180,6 +192,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\" c USING public.\"Views\" v "
                                               "WHERE v.id = c.\"ViewId\" AND v.\"IsBookmark\""));
          }},
+        {"kept", "a tab's camera taken away by no step", {"drop 0 0", "select 0"}, {},
+         [&] { current()->removeCameraAt(0); }},
         {"orphans", "a camera row of no view", {"drop 0 0"}, {},
          [&] {
              TestDatabase::run(QStringLiteral("INSERT INTO public.\"ViewCameras\" (\"ViewId\", viewpos, chanuuid, "

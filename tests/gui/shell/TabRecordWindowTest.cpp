@@ -3,8 +3,10 @@
 // back after LIVE, a logout and a login is what was stored, whatever was changed in
 // playback (a camera the user may not play back leaves the playback tab only); a
 // recorder edited in playback leaves the playback tab whole; the only tab
-// closed in playback starts none of its old streams and stores what follows; and a
-// deleted recorder or a closed tab leaves nothing behind.
+// closed in playback starts none of its old streams and stores what follows; a
+// recorder slow to tell the account's rights after its login loses none of the tab's
+// cameras meanwhile; a user's first tab, given the layout of the tab closed last,
+// stores it; and a deleted recorder or a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -223,6 +225,104 @@ TEST_F(TabRecordWindowTest, TheOnlyTabClosedInPlaybackStartsNoOldStreamAndStores
     ASSERT_NO_FATAL_FAILURE(relogin());
     EXPECT_EQ(placed, storedtabs::describe(views->currentCamerasView()->viewInfo()));
     EXPECT_TRUE(waitFor([&] { return views->currentCamerasView()->activeChannelInfos().size() == 2; }));
+}
+
+TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    RsClient* client = QuorelApplication::client();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    ASSERT_EQ(QStringLiteral("2:4"), stored(false));
+    const auto loggedIn = [&] {
+        for (const ServerInfo& server : client->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return server.IsConnected() && server.IsLoggedIn();
+            }
+        }
+        return false;
+    };
+    const auto playing = [&](CamerasView* view) {
+        int count = 0;
+        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
+            count += view->cameraAt(i)->isPlaying() ? 1 : 0;
+        }
+        return count;
+    };
+
+    const struct {
+        const char* how;
+        std::function<void()> logInAgain;
+        int side;  // the grid chosen while the rights have not come
+    } cases[] = {
+        {"the operator logs out and in", [&] { ASSERT_NO_FATAL_FAILURE(relogin()); }, 3},
+        {"the recorder's connection drops", [&] { m_sim->DropConnections(); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = true;
+        m_sim->SetFaults(faults);
+        const uint64_t held = m_sim->UserRightsHeld();
+        const uint64_t late = m_sim->UserRightsAnsweredLate();
+        ASSERT_NO_FATAL_FAILURE(c.logInAgain());
+        // The recorder has taken the login and been asked for the rights, which it holds.
+        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn(); }, 60000));
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FALSE(view->cameraAt(i)->isAccessDenied()) << i;
+        }
+
+        // A layout chosen now keeps the cameras in the tab and in what is stored.
+        const QString layout = QStringLiteral("%1x%1").arg(c.side);
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(c.side, layout), QUuid());
+        ASSERT_EQ(c.side * c.side, view->shownLayout().cellsCount());
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        const QString want = QStringLiteral("%1:4").arg(c.side);
+        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+        EXPECT_EQ(late, m_sim->UserRightsAnsweredLate()) << "the rights came before the layout was chosen";
+
+        faults.holdUserRights = false;
+        m_sim->SetFaults(faults);
+        EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    }
+
+    // The next login brings the tab back whole.
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(4, view->activeChannelInfos().size());
+    EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+}
+
+TEST_F(TabRecordWindowTest, AUsersFirstTabGivenTheLastClosedLayoutIsStoredAsItShows)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1)});
+    ASSERT_EQ(4, views->currentCamerasView()->shownLayout().cellsCount());
+    const int second = addAccount(QStringLiteral("second"), QStringLiteral("snd"), allRights());
+    const auto logInAs = [&](const QString& name, const QString& password) {
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(name, false, password));
+    };
+
+    // A user with no stored tab gets one in the layout of the tab closed last.
+    ASSERT_NO_FATAL_FAILURE(logInAs(QStringLiteral("second"), QStringLiteral("snd")));
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(4, view->shownLayout().cellsCount());
+    EXPECT_EQ(QString(), storedtabs::differences(views, second));
+    const QString shown = storedtabs::describe(view->liveViewInfo());
+
+    ASSERT_NO_FATAL_FAILURE(logInAs(QStringLiteral("second"), QStringLiteral("snd")));
+    ASSERT_NE(nullptr, views->currentCamerasView());
+    EXPECT_EQ(shown, storedtabs::describe(views->currentCamerasView()->liveViewInfo()));
 }
 
 TEST_F(TabRecordWindowTest, ADeletedRecorderLeavesNoTileLineRecordOrBookmarkBehind)
