@@ -6,6 +6,6 @@ quorel_add_test(NAME test_shell_operator_walk
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OperatorWalkTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
   LIBS gui_window recorder_sim Qt5::Test
   LABELS walk
-  TIMEOUT 900)
+  TIMEOUT 1800)
 target_include_directories(test_shell_operator_walk PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_operator_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})

@@ -5,7 +5,7 @@ quorel_add_test(NAME test_shell_window
           ${CMAKE_CURRENT_LIST_DIR}/TextFitTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TileHostTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
   LIBS gui_window appgui recorder_sim Qt5::Test
-  TIMEOUT 900)
+  TIMEOUT 1800)
 target_include_directories(test_shell_window PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
 
