@@ -5,6 +5,7 @@
 // tabs and recorder restarts leaves it showing the chosen day's records.
 
 #include "TileHostFixture.h"
+#include "PlaybackTileCheck.h"
 
 #include "CameraLayoutPanel.h"
 #include "CameraSubMenu.h"
@@ -63,7 +64,7 @@ protected:
     static std::set<ChannelFullId> shownChannels(CamerasView* view)
     {
         std::set<ChannelFullId> out;
-        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
+        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
             const CameraPanel* tile = view->cameraAt(i);
             if (tile && !tile->channel().id.is_nil()) {
                 out.insert(tile->channel().GetFullId());
@@ -105,7 +106,11 @@ protected:
 
     // The current tab made a 2x2 of the recorder's four channels, playing, then turned
     // to playback with the menu bar's PLAYBACK; its tiles in order.
-    std::vector<CameraPanel*> fourTilesInPlayback(MainWindow& w)
+    std::vector<CameraPanel*> fourTilesInPlayback(MainWindow& w) { return tilesInPlayback(w, 2, 4); }
+
+    // The same with a grid of that size and its first `cameras` tiles given the
+    // recorder's first channels.
+    std::vector<CameraPanel*> tilesInPlayback(MainWindow& w, int grid, int cameras)
     {
         CamerasView* view = w.centralPanel()->currentCamerasView();
         EXPECT_NE(nullptr, view);
@@ -113,8 +118,8 @@ protected:
         if (!view) {
             return tiles;
         }
-        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-        for (int i = 0; i < 4; ++i) {
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(grid, QStringLiteral("%1x%1").arg(grid)), view->id());
+        for (int i = 0; i < cameras; ++i) {
             tiles.push_back(assign(view, i, i));
         }
         EXPECT_TRUE(waitFor([&] {
@@ -219,6 +224,75 @@ TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabs
         EXPECT_EQ(c.playing, !timeline->isPaused());
         // The lines that remain keep their records.
         EXPECT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 30000));
+        restart();
+    }
+}
+
+// A paused playback tab of more cameras than the playback limit, paged with the menu
+// bar's buttons: the cursor stays where the operator put it, on every page, and the
+// tiles of each page show that time.
+TEST_F(TimelineWindowTest, PagingAPausedPlaybackTabKeepsTheCursor)
+{
+    const struct {
+        const char* what;
+        int daysBack;
+        QTime at;  // the recorder's wall clock; invalid: an hour before its now
+    } cases[] = {
+        {"the day before, in the morning", 1, QTime(10, 6, 48)},
+        {"today, an hour ago", 0, QTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(6);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_EQ(6u, tilesInPlayback(w, 3, 6).size());
+        ASSERT_TRUE(waitFor([&] { return view->isPlaybackLimitActive(); }));
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineView* timeline = panel->view();
+        TimelineScene* scene = timeline->timelineScene();
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 4; }, 30000));
+        const QDateTime now = recorderNow();
+        const QDate day = now.date().addDays(-c.daysBack);
+        if (scene->currentDay().date() != day) {
+            ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+        }
+        ASSERT_TRUE(timeline->isPaused());
+        const QDateTime cursor = c.at.isValid() ? QDateTime(day, c.at, Qt::UTC) : now.addSecs(-3600);
+        ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0); }, 60000));
+        timeline->setPlaybackPosition(cursor, QStringLiteral("test"));
+        ASSERT_EQ(cursor, timeline->playbackPosition());
+
+        // The page settled: its lines' records in, its tiles at the cursor's time or
+        // without a picture there, and the cursor where it was.
+        const auto settled = [&](const char* step, int lines) {
+            SCOPED_TRACE(step);
+            std::string broken;
+            EXPECT_TRUE(waitFor([&] {
+                broken = linesAgainstTab(scene, view);
+                if (broken.empty()) {
+                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, 1500);
+                }
+                if (broken.empty() && std::llabs(timeline->playbackPosition().msecsTo(cursor)) > 1000) {
+                    broken = "the cursor is at " + text(timeline->playbackPosition());
+                }
+                return broken.empty() && scene->linesCount() == lines && !scene->isLoading(ChannelFullId());
+            }, 60000)) << broken;
+            EXPECT_EQ(text(cursor), text(timeline->playbackPosition()));
+            EXPECT_TRUE(timeline->isPaused());
+        };
+        ASSERT_NO_FATAL_FAILURE(settled("page 1", 4));
+        QPushButton* next = w.menuPanel()->button("playbackLimitNextBtn");
+        QPushButton* prev = w.menuPanel()->button("playbackLimitPrevBtn");
+        ASSERT_NE(nullptr, next);
+        ASSERT_NE(nullptr, prev);
+        ASSERT_TRUE(next->isVisible() && next->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_EQ(1, view->pageIndex());
+        ASSERT_NO_FATAL_FAILURE(settled("page 2", 2));
+        ASSERT_TRUE(prev->isEnabled());
+        QTest::mouseClick(prev, Qt::LeftButton);
+        ASSERT_EQ(0, view->pageIndex());
+        ASSERT_NO_FATAL_FAILURE(settled("page 1 again", 4));
         restart();
     }
 }
