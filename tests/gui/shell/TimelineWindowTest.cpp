@@ -15,7 +15,9 @@
 #include "TimelineDataItem.h"
 #include "TimelineTypes.h"
 
+#include <QApplication>
 #include <QGraphicsRectItem>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -502,5 +504,70 @@ TEST_F(TimelineWindowTest, AChannelWithoutRecordsShowsNoVideoWithoutAWaitSignAft
                    << ", wait sign " << waitSign(none);
         QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return none->isPlaying() && recorded->isPlaying() && !none->isPlayback(); }, 30000));
+    }
+}
+
+// A quick replay of a recorder whose clock runs two hours ahead of this computer's,
+// which answers its login and questions two seconds late and whose first answers
+// about its clock fail: the replay begins the chosen span before the recorder's now,
+// asked at once as the tile plays and again later.
+TEST_F(TimelineWindowTest, AQuickReplayOfALateRecorderWithItsClockAheadReplaysItsOwnLastSeconds)
+{
+    recsim::Faults late;
+    late.answerDelayMs = 2000;
+    late.refuseClockQueries = 2;
+    MainWindow& w = loggedInWithRecorder(
+        2, [](recsim::Config& config) { config.clockOffsetSeconds += 2 * 3600; }, late);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // A replay that finds nothing says so in a modal box: noted and closed.
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            boxes << box->metaObject()->className();
+            box->reject();
+        }
+    });
+    closer.start(100);
+    const struct {
+        const char* what;
+        int tile;
+        uint secs;
+    } replays[] = {
+        {"as soon as the tile plays", 0, 60},
+        {"of the other channel", 1, 15},
+        {"of the first channel again", 0, 30},
+    };
+    for (const auto& r : replays) {
+        SCOPED_TRACE(r.what);
+        CameraPanel* tile = view->cameraAt(r.tile);
+        if (!tile->isAssigned()) {
+            tile = assign(view, r.tile, r.tile);
+        }
+        ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && !tile->isPlayback(); }, 60000));
+        if (timeline->isQuickPlaybackMode()) {
+            timeline->finishQuickPlayback(QStringLiteral("test"), true);
+        }
+        // Asked again when the timeline had not the records of the last seconds yet
+        // and said so.
+        qint64 askedAt = 0;
+        int seen = -1;
+        ASSERT_TRUE(waitFor([&] {
+            if (!timeline->isQuickPlaybackMode() && seen != boxes.size()) {
+                seen = boxes.size();
+                askedAt = m_sim->Now();
+                tile->quickPlayback(r.secs);
+            }
+            return timeline->isQuickPlaybackStarted();
+        }, 60000)) << boxes.size() << " boxes";
+        // Its start by the recorder's clock, with room for the late answers and a
+        // loaded machine, but far from this computer's clock hours behind.
+        const qint64 start = timeline->playbackPosition().toSecsSinceEpoch();
+        const qint64 want = askedAt - qint64(r.secs);
+        EXPECT_LE(std::llabs(start - want), 15) << "replay from " << text(timeline->playbackPosition()) << ", "
+                                               << want - start << " s before the span's start";
     }
 }
