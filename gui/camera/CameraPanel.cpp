@@ -676,6 +676,7 @@ void CameraPanel::showTime()
         if (m_indicatorPanel != nullptr) {
             m_indicatorPanel->setDateTime(QDateTime(), true, false);
         }
+        endBufferingWithoutRecords();
         return;
     }
     bool noData = false;
@@ -688,6 +689,19 @@ void CameraPanel::showTime()
         m_lastTime = time;
     } else if (isPlayback()) {
         dropPictureOfAnotherTime();
+        if (noData) {
+            endBufferingWithoutRecords();
+        }
+    }
+}
+
+void CameraPanel::endBufferingWithoutRecords()
+{
+    // The recorder has told that it holds nothing at this time: no picture is on its
+    // way, and a wait sign beside "NO VIDEO" would turn for ever. The stream stands
+    // answered; a later play command that finds pictures shows its own wait again.
+    if (isPlayback() && m_state == CAMERA_STATE_BUFFERING) {
+        setState(CAMERA_STATE_PLAYING, "showTime: no records");
     }
 }
 
@@ -735,9 +749,21 @@ void CameraPanel::setSelected(bool select, bool updateActiveCameras, bool forced
 
 void CameraPanel::indicateFrameBuffering()
 {
-    if (m_connection && m_state != CAMERA_STATE_NO_STREAM) {
+    // The poll finds no picture of a playback tile whose recorder holds nothing at
+    // that time on each tick: that is no filling up, and no wait sign goes with it.
+    if (m_connection && m_state != CAMERA_STATE_NO_STREAM && !showsNoRecords()) {
         setState(CAMERA_STATE_BUFFERING, "indicateFrameBuffering");
     }
+}
+
+bool CameraPanel::showsNoRecords()
+{
+    if (!isPlayback() || !m_connection) {
+        return false;
+    }
+    bool noData = false;
+    const QDateTime time = m_connection->currentTime(nullptr, &noData, nullptr, nullptr, nullptr);
+    return m_outOfTime || (noData && !time.isValid());
 }
 
 void CameraPanel::indicateFrameDisconnect()

@@ -240,6 +240,9 @@ private:
     // for a new picture, the second with the connection known.
     void showPictureTime();
     void showTime();
+    void endBufferingWithoutRecords();
+    // A playback tile at a time its recorder holds no record of.
+    bool showsNoRecords();
     void dropPictureOfAnotherTime();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);

@@ -30,6 +30,8 @@
 namespace {
 
 const char* const LOG_TL_PANEL = "TL_PANEL";
+// A replay waits for at most this many failed answers about its recorder's clock.
+const int kReplayClockQuestions = 3;
 constexpr int CONTROL_OVERLAP = 170;
 
 }  // namespace
@@ -251,11 +253,49 @@ void TimeLinePanel::serverTimeBiasAnswered(QString endpoint, bool answered, int 
 {
     const std::string key = endpoint.toStdString();
     m_clockAsked.erase(key);
-    if (!answered) {
-        return;  // the scene asks again after its wait, and the question goes out again
+    if (answered) {
+        m_clockAnswers[key] = bias;
+        m_view->timelineScene()->serverTimeBiasArrived(key);
     }
-    m_clockAnswers[key] = bias;
-    m_view->timelineScene()->serverTimeBiasArrived(key);
+    // Otherwise the scene asks again after its wait, and the question goes out again.
+    if (m_pendingReplay.endpoint != key) {
+        return;
+    }
+    if (m_pendingReplay.camera.isNull() || m_pendingReplay.camera->channel().endpoint != key) {
+        m_pendingReplay = PendingReplay();
+        return;
+    }
+    bool known = answered;
+    if (!known) {
+        known = replayClockKnown(key);
+        if (!known && ++m_pendingReplay.failedAnswers < kReplayClockQuestions) {
+            return;  // asked again; the answer comes here
+        }
+    }
+    const PendingReplay replay = m_pendingReplay;
+    m_pendingReplay = PendingReplay();
+    if (!known) {
+        Logger::Log(LOG_WARN, LOG_TL_PANEL,
+                    "Quick playback: the clock of %s did not answer %d questions; this computer's is used", key,
+                    replay.failedAnswers);
+    }
+    startQuickPlayback(replay.secs, replay.camera.data());
+}
+
+bool TimeLinePanel::replayClockKnown(const std::string& endpoint)
+{
+    int bias = 0;
+    if (m_view->serverTimeBias(endpoint, bias)) {
+        return true;
+    }
+    if (!takeServerTimeBias(endpoint, bias)) {
+        return false;
+    }
+    // Known to the client though the scene waits before it asks: handed to the scene
+    // as an answer, which it keeps.
+    m_clockAnswers[endpoint] = bias;
+    m_view->timelineScene()->serverTimeBiasArrived(endpoint);
+    return m_view->serverTimeBias(endpoint, bias);
 }
 
 void TimeLinePanel::setExportViewQuery(std::function<bool()> query)
@@ -650,6 +690,23 @@ QPair<QDateTime, QDateTime> TimeLinePanel::quickPlaybackRange(uint secs, CameraP
 void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
 {
     LOG_ASSERT(camera);
+    // The span ends at the recorder's now: a replay by this computer's clock would
+    // play another time wherever the two clocks differ. The clock's answer starts it.
+    const std::string endpoint = camera->channel().endpoint;
+    if (!replayClockKnown(endpoint)) {
+        m_pendingReplay = PendingReplay();
+        m_pendingReplay.endpoint = endpoint;
+        m_pendingReplay.secs = secs;
+        m_pendingReplay.camera = camera;
+        Logger::Log(LOG_INFO, LOG_TL_PANEL, "Quick playback: waiting for the clock of %s", endpoint);
+        return;
+    }
+    m_pendingReplay = PendingReplay();
+    startQuickPlayback(secs, camera);
+}
+
+void TimeLinePanel::startQuickPlayback(uint secs, CameraPanel* camera)
+{
     m_view->updatePlaybackData();
     const QPair<QDateTime, QDateTime> range = quickPlaybackRange(secs, camera);
     if (m_calendar->hasRecords(range.second.date())) {

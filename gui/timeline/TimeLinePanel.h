@@ -144,6 +144,11 @@ private:
     void scheduleMaskUpdate();
     void showToday();
     QPair<QDateTime, QDateTime> quickPlaybackRange(uint secs, CameraPanel* camera);
+    // The recorder's clock for a replay: the scene's, else what the client already
+    // knows (the scene's wait before it asks again does not hold a replay), else
+    // false with the question put.
+    bool replayClockKnown(const std::string& endpoint);
+    void startQuickPlayback(uint secs, CameraPanel* camera);
     // The client's current record of a channel in place of the one a tab kept, and a
     // report of the client that a channel changed.
     ChannelInfo currentRecord(const ChannelInfo& channel) const;
@@ -169,6 +174,15 @@ private:
     // Recorders' clocks asked for and not answered yet, and answers not taken yet.
     std::set<std::string> m_clockAsked;
     std::map<std::string, int> m_clockAnswers;
+    // A replay asked for before its recorder's clock was known: started by the
+    // clock's answer. One at a time, as the timeline plays one replay.
+    struct PendingReplay {
+        std::string endpoint;
+        uint secs = 0;
+        QPointer<CameraPanel> camera;
+        int failedAnswers = 0;
+    };
+    PendingReplay m_pendingReplay;
     QFrame* m_workFrame = nullptr;
     QPushButton* m_sizeButton = nullptr;
     QFrame* m_sizeFrame = nullptr;

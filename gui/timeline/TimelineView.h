@@ -202,6 +202,10 @@ private:
 
     struct Playback {
         QDateTime position;
+        // Where the cursor stood when the lines last lost all their records (other
+        // channels taking their places, as a new page of tiles brings): the same
+        // day's records, once in, put it back there rather than at the default.
+        QDateTime heldPosition;
         QDateTime quickPlaybackStartPos;
         QDateTime quickPlaybackStopPos;
         bool quickMode = false;

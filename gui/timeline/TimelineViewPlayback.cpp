@@ -47,6 +47,9 @@ void TimelineView::updateCursorWidget()
 {
     QFrame* cursor = m_playback.cursor;
     if (m_scene->recordsCount() == 0) {
+        if (m_playback.position.isValid()) {
+            m_playback.heldPosition = m_playback.position;
+        }
         m_playback.position = QDateTime();
         cursor->hide();
         return;
@@ -70,6 +73,12 @@ void TimelineView::setPlaybackPosition(const QDateTime& time, const QString& sen
 
 void TimelineView::resetPlaybackPosition(const QString& sender)
 {
+    const QDateTime held = m_playback.heldPosition;
+    m_playback.heldPosition = QDateTime();
+    if (Conversions::isValidUtc(held) && held.date() == m_scene->currentDay().date()) {
+        setPlaybackPosition(sender.toUtf8().constData(), false, held, false, false);
+        return;
+    }
     setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
 }
 
@@ -110,6 +119,7 @@ void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateT
             t = std::min(std::max(pos, lo), hi);
         }
         m_playback.position = t;
+        m_playback.heldPosition = QDateTime();
         doProcessQuickPlayback();
         if (!update) {
             m_playback.lastPlayPosition = t;

@@ -568,6 +568,7 @@ void TimelineView::clear(bool saveForRestore, const QString& dbgFrom)
     stopAutoScroll();
 
     m_playback.position = QDateTime();
+    m_playback.heldPosition = QDateTime();
     m_playback.quickPlaybackStartPos = QDateTime();
     m_playback.quickPlaybackStopPos = QDateTime();
     m_playback.pause = true;

@@ -598,9 +598,13 @@ void CentralPanel::updateForUserSession(UserSession* session)
         }
         return;
     }
-    // Logout: the stored records stay as they are for the next login.
+    // Logout: the stored records stay as they are for the next login. The window
+    // leaves in live, from an export tab too, so that the next user's first tab,
+    // which follows the LIVE button, is a live one.
     if (CamerasView* view = currentCamerasView()) {
         doSetLiveView(view);
+    } else if (auto* exportView = qobject_cast<ExportView*>(currentWidget())) {
+        showExportLinkedView(exportView, false);
     }
     closeAllMonitors();
     removeAllViews(false);

@@ -665,3 +665,43 @@ TEST_F(TabsWindowTest, ALanguageChosenInClientSetupLeavesTheTimelineBarWholeOnce
         EXPECT_EQ(QRegion(drawn.mask()), shown);
     }
 }
+
+// A logout while an export tab is current: the next user, with no stored tabs, starts
+// in a live "View 1" and the menu bar says LIVE, whichever mode the export tab's own
+// cameras tab was in.
+TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
+{
+    const struct {
+        const char* what;
+        bool fromPlayback;
+    } cases[] = {
+        {"an export tab made from a live tab", false},
+        {"an export tab made from a playback tab", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        addAccount(QStringLiteral("guard"), QStringLiteral("grd"), allRights());
+        CentralPanel* views = w.centralPanel();
+        views->addChannelToView(channel(0));
+        if (c.fromPlayback) {
+            clickModeButton(w, "playbackButton");
+            ASSERT_TRUE(views->currentCamerasView()->isPlaybackMode());
+        }
+        ASSERT_NE(nullptr, views->addExportView());
+        ASSERT_NE(nullptr, exportTab(w));
+
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("guard"), false, QStringLiteral("grd")));
+        ASSERT_EQ(1, views->count());
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(QStringLiteral("View 1"), view->name());
+        EXPECT_TRUE(view->isLiveMode());
+        EXPECT_TRUE(views->isLiveView());
+        EXPECT_TRUE(w.menuPanel()->isLiveMode());
+        EXPECT_FALSE(w.menuPanel()->isPlaybackMode());
+        restart();
+    }
+}

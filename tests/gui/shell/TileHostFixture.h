@@ -79,13 +79,16 @@ protected:
 
     // A simulated recorder of `channels` channels stored for the admin, who logs in;
     // the channels come as the client reports them (stored with every right).
-    MainWindow& loggedInWithRecorder(int channels, const std::function<void(recsim::Config&)>& tune = {})
+    // `faults` are the recorder's from its start, its login among what they touch.
+    MainWindow& loggedInWithRecorder(int channels, const std::function<void(recsim::Config&)>& tune = {},
+                                     const recsim::Faults& faults = recsim::Faults())
     {
         recsim::Config config = recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword);
         if (tune) {
             tune(config);
         }
         m_sim.reset(new recsim::RecorderSimulator(config));
+        m_sim->SetFaults(faults);
         EXPECT_TRUE(m_sim->Start());
         storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
         MainWindow& w = loggedIn();

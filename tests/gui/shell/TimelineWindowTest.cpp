@@ -5,6 +5,7 @@
 // tabs and recorder restarts leaves it showing the chosen day's records.
 
 #include "TileHostFixture.h"
+#include "PlaybackTileCheck.h"
 
 #include "CameraLayoutPanel.h"
 #include "CameraSubMenu.h"
@@ -14,7 +15,9 @@
 #include "TimelineDataItem.h"
 #include "TimelineTypes.h"
 
+#include <QApplication>
 #include <QGraphicsRectItem>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -63,7 +66,7 @@ protected:
     static std::set<ChannelFullId> shownChannels(CamerasView* view)
     {
         std::set<ChannelFullId> out;
-        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
+        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
             const CameraPanel* tile = view->cameraAt(i);
             if (tile && !tile->channel().id.is_nil()) {
                 out.insert(tile->channel().GetFullId());
@@ -105,7 +108,11 @@ protected:
 
     // The current tab made a 2x2 of the recorder's four channels, playing, then turned
     // to playback with the menu bar's PLAYBACK; its tiles in order.
-    std::vector<CameraPanel*> fourTilesInPlayback(MainWindow& w)
+    std::vector<CameraPanel*> fourTilesInPlayback(MainWindow& w) { return tilesInPlayback(w, 2, 4); }
+
+    // The same with a grid of that size and its first `cameras` tiles given the
+    // recorder's first channels.
+    std::vector<CameraPanel*> tilesInPlayback(MainWindow& w, int grid, int cameras)
     {
         CamerasView* view = w.centralPanel()->currentCamerasView();
         EXPECT_NE(nullptr, view);
@@ -113,8 +120,8 @@ protected:
         if (!view) {
             return tiles;
         }
-        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-        for (int i = 0; i < 4; ++i) {
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(grid, QStringLiteral("%1x%1").arg(grid)), view->id());
+        for (int i = 0; i < cameras; ++i) {
             tiles.push_back(assign(view, i, i));
         }
         EXPECT_TRUE(waitFor([&] {
@@ -219,6 +226,75 @@ TEST_F(TimelineWindowTest, ALayoutOfFewerTilesInPlaybackLeavesTheTimelineTheTabs
         EXPECT_EQ(c.playing, !timeline->isPaused());
         // The lines that remain keep their records.
         EXPECT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 30000));
+        restart();
+    }
+}
+
+// A paused playback tab of more cameras than the playback limit, paged with the menu
+// bar's buttons: the cursor stays where the operator put it, on every page, and the
+// tiles of each page show that time.
+TEST_F(TimelineWindowTest, PagingAPausedPlaybackTabKeepsTheCursor)
+{
+    const struct {
+        const char* what;
+        int daysBack;
+        QTime at;  // the recorder's wall clock; invalid: an hour before its now
+    } cases[] = {
+        {"the day before, in the morning", 1, QTime(10, 6, 48)},
+        {"today, an hour ago", 0, QTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(6);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_EQ(6u, tilesInPlayback(w, 3, 6).size());
+        ASSERT_TRUE(waitFor([&] { return view->isPlaybackLimitActive(); }));
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineView* timeline = panel->view();
+        TimelineScene* scene = timeline->timelineScene();
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 4; }, 30000));
+        const QDateTime now = recorderNow();
+        const QDate day = now.date().addDays(-c.daysBack);
+        if (scene->currentDay().date() != day) {
+            ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+        }
+        ASSERT_TRUE(timeline->isPaused());
+        const QDateTime cursor = c.at.isValid() ? QDateTime(day, c.at, Qt::UTC) : now.addSecs(-3600);
+        ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0); }, 60000));
+        timeline->setPlaybackPosition(cursor, QStringLiteral("test"));
+        ASSERT_EQ(cursor, timeline->playbackPosition());
+
+        // The page settled: its lines' records in, its tiles at the cursor's time or
+        // without a picture there, and the cursor where it was.
+        const auto settled = [&](const char* step, int lines) {
+            SCOPED_TRACE(step);
+            std::string broken;
+            EXPECT_TRUE(waitFor([&] {
+                broken = linesAgainstTab(scene, view);
+                if (broken.empty()) {
+                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, 1500);
+                }
+                if (broken.empty() && std::llabs(timeline->playbackPosition().msecsTo(cursor)) > 1000) {
+                    broken = "the cursor is at " + text(timeline->playbackPosition());
+                }
+                return broken.empty() && scene->linesCount() == lines && !scene->isLoading(ChannelFullId());
+            }, 60000)) << broken;
+            EXPECT_EQ(text(cursor), text(timeline->playbackPosition()));
+            EXPECT_TRUE(timeline->isPaused());
+        };
+        ASSERT_NO_FATAL_FAILURE(settled("page 1", 4));
+        QPushButton* next = w.menuPanel()->button("playbackLimitNextBtn");
+        QPushButton* prev = w.menuPanel()->button("playbackLimitPrevBtn");
+        ASSERT_NE(nullptr, next);
+        ASSERT_NE(nullptr, prev);
+        ASSERT_TRUE(next->isVisible() && next->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_EQ(1, view->pageIndex());
+        ASSERT_NO_FATAL_FAILURE(settled("page 2", 2));
+        ASSERT_TRUE(prev->isEnabled());
+        QTest::mouseClick(prev, Qt::LeftButton);
+        ASSERT_EQ(0, view->pageIndex());
+        ASSERT_NO_FATAL_FAILURE(settled("page 1 again", 4));
         restart();
     }
 }
@@ -396,5 +472,102 @@ void TimelineWindowTest::walkDaysTabsAndRestarts(int64_t clockOffset, int rounds
         chosen = today;
         ASSERT_NO_FATAL_FAILURE(showDay(panel, chosen));
         ASSERT_NO_FATAL_FAILURE(settled("the recorder's today chosen past this computer's midnight"));
+    }
+}
+
+// A playback tile of a channel without records, after the tab went to live and back
+// to playback: "NO VIDEO", and no wait sign that never ends beside it.
+TEST_F(TimelineWindowTest, AChannelWithoutRecordsShowsNoVideoWithoutAWaitSignAfterAReturnToPlayback)
+{
+    MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].recording = false; });
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* recorded = assign(view, 0, 0);
+    CameraPanel* none = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return recorded->isPlaying() && none->isPlaying(); }, 30000));
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    const auto waitSign = [](CameraPanel* tile) {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first turn to playback" : "a return to playback");
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return none->isPlayback() && recorded->isPlayback(); }));
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 2 && !scene->isLoading(ChannelFullId()); }, 60000));
+        EXPECT_TRUE(waitFor([&] {
+            const CameraIndicatorPanel* overlay = none->existingIndicatorPanel();
+            return overlay && overlay->form().timestampLabel->text() == noVideo && !waitSign(none);
+        }, 30000)) << "connecting " << none->isConnecting() << ", buffering " << none->isBuffering()
+                   << ", wait sign " << waitSign(none);
+        QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return none->isPlaying() && recorded->isPlaying() && !none->isPlayback(); }, 30000));
+    }
+}
+
+// A quick replay of a recorder whose clock runs two hours ahead of this computer's,
+// which answers its login and questions two seconds late and whose first answers
+// about its clock fail: the replay begins the chosen span before the recorder's now,
+// asked at once as the tile plays and again later.
+TEST_F(TimelineWindowTest, AQuickReplayOfALateRecorderWithItsClockAheadReplaysItsOwnLastSeconds)
+{
+    recsim::Faults late;
+    late.answerDelayMs = 2000;
+    late.refuseClockQueries = 2;
+    MainWindow& w = loggedInWithRecorder(
+        2, [](recsim::Config& config) { config.clockOffsetSeconds += 2 * 3600; }, late);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // A replay that finds nothing says so in a modal box: noted and closed.
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            boxes << box->metaObject()->className();
+            box->reject();
+        }
+    });
+    closer.start(100);
+    const struct {
+        const char* what;
+        int tile;
+        uint secs;
+    } replays[] = {
+        {"as soon as the tile plays", 0, 60},
+        {"of the other channel", 1, 15},
+        {"of the first channel again", 0, 30},
+    };
+    for (const auto& r : replays) {
+        SCOPED_TRACE(r.what);
+        CameraPanel* tile = view->cameraAt(r.tile);
+        if (!tile->isAssigned()) {
+            tile = assign(view, r.tile, r.tile);
+        }
+        ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && !tile->isPlayback(); }, 60000));
+        if (timeline->isQuickPlaybackMode()) {
+            timeline->finishQuickPlayback(QStringLiteral("test"), true);
+        }
+        // Asked again when the timeline had not the records of the last seconds yet
+        // and said so.
+        qint64 askedAt = 0;
+        int seen = -1;
+        ASSERT_TRUE(waitFor([&] {
+            if (!timeline->isQuickPlaybackMode() && seen != boxes.size()) {
+                seen = boxes.size();
+                askedAt = m_sim->Now();
+                tile->quickPlayback(r.secs);
+            }
+            return timeline->isQuickPlaybackStarted();
+        }, 60000)) << boxes.size() << " boxes";
+        // Its start by the recorder's clock, with room for the late answers and a
+        // loaded machine, but far from this computer's clock hours behind.
+        const qint64 start = timeline->playbackPosition().toSecsSinceEpoch();
+        const qint64 want = askedAt - qint64(r.secs);
+        EXPECT_LE(std::llabs(start - want), 15) << "replay from " << text(timeline->playbackPosition()) << ", "
+                                               << want - start << " s before the span's start";
     }
 }
