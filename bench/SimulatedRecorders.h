@@ -126,6 +126,29 @@ private:
     uint16_t m_port = 0;
 };
 
+// A logged-in recorder's channels, by their index, once each of them offers its live
+// stream; false while the recorder is not logged in or a channel has no stream yet.
+inline bool LiveChannelsInOrder(RsClient& client, const std::string& endpoint, std::vector<ChannelInfo>& ordered)
+{
+    ordered.clear();
+    const auto proxy = client.GetServerProxy(endpoint, "bench");
+    if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
+        return false;
+    }
+    std::map<boost::uuids::uuid, DeviceInfo> devices;
+    std::map<boost::uuids::uuid, ChannelInfo> channels;
+    proxy->GetDevicesAndChannels(devices, channels);
+    for (const auto& entry : channels) {
+        if (!entry.second.chan.live_stream()) {
+            return false;
+        }
+        ordered.push_back(entry.second);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const ChannelInfo& a, const ChannelInfo& b) { return a.chan.index() < b.chan.index(); });
+    return true;
+}
+
 // Starts the recorders and a client logged in to each; the client's channels,
 // every one reported live, in recorder and channel order. Empty when a
 // recorder does not start or not every channel is live within 30 s. `extra`:
@@ -151,23 +174,10 @@ inline std::vector<ChannelInfo> StartRecorders(int recorders, int channelsPerRec
         [&] {
             out.clear();
             for (const auto& recorder : started) {
-                const auto proxy = client->GetServerProxy(recorder->Endpoint(), "bench");
-                if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
+                std::vector<ChannelInfo> ordered;
+                if (!LiveChannelsInOrder(*client, recorder->Endpoint(), ordered)) {
                     return false;
                 }
-                std::map<boost::uuids::uuid, DeviceInfo> devices;
-                std::map<boost::uuids::uuid, ChannelInfo> channels;
-                proxy->GetDevicesAndChannels(devices, channels);
-                std::vector<ChannelInfo> ordered;
-                for (const auto& entry : channels) {
-                    if (!entry.second.chan.live_stream()) {
-                        return false;
-                    }
-                    ordered.push_back(entry.second);
-                }
-                std::sort(ordered.begin(), ordered.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
-                    return a.chan.index() < b.chan.index();
-                });
                 out.insert(out.end(), ordered.begin(), ordered.end());
             }
             return out.size() == size_t(recorders * channelsPerRecorder);

@@ -734,25 +734,8 @@ private:
                                                    CONNECTION_METHOD_IP));
         return bench::WaitFor(
             [&] {
-                const auto proxy = m_client->GetServerProxy(flood.Endpoint(), "bench");
-                if (!proxy || !proxy->GetServerInfo().IsLoggedIn()) {
-                    return false;
-                }
-                std::map<boost::uuids::uuid, DeviceInfo> devices;
-                std::map<boost::uuids::uuid, ChannelInfo> channels;
-                proxy->GetDevicesAndChannels(devices, channels);
-                std::vector<ChannelInfo> ordered;
-                for (const auto& entry : channels) {
-                    if (!entry.second.chan.live_stream()) {
-                        return false;
-                    }
-                    ordered.push_back(entry.second);
-                }
-                std::sort(ordered.begin(), ordered.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
-                    return a.chan.index() < b.chan.index();
-                });
-                m_floodChannels = ordered;
-                return m_floodChannels.size() == size_t(kChannelsPerRecorder);
+                return bench::LiveChannelsInOrder(*m_client, flood.Endpoint(), m_floodChannels) &&
+                       m_floodChannels.size() == size_t(kChannelsPerRecorder);
             },
             30000);
     }

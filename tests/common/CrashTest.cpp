@@ -1,6 +1,7 @@
 // Crash reports, written by a child program that crashes with the writer attached.
 
 #include "CrashProbe.h"
+#include "SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -43,18 +44,6 @@ std::string ReadFile(const fs::path& path)
     std::ifstream in(path.string(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 // The sanitizer's options as this test was given them, and the switch of its own
 // handlers of the fault signals added.

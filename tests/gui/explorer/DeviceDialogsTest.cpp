@@ -4,6 +4,7 @@
 // edit and right gate; the search dialog's search, wait, adding and copying.
 
 #include "DeviceTestSupport.h"
+#include "SanitizerBuild.h"
 
 #include "DeviceConnectionsDialog.h"
 #include "DeviceConnectionsEditDialog.h"
@@ -871,22 +872,6 @@ TEST_F(DeviceDialogs, DialogsFollowTheInterfaceLanguage)
     EXPECT_EQ(text(connections, "titleLabel"), QStringLiteral("MANAGE DEVICE CONNECTIONS"));
     EXPECT_EQ(text(edited, "titleLabel"), QStringLiteral("EDIT DEVICE"));
 }
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-
-}  // namespace
 
 // A crash inside a test of this program: the application object's crash writer reports
 // it, then lets the sanitizer, where one is built in, print where it was; the crash's

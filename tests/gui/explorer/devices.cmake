@@ -8,6 +8,6 @@ if(TARGET explorer_devices AND TARGET recorder_sim)
     LIBS explorer_devices recorder_sim Qt5::Test
     TIMEOUT 300)
   target_include_directories(test_explorer_devices PRIVATE ${CMAKE_CURRENT_LIST_DIR}
-    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/gui/shell)
+    ${PROJECT_SOURCE_DIR}/tests/gui/app ${PROJECT_SOURCE_DIR}/tests/gui/shell ${PROJECT_SOURCE_DIR}/tests/common)
   set_target_properties(test_explorer_devices PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
 endif()

@@ -87,6 +87,23 @@ T* child(QObject* parent, const char* name)
     return found;
 }
 
+// Chooses a language in the real Client Setup box and saves it, as the operator does.
+void chooseLanguageInClientSetup(MainWindow& w, int language)
+{
+    ModalRunner::ScopedDialogHook hook([language](QDialog& d) {
+        auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
+        auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
+        if (!combo || !save) {
+            ADD_FAILURE() << "Client Setup without its language list or Save";
+            return 0;
+        }
+        combo->setCurrentIndex(language);
+        save->click();
+        return d.result();
+    });
+    w.showClientSetupDialog();
+}
+
 }  // namespace
 
 TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
@@ -174,18 +191,7 @@ TEST_F(TabsWindowTest, AFinishedExportsResultStaysThroughALanguageSwitch)
     } cases[] = {{1, nullptr}, {2, nullptr}, {0, "Export finished: 1 records successful."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
-            auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
-            auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
-            if (!combo || !save) {
-                ADD_FAILURE() << "Client Setup without its language list or Save";
-                return 0;
-            }
-            combo->setCurrentIndex(c.language);
-            save->click();
-            return d.result();
-        });
-        w.showClientSetupDialog();
+        chooseLanguageInClientSetup(w, c.language);
         const QString expected = c.result ? QString::fromLatin1(c.result) : RsClientExportService::FinishedText(1);
         if (c.result == nullptr) {
             ASSERT_NE(QStringLiteral("Export finished: 1 records successful."), expected) << "no translation loaded";
@@ -637,18 +643,7 @@ TEST_F(TabsWindowTest, ALanguageChosenInClientSetupLeavesTheTimelineBarWholeOnce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         clickModeButton(w, c.inPlayback ? "playbackButton" : "liveButton");
-        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
-            auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
-            auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
-            if (!combo || !save) {
-                ADD_FAILURE() << "Client Setup without its language list or Save";
-                return 0;
-            }
-            combo->setCurrentIndex(c.language);
-            save->click();
-            return d.result();
-        });
-        w.showClientSetupDialog();
+        chooseLanguageInClientSetup(w, c.language);
         clickModeButton(w, "playbackButton");
         ASSERT_TRUE(waitFor([&] { return control->isVisible() && title->text() == QString::fromUtf8(c.title); }));
         for (int turn = 0; turn < 20; ++turn) {
