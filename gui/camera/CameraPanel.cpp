@@ -749,21 +749,9 @@ void CameraPanel::setSelected(bool select, bool updateActiveCameras, bool forced
 
 void CameraPanel::indicateFrameBuffering()
 {
-    // The poll finds no picture of a playback tile whose recorder holds nothing at
-    // that time on each tick: that is no filling up, and no wait sign goes with it.
-    if (m_connection && m_state != CAMERA_STATE_NO_STREAM && !showsNoRecords()) {
+    if (m_connection && m_state != CAMERA_STATE_NO_STREAM) {
         setState(CAMERA_STATE_BUFFERING, "indicateFrameBuffering");
     }
-}
-
-bool CameraPanel::showsNoRecords()
-{
-    if (!isPlayback() || !m_connection) {
-        return false;
-    }
-    bool noData = false;
-    const QDateTime time = m_connection->currentTime(nullptr, &noData, nullptr, nullptr, nullptr);
-    return m_outOfTime || (noData && !time.isValid());
 }
 
 void CameraPanel::indicateFrameDisconnect()

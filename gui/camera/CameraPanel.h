@@ -241,8 +241,6 @@ private:
     void showPictureTime();
     void showTime();
     void endBufferingWithoutRecords();
-    // A playback tile at a time its recorder holds no record of.
-    bool showsNoRecords();
     void dropPictureOfAnotherTime();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);
