@@ -676,7 +676,6 @@ void CameraPanel::showTime()
         if (m_indicatorPanel != nullptr) {
             m_indicatorPanel->setDateTime(QDateTime(), true, false);
         }
-        endBufferingWithoutRecords();
         return;
     }
     bool noData = false;
@@ -689,19 +688,6 @@ void CameraPanel::showTime()
         m_lastTime = time;
     } else if (isPlayback()) {
         dropPictureOfAnotherTime();
-        if (noData) {
-            endBufferingWithoutRecords();
-        }
-    }
-}
-
-void CameraPanel::endBufferingWithoutRecords()
-{
-    // The recorder has told that it holds nothing at this time: no picture is on its
-    // way, and a wait sign beside "NO VIDEO" would turn for ever. The stream stands
-    // answered; a later play command that finds pictures shows its own wait again.
-    if (isPlayback() && m_state == CAMERA_STATE_BUFFERING) {
-        setState(CAMERA_STATE_PLAYING, "showTime: no records");
     }
 }
 

@@ -240,7 +240,6 @@ private:
     // for a new picture, the second with the connection known.
     void showPictureTime();
     void showTime();
-    void endBufferingWithoutRecords();
     void dropPictureOfAnotherTime();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);
