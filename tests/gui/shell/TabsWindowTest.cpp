@@ -77,6 +77,36 @@ protected:
     }
 
     ExportView* exportTab(MainWindow& w) { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()); }
+
+    // The first camera alone on the tab, then an export tab over the day's first record
+    // for `seconds`, as the operator selects it on the timeline; null once Start is not
+    // offered in time.
+    ExportView* exportTabOverTheFirstRecord(MainWindow& w, const QString& folder, int seconds)
+    {
+        setting(QStringLiteral("cs_export_path"), folder);
+        CentralPanel* views = w.centralPanel();
+        views->addChannelToView(channel(0));
+        EXPECT_EQ(1, views->currentCamerasView()->activeChannelInfos().size());
+        ExportView* tab = views->addExportView() ? exportTab(w) : nullptr;
+        if (!tab || tab->channels().size() != 1) {
+            ADD_FAILURE() << "no export tab of the one camera";
+            return nullptr;
+        }
+        TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+        const bool listed = waitFor([&] { return scene->lineHasRecords(0); }, 60000);
+        const QDateTime first = scene->minDataTime(channel(0).GetFullId());
+        if (!listed || !first.isValid()) {
+            ADD_FAILURE() << "the timeline lists no record of the camera";
+            return nullptr;
+        }
+        w.timeLinePanel()->setSelection(first, first.addSecs(seconds));
+        QPushButton* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        if (!start || !waitFor([&] { return start->isEnabled(); }, 60000)) {
+            ADD_FAILURE() << "Start is not offered";
+            return nullptr;
+        }
+        return tab;
+    }
 };
 
 template <typename T>
@@ -111,25 +141,12 @@ TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     MainWindow& w = withRecorder();
-    setting(QStringLiteral("cs_export_path"), target.path());
-    CentralPanel* views = w.centralPanel();
-    views->addChannelToView(channel(0));
-    ASSERT_EQ(1, views->currentCamerasView()->activeChannelInfos().size());
-    QSignalSpy running(views, &CentralPanel::exportRunning);
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    QSignalSpy running(w.centralPanel(), &CentralPanel::exportRunning);
+    // A selection over the day's first record gives the tab its interval and its need,
+    // and Start is offered.
+    ExportView* tab = exportTabOverTheFirstRecord(w, target.path(), 600);
     ASSERT_NE(nullptr, tab);
-    ASSERT_EQ(1, tab->channels().size());
-
-    // The timeline shows the channel's records of the day; a selection over the first
-    // of them gives the tab its interval and its need, and Start is offered.
-    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
-    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
-    const QDateTime first = scene->minDataTime(channel(0).GetFullId());
-    ASSERT_TRUE(first.isValid());
-    w.timeLinePanel()->setSelection(first, first.addSecs(600));
     QPushButton* start = child<QPushButton>(tab, "exportButton");
-    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
     std::map<ChannelFullId, RecordsList> records;
     quint64 size = 0;
     w.timeLinePanel()->collectSelectedRecords(records, size);
@@ -164,19 +181,9 @@ TEST_F(TabsWindowTest, AFinishedExportsResultStaysThroughALanguageSwitch)
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     MainWindow& w = withRecorder();
-    setting(QStringLiteral("cs_export_path"), target.path());
-    CentralPanel* views = w.centralPanel();
-    views->addChannelToView(channel(0));
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    ExportView* tab = exportTabOverTheFirstRecord(w, target.path(), 60);
     ASSERT_NE(nullptr, tab);
-    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
-    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
-    const QDateTime first = scene->minDataTime(channel(0).GetFullId());
-    ASSERT_TRUE(first.isValid());
-    w.timeLinePanel()->setSelection(first, first.addSecs(60));
     QPushButton* start = child<QPushButton>(tab, "exportButton");
-    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
     start->click();
     ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
     QCoreApplication::processEvents();

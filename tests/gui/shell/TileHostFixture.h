@@ -20,13 +20,39 @@
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <map>
 #include <memory>
+
+// Closes every modal box that comes up while it lives and counts them: a quick replay
+// that finds nothing says so in a box, and a test must go on (or fail) instead of
+// waiting on it.
+class ModalBoxCloser
+{
+public:
+    ModalBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++m_closed;
+                box->reject();
+            }
+        });
+        m_timer.start(100);
+    }
+    int closed() const { return m_closed; }
+
+private:
+    QTimer m_timer;
+    int m_closed = 0;
+};
 
 // Opens the tile's context menu as its context-menu request does; `act` works on
 // the prepared, shown menu (clicks on its bar hide it, as in the program).

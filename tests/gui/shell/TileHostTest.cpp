@@ -274,17 +274,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
     MainWindow& w = loggedInWithRecorder(2);
     CentralPanel* views = w.centralPanel();
     TimelineView* timeline = w.timeLinePanel()->view();
-    // A quick replay that finds nothing says so in a modal box: noted and closed, so the
-    // test fails instead of waiting.
-    QStringList boxes;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            boxes << box->metaObject()->className();
-            box->reject();
-        }
-    });
-    closer.start(100);
+    ModalBoxCloser boxes;
     CamerasView* first = views->currentCamerasView();
     ASSERT_NE(nullptr, first);
     const int firstIndex = views->currentIndex();
@@ -307,7 +297,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
             return timeline->isQuickPlaybackStarted();
         }, 30000);
     };
-    ASSERT_TRUE(quickReplay(tile)) << boxes.size() << " boxes";
+    ASSERT_TRUE(quickReplay(tile)) << boxes.closed() << " boxes";
     EXPECT_EQ(tile, timeline->quickPlaybackCamera());
 
     // Its tab closes (the tab bar's close button): the quick playback ends with the tile.
@@ -325,7 +315,7 @@ TEST_F(TileHostTest, QuickPlaybackOfATileWhoseTabClosesEndsAndTheNextOneRuns)
     ASSERT_EQ(first, views->currentCamerasView());
     ASSERT_TRUE(waitFor([&] { return next->isPlaying() && w.timeLinePanel()->calendar()->hasRecords(today); }, 60000));
     ASSERT_TRUE(waitFor([&] { return next->isPlaying(); }, 30000));
-    ASSERT_TRUE(quickReplay(next)) << boxes.size() << " boxes; calendar "
+    ASSERT_TRUE(quickReplay(next)) << boxes.closed() << " boxes; calendar "
                                    << w.timeLinePanel()->calendar()->hasRecords(today) << " scene day "
                                    << timeline->timelineScene()->currentDay().toString().toStdString() << " records "
                                    << timeline->timelineScene()->hasRecordsInInterval(

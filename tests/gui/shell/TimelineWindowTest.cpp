@@ -490,16 +490,7 @@ TEST_F(TimelineWindowTest, AQuickReplayOfALateRecorderWithItsClockAheadReplaysIt
     ASSERT_NE(nullptr, view);
     w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
     TimelineView* timeline = w.timeLinePanel()->view();
-    // A replay that finds nothing says so in a modal box: noted and closed.
-    QStringList boxes;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            boxes << box->metaObject()->className();
-            box->reject();
-        }
-    });
-    closer.start(100);
+    ModalBoxCloser boxes;
     const struct {
         const char* what;
         int tile;
@@ -524,13 +515,13 @@ TEST_F(TimelineWindowTest, AQuickReplayOfALateRecorderWithItsClockAheadReplaysIt
         qint64 askedAt = 0;
         int seen = -1;
         ASSERT_TRUE(waitFor([&] {
-            if (!timeline->isQuickPlaybackMode() && seen != boxes.size()) {
-                seen = boxes.size();
+            if (!timeline->isQuickPlaybackMode() && seen != boxes.closed()) {
+                seen = boxes.closed();
                 askedAt = m_sim->Now();
                 tile->quickPlayback(r.secs);
             }
             return timeline->isQuickPlaybackStarted();
-        }, 60000)) << boxes.size() << " boxes";
+        }, 60000)) << boxes.closed() << " boxes";
         // Its start by the recorder's clock, with room for the late answers and a
         // loaded machine, but far from this computer's clock hours behind.
         const qint64 start = timeline->playbackPosition().toSecsSinceEpoch();
