@@ -1497,6 +1497,12 @@ void CentralPanel::showExportLinkedView(ExportView* exportView, bool playback)
         }
         return;
     }
+    if (!isUserLogged()) {
+        // Its cameras tab was closed and the session is ending: no tab is made for it,
+        // only the mode follows, for the next user's first tab.
+        emit viewRoleChanged(currentIndex(), playback ? VIEW_ROLE_PLAYBACK : VIEW_ROLE_LIVE);
+        return;
+    }
     ViewInfo info;
     info.cameraMode = playback ? 1 : 0;
     info.layout.resolution = 2;

@@ -175,18 +175,7 @@ protected:
             ADD_FAILURE() << "the second user's device is not stored";
             return false;
         }
-        for (int i = 0; i < kChannels; ++i) {
-            ChannelRecord record;
-            record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[i].id));
-            record.name = QStringLiteral("S%1").arg(i);
-            record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
-            int id = -1;
-            if (!DatabaseManager::insertChannel(deviceId, record, id)) {
-                ADD_FAILURE() << "the second user's channel is not stored";
-                return false;
-            }
-        }
-        return true;
+        return storeChannelsWithEveryRight(deviceId, m_channels, kChannels, QStringLiteral("S"));
     }
 
     struct Seat

@@ -110,6 +110,9 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("kept"), QStringLiteral("store")},
      {"layout 2", "double-click 0", "double-click 1", "double-click 2", "double-click 3", "slow-answers", "relogin",
       "layout 3", "relogin"}},
+    {"a logout from an export tab whose cameras tab was closed ends the session without a tab made for it",
+     {QStringLiteral("store"), QStringLiteral("signs")},
+     {"double-click 0", "export-open", "close-tab 0", "relogin"}},
 };
 
 int envInt(const char* name, int fallback)

@@ -676,9 +676,11 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
     const struct {
         const char* what;
         bool fromPlayback;
+        bool camerasTabClosed;
     } cases[] = {
-        {"an export tab made from a live tab", false},
-        {"an export tab made from a playback tab", true},
+        {"an export tab made from a live tab", false, false},
+        {"an export tab made from a playback tab", true, false},
+        {"an export tab whose playback tab was closed", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -690,8 +692,15 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
             clickModeButton(w, "playbackButton");
             ASSERT_TRUE(views->currentCamerasView()->isPlaybackMode());
         }
+        CamerasView* made = views->currentCamerasView();
         ASSERT_NE(nullptr, views->addExportView());
-        ASSERT_NE(nullptr, exportTab(w));
+        ExportView* tab = exportTab(w);
+        ASSERT_NE(nullptr, tab);
+        if (c.camerasTabClosed) {
+            views->removeView(made);
+            ASSERT_EQ(-1, views->indexOf(made));
+            views->setCurrentWidget(tab);
+        }
 
         m_controller->logout();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

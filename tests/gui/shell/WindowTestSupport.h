@@ -217,16 +217,33 @@ protected:
         if (!came) {
             return false;
         }
+        if (!storeChannelsWithEveryRight(stored.device.id, channels, count, QStringLiteral("C"), &stored.channelIds)) {
+            return false;
+        }
+        m_controller->userSession()->updateUserDevices(false);
+        return true;
+    }
+
+    // The first `count` channels stored under the device with every right, named by the
+    // prefix and their number; their row ids appended to `ids` where given. False (with
+    // the failure said) when one is not stored.
+    static bool storeChannelsWithEveryRight(int deviceId, const std::vector<ChannelInfo>& channels, int count,
+                                            const QString& prefix, std::vector<int>* ids = nullptr)
+    {
         for (int i = 0; i < count; ++i) {
             ChannelRecord record;
             record.uuid = QString::fromStdString(boost::uuids::to_string(channels[i].id));
-            record.name = QStringLiteral("C%1").arg(i);
+            record.name = prefix + QString::number(i);
             record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
             int id = -1;
-            EXPECT_TRUE(DatabaseManager::insertChannel(stored.device.id, record, id));
-            stored.channelIds.push_back(id);
+            if (!DatabaseManager::insertChannel(deviceId, record, id)) {
+                ADD_FAILURE() << "channel " << i << " of device " << deviceId << " is not stored";
+                return false;
+            }
+            if (ids) {
+                ids->push_back(id);
+            }
         }
-        m_controller->userSession()->updateUserDevices(false);
         return true;
     }
 

@@ -193,6 +193,20 @@ protected:
         return QDateTime(day, QTime(0, 0), Qt::UTC);
     }
 
+    // One camera recording a picture every second, its downloads trickling `trickleMs`
+    // a piece, on the tab with yesterday shown; the tab's channels and that day.
+    QDateTime ShowYesterdayOfATricklingCamera(int trickleMs, QList<ChannelInfo>& channels)
+    {
+        recsim::RecorderSimulator& sim = StartRecorder(1, 1);
+        recsim::Faults slow;
+        slow.downloadTrickleMs = trickleMs;
+        sim.SetFaults(slow);
+        channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+        EXPECT_EQ(1, channels.size());
+        MakeTab(channels);
+        return ShowYesterday(sim);
+    }
+
     // A selection of yesterday holding `wanted` records (the nearest count above when
     // no hour gives exactly that many); the records it holds.
     std::map<ChannelFullId, RecordsList> Select(const QDateTime& day, int wanted, int seconds)
@@ -465,14 +479,9 @@ TEST_F(ExportEndToEndTest, AFailingDownloadIsShownWithEachCodeAndTheExportGoesOn
 // says which record and why, and so does the log.
 TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFullIsNamed)
 {
-    recsim::RecorderSimulator& sim = StartRecorder(1, 1);  // a picture for every second
-    recsim::Faults slow;
-    slow.downloadTrickleMs = 10;
-    sim.SetFaults(slow);
-    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+    QList<ChannelInfo> channels;
+    const QDateTime day = ShowYesterdayOfATricklingCamera(10, channels);
     ASSERT_EQ(1, channels.size());
-    MakeTab(channels);
-    const QDateTime day = ShowYesterday(sim);
     int count = 0;
     for (const auto& entry : Select(day, 2, 1800)) {
         count += int(entry.second.size());
@@ -526,14 +535,9 @@ TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFu
 // names each record that failed and why, and it stays when the recorder comes back.
 TEST_F(ExportEndToEndTest, ARecorderLostDuringAnExportLeavesAResultThatNamesTheFailedRecordsAndStays)
 {
-    recsim::RecorderSimulator& sim = StartRecorder(1, 1);
-    recsim::Faults slow;
-    slow.downloadTrickleMs = 20;
-    sim.SetFaults(slow);
-    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+    QList<ChannelInfo> channels;
+    const QDateTime day = ShowYesterdayOfATricklingCamera(20, channels);
     ASSERT_EQ(1, channels.size());
-    MakeTab(channels);
-    const QDateTime day = ShowYesterday(sim);
     const std::map<ChannelFullId, RecordsList> records = Select(day, 2, 1800);
     QStringList expected;
     for (const auto& entry : records) {
