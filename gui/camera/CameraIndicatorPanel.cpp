@@ -534,6 +534,23 @@ bool CameraIndicatorPanel::setDeviceBusy(bool busy)
     return changed;
 }
 
+QString CameraIndicatorPanel::timeText() const
+{
+    // The kept time carries its tenths digit as a count of milliseconds, for a
+    // "z" that prints the milliseconds without leading zeros. This Qt prints
+    // the second's fraction without trailing zeros instead: 5 ms would read
+    // ".005" and a whole second ".0", the time stamp changing its width with
+    // its tenth. Given the tenth as hundreds of milliseconds, "z" prints it
+    // as the one digit either way.
+    static const bool zIsAFraction = QTime(0, 0, 0, 500).toString(QStringLiteral("z")) == QLatin1String("5");
+    if (!zIsAFraction) {
+        return m_dateTime.toString();
+    }
+    const QDateTime kept = m_dateTime.dateTime();
+    const int tenths = kept.time().msec() % 10;
+    return QuorelDateTime(kept.addMSecs(tenths * 99), m_dateFormat).toString();
+}
+
 void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool hasNoRes)
 {
     bool changed = false;
@@ -550,7 +567,7 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
             m_timeTextShown = false;
         }
         if (!m_timeTextShown && !ui.timestampLabel->isHidden()) {
-            setLabelText(ui.timestampLabel, m_dateTime.toString());
+            setLabelText(ui.timestampLabel, timeText());
             m_timeTextShown = true;
         }
         changed = setDeviceBusy(false);

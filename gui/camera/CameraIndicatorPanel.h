@@ -161,6 +161,8 @@ private:
     void stopConnectingAnimation();
     void startBufferingAnimation();
     void stopBufferingAnimation();
+    // The time stamp's text for the kept time: its tenths digit as one digit.
+    QString timeText() const;
 
     Form ui;
     boost::shared_ptr<CameraPanelHost> m_controller;

@@ -46,7 +46,10 @@ FramePacer::FramePacer()
 {
     m_nextFrame.setSingleShot(true);
     m_nextFrame.setTimerType(Qt::PreciseTimer);
-    connect(&m_nextFrame, &QTimer::timeout, this, &FramePacer::handOn);
+    connect(&m_nextFrame, &QTimer::timeout, this, [this] {
+        ++m_wakeUps;
+        handOn(true);
+    });
 }
 
 FramePacer::~FramePacer() = default;
@@ -78,9 +81,10 @@ void FramePacer::forget(VideoWidget* widget)
 
 void FramePacer::batchPosted()
 {
+    ++m_wakeUps;
     const qint64 since = m_sinceHandOff.isValid() ? m_sinceHandOff.nsecsElapsed() : m_frameNs;
     if (since >= m_frameNs) {
-        handOn();
+        handOn(false);
         return;
     }
     // Pictures drawn until then join the batch: no further wake-up is posted.
@@ -88,14 +92,25 @@ void FramePacer::batchPosted()
     m_nextFrame.start(int((waitNs + 999999) / 1000000));
 }
 
-void FramePacer::handOn()
+void FramePacer::handOn(bool ticking)
 {
-    m_sinceHandOff.start();
     std::vector<VideoWidget*> batch;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         batch.swap(m_drawn);
-        m_posted = false;
+        // A batch that came within a frame of the last (it waited for the
+        // tick) tells of pictures faster than the frames: the tick goes on
+        // taking them. A batch posted a frame or more after the last, or none
+        // at all, leaves the next picture to post a wake-up.
+        m_posted = ticking && !batch.empty();
+    }
+    if (batch.empty()) {
+        return;
+    }
+    m_sinceHandOff.start();
+    ++m_handOffs;
+    if (ticking) {
+        m_nextFrame.start(int((m_frameNs + 999999) / 1000000));
     }
     m_handing.push_back(&batch);
     // Every widget marks itself dirty before the one paint pass runs.

@@ -3,6 +3,9 @@
 // tell it of each picture; the first of a batch wakes the GUI thread once, and
 // the widgets of the batch repaint together, at most once per display frame:
 // a view paints all its new pictures in one paint pass, not one pass each.
+// While pictures come faster than the frames, the GUI thread is not woken by
+// them at all: the pacer's own frame tick takes each frame's batch, one
+// wake-up a frame, and stops at the first frame without a picture.
 //
 // markDrawn runs on any thread; everything else on the GUI thread.
 //
@@ -36,16 +39,25 @@ public:
     void forget(VideoWidget* widget);
     // The shortest time between two hand-offs: one display frame.
     qint64 frameNs() const { return m_frameNs; }
+    // How often the GUI thread was woken for the pacer (a posted batch or a
+    // frame tick), and how many batches it handed on.
+    quint64 wakeUps() const { return m_wakeUps; }
+    quint64 handOffs() const { return m_handOffs; }
 
 private:
     FramePacer();
     // GUI thread: a batch was posted; hands it on now or at the next frame.
     void batchPosted();
-    void handOn();
+    // GUI thread: hands on what was drawn since the last hand-off. On the
+    // frame tick (`ticking`) a batch keeps the tick going to the next frame;
+    // an empty one stops it, and the next picture posts a wake-up again.
+    void handOn(bool ticking);
 
     std::mutex m_mutex;
     std::vector<VideoWidget*> m_drawn;  // guarded by m_mutex
-    bool m_posted = false;              // guarded by m_mutex: a wake-up is on its way or a hand-off is timed
+    // Guarded by m_mutex: a wake-up is on its way or the frame tick runs, and
+    // takes what is drawn; a new picture posts nothing.
+    bool m_posted = false;
     // The batches being handed on, innermost last: a widget's repaint can run
     // an event loop that hands on the next batch before its own is through. A
     // forgotten widget is nulled in each.
@@ -53,4 +65,6 @@ private:
     QElapsedTimer m_sinceHandOff;
     qint64 m_frameNs;
     QTimer m_nextFrame;
+    quint64 m_wakeUps = 0;
+    quint64 m_handOffs = 0;
 };

@@ -736,10 +736,12 @@ TEST_F(CameraSession, EachPictureShowsItsTimeInTheRepaintThatShowsThePicture)
     unpolled->suspend(false, QStringLiteral("test"));
     ASSERT_FALSE(unpolled->isShowingVideo());
     const QDateTime noon(QDate(2026, 3, 4), QTime(12, 0, 1, 250), Qt::UTC);
-    const QDateTime kept(QDate(2026, 3, 4), QTime(12, 0, 1, 2), Qt::UTC);
+    // Kept as 12:00:01 plus 2 ms, read as 12:00:01.2: the tenth as one digit.
+    const QDateTime kept(QDate(2026, 3, 4), QTime(12, 0, 1, 200), Qt::UTC);
     overlay->setDateTime(noon, false, false);
     const QString shortText = label->text();
     EXPECT_EQ(shortText, QuorelDateTime(kept, 4).toString());
+    EXPECT_TRUE(shortText.contains(QLatin1String(":01.2"))) << shortText.toStdString();
     label->setText(QStringLiteral("x"));
     overlay->setDateTime(noon.addMSecs(30), false, false);
     EXPECT_EQ(label->text(), QStringLiteral("x")) << "the same tenth: no new text";

@@ -140,6 +140,51 @@ TEST(FramePacer, PicturesOfManyWidgetsShareThePassesOfTheFramesTheyCameIn)
     }
 }
 
+// Pictures of many widgets that come far faster than the display frames (a
+// recorder flooding its tiles): here each widget's next picture is drawn as
+// soon as its last is handed on, so one is always waiting for the next frame,
+// however the machine's load delays the threads. The GUI thread is woken for
+// them once a frame, not once for the pictures and again for the frame they
+// wait for; every widget ends showing its latest picture.
+TEST(FramePacer, PicturesFasterThanTheFramesWakeTheGuiThreadOnceAFrame)
+{
+    Grid grid(4);
+    PaintLog log(&grid.window);
+    ASSERT_TRUE(grid.ShowAndSettle(log));
+    const std::shared_ptr<FramePacer> pacer = FramePacer::instance();
+    const quint64 handOffs = pacer->handOffs();
+    constexpr quint64 kHandOffs = 60;
+    std::vector<uint64_t> last(grid.videos.size(), 0);
+    for (size_t n = 0; n < grid.videos.size(); ++n) {
+        VideoWidget* video = grid.videos[n];
+        QObject::connect(video, &VideoWidget::pictureArrived, video, [&, video, n] {
+            if (pacer->handOffs() - handOffs < kHandOffs) {
+                last[n] = Grid::Draw(video);
+            }
+        });
+    }
+    const quint64 wakeUps = pacer->wakeUps();
+    for (size_t n = 0; n < grid.videos.size(); ++n) {
+        last[n] = Grid::Draw(grid.videos[n]);
+    }
+    ASSERT_TRUE(WaitFor([&] { return pacer->handOffs() - handOffs >= kHandOffs; }, 60000));
+    EXPECT_TRUE(WaitFor([&] {
+        for (size_t n = 0; n < grid.videos.size(); ++n) {
+            if (grid.videos[n]->paintedSerial() != last[n]) {
+                return false;
+            }
+        }
+        return true;
+    }, 60000));
+    const quint64 handed = pacer->handOffs() - handOffs;
+    const quint64 woken = pacer->wakeUps() - wakeUps;
+    EXPECT_EQ(kHandOffs, handed);
+    // Besides one a frame: the wake-up of the first pictures, and the frame
+    // after the last, which finds none.
+    EXPECT_LE(woken, handed + 2) << woken << " wake-ups for " << handed << " hand-offs";
+    EXPECT_EQ(log.paints[&grid.window], 0);
+}
+
 // A picture drawn right after the one before was painted waits for the next
 // display frame: from the first picture's drawing to the second's paint there
 // is at least a frame, however the machine's load delays either.

@@ -453,8 +453,8 @@ TEST_F(TilePaintWindowTest, ANewTimeAsWideAsTheLastLeavesTheLayoutAsItIs)
         {44200, true},
         {44300, false},
         {3600000 * 3 + 44300, false},  // hours
-        {700, true},  // a whole second: its tenth is not shown as the others are
-        {800, true},
+        {700, false},  // a whole second: its tenth is one digit as the others are
+        {800, false},
         {900, false},
     };
     for (const Case& c : cases) {
@@ -481,4 +481,58 @@ TEST_F(TilePaintWindowTest, ANewTimeAsWideAsTheLastLeavesTheLayoutAsItIs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         KeptLookOverGround(time);
     }
+}
+
+// A playing tile's time stamp reads its time to the tenth with one digit for
+// the tenth, whatever the digits, and so keeps its width, its place and the
+// layout round it: its new digits are laid from glyphs where the last stood.
+TEST_F(TilePaintWindowTest, ATimeStampKeepsItsWidthWhateverItsDigits)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    CamerasView* view = fourPlayingTiles(w);
+    ASSERT_NE(nullptr, view);
+    CameraIndicatorPanel* overlay = view->cameraAt(0)->indicatorPanel();
+    const CameraIndicatorPanel::Form& form = overlay->form();
+    auto* time = qobject_cast<OverlayLabel*>(form.timestampLabel);
+    ASSERT_NE(nullptr, time);
+    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
+    // The picture's own times do not come in between the steps (no events run
+    // but the layout's).
+    struct Case {
+        QTime at;
+        const char* reads;  // the end of the text
+    };
+    const Case cases[] = {
+        {QTime(0, 0, 0, 0), "00:00:00.0"},
+        {QTime(11, 11, 11, 111), "11:11:11.1"},
+        {QTime(18, 48, 58, 888), "18:48:58.8"},
+        {QTime(9, 59, 59, 999), "09:59:59.9"},
+        {QTime(10, 0, 0, 50), "10:00:00.0"},
+        {QTime(23, 7, 30, 700), "23:07:30.7"},
+        {QTime(11, 41, 10, 0), "11:41:10.0"},
+        {QTime(11, 17, 15, 7), "11:17:15.0"},
+        {QTime(20, 22, 33, 444), "20:22:33.4"},
+    };
+    const QDate day(2026, 12, 15);
+    overlay->setDateTime(QDateTime(day, QTime(12, 0, 0, 300), Qt::UTC), false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    KeptLookOverGround(time);
+    const QRect place = time->geometry();
+    const QSize hint = time->sizeHint();
+    int laidFromGlyphs = 0;
+    for (const Case& c : cases) {
+        LayoutRequests requests({form.bottomFrame, overlay});
+        const quint64 glyphs = time->glyphLooks();
+        overlay->setDateTime(QDateTime(day, c.at, Qt::UTC), false, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        KeptLookOverGround(time);
+        const std::string what = time->text().toStdString();
+        EXPECT_TRUE(time->text().endsWith(QLatin1String(c.reads))) << what << " for " << c.reads;
+        EXPECT_EQ(0, requests.count) << what;
+        EXPECT_EQ(place, time->geometry()) << what;
+        EXPECT_EQ(hint, time->sizeHint()) << what;
+        laidFromGlyphs += int(time->glyphLooks() - glyphs);
+    }
+    // Each new text but the one that repeats the last was laid from glyphs.
+    EXPECT_GE(laidFromGlyphs, int(std::size(cases)) - 1);
 }
