@@ -7,6 +7,7 @@
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
+#include "WindowTruthChecks.h"
 
 #include "CameraIndicatorPanel.h"
 #include "CameraLayoutPanel.h"
@@ -65,18 +66,7 @@ protected:
         SetUp();
     }
 
-    // The channels of the tiles the tab shows.
-    static std::set<ChannelFullId> shownChannels(CamerasView* view)
-    {
-        std::set<ChannelFullId> out;
-        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
-            const CameraPanel* tile = view->cameraAt(i);
-            if (tile && !tile->channel().id.is_nil()) {
-                out.insert(tile->channel().GetFullId());
-            }
-        }
-        return out;
-    }
+    static std::set<ChannelFullId> shownChannels(CamerasView* view) { return truth::shownTileChannels(view); }
 
     // Empty when the timeline's lines are the shown tiles' channels and every bar
     // drawn lies on one of those lines; otherwise what differs.
@@ -631,4 +621,45 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForPlaybackAndLiveBeforeItsRecordersC
     replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
     const QPushButton* icon = replayed->indicatorPanel()->form().quickPlaybackButton;
     EXPECT_FALSE(icon->isChecked());
+}
+
+// A quick replay running on a live tile when the operator opens an export tab from the
+// menu bar: back on the live tab, the tile plays live and its quick-replay icon is not
+// active.
+TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsTab)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box->reject();
+        }
+    });
+    closer.start(100);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* replayed = assign(view, 0, 0);
+    CameraPanel* other = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && other->isPlaying(); }, 60000));
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // Asked again when the timeline had not the records of the last seconds yet and
+    // said so.
+    ASSERT_TRUE(waitFor([&] {
+        if (!timeline->isQuickPlaybackMode()) {
+            quickReplayFromIcon(replayed, 60);
+        }
+        return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
+    }, 60000));
+
+    QTest::mouseClick(w.menuPanel()->button("exportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()) != nullptr; }));
+    w.tabPanel()->tabBar()->setCurrentIndex(0);
+    ASSERT_EQ(view, w.centralPanel()->currentCamerasView());
+    ASSERT_TRUE(view->isLiveMode());
+    EXPECT_FALSE(timeline->isQuickPlaybackMode());
+    EXPECT_FALSE(replayed->isPlayback());
+    EXPECT_TRUE(waitFor([&] { return replayed->isPlaying(); }, 60000));
+    replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+    EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
 }
