@@ -569,6 +569,10 @@ void TimeLinePanel::enterPlaybackRole(const QString& dbgFrom)
 void TimeLinePanel::onViewRoleChanged(int index, ViewRole role)
 {
     Q_UNUSED(index);
+    // A replay still waiting for its recorder's clock was asked for on a live tile of
+    // the tab as it was: the operator has left it (another mode, another tab), and a
+    // late clock must not start it in what the window shows now.
+    m_pendingReplay = PendingReplay();
     switch (role) {
     case VIEW_ROLE_PLAYBACK:
     case VIEW_ROLE_MONITOR_PLAYBACK:

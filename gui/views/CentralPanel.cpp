@@ -13,6 +13,7 @@
 #include "MonitorScreens.h"
 #include "RsServerProxy.h"
 #include "TimeLinePanel.h"
+#include "TimelineView.h"
 #include "TimelineTypes.h"
 #include "UiController.h"
 #include "UserSession.h"
@@ -746,6 +747,9 @@ void CentralPanel::activateCamerasView(CamerasView* view, bool doConnect)
         client->SetPlaybackMode(view->isPlaybackMode(), QStringLiteral("CP: processActivatedCamerasView"));
     }
     restoreTimeline(view);
+    if (view->isLiveMode()) {
+        resumeLiveTiles(view);
+    }
     if (doConnect) {
         connectView(view);
     }
@@ -755,6 +759,22 @@ void CentralPanel::activateCamerasView(CamerasView* view, bool doConnect)
         removePlaybackCamerasWithNoRights(view);
     }
     emit viewRoleChanged(currentIndex(), view->isAlarmViewState() ? VIEW_ROLE_ALARM : view->role());
+}
+
+void CentralPanel::resumeLiveTiles(CamerasView* view)
+{
+    // A quick replay that ended while another tab was in front (an export tab, a
+    // playback tab) left its tile playing back on this live tab: it plays live again
+    // with its tab. The replay that runs, if any, keeps its tile.
+    const TimeLinePanel* timeline = timelinePanel();
+    const TimelineView* replay = timeline ? timeline->view() : nullptr;
+    const CameraPanel* replaying = replay && replay->isQuickPlaybackMode() ? replay->quickPlaybackCamera() : nullptr;
+    for (int i = 0; i < view->camerasCount(); ++i) {
+        CameraPanel* tile = view->cameraAt(i);
+        if (tile && tile != replaying && tile->isPlayback()) {
+            tile->setLive();
+        }
+    }
 }
 
 void CentralPanel::setCameraMode(CamerasView* view, int mode)

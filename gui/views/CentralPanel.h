@@ -207,6 +207,7 @@ private:
     CamerasView* restoreView(bool save, ViewInfo info);
     void doSetLiveView(CamerasView* view);
     void doSetPlaybackView(CamerasView* view);
+    void resumeLiveTiles(CamerasView* view);
     void setCameraMode(CamerasView* view, int mode);
     void activateCamerasView(CamerasView* view, bool doConnect);
     void doRemoveView(QWidget* page, bool permanently, bool reopen, const char* dbgFrom);

@@ -40,13 +40,16 @@
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
 #include "TimelineControl.h"
+#include "TimelineDataItem.h"
 #include "TimelineScene.h"
+#include "TimelineTypes.h"
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
 #include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
 
 #include <QComboBox>
+#include <QGraphicsRectItem>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -88,7 +91,8 @@ public:
     {
         return {QStringLiteral("store"), QStringLiteral("kept"), QStringLiteral("orphans"),
                 QStringLiteral("stream"), QStringLiteral("panels"), QStringLiteral("controls"),
-                QStringLiteral("time"), QStringLiteral("signs")};
+                QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
+                QStringLiteral("replay")};
     }
 
 protected:
@@ -99,6 +103,9 @@ protected:
     // One picture of a download per this many ms: an export of ten minutes' records
     // runs for about a minute.
     static constexpr uint32_t kDownloadTrickleMs = 100;
+    // The longest quick replay offered (60 s) and room for a recorder that answers late
+    // on a loaded machine: no replay runs longer.
+    static constexpr qint64 kLongestReplayMs = 180000;
 
     void TearDown() override
     {
@@ -142,6 +149,8 @@ protected:
         m_channels.assign(kChannels, ChannelInfo());
         m_reportsHeld = false;
         m_slowAnswers = false;
+        m_replayTile = nullptr;
+        m_replayAge.invalidate();
         m_names = 0;
         m_bookmarkStep = BookmarkStep();
         m_kept.clear();
@@ -527,14 +536,15 @@ protected:
         return true;
     }
 
+    // One of the tiles the tab shows, as the operator reaches them: on a paged playback
+    // tab those of the page shown, on an expanded tile that one.
     CameraPanel* tile(int index)
     {
         CamerasView* view = current();
-        if (!view || view->camerasCount() == 0) {
+        if (!view || view->camerasCount() == 0 || view->visibleCount() <= 0) {
             return nullptr;
         }
-        const int count = std::max(1, view->shownLayout().cellsCount());
-        return view->cameraAt(index % std::min(count, view->camerasCount()));
+        return view->cameraAt(view->visibleStart() + index % view->visibleCount());
     }
 
     bool dropChannel(int channel, int tileIndex)
@@ -583,6 +593,48 @@ protected:
             }
         }
         return -1;
+    }
+
+    // The layout at that index of the layout panel, clicked in the pop-up of the menu
+    // bar's layout button, which hides again as the click chose it.
+    bool chooseInLayoutPopUp(int index)
+    {
+        QPushButton* opener = w().menuPanel()->button("layoutButton");
+        QMenu* popUp = opener ? opener->menu() : nullptr;
+        auto* button = w().menuPanel()->layoutPanel()->findChild<QPushButton*>(QStringLiteral("layout%1").arg(index + 1));
+        if (!popUp || !button || !opener->isVisible()) {
+            return false;
+        }
+        popUp->popup(opener->mapToGlobal(QPoint(0, opener->height())));
+        QCoreApplication::processEvents();
+        if (!button->isVisible() || !button->isEnabled()) {
+            popUp->hide();
+            return false;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        popUp->hide();
+        return true;
+    }
+
+    // One of the quick entries of the tile's quick-replay icon menu, as shown then.
+    bool quickReplayFromIcon(CameraPanel* target, int entry)
+    {
+        auto* menu = target->indicatorPanel()->findChild<QMenu*>(QStringLiteral("playbackMenu"));
+        if (!menu) {
+            return false;
+        }
+        emit menu->aboutToShow();
+        QList<QAction*> quick;
+        for (QAction* action : menu->actions()) {
+            if (action->property("seconds").toUInt() > 0) {
+                quick << action;
+            }
+        }
+        if (quick.isEmpty()) {
+            return false;
+        }
+        quick.at(entry % quick.size())->trigger();
+        return true;
     }
 
     // Runs one step; false when it does not apply to the window as it is (nothing done).
@@ -641,14 +693,14 @@ protected:
             if (layouts.isEmpty() || !current()) {
                 return false;
             }
-            // The first of the panel's layouts with that many tiles a side.
+            // The first of the panel's layouts with that many tiles a side, clicked in
+            // the menu bar's layout pop-up.
             const int side = 1 + (std::max(a, 1) - 1) % 6;
-            for (const CameraLayout& layout : layouts) {
-                if (layout.resolution() == side) {
+            for (int i = 0; i < layouts.size(); ++i) {
+                if (layouts.at(i).resolution() == side) {
                     m_release.grid = currentId;
-                    m_release.from = layout.cellsCount();
-                    panel->changeLayout(layout.uuid().toString());
-                    return true;
+                    m_release.from = layouts.at(i).cellsCount();
+                    return chooseInLayoutPopUp(i);
                 }
             }
             return false;
@@ -743,13 +795,11 @@ protected:
             return true;
         }
         if (verb == QLatin1String("quick-replay")) {
-            static const uint secs[] = {10, 30, 60, 300};
             CameraPanel* target = tile(a);
             if (!target || !target->isAssigned() || !current()->isLiveMode()) {
                 return false;
             }
-            target->quickPlayback(secs[b % 4]);
-            return true;
+            return quickReplayFromIcon(target, b);
         }
         if (verb == QLatin1String("seek")) {
             CamerasView* view = current();
@@ -787,6 +837,17 @@ protected:
             play->click();
             return true;
         }
+        if (verb == QLatin1String("page")) {
+            // The next or the previous page of a playback tab of more tiles than the
+            // playback limit, with the menu bar's buttons.
+            QPushButton* button =
+                w().menuPanel()->button(a % 2 == 0 ? "playbackLimitNextBtn" : "playbackLimitPrevBtn");
+            if (!button || !button->isVisible() || !button->isEnabled()) {
+                return false;
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
         if (verb == QLatin1String("export-open")) {
             if (exportTabIndex() >= 0 || !views()->currentViewHasActiveChannels()) {
                 return false;
@@ -820,8 +881,8 @@ protected:
             {"bookmark-open", 2, 1},  {"recorder-edit", 1, 0},  {"recorder-delete", 1, 0},  {"recorder-add", 2, 0},
             {"recorder-kill", 1, 0},  {"recorder-restart", 3, 0}, {"language", 1, 1},       {"relogin", 2, 0},
             {"midnight", 1, 0},       {"slow-reports", 1, 0},   {"slow-answers", 2, 0},     {"user", 2, 0},
-            {"quick-replay", 2, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
-            {"pause", 2, 0},          {"export-open", 2, 0},    {"export-close", 1, 0},
+            {"quick-replay", 4, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
+            {"pause", 2, 0},          {"export-open", 2, 0},    {"export-close", 1, 0},     {"page", 3, 1},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -1205,6 +1266,86 @@ protected:
         return out.join(QStringLiteral("; "));
     }
 
+    // Rule: in playback the timeline's lines are of channels the current tab shows,
+    // and every bar drawn lies on one of those lines (none left of a line gone).
+    Finding checkLines()
+    {
+        CamerasView* view = current();
+        if (!view || !view->isPlaybackMode()) {
+            return QString();
+        }
+        TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+        const std::set<ChannelFullId> shown = truth::shownTileChannels(view);
+        QStringList out;
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            if (!shown.count(scene->lineChannel(i))) {
+                out << QStringLiteral("line %1 is of channel %2, which the tab does not show")
+                           .arg(i)
+                           .arg(QString::fromStdString(scene->lineChannel(i).second));
+            }
+        }
+        int stray = 0;
+        for (QGraphicsItem* item : scene->items()) {
+            if (item->type() != TimelineDataItem::Type || !item->isVisible()) {
+                continue;
+            }
+            const auto* row = dynamic_cast<const QGraphicsRectItem*>(item->parentItem());
+            const int index = row ? static_cast<int>(row->rect().top() / Timeline::ROW_HEIGHT) : -1;
+            if (index < 0 || index >= scene->linesCount() || !shown.count(scene->lineChannel(index))) {
+                ++stray;
+            }
+        }
+        if (stray > 0) {
+            out << QStringLiteral("%1 bars off the lines of the %2 channels shown (%3 lines)")
+                       .arg(stray)
+                       .arg(shown.size())
+                       .arg(scene->linesCount());
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
+    // Rule: a tile of the live tab shown plays back, and its quick-replay icon (when
+    // shown) is active, only while a quick replay runs on that tile; a replay runs on
+    // a tile of the tab shown, and ends: none is longer than the longest span offered,
+    // with ample room for a late recorder on a loaded machine.
+    Finding checkReplay()
+    {
+        TimelineView* timeline = w().timeLinePanel()->view();
+        const CameraPanel* replaying = timeline->isQuickPlaybackMode() ? timeline->quickPlaybackCamera() : nullptr;
+        QStringList out;
+        if (replaying != m_replayTile || !m_replayAge.isValid()) {
+            m_replayTile = replaying;
+            m_replayAge.start();
+        }
+        if (replaying) {
+            CamerasView* view = current();
+            if (!view || view->indexOfCamera(replaying) < 0) {
+                out << QStringLiteral("a quick replay runs on a tile of a tab not shown");
+            } else if (m_replayAge.elapsed() > kLongestReplayMs) {
+                out << QStringLiteral("a quick replay has run for %1 s").arg(m_replayAge.elapsed() / 1000);
+            }
+        }
+        if (CamerasView* view = current(); view && view->isLiveMode()) {
+            const int i = views()->currentIndex();
+            for (int j = 0; j < view->camerasCount(); ++j) {
+                const CameraPanel* t = view->cameraAt(j);
+                if (!t || t->channel().id.is_nil() || t == replaying) {
+                    continue;
+                }
+                const CameraIndicatorPanel* panel = t->existingIndicatorPanel();
+                const QPushButton* icon = panel ? panel->form().quickPlaybackButton : nullptr;
+                const bool iconOn = icon && icon->isVisible() && icon->isChecked();
+                if (t->isPlayback() || iconOn) {
+                    out << QStringLiteral("live tab %1, tile %2: %3 with no quick replay on it")
+                               .arg(i)
+                               .arg(j)
+                               .arg(t->isPlayback() ? QStringLiteral("plays back") : QStringLiteral("icon active"));
+                }
+            }
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
     Finding check(const QString& name)
     {
         if (name == QLatin1String("store")) {
@@ -1230,6 +1371,12 @@ protected:
         }
         if (name == QLatin1String("signs")) {
             return checkSigns();
+        }
+        if (name == QLatin1String("lines")) {
+            return checkLines();
+        }
+        if (name == QLatin1String("replay")) {
+            return checkReplay();
         }
         ADD_FAILURE() << "unknown checker " << name.toStdString();
         return QString();
@@ -1372,6 +1519,9 @@ protected:
     int m_user = 0;  // the seat logged in
     bool m_reportsHeld = false;  // the recorder holds back its channel reports
     bool m_slowAnswers = false;  // the recorder answers its login and queries late
+    // The tile a quick replay was last seen on, and since when.
+    const CameraPanel* m_replayTile = nullptr;
+    QElapsedTimer m_replayAge;
     std::unique_ptr<QTemporaryDir> m_exportDir;
 
     // What the step may take from the tabs: every camera, the tabs named, or the tiles of

@@ -113,6 +113,8 @@ const FixedWalk kFixedWalks[] = {
     {"a logout from an export tab whose cameras tab was closed ends the session without a tab made for it",
      {QStringLiteral("store"), QStringLiteral("signs")},
      {"double-click 0", "export-open", "close-tab 0", "relogin"}},
+    {"a quick replay left for an export tab leaves its tile live on its tab", {QStringLiteral("replay")},
+     {"drop 0 0", "quick-replay 0 2", "export-open", "switch 0"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -257,6 +259,21 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
          [&] {
              firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
          }},
+        {"lines", "a bar left below the timeline's lines in playback", {"drop 0 0", "playback"},
+         [&] {
+             TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+             return scene->linesCount() > 0 && scene->lineHasRecords(0);
+         },
+         [&] {
+             TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+             const double top = scene->linesCount() * Timeline::ROW_HEIGHT;
+             auto* row = new QGraphicsRectItem(0, top, Timeline::DAY_SECONDS, Timeline::ROW_HEIGHT);
+             scene->addItem(row);
+             new TimelineDataItem(QRectF(600, top, 600, Timeline::ROW_HEIGHT / 2), 0, QPen(), QBrush(Qt::red), row);
+         }},
+        {"replay", "a live tab's tile playing back with no quick replay on it", {"drop 0 0"},
+         [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
+         [&] { firstTile(0)->setPlayback(); }},
         {"signs", "a live tab's busy spinner with its tiles playing", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
          [&] { w().tabPanel()->runAnimation(0, true); }},

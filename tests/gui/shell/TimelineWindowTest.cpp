@@ -2,11 +2,14 @@
 // against a simulated recorder and the test database: after a layout of fewer tiles
 // its lines are the tab's channels alone, a camera dropped into a new playback tab
 // brings its records of the day chosen, and a long run of day choices, month pages,
-// tabs and recorder restarts leaves it showing the chosen day's records.
+// tabs and recorder restarts leaves it showing the chosen day's records; a quick replay
+// the operator left before a late recorder's clock came starts nowhere.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
+#include "WindowTruthChecks.h"
 
+#include "CameraIndicatorPanel.h"
 #include "CameraLayoutPanel.h"
 #include "CameraSubMenu.h"
 #include "MimeHelper.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QTimer>
+#include <QMenu>
 
 #include <algorithm>
 #include <set>
@@ -62,18 +66,7 @@ protected:
         SetUp();
     }
 
-    // The channels of the tiles the tab shows.
-    static std::set<ChannelFullId> shownChannels(CamerasView* view)
-    {
-        std::set<ChannelFullId> out;
-        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
-            const CameraPanel* tile = view->cameraAt(i);
-            if (tile && !tile->channel().id.is_nil()) {
-                out.insert(tile->channel().GetFullId());
-            }
-        }
-        return out;
-    }
+    static std::set<ChannelFullId> shownChannels(CamerasView* view) { return truth::shownTileChannels(view); }
 
     // Empty when the timeline's lines are the shown tiles' channels and every bar
     // drawn lies on one of those lines; otherwise what differs.
@@ -529,4 +522,135 @@ TEST_F(TimelineWindowTest, AQuickReplayOfALateRecorderWithItsClockAheadReplaysIt
         EXPECT_LE(std::llabs(start - want), 15) << "replay from " << text(timeline->playbackPosition()) << ", "
                                                << want - start << " s before the span's start";
     }
+}
+
+namespace {
+
+// The tile's quick-replay icon menu, shown as its icon shows it, and its entry of that
+// many seconds triggered.
+bool quickReplayFromIcon(CameraPanel* tile, uint secs)
+{
+    auto* menu = tile->indicatorPanel()->findChild<QMenu*>(QStringLiteral("playbackMenu"));
+    if (!menu) {
+        return false;
+    }
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (action->property("seconds").toUInt() == secs) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A quick replay asked for on a live tile of a recorder whose clock is not known yet
+// (a far link: the login's clock question refused, every answer a second late), the
+// operator at once on PLAYBACK and the day before, and, as soon as the clock comes,
+// back on LIVE: the replay the operator left starts nowhere, and the tile stays live,
+// its quick-replay icon not active.
+TEST_F(TimelineWindowTest, AQuickReplayLeftForPlaybackAndLiveBeforeItsRecordersClockCameLeavesTheTileLive)
+{
+    recsim::Faults late;
+    late.answerDelayMs = 1000;
+    late.refuseClockQueries = 1;
+    MainWindow& w = loggedInWithRecorder(
+        2, [](recsim::Config& config) { config.clockOffsetSeconds += 2 * 3600; }, late);
+    // A replay that finds nothing says so in a modal box: closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box->reject();
+        }
+    });
+    closer.start(100);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* replayed = assign(view, 0, 0);
+    CameraPanel* other = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && other->isPlaying(); }, 60000));
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // The recorder's clock as the window hears it, after the timeline panel has.
+    bool armed = false;
+    bool clockCame = false;
+    QObject listener;
+    QObject::connect(QuorelApplication::client()->GetTimelineService().get(),
+                     &RsClientTimelineService::serverTimeBiasAnswered, &listener,
+                     [&](QString, bool answered, int) { clockCame = clockCame || (armed && answered); },
+                     Qt::QueuedConnection);
+
+    // In playback the operator looks at the day before, so that the replay's own day
+    // still loads when the clock comes.
+    CalendarWidgetEx* calendar = w.timeLinePanel()->calendar()->calendarWidget();
+    const QDate yesterday = recorderNow().date().addDays(-1);
+    calendar->setCurrentPage(yesterday.year(), yesterday.month());
+    ASSERT_TRUE(waitFor([&] { return w.timeLinePanel()->calendar()->hasRecords(yesterday); }, 60000));
+
+    ASSERT_TRUE(quickReplayFromIcon(replayed, 15));
+    ASSERT_FALSE(timeline->isQuickPlaybackMode()) << "the replay did not wait for the clock";
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_TRUE(view->isPlaybackMode());
+    ASSERT_TRUE(clickCalendarDay(calendar, yesterday));
+    armed = true;
+    ASSERT_TRUE(waitFor([&] { return clockCame; }, 60000));
+    QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+    ASSERT_TRUE(view->isLiveMode());
+
+    // Once the tab's records are in, a replay under way would have started.
+    TimelineScene* scene = timeline->timelineScene();
+    waitFor([&] {
+        return replayed->isPlayback() || (!timeline->isQuickPlaybackMode() && !scene->isLoading(ChannelFullId()) &&
+                                          replayed->isPlaying());
+    }, 60000);
+    EXPECT_FALSE(timeline->isQuickPlaybackMode());
+    EXPECT_TRUE(waitFor([&] { return replayed->isPlaying(); }, 60000));
+    EXPECT_FALSE(replayed->isPlayback());
+    // As the operator sees it with the pointer on the tile.
+    replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+    const QPushButton* icon = replayed->indicatorPanel()->form().quickPlaybackButton;
+    EXPECT_FALSE(icon->isChecked());
+}
+
+// A quick replay running on a live tile when the operator opens an export tab from the
+// menu bar: back on the live tab, the tile plays live and its quick-replay icon is not
+// active.
+TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsTab)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box->reject();
+        }
+    });
+    closer.start(100);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* replayed = assign(view, 0, 0);
+    CameraPanel* other = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && other->isPlaying(); }, 60000));
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // Asked again when the timeline had not the records of the last seconds yet and
+    // said so.
+    ASSERT_TRUE(waitFor([&] {
+        if (!timeline->isQuickPlaybackMode()) {
+            quickReplayFromIcon(replayed, 60);
+        }
+        return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
+    }, 60000));
+
+    QTest::mouseClick(w.menuPanel()->button("exportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()) != nullptr; }));
+    w.tabPanel()->tabBar()->setCurrentIndex(0);
+    ASSERT_EQ(view, w.centralPanel()->currentCamerasView());
+    ASSERT_TRUE(view->isLiveMode());
+    EXPECT_FALSE(timeline->isQuickPlaybackMode());
+    EXPECT_FALSE(replayed->isPlayback());
+    EXPECT_TRUE(waitFor([&] { return replayed->isPlaying(); }, 60000));
+    replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+    EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
 }

@@ -38,12 +38,28 @@
 #include "UserSession.h"
 
 #include <QIcon>
+
+#include <set>
 #include <QImage>
 #include <QPushButton>
 #include <QStringList>
 #include <QTabBar>
 
 namespace truth {
+
+// The channels of the tiles a tab shows (under paging, the page's; of an expanded
+// tile, its own).
+inline std::set<ChannelFullId> shownTileChannels(const CamerasView* view)
+{
+    std::set<ChannelFullId> out;
+    for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+        const CameraPanel* tile = view->cameraAt(i);
+        if (tile && !tile->channel().id.is_nil()) {
+            out.insert(tile->channel().GetFullId());
+        }
+    }
+    return out;
+}
 
 inline QString dockPanelsBreach(MainWindow& w, const UserSession& session)
 {
