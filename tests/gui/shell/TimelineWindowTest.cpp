@@ -539,3 +539,35 @@ TEST_F(TimelineWindowTest, AQuickReplayOfALateRecorderWithItsClockAheadReplaysIt
                                                << want - start << " s before the span's start";
     }
 }
+
+// A playback tile of a channel without records, after the tab went to live and back
+// to playback: "NO VIDEO", and no wait sign that never ends beside it.
+TEST_F(TimelineWindowTest, AChannelWithoutRecordsShowsNoVideoWithoutAWaitSignAfterAReturnToPlayback)
+{
+    MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].recording = false; });
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* recorded = assign(view, 0, 0);
+    CameraPanel* none = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return recorded->isPlaying() && none->isPlaying(); }, 30000));
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    const auto waitSign = [](CameraPanel* tile) {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first turn to playback" : "a return to playback");
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return none->isPlayback() && recorded->isPlayback(); }));
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 2 && !scene->isLoading(ChannelFullId()); }, 60000));
+        EXPECT_TRUE(waitFor([&] {
+            const CameraIndicatorPanel* overlay = none->existingIndicatorPanel();
+            return overlay && overlay->form().timestampLabel->text() == noVideo && !waitSign(none);
+        }, 30000)) << "connecting " << none->isConnecting() << ", buffering " << none->isBuffering()
+                   << ", wait sign " << waitSign(none);
+        QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return none->isPlaying() && recorded->isPlaying() && !none->isPlayback(); }, 30000));
+    }
+}
