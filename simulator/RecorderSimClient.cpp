@@ -767,7 +767,10 @@ void RecorderSimClient::SendLoop()
                 }
                 const int64_t recorderNow = m_sim.Now();
                 const bool lateNoData = m_sim.GetFaults().lateRecordPlayNoData;
-                for (auto& entry : m_plays) {
+                // Held record plays send nothing yet, neither pictures nor "no data";
+                // the data asked for meanwhile follows once the fault ends.
+                std::map<uint32_t, Play> held;
+                for (auto& entry : faults.holdRecordPlays ? held : m_plays) {
                     Play& play = entry.second;
                     const StreamSettings& s = config.channels[play.channel].streams[play.stream];
                     for (uint32_t n = 0; n < kPlayFramesPerRound && play.credit > 0 && !play.finished; ++n) {

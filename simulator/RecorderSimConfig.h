@@ -136,6 +136,10 @@ struct Faults {
     // and sent once it is cleared, with the pictures of the record plays then open,
     // as from a recorder slow to tell.
     bool lateRecordPlayNoData = false;
+    // Record plays open, but send nothing (no picture, no "no data") while this is
+    // set, and go on from where they stood once it is cleared, as from a recorder
+    // slow to read its disk.
+    bool holdRecordPlays = false;
     // The channel report (names, kinds of camera, streams) asked for after a login and
     // on each status round is held back while this is set, and sent once it is
     // cleared, as from a recorder slow to tell what its cameras are.

@@ -678,11 +678,12 @@ void CameraPanel::showTime()
         }
         return;
     }
+    bool ranOut = false;
     bool noData = false;
     bool noResources = false;
-    const QDateTime time = m_connection->currentTime(nullptr, &noData, nullptr, &noResources, nullptr);
+    const QDateTime time = m_connection->currentTime(&ranOut, &noData, nullptr, &noResources, nullptr);
     if (m_indicatorPanel != nullptr) {
-        m_indicatorPanel->setDateTime(time, noData, noResources);
+        m_indicatorPanel->setDateTime(time, noData || answeredWithoutRecords(ranOut, time), noResources);
     }
     if (time.isValid()) {
         m_lastTime = time;
@@ -733,9 +734,27 @@ void CameraPanel::setSelected(bool select, bool updateActiveCameras, bool forced
     update();
 }
 
+bool CameraPanel::answeredWithoutRecords(bool ranOut, const QDateTime& time) const
+{
+    // The record play has run out before the player had a single picture of it:
+    // the recorder holds nothing from the time asked to the end of that day. A
+    // recorder that has not answered yet, or has refused, leaves it unset.
+    return isPlayback() && ranOut && !time.isValid();
+}
+
 void CameraPanel::indicateFrameBuffering()
 {
-    if (m_connection && m_state != CAMERA_STATE_NO_STREAM) {
+    if (!m_connection || m_state == CAMERA_STATE_NO_STREAM) {
+        return;
+    }
+    // Every poll without a picture comes here. A stream its recorder has answered
+    // with no records waits for nothing, and a wait sign beside "NO VIDEO" would
+    // turn for ever; the next record play the tile waits for shows it again.
+    bool ranOut = false;
+    const QDateTime time = m_connection->currentTime(&ranOut, nullptr, nullptr, nullptr, nullptr);
+    if (answeredWithoutRecords(ranOut, time)) {
+        setState(CAMERA_STATE_PLAYING, "indicateFrameBuffering: no records");
+    } else {
         setState(CAMERA_STATE_BUFFERING, "indicateFrameBuffering");
     }
 }

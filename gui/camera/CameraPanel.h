@@ -240,6 +240,9 @@ private:
     // for a new picture, the second with the connection known.
     void showPictureTime();
     void showTime();
+    // A playback stream whose recorder has told it holds no record at the time asked,
+    // from the stream's ran-out flag and picture time.
+    bool answeredWithoutRecords(bool ranOut, const QDateTime& time) const;
     void dropPictureOfAnotherTime();
     void setVideoVisible(bool visible);
     void doResetSuspendedState(const QString& dbgFrom);

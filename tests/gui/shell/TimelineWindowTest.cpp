@@ -654,3 +654,121 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
     replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
     EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
 }
+
+// A playback tile of a channel without records, after the tab went to live and back
+// to playback: "NO VIDEO", and no wait sign that never ends beside it.
+TEST_F(TimelineWindowTest, AChannelWithoutRecordsShowsNoVideoWithoutAWaitSignAfterAReturnToPlayback)
+{
+    MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].recording = false; });
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* recorded = assign(view, 0, 0);
+    CameraPanel* none = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return recorded->isPlaying() && none->isPlaying(); }, 30000));
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    const auto waitSign = [](CameraPanel* tile) {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first turn to playback" : "a return to playback");
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return none->isPlayback() && recorded->isPlayback(); }));
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 2 && !scene->isLoading(ChannelFullId()); }, 60000));
+        EXPECT_TRUE(waitFor([&] {
+            const CameraIndicatorPanel* overlay = none->existingIndicatorPanel();
+            return overlay && overlay->form().timestampLabel->text() == noVideo && !waitSign(none);
+        }, 30000)) << "connecting " << none->isConnecting() << ", buffering " << none->isBuffering()
+                   << ", wait sign " << waitSign(none);
+        QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return none->isPlaying() && recorded->isPlaying() && !none->isPlayback(); }, 30000));
+    }
+}
+
+// Playback tiles of a recorder slow to answer their record plays wait with their sign
+// for as long as it says nothing, and no longer: the recorded channel's tile until
+// its first picture, the other's until the recorder tells it holds no record there,
+// "NO VIDEO" then.
+TEST_F(TimelineWindowTest, PlaybackTilesOfALateRecorderWaitWithTheirSignUntilItAnswers)
+{
+    MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].recording = false; });
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    CameraPanel* recorded = assign(view, 0, 0);
+    CameraPanel* none = assign(view, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return recorded->isPlaying() && none->isPlaying(); }, 30000));
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    const QString syncing = QCoreApplication::translate("CameraIndicatorPanel", "SYNCING...");
+    const auto stamp = [](CameraPanel* tile) {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay ? overlay->form().timestampLabel->text() : QString();
+    };
+    const auto waitSign = [](CameraPanel* tile) {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
+    };
+    const auto picture = [&](CameraPanel* tile) {
+        return tile->currentTime().isValid() && stamp(tile) != noVideo && stamp(tile) != syncing;
+    };
+    // The requests for more data of the channel's open record play; -1 while none is open.
+    const auto asked = [&](int channel) {
+        int requests = -1;
+        for (const recsim::StreamEntry& play : m_sim->RecordPlays().OfChannel(channel)) {
+            requests = play.open ? int(play.dataRequests) : requests;
+        }
+        return requests;
+    };
+    const auto describe = [&](CameraPanel* tile) {
+        return tile->stateName() + ", \"" + stamp(tile).toStdString() + "\", wait sign " +
+               (waitSign(tile) ? "on" : "off");
+    };
+    struct Stage {
+        const char* what;
+        bool holdRecordPlays;
+        bool lateNoData;
+        // What the recorder has sent by the end of the stage.
+        bool recordedPicture;
+        bool noRecordsTold;
+    };
+    const Stage stages[] = {
+        {"the record plays open, nothing sent", true, true, false, false},
+        {"the recorded channel's pictures sent, the other's answer held back", false, true, true, false},
+        {"the other's answer sent", false, false, true, true},
+    };
+    for (const Stage& s : stages) {
+        SCOPED_TRACE(s.what);
+        recsim::Faults faults;
+        faults.holdRecordPlays = s.holdRecordPlays;
+        faults.lateRecordPlayNoData = s.lateNoData;
+        m_sim->SetFaults(faults);
+        if (&s == &stages[0]) {
+            QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return none->isPlayback() && recorded->isPlayback(); }));
+            // The recorded channel's player has asked for more and had nothing.
+            ASSERT_TRUE(waitFor([&] { return asked(0) >= 2 && asked(1) >= 0; }, 60000)) << asked(0) << ", " << asked(1);
+        }
+        if (s.recordedPicture) {
+            EXPECT_TRUE(waitFor([&] { return picture(recorded) && !waitSign(recorded); }, 60000))
+                << describe(recorded);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return recorded->isBuffering() && waitSign(recorded); }, 30000))
+                << describe(recorded);
+            EXPECT_FALSE(picture(recorded)) << describe(recorded);
+        }
+        if (s.noRecordsTold) {
+            EXPECT_TRUE(waitFor([&] { return stamp(none) == noVideo && !waitSign(none); }, 60000)) << describe(none);
+        } else {
+            // Held back by now, and the tile has polled its stream since: the other
+            // tile's picture came through the same polls.
+            if (s.lateNoData && !s.holdRecordPlays) {
+                ASSERT_TRUE(waitFor([&] { return m_sim->LateNoDataHeld() > 0; }, 60000));
+            }
+            EXPECT_TRUE(waitFor([&] { return none->isBuffering() && waitSign(none); }, 30000)) << describe(none);
+        }
+    }
+    EXPECT_FALSE(picture(none)) << describe(none);
+    EXPECT_TRUE(picture(recorded) && !waitSign(recorded)) << describe(recorded);
+}
