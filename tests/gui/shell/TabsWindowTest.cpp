@@ -7,13 +7,14 @@
 // channels a server login takes away, a name given in playback on the way back to
 // live, the only tab closed, the counted names of new tabs, the export tab's title
 // in each language and the timeline bar's title after Client Setup changed the
-// language.
+// language; the clearing of dead exports' part files beside an export's Start.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
 #include "CameraLayoutPanel.h"
 #include "CamerasView.h"
 #include "ExportView.h"
+#include "HeldSweeps.h"
 #include "MenuPanel.h"
 #include "MonitorScreens.h"
 #include "QuorelApplication.h"
@@ -30,6 +31,8 @@
 
 #include <QBitmap>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +42,16 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -76,7 +89,47 @@ protected:
         return out;
     }
 
+    // The channels in an order of their own, for lists whose order does not count.
+    static QList<ChannelFullId> sortedIds(const QList<ChannelInfo>& channels)
+    {
+        QList<ChannelFullId> out = ids(channels);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     ExportView* exportTab(MainWindow& w) { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()); }
+
+    std::string endpoint() const { return m_stored.device.endpoint().toStdString(); }
+
+    // The export tab opened from the current tab showing the first channel.
+    ExportView* exportTabOfFirstChannel(MainWindow& w)
+    {
+        w.centralPanel()->addChannelToView(channel(0));
+        return w.centralPanel()->addExportView() ? exportTab(w) : nullptr;
+    }
+
+    // The window with the recorder, the folder given as the user's export folder.
+    MainWindow& withExportFolder(const QTemporaryDir& target)
+    {
+        EXPECT_TRUE(target.isValid());
+        MainWindow& w = withRecorder();
+        setting(QStringLiteral("cs_export_path"), target.path());
+        return w;
+    }
+
+    // Selects the first seconds of the tab's first channel's records on the timeline
+    // and waits until Start is offered.
+    void selectFirstRecords(MainWindow& w, ExportView* tab, int seconds = 60)
+    {
+        TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+        ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
+        const QDateTime first = scene->minDataTime(tab->channels().first().GetFullId());
+        ASSERT_TRUE(first.isValid());
+        w.timeLinePanel()->setSelection(first, first.addSecs(seconds));
+        QPushButton* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        ASSERT_NE(nullptr, start);
+        ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
+    }
 };
 
 template <typename T>
@@ -109,9 +162,7 @@ void chooseLanguageInClientSetup(MainWindow& w, int language)
 TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
 {
     QTemporaryDir target;
-    ASSERT_TRUE(target.isValid());
-    MainWindow& w = withRecorder();
-    setting(QStringLiteral("cs_export_path"), target.path());
+    MainWindow& w = withExportFolder(target);
     CentralPanel* views = w.centralPanel();
     views->addChannelToView(channel(0));
     ASSERT_EQ(1, views->currentCamerasView()->activeChannelInfos().size());
@@ -123,13 +174,8 @@ TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
 
     // The timeline shows the channel's records of the day; a selection over the first
     // of them gives the tab its interval and its need, and Start is offered.
-    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
-    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
-    const QDateTime first = scene->minDataTime(channel(0).GetFullId());
-    ASSERT_TRUE(first.isValid());
-    w.timeLinePanel()->setSelection(first, first.addSecs(600));
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab, 600));
     QPushButton* start = child<QPushButton>(tab, "exportButton");
-    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
     std::map<ChannelFullId, RecordsList> records;
     quint64 size = 0;
     w.timeLinePanel()->collectSelectedRecords(records, size);
@@ -162,22 +208,11 @@ TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
 TEST_F(TabsWindowTest, AFinishedExportsResultStaysThroughALanguageSwitch)
 {
     QTemporaryDir target;
-    ASSERT_TRUE(target.isValid());
-    MainWindow& w = withRecorder();
-    setting(QStringLiteral("cs_export_path"), target.path());
-    CentralPanel* views = w.centralPanel();
-    views->addChannelToView(channel(0));
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    MainWindow& w = withExportFolder(target);
+    ExportView* tab = exportTabOfFirstChannel(w);
     ASSERT_NE(nullptr, tab);
-    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
-    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
-    const QDateTime first = scene->minDataTime(channel(0).GetFullId());
-    ASSERT_TRUE(first.isValid());
-    w.timeLinePanel()->setSelection(first, first.addSecs(60));
-    QPushButton* start = child<QPushButton>(tab, "exportButton");
-    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
-    start->click();
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    child<QPushButton>(tab, "exportButton")->click();
     ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
     QCoreApplication::processEvents();
     QLabel* status = child<QLabel>(tab, "statusLabel");
@@ -699,4 +734,83 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
         EXPECT_FALSE(w.menuPanel()->isPlaybackMode());
         restart();
     }
+}
+
+// Start clears what dead exports left in the export folder beside the export, never on
+// the GUI thread: with the sweep held on its way (a share that hangs) the press has
+// returned and the download writes. Let go beside the running download, the sweep takes
+// the dead part files of this machine and user, this process's one that no download
+// writes among them, and leaves the export's own file, another machine's part and
+// another user's.
+TEST_F(TabsWindowTest, StartClearsWhatDeadExportsLeftBesideTheExportAndNeverItsFile)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    const std::string host = RsClientExportService::HostTag();
+    const auto part = [](const char* name, const std::string& machine, int64_t pid) {
+        return QString::fromStdString(RsClientExportService::PartFileName(name, machine, pid));
+    };
+    const int64_t gone = std::numeric_limits<int32_t>::max();  // above any process number
+    const int64_t self = QCoreApplication::applicationPid();
+    const QStringList swept = {part("Camera 01_dead.avi", host, gone), part("Camera 01_dropped.avi", host, self)};
+    QStringList kept = {part("Camera 01_theirs.avi", "elsewhere" + host, gone)};
+    const QString anotherUsers = part("Camera 01_users.avi", host, gone - 1);
+    for (const QString& name : swept + kept + QStringList{anotherUsers}) {
+        QFile file(QDir(target.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left");
+    }
+    if (::chown(QDir(target.path()).filePath(anotherUsers).toLocal8Bit().constData(), ::getuid() + 4242,
+                ::getgid()) == 0) {
+        kept.append(anotherUsers);
+    } else {
+        std::cout << "another user's part file left out: chown refused: " << std::strerror(errno) << std::endl;
+        ASSERT_TRUE(QFile::remove(QDir(target.path()).filePath(anotherUsers)));
+    }
+    const auto exists = [&](const QString& name) { return QFileInfo::exists(QDir(target.path()).filePath(name)); };
+
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    // A download slow enough to be running when the sweep goes on.
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.downloadTrickleMs = 50;
+    m_sim->SetFaults(faults);
+
+    // The sweep of the target folder is held before it looks at the folder.
+    HeldSweeps held(target.path());
+
+    child<QPushButton>(tab, "exportButton")->click();
+    ASSERT_TRUE(held.waitForSweeps(1)) << "one sweep of the folder, beside the export";
+    EXPECT_NE(std::this_thread::get_id(), held.sweeper());
+    // The download writes (or has already written) while the sweep waits.
+    const QString mine = QStringLiteral(".quorel-%1-%2.part").arg(QString::fromStdString(host)).arg(self);
+    const auto downloading = [&] {
+        for (const QString& name : QDir(target.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name.endsWith(mine) && !swept.contains(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return downloading() || !tab->isExportRunning(); }, 60000));
+    for (const QString& name : swept + kept) {
+        EXPECT_TRUE(exists(name)) << name.toStdString() << " is swept only once the sweep goes on";
+    }
+    held.release();
+
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Export finished: 1 records successful.")))
+        << status->text().toStdString();
+    EXPECT_EQ(QStringLiteral("success"), status->property("status").toString());
+    EXPECT_TRUE(waitFor([&] { return !exists(swept[0]) && !exists(swept[1]); }, 60000));
+    for (const QString& name : kept) {
+        EXPECT_TRUE(exists(name)) << name.toStdString();
+    }
+    const QFileInfoList written = QDir(target.path()).entryInfoList({QStringLiteral("*.avi")}, QDir::Files);
+    ASSERT_EQ(1, written.size());
+    EXPECT_GT(written.first().size(), 0);
+    EXPECT_FALSE(downloading()) << "no part file of the export is left";
 }
