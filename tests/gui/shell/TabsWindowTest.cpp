@@ -7,7 +7,8 @@
 // channels a server login takes away, a name given in playback on the way back to
 // live, the only tab closed, the counted names of new tabs, the export tab's title
 // in each language and the timeline bar's title after Client Setup changed the
-// language; the clearing of dead exports' part files beside an export's Start.
+// language; an export tab opened before a recorder told the account's rights, and
+// the clearing of dead exports' part files beside an export's Start.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -733,6 +734,84 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
         EXPECT_TRUE(w.menuPanel()->isLiveMode());
         EXPECT_FALSE(w.menuPanel()->isPlaybackMode());
         restart();
+    }
+}
+
+// An export tab whose recorder has taken the login but not yet told the account's
+// rights keeps every chosen channel: none is refused, and none exported on a right not
+// told. Start waits and the tab says why; when the rights come they judge the channels:
+// the refused one leaves the tab, the allowed ones are exported. So whether the tab is
+// opened in that gap or was open before the recorder's connection dropped.
+TEST_F(TabsWindowTest, AnExportTabWhoseRecorderHasNotToldItsRightsJudgesItsChannelsWhenTheyCome)
+{
+    for (const bool openedInTheGap : {true, false}) {
+        SCOPED_TRACE(openedInTheGap ? "opened while the rights are held" : "open before the connection dropped");
+        if (!openedInTheGap) {
+            restart();
+        }
+        QTemporaryDir target;
+        MainWindow& w = withExportFolder(target);
+        CentralPanel* views = w.centralPanel();
+        RsClient* client = QuorelApplication::client();
+        views->addChannelsToCurrentView({channel(0), channel(1), channel(2)});
+        ASSERT_EQ(3, views->currentCamerasView()->activeChannelInfos().size());
+        ExportView* tab = nullptr;
+        const auto openTab = [&] {
+            ASSERT_NE(nullptr, views->addExportView());
+            tab = exportTab(w);
+            ASSERT_NE(nullptr, tab);
+        };
+        if (!openedInTheGap) {
+            ASSERT_NO_FATAL_FAILURE(openTab());
+            ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        }
+
+        // The recorder's account may no longer export the third channel; at the next
+        // login the recorder holds the rights back.
+        recsim::Account account = m_sim->GetConfig().accounts.at(0);
+        account.exportChannels &= ~(1u << channel(2).chan.index());
+        m_sim->SetAccount(account);
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = true;
+        m_sim->SetFaults(faults);
+        const uint64_t held = m_sim->UserRightsHeld();
+        m_sim->DropConnections();
+        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && client->IsUserRightsPending(endpoint()); },
+                            60000));
+        if (openedInTheGap) {
+            ASSERT_NO_FATAL_FAILURE(openTab());
+        }
+        QPushButton* start = child<QPushButton>(tab, "exportButton");
+        QLabel* status = child<QLabel>(tab, "statusLabel");
+        const QString waiting = QStringLiteral(
+            "Waiting for the recorder to tell the export rights: the chosen channels cannot be exported yet.");
+        EXPECT_TRUE(waitFor([&] { return status->text() == waiting; })) << status->text().toStdString();
+        EXPECT_EQ(sortedIds({channel(0), channel(1), channel(2)}), sortedIds(tab->channels()));
+        EXPECT_FALSE(start->isEnabled());
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(client->IsUserRightsPending(endpoint())) << "the rights came before the tab was looked at";
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_EQ(3, tab->channels().size());
+
+        faults.holdUserRights = false;
+        m_sim->SetFaults(faults);
+        ASSERT_TRUE(waitFor([&] { return sortedIds(tab->channels()) == sortedIds({channel(0), channel(1)}); }, 60000))
+            << tab->channels().size() << " channels";
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        EXPECT_NE(waiting, status->text());
+        start->click();
+        ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("Export finished: "))) << status->text().toStdString();
+        EXPECT_EQ(QStringLiteral("success"), status->property("status").toString()) << status->text().toStdString();
+        const QString refused = QString::fromStdString(channel(2).chan.name());
+        const QStringList written = QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files);
+        EXPECT_FALSE(written.isEmpty());
+        for (const QString& file : written) {
+            EXPECT_FALSE(file.startsWith(refused)) << file.toStdString();
+        }
     }
 }
 
