@@ -125,9 +125,10 @@ void Claim(const std::string& part)
     Own(part, true);
 }
 
-void RemoveLeftover(const std::string& path)
+void RemoveLeftover(const QString& file)
 {
-    if (::unlink(path.c_str()) == 0) {
+    const std::string path = file.toStdString();
+    if (::unlink(QFile::encodeName(file).constData()) == 0) {
         Logger::Log(LOG_INFO, kClass, "removed what an export ended half-way left: %s", path);
     } else if (errno != ENOENT) {
         // Gone meanwhile is no fault: a download that was looked at has given its
@@ -270,7 +271,7 @@ void RsClientExportService::ClearLeftovers(const std::string& folder, const std:
         if (pid == self) {
             std::lock_guard<std::mutex> claim(ClaimMutex());
             if (!IsOwned(path)) {
-                RemoveLeftover(path);
+                RemoveLeftover(file.filePath());
             }
             continue;
         }
@@ -286,7 +287,7 @@ void RsClientExportService::ClearLeftovers(const std::string& folder, const std:
             leftover = file.lastModified().toSecsSinceEpoch() < bootTime;
         }
         if (leftover) {
-            RemoveLeftover(path);
+            RemoveLeftover(file.filePath());
         }
     }
 }
