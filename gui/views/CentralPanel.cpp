@@ -604,7 +604,14 @@ void CentralPanel::updateForUserSession(UserSession* session)
     if (CamerasView* view = currentCamerasView()) {
         doSetLiveView(view);
     } else if (auto* exportView = qobject_cast<ExportView*>(currentWidget())) {
-        showExportLinkedView(exportView, false);
+        auto* linked = qobject_cast<CamerasView*>(exportView->linkedView());
+        if (linked && indexOf(linked) >= 0) {
+            showExportLinkedView(exportView, false);
+        } else {
+            // Its cameras tab was closed, and the session that has ended takes no new
+            // one: the mode alone is left in live.
+            emit viewRoleChanged(currentIndex(), VIEW_ROLE_LIVE);
+        }
     }
     closeAllMonitors();
     removeAllViews(false);

@@ -705,9 +705,11 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
     const struct {
         const char* what;
         bool fromPlayback;
+        bool tabClosed;  // the tab it was made from is closed before the logout
     } cases[] = {
-        {"an export tab made from a live tab", false},
-        {"an export tab made from a playback tab", true},
+        {"an export tab made from a live tab", false, false},
+        {"an export tab made from a playback tab", true, false},
+        {"an export tab whose playback tab was closed", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -721,6 +723,12 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
         }
         ASSERT_NE(nullptr, views->addExportView());
         ASSERT_NE(nullptr, exportTab(w));
+        if (c.tabClosed) {
+            ASSERT_EQ(2, views->count());
+            chooseInTabMenu(w, 0, QStringLiteral("Close"));
+            ASSERT_EQ(1, views->count());
+            ASSERT_NE(nullptr, exportTab(w));
+        }
 
         m_controller->logout();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
