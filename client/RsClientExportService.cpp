@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -107,6 +108,34 @@ bool IsOwned(const std::string& part)
     const std::string key = PathKey(part);
     std::lock_guard<std::mutex> lock(OwnedPartsMutex());
     return OwnedParts().count(key) != 0;
+}
+
+// Held by a sweep from its look at one of this process's part files to its removal,
+// and by a download from its claim of its part file to its start: a sweep beside an
+// export never takes the file a download has begun to write, however the two meet.
+std::mutex& ClaimMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+void Claim(const std::string& part)
+{
+    std::lock_guard<std::mutex> claim(ClaimMutex());
+    Own(part, true);
+}
+
+void RemoveLeftover(const QString& file)
+{
+    const std::string path = file.toStdString();
+    if (::unlink(QFile::encodeName(file).constData()) == 0) {
+        Logger::Log(LOG_INFO, kClass, "removed what an export ended half-way left: %s", path);
+    } else if (errno != ENOENT) {
+        // Gone meanwhile is no fault: a download that was looked at has given its
+        // file its name since.
+        Logger::Log(LOG_WARN, kClass, "cannot remove what an export ended half-way left: %s: %s", path,
+                    std::strerror(errno));
+    }
 }
 
 bool ProcessRuns(int64_t pid)
@@ -239,10 +268,15 @@ void RsClientExportService::ClearLeftovers(const std::string& folder, const std:
         }
         const int64_t pid = match.captured(2).toLongLong();
         const std::string path = file.filePath().toStdString();
-        bool leftover = false;
         if (pid == self) {
-            leftover = !IsOwned(path);
-        } else if (!ProcessRuns(pid)) {
+            std::lock_guard<std::mutex> claim(ClaimMutex());
+            if (!IsOwned(path)) {
+                RemoveLeftover(file.filePath());
+            }
+            continue;
+        }
+        bool leftover = false;
+        if (!ProcessRuns(pid)) {
             leftover = true;
         } else {
             // A process of that number runs, but one that began after the file
@@ -253,11 +287,7 @@ void RsClientExportService::ClearLeftovers(const std::string& folder, const std:
             leftover = file.lastModified().toSecsSinceEpoch() < bootTime;
         }
         if (leftover) {
-            if (QFile::remove(file.filePath())) {
-                Logger::Log(LOG_INFO, kClass, "removed what an export ended half-way left: %s", path);
-            } else {
-                Logger::Log(LOG_WARN, kClass, "cannot remove what an export ended half-way left: %s", path);
-            }
+            RemoveLeftover(file.filePath());
         }
     }
 }
@@ -328,7 +358,9 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
         return;
     }
     QDir().mkpath(QString::fromStdString(folder));
-    ClearLeftovers(folder);
+    // Beside the export, as at the login: a folder of many files or a share that
+    // hangs holds no caller up, and the downloads' claims keep their files from it.
+    ClearLeftoversInBackground(folder);
     const std::string host = HostTag();
     const int64_t pid = QCoreApplication::applicationPid();
     std::set<std::string> taken;
@@ -570,7 +602,7 @@ void RsClientExportService::ExportStep()
         FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         return;
     }
-    Own(item.partPath, true);
+    Claim(item.partPath);
     if (!m_client->StartDownloadRecord(item.channel, &item.record, item.partPath)) {
         // Refused at once (the recorder said no, or its connection is down): no status will
         // ever come for this record, so waiting for one would only hold the task up.

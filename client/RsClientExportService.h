@@ -68,6 +68,9 @@ public:
     RsClientExportService(boost::shared_ptr<RsClientInterface> client, const Limits& limits);
     ~RsClientExportService() override;
 
+    // Queues the records' downloads into the folder. What exports ended half-way
+    // left there is cleared beside it, on the sweeping thread, never the files of
+    // this export's downloads.
     void StartExport(std::map<ChannelFullId, RecordsList>& records, const std::string& folder);
     void CancelExport();
     // Why a record failed, as exportRecordFailed reports it.
@@ -106,7 +109,8 @@ public:
     static void ClearLeftovers(const std::string& folder);
     static void ClearLeftovers(const std::string& folder, const std::string& hostName);
     // The same on a thread of its own, so that a folder of many files or a
-    // share that hangs holds up no caller; one sweep runs at a time.
+    // share that hangs holds up no caller (the login, an export's start); one
+    // sweep runs at a time.
     static void ClearLeftoversInBackground(const std::string& folder);
     // Called on the sweeping thread with the folder before each background
     // sweep; empty for none.

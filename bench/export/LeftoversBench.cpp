@@ -1,6 +1,7 @@
 // The sweep of what exports ended half-way left, in an export folder of many finished
 // exports (200,000 files) and a few part files: what the sweep itself takes on its
-// thread, and what the login waits for it, which is only the start of that thread.
+// thread, what the login waits for it, which is only the start of that thread, and
+// what an export's Start holds its caller (the GUI thread) for the same folder.
 // The folder is written once, in the system's temporary folder, and removed at the end.
 
 #include "RsClientExportService.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -59,6 +61,15 @@ void MakeParts()
     }
 }
 
+// Whether the sweep has taken every part file (bounded at a minute).
+void WaitForSweep()
+{
+    for (int i = 0; i < 6000 && QDir(Folder().path()).entryList({QStringLiteral(".*.part")},
+                                                              QDir::Files | QDir::Hidden).size() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void BM_SweepOnItsThread(benchmark::State& state)
 {
     const std::string path = Folder().path().toStdString();
@@ -89,19 +100,36 @@ void BM_LoginsWait(benchmark::State& state)
         for (int i = 0; i < 6000 && sweeps.load() == before; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        for (int i = 0; i < 6000 && QDir(Folder().path()).entryList({QStringLiteral(".*.part")},
-                                                                  QDir::Files | QDir::Hidden).size() != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitForSweep();
         state.ResumeTiming();
     }
     RsClientExportService::SetLeftoversSweepGate(nullptr);
+}
+
+// An export's Start in the same folder, as the export tab calls it on the GUI thread:
+// an empty task, so that what is timed is the Start's own work beside the folder.
+void BM_ExportStartHolds(benchmark::State& state)
+{
+    const std::string path = Folder().path().toStdString();
+    RsClientExportService service{boost::shared_ptr<RsClientInterface>()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeParts();
+        std::map<ChannelFullId, RecordsList> nothing;
+        state.ResumeTiming();
+        service.StartExport(nothing, path);
+        state.PauseTiming();
+        WaitForSweep();
+        state.ResumeTiming();
+    }
+    state.counters["files"] = kFinished + kParts;
 }
 
 }  // namespace
 
 BENCHMARK(BM_SweepOnItsThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoginsWait)->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK(BM_ExportStartHolds)->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

@@ -141,6 +141,13 @@ private:
     QLineEdit* m_edit;
 };
 
+// The recorder client the tab asks about rights: the program's, or the tiles' host's.
+RsClient* rightsClient()
+{
+    RsClient* client = QuorelApplication::client();
+    return client ? client : CameraPanelHost::client();
+}
+
 }  // namespace
 
 struct ExportView::Form
@@ -219,6 +226,9 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
     }
     if (RsClient* client = QuorelApplication::client()) {
         connect(client, &RsClient::serverLogged, this, &ExportView::restoreExportState, Qt::QueuedConnection);
+        // Reported once a recorder's rights have come, or when its connection changes.
+        connect(client, &RsClient::serverLogged, this, &ExportView::judgeAwaitingChannels, Qt::QueuedConnection);
+        connect(client, &RsClient::serverUpdated, this, &ExportView::judgeAwaitingChannels, Qt::QueuedConnection);
     }
     if (QObject* service = m_exportManager.reports()) {
         connect(service, SIGNAL(exportStatus(ExportStatusType, QString)), this,
@@ -446,6 +456,9 @@ void ExportView::retranslate()
     }
     if (m_result.shown) {
         showResult();
+    } else if (m_awaitingShown) {
+        m_awaitingShown = false;
+        showAwaitingRights();
     }
 }
 
@@ -522,23 +535,75 @@ bool ExportView::channelMayExport(const ChannelInfo& channel) const
     if (session->channelRecord(channel, record) && !record.rightExport) {
         return false;
     }
-    RsClient* client = QuorelApplication::client();
-    if (client == nullptr) {
-        client = CameraPanelHost::client();
-    }
+    RsClient* client = rightsClient();
     const boost::shared_ptr<RsServerProxy> proxy =
         client ? client->GetServerProxy(channel.endpoint, "ExportView::channelMayExport")
                : boost::shared_ptr<RsServerProxy>();
+    // A right not told yet is no right: nothing is exported on it.
     if (proxy && proxy->GetServerInfo().IsConnected() &&
-        !client->GetUserRights(channel.endpoint).CanExport(static_cast<int>(channel.chan.index()))) {
+        (client->IsUserRightsPending(channel.endpoint) ||
+         !client->GetUserRights(channel.endpoint).CanExport(static_cast<int>(channel.chan.index())))) {
         return false;
     }
     return true;
 }
 
+bool ExportView::channelRightsPending(const ChannelInfo& channel) const
+{
+    RsClient* client = rightsClient();
+    return client && client->IsUserRightsPending(channel.endpoint);
+}
+
+bool ExportView::hasChannelsAwaitingRights() const
+{
+    for (const ChannelInfo& channel : channels()) {
+        if (channelRightsPending(channel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ExportView::judgeAwaitingChannels()
+{
+    if ((!isExportRunning() && hasChannelsAwaitingRights()) == m_awaitingRights) {
+        return;  // nothing came or began to wait
+    }
+    // The refused channels have left the tab by now (the tiles' host takes them at
+    // the same report); what stays is judged for Start again.
+    updateExportDirSpace("judgeAwaitingChannels");
+    showAwaitingRights();
+}
+
+void ExportView::showAwaitingRights()
+{
+    const bool awaiting = !isExportRunning() && hasChannelsAwaitingRights();
+    m_awaitingRights = awaiting;
+    if (awaiting) {
+        ui->exportButton->setEnabled(false);
+    }
+    if (m_result.shown) {
+        // The last export's result stays until the next start.
+        m_awaitingShown = false;
+        return;
+    }
+    if (awaiting) {
+        setStatusText(tr("Waiting for the recorder to tell the export rights: the chosen channels cannot be "
+                         "exported yet."),
+                      QStringLiteral("warning"));
+        m_awaitingShown = true;
+    } else if (m_awaitingShown) {
+        setStatusText(QString(), QStringLiteral("normal"));
+        m_awaitingShown = false;
+    }
+}
+
 bool ExportView::addChannel(ChannelInfo channel)
 {
-    if (!m_exportManager.contains(channel) && !isExportRunning() && !channelMayExport(channel)) {
+    // A channel whose recorder has yet to tell the rights is neither refused nor
+    // exportable: it stays chosen and is judged when they come.
+    if (!m_exportManager.contains(channel) && !isExportRunning() && !channelMayExport(channel) &&
+        !channelRightsPending(channel)) {
         Logger::Log(LOG_WARN, LOG_CLASS, "addChannel refused: no export right on %s channel %d", channel.endpoint,
                     static_cast<int>(channel.chan.index()));
         if (channels().isEmpty()) {
@@ -661,6 +726,7 @@ void ExportView::clear(bool)
 void ExportView::checkFieldsAccess()
 {
     enableTimeFields(!channels().isEmpty());
+    showAwaitingRights();
 }
 
 void ExportView::enableTimeFields(bool enable)
@@ -754,7 +820,7 @@ void ExportView::changeDatetimeRange(bool updateSpace)
 
 bool ExportView::isExportPossible()
 {
-    if (channels().isEmpty() || isExportRunning()) {
+    if (channels().isEmpty() || isExportRunning() || hasChannelsAwaitingRights()) {
         return false;
     }
     const QDateTime from = Conversions::fromTime_t(static_cast<uint>(m_fromUtc), Qt::UTC);
@@ -825,6 +891,7 @@ void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* d
     const bool possible = isExportPossible();
     const bool ready = need != 0 && possible && enough;
     f.exportButton->setEnabled(ready);
+    showAwaitingRights();
     Logger::Log(LOG_INFO, "EXP_SPACE", "ready=%d  (need=%d | exportPosiible=%d | spaceEnough=%d)", ready, need,
                 possible, enough);
     if (ready) {
@@ -899,6 +966,7 @@ void ExportView::startExport(bool)
     }
     m_startedRecords = 0;
     m_result = Result();
+    m_awaitingShown = false;
     m_exportManager.startExport(records, ui->pathEdit->text());
     m_running = true;
     ui->exportButton->setEnabled(false);

@@ -157,7 +157,18 @@ private:
     void setLayoutMode(bool compact, bool stacked);
     void reselectExportChannels();
     bool userMayExport() const;
+    // The export right on the channel as known now: none while its recorder has yet
+    // to tell the account's rights.
     bool channelMayExport(const ChannelInfo& channel) const;
+    // The channel's recorder is logged in and has yet to tell the account's rights:
+    // the channel stays chosen, not yet exportable, and is judged when they come.
+    bool channelRightsPending(const ChannelInfo& channel) const;
+    bool hasChannelsAwaitingRights() const;
+    // Start and the status line once chosen channels begin or end to await their
+    // recorder's rights: at a recorder's login, at the rights' arrival, at a lost connection.
+    void judgeAwaitingChannels();
+    // The status line tells of channels awaiting their rights while no result is shown.
+    void showAwaitingRights();
 
     Form* ui;
     boost::weak_ptr<CameraPanelHost> m_controller;
@@ -186,4 +197,8 @@ private:
         QList<QPair<QString, int>> named;
     };
     Result m_result;
+    // At the last look chosen channels awaited their recorders' rights, and the status
+    // line tells of them.
+    bool m_awaitingRights = false;
+    bool m_awaitingShown = false;
 };

@@ -2256,6 +2256,10 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>Nichts zu exportieren: keiner der gewählten Kanäle darf in diesem Zeitraum exportiert werden.</translation>
     </message>
     <message>
+        <source>Waiting for the recorder to tell the export rights: the chosen channels cannot be exported yet.</source>
+        <translation>Warten, bis der Rekorder die Exportrechte mitteilt: Die gewählten Kanäle können noch nicht exportiert werden.</translation>
+    </message>
+    <message>
         <source>Export began</source>
         <translation>Export begonnen</translation>
     </message>

@@ -2256,6 +2256,10 @@ Connect extern monitor and try again. </source>
         <translation>Нечего экспортировать: ни один из выбранных каналов нельзя экспортировать за этот интервал.</translation>
     </message>
     <message>
+        <source>Waiting for the recorder to tell the export rights: the chosen channels cannot be exported yet.</source>
+        <translation>Ожидание прав на экспорт от регистратора: выбранные каналы пока нельзя экспортировать.</translation>
+    </message>
+    <message>
         <source>Export began</source>
         <translation>Экспорт начат</translation>
     </message>

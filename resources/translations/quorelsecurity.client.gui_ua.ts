@@ -2256,6 +2256,10 @@ Connect extern monitor and try again. </source>
         <translation>Нічого експортувати: жоден з вибраних каналів не можна експортувати за цей інтервал.</translation>
     </message>
     <message>
+        <source>Waiting for the recorder to tell the export rights: the chosen channels cannot be exported yet.</source>
+        <translation>Очікування прав на експорт від реєстратора: вибрані канали поки не можна експортувати.</translation>
+    </message>
+    <message>
         <source>Export began</source>
         <translation>Експорт розпочато</translation>
     </message>

@@ -578,11 +578,12 @@ TEST_F(ExportServiceTest, AnExportKilledHalfWayLeavesNoFileUnderItsNameAndTheNex
     std::cout << "left by the killed export: " << left[0].toStdString() << ", "
               << QFileInfo(QString::fromStdString(Folder()) + "/" + left[0]).size() << " bytes" << std::endl;
 
-    // The next export in the folder clears it, and only it.
+    // The next export in the folder clears it beside its downloads, and only it.
     auto records = TwoRecords();
     service->StartExport(records, Folder());
     ASSERT_TRUE(emitted->WaitForFinished(1));
     EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."));
+    EXPECT_TRUE(Eventually([&] { return !Entries().contains(left[0]); }, 60s)) << Entries().join(' ').toStdString();
     QStringList now = Entries();
     for (const QString& name : kept) {
         EXPECT_TRUE(now.removeAll(name) == 1) << name.toStdString() << " is kept";

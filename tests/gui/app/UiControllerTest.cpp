@@ -7,6 +7,7 @@
 #include "ClientMetaTypes.h"
 #include "MissingTargetGtest.h"
 #include "DatabaseManager.h"
+#include "HeldSweeps.h"
 #include "PasswordHash.h"
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
@@ -377,47 +378,15 @@ TEST_F(UiControllerTest, LoginClearsWhatKilledExportsLeftInTheExportFolderBeside
     ASSERT_NE(-1, DatabaseManager::insertSetting(m_adminId, QStringLiteral("cs_export_path"), folder.path()));
 
     // The sweep is held before it looks at the folder until the login has returned.
-    // Shared with the sweeping thread, which may leave the gate after the test.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-        int sweeps = 0;
-        std::thread::id sweeper;
-    };
-    const auto gate = std::make_shared<Gate>();
-    RsClientExportService::SetLeftoversSweepGate([gate](const std::string&) {
-        std::unique_lock<std::mutex> lock(gate->mutex);
-        ++gate->sweeps;
-        gate->sweeper = std::this_thread::get_id();
-        gate->changed.notify_all();
-        gate->changed.wait_for(lock, std::chrono::seconds(120), [&] { return gate->released; });
-    });
-    const auto release = [gate] {
-        std::lock_guard<std::mutex> lock(gate->mutex);
-        gate->released = true;
-        gate->changed.notify_all();
-    };
-    struct Ungate {
-        std::function<void()> release;
-        ~Ungate()
-        {
-            release();
-            RsClientExportService::SetLeftoversSweepGate(nullptr);
-        }
-    } ungate{release};
+    HeldSweeps held;
 
     UiController& c = controller();
     EXPECT_FALSE(c.login(QStringLiteral("admin"), false, QStringLiteral("wrong")));
     ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
-    {
-        std::unique_lock<std::mutex> lock(gate->mutex);
-        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate->sweeps == 1; }))
-            << "one sweep, for the login that succeeded";
-        EXPECT_NE(std::this_thread::get_id(), gate->sweeper);
-    }
+    ASSERT_TRUE(held.waitForSweeps(1)) << "one sweep, for the login that succeeded";
+    EXPECT_NE(std::this_thread::get_id(), held.sweeper());
     EXPECT_EQ(all, entries()) << "nothing is swept before the held sweep goes on";
-    release();
+    held.release();
     QStringList left = kept;
     left.append(link);
     left.sort();

@@ -7,13 +7,15 @@
 // channels a server login takes away, a name given in playback on the way back to
 // live, the only tab closed, the counted names of new tabs, the export tab's title
 // in each language and the timeline bar's title after Client Setup changed the
-// language.
+// language; an export tab opened before a recorder told the account's rights, and
+// the clearing of dead exports' part files beside an export's Start.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
 #include "CameraLayoutPanel.h"
 #include "CamerasView.h"
 #include "ExportView.h"
+#include "HeldSweeps.h"
 #include "MenuPanel.h"
 #include "MonitorScreens.h"
 #include "QuorelApplication.h"
@@ -30,6 +32,8 @@
 
 #include <QBitmap>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +43,16 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -76,36 +90,46 @@ protected:
         return out;
     }
 
+    // The channels in an order of their own, for lists whose order does not count.
+    static QList<ChannelFullId> sortedIds(const QList<ChannelInfo>& channels)
+    {
+        QList<ChannelFullId> out = ids(channels);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     ExportView* exportTab(MainWindow& w) { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()); }
 
-    // The first camera alone on the tab, then an export tab over the day's first record
-    // for `seconds`, as the operator selects it on the timeline; null once Start is not
-    // offered in time.
-    ExportView* exportTabOverTheFirstRecord(MainWindow& w, const QString& folder, int seconds)
+    std::string endpoint() const { return m_stored.device.endpoint().toStdString(); }
+
+    // The export tab opened from the current tab showing the first channel.
+    ExportView* exportTabOfFirstChannel(MainWindow& w)
     {
-        setting(QStringLiteral("cs_export_path"), folder);
-        CentralPanel* views = w.centralPanel();
-        views->addChannelToView(channel(0));
-        EXPECT_EQ(1, views->currentCamerasView()->activeChannelInfos().size());
-        ExportView* tab = views->addExportView() ? exportTab(w) : nullptr;
-        if (!tab || tab->channels().size() != 1) {
-            ADD_FAILURE() << "no export tab of the one camera";
-            return nullptr;
-        }
+        w.centralPanel()->addChannelToView(channel(0));
+        return w.centralPanel()->addExportView() ? exportTab(w) : nullptr;
+    }
+
+    // The window with the recorder, the folder given as the user's export folder.
+    MainWindow& withExportFolder(const QTemporaryDir& target)
+    {
+        EXPECT_TRUE(target.isValid());
+        MainWindow& w = withRecorder();
+        setting(QStringLiteral("cs_export_path"), target.path());
+        return w;
+    }
+
+    // Selects the first seconds of the tab's first channel's records on the timeline
+    // and waits until Start is offered.
+    void selectFirstRecords(MainWindow& w, ExportView* tab, int seconds = 60)
+    {
         TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
-        const bool listed = waitFor([&] { return scene->lineHasRecords(0); }, 60000);
-        const QDateTime first = scene->minDataTime(channel(0).GetFullId());
-        if (!listed || !first.isValid()) {
-            ADD_FAILURE() << "the timeline lists no record of the camera";
-            return nullptr;
-        }
+        ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
+        const QDateTime first = scene->minDataTime(tab->channels().first().GetFullId());
+        ASSERT_TRUE(first.isValid());
         w.timeLinePanel()->setSelection(first, first.addSecs(seconds));
         QPushButton* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
-        if (!start || !waitFor([&] { return start->isEnabled(); }, 60000)) {
-            ADD_FAILURE() << "Start is not offered";
-            return nullptr;
-        }
-        return tab;
+        ASSERT_NE(nullptr, start);
+        ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
     }
 };
 
@@ -139,13 +163,19 @@ void chooseLanguageInClientSetup(MainWindow& w, int language)
 TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
 {
     QTemporaryDir target;
-    ASSERT_TRUE(target.isValid());
-    MainWindow& w = withRecorder();
-    QSignalSpy running(w.centralPanel(), &CentralPanel::exportRunning);
-    // A selection over the day's first record gives the tab its interval and its need,
-    // and Start is offered.
-    ExportView* tab = exportTabOverTheFirstRecord(w, target.path(), 600);
+    MainWindow& w = withExportFolder(target);
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(0));
+    ASSERT_EQ(1, views->currentCamerasView()->activeChannelInfos().size());
+    QSignalSpy running(views, &CentralPanel::exportRunning);
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
     ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(1, tab->channels().size());
+
+    // The timeline shows the channel's records of the day; a selection over the first
+    // of them gives the tab its interval and its need, and Start is offered.
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab, 600));
     QPushButton* start = child<QPushButton>(tab, "exportButton");
     std::map<ChannelFullId, RecordsList> records;
     quint64 size = 0;
@@ -179,12 +209,11 @@ TEST_F(TabsWindowTest, AnExportWithNothingLeftToExportSaysSoAndStaysStartable)
 TEST_F(TabsWindowTest, AFinishedExportsResultStaysThroughALanguageSwitch)
 {
     QTemporaryDir target;
-    ASSERT_TRUE(target.isValid());
-    MainWindow& w = withRecorder();
-    ExportView* tab = exportTabOverTheFirstRecord(w, target.path(), 60);
+    MainWindow& w = withExportFolder(target);
+    ExportView* tab = exportTabOfFirstChannel(w);
     ASSERT_NE(nullptr, tab);
-    QPushButton* start = child<QPushButton>(tab, "exportButton");
-    start->click();
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    child<QPushButton>(tab, "exportButton")->click();
     ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
     QCoreApplication::processEvents();
     QLabel* status = child<QLabel>(tab, "statusLabel");
@@ -676,7 +705,7 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
     const struct {
         const char* what;
         bool fromPlayback;
-        bool camerasTabClosed;
+        bool tabClosed;  // the tab it was made from is closed before the logout
     } cases[] = {
         {"an export tab made from a live tab", false, false},
         {"an export tab made from a playback tab", true, false},
@@ -692,14 +721,13 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
             clickModeButton(w, "playbackButton");
             ASSERT_TRUE(views->currentCamerasView()->isPlaybackMode());
         }
-        CamerasView* made = views->currentCamerasView();
         ASSERT_NE(nullptr, views->addExportView());
-        ExportView* tab = exportTab(w);
-        ASSERT_NE(nullptr, tab);
-        if (c.camerasTabClosed) {
-            views->removeView(made);
-            ASSERT_EQ(-1, views->indexOf(made));
-            views->setCurrentWidget(tab);
+        ASSERT_NE(nullptr, exportTab(w));
+        if (c.tabClosed) {
+            ASSERT_EQ(2, views->count());
+            chooseInTabMenu(w, 0, QStringLiteral("Close"));
+            ASSERT_EQ(1, views->count());
+            ASSERT_NE(nullptr, exportTab(w));
         }
 
         m_controller->logout();
@@ -715,4 +743,161 @@ TEST_F(TabsWindowTest, ALogoutFromAnExportTabLeavesTheNextSessionInLive)
         EXPECT_FALSE(w.menuPanel()->isPlaybackMode());
         restart();
     }
+}
+
+// An export tab whose recorder has taken the login but not yet told the account's
+// rights keeps every chosen channel: none is refused, and none exported on a right not
+// told. Start waits and the tab says why; when the rights come they judge the channels:
+// the refused one leaves the tab, the allowed ones are exported. So whether the tab is
+// opened in that gap or was open before the recorder's connection dropped.
+TEST_F(TabsWindowTest, AnExportTabWhoseRecorderHasNotToldItsRightsJudgesItsChannelsWhenTheyCome)
+{
+    for (const bool openedInTheGap : {true, false}) {
+        SCOPED_TRACE(openedInTheGap ? "opened while the rights are held" : "open before the connection dropped");
+        if (!openedInTheGap) {
+            restart();
+        }
+        QTemporaryDir target;
+        MainWindow& w = withExportFolder(target);
+        CentralPanel* views = w.centralPanel();
+        RsClient* client = QuorelApplication::client();
+        views->addChannelsToCurrentView({channel(0), channel(1), channel(2)});
+        ASSERT_EQ(3, views->currentCamerasView()->activeChannelInfos().size());
+        ExportView* tab = nullptr;
+        const auto openTab = [&] {
+            ASSERT_NE(nullptr, views->addExportView());
+            tab = exportTab(w);
+            ASSERT_NE(nullptr, tab);
+        };
+        if (!openedInTheGap) {
+            ASSERT_NO_FATAL_FAILURE(openTab());
+            ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        }
+
+        // The recorder's account may no longer export the third channel; at the next
+        // login the recorder holds the rights back.
+        recsim::Account account = m_sim->GetConfig().accounts.at(0);
+        account.exportChannels &= ~(1u << channel(2).chan.index());
+        m_sim->SetAccount(account);
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = true;
+        m_sim->SetFaults(faults);
+        const uint64_t held = m_sim->UserRightsHeld();
+        m_sim->DropConnections();
+        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && client->IsUserRightsPending(endpoint()); },
+                            60000));
+        if (openedInTheGap) {
+            ASSERT_NO_FATAL_FAILURE(openTab());
+        }
+        QPushButton* start = child<QPushButton>(tab, "exportButton");
+        QLabel* status = child<QLabel>(tab, "statusLabel");
+        const QString waiting = QStringLiteral(
+            "Waiting for the recorder to tell the export rights: the chosen channels cannot be exported yet.");
+        EXPECT_TRUE(waitFor([&] { return status->text() == waiting; })) << status->text().toStdString();
+        EXPECT_EQ(sortedIds({channel(0), channel(1), channel(2)}), sortedIds(tab->channels()));
+        EXPECT_FALSE(start->isEnabled());
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(client->IsUserRightsPending(endpoint())) << "the rights came before the tab was looked at";
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_EQ(3, tab->channels().size());
+
+        faults.holdUserRights = false;
+        m_sim->SetFaults(faults);
+        ASSERT_TRUE(waitFor([&] { return sortedIds(tab->channels()) == sortedIds({channel(0), channel(1)}); }, 60000))
+            << tab->channels().size() << " channels";
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        EXPECT_NE(waiting, status->text());
+        start->click();
+        ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("Export finished: "))) << status->text().toStdString();
+        EXPECT_EQ(QStringLiteral("success"), status->property("status").toString()) << status->text().toStdString();
+        const QString refused = QString::fromStdString(channel(2).chan.name());
+        const QStringList written = QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files);
+        EXPECT_FALSE(written.isEmpty());
+        for (const QString& file : written) {
+            EXPECT_FALSE(file.startsWith(refused)) << file.toStdString();
+        }
+    }
+}
+
+// Start clears what dead exports left in the export folder beside the export, never on
+// the GUI thread: with the sweep held on its way (a share that hangs) the press has
+// returned and the download writes. Let go beside the running download, the sweep takes
+// the dead part files of this machine and user, this process's one that no download
+// writes among them, and leaves the export's own file, another machine's part and
+// another user's.
+TEST_F(TabsWindowTest, StartClearsWhatDeadExportsLeftBesideTheExportAndNeverItsFile)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    const std::string host = RsClientExportService::HostTag();
+    const auto part = [](const char* name, const std::string& machine, int64_t pid) {
+        return QString::fromStdString(RsClientExportService::PartFileName(name, machine, pid));
+    };
+    const int64_t gone = std::numeric_limits<int32_t>::max();  // above any process number
+    const int64_t self = QCoreApplication::applicationPid();
+    const QStringList swept = {part("Camera 01_dead.avi", host, gone), part("Camera 01_dropped.avi", host, self)};
+    QStringList kept = {part("Camera 01_theirs.avi", "elsewhere" + host, gone)};
+    const QString anotherUsers = part("Camera 01_users.avi", host, gone - 1);
+    for (const QString& name : swept + kept + QStringList{anotherUsers}) {
+        QFile file(QDir(target.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left");
+    }
+    if (::chown(QDir(target.path()).filePath(anotherUsers).toLocal8Bit().constData(), ::getuid() + 4242,
+                ::getgid()) == 0) {
+        kept.append(anotherUsers);
+    } else {
+        std::cout << "another user's part file left out: chown refused: " << std::strerror(errno) << std::endl;
+        ASSERT_TRUE(QFile::remove(QDir(target.path()).filePath(anotherUsers)));
+    }
+    const auto exists = [&](const QString& name) { return QFileInfo::exists(QDir(target.path()).filePath(name)); };
+
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    // A download slow enough to be running when the sweep goes on.
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.downloadTrickleMs = 50;
+    m_sim->SetFaults(faults);
+
+    // The sweep of the target folder is held before it looks at the folder.
+    HeldSweeps held(target.path());
+
+    child<QPushButton>(tab, "exportButton")->click();
+    ASSERT_TRUE(held.waitForSweeps(1)) << "one sweep of the folder, beside the export";
+    EXPECT_NE(std::this_thread::get_id(), held.sweeper());
+    // The download writes (or has already written) while the sweep waits.
+    const QString mine = QStringLiteral(".quorel-%1-%2.part").arg(QString::fromStdString(host)).arg(self);
+    const auto downloading = [&] {
+        for (const QString& name : QDir(target.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name.endsWith(mine) && !swept.contains(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return downloading() || !tab->isExportRunning(); }, 60000));
+    for (const QString& name : swept + kept) {
+        EXPECT_TRUE(exists(name)) << name.toStdString() << " is swept only once the sweep goes on";
+    }
+    held.release();
+
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Export finished: 1 records successful.")))
+        << status->text().toStdString();
+    EXPECT_EQ(QStringLiteral("success"), status->property("status").toString());
+    EXPECT_TRUE(waitFor([&] { return !exists(swept[0]) && !exists(swept[1]); }, 60000));
+    for (const QString& name : kept) {
+        EXPECT_TRUE(exists(name)) << name.toStdString();
+    }
+    const QFileInfoList written = QDir(target.path()).entryInfoList({QStringLiteral("*.avi")}, QDir::Files);
+    ASSERT_EQ(1, written.size());
+    EXPECT_GT(written.first().size(), 0);
+    EXPECT_FALSE(downloading()) << "no part file of the export is left";
 }
