@@ -250,7 +250,10 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
     }
     ChannelRecord record;
     const UserSession* session = userSession();
-    const bool hasRecord = session && session->channelRecord(channel, record);
+    // A channel of the user's recorder that has no row of its own yet (the recorder
+    // has not reported it since it was added) has no record: the server alone judges
+    // it, and until then it stays in its tile and in what is stored.
+    const bool hasRecord = session && session->channelRecord(channel, record) && record.id >= 0;
 
     bool serverCheck = false;
     DeviceUserRights rights;
@@ -289,8 +292,9 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
         break;
     }
     if (restricted) {
-        Logger::Log(LOG_DEBUG, LOG_CLASS, "isChannelRestricted: %s role=%d (%s)", channel.endpoint,
-                    static_cast<int>(role), text(dbgFrom));
+        Logger::Log(LOG_DEBUG, LOG_CLASS, "isChannelRestricted: %s role=%d record=%d/%d active=%d server=%d (%s)",
+                    channel.endpoint, static_cast<int>(role), hasRecord ? 1 : 0, record.rightLive ? 1 : 0,
+                    active ? 1 : 0, serverCheck ? 1 : 0, text(dbgFrom));
     }
     return restricted;
 }

@@ -113,6 +113,9 @@ const FixedWalk kFixedWalks[] = {
     {"a logout from an export tab whose cameras tab was closed ends the session without a tab made for it",
      {QStringLiteral("store"), QStringLiteral("signs")},
      {"double-click 0", "export-open", "close-tab 0", "relogin"}},
+    {"a recorder deleted and added again by a user who left before it answered keeps the other user's tab",
+     {QStringLiteral("store"), QStringLiteral("kept")},
+     {"double-click 176", "live", "drop 25 231", "user", "recorder-delete", "slow-answers", "recorder-add", "user"}},
     {"a quick replay left for an export tab leaves its tile live on its tab", {QStringLiteral("replay")},
      {"drop 0 0", "quick-replay 0 2", "export-open", "switch 0"}},
 };

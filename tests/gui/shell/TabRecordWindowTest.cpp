@@ -227,6 +227,49 @@ TEST_F(TabRecordWindowTest, TheOnlyTabClosedInPlaybackStartsNoOldStreamAndStores
     EXPECT_TRUE(waitFor([&] { return views->currentCamerasView()->activeChannelInfos().size() == 2; }));
 }
 
+// A recorder deleted and added again by another user, whose answers came too late for
+// its channels to be written before that user left: this user's device is back, its
+// channels have no rows yet. The tab's cameras stay at the next login and play once the
+// recorder reports them.
+TEST_F(TabRecordWindowTest, ChannelsNotYetWrittenForARecorderAddedAgainStayInTheTab)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    ASSERT_EQ(QStringLiteral("2:4"), stored(false));
+    ASSERT_TRUE(TestDatabase::run(
+        QStringLiteral("DELETE FROM public.\"Channels\" WHERE \"DeviceId\" = %1").arg(m_stored.device.id)));
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.holdUserRights = true;
+    m_sim->SetFaults(faults);
+    const uint64_t held = m_sim->UserRightsHeld();
+
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(4, view->activeChannelInfos().size());
+    ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held; }, 60000));
+    EXPECT_EQ(4, view->activeChannelInfos().size());
+    EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+
+    faults.holdUserRights = false;
+    m_sim->SetFaults(faults);
+    EXPECT_TRUE(waitFor([&] {
+        int playing = 0;
+        for (int i = 0; i < 4; ++i) {
+            playing += view->cameraAt(i)->isPlaying() ? 1 : 0;
+        }
+        return playing == 4;
+    }, 60000));
+    // The recorder's report wrote the channels afresh, with every right.
+    EXPECT_TRUE(waitFor([&] {
+        return TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Channels\" WHERE \"DeviceId\" = %1 "
+                                                   "AND \"Right_Live\"").arg(m_stored.device.id)).toInt() == 4;
+    }, 60000));
+    EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+}
+
 TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
 {
     MainWindow& w = withRecorder();
