@@ -517,15 +517,17 @@ CamerasView* CentralPanel::doAddCamerasView(ViewInfo info, bool restoring, bool 
                                           info.isBookmark);
     view->setRestoring(restoring);
     const int index = insertWidget(info.tabIndex, view);
-    // A page put before a running export's tab (a bookmark in place of the tab it
-    // replaces) moves that tab on: its sign goes with it.
-    emitRunningExports();
     if (info.cameraMode == 1) {
         view->saveLiveState(QStringLiteral("doAddCamerasView: ") + name);
     }
     const ViewRole role = roleOf(info);
     emit viewAdded(info.tabIndex, role, name);
     emit viewAdded(index);
+    // A page put before a running export's tab (a bookmark in place of the tab it
+    // replaces) moves that tab on: its sign goes with it. Only once the tab bar has
+    // the new tab too, or each sign, repainted by the stack's index, lands on the tab
+    // beside its own.
+    emitRunningExports();
     if (announceRole) {
         emit viewRoleChanged(index == -1 ? currentIndex() : index, role);
     }

@@ -14,6 +14,8 @@
 #include "Client.h"
 #include "CameraLayoutPanel.h"
 #include "CamerasView.h"
+#include "ExplorerModel.h"
+#include "ExplorerPanel.h"
 #include "ExportView.h"
 #include "HeldSweeps.h"
 #include "MenuPanel.h"
@@ -29,6 +31,7 @@
 #include "TimelineScene.h"
 #include "TimelineView.h"
 #include "RecorderWindowTest.h"
+#include "WindowTruthChecks.h"
 
 #include <QBitmap>
 #include <QComboBox>
@@ -348,6 +351,41 @@ TEST_F(TabsWindowTest, FromTheExportTabABookmarkReplacesItsViewAndTheAlarmTabCom
     EXPECT_EQ(3, views->count());
     EXPECT_EQ(alarm, views->currentWidget());
     EXPECT_EQ(tabsBefore, storedTabs());
+}
+
+// A bookmark opened in place of the first tab puts a tab before the others: each of
+// them keeps the sign of its own kind, the playback tab the playback sign.
+TEST_F(TabsWindowTest, ABookmarkOpenedInPlaceOfTheFirstTabLeavesTheNextTabsSign)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    QTabBar* bar = w.tabPanel()->tabBar();
+    views->addChannelToView(channel(0));
+    QSignalSpy saved(views, &CentralPanel::bookmarkSaved);
+    views->saveBookmarkView(0, QStringLiteral("Gate"));
+    ASSERT_EQ(1, saved.count());
+    const QUuid bookmark = saved.at(0).at(0).toUuid();
+
+    w.tabPanel()->addTabButton()->click();
+    ASSERT_TRUE(waitFor([&] { return bar->count() == 2 && views->currentIndex() == 1; }, 30000));
+    QPushButton* playback = w.menuPanel()->button("playbackButton");
+    ASSERT_NE(nullptr, playback);
+    ASSERT_TRUE(waitFor([&] { return playback->isEnabled(); }, 30000));
+    playback->click();
+    ASSERT_TRUE(waitFor([&] { return views->viewRole(1) == VIEW_ROLE_PLAYBACK; }, 30000));
+    bar->setCurrentIndex(0);
+    ASSERT_TRUE(waitFor([&] { return views->currentIndex() == 0; }, 30000));
+    ASSERT_EQ(QString(), truth::tabSignsBreach(w));
+
+    emit w.explorerPanel()->model()->bookmarkSelected(bookmark);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(2, views->count()) << "replaced, not appended";
+    ASSERT_EQ(2, bar->count());
+    auto* shown = qobject_cast<CamerasView*>(views->widget(0));
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(QStringLiteral("Gate"), shown->name());
+    EXPECT_EQ(VIEW_ROLE_PLAYBACK, views->viewRole(1));
+    EXPECT_EQ(QString(), truth::tabSignsBreach(w));
 }
 
 TEST_F(TabsWindowTest, AMonitorShowingTheAlarmTabIsReplacedByAPlainStoredOneWhenTheMonitorsClose)
