@@ -58,6 +58,20 @@ protected:
         }, 60000);
         return playing ? view : nullptr;
     }
+
+    // The overlay of the first of four playing tiles once its time label shows a time;
+    // null when it does not.
+    CameraIndicatorPanel* firstTileShowingItsTime(MainWindow& w)
+    {
+        CamerasView* view = fourPlayingTiles(w);
+        if (view == nullptr) {
+            return nullptr;
+        }
+        CameraIndicatorPanel* overlay = view->cameraAt(0)->indicatorPanel();
+        auto* time = qobject_cast<OverlayLabel*>(overlay->form().timestampLabel);
+        const bool shown = time && waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000);
+        return shown ? overlay : nullptr;
+    }
 };
 
 // Counts the pictures the tiles of a view paint, each as its serial moves on.
@@ -428,13 +442,10 @@ public:
 TEST_F(TilePaintWindowTest, ANewTimeAsWideAsTheLastLeavesTheLayoutAsItIs)
 {
     MainWindow& w = loggedInWithRecorder(4);
-    CamerasView* view = fourPlayingTiles(w);
-    ASSERT_NE(nullptr, view);
-    CameraIndicatorPanel* overlay = view->cameraAt(0)->indicatorPanel();
+    CameraIndicatorPanel* overlay = firstTileShowingItsTime(w);
+    ASSERT_NE(nullptr, overlay);
     const CameraIndicatorPanel::Form& form = overlay->form();
     auto* time = qobject_cast<OverlayLabel*>(form.timestampLabel);
-    ASSERT_NE(nullptr, time);
-    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
     // As in the test above, no events but the layout's run between the steps;
     // the picture's pass paints the time after each, as it does while playing.
     const QDateTime start(QDate(2026, 12, 15), QTime(7, 15, 16, 300), Qt::UTC);
@@ -489,13 +500,10 @@ TEST_F(TilePaintWindowTest, ANewTimeAsWideAsTheLastLeavesTheLayoutAsItIs)
 TEST_F(TilePaintWindowTest, ATimeStampKeepsItsWidthWhateverItsDigits)
 {
     MainWindow& w = loggedInWithRecorder(4);
-    CamerasView* view = fourPlayingTiles(w);
-    ASSERT_NE(nullptr, view);
-    CameraIndicatorPanel* overlay = view->cameraAt(0)->indicatorPanel();
+    CameraIndicatorPanel* overlay = firstTileShowingItsTime(w);
+    ASSERT_NE(nullptr, overlay);
     const CameraIndicatorPanel::Form& form = overlay->form();
     auto* time = qobject_cast<OverlayLabel*>(form.timestampLabel);
-    ASSERT_NE(nullptr, time);
-    ASSERT_TRUE(waitFor([&] { return time->text().contains(QLatin1Char(':')); }, 60000));
     // The picture's own times do not come in between the steps (no events run
     // but the layout's).
     struct Case {

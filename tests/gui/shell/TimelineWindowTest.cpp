@@ -68,6 +68,22 @@ protected:
 
     static std::set<ChannelFullId> shownChannels(CamerasView* view) { return truth::shownTileChannels(view); }
 
+    // The current tab in 2x2 with channels 0 and 1 live in its first two tiles; the
+    // first tile once both play, null when they do not.
+    CameraPanel* twoLiveTiles(MainWindow& w)
+    {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        if (view == nullptr) {
+            return nullptr;
+        }
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        CameraPanel* first = assign(view, 0, 0);
+        CameraPanel* second = assign(view, 1, 1);
+        const bool playing = waitFor([&] { return first->isPlaying() && second->isPlaying(); }, 60000);
+        EXPECT_TRUE(playing) << "the two tiles do not play";
+        return playing ? first : nullptr;
+    }
+
     // Empty when the timeline's lines are the shown tiles' channels and every bar
     // drawn lies on one of those lines; otherwise what differs.
     static std::string linesAgainstTab(TimelineScene* scene, CamerasView* view)
@@ -558,20 +574,11 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForPlaybackAndLiveBeforeItsRecordersC
     late.refuseClockQueries = 1;
     MainWindow& w = loggedInWithRecorder(
         2, [](recsim::Config& config) { config.clockOffsetSeconds += 2 * 3600; }, late);
-    // A replay that finds nothing says so in a modal box: closed.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            box->reject();
-        }
-    });
-    closer.start(100);
+    ModalBoxCloser boxes;
     CamerasView* view = w.centralPanel()->currentCamerasView();
     ASSERT_NE(nullptr, view);
-    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-    CameraPanel* replayed = assign(view, 0, 0);
-    CameraPanel* other = assign(view, 1, 1);
-    ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && other->isPlaying(); }, 60000));
+    CameraPanel* replayed = twoLiveTiles(w);
+    ASSERT_NE(nullptr, replayed);
     TimelineView* timeline = w.timeLinePanel()->view();
     // The recorder's clock as the window hears it, after the timeline panel has.
     bool armed = false;
@@ -620,19 +627,11 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForPlaybackAndLiveBeforeItsRecordersC
 TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsTab)
 {
     MainWindow& w = loggedInWithRecorder(2);
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            box->reject();
-        }
-    });
-    closer.start(100);
+    ModalBoxCloser boxes;
     CamerasView* view = w.centralPanel()->currentCamerasView();
     ASSERT_NE(nullptr, view);
-    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-    CameraPanel* replayed = assign(view, 0, 0);
-    CameraPanel* other = assign(view, 1, 1);
-    ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && other->isPlaying(); }, 60000));
+    CameraPanel* replayed = twoLiveTiles(w);
+    ASSERT_NE(nullptr, replayed);
     TimelineView* timeline = w.timeLinePanel()->view();
     // Asked again when the timeline had not the records of the last seconds yet and
     // said so.
@@ -660,12 +659,9 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
 TEST_F(TimelineWindowTest, AChannelWithoutRecordsShowsNoVideoWithoutAWaitSignAfterAReturnToPlayback)
 {
     MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].recording = false; });
-    CamerasView* view = w.centralPanel()->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-    CameraPanel* recorded = assign(view, 0, 0);
-    CameraPanel* none = assign(view, 1, 1);
-    ASSERT_TRUE(waitFor([&] { return recorded->isPlaying() && none->isPlaying(); }, 30000));
+    CameraPanel* recorded = twoLiveTiles(w);
+    ASSERT_NE(nullptr, recorded);
+    CameraPanel* none = w.centralPanel()->currentCamerasView()->cameraAt(1);
     TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
     const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
     const auto waitSign = [](CameraPanel* tile) {
@@ -694,12 +690,9 @@ TEST_F(TimelineWindowTest, AChannelWithoutRecordsShowsNoVideoWithoutAWaitSignAft
 TEST_F(TimelineWindowTest, PlaybackTilesOfALateRecorderWaitWithTheirSignUntilItAnswers)
 {
     MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) { config.channels[1].recording = false; });
-    CamerasView* view = w.centralPanel()->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-    CameraPanel* recorded = assign(view, 0, 0);
-    CameraPanel* none = assign(view, 1, 1);
-    ASSERT_TRUE(waitFor([&] { return recorded->isPlaying() && none->isPlaying(); }, 30000));
+    CameraPanel* recorded = twoLiveTiles(w);
+    ASSERT_NE(nullptr, recorded);
+    CameraPanel* none = w.centralPanel()->currentCamerasView()->cameraAt(1);
     const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
     const QString syncing = QCoreApplication::translate("CameraIndicatorPanel", "SYNCING...");
     const auto stamp = [](CameraPanel* tile) {
