@@ -10,7 +10,14 @@
 // every right, the PTZ panel setting on; a second user stores the same recorder as
 // a device of its own, with its own tabs, every right but PTZ and its settings as
 // they come. The recorder sends the pictures of a download slowly, so that an
-// export runs on while further steps go on.
+// export runs on while further steps go on. Beside it the admin stores a second,
+// larger recorder of nine channels (more than the timeline's lines and a 2x2 tab),
+// which can answer everything late (its login first), come back with fewer
+// channels, move to another port, or be given tabs as the set-up tool writes them.
+// A second workstation, with a key file of its own, saves the second user's
+// recorder; and the database connection can be cut under the client. The rules
+// read the database through a connection of their own, so that a cut leaves the
+// client to find its way back alone.
 
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
@@ -48,7 +55,12 @@
 #include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
 
+#include "SecretCipher.h"
+
 #include <QComboBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QGraphicsRectItem>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -92,7 +104,7 @@ public:
         return {QStringLiteral("store"), QStringLiteral("kept"), QStringLiteral("orphans"),
                 QStringLiteral("stream"), QStringLiteral("panels"), QStringLiteral("controls"),
                 QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
-                QStringLiteral("replay")};
+                QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts")};
     }
 
 protected:
@@ -106,6 +118,10 @@ protected:
     // The longest quick replay offered (60 s) and room for a recorder that answers late
     // on a loaded machine: no replay runs longer.
     static constexpr qint64 kLongestReplayMs = 180000;
+    // The larger recorder's channels, and how many it reports when it comes back with
+    // fewer.
+    static constexpr int kBigChannels = 9;
+    static constexpr int kBigFewer = 5;
 
     void TearDown() override
     {
@@ -127,6 +143,11 @@ protected:
         m_controller.reset();
         QCoreApplication::processEvents();
         m_sim.reset();
+        m_big.reset();
+        closeInspection();
+        if (!m_ownKeyFile.isEmpty()) {
+            SecretCipher::setKeyFile(m_ownKeyFile);
+        }
         // A walk that chose another language leaves the next one in English.
         UiController::loadTranslation(0);
     }
@@ -136,6 +157,8 @@ protected:
     bool beginWorld()
     {
         endWorld();
+        // A walk that cut the database leaves the next one a connection that works.
+        DatabaseManager::open(TestDatabase::settings());
         TestDatabase::reset();
         m_adminId = addAccount(QStringLiteral("admin"), QStringLiteral("adm"), allRights());
         UserRightsRecord noPtz = allRights();
@@ -156,6 +179,11 @@ protected:
         m_kept.clear();
         m_release = Release();
         m_exportDir.reset(new QTemporaryDir);
+        m_keyDir.reset(new QTemporaryDir);
+        m_ownKeyFile = SecretCipher::keyFile();
+        m_rowKeys.clear();
+        m_rowNames.clear();
+        m_secondWorkstationName.clear();
         m_config = recsim::Config::Make(kChannels, kRecorderLogin, kRecorderPassword);
         m_config.channels[kFisheyeChannel].fisheye = true;
         m_sim.reset(new recsim::RecorderSimulator(m_config));
@@ -169,12 +197,20 @@ protected:
         if (m_stored.device.id < 0) {
             return false;
         }
+        if (!beginBigRecorder()) {
+            return false;
+        }
         loggedIn();
         setting(QStringLiteral("vs_show_ptz_panel"), true);
         setting(QStringLiteral("cs_export_path"), m_exportDir->path());
         if (!storeKnownChannels(kChannels, m_stored, m_channels, 60000)) {
             return false;
         }
+        if (!storeKnownChannels(kBigChannels, m_bigStored, m_bigChannels, 60000)) {
+            return false;
+        }
+        m_rowKeys[m_stored.device.id] = m_ownKeyFile;
+        m_rowKeys[m_bigStored.device.id] = m_ownKeyFile;
         // The second user's own device of the same recorder, its channels known by the ids
         // the recorder gives them.
         DeviceRecord device = m_stored.device;
@@ -184,7 +220,76 @@ protected:
             ADD_FAILURE() << "the second user's device is not stored";
             return false;
         }
+        m_rowKeys[deviceId] = m_ownKeyFile;
+        m_seats[1].deviceId = deviceId;
         return storeChannelsWithEveryRight(deviceId, m_channels, kChannels, QStringLiteral("S"));
+    }
+
+    // The admin's larger recorder, started and stored (its channels once the client
+    // knows them); another MAC, so its channels are its own.
+    bool beginBigRecorder()
+    {
+        m_bigConfig = recsim::Config::Make(kBigChannels, kRecorderLogin, kRecorderPassword);
+        m_bigConfig.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-02";
+        m_bigConfig.name = "Quorel Simulated NVR 2";
+        m_bigLate = false;
+        m_bigFewer = false;
+        m_bigRefuses = false;
+        m_bigInClient = true;
+        m_bigStored = StoredRecorder();
+        m_bigChannels.assign(kBigChannels, ChannelInfo());
+        m_big.reset(new recsim::RecorderSimulator(m_bigConfig));
+        if (!m_big->Start()) {
+            ADD_FAILURE() << "the larger simulated recorder does not start";
+            return false;
+        }
+        m_bigConfig.port = m_big->Port();
+        applyBigFaults();
+        storeRecorder(QStringLiteral("Big"), m_big->Port(), 0, [](int, ChannelRecord&) {}, m_bigStored);
+        return m_bigStored.device.id >= 0;
+    }
+
+    // ---- The rules' own connection to the database
+
+    static QString inspectionName() { return QStringLiteral("walk-inspection"); }
+
+    static QSqlDatabase inspection()
+    {
+        if (!QSqlDatabase::contains(inspectionName())) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), inspectionName());
+            const DatabaseSettings s = TestDatabase::settings();
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setDatabaseName(s.name);
+            db.setUserName(s.user);
+            db.setPassword(s.password);
+        }
+        QSqlDatabase db = QSqlDatabase::database(inspectionName(), false);
+        if (!db.isOpen() && !db.open()) {
+            ADD_FAILURE() << "the rules cannot reach the database: " << db.lastError().text().toStdString();
+        }
+        return db;
+    }
+
+    static void closeInspection()
+    {
+        if (QSqlDatabase::contains(inspectionName())) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(inspectionName(), false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(inspectionName());
+        }
+    }
+
+    // One value as the database holds it now, read beside the client.
+    static QVariant inspect(const QString& sql)
+    {
+        QSqlQuery q(inspection());
+        if (!q.exec(sql) || !q.next()) {
+            return QVariant();
+        }
+        return q.value(0);
     }
 
     struct Seat
@@ -195,10 +300,12 @@ protected:
         QString recorderName;
         bool inClient = true;  // the recorder is one of the user's devices
         bool settled = false;  // its settings were given at its first login
+        int deviceId = -1;     // the row of its device of the small recorder, where known
     };
     Seat& seat() { return m_seats[m_user]; }
 
     std::string endpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_config.port); }
+    std::string bigEndpoint() const { return "tcp://127.0.0.1:" + std::to_string(m_bigConfig.port); }
 
     MainWindow& w() { return *m_window; }
     CentralPanel* views() { return m_window->centralPanel(); }
@@ -349,6 +456,10 @@ protected:
             }
             return saveRecorderForm(d, false);
         });
+        for (int row : deviceRows(seat().id)) {
+            m_rowKeys[row] = SecretCipher::keyFile();
+            m_rowNames.erase(row);
+        }
         return true;
     }
 
@@ -574,7 +685,7 @@ protected:
     QList<QUuid> bookmarks()
     {
         QList<QUuid> out;
-        const QString list = TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Uuid\", ' ' ORDER BY id) FROM "
+        const QString list = inspect(QStringLiteral("SELECT string_agg(\"Uuid\", ' ' ORDER BY id) FROM "
                                                                  "public.\"Views\" WHERE \"IsBookmark\" AND "
                                                                  "\"UserId\" = %1")
                                                       .arg(seat().id))
@@ -634,6 +745,209 @@ protected:
             return false;
         }
         quick.at(entry % quick.size())->trigger();
+        return true;
+    }
+
+    // ---- The larger recorder, the set-up tool's tabs, the second workstation, the database
+
+    // The larger recorder's faults: late with everything, its login first, while told so;
+    // its downloads as slow as the small one's.
+    void applyBigFaults()
+    {
+        if (m_big) {
+            recsim::Faults faults = m_big->GetFaults();
+            faults.answerDelayMs = m_bigLate ? kSlowAnswerMs : 0;
+            faults.downloadTrickleMs = kDownloadTrickleMs;
+            m_big->SetFaults(faults);
+        }
+    }
+
+    // Whether the larger recorder is one of the logged-in user's devices (the admin's).
+    bool bigHeld() const { return m_user == 0 && m_bigInClient && m_bigStored.device.id >= 0; }
+
+    int bigReported() const { return m_bigFewer ? kBigFewer : kBigChannels; }
+
+    const ChannelInfo* bigChannel(int channel) const
+    {
+        const ChannelInfo& info = m_bigChannels.at(channel % bigReported());
+        return info.id.is_nil() ? nullptr : &info;
+    }
+
+    bool dropBigChannel(int channel, int tileIndex)
+    {
+        CamerasView* view = current();
+        CameraPanel* target = tile(tileIndex);
+        const ChannelInfo* info = bigHeld() ? bigChannel(channel) : nullptr;
+        if (!view || !target || !info) {
+            return false;
+        }
+        std::unique_ptr<QMimeData> data(createChannelMimeData(*info, 0));
+        view->dropChannelData(target, data.get(), QStringLiteral("walk"), true);
+        return true;
+    }
+
+    bool doubleClickBigChannel(int channel)
+    {
+        const ChannelInfo* info = bigHeld() ? bigChannel(channel) : nullptr;
+        if (!info) {
+            return false;
+        }
+        emit w().explorerPanel()->addChannelRequested(*info);
+        return true;
+    }
+
+    // What the larger recorder is when started now: its channels, or the first few of
+    // them; its account's password changed while it refuses the stored one.
+    recsim::Config bigConfigNow(bool fewer) const
+    {
+        recsim::Config config = m_bigConfig;
+        if (fewer) {
+            config.channels.resize(kBigFewer);
+        }
+        if (m_bigRefuses && !config.accounts.empty()) {
+            config.accounts.front().password = "changed-on-the-recorder";
+        }
+        return config;
+    }
+
+    // The larger recorder started again on its port, reporting fewer channels than
+    // before or all of them again.
+    bool restartBig(bool fewer)
+    {
+        if (!m_big) {
+            return false;
+        }
+        m_big.reset();
+        recsim::Config config = bigConfigNow(fewer);
+        m_big.reset(new recsim::RecorderSimulator(config));
+        if (!m_big->Start()) {
+            m_big.reset();
+            ADD_FAILURE() << "the larger recorder does not start again on its port";
+            return true;
+        }
+        m_bigFewer = fewer;
+        applyBigFaults();
+        return true;
+    }
+
+    // The larger recorder moved to another port while its channels play, and its
+    // address fixed in the recorder's form by the admin.
+    bool moveBig()
+    {
+        if (!bigHeld() || !m_big || m_bigRefuses) {
+            return false;
+        }
+        const std::string old = bigEndpoint();
+        m_big.reset();
+        recsim::Config config = bigConfigNow(m_bigFewer);
+        config.port = 0;
+        m_big.reset(new recsim::RecorderSimulator(config));
+        if (!m_big->Start()) {
+            m_big.reset();
+            ADD_FAILURE() << "the larger recorder does not start on another port";
+            return true;
+        }
+        m_bigConfig.port = m_big->Port();
+        applyBigFaults();
+        withConnectionsDialog([&](QDialog& d) -> int {
+            if (auto* dialog = qobject_cast<DeviceConnectionsDialog*>(&d)) {
+                selectEndpoint(dialog->table(), old);
+                if (auto* edit = dialog->findChild<QPushButton*>(QStringLiteral("editButton"))) {
+                    edit->click();
+                }
+                return 0;
+            }
+            auto* form = qobject_cast<DeviceConnectionsEditDialog*>(&d);
+            if (!form) {
+                return 0;
+            }
+            form->show();
+            typeInto(form->findChild<QLineEdit*>(QStringLiteral("portEdit")), QString::number(m_bigConfig.port));
+            typeInto(form->findChild<QLineEdit*>(QStringLiteral("passEdit")), QLatin1String(kRecorderPassword));
+            auto* ok = form->findChild<QPushButton*>(QStringLiteral("okButton"));
+            if (!ok) {
+                return 0;
+            }
+            QTest::mouseClick(ok, Qt::LeftButton);
+            waitFor([&] { return form->result() == QDialog::Accepted; }, 60000);
+            form->hide();
+            return form->result();
+        });
+        return true;
+    }
+
+    // A tab stored as the set-up tool stores the recorder it starts: a 2x2 "Live" tab of
+    // the larger recorder's first channels, written while their report had not come
+    // (stored as not active); then a login, which restores it.
+    bool storeToolTab()
+    {
+        if (!bigHeld()) {
+            return false;
+        }
+        ViewInfo view;
+        view.uuid = QUuid::createUuid();
+        view.name = QStringLiteral("Live");
+        view.tabIndex = tabCount();
+        for (const CameraLayout& layout : CameraLayout::predefinedLayouts("DatabaseManager")) {
+            if (layout.resolution() == 2 && layout.mergedCells().isEmpty()) {
+                view.layout.name = layout.name();
+                view.layout.resolution = 2;
+                break;
+            }
+        }
+        view.layout.uuid = QUuid::createUuid();
+        for (int i = 0; i < 4; ++i) {
+            ViewCameraInfo camera;
+            camera.position = i;
+            camera.channel = m_bigChannels.at(i);
+            camera.channel.chan.set_active(false);
+            view.cameras.append(camera);
+        }
+        if (!DatabaseManager::insertView(seat().id, false, view)) {
+            return false;
+        }
+        return relogin();
+    }
+
+    // Every connection of the client to the database ended by the server (a restart, a
+    // fail-over, a network blip), the role free to log in again at once.
+    bool cutDatabase()
+    {
+        inspect(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+                               "current_database() AND pid <> pg_backend_pid()"));
+        return true;
+    }
+
+    // The device rows of a user, by id.
+    static QList<int> deviceRows(int userId)
+    {
+        QList<int> out;
+        const QString list = inspect(QStringLiteral("SELECT string_agg(id::text, ' ') FROM public.\"Devices\" WHERE "
+                                                    "\"UserId\" = %1")
+                                         .arg(userId))
+                                 .toString();
+        for (const QString& id : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            out << id.toInt();
+        }
+        return out;
+    }
+
+    // The second user, at a second workstation with a key file of its own, saves its
+    // recorder in the real form (a new name, its password again): that user's rows are
+    // then readable there only.
+    bool saveFromSecondWorkstation()
+    {
+        if (m_user != 1 || !seat().inClient) {
+            return false;
+        }
+        const QString other = m_keyDir->filePath(QStringLiteral("device.key"));
+        SecretCipher::setKeyFile(other);
+        editRecorder();
+        SecretCipher::setKeyFile(m_ownKeyFile);
+        m_secondWorkstationName = seat().recorderName;
+        for (int row : deviceRows(seat().id)) {
+            m_rowKeys[row] = other;
+        }
         return true;
     }
 
@@ -863,6 +1177,46 @@ protected:
             const int index = exportTabIndex();
             return index >= 0 && chooseInTabMenu(index, tabEntry("Close"));
         }
+        if (verb == QLatin1String("drop2")) {
+            m_release.tabs.insert(currentId);
+            return dropBigChannel(a, b);
+        }
+        if (verb == QLatin1String("double-click2")) {
+            m_release.tabs.insert(currentId);
+            return doubleClickBigChannel(a);
+        }
+        if (verb == QLatin1String("late2")) {
+            if (!m_big) {
+                return false;
+            }
+            m_bigLate = !m_bigLate;
+            applyBigFaults();
+            return true;
+        }
+        if (verb == QLatin1String("refuse2")) {
+            // The recorder's account password changed on the recorder, so the stored
+            // login is refused; and back again.
+            if (!m_big) {
+                return false;
+            }
+            m_bigRefuses = !m_bigRefuses;
+            return restartBig(m_bigFewer);
+        }
+        if (verb == QLatin1String("fewer2")) {
+            return restartBig(!m_bigFewer);
+        }
+        if (verb == QLatin1String("move2")) {
+            return moveBig();
+        }
+        if (verb == QLatin1String("tool-tab")) {
+            return storeToolTab();
+        }
+        if (verb == QLatin1String("db-cut")) {
+            return cutDatabase();
+        }
+        if (verb == QLatin1String("ws2-save")) {
+            return saveFromSecondWorkstation();
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -883,6 +1237,9 @@ protected:
             {"midnight", 1, 0},       {"slow-reports", 1, 0},   {"slow-answers", 2, 0},     {"user", 2, 0},
             {"quick-replay", 4, 2},   {"seek", 3, 1},           {"day", 2, 1},           {"speed", 2, 1},            {"play", 2, 0},
             {"pause", 2, 0},          {"export-open", 2, 0},    {"export-close", 1, 0},     {"page", 3, 1},
+            {"drop2", 6, 2},          {"double-click2", 3, 1},  {"late2", 2, 0},            {"fewer2", 1, 0},
+            {"move2", 1, 0},          {"tool-tab", 1, 0},       {"db-cut", 1, 0},           {"ws2-save", 1, 0},
+            {"refuse2", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -940,12 +1297,12 @@ protected:
     static QString storedContent(const QString& where)
     {
         const int resolution =
-            TestDatabase::scalar(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"Views\" v JOIN "
+            inspect(QStringLiteral("SELECT l.\"Resolution\" FROM public.\"Views\" v JOIN "
                                                 "public.\"ViewLayouts\" l ON l.id = v.\"ViewLayoutId\" WHERE %1")
                                      .arg(where))
                 .toInt();
         const QStringList cameras =
-            TestDatabase::scalar(QStringLiteral("SELECT string_agg(c.viewpos || ':' || c.chanuuid, ' ') FROM "
+            inspect(QStringLiteral("SELECT string_agg(c.viewpos || ':' || c.chanuuid, ' ') FROM "
                                                 "public.\"ViewCameras\" c JOIN public.\"Views\" v ON v.id = "
                                                 "c.\"ViewId\" WHERE %1")
                                      .arg(where))
@@ -974,7 +1331,7 @@ protected:
             ++tabs;
             const QString where = QStringLiteral("v.\"Uuid\" = '%1' AND NOT v.\"IsBookmark\"").arg(view->id().toString());
             const int rows =
-                TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" v WHERE %1").arg(where)).toInt();
+                inspect(QStringLiteral("SELECT count(*) FROM public.\"Views\" v WHERE %1").arg(where)).toInt();
             if (rows != 1) {
                 out << QStringLiteral("tab %1 \"%2\": %3 stored rows").arg(i).arg(view->name()).arg(rows);
                 continue;
@@ -989,7 +1346,7 @@ protected:
                                 stored, live);
             }
         }
-        const int stored = TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT "
+        const int stored = inspect(QStringLiteral("SELECT count(*) FROM public.\"Views\" WHERE NOT "
                                                                "\"IsBookmark\" AND \"MonitorType\" = 0 AND "
                                                                "\"UserId\" = %1")
                                                     .arg(seat().id))
@@ -1083,7 +1440,7 @@ protected:
     Finding checkOrphans()
     {
         const int orphans =
-            TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\" c WHERE NOT EXISTS "
+            inspect(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\" c WHERE NOT EXISTS "
                                                 "(SELECT 1 FROM public.\"Views\" v WHERE v.id = c.\"ViewId\")"))
                 .toInt();
         return orphans ? QStringLiteral("%1 orphan camera rows").arg(orphans) : QString();
@@ -1346,6 +1703,76 @@ protected:
         return out.join(QStringLiteral("; "));
     }
 
+    // Rule: every user's stored recorder logins stay readable where they were stored
+    // (a row reads with the key of the workstation that last saved it), and a row keeps
+    // the name its own user gave it: what one user or workstation saves never makes
+    // another's login unreadable or renames their recorder.
+    Finding checkLogins()
+    {
+        QSqlQuery q(inspection());
+        if (!q.exec(QStringLiteral("SELECT id, \"UserId\", name, pass FROM public.\"Devices\" ORDER BY id"))) {
+            return QStringLiteral("the stored recorders cannot be read: ") + q.lastError().text();
+        }
+        QStringList out;
+        while (q.next()) {
+            const int row = q.value(0).toInt();
+            const int user = q.value(1).toInt();
+            const QString name = q.value(2).toString();
+            const auto key = m_rowKeys.find(row);
+            const QString keyFile = key == m_rowKeys.end() ? m_ownKeyFile : key->second;
+            bool ok = false;
+            QString error;
+            SecretCipher::setKeyFile(keyFile);
+            SecretCipher::decrypt(q.value(3).toString(), &ok, &error);
+            SecretCipher::setKeyFile(m_ownKeyFile);
+            if (!ok) {
+                out << QStringLiteral("user %1's recorder \"%2\" (row %3) does not read with %4: %5")
+                           .arg(user)
+                           .arg(name)
+                           .arg(row)
+                           .arg(keyFile == m_ownKeyFile ? QStringLiteral("this workstation's key")
+                                                        : QStringLiteral("the second workstation's key"),
+                                error);
+            }
+            const auto given = m_rowNames.find(row);
+            if (given == m_rowNames.end()) {
+                m_rowNames[row] = name;
+            } else if (given->second != name) {
+                out << QStringLiteral("user %1's recorder \"%2\" (row %3) is now named \"%4\"")
+                           .arg(user)
+                           .arg(given->second)
+                           .arg(row)
+                           .arg(name);
+            }
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
+    // Rule: nothing is stored of a recorder that is not: no tab holds a camera of a
+    // recorder its user does not store (one deleted, or left at an address it moved
+    // from), and no channel row outlives its recorder's.
+    Finding checkGhosts()
+    {
+        QStringList out;
+        const QString cameras =
+            inspect(QStringLiteral("SELECT string_agg(v.\"Name\" || ':' || vc.viewpos || ' ' || vc.endpoint, ', ') "
+                                   "FROM public.\"ViewCameras\" vc JOIN public.\"Views\" v ON v.id = vc.\"ViewId\" "
+                                   "WHERE NOT v.\"IsBookmark\" AND NOT EXISTS (SELECT 1 FROM public.\"Devices\" d "
+                                   "WHERE d.\"UserId\" = v.\"UserId\" AND d.\"Endpoint\" = vc.endpoint)"))
+                .toString();
+        if (!cameras.isEmpty()) {
+            out << QStringLiteral("tabs store cameras of recorders their user does not store: ") + cameras;
+        }
+        const int channels =
+            inspect(QStringLiteral("SELECT count(*) FROM public.\"Channels\" ch WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "public.\"Devices\" d WHERE d.id = ch.\"DeviceId\")"))
+                .toInt();
+        if (channels > 0) {
+            out << QStringLiteral("%1 channel rows of recorders no longer stored").arg(channels);
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
     Finding check(const QString& name)
     {
         if (name == QLatin1String("store")) {
@@ -1377,6 +1804,12 @@ protected:
         }
         if (name == QLatin1String("replay")) {
             return checkReplay();
+        }
+        if (name == QLatin1String("logins")) {
+            return checkLogins();
+        }
+        if (name == QLatin1String("ghosts")) {
+            return checkGhosts();
         }
         ADD_FAILURE() << "unknown checker " << name.toStdString();
         return QString();
@@ -1523,6 +1956,24 @@ protected:
     const CameraPanel* m_replayTile = nullptr;
     QElapsedTimer m_replayAge;
     std::unique_ptr<QTemporaryDir> m_exportDir;
+    // The larger recorder (the admin's), what it is told, and the client's view of its
+    // channels.
+    std::unique_ptr<recsim::RecorderSimulator> m_big;
+    recsim::Config m_bigConfig;
+    StoredRecorder m_bigStored;
+    std::vector<ChannelInfo> m_bigChannels;
+    bool m_bigLate = false;       // answers everything late, its login first
+    bool m_bigFewer = false;      // came back reporting fewer channels
+    bool m_bigRefuses = false;    // refuses the stored login (its password changed)
+    bool m_bigInClient = true;
+    // The second workstation's key folder, this one's key file, the key each device row
+    // was last saved with (this workstation's where not named), the names the rows were
+    // given, and the name the second workstation gave its user's recorder.
+    std::unique_ptr<QTemporaryDir> m_keyDir;
+    QString m_ownKeyFile;
+    std::map<int, QString> m_rowKeys;
+    std::map<int, QString> m_rowNames;
+    QString m_secondWorkstationName;
 
     // What the step may take from the tabs: every camera, the tabs named, or the tiles of
     // one tab from a position on.

@@ -121,6 +121,22 @@ const FixedWalk kFixedWalks[] = {
      {"double-click 176", "live", "drop 25 231", "user", "recorder-delete", "slow-answers", "recorder-add", "user"}},
     {"a quick replay left for an export tab leaves its tile live on its tab", {QStringLiteral("replay")},
      {"drop 0 0", "quick-replay 0 2", "export-open", "switch 0"}},
+    {"a tab the set-up tool wrote keeps the cameras of a recorder that logs in after the other",
+     {QStringLiteral("store"), QStringLiteral("kept")},
+     {"late2", "tool-tab", "layout 3", "relogin"}},
+    {"a recorder moved to another port keeps its cameras, stored at its new address",
+     {QStringLiteral("kept"), QStringLiteral("store"), QStringLiteral("ghosts")},
+     {"drop2 0 0", "double-click2 1", "move2", "relogin"}},
+    {"a recorder back with fewer channels, then all again, leaves every tab its cameras",
+     {QStringLiteral("kept"), QStringLiteral("store")},
+     {"layout 3", "double-click2 0", "double-click2 1", "double-click2 6", "double-click2 8", "add-tab", "fewer2",
+      "relogin", "switch 1", "fewer2", "switch 0", "double-click2 2"}},
+    {"a recorder saved at the second workstation leaves the admin's login of it readable and named",
+     {QStringLiteral("logins")},
+     {"user", "ws2-save", "user"}},
+    {"what is changed after the database connection was cut is stored",
+     {QStringLiteral("store"), QStringLiteral("kept")},
+     {"drop 0 0", "db-cut", "drop 1 1", "relogin", "db-cut", "relogin", "double-click 2"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -283,6 +299,24 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         {"signs", "a live tab's busy spinner with its tiles playing", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
          [&] { w().tabPanel()->runAnimation(0, true); }},
+        {"logins", "the admin's recorder stored with another workstation's key", {"drop 0 0"}, {},
+         [&] {
+             SecretCipher::setKeyFile(m_keyDir->filePath(QStringLiteral("other.key")));
+             const QString foreign = SecretCipher::encrypt(QStringLiteral("sim-pw"));
+             SecretCipher::setKeyFile(m_ownKeyFile);
+             TestDatabase::run(QStringLiteral("UPDATE public.\"Devices\" SET pass = '%1' WHERE id = %2")
+                                   .arg(foreign)
+                                   .arg(m_stored.device.id));
+         }},
+        {"logins", "the admin's recorder renamed by no step of its user", {"drop 0 0"}, {},
+         [&] {
+             TestDatabase::run(QStringLiteral("UPDATE public.\"Devices\" SET name = 'Elsewhere' WHERE id = %1")
+                                   .arg(m_bigStored.device.id));
+         }},
+        {"ghosts", "a tab's camera of a recorder its user does not store", {"drop 0 0"}, {},
+         [&] {
+             TestDatabase::run(QStringLiteral("UPDATE public.\"ViewCameras\" SET endpoint = 'tcp://127.0.0.1:1'"));
+         }},
     };
     std::set<QString> covered;
     for (const auto& c : cases) {
