@@ -849,6 +849,9 @@ protected:
         }
         m_bigConfig.port = m_big->Port();
         applyBigFaults();
+        for (ChannelInfo& channel : m_bigChannels) {
+            channel.endpoint = bigEndpoint();
+        }
         withConnectionsDialog([&](QDialog& d) -> int {
             if (auto* dialog = qobject_cast<DeviceConnectionsDialog*>(&d)) {
                 selectEndpoint(dialog->table(), old);
