@@ -320,8 +320,10 @@ TEST_F(RpcHostilePeerTest, RestartCodeBehindAFloodOfDistinctCodesIsNeverDropped)
     ASSERT_TRUE(session->WaitForEvent("Disconnected", milliseconds(30000)));
     EXPECT_EQ((Events{"LoggedOut", "Disconnected"}), session->Events());
     EXPECT_EQ(std::vector<std::uint32_t>{3u}, session->Restarts());
-    // The one at the gate, those that waited, and the restart code.
-    EXPECT_EQ(1 + bound + 1, session->Handed());
+    // The one at the gate, those that waited (the one at the gate among them when it was
+    // handed on only after the flood had come), and the restart code.
+    EXPECT_GE(session->Handed(), bound + 1);
+    EXPECT_LE(session->Handed(), 1 + bound + 1);
 }
 
 std::size_t LinesWith(const LogCapture& log, const std::string& text, int firstLine)
