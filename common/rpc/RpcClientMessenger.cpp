@@ -12,14 +12,20 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <system_error>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const NO_REPLY_NAME = "?";
 constexpr std::chrono::microseconds NEXT_REQUEST_LINGER{100};
-// How often an idle messenger with a connection answers what the server's heartbeats ask:
-// well within the time a server gives its pings.
-constexpr std::chrono::microseconds UPKEEP_PERIOD{100000};
+// The longest an idle messenger without a probe of its own waits on its connection before
+// it looks round; a request or its end wakes it at once.
+constexpr std::chrono::microseconds LONGEST_UPKEEP{1000000};
+// The idle handler waits on the connection itself: the queue hands over at once.
+constexpr std::chrono::microseconds IDLE_AT_ONCE{1};
 
 }  // namespace
 
@@ -55,11 +61,14 @@ RpcClientMessenger::RpcClientMessenger(const std::string& endpoint, std::chrono:
     // round trip.
     m_pQueue.reset(new SequencedMessageQueue<MessagePtr>(
         [this](const MessagePtr& request) { Process(request); }, endpoint, NEXT_REQUEST_LINGER, [this] { return Idle(); },
-        m_idleProbe.count() > 0 ? std::min(m_idleProbe, UPKEEP_PERIOD) : UPKEEP_PERIOD));
+        IDLE_AT_ONCE));
 }
 
 RpcClientMessenger::~RpcClientMessenger()
 {
+    // A worker waiting on its connection sees the stop only when woken.
+    m_stopping = true;
+    Wake();
     for (const MessagePtr& request : m_pQueue->StopAndJoin())
         Drop(request, "messenger destroyed");
     m_pQueue.reset();
@@ -71,6 +80,32 @@ RpcClientMessenger::~RpcClientMessenger()
     Logger::Log(LOG_INFO, LOG_CLASS, "%s: destroyed.", m_name);
 }
 
+RpcClientMessenger::WakeDescriptor::WakeDescriptor() : fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+RpcClientMessenger::WakeDescriptor::~WakeDescriptor()
+{
+    ::close(fd);
+}
+
+void RpcClientMessenger::Wake()
+{
+    const std::uint64_t one = 1;
+    // A full counter wakes as well as one more would.
+    while (::write(m_wake.fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void RpcClientMessenger::ClearWake()
+{
+    std::uint64_t count = 0;
+    while (::read(m_wake.fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
 void RpcClientMessenger::Send(const MessagePtr& request)
 {
     // Counted before the hand-over, so the worker cannot end it before it is counted.
@@ -79,7 +114,9 @@ void RpcClientMessenger::Send(const MessagePtr& request)
     if (!m_pQueue->Push(request, m_queueLimit)) {
         Drop(request, "queue full");
         EndRequest();
+        return;
     }
+    Wake();
 }
 
 void RpcClientMessenger::Clear()
@@ -257,16 +294,27 @@ std::chrono::microseconds RpcClientMessenger::Idle()
     if (m_idleProbe.count() > 0 && idleFor >= m_idleProbe) {
         Exchange(m_probe, false);
     } else if (m_connection->IsOpen()) {
-        // A connection that fails here is made anew for the next request, as one the
-        // server closed.
-        m_connection->Upkeep();
+        // The server's pings are answered as they come: a server with ZeroMQ's heartbeats
+        // gives a ping only a few tens of milliseconds. A request, or the messenger's end,
+        // wakes the wait; the wake-up is taken before the look at the queue, so that none
+        // that comes after it is lost.
+        ClearWake();
+        if (!m_stopping && !m_pQueue->HasWaiting()) {
+            const auto until = m_idleProbe.count() > 0 ? m_lastExchange + m_idleProbe
+                                                       : std::chrono::steady_clock::now() + LONGEST_UPKEEP;
+            const ZmtpConnection::Status status = m_connection->Upkeep(until, m_wake.fd);
+            // A connection that fails here is made anew for the next request, as one the
+            // server closed; one the server broke is told, once, as it goes.
+            if (status != ZmtpConnection::Status::Ok && status != ZmtpConnection::Status::Closed)
+                Logger::Log(LOG_WARN, LOG_CLASS, "|%s| => ?: connection ended while idle: %s", m_name,
+                            std::string(ZmtpConnection::StatusText(status)) + ", " + m_connection->Error());
+        }
     }
     const auto toProbe = m_idleProbe - std::chrono::duration_cast<std::chrono::microseconds>(
                                            std::chrono::steady_clock::now() - m_lastExchange);
     if (!m_connection->IsOpen())
         return m_idleProbe.count() > 0 ? std::max(toProbe, std::chrono::microseconds(1)) : m_idleProbe;
-    return m_idleProbe.count() > 0 ? std::max(std::min(toProbe, UPKEEP_PERIOD), std::chrono::microseconds(1))
-                                   : UPKEEP_PERIOD;
+    return IDLE_AT_ONCE;
 }
 
 void RpcClientMessenger::Exchange(const Message& request, bool counted)

@@ -10,8 +10,9 @@
 // The client speaks the wire protocol itself, as a DEALER (ZmtpConnection), so that the
 // messenger itself reads whatever the server sends: a reply under another id, or one that
 // comes while no request waits, is dropped and counted. While no request waits only the
-// commands at the head of the connection are read, so that the server's heartbeats are
-// answered (a server with ZeroMQ's heartbeats drops a peer that does not answer them);
+// commands at the head of the connection are read, as they come, so that the server's
+// heartbeats are answered (a server with ZeroMQ's heartbeats drops a peer that does not
+// answer them within its time-out, often a few tens of milliseconds);
 // a message the server sends meanwhile waits in the connection's buffers, and what it
 // sends after that in the server's own queue.
 //
@@ -140,6 +141,9 @@ private:
     void Fail(const Message& request, bool timeout, bool counted);
     // A probe that waits for its turn stops as soon as a request waits.
     bool Abandon(bool counted) const;
+    // Ends the worker's wait on its connection (any thread); ClearWake takes it back.
+    void Wake();
+    void ClearWake();
 
     const std::string m_name;
     const std::chrono::microseconds m_requestTimeout;
@@ -157,5 +161,14 @@ private:
     std::uint32_t m_requestId;  // of the request in flight; a new one for each request
     std::atomic<int> m_pending{0};
     bool m_broken = false;
+    // An eventfd: a request, or the end, for an idle worker.
+    struct WakeDescriptor
+    {
+        WakeDescriptor();  // throws std::system_error
+        ~WakeDescriptor();
+        const int fd;
+    };
+    const WakeDescriptor m_wake;
+    std::atomic<bool> m_stopping{false};
     std::unique_ptr<SequencedMessageQueue<MessagePtr>> m_pQueue;
 };

@@ -189,12 +189,17 @@ void RpcClientSessionAbstract::OnNotificationsReceived(const std::uint32_t* code
             const std::uint32_t code = codes[i];
             if (m_waitingCodes.count(code) != 0)
                 continue;
-            if (m_waitingCodes.size() >= MAX_WAITING_CODES) {
+            // A restart code (bit 0) changes the session's state: it is not lost behind a
+            // flood of other codes, which cannot take its place. Restart codes are
+            // bounded among themselves only.
+            const bool restart = (code & 1) != 0;
+            if (restart ? m_waitingRestarts >= MAX_WAITING_CODES : m_waitingCodes.size() >= MAX_WAITING_CODES) {
                 firstDrop = firstDrop || m_droppedCodes == 0;
                 ++m_droppedCodes;
                 continue;
             }
             m_waitingCodes.insert(code);
+            m_waitingRestarts += restart ? 1 : 0;
             steps.emplace_back([this, code] { DoProcessNotification(code); });
         }
     }
@@ -396,6 +401,7 @@ void RpcClientSessionAbstract::DoProcessNotification(std::uint32_t code)
         // From here on the code may wait again: whatever comes now comes after this step.
         std::lock_guard<std::mutex> lock(m_codesMutex);
         m_waitingCodes.erase(code);
+        m_waitingRestarts -= (code & 1) != 0 ? 1 : 0;
         if (m_droppedCodes != 0) {
             const auto now = std::chrono::steady_clock::now();
             if (m_waitingCodes.empty() || now - m_lastDropReport >= DROP_REPORT_PERIOD) {

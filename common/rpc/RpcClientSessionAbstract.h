@@ -14,8 +14,9 @@
 // A notification code waits for the event thread at most once: a code that comes again
 // while it waits is that same code, and the owner learns of it once. A server that
 // floods distinct codes behind a slow owner finds at most MAX_WAITING_CODES waiting; the
-// rest are dropped and counted in the log. A reply is thus never queued behind more
-// than that many codes.
+// rest are dropped and counted in the log. A restart code (bit 0 set) is never dropped
+// for the others: restart codes have a bound of the same size of their own. A reply is
+// thus never queued behind more than twice that many codes.
 //
 // A derived class calls Shutdown in its destructor, before its own parts go.
 
@@ -61,7 +62,8 @@ public:
 
     // How long replies are swallowed after the server announces a restart.
     static constexpr std::chrono::microseconds DEFAULT_HOLD_OFF{10000000};
-    // The most distinct notification codes that wait for the event thread.
+    // The most distinct notification codes that wait for the event thread; restart codes
+    // may wait besides, up to as many of them.
     static constexpr std::size_t MAX_WAITING_CODES = 1024;
 
     // address: "tcp://" + host + ":" + port (1 to 65535); anything else throws
@@ -162,6 +164,7 @@ private:
     // the notificator's thread and the event thread share them.
     std::mutex m_codesMutex;
     std::unordered_set<std::uint32_t> m_waitingCodes;
+    std::size_t m_waitingRestarts = 0;  // of the waiting codes, those with bit 0
     std::size_t m_droppedCodes = 0;
     std::chrono::steady_clock::time_point m_lastDropReport;
     std::shared_ptr<MessageQueue<Step>> m_eventQueue;

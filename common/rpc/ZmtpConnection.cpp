@@ -47,6 +47,18 @@ void AppendProperty(std::string& body, const std::string& name, const std::strin
     body += value;
 }
 
+// The peer's own words for the log: no line breaks or control bytes, and not many of them.
+std::string Printable(const std::string& text)
+{
+    constexpr std::size_t MAX_SHOWN = 32;
+    std::string shown = text.substr(0, MAX_SHOWN);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    }
+    return text.size() > MAX_SHOWN ? shown + "..." : shown;
+}
+
 // The socket types that may stand at the other end of ours.
 bool Compatible(const std::string& ours, const std::string& theirs)
 {
@@ -276,7 +288,7 @@ ZmtpConnection::Status ZmtpConnection::Handshake(TimePoint deadline)
     if (!command || m_command.empty() || !ReadyPeerType(m_command, peerType))
         return Fail(Status::Refused, "handshake: no READY command");
     if (!Compatible(m_socketType, peerType))
-        return Fail(Status::Refused, "handshake: a " + peerType + " peer cannot answer a " + m_socketType);
+        return Fail(Status::Refused, "handshake: a " + Printable(peerType) + " peer cannot answer a " + m_socketType);
     m_command.clear();
     return Status::Ok;
 }
@@ -432,8 +444,15 @@ ZmtpConnection::Status ZmtpConnection::Receive(std::vector<std::string>& frames,
 
 ZmtpConnection::Status ZmtpConnection::HandleCommand()
 {
-    // After the handshake a peer sends commands only for its own upkeep (heartbeats).
+    // After the handshake a peer sends commands only for its own upkeep (heartbeats). A
+    // command is its name's length, a name of at least one byte, then its data: one too
+    // short for that is no command, and ends the connection like any other broken frame.
     const std::size_t nameSize = m_command.empty() ? 0 : static_cast<unsigned char>(m_command[0]);
+    if (nameSize == 0 || m_command.size() < 1 + nameSize) {
+        const std::size_t size = m_command.size();
+        m_command.clear();
+        return Fail(Status::Refused, "a command of " + std::to_string(size) + " bytes, too short for its name");
+    }
     const std::string name = m_command.substr(1, nameSize);
     Status status = Status::Ok;
     if (name == "ERROR") {
@@ -490,15 +509,17 @@ ZmtpConnection::Ahead ZmtpConnection::WhatIsAhead() const
     return Ahead::Nothing;
 }
 
-ZmtpConnection::Status ZmtpConnection::Upkeep()
+ZmtpConnection::Status ZmtpConnection::UpkeepPass(bool& more)
 {
+    more = false;
     if (m_fd < 0)
         return Fail(Status::Closed, "not connected");
     Status status = Flush();
-    // What arrives meanwhile waits for the next call: a peer sending commands without end
-    // does not keep the caller.
+    // What arrives meanwhile waits for the next pass: a peer sending commands without end
+    // does not keep the caller from what else it waits for.
     constexpr int MOST_COMMANDS = 64;
-    for (int i = 0; status == Status::Ok && i < MOST_COMMANDS; ++i) {
+    int i = 0;
+    for (; status == Status::Ok && i < MOST_COMMANDS; ++i) {
         const Ahead ahead = WhatIsAhead();
         if (ahead == Ahead::Message)
             break;
@@ -511,7 +532,43 @@ ZmtpConnection::Status ZmtpConnection::Upkeep()
         if (status == Status::Ok)
             status = HandleCommand();
     }
+    more = status == Status::Ok && i == MOST_COMMANDS;
     return status == Status::Timeout ? Status::Ok : status;
+}
+
+ZmtpConnection::Status ZmtpConnection::Upkeep(TimePoint until, int wake)
+{
+    for (;;) {
+        bool more = false;
+        const Status status = UpkeepPass(more);
+        if (status != Status::Ok)
+            return status;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return Status::Ok;
+        // Behind a message nothing is read until it is received: only a failure of the
+        // connection, or room for a pong of ours, is of use then.
+        short events = WhatIsAhead() == Ahead::Message ? 0 : POLLIN;
+        if (!m_pending.empty())
+            events |= POLLOUT;
+        pollfd items[2] = {{m_fd, events, 0}, {wake, POLLIN, 0}};
+        long long ms = 0;
+        if (!more) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            ms = std::min<long long>(left, INT_MAX);
+            if (m_step.count() > 0)
+                ms = std::min<long long>(ms, m_step.count());
+        }
+        const int ready = ::poll(items, wake >= 0 ? 2 : 1, static_cast<int>(ms));
+        if (ready < 0 && errno != EINTR)
+            return Fail(Status::Closed, std::string("poll: ") + std::strerror(errno));
+        if (m_check)
+            m_check();
+        if (ready > 0 && wake >= 0 && items[1].revents != 0)
+            return Status::Ok;
+        if (ready > 0 && (items[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && !(events & POLLIN))
+            return Fail(Status::Closed, "connection ended");
+    }
 }
 
 ZmtpConnection::Status ZmtpConnection::Send(const std::vector<std::string>& frames, TimePoint deadline)

@@ -81,10 +81,13 @@ public:
     // what has arrived. Any status but Ok and Timeout closes the connection.
     Status Receive(std::vector<std::string>& frames, TimePoint deadline);
 
-    // Answers the commands at the head of the connection (a ping gets its pong) without
-    // waiting, and leaves the first message for Receive: for a connection that nothing
-    // receives from for a while. Any status but Ok closes the connection.
-    Status Upkeep();
+    // Answers the commands at the head of the connection (a ping gets its pong) as they
+    // come, until the time given, and leaves the first message for Receive: for a
+    // connection that nothing receives from for a while. It returns early once the
+    // descriptor wake (if not -1) becomes readable, which is not read here: so another
+    // thread tells the caller that it has something else to do. A time already passed
+    // answers only what has arrived. Any status but Ok closes the connection.
+    Status Upkeep(TimePoint until = TimePoint(), int wake = -1);
     // Asks the peer for a pong, unless a command of ours is still on its way.
     void Ping();
     // When the peer last completed a message or a command (a pong, say); the handshake counts.
@@ -114,6 +117,8 @@ private:
         Message,
     };
     Ahead WhatIsAhead() const;
+    // Answers what has arrived, up to a number of commands; more: that number was reached.
+    Status UpkeepPass(bool& more);
     // A command after the handshake: a ping is answered, an ERROR ends the connection.
     Status HandleCommand();
     // A command of ours goes out behind what of ours is on its way, without waiting; while

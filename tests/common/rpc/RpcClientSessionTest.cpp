@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace rpctest {
@@ -395,6 +396,39 @@ TEST_F(RpcClientSessionTest, HeartbeatingServerKeepsTheConnectionThroughASlowAns
     EXPECT_EQ(1u, peer.GetRouterConnectionCount());
     EXPECT_TRUE(session->IsAuthenticated());
     EXPECT_TRUE(session->Events().empty());
+}
+
+// A server whose heartbeats give each ping only a few tens of milliseconds for its answer
+// keeps the one connection of an idle session, as it keeps a ZeroMQ DEALER's: each ping
+// is answered as it comes, not at the next look round.
+TEST_F(RpcClientSessionTest, HeartbeatsOfAFewTensOfMillisecondsKeepTheIdleSessionsConnection)
+{
+    const std::vector<std::tuple<const char*, int, int>> rows = {
+        {"a ping every 30 ms, 60 ms for its answer", 30, 60},
+        {"a ping every 50 ms, 80 ms for its answer", 50, 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::get<0>(row));
+        RpcTestPeer::Options heartbeat;
+        heartbeat.heartbeatInterval = std::get<1>(row);
+        heartbeat.heartbeatTimeout = std::get<2>(row);
+        RpcTestPeer peer(0, 0, 0, heartbeat);
+        peer.HandleSession(COOKIE_A);
+        // No probe of its own in the idle spell.
+        auto session = MakeSession(peer.GetAddress(), milliseconds(3000), 0, milliseconds(10000), milliseconds(60000));
+        session->KeepAlive();
+        ASSERT_TRUE(session->WaitForEvent("Connected"));
+        ASSERT_TRUE(session->WaitForIdle());
+        // Dozens of pings: the server drops the connection at the first answered too late.
+        EXPECT_FALSE(peer.WaitForRouterDisconnects(1, milliseconds(3000)));
+        const std::size_t before = peer.GetRequests().size();
+        session->KeepAlive();
+        ASSERT_TRUE(peer.WaitForRequests(before + 1));
+        ASSERT_TRUE(session->WaitForIdle());
+        EXPECT_EQ(1u, peer.GetRouterConnectionCount());
+        EXPECT_EQ(0u, peer.GetRouterDisconnectCount());
+        EXPECT_EQ((Events{"Resolved:" + peer.GetAddress(), "Connected"}), session->Events());
+    }
 }
 
 // A request that no messenger can carry still ends through its callback, once.

@@ -292,6 +292,137 @@ TEST_F(RpcHostilePeerTest, NotificationFloodBehindASlowOwnerWaitsBoundedAndStarv
     }
 }
 
+// Past the bound of waiting codes a restart code still waits for the slow owner: the
+// owner hears of it behind the flood, and the session holds off and leaves its states.
+TEST_F(RpcHostilePeerTest, RestartCodeBehindAFloodOfDistinctCodesIsNeverDropped)
+{
+    const std::size_t bound = RpcClientSessionAbstract::MAX_WAITING_CODES;
+    RpcTestPeer peer;
+    peer.HandleSession(COOKIE_A);
+    auto session = boost::make_shared<SlowOwnerSession>(peer.GetAddress(), milliseconds(3000), 0, &m_context, nullptr,
+                                                        milliseconds(10000), milliseconds(50));
+    LogIn(*session);
+    ASSERT_TRUE(peer.WaitForSubscriptions(1));
+    session->ClearEvents();
+    // The first code holds the owner at its gate; twice the bound of other codes follow.
+    std::size_t sent = 0;
+    for (std::uint32_t code = 2; sent < 2 * bound + 1; code += 2, ++sent)
+        peer.PublishCode(code);
+    peer.PublishCode(3);
+    ++sent;
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(30000);
+    while (session->Arrived() < sent && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_EQ(sent, session->Arrived());
+    EXPECT_NE(-1, m_log.Find("notification codes wait already, dropping the next"));
+
+    session->OpenGate();
+    ASSERT_TRUE(session->WaitForEvent("Disconnected", milliseconds(30000)));
+    EXPECT_EQ((Events{"LoggedOut", "Disconnected"}), session->Events());
+    EXPECT_EQ(std::vector<std::uint32_t>{3u}, session->Restarts());
+    // The one at the gate, those that waited (the one at the gate among them when it was
+    // handed on only after the flood had come), and the restart code.
+    EXPECT_GE(session->Handed(), bound + 1);
+    EXPECT_LE(session->Handed(), 1 + bound + 1);
+}
+
+std::size_t LinesWith(const LogCapture& log, const std::string& text, int firstLine)
+{
+    const std::vector<std::string> lines = log.Lines();
+    return static_cast<std::size_t>(std::count_if(lines.begin() + std::min<std::size_t>(firstLine, lines.size()),
+                                                  lines.end(), [&text](const std::string& line) {
+                                                      return line.find(text) != std::string::npos;
+                                                  }));
+}
+
+// Commands too short for their own names: none at all, in either form of the header, a
+// name of no bytes, and a name longer than the command.
+const std::vector<std::pair<const char*, std::string>>& CommandsTooShortForTheirNames()
+{
+    static const std::vector<std::pair<const char*, std::string>> rows = {
+        {"a command of 0 bytes", std::string("\x04\x00", 2)},
+        {"a command of 0 bytes, long form", std::string("\x06\0\0\0\0\0\0\0\0", 9)},
+        {"a name of 0 bytes", std::string("\x04\x01\x00", 3)},
+        {"a name longer than the command", std::string("\x04\x03\x05PI", 5)},
+    };
+    return rows;
+}
+
+const char* const TOO_SHORT = "too short for its name";
+
+// Such a command is a broken frame from the peer: it ends the connection that brought it
+// with one line, and nothing else. On the subscription: made anew after its pause.
+TEST_F(RpcHostilePeerTest, CommandTooShortForItsNameEndsTheSubscriptionsConnectionOnly)
+{
+    for (const auto& row : CommandsTooShortForTheirNames()) {
+        SCOPED_TRACE(row.first);
+        const int firstLine = static_cast<int>(m_log.Lines().size());
+        ZmtpRawPeer publisher(ZmtpRawPeer::Role::Publisher, ZmtpRawPeer::Script{std::string(), row.second}, 2,
+                              milliseconds(60000));
+        RpcTestPeer server;
+        server.HandleSession(COOKIE_A);
+        const int port = publisher.GetPort();
+        server.Handle("rpc.session.AuthRequest",
+                      [port](const RpcTestPeer::Envelope&) { return AuthSuccess(port, COOKIE_A); });
+        auto session = MakeSession(server.GetAddress());
+        LogIn(*session);
+        // Refused, and made anew after the pause, to be refused again.
+        ASSERT_TRUE(publisher.WaitForClosedByClient(2, milliseconds(30000)));
+        EXPECT_NE(-1, m_log.WaitFind(": connection ended (a command of ", firstLine));
+        const std::size_t lines = LinesWith(m_log, TOO_SHORT, firstLine);
+        EXPECT_GE(lines, 1u);
+        EXPECT_LE(lines, publisher.Connections().size());
+        EXPECT_TRUE(session->IsAuthenticated());
+    }
+}
+
+// To a request in flight: the request fails as on any transport error, and the owner's
+// next keep-alive connects anew.
+TEST_F(RpcHostilePeerTest, CommandTooShortForItsNameFailsTheRequestInFlightOnly)
+{
+    for (const auto& row : CommandsTooShortForTheirNames()) {
+        SCOPED_TRACE(row.first);
+        const int firstLine = static_cast<int>(m_log.Lines().size());
+        ZmtpRawPeer router(ZmtpRawPeer::Role::Router, ZmtpRawPeer::Script{std::string(), row.second}, 2,
+                           milliseconds(60000));
+        auto session = MakeSession(router.GetAddress());
+        session->KeepAlive();
+        ASSERT_TRUE(session->WaitForEvent("Resolved:"));
+        EXPECT_EQ((Events{"Resolved:" + router.GetAddress(), "Resolved:"}), session->Events());
+        EXPECT_NE(-1, m_log.WaitFind("| <=> ?: ZMQ error: protocol error, a command of ", firstLine));
+        EXPECT_EQ(1u, LinesWith(m_log, TOO_SHORT, firstLine));
+        session->KeepAlive();
+        EXPECT_TRUE(router.WaitForConnections(2, WAIT));
+    }
+}
+
+// To an idle connection after its reply: the connection ends, and the next request goes
+// on a new one and is answered; the session stays connected.
+TEST_F(RpcHostilePeerTest, CommandTooShortForItsNameEndsAnIdleConnectionOnly)
+{
+    for (const auto& row : CommandsTooShortForTheirNames()) {
+        SCOPED_TRACE(row.first);
+        const int firstLine = static_cast<int>(m_log.Lines().size());
+        ZmtpRawPeer::Script script{std::string(), row.second};
+        script.answerFirst = true;
+        ZmtpRawPeer router(ZmtpRawPeer::Role::Router, script, 2, milliseconds(60000));
+        auto session = MakeSession(router.GetAddress());
+        session->KeepAlive();
+        ASSERT_TRUE(session->WaitForEvent("Connected"));
+        ASSERT_TRUE(router.WaitForClosedByClient(1, WAIT));
+        const std::string idleLine = "| => ?: connection ended while idle: protocol error, a command of ";
+        const int first = m_log.WaitFind(idleLine, firstLine);
+        EXPECT_NE(-1, first);
+        EXPECT_EQ(1u, LinesWith(m_log, TOO_SHORT, firstLine));
+        session->KeepAlive();
+        ASSERT_TRUE(router.WaitForClosedByClient(2, WAIT));
+        EXPECT_NE(-1, m_log.WaitFind(idleLine, first + 1));
+        ASSERT_TRUE(session->WaitForIdle());
+        EXPECT_EQ((Events{"Resolved:" + router.GetAddress(), "Connected"}), session->Events());
+        EXPECT_EQ(2u, LinesWith(m_log, TOO_SHORT, firstLine));
+    }
+}
+
 // A request the server refuses by its size (ZeroMQ's largest message) ends its connection:
 // one that the connection's buffers take whole is refused after it went, and the wait for
 // its reply ends in a transport error; a larger one cannot go whole. Each is told by its

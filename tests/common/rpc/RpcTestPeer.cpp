@@ -5,6 +5,7 @@
 
 #include <zmq.hpp>
 
+#include <cstring>
 #include <future>
 #include <stdexcept>
 
@@ -106,6 +107,7 @@ struct RpcTestPeer::Impl
     Frames onSubscribe;  // guarded by mutex
     zmq::socket_t monitor{context, zmq::socket_type::pair};
     std::size_t routerConnections = 0;
+    std::size_t routerDisconnections = 0;
     // The paced codes still to publish (the peer's thread's, but for the count).
     std::uint32_t pacedCode = 0;
     std::uint32_t pacedStep = 0;
@@ -181,7 +183,8 @@ RpcTestPeer::RpcTestPeer(int routerPort, int publisherPort, int routerSendHwm, c
     if (options.maxRequestSize > 0)
         impl.router.set(zmq::sockopt::maxmsgsize, options.maxRequestSize);
     const std::string monitorAddress = "inproc://router-monitor";
-    if (zmq_socket_monitor(impl.router.handle(), monitorAddress.c_str(), ZMQ_EVENT_ACCEPTED) != 0)
+    if (zmq_socket_monitor(impl.router.handle(), monitorAddress.c_str(), ZMQ_EVENT_ACCEPTED | ZMQ_EVENT_DISCONNECTED) !=
+        0)
         throw zmq::error_t();
     impl.monitor.set(zmq::sockopt::linger, 0);
     impl.monitor.connect(monitorAddress);
@@ -327,6 +330,18 @@ std::size_t RpcTestPeer::GetRouterConnectionCount() const
     return m_impl->routerConnections;
 }
 
+std::size_t RpcTestPeer::GetRouterDisconnectCount() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->routerDisconnections;
+}
+
+bool RpcTestPeer::WaitForRouterDisconnects(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->routerDisconnections >= count; });
+}
+
 void RpcTestPeer::ReleaseHeld()
 {
     Impl* impl = m_impl.get();
@@ -377,10 +392,15 @@ void RpcTestPeer::Impl::Run()
         if (items[2].revents & ZMQ_POLLIN) {
             // An event is two frames: its number and value, then the address.
             zmq::message_t part;
-            while (monitor.recv(part, zmq::recv_flags::dontwait) && part.more()) {
+            std::uint16_t event = 0;
+            if (monitor.recv(part, zmq::recv_flags::dontwait) && part.size() >= sizeof event) {
+                std::memcpy(&event, part.data(), sizeof event);
+                while (part.more() && monitor.recv(part, zmq::recv_flags::dontwait)) {
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                ++(event == ZMQ_EVENT_DISCONNECTED ? routerDisconnections : routerConnections);
+                changed.notify_all();
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            ++routerConnections;
         }
         if (pacedPeriod.count() > 0 && std::chrono::steady_clock::now() >= pacedNext) {
             const std::string code = EncodeCode(pacedCode);

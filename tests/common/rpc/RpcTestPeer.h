@@ -106,6 +106,10 @@ public:
     bool WaitForPaced(std::chrono::milliseconds timeout) const;
     // Connections the request socket has accepted so far.
     std::size_t GetRouterConnectionCount() const;
+    // Connections of the request socket that ended (the client's going, or the server's
+    // heartbeat time-out), and a wait for them.
+    std::size_t GetRouterDisconnectCount() const;
+    bool WaitForRouterDisconnects(std::size_t count, std::chrono::milliseconds timeout) const;
     void ReleaseHeld();
     // Frames to the last requester under a request id no request had.
     void SendUnsolicited(const std::vector<std::string>& frames);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class SlowOwnerSession : public RecordingSession
 {
@@ -36,6 +37,12 @@ public:
         RecordingSession::OnNotificationsReceived(codes, count);
     }
     std::size_t HandedAtBusy() const { return m_handedAtBusy.load(); }
+    // The restart codes (bit 0 set) handed on, in order.
+    std::vector<std::uint32_t> Restarts()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_restarts;
+    }
     void OnMessengerBusy() override
     {
         m_handedAtBusy = m_handed.load();
@@ -43,10 +50,12 @@ public:
     }
 
 protected:
-    void OnNotification(std::uint32_t) override
+    void OnNotification(std::uint32_t code) override
     {
         ++m_handed;
         std::unique_lock<std::mutex> lock(m_mutex);
+        if ((code & 1) != 0)
+            m_restarts.push_back(code);
         m_changed.wait(lock, [this] { return m_open; });
     }
 
@@ -57,4 +66,5 @@ private:
     std::atomic<std::size_t> m_arrived{0};
     std::atomic<std::size_t> m_handed{0};
     std::atomic<std::size_t> m_handedAtBusy{0};
+    std::vector<std::uint32_t> m_restarts;
 };

@@ -423,8 +423,10 @@ void ZmtpRawPeer::Serve(int fd, std::size_t index)
         Update(index, 0, closed, true);
     } else if (!Handshake(fd))
         Update(index, 0, false, true);
-    else if (m_scripted)
+    else if (m_scripted && (!m_script.answerFirst || AnswerOneRequest(fd, false)))
         Flood(fd, index);
+    else if (m_scripted)
+        Update(index, 0, false, true);
     else if (index >= m_hostileConnections)
         ServeHonestly(fd, index);
     else if (m_role == Role::Publisher || AnswerOneRequest(fd, false))

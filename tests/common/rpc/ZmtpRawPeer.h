@@ -17,8 +17,9 @@
 // A scripted peer (the Script constructor) instead sends each connection a greeting of
 // the test's own and then nothing, or shakes hands honestly and then sends the script's
 // unit (whole frames or commands: pings, notifications) again and again as fast as the
-// connection takes them, up to byteLimit. Either way it reads and drops whatever the
-// client sends, and it never answers a ping.
+// connection takes them, up to byteLimit (as a ROUTER, after answering one request if
+// told). Either way it reads and drops whatever the client sends, and it never answers a
+// ping.
 
 #include <chrono>
 #include <condition_variable>
@@ -50,6 +51,7 @@ public:
     {
         std::string greeting;  // sent in place of the handshake; empty: an honest handshake
         std::string unit;      // after an honest handshake, sent again and again; empty: nothing
+        bool answerFirst = false;  // as a ROUTER, answer one request with a keep-alive reply first
     };
 
     ZmtpRawPeer(Role role, std::uint64_t byteLimit, std::chrono::milliseconds deadline,

@@ -16,3 +16,10 @@ target_include_directories(test_rpc_session PRIVATE ${PROJECT_SOURCE_DIR}/tests/
 target_compile_definitions(test_rpc_session PRIVATE
   RPC_PEER_PROGRAM="$<TARGET_FILE:rpc_test_peer_program>")
 add_dependencies(test_rpc_session rpc_test_peer_program)
+
+# Random peers against the wire connection; QUOREL_FUZZ_SECONDS=600 for a long run by hand.
+quorel_add_test(NAME test_rpc_wire_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZmtpFuzzTest.cpp
+  LIBS rpc_client
+  ENV "QUOREL_FUZZ_SECONDS=5" "QUOREL_FUZZ_SEED=1"
+  TIMEOUT 120)
