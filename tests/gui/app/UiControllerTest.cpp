@@ -659,8 +659,55 @@ TEST_F(UiControllerTest, ASaveWhileTheDatabaseIsAwayFailsWithItsReasonAndALaterO
                                        .arg(m_adminId))
                   .toString());
     EXPECT_EQ(boxes.texts.size(), boxes.containing(refused));
+    // One attempt to reach the database a second at most, however many statements failed.
+    const int attempts = m_log.text().count(QStringLiteral("cannot be opened again"));
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 2 + timer.elapsed() / 1000) << tries << " statements";
     c.logout();
     EXPECT_TRUE(c.login(QStringLiteral("bob"), false, QStringLiteral("bob-pw")));
+}
+
+// The server ends the session in the middle of a transaction (while a new user's rights
+// are written): nothing of it runs again on a new session, the user is not added, and
+// the next statement opens a new session, on which the user can be added.
+TEST_F(UiControllerTest, ASessionLostInATransactionRunsNothingOfItAgain)
+{
+    ShownBoxes boxes;
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    struct EndOnce {
+        EndOnce()
+        {
+            made = TestDatabase::run(QStringLiteral(
+                "CREATE SEQUENCE ends_once; "
+                "CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "IF nextval('ends_once') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                "PERFORM pg_sleep(30); END IF; RETURN NEW; END $$; "
+                "CREATE TRIGGER end_session BEFORE INSERT ON public.\"UserRights\" "
+                "FOR EACH ROW EXECUTE FUNCTION end_session()"));
+        }
+        ~EndOnce()
+        {
+            TestDatabase::run(QStringLiteral("DROP TRIGGER IF EXISTS end_session ON public.\"UserRights\"; "
+                                             "DROP FUNCTION IF EXISTS end_session(); DROP SEQUENCE IF EXISTS ends_once"));
+        }
+        bool made = false;
+    } endOnce;
+    ASSERT_TRUE(endOnce.made);
+    const UserRecord carol(QStringLiteral("carol"), PasswordHash::make(QStringLiteral("c-pw")), QString(), 0);
+
+    EXPECT_FALSE(c.addUser(carol));
+    ASSERT_EQ(1, boxes.containing(QStringLiteral("terminating connection due to administrator command")))
+        << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ((QStringList{QStringLiteral("admin"), QStringLiteral("bob")}), c.userNames());
+    EXPECT_EQ(2, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"UserRights\"")).toInt());
+    EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Settings\" s WHERE NOT EXISTS "
+                                                     "(SELECT 1 FROM public.\"Users\" u WHERE u.id = s.\"UserId\")"))
+                     .toInt());
+
+    EXPECT_TRUE(c.addUser(carol));
+    EXPECT_TRUE(c.userNames().contains(QStringLiteral("carol")));
+    EXPECT_EQ(3, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"UserRights\"")).toInt());
 }
 
 // A stored recorder password that this workstation cannot read (its key is another
