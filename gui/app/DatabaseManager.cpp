@@ -118,6 +118,25 @@ bool reopenSession(QString& reason)
     return false;
 }
 
+// Inside a transaction, where a lost session is not opened again: whether the session is
+// still there; reason says why not.
+bool sessionUsable(QString& reason)
+{
+    Session& s = session();
+    QSqlDatabase d = db();
+    if (!s.lost && (!d.isValid() || d.isOpen())) {
+        return true;
+    }
+    reason = s.lastFailure;
+    if (reason.isEmpty() && d.isValid()) {
+        reason = errorSummary(d.lastError());
+    }
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("no connection to the server");
+    }
+    return false;
+}
+
 // Several rows in one step: commit when every step succeeded, else roll back. Nothing
 // of it is run twice: a session lost on its way is opened again only for the
 // statements after it.
@@ -144,11 +163,11 @@ public:
     }
     bool commit()
     {
-        return finish(db().commit());
+        return finish(db().isOpen() && db().commit());
     }
     bool rollback()
     {
-        finish(db().rollback());
+        finish(db().isOpen() && db().rollback());
         return false;
     }
 
@@ -369,8 +388,10 @@ void DatabaseManager::reportStatementFailure(const QString& reason, const QStrin
 bool DatabaseManager::runStatement(QSqlQuery& query, const QString& statement,
                                    const std::function<void(QSqlQuery&)>& bind)
 {
+    // A transaction whose session is gone has lost what it wrote: a new session would run
+    // its remaining statements on their own.
     QString unreachable;
-    if (!reopenSession(unreachable)) {
+    if (session().transactions > 0 ? !sessionUsable(unreachable) : !reopenSession(unreachable)) {
         reportStatementFailure(unreachable, statement);
         return false;
     }

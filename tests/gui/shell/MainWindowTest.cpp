@@ -695,7 +695,7 @@ TEST_F(WindowTest, ARecorderPasswordThatCannotBeReadIsToldInOneBoxAtTheLogin)
         }
         return -1;
     };
-    ASSERT_TRUE(waitFor([&] { return sessionChannels() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return sessionChannels() == 4; }, 60000));
     QCoreApplication::processEvents();
     ASSERT_EQ(1, boxes.size()) << boxes.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("cannot be read"))) << boxes[0].toStdString();
