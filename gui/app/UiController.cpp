@@ -218,12 +218,11 @@ void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
 
 bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info)
 {
-    if (!DatabaseManager::replaceDevice(m_session->userId(), QString::fromStdString(oldEndpoint), info)) {
-        return false;
-    }
+    // Also when the row cannot be written (told): the removal and the addition that
+    // follow are the edit's, and delete or copy no other user's rows.
     m_replacedEndpoints.insert(oldEndpoint);
     m_editedEndpoints.insert(info.GetEndpoint());
-    return true;
+    return DatabaseManager::replaceDevice(m_session->userId(), QString::fromStdString(oldEndpoint), info);
 }
 
 void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)

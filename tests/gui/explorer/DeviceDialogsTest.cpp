@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -752,6 +753,44 @@ TEST_F(DeviceDialogs, AnEditOnOneWorkstationLeavesTheOtherUsersStoredLoginReadab
     ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint); }));
     EXPECT_EQ(serverOf(endpoint).GetName(), "RecB");
     EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// An edit whose row cannot be written (here the key file is no key: the password cannot
+// be encrypted) is told, and the removal and addition of the recorder that follow in the
+// client delete no user's row of it.
+TEST_F(DeviceDialogs, AnEditThatCannotBeStoredDeletesNoUsersRow)
+{
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    recsim::RecorderSimulator& sim = startRecorder(recorder(1));
+    const std::string endpoint = sim.Endpoint();
+    client().AddServer(infoOf(sim, "Hall"));
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
+    QTemporaryDir keys;
+    ASSERT_TRUE(keys.isValid());
+    const QString noKey = keys.path() + QStringLiteral("/device.key");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), noKey));
+    SecretCipher::setKeyFile(noKey);
+    ShownErrors shown;
+    ServerAdded added(endpoint);
+    {
+        DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+        dialog.show();
+        ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+        selectEndpoints(dialog.table(), {endpoint});
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            d.show();
+            typeInto(child<QLineEdit>(d, "nameEdit"), QStringLiteral("Hall renamed"));
+            child<QPushButton>(d, "okButton")->click();
+            return d.result();
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return added.seen && isLoggedIn(endpoint); }));
+    }
+    ASSERT_FALSE(shown.texts.isEmpty());
+    EXPECT_TRUE(shown.texts[0].contains(QStringLiteral("is not a regular file"))) << shown.texts[0].toStdString();
+    EXPECT_EQ(2, storedRows(endpoint));
+    EXPECT_EQ(QStringLiteral("Hall"),
+              TestDatabase::scalar(QStringLiteral("SELECT string_agg(DISTINCT name, '|') FROM public.\"Devices\"")).toString());
 }
 
 TEST_F(DeviceDialogs, ConnectionsDialogOpensTheNamedServersFormAtOnce)
