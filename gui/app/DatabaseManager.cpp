@@ -11,6 +11,7 @@
 #include "Types.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -34,33 +35,6 @@ QSqlDatabase db()
     return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
 }
 
-// Several rows in one step: commit when every step succeeded, else roll back.
-class Transaction
-{
-public:
-    Transaction() { db().transaction(); }
-    ~Transaction()
-    {
-        if (!m_done) {
-            db().rollback();
-        }
-    }
-    bool commit()
-    {
-        m_done = true;
-        return db().commit();
-    }
-    bool rollback()
-    {
-        m_done = true;
-        db().rollback();
-        return false;
-    }
-
-private:
-    bool m_done = false;
-};
-
 // The first line of the server's message: the summary without any detail
 // lines, which may quote the values of the statement.
 QString errorSummary(const QSqlError& error)
@@ -72,6 +46,144 @@ QString errorSummary(const QSqlError& error)
     const int nl = text.indexOf(QLatin1Char('\n'));
     return nl >= 0 ? text.left(nl).trimmed() : text;
 }
+
+// The state of the default connection's session between statements.
+struct Session {
+    int transactions = 0;   // Transaction objects alive: no statement of theirs is run twice
+    bool lost = false;      // found gone: opened again before the next statement runs
+    QElapsedTimer lastTry;  // when the last attempt to open it again failed
+    QString lastFailure;    // and why
+};
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+// A database that cannot be reached is tried again only after this pause: a burst of
+// statements (a login, a redraw) would otherwise wait for a refused or silent server
+// once each.
+constexpr qint64 kReopenPauseMs = 1000;
+
+// How long opening the connection may take: a server that drops the packets (a
+// firewall, a machine gone from the network) would otherwise hold the GUI for minutes.
+const char kConnectOptions[] = "connect_timeout=10";
+
+// After a failure outside a transaction: whether the session itself is gone (the server
+// ended it, restarted, or the network dropped it), as against a statement it refused.
+bool sessionGone()
+{
+    QSqlDatabase d = db();
+    if (!d.isValid()) {
+        return false;
+    }
+    if (!d.isOpen()) {
+        return true;
+    }
+    QSqlQuery probe(d);
+    return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+// Opens a session found gone again; reason says why it could not be. Tried at most once
+// per pause, whatever the number of statements that ask.
+bool reopenSession(QString& reason)
+{
+    Session& s = session();
+    QSqlDatabase d = db();
+    // The driver tells a session that ended under it once a statement has met the end.
+    if (d.isValid() && !d.isOpen()) {
+        s.lost = true;
+    }
+    if (!s.lost) {
+        return true;
+    }
+    if (s.lastTry.isValid() && s.lastTry.elapsed() < kReopenPauseMs) {
+        reason = s.lastFailure;
+        return false;
+    }
+    d.close();
+    if (d.open()) {
+        s.lost = false;
+        s.lastTry.invalidate();
+        s.lastFailure.clear();
+        Logger::Log(LOG_INFO, kClass, "The connection to the database was lost and is open again");
+        return true;
+    }
+    s.lastTry.start();
+    s.lastFailure = errorSummary(d.lastError());
+    reason = s.lastFailure;
+    Logger::Log(LOG_ERROR, kClass, "The connection to the database was lost and cannot be opened again: %s",
+                reason.toStdString());
+    return false;
+}
+
+// Inside a transaction, where a lost session is not opened again: whether the session is
+// still there; reason says why not.
+bool sessionUsable(QString& reason)
+{
+    Session& s = session();
+    QSqlDatabase d = db();
+    if (!s.lost && (!d.isValid() || d.isOpen())) {
+        return true;
+    }
+    reason = s.lastFailure;
+    if (reason.isEmpty() && d.isValid()) {
+        reason = errorSummary(d.lastError());
+    }
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("no connection to the server");
+    }
+    return false;
+}
+
+// Several rows in one step: commit when every step succeeded, else roll back. Nothing
+// of it is run twice: a session lost on its way is opened again only for the
+// statements after it.
+class Transaction
+{
+public:
+    Transaction()
+    {
+        QString reason;
+        if (reopenSession(reason) && !db().transaction() && sessionGone()) {
+            // Nothing has run yet, so the transaction may begin on a new session.
+            session().lost = true;
+            if (reopenSession(reason)) {
+                db().transaction();
+            }
+        }
+        ++session().transactions;
+    }
+    ~Transaction()
+    {
+        if (!m_done) {
+            rollback();
+        }
+    }
+    bool commit()
+    {
+        return finish(db().isOpen() && db().commit());
+    }
+    bool rollback()
+    {
+        finish(db().isOpen() && db().rollback());
+        return false;
+    }
+
+private:
+    bool finish(bool ok)
+    {
+        m_done = true;
+        --session().transactions;
+        if (!ok && session().transactions == 0 && sessionGone()) {
+            session().lost = true;
+        }
+        return ok;
+    }
+
+    bool m_done = false;
+};
 
 // Text columns hold empty texts, never NULL.
 QString text(const QString& value)
@@ -210,6 +322,8 @@ bool DatabaseManager::open(const DatabaseSettings& settings)
     database.setDatabaseName(settings.name);
     database.setUserName(settings.user);
     database.setPassword(settings.password);
+    database.setConnectOptions(QLatin1String(kConnectOptions));
+    session() = Session();
     if (database.open()) {
         return true;
     }
@@ -236,6 +350,7 @@ void DatabaseManager::close()
         }
         QSqlDatabase::removeDatabase(name);
     }
+    session() = Session();
 }
 
 void DatabaseManager::setErrorReporter(ErrorReporter reporter)
@@ -253,36 +368,67 @@ void DatabaseManager::reportError(const QString& text)
 bool DatabaseManager::execQuery(QSqlQuery& query, const QString& statement, bool prepareFirst)
 {
     if (prepareFirst) {
-        query.prepare(statement);
+        return runStatement(query, statement, [](QSqlQuery&) {});
     }
     if (query.exec()) {
         return true;
     }
+    reportStatementFailure(errorSummary(query.lastError()), statement);
+    return false;
+}
+
+void DatabaseManager::reportStatementFailure(const QString& reason, const QString& statement)
+{
     // The statement text holds placeholders only; its values are never shown or logged.
-    const QString summary = errorSummary(query.lastError());
-    const QString shown = QString::fromUtf8("Невозможно выполнить запрос из базы: ") + summary
-        + QStringLiteral(" [") + query.lastQuery() + QStringLiteral("]");
-    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", summary.toStdString(),
-                query.lastQuery().toStdString());
-    reportError(shown);
-    return false;
-}
-
-bool DatabaseManager::prepare(QSqlQuery& query, const QString& statement)
-{
-    if (query.prepare(statement)) {
-        return true;
-    }
-    const QString summary = errorSummary(query.lastError());
-    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", summary.toStdString(), statement.toStdString());
-    reportError(QString::fromUtf8("Невозможно выполнить запрос из базы: ") + summary + QStringLiteral(" [")
+    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", reason.toStdString(), statement.toStdString());
+    reportError(QString::fromUtf8("Невозможно выполнить запрос из базы: ") + reason + QStringLiteral(" [")
                 + statement + QStringLiteral("]"));
-    return false;
 }
 
-bool DatabaseManager::exec(QSqlQuery& query)
+bool DatabaseManager::runStatement(QSqlQuery& query, const QString& statement,
+                                   const std::function<void(QSqlQuery&)>& bind)
 {
-    return execQuery(query, query.lastQuery(), false);
+    // A transaction whose session is gone has lost what it wrote: a new session would run
+    // its remaining statements on their own.
+    QString unreachable;
+    if (session().transactions > 0 ? !sessionUsable(unreachable) : !reopenSession(unreachable)) {
+        reportStatementFailure(unreachable, statement);
+        return false;
+    }
+    for (bool again = true;; again = false) {
+        bool prepared = query.prepare(statement);
+        if (prepared) {
+            bind(query);
+            if (query.exec()) {
+                return true;
+            }
+        }
+        const QSqlError error = query.lastError();
+        QString reason = errorSummary(error);
+        if (reason.isEmpty()) {
+            reason = errorSummary(db().lastError());
+        }
+        // Inside a transaction the statements before this one may have run: its end
+        // finds out whether the session is gone, and nothing is run twice.
+        if (session().transactions == 0 && sessionGone()) {
+            session().lost = true;
+            // Only a statement that never ran is run again: one that failed to be
+            // prepared, or one the server ended without committing it. A reply lost
+            // on the way back may follow a statement that did its work.
+            const QString code = error.nativeErrorCode();
+            const bool unrun = !prepared || code.startsWith(QLatin1String("57P"));
+            QString reopenFailure;
+            if (!reopenSession(reopenFailure)) {
+                reason += QStringLiteral("; ") + reopenFailure;
+            } else if (again && unrun) {
+                Logger::Log(LOG_WARN, kClass, "Statement run again on a new connection after: %s [%s]",
+                            reason.toStdString(), statement.toStdString());
+                continue;
+            }
+        }
+        reportStatementFailure(reason, statement);
+        return false;
+    }
 }
 
 int DatabaseManager::firstId(QSqlQuery& query)
@@ -293,26 +439,22 @@ int DatabaseManager::firstId(QSqlQuery& query)
     return -1;
 }
 
-bool DatabaseManager::run(QSqlQuery& query, const QString& statement, std::initializer_list<NamedValue> values)
+bool DatabaseManager::run(QSqlQuery& query, const QString& statement, const std::vector<NamedValue>& values)
 {
-    if (!prepare(query, statement)) {
-        return false;
-    }
-    for (const NamedValue& v : values) {
-        query.bindValue(QString::fromLatin1(v.first), v.second);
-    }
-    return exec(query);
+    return runStatement(query, statement, [&values](QSqlQuery& q) {
+        for (const NamedValue& v : values) {
+            q.bindValue(QString::fromLatin1(v.first), v.second);
+        }
+    });
 }
 
 bool DatabaseManager::runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values)
 {
-    if (!prepare(query, statement)) {
-        return false;
-    }
-    for (int i = 0; i < values.size(); ++i) {
-        query.bindValue(i, values.at(i));
-    }
-    return exec(query);
+    return runStatement(query, statement, [&values](QSqlQuery& q) {
+        for (int i = 0; i < values.size(); ++i) {
+            q.bindValue(i, values.at(i));
+        }
+    });
 }
 
 // ---------------------------------------------------------------- users
@@ -410,7 +552,7 @@ QList<int> DatabaseManager::userIds()
 {
     QList<int> ids;
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT u.\"id\" FROM public.\"Users\" as u ORDER BY u.\"id\" ASC")) || !exec(q)) {
+    if (!run(q, QStringLiteral("SELECT u.\"id\" FROM public.\"Users\" as u ORDER BY u.\"id\" ASC"), {})) {
         return ids;
     }
     while (q.next()) {
@@ -423,8 +565,7 @@ QStringList DatabaseManager::userNames()
 {
     QStringList names;
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT u.\"username\" FROM public.\"Users\" as u ORDER BY u.\"id\" ASC"))
-        || !exec(q)) {
+    if (!run(q, QStringLiteral("SELECT u.\"username\" FROM public.\"Users\" as u ORDER BY u.\"id\" ASC"), {})) {
         return names;
     }
     while (q.next()) {
@@ -497,9 +638,11 @@ int DatabaseManager::adminUserId()
 bool DatabaseManager::autologinUserName(QString& name)
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"autologin\"= true "
-                                   "ORDER BY u.\"id\" ASC"))
-        || !exec(q) || !q.next()) {
+    if (!run(q,
+             QStringLiteral("SELECT * FROM public.\"Users\" as u WHERE u.\"autologin\"= true "
+                            "ORDER BY u.\"id\" ASC"),
+             {})
+        || !q.next()) {
         return false;
     }
     name = q.value(1).toString();
@@ -510,7 +653,7 @@ bool DatabaseManager::setAutologin(const QString& name)
 {
     Transaction tx;
     QSqlQuery clear;
-    if (!prepare(clear, QStringLiteral("UPDATE public.\"Users\" as u SET autologin = false ")) || !exec(clear)) {
+    if (!run(clear, QStringLiteral("UPDATE public.\"Users\" as u SET autologin = false "), {})) {
         return tx.rollback();
     }
     if (name.isEmpty()) {
@@ -650,22 +793,20 @@ bool DatabaseManager::insertDefaultSettings(int userId, int language)
         }
     }
     QSqlQuery q;
-    if (!prepare(q, sql)) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":lang"), language);
-    q.bindValue(QStringLiteral(":user0"), userId);
-    int n = 0;
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
-        if (it.key() == QLatin1String("cs_language")) {
-            continue;
+    return runStatement(q, sql, [&](QSqlQuery& bound) {
+        bound.bindValue(QStringLiteral(":lang"), language);
+        bound.bindValue(QStringLiteral(":user0"), userId);
+        int n = 0;
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            if (it.key() == QLatin1String("cs_language")) {
+                continue;
+            }
+            bound.bindValue(QStringLiteral(":name%1").arg(n), it.key());
+            bound.bindValue(QStringLiteral(":value%1").arg(n), it.value());
+            bound.bindValue(QStringLiteral(":user%1").arg(n + 1), userId);
+            ++n;
         }
-        q.bindValue(QStringLiteral(":name%1").arg(n), it.key());
-        q.bindValue(QStringLiteral(":value%1").arg(n), it.value());
-        q.bindValue(QStringLiteral(":user%1").arg(n + 1), userId);
-        ++n;
-    }
-    return exec(q);
+    });
 }
 
 int DatabaseManager::insertSetting(int userId, const QString& name, const QVariant& value)
@@ -748,7 +889,8 @@ void DatabaseManager::warnOfLostKey()
                     .arg(q.value(0).toInt()));
 }
 
-bool DatabaseManager::bindDeviceValues(QSqlQuery& q, const DeviceRecord& device, const QString& endpoint)
+bool DatabaseManager::deviceValues(const DeviceRecord& device, const QString& endpoint,
+                                   std::vector<NamedValue>& values)
 {
     QString storedPass = device.pass;
     if (!storedPass.isEmpty()) {
@@ -763,30 +905,30 @@ bool DatabaseManager::bindDeviceValues(QSqlQuery& q, const DeviceRecord& device,
         }
     }
     // A recorder without a name is stored under its endpoint text.
-    q.bindValue(QStringLiteral(":name"), device.name.isEmpty() ? endpoint : device.name);
-    q.bindValue(QStringLiteral(":adr"), text(device.address));
-    q.bindValue(QStringLiteral(":port"), device.port);
-    q.bindValue(QStringLiteral(":p2pid"), text(device.p2pid));
-    q.bindValue(QStringLiteral(":login"), text(device.login));
-    q.bindValue(QStringLiteral(":pass"), storedPass);
-    q.bindValue(QStringLiteral(":cmet"), device.cmet);
-    q.bindValue(QStringLiteral(":dmet"), device.dmet);
-    q.bindValue(QStringLiteral(":endpoint"), text(endpoint));
+    values = {{":name", device.name.isEmpty() ? endpoint : device.name},
+              {":adr", text(device.address)},
+              {":port", device.port},
+              {":p2pid", text(device.p2pid)},
+              {":login", text(device.login)},
+              {":pass", storedPass},
+              {":cmet", device.cmet},
+              {":dmet", device.dmet},
+              {":endpoint", text(endpoint)}};
     return true;
 }
 
 bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId)
 {
+    std::vector<NamedValue> values;
+    if (!deviceValues(device, endpoint, values)) {
+        return false;
+    }
+    values.emplace_back(":userid", userId);
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
-                                   ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"))) {
-        return false;
-    }
-    if (!bindDeviceValues(q, device, endpoint)) {
-        return false;
-    }
-    q.bindValue(QStringLiteral(":userid"), userId);
-    if (!exec(q)) {
+    if (!run(q,
+             QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
+                            ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"),
+             values)) {
         return false;
     }
     if (q.next()) {
@@ -795,21 +937,54 @@ bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, co
     return true;
 }
 
-bool DatabaseManager::replaceDevice(const QString& oldEndpoint, const DeviceRecord& device)
+bool DatabaseManager::replaceDevice(int userId, const QString& oldEndpoint, const DeviceRecord& device)
 {
-    // Every user's row of the recorder takes the new connection in place: the rows keep
-    // their ids, so the channels below them keep the rights each user was given.
+    // Only the editing user's row changes. Every user keeps an own name, login and
+    // password of a recorder, the password encrypted with the key of the workstation
+    // where it was entered, which another workstation may not have: another user's
+    // row written from here could no longer be read there.
+    const QString endpoint = device.endpoint();
+    std::vector<NamedValue> values;
+    if (!deviceValues(device, endpoint, values)) {
+        return false;
+    }
+    values.emplace_back(":userid", userId);
+    values.emplace_back(":old", text(oldEndpoint));
+    Transaction tx;
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("UPDATE public.\"Devices\" as dev SET ( name, address, port, p2pid, login, pass, "
-                                   "cmet, dmet, \"Endpoint\" ) = ( :name, :adr, :port, :p2pid, :login, :pass, :cmet, "
-                                   ":dmet, :endpoint ) WHERE dev.\"Endpoint\"= :old"))) {
-        return false;
+    if (endpoint != oldEndpoint) {
+        // The edited recorder takes the place of the user's own one at its new endpoint.
+        if (!run(q,
+                 QStringLiteral("DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev "
+                                "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"UserId\"= :userid "
+                                "AND dev.\"Endpoint\"= :endpoint"),
+                 {{":userid", userId}, {":endpoint", text(endpoint)}})
+            || !run(q,
+                    QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
+                                   "AND dev.\"Endpoint\"= :endpoint"),
+                    {{":userid", userId}, {":endpoint", text(endpoint)}})) {
+            return tx.rollback();
+        }
     }
-    if (!bindDeviceValues(q, device, device.endpoint())) {
-        return false;
+    // In place: the row keeps its id, so its channels keep the rights the user was given.
+    if (!run(q,
+             QStringLiteral("UPDATE public.\"Devices\" as dev SET ( name, address, port, p2pid, login, pass, "
+                            "cmet, dmet, \"Endpoint\" ) = ( :name, :adr, :port, :p2pid, :login, :pass, :cmet, "
+                            ":dmet, :endpoint ) WHERE dev.\"UserId\"= :userid AND dev.\"Endpoint\"= :old "
+                            "RETURNING dev.\"id\""),
+             values)) {
+        return tx.rollback();
     }
-    q.bindValue(QStringLiteral(":old"), text(oldEndpoint));
-    return exec(q);
+    if (!q.next()) {
+        // The user held no row of the old endpoint (removed meanwhile): the edit stores one.
+        if (!run(q,
+                 QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
+                                ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"),
+                 values)) {
+            return tx.rollback();
+        }
+    }
+    return tx.commit();
 }
 
 bool DatabaseManager::insertDeviceRecord(int userId, const DeviceRecord& device, int& newId)
@@ -858,11 +1033,13 @@ bool DatabaseManager::deleteDevice(const QString& endpoint)
     return tx.commit();
 }
 
-bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
+bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices, QList<UnreadablePassword>* unreadable)
 {
     devices.clear();
-    QStringList undecryptable;
-    QString reason;
+    if (unreadable) {
+        unreadable->clear();
+    }
+    QList<UnreadablePassword> found;
     QSqlQuery q;
     if (!run(q,
              QStringLiteral("SELECT * FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
@@ -880,20 +1057,21 @@ bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
         d.login = q.value(5).toString();
         bool ok = true;
         QString error;
-        d.pass = SecretCipher::decrypt(q.value(6).toString(), &ok, &error);
+        const QString stored = q.value(6).toString();
+        d.pass = SecretCipher::decrypt(stored, &ok, &error);
+        d.cmet = q.value(7).toInt();
+        d.dmet = q.value(8).toInt();
         if (!ok) {
             Logger::Log(LOG_ERROR, kClass, "The stored recorder password of device row %d does not decrypt: %s",
                         d.id, error.toStdString());
-            undecryptable.append(d.name);
-            reason = error;
+            found.append({d.endpoint(), d.name, stored, error});
         }
-        d.cmet = q.value(7).toInt();
-        d.dmet = q.value(8).toInt();
         devices.append(d);
     }
-    if (!undecryptable.isEmpty()) {
-        reportError(tr("The stored passwords of these recorders cannot be read: %1. %2. Enter them again.")
-                        .arg(undecryptable.join(QStringLiteral(", ")), reason));
+    if (unreadable) {
+        *unreadable = found;
+    } else {
+        reportUnreadablePasswords(found);
     }
     for (DeviceRecord& d : devices) {
         if (!loadDeviceChannels(d.id, d.channels)) {
@@ -901,6 +1079,23 @@ bool DatabaseManager::loadUserDevices(int userId, QList<DeviceRecord>& devices)
         }
     }
     return true;
+}
+
+void DatabaseManager::reportUnreadablePasswords(const QList<UnreadablePassword>& unreadable)
+{
+    if (unreadable.isEmpty()) {
+        return;
+    }
+    QStringList names;
+    QStringList endpoints;
+    for (const UnreadablePassword& u : unreadable) {
+        if (!endpoints.contains(u.endpoint)) {
+            endpoints.append(u.endpoint);
+            names.append(u.name);
+        }
+    }
+    reportError(tr("The stored passwords of these recorders cannot be read: %1. %2. Enter them again.")
+                    .arg(names.join(QStringLiteral(", ")), unreadable.last().reason));
 }
 
 bool DatabaseManager::loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels)
@@ -936,8 +1131,11 @@ bool DatabaseManager::copyAdminDevices(int userId)
         reportError(tr("There is no user \"admin\" in the database."));
         return false;
     }
+    // A password of the admin's that cannot be read here reaches the copy empty, for the
+    // new user to enter; the admin is told at the own login.
     QList<DeviceRecord> devices;
-    if (!loadUserDevices(adminId, devices)) {
+    QList<UnreadablePassword> untold;
+    if (!loadUserDevices(adminId, devices, &untold)) {
         return false;
     }
     for (const DeviceRecord& d : devices) {
@@ -1599,13 +1797,13 @@ QString channelUuidText(const ChannelInfo& channel)
 
 } // namespace
 
-bool DatabaseManager::replaceDevice(const QString& oldEndpoint, const ServerConnectionInfoEx& server)
+bool DatabaseManager::replaceDevice(int userId, const QString& oldEndpoint, const ServerConnectionInfoEx& server)
 {
     if (server.GetEndpoint().empty()) {
         Logger::Log(LOG_ERROR, kClass, "A recorder without an endpoint is not stored");
         return false;
     }
-    return replaceDevice(oldEndpoint, deviceRecordFromServer(server));
+    return replaceDevice(userId, oldEndpoint, deviceRecordFromServer(server));
 }
 
 bool DatabaseManager::addDeviceForAllUsers(const ServerConnectionInfoEx& server)

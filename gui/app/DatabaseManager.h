@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 struct CameraLayoutCell;
 struct ViewInfo;
@@ -89,11 +90,26 @@ public:
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
     // Every user's row of the recorder, with its channels.
     static bool deleteDevice(const QString& endpoint);
-    // An edited recorder: every user's row of the old endpoint takes the new connection,
-    // keeping its channels and their rights.
-    static bool replaceDevice(const QString& oldEndpoint, const ServerConnectionInfoEx& server);
-    static bool replaceDevice(const QString& oldEndpoint, const DeviceRecord& device);
-    static bool loadUserDevices(int userId, QList<DeviceRecord>& devices);
+    // A recorder the user edited: that user's row of the old endpoint takes the new
+    // connection, keeping its channels and their rights; with a new endpoint it replaces
+    // the user's own row there. Other users' rows stay as they are.
+    static bool replaceDevice(int userId, const QString& oldEndpoint, const ServerConnectionInfoEx& server);
+    static bool replaceDevice(int userId, const QString& oldEndpoint, const DeviceRecord& device);
+    // A stored recorder password that cannot be read here (its key file is another
+    // workstation's, or lost).
+    struct UnreadablePassword {
+        QString endpoint;
+        QString name;
+        QString stored;
+        QString reason;
+    };
+    // The user's recorders with their channels. A password that cannot be read is
+    // loaded empty; given unreadable, they are listed there for the caller to tell,
+    // otherwise one box names them.
+    static bool loadUserDevices(int userId, QList<DeviceRecord>& devices,
+                                QList<UnreadablePassword>* unreadable = nullptr);
+    // One box naming each of those recorders once; none for none.
+    static void reportUnreadablePasswords(const QList<UnreadablePassword>& unreadable);
     static bool loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels);
     static bool copyAdminDevices(int userId);
     static bool addChannelForAllUsers(const ChannelInfo& channel);
@@ -152,19 +168,22 @@ public:
 
 private:
     static void reportError(const QString& text);
-    static bool prepare(QSqlQuery& query, const QString& statement);
-    static bool exec(QSqlQuery& query);
+    static void reportStatementFailure(const QString& reason, const QString& statement);
+    // Prepares the statement, lets bind give its values and runs it. A session found
+    // gone is opened again (at most once a second); a statement that had not run when
+    // it failed so, and is not part of a transaction, is then run once more.
+    static bool runStatement(QSqlQuery& query, const QString& statement, const std::function<void(QSqlQuery&)>& bind);
     static int firstId(QSqlQuery& query);
     // A value for a named placeholder of a statement.
     using NamedValue = std::pair<const char*, QVariant>;
     // Prepares the statement, binds each value to its placeholder and runs it.
-    static bool run(QSqlQuery& query, const QString& statement, std::initializer_list<NamedValue> values);
+    static bool run(QSqlQuery& query, const QString& statement, const std::vector<NamedValue>& values);
     // The same for a statement with positional placeholders, bound in order.
     static bool runInOrder(QSqlQuery& query, const QString& statement, const QVariantList& values);
     static bool insertDeviceRow(int userId, const DeviceRecord& device, const QString& endpoint, int& newId);
-    // Binds a recorder's stored values (its password encrypted) to a statement's
+    // A recorder's stored values (its password encrypted) for a statement's
     // placeholders; false, told, when the password cannot be encrypted.
-    static bool bindDeviceValues(QSqlQuery& query, const DeviceRecord& device, const QString& endpoint);
+    static bool deviceValues(const DeviceRecord& device, const QString& endpoint, std::vector<NamedValue>& values);
     // Before a recorder password is encrypted: a missing key file while
     // encrypted passwords are stored is reported, not silently replaced.
     static void warnOfLostKey();

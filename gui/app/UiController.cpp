@@ -135,8 +135,11 @@ QList<DeviceRecord> UiController::userDevices(const QString& name) const
     if (isSessionUser(*m_session, name)) {
         return m_session->userDevices();
     }
+    // Another user's recorder passwords are that user's to enter again, at that user's
+    // login: nothing is told about them here.
     QList<DeviceRecord> devices;
-    if (!DatabaseManager::loadUserDevices(userId(name), devices)) {
+    QList<DatabaseManager::UnreadablePassword> untold;
+    if (!DatabaseManager::loadUserDevices(userId(name), devices, &untold)) {
         return QList<DeviceRecord>();
     }
     return devices;
@@ -202,6 +205,12 @@ bool UiController::mayAdministerUsers(const char* what) const
 
 void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
 {
+    // An edited recorder is stored already, for its editor only: the other users keep
+    // their own rows of it, and get no copy of the editor's login.
+    if (m_editedEndpoints.erase(deviceInfo.GetEndpoint()) != 0) {
+        m_session->updateUserDevices(false);
+        return;
+    }
     if (DatabaseManager::addDeviceForAllUsers(deviceInfo)) {
         m_session->updateUserDevices(false);
     }
@@ -209,11 +218,11 @@ void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
 
 bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info)
 {
-    if (!DatabaseManager::replaceDevice(QString::fromStdString(oldEndpoint), info)) {
-        return false;
-    }
+    // Also when the row cannot be written (told): the removal and the addition that
+    // follow are the edit's, and delete or copy no other user's rows.
     m_replacedEndpoints.insert(oldEndpoint);
-    return true;
+    m_editedEndpoints.insert(info.GetEndpoint());
+    return DatabaseManager::replaceDevice(m_session->userId(), QString::fromStdString(oldEndpoint), info);
 }
 
 void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)
@@ -221,11 +230,11 @@ void UiController::removeDevice(const std::string& deviceEndpoint, bool removePe
     if (!removePermanently) {
         return;
     }
-    // The edited recorder, added again under its endpoint: its rows are already the
-    // new ones.
+    // The old entry of an edited recorder, and the other recorder that the edit put in
+    // place of, when the new endpoint was one: the editor's row is already the new one,
+    // and the other users' rows of either endpoint are theirs, left as they are.
     const bool replaced = m_replacedEndpoints.erase(deviceEndpoint) != 0;
-    Client* client = QuorelApplication::client();
-    if (replaced && client && client->GetServerProxy(deviceEndpoint, "UiController::removeDevice")) {
+    if (replaced || m_editedEndpoints.count(deviceEndpoint) != 0) {
         m_session->updateUserDevices(false);
         return;
     }

@@ -81,7 +81,8 @@ public:
     void logout();
     void disconnectDevice(const DeviceRecord& device);
     // A recorder's edited connection, stored before the client removes the old one and
-    // adds the new: every user keeps the recorder with its channels and their rights.
+    // adds the new: the logged-in user's row takes it, with its channels and their
+    // rights; the other users keep their own rows.
     bool replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info);
 
     static int languageIndex(const QString& code);
@@ -107,9 +108,10 @@ private:
     QPointer<QWidget> m_mainView;
     MainView* m_window = nullptr;
     ConfigSettings m_state;
-    // Endpoints whose rows an edit has rewritten: their removal that follows deletes
-    // nothing while the client holds the endpoint again.
+    // The old endpoints of edited recorders, until the client reports their removal,
+    // and their new ones, until it reports their addition: the rows are stored already.
     std::set<std::string> m_replacedEndpoints;
+    std::set<std::string> m_editedEndpoints;
 };
 
 // Was the forced end of every script host of the user at a failed start and at exit;

@@ -79,7 +79,8 @@ bool UserSession::login(const QString& userName, bool autologin, const QString& 
         }
     }
     m_userId = user.id;
-    DatabaseManager::loadUserDevices(m_userId, m_userDevices);
+    m_toldUnreadable.clear();
+    loadDevices();
     m_ready = true;
     return true;
 }
@@ -96,6 +97,7 @@ void UserSession::doClearUserData()
     m_userId = -1;
     m_userInfo = UserRecord();
     m_userDevices.clear();
+    m_toldUnreadable.clear();
     m_userSettings.clear();
     m_userLayouts.clear();
     m_userTabViews.clear();
@@ -351,9 +353,27 @@ void UserSession::updateUserRights(bool notify)
 
 void UserSession::updateUserDevices(bool notify)
 {
-    if (DatabaseManager::loadUserDevices(m_userId, m_userDevices) && notify) {
+    if (loadDevices() && notify) {
         notifyObservers(QStringLiteral("updateUserDevices"));
     }
+}
+
+bool UserSession::loadDevices()
+{
+    QList<DatabaseManager::UnreadablePassword> unreadable;
+    const bool loaded = DatabaseManager::loadUserDevices(m_userId, m_userDevices, &unreadable);
+    // The devices are read again for every channel a recorder reports: an unreadable
+    // password is told once a session, and again only when another value is stored.
+    QList<DatabaseManager::UnreadablePassword> untold;
+    for (const DatabaseManager::UnreadablePassword& u : unreadable) {
+        const QString key = u.endpoint + QLatin1Char('\n') + u.stored;
+        if (!m_toldUnreadable.contains(key)) {
+            m_toldUnreadable.insert(key);
+            untold.append(u);
+        }
+    }
+    DatabaseManager::reportUnreadablePasswords(untold);
+    return loaded;
 }
 
 void UserSession::updateUserSettings(bool notify)
@@ -453,7 +473,7 @@ void UserSession::update(bool notify)
     if (DatabaseManager::loadUserInfo(m_userId, m_userInfo)) {
         DatabaseManager::loadUserRights(m_userId, m_userRights);
         updateUserSettings(false);
-        DatabaseManager::loadUserDevices(m_userId, m_userDevices);
+        loadDevices();
         updateUserLayouts(false);
         DatabaseManager::loadTabViews(m_userId, m_userTabViews);
         updateUserBookmarkViews(false);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -113,6 +114,9 @@ public slots:
 
 private:
     bool reloadViews(bool bookmark);
+    // The user's recorders; a stored password that cannot be read is told in one box,
+    // once a session.
+    bool loadDevices();
     // Whether the row of the user still exists, before defaults are written for it.
     bool accountExists() const;
     const QMap<QUuid, ViewRecord>& views(bool bookmark) const
@@ -125,6 +129,7 @@ private:
     UserRecord m_userInfo;
     UserRightsRecord m_userRights;
     QList<DeviceRecord> m_userDevices;
+    QSet<QString> m_toldUnreadable;
     QMap<QString, SettingRecord> m_userSettings;
     QList<ViewLayoutRecord> m_userLayouts;
     QMap<QUuid, ViewRecord> m_userTabViews;

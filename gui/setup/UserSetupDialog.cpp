@@ -506,8 +506,11 @@ void UserSetupDialog::loadUserDevices(const QString& username)
 {
     m_userDevices.clear();
     int id = 0;
+    // Only the channel rights are edited here; a password that cannot be read is told to
+    // its own user at the login.
+    QList<DatabaseManager::UnreadablePassword> untold;
     if (!username.isEmpty() && DatabaseManager::userIdByName(username, id)
-        && !DatabaseManager::loadUserDevices(id, m_userDevices)) {
+        && !DatabaseManager::loadUserDevices(id, m_userDevices, &untold)) {
         m_userDevices.clear();
     }
     m_devicesModel->clear();
@@ -581,7 +584,8 @@ bool UserSetupDialog::channelRightsStored(int userId, const QList<DeviceRecord>&
     // An update that meets no row (a channel removed meanwhile) is no error to the
     // database; what was saved is what can be read back.
     QList<DeviceRecord> stored;
-    if (!DatabaseManager::loadUserDevices(userId, stored)) {
+    QList<DatabaseManager::UnreadablePassword> untold;
+    if (!DatabaseManager::loadUserDevices(userId, stored, &untold)) {
         return false;
     }
     QMap<int, ChannelRecord> byId;

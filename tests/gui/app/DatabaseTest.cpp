@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <string>
@@ -391,6 +392,76 @@ TEST_F(DatabaseTest, RecordersAreStoredPerUserWithEncryptedPasswords)
     EXPECT_EQ(3, count(QStringLiteral("Channels")));
     EXPECT_EQ(3, count(QStringLiteral("Channels"), QStringLiteral("WHERE \"Name\" = 'stays'")));
     EXPECT_EQ(3, count(QStringLiteral("Devices")));
+    EXPECT_TRUE(m_shown.empty());
+}
+
+// An edit of a recorder by one user rewrites that user's row only, in place (its
+// channels stay under it): to the same endpoint, to a new one, onto the user's own
+// other recorder at the new endpoint (which it replaces), and for a user who held no row
+// of the old endpoint (the edit stores one). The other user's rows stay as they were.
+TEST_F(DatabaseTest, AnEditedRecorderRewritesOnlyTheEditorsRow)
+{
+    const QString a = QStringLiteral("tcp://10.1.2.3:8000");
+    // Each user's rows as "endpoint name login password channels", in endpoint order.
+    const auto rows = [](int userId) {
+        QList<DeviceRecord> devices;
+        EXPECT_TRUE(DatabaseManager::loadUserDevices(userId, devices));
+        std::sort(devices.begin(), devices.end(),
+                  [](const DeviceRecord& l, const DeviceRecord& r) { return l.endpoint() < r.endpoint(); });
+        QStringList out;
+        for (const DeviceRecord& d : devices) {
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(d.endpoint(), d.name, d.login, d.pass, QStringList(d.channels.keys()).join(QLatin1Char(',')));
+        }
+        return out.join(QStringLiteral(" | "));
+    };
+    const struct {
+        const char* what;
+        QString old;
+        bool editorHoldsOld;
+        bool editorHoldsNew;
+        QString to;
+        QString editorAfter;
+    } cases[] = {
+        {"the same endpoint", a, true, false, QStringLiteral("10.1.2.3"),
+         QStringLiteral("tcp://10.1.2.3:8000 Edited op op-pw ch-a")},
+        {"a new endpoint", a, true, false, QStringLiteral("10.1.2.4"),
+         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ch-a")},
+        {"onto the editor's recorder there", a, true, true, QStringLiteral("10.1.2.4"),
+         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ch-a")},
+        {"no row of the old endpoint", a, false, false, QStringLiteral("10.1.2.4"),
+         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase::reset();
+        const int editor = addUserRow(QStringLiteral("editor"));
+        const int other = addUserRow(QStringLiteral("other"));
+        int id = -1;
+        int channel = -1;
+        for (int user : {editor, other}) {
+            if (user == other || c.editorHoldsOld) {
+                ASSERT_TRUE(DatabaseManager::insertDeviceRecord(user, recorder(QStringLiteral("10.1.2.3"), QStringLiteral("Hall")), id));
+                ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-a"), QStringLiteral("A"), channel));
+            }
+            if (user == other || c.editorHoldsNew) {
+                ASSERT_TRUE(DatabaseManager::insertDeviceRecord(user, recorder(QStringLiteral("10.1.2.4"), QStringLiteral("Yard")), id));
+                ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-b"), QStringLiteral("B"), channel));
+            }
+        }
+        const QString othersRows = rows(other);
+        DeviceRecord edited = recorder(c.to, QStringLiteral("Edited"));
+        edited.login = QStringLiteral("op");
+        edited.pass = QStringLiteral("op-pw");
+
+        ASSERT_TRUE(DatabaseManager::replaceDevice(editor, c.old, edited));
+        EXPECT_EQ(c.editorAfter, rows(editor));
+        EXPECT_EQ(othersRows, rows(other));
+        EXPECT_EQ(QStringLiteral("tcp://10.1.2.3:8000 Hall viewer rec-pass-1 ch-a | tcp://10.1.2.4:8000 Yard viewer rec-pass-1 ch-b"),
+                  othersRows);
+        EXPECT_EQ(0, count(QStringLiteral("Channels"), QStringLiteral("c WHERE NOT EXISTS (SELECT 1 FROM "
+                                                                       "public.\"Devices\" d WHERE d.id = c.\"DeviceId\")")));
+    }
     EXPECT_TRUE(m_shown.empty());
 }
 

@@ -125,6 +125,75 @@ QString loginText()
     return QCoreApplication::translate("LoginDialog", "Login");
 }
 
+// The error boxes the database shows, by their texts.
+struct ShownBoxes {
+    ShownBoxes()
+    {
+        DatabaseManager::setErrorReporter([this](const QString&, const QString& text) { texts.append(text); });
+    }
+    ~ShownBoxes() { DatabaseManager::setErrorReporter(nullptr); }
+    int containing(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& t : texts) {
+            n += t.contains(part) ? 1 : 0;
+        }
+        return n;
+    }
+    QStringList texts;
+};
+
+QString databaseName()
+{
+    return TestDatabase::settings().name;
+}
+
+// The server ends every session in the test database, as its restart, a fail-over or a
+// dropped network would; true once none is left.
+bool endDatabaseSessions(QString& error)
+{
+    if (!TestDbRole::exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                         "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                              .arg(databaseName()),
+                          &error)) {
+        return false;
+    }
+    return waitFor([&] {
+        return TestDbRole::exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = "
+                                               "'%1') THEN RAISE EXCEPTION 'sessions left'; END IF; END $$")
+                                    .arg(databaseName()),
+                                &error);
+    }, 30000);
+}
+
+// While it lives, the test database takes no new session (the server refuses them as it
+// does a database that is still starting or out of reach).
+class DatabaseAway
+{
+public:
+    DatabaseAway() { m_ok = limit(0); }
+    ~DatabaseAway() { back(); }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    bool back()
+    {
+        if (!m_ok) {
+            return true;
+        }
+        m_ok = false;
+        return limit(-1);
+    }
+
+private:
+    bool limit(int n)
+    {
+        return TestDbRole::exec(QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT %2").arg(databaseName()).arg(n),
+                                &m_error);
+    }
+    bool m_ok = false;
+    QString m_error;
+};
+
 class UiControllerTest : public ::testing::Test
 {
 protected:
@@ -139,6 +208,7 @@ protected:
     void TearDown() override
     {
         m_controller.reset();
+        DatabaseManager::setErrorReporter(nullptr);
         UiController::loadTranslation(0);
         QCoreApplication::processEvents();
         SecretCipher::setKeyFile(QString());
@@ -514,6 +584,180 @@ TEST_F(UiControllerTest, UserAdministrationNeedsTheUserSetupRightAndNeverRemoves
     EXPECT_FALSE(c.removeUsers({QStringLiteral("admin")}));
     EXPECT_EQ(2, c.userNames().size());
     EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN] UiController:")));
+}
+
+// The database ends the client's session under it (a restart, a fail-over, a dropped
+// network): the next save and the next login open a new one and go through, without a
+// word to the operator.
+TEST_F(UiControllerTest, ALostDatabaseSessionIsOpenedAgainForTheNextSaveAndLogin)
+{
+    ShownBoxes boxes;
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    QString error;
+    ASSERT_TRUE(endDatabaseSessions(error)) << error.toStdString();
+
+    c.saveUserSetting(QStringLiteral("cs_alarm_timeout"), 42);
+    EXPECT_EQ(42, c.userSession()->setting(QStringLiteral("cs_alarm_timeout")).toInt());
+    EXPECT_EQ(QStringLiteral("42"),
+              TestDatabase::scalar(QStringLiteral("SELECT \"Value\" FROM public.\"Settings\" WHERE \"UserId\" = %1 "
+                                                  "AND \"Name\" = 'cs_alarm_timeout'")
+                                       .arg(m_adminId))
+                  .toString());
+
+    c.logout();
+    ASSERT_TRUE(endDatabaseSessions(error)) << error.toStdString();
+    EXPECT_TRUE(c.login(QStringLiteral("bob"), false, QStringLiteral("bob-pw")));
+    EXPECT_EQ(QStringLiteral("bob"), c.userSession()->userName());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A save while the database cannot be reached fails at once and says why, in the box and
+// in the log; once the database is back, a later save goes through by itself.
+TEST_F(UiControllerTest, ASaveWhileTheDatabaseIsAwayFailsWithItsReasonAndALaterOneGoesThrough)
+{
+    ShownBoxes boxes;
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    DatabaseAway away;
+    ASSERT_TRUE(away.ok()) << away.error().toStdString();
+    QString error;
+    ASSERT_TRUE(endDatabaseSessions(error)) << error.toStdString();
+
+    c.saveUserSetting(QStringLiteral("cs_alarm_timeout"), 42);
+    ASSERT_EQ(1, boxes.texts.size());
+    // The statement's own reason and why no new session could be had.
+    const QString ended = QStringLiteral("terminating connection due to administrator command");
+    const QString refused = QStringLiteral("too many connections for database");
+    EXPECT_TRUE(boxes.texts[0].contains(ended)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(refused)) << boxes.texts[0].toStdString();
+    const QString log = m_log.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Statement failed: FATAL:  ") + ended)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Statement failed:  ["))) << log.toStdString();
+    EXPECT_NE(42, c.userSession()->setting(QStringLiteral("cs_alarm_timeout")).toInt());
+
+    // Every later statement tries again, at most once a second: no loop of its own.
+    ASSERT_TRUE(away.back()) << away.error().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    int tries = 0;
+    bool saved = false;
+    while (!saved && timer.elapsed() < 60000) {
+        c.saveUserSetting(QStringLiteral("cs_alarm_timeout"), 43);
+        ++tries;
+        saved = c.userSession()->setting(QStringLiteral("cs_alarm_timeout")).toInt() == 43;
+        if (!saved) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(50);
+        }
+    }
+    ASSERT_TRUE(saved) << tries << " tries, the last told: "
+                       << (boxes.texts.isEmpty() ? std::string() : boxes.texts.last().toStdString());
+    EXPECT_EQ(QStringLiteral("43"),
+              TestDatabase::scalar(QStringLiteral("SELECT \"Value\" FROM public.\"Settings\" WHERE \"UserId\" = %1 "
+                                                  "AND \"Name\" = 'cs_alarm_timeout'")
+                                       .arg(m_adminId))
+                  .toString());
+    EXPECT_EQ(boxes.texts.size(), boxes.containing(refused));
+    // One attempt to reach the database a second at most, however many statements failed.
+    const int attempts = m_log.text().count(QStringLiteral("cannot be opened again"));
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 2 + timer.elapsed() / 1000) << tries << " statements";
+    c.logout();
+    EXPECT_TRUE(c.login(QStringLiteral("bob"), false, QStringLiteral("bob-pw")));
+}
+
+// The server ends the session in the middle of a transaction (while a new user's rights
+// are written): nothing of it runs again on a new session, the user is not added, and
+// the next statement opens a new session, on which the user can be added.
+TEST_F(UiControllerTest, ASessionLostInATransactionRunsNothingOfItAgain)
+{
+    ShownBoxes boxes;
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    struct EndOnce {
+        EndOnce()
+        {
+            made = TestDatabase::run(QStringLiteral(
+                "CREATE SEQUENCE ends_once; "
+                "CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "IF nextval('ends_once') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                "PERFORM pg_sleep(30); END IF; RETURN NEW; END $$; "
+                "CREATE TRIGGER end_session BEFORE INSERT ON public.\"UserRights\" "
+                "FOR EACH ROW EXECUTE FUNCTION end_session()"));
+        }
+        ~EndOnce()
+        {
+            TestDatabase::run(QStringLiteral("DROP TRIGGER IF EXISTS end_session ON public.\"UserRights\"; "
+                                             "DROP FUNCTION IF EXISTS end_session(); DROP SEQUENCE IF EXISTS ends_once"));
+        }
+        bool made = false;
+    } endOnce;
+    ASSERT_TRUE(endOnce.made);
+    const UserRecord carol(QStringLiteral("carol"), PasswordHash::make(QStringLiteral("c-pw")), QString(), 0);
+
+    EXPECT_FALSE(c.addUser(carol));
+    ASSERT_EQ(1, boxes.containing(QStringLiteral("terminating connection due to administrator command")))
+        << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ((QStringList{QStringLiteral("admin"), QStringLiteral("bob")}), c.userNames());
+    EXPECT_EQ(2, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"UserRights\"")).toInt());
+    EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Settings\" s WHERE NOT EXISTS "
+                                                     "(SELECT 1 FROM public.\"Users\" u WHERE u.id = s.\"UserId\")"))
+                     .toInt());
+
+    EXPECT_TRUE(c.addUser(carol));
+    EXPECT_TRUE(c.userNames().contains(QStringLiteral("carol")));
+    EXPECT_EQ(3, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"UserRights\"")).toInt());
+}
+
+// A stored recorder password that this workstation cannot read (its key is another
+// workstation's) is told in one box at the login, naming that recorder once, however
+// often the recorders are read again as their channels come; a recorder added later
+// tells nothing new; the next login tells it once more.
+TEST_F(UiControllerTest, AStoredPasswordThatCannotBeReadIsToldInOneBoxALogin)
+{
+    auto readable = startRecorder(4);
+    auto unreadable = startRecorder(1);
+    storeRecorder(m_adminId, *readable, {});
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    SecretCipher::setKeyFile(elsewhere.path() + QStringLiteral("/device.key"));
+    storeRecorder(m_adminId, *unreadable, {});
+    SecretCipher::setKeyFile(m_keys.path() + QStringLiteral("/device.key"));
+    const QString name = QStringLiteral("Sim %1").arg(unreadable->Port());
+    const QString told = QStringLiteral("cannot be read");
+    ShownBoxes boxes;
+    UiController& c = controller();
+    const auto sessionChannels = [&](const std::string& endpoint) {
+        for (const DeviceRecord& d : c.userDevices(QString())) {
+            if (d.endpoint().toStdString() == endpoint) {
+                return d.channels.size();
+            }
+        }
+        return -1;
+    };
+
+    for (int login = 1; login <= 2; ++login) {
+        SCOPED_TRACE(login);
+        ASSERT_TRUE(c.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        // Each channel the recorder reports is stored and the session's recorders read again.
+        ASSERT_TRUE(waitFor([&] { return sessionChannels(readable->Endpoint()) == 4; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(login, boxes.containing(told)) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(1, boxes.texts.last().count(name)) << boxes.texts.last().toStdString();
+        EXPECT_FALSE(boxes.texts.last().contains(QStringLiteral("Sim %1").arg(readable->Port())));
+        if (login == 1) {
+            auto added = startRecorder(2);
+            QuorelApplication::client()->AddServer(
+                ServerConnectionInfoEx("127.0.0.1", added->Port(), "", "", "Added", REC_LOGIN, REC_PASSWORD, 0, 0));
+            ASSERT_TRUE(waitFor([&] { return sessionChannels(added->Endpoint()) == 2; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(1, boxes.containing(told));
+            QuorelApplication::client()->RemoveServer(added->Endpoint(), true);
+            ASSERT_TRUE(waitFor([&] { return sessionChannels(added->Endpoint()) == -1; }));
+        }
+        c.logout();
+    }
 }
 
 TEST(ClientMetaTypesTest, QueuedSignalTypeNamesOfTheClientResolve)

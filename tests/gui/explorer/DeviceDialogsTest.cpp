@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -105,6 +106,34 @@ public:
 
 private:
     std::function<void()> m_step;
+};
+
+// Whether the client has reported the server at the endpoint added, once what the
+// controller (connected before) does with that report has run.
+class ServerAdded
+{
+public:
+    explicit ServerAdded(std::string endpoint)
+    {
+        QObject::connect(
+            &client(), &RsClient::serverAdded, &m_receiver,
+            [this, endpoint](const ServerConnectionInfoEx& info) { seen = seen || info.GetEndpoint() == endpoint; },
+            Qt::QueuedConnection);
+    }
+    bool seen = false;
+
+private:
+    QObject m_receiver;
+};
+
+// The database's error boxes, by their texts, while it lives.
+struct ShownErrors {
+    ShownErrors()
+    {
+        DatabaseManager::setErrorReporter([this](const QString&, const QString& text) { texts.append(text); });
+    }
+    ~ShownErrors() { DatabaseManager::setErrorReporter(nullptr); }
+    QStringList texts;
 };
 
 class DeviceDialogs : public DeviceSuite
@@ -538,10 +567,12 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     EXPECT_EQ(storedChannelIds(second.Endpoint()), secondChannels);
 }
 
-// The rights each user was given on a recorder's channels outlive an edit of the
-// recorder through the connections dialog: a new name, and a new address at which the
-// same recorder (the same channels) answers. The edits follow one another.
-TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
+// Each user's copy of a recorder is that user's own: an edit through the connections
+// dialog (a new name, then a new address at which the same recorder, the same channels,
+// answers) moves and renames the editor's row only, which keeps the rights its channels
+// were given; the other user's row keeps its address, name and rights. The edits follow
+// one another.
+TEST_F(DeviceDialogs, AnEditedRecorderChangesOnlyTheEditorsRowAndKeepsItsChannelRights)
 {
     const boost::shared_ptr<UiController> controller = loginAdmin();
     recsim::RecorderSimulator& sim = startRecorder(recorder(2));
@@ -553,22 +584,26 @@ TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
                                         .arg(QString::fromStdString(endpoint)))
             .toInt();
     };
-    // Each user's rights per channel, as "user:uuid:live play export audio ptz".
-    const auto rights = [](const std::string& endpoint) {
+    // A user's rights per channel, as "uuid:live play export audio ptz".
+    const auto rights = [](int userId) {
         return TestDatabase::scalar(
-                   QStringLiteral("SELECT string_agg(d.\"UserId\" || ':' || ch.\"Uuid\" || ':' || ch.\"Right_Live\"::int "
+                   QStringLiteral("SELECT string_agg(ch.\"Uuid\" || ':' || ch.\"Right_Live\"::int "
                                   "|| ch.\"Right_Playback\"::int || ch.\"Right_Export\"::int || ch.\"Right_Audio\"::int "
-                                  "|| ch.\"Right_PTZ\"::int, ' ' ORDER BY d.\"UserId\", ch.\"Uuid\") "
+                                  "|| ch.\"Right_PTZ\"::int, ' ' ORDER BY ch.\"Uuid\") "
                                   "FROM public.\"Channels\" ch JOIN public.\"Devices\" d ON d.id = ch.\"DeviceId\" "
-                                  "WHERE d.\"Endpoint\" = '%1'")
-                       .arg(QString::fromStdString(endpoint)))
+                                  "WHERE d.\"UserId\" = %1")
+                       .arg(userId))
             .toString();
     };
-    const auto storedName = [](const std::string& endpoint) {
-        return TestDatabase::scalar(QStringLiteral("SELECT string_agg(DISTINCT name, '|') FROM public.\"Devices\" "
-                                                   "WHERE \"Endpoint\" = '%1'")
-                                        .arg(QString::fromStdString(endpoint)))
+    // A user's stored recorders, as "endpoint name".
+    const auto rows = [](int userId) {
+        return TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Endpoint\" || ' ' || name, '|') FROM "
+                                                   "public.\"Devices\" WHERE \"UserId\" = %1")
+                                        .arg(userId))
             .toString();
+    };
+    const auto row = [](const std::string& endpoint, const char* name) {
+        return QString::fromStdString(endpoint) + QLatin1Char(' ') + QLatin1String(name);
     };
     ASSERT_TRUE(waitFor([&] { return isLoggedIn(sim.Endpoint()) && channelRows(sim.Endpoint()) == 4; }));
     // The guest may not watch the first channel live nor export it; the admin may not
@@ -583,8 +618,12 @@ TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
                        "WHERE d.id = ch.\"DeviceId\" AND d.\"UserId\" = %1 AND ch.\"Uuid\" = "
                        "(SELECT max(\"Uuid\") FROM public.\"Channels\")")
             .arg(adminId)));
-    const QString given = rights(sim.Endpoint());
-    ASSERT_EQ(2, given.count(QStringLiteral(":01011")) + given.count(QStringLiteral(":11110"))) << given.toStdString();
+    const QString adminGiven = rights(adminId);
+    const QString guestGiven = rights(guestId);
+    ASSERT_EQ(1, adminGiven.count(QStringLiteral(":11110"))) << adminGiven.toStdString();
+    ASSERT_EQ(1, guestGiven.count(QStringLiteral(":01011"))) << guestGiven.toStdString();
+    const QString guestRow = row(sim.Endpoint(), "Hall");
+    ASSERT_EQ(guestRow, rows(guestId));
 
     DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
     dialog.show();
@@ -601,6 +640,9 @@ TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
         SCOPED_TRACE(e.what);
         ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
         selectEndpoints(dialog.table(), {endpoint});
+        const std::string old = endpoint;
+        endpoint = e.at.Endpoint();
+        ServerAdded added(endpoint);
         {
             ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
                 d.show();
@@ -611,8 +653,6 @@ TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
             });
             QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
         }
-        const std::string old = endpoint;
-        endpoint = e.at.Endpoint();
         // The logged-in operator's session, once it holds the edit: its channels of the
         // recorder, and those without the PTZ right.
         const auto sessionChannels = [&](bool withoutPtzOnly) {
@@ -628,13 +668,129 @@ TEST_F(DeviceDialogs, AnEditedRecorderKeepsEachUsersChannelRights)
             return n;
         };
         ASSERT_TRUE(waitFor([&] {
-            return isLoggedIn(endpoint) && storedName(endpoint) == QLatin1String(e.name) && channelRows(endpoint) == 4
-                   && (old == endpoint || (!holds(old) && storedRows(old) == 0)) && sessionChannels(false) == 2;
+            return added.seen && isLoggedIn(endpoint) && rows(adminId) == row(endpoint, e.name)
+                   && (old == endpoint || !holds(old)) && sessionChannels(false) == 2;
         }));
-        EXPECT_EQ(2, storedRows(endpoint));
-        EXPECT_EQ(given, rights(endpoint));
+        EXPECT_EQ(row(endpoint, e.name), rows(adminId));
+        EXPECT_EQ(adminGiven, rights(adminId));
+        EXPECT_EQ(guestRow, rows(guestId));
+        EXPECT_EQ(guestGiven, rights(guestId));
         EXPECT_EQ(1, sessionChannels(true));
     }
+}
+
+// Two workstations share the database, each with its own key file for the recorder
+// passwords. The second one's operator mends the wrong password of a recorder that the
+// admin also holds, stored with the first one's key: the admin's row keeps its name and
+// password, and the admin's next login on the first workstation reads it and is told
+// nothing.
+TEST_F(DeviceDialogs, AnEditOnOneWorkstationLeavesTheOtherUsersStoredLoginReadable)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    const auto workstation = [](const QTemporaryDir& folder) {
+        SecretCipher::setKeyFile(folder.path() + QStringLiteral("/device.key"));
+    };
+    const int op2Id = addAccount(QStringLiteral("op2"), QStringLiteral("op2-pw"), true);
+    recsim::RecorderSimulator& sim = startRecorder(recorder(1));
+    const std::string endpoint = sim.Endpoint();
+    const auto store = [&](int userId, const char* name, const char* password) {
+        DeviceRecord device;
+        device.name = QLatin1String(name);
+        device.address = QStringLiteral("127.0.0.1");
+        device.port = sim.Port();
+        device.login = QLatin1String(kLogin);
+        device.pass = QLatin1String(password);
+        int id = -1;
+        return DatabaseManager::insertDeviceRecord(userId, device, id);
+    };
+    // A user's stored recorder: its name and its password as the given workstation reads it.
+    const auto stored = [&](int userId, const QTemporaryDir& at, QString& name) {
+        const QVariant pass = TestDatabase::scalar(
+            QStringLiteral("SELECT pass FROM public.\"Devices\" WHERE \"UserId\" = %1").arg(userId));
+        name = TestDatabase::scalar(QStringLiteral("SELECT name FROM public.\"Devices\" WHERE \"UserId\" = %1").arg(userId))
+                   .toString();
+        workstation(at);
+        bool ok = false;
+        const QString plain = SecretCipher::decrypt(pass.toString(), &ok);
+        return ok ? plain : QStringLiteral("<unreadable>");
+    };
+    workstation(first);
+    ASSERT_TRUE(store(adminId, "RecB", kPassword));
+    workstation(second);
+    ASSERT_TRUE(store(op2Id, "RecB-op2", "wrong-pw"));
+
+    ShownErrors shown;
+    boost::shared_ptr<UiController> op2 = loginAs(QStringLiteral("op2"), QStringLiteral("op2-pw"));
+    ASSERT_TRUE(waitFor([&] { return holds(endpoint); }));
+    {
+        ServerAdded added(endpoint);
+        DeviceConnectionsDialog dialog(nullptr, ServerInfo(), op2);
+        dialog.show();
+        ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+        selectEndpoints(dialog.table(), {endpoint});
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            d.show();
+            typeInto(child<QLineEdit>(d, "passEdit"), QString::fromLatin1(kPassword));
+            child<QPushButton>(d, "okButton")->click();
+            return d.result();
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return added.seen && isLoggedIn(endpoint); }));
+    }
+    QString name;
+    EXPECT_EQ(QString::fromLatin1(kPassword), stored(op2Id, second, name));
+    EXPECT_EQ(QStringLiteral("RecB-op2"), name);
+    EXPECT_EQ(QString::fromLatin1(kPassword), stored(adminId, first, name));
+    EXPECT_EQ(QStringLiteral("RecB"), name);
+    op2->logout();
+    op2.reset();
+    ASSERT_TRUE(waitFor([&] { return !holds(endpoint); }));
+
+    workstation(first);
+    loginAdmin();
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint); }));
+    EXPECT_EQ(serverOf(endpoint).GetName(), "RecB");
+    EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// An edit whose row cannot be written (here the key file is no key: the password cannot
+// be encrypted) is told, and the removal and addition of the recorder that follow in the
+// client delete no user's row of it.
+TEST_F(DeviceDialogs, AnEditThatCannotBeStoredDeletesNoUsersRow)
+{
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    recsim::RecorderSimulator& sim = startRecorder(recorder(1));
+    const std::string endpoint = sim.Endpoint();
+    client().AddServer(infoOf(sim, "Hall"));
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
+    QTemporaryDir keys;
+    ASSERT_TRUE(keys.isValid());
+    const QString noKey = keys.path() + QStringLiteral("/device.key");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), noKey));
+    SecretCipher::setKeyFile(noKey);
+    ShownErrors shown;
+    ServerAdded added(endpoint);
+    {
+        DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+        dialog.show();
+        ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+        selectEndpoints(dialog.table(), {endpoint});
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            d.show();
+            typeInto(child<QLineEdit>(d, "nameEdit"), QStringLiteral("Hall renamed"));
+            child<QPushButton>(d, "okButton")->click();
+            return d.result();
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return added.seen && isLoggedIn(endpoint); }));
+    }
+    ASSERT_FALSE(shown.texts.isEmpty());
+    EXPECT_TRUE(shown.texts[0].contains(QStringLiteral("is not a regular file"))) << shown.texts[0].toStdString();
+    EXPECT_EQ(2, storedRows(endpoint));
+    EXPECT_EQ(QStringLiteral("Hall"),
+              TestDatabase::scalar(QStringLiteral("SELECT string_agg(DISTINCT name, '|') FROM public.\"Devices\"")).toString());
 }
 
 TEST_F(DeviceDialogs, ConnectionsDialogOpensTheNamedServersFormAtOnce)

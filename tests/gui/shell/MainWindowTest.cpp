@@ -9,6 +9,8 @@
 #include "LoginDialog.h"
 #include "MenuPanel.h"
 #include "MessageDialog.h"
+#include "RecorderSimulator.h"
+#include "SecretCipher.h"
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
 #include "TrayBox.h"
@@ -31,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
@@ -641,6 +644,63 @@ TEST_F(WindowTest, AutologinLogsInWithoutTheDialogAndTheDialogAsksOtherwise)
     EXPECT_EQ(QStringLiteral("guard"), w.loginDialog()->findChild<QLineEdit*>(QStringLiteral("loginEdit"))->text());
     EXPECT_TRUE(w.loginDialog()->findChild<QCheckBox*>(QStringLiteral("autologinCheck"))->isChecked());
 
+}
+
+// A stored recorder password that this workstation cannot read (stored with another
+// workstation's key): the login through the login dialog shows one error box over the
+// window, naming that recorder once, while the other recorder's channels come and the
+// recorders are read again for each of them.
+TEST_F(WindowTest, ARecorderPasswordThatCannotBeReadIsToldInOneBoxAtTheLogin)
+{
+    recsim::RecorderSimulator yard(recsim::Config::Make(4, kRecorderLogin, kRecorderPassword));
+    recsim::RecorderSimulator gate(recsim::Config::Make(1, kRecorderLogin, kRecorderPassword));
+    ASSERT_TRUE(yard.Start());
+    ASSERT_TRUE(gate.Start());
+    const auto noRights = [](int, ChannelRecord&) {};
+    StoredRecorder readable;
+    ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Yard"), yard.Port(), 0, noRights, readable));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    SecretCipher::setKeyFile(elsewhere.path() + QStringLiteral("/device.key"));
+    StoredRecorder unreadable;
+    storeRecorder(QStringLiteral("Gate"), gate.Port(), 0, noRights, unreadable);
+    SecretCipher::setKeyFile(QString());
+    ASSERT_FALSE(HasFatalFailure());
+
+    MainWindow& w = window();
+    installDatabaseErrorReporter([this]() -> QWidget* { return m_window.get(); });
+    struct Reset {
+        ~Reset() { DatabaseManager::setErrorReporter(nullptr); }
+    } reset;
+    QStringList boxes;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        if (auto* login = qobject_cast<LoginDialog*>(&d)) {
+            login->findChild<QLineEdit*>(QStringLiteral("loginEdit"))->setText(QStringLiteral("admin"));
+            login->findChild<QLineEdit*>(QStringLiteral("passEdit"))->setText(QStringLiteral("adm"));
+            login->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+            return login->result();
+        }
+        const QLabel* message = d.findChild<QLabel*>(QStringLiteral("messageLabel"));
+        boxes << (message ? message->text() : d.objectName());
+        EXPECT_EQ(&w, d.parentWidget());
+        return 0;
+    });
+    w.showLoginDialog(true);
+    ASSERT_EQ(QStringLiteral("admin"), m_controller->currentUserName());
+    const auto sessionChannels = [&] {
+        for (const DeviceRecord& d : m_controller->userSession()->userDevices()) {
+            if (d.name == QLatin1String("Yard")) {
+                return d.channels.size();
+            }
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return sessionChannels() == 4; }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1, boxes.size()) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("cannot be read"))) << boxes[0].toStdString();
+    EXPECT_EQ(1, boxes[0].count(QStringLiteral("Gate"))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("Yard"))) << boxes[0].toStdString();
 }
 
 TEST_F(WindowTest, SetupDialogsOpenOnlyWithTheirRights)
