@@ -609,8 +609,10 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
 // cannot keep up, with live pictures on the same link.
 TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole)
 {
-    const uint32_t kPictures = 100;
-    const uint32_t kPictureBytes = 1024 * 1024;  // the pictures come to more than the queue holds
+    // More than the queue and the sockets' buffers hold together (the kernel may
+    // give a loopback receiver 32 MiB).
+    const uint32_t kPictures = 160;
+    const uint32_t kPictureBytes = 1024 * 1024;
     const std::string path = ::testing::TempDir() + "rsnet-held-" + std::to_string(::getpid()) + ".avi";
     std::atomic<bool> sent{false};
     std::atomic<uint32_t> liveSent{0};
