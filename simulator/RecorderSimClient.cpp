@@ -92,6 +92,13 @@ void RecorderSimClient::Shutdown()
     m_closing.store(true);
     m_socket.Shutdown();
     Wake();
+    WakeLink();
+}
+
+void RecorderSimClient::WakeLink()
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    m_linkCv.notify_all();
 }
 
 void RecorderSimClient::Wake()
@@ -109,6 +116,9 @@ void RecorderSimClient::Join()
     if (m_sender.joinable()) {
         m_sender.join();
     }
+    if (m_linker.joinable()) {
+        m_linker.join();
+    }
 }
 
 bool RecorderSimClient::Send(std::vector<uint8_t>& message)
@@ -119,14 +129,108 @@ bool RecorderSimClient::Send(std::vector<uint8_t>& message)
 
 bool RecorderSimClient::SendPieces(const RsNetSocket::Piece* pieces, size_t count)
 {
+    if (SendThroughLink(pieces, count)) {
+        return !m_closing.load();
+    }
     if (!m_socket.SendPieces(pieces, count)) {
         // The peer went: nothing more is sent, but what it sent before it went
         // (a stop, a logout) is still read; the reader ends at the close.
         m_closing.store(true);
         Wake();
+        WakeLink();
         return false;
     }
     return true;
+}
+
+bool RecorderSimClient::SendThroughLink(const RsNetSocket::Piece* pieces, size_t count)
+{
+    const Faults faults = m_sim.GetFaults();
+    std::unique_lock<std::mutex> lock(m_linkMutex);
+    if (faults.linkBytesPerSecond == 0 && m_link.empty() && !m_linkCarrying) {
+        return false;
+    }
+    if (!m_linkStarted) {
+        try {
+            m_linker = m_sim.StartThread("recsim-link", [this] { LinkLoop(); });
+        } catch (const std::system_error& e) {
+            m_sim.ThreadStartFailed("a slow link", e);
+            return false;
+        }
+        m_linkStarted = true;
+    }
+    // A sender waits while the buffers are full, as a socket's would make it.
+    const size_t buffer = std::max<uint32_t>(1, faults.linkBufferBytes);
+    m_linkCv.wait(lock, [&] { return m_closing.load() || m_linkBytes < buffer; });
+    if (m_closing.load()) {
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t n = 0; n < count; ++n) {
+        const auto* p = static_cast<const uint8_t*>(pieces[n].data);
+        bytes.insert(bytes.end(), p, p + pieces[n].size);
+    }
+    m_linkBytes += bytes.size();
+    m_link.push_back(std::move(bytes));
+    m_linkCv.notify_all();
+    return true;
+}
+
+void RecorderSimClient::LinkLoop()
+{
+    // The link carries a slice of its rate at a time, so that the client sees
+    // the bytes come steadily rather than in bursts of a second.
+    constexpr int kSlicesPerSecond = 50;
+    std::unique_lock<std::mutex> lock(m_linkMutex);
+    while (!m_closing.load()) {
+        if (m_link.empty()) {
+            m_linkCv.wait(lock, [this] { return m_closing.load() || !m_link.empty(); });
+            continue;
+        }
+        lock.unlock();
+        const uint32_t rate = m_sim.GetFaults().linkBytesPerSecond;
+        lock.lock();
+        std::vector<RsNetSocket::Piece> pieces;
+        size_t taken = 0;
+        const size_t slice = rate == 0 ? m_linkBytes : std::max<size_t>(1, rate / kSlicesPerSecond);
+        size_t offset = m_linkOffset;
+        for (auto it = m_link.begin(); it != m_link.end() && taken < slice; ++it) {
+            const size_t take = std::min(it->size() - offset, slice - taken);
+            pieces.push_back({it->data() + offset, take});
+            taken += take;
+            offset = 0;
+        }
+        m_linkCarrying = true;
+        const auto started = Clock::now();
+        lock.unlock();
+        // The buffers taken from stay where they are: only this thread removes them.
+        const bool sent = m_socket.SendPieces(pieces.data(), pieces.size());
+        lock.lock();
+        m_linkCarrying = false;
+        for (size_t left = taken; left > 0;) {
+            const size_t take = std::min(m_link.front().size() - m_linkOffset, left);
+            left -= take;
+            m_linkOffset += take;
+            if (m_linkOffset == m_link.front().size()) {
+                m_link.pop_front();
+                m_linkOffset = 0;
+            }
+        }
+        m_linkBytes -= taken;
+        m_linkCv.notify_all();
+        if (!sent) {
+            lock.unlock();
+            m_closing.store(true);
+            Wake();
+            lock.lock();
+            break;
+        }
+        if (rate != 0) {
+            const auto next = started + std::chrono::microseconds(uint64_t(taken) * 1000000 / rate);
+            m_linkCv.wait_until(lock, next, [this] { return m_closing.load(); });
+        }
+    }
+    m_linkCv.notify_all();
 }
 
 void RecorderSimClient::SendAlarm(uint32_t type, const std::vector<uint8_t>& data)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,11 @@ private:
     bool Send(std::vector<uint8_t>& message);
     // Pieces that together make one or more whole messages.
     bool SendPieces(const RsNetSocket::Piece* pieces, size_t count);
+    // Through the slow link, when there is one or it still carries bytes:
+    // false when they must go out directly.
+    bool SendThroughLink(const RsNetSocket::Piece* pieces, size_t count);
+    void LinkLoop();
+    void WakeLink();
     // recorded: the picture comes from the recorder's disk, not the camera.
     std::vector<uint8_t> Frame(const Config& config, int channel, int stream, uint8_t kind, uint32_t sequence,
                                int64_t timeUs, bool recorded);
@@ -114,8 +120,17 @@ private:
     // User-rights queries (their request ids) held back by the hold-user-rights fault.
     std::vector<uint32_t> m_heldUserRights;
     std::map<uint32_t, Download> m_downloads;
+    // The slow link: what was sent and not yet carried, oldest first.
+    std::mutex m_linkMutex;
+    std::condition_variable m_linkCv;
+    std::deque<std::vector<uint8_t>> m_link;
+    size_t m_linkOffset = 0;   // of the oldest, what has been carried
+    size_t m_linkBytes = 0;    // not yet carried
+    bool m_linkCarrying = false;  // the link thread writes bytes it took
+    bool m_linkStarted = false;
     std::thread m_reader;
     std::thread m_sender;
+    std::thread m_linker;
 };
 
 }  // namespace recsim

@@ -118,6 +118,12 @@ struct Faults {
     bool refuseDownload = false;
     uint32_t downloadFailCode = 0;   // 292, 293 or 294: downloads end with this code
     uint32_t downloadTrickleMs = 0;  // downloads send one picture per this many ms (0 = as fast as taken)
+    // Everything the recorder sends crosses a link of this many bytes a second
+    // (0: as fast as the client reads), behind buffers of linkBufferBytes, as a
+    // slow network's are: what went into them arrives, whatever the recorder
+    // does meanwhile, and its next message comes after it.
+    uint32_t linkBytesPerSecond = 0;
+    uint32_t linkBufferBytes = 1u << 20;
     bool stall = false;              // connections stay open but nothing is answered or sent
     // The next this many user-rights queries are refused, or left unanswered
     // (the client's wait runs out); each query takes one, refusals first.

@@ -59,8 +59,15 @@
  *  - When a part is full, what arrives for it is dropped; what is queued stays
  *    and keeps its order (a gap in the frame sequence shows the loss). Dropped
  *    events and their bytes are counted per connection (RSNetGetQueueStats).
- *  - A download that lost a picture this way ends with RSNetMsgDownloadFailed
- *    and leaves no file, never a damaged one.
+ *  - A running download's pictures are never dropped: while the data part is
+ *    full, the library stops reading the connection, and goes on once a
+ *    quarter of it is free again. The recorder then waits as TCP makes it, and
+ *    its other messages wait with them. Pictures for no running download (one
+ *    stopped while they were on their way) are thrown away as they come.
+ *  - RSNetStartDownloadRecord waits for the recorder's answer as long as the
+ *    recorder's messages keep coming (its answer may queue on a slow link
+ *    behind what was sent before), up to 30 s in all. A start that no answer
+ *    came for is stopped at the recorder before the call returns 0.
  *  - A download whose pictures come to more than its record's declared size
  *    (RSNetRecordItem::size) and a quarter of it and 1 MiB more, or to more
  *    than 8 MiB for each second from the record's begin to its end and 16 MiB

@@ -126,6 +126,7 @@ void RsNetConnection::Stop(std::vector<std::thread>& threads)
         m_queueCv.notify_all();
         m_waitCv.notify_all();
         m_replyCv.notify_all();
+        m_roomCv.notify_all();
         if (std::this_thread::get_id() != m_deliveryThreadId) {
             m_deliveredCv.wait(lock, [this] { return !m_delivering; });
         }
@@ -229,6 +230,7 @@ void RsNetConnection::ReaderLoop()
                 if (!socket->Receive(type, body, waitMs)) {
                     break;
                 }
+                m_lastReceived.store(std::chrono::steady_clock::now().time_since_epoch().count());
                 if (type != MSG_LOGIN_RESULT) {
                     HandleMessage(type, body);
                     continue;
@@ -490,19 +492,58 @@ void RsNetConnection::SignalPosted()
     }
 }
 
+bool RsNetConnection::HasRoom(size_t bytes, bool resuming) const
+{
+    // A held reader goes on only once a quarter of the queue is free again, so
+    // that it is not woken for every picture the file takes.
+    const size_t events = resuming ? RSNET_QUEUE_MAX_DATA_EVENTS - RSNET_QUEUE_MAX_DATA_EVENTS / 4
+                                   : RSNET_QUEUE_MAX_DATA_EVENTS;
+    const size_t most = resuming ? RSNET_QUEUE_MAX_DATA_BYTES - RSNET_QUEUE_MAX_DATA_BYTES / 4
+                                 : RSNET_QUEUE_MAX_DATA_BYTES;
+    return m_queuedData < events && (m_queuedDataBytes == 0 || m_queuedDataBytes + bytes <= most);
+}
+
+bool RsNetConnection::WaitForRoom(std::unique_lock<std::mutex>& lock, uint32_t id, size_t bytes)
+{
+    if (std::this_thread::get_id() == m_deliveryThreadId) {
+        return false;  // nobody else would make the room
+    }
+    // What the reader queued without waking the delivery thread must go first.
+    m_unsignalled = 0;
+    m_unsignalledBytes = 0;
+    m_queueCv.notify_all();
+    m_readerHeld = true;
+    m_readerHeldBytes = bytes;
+    m_roomCv.wait(lock, [&] { return m_stopped.load() || m_downloads.count(id) == 0 || HasRoom(bytes, true); });
+    m_readerHeld = false;
+    return !m_stopped.load() && m_downloads.count(id) != 0;
+}
+
 void RsNetConnection::Post(Event event, bool batched, std::vector<uint8_t>* refill)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (refill != nullptr) {
         *refill = TakeSpare();
     }
     if (m_stopped.load()) {
         return;
     }
-    const bool full = IsData(event.kind)
-                          ? m_queuedData >= RSNET_QUEUE_MAX_DATA_EVENTS ||
-                                m_queuedDataBytes + event.data.size() > RSNET_QUEUE_MAX_DATA_BYTES
-                          : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
+    if (event.kind == EVENT_DOWNLOAD_PICTURE) {
+        // A download's file must have every picture, so a full queue holds the
+        // link rather than losing one; the recorder waits as TCP tells it to.
+        // What a recorder sends past a record is still bounded by the record's
+        // size and length, and pictures of a download that ended (stopped here
+        // while they were on their way) are nobody's.
+        const bool running = m_downloads.count(event.id) != 0;
+        if (!running || (!HasRoom(event.data.size(), false) && !WaitForRoom(lock, event.id, event.data.size()))) {
+            if (refill != nullptr && refill->capacity() == 0) {
+                *refill = std::move(event.data.message);
+            }
+            return;
+        }
+    }
+    const bool full = IsData(event.kind) ? !HasRoom(event.data.size(), false)
+                                         : m_queuedStatus >= RSNET_QUEUE_MAX_STATUS_EVENTS;
     if (full && event.kind != EVENT_CONNECTION) {
         CountDropped(event);
         if (refill != nullptr && refill->capacity() == 0) {
@@ -568,14 +609,9 @@ void RsNetConnection::CountDropped(const Event& event)
     case EVENT_PLAY_FRAME:
         ++m_queueStats.droppedPlayFrames;
         return;
-    case EVENT_DOWNLOAD_PICTURE: {
+    case EVENT_DOWNLOAD_PICTURE:
         ++m_queueStats.droppedPictures;
-        auto it = m_downloads.find(event.id);
-        if (it != m_downloads.end()) {
-            it->second.lostPicture = true;
-        }
         return;
-    }
     case EVENT_ALARM:
         ++m_queueStats.droppedAlarms;
         return;
@@ -604,6 +640,9 @@ void RsNetConnection::DeliveryLoop()
         Event event = std::move(m_queue.front());
         m_queue.pop_front();
         CountQueued(event, false);
+        if (m_readerHeld && IsData(event.kind) && HasRoom(m_readerHeldBytes, true)) {
+            m_roomCv.notify_all();
+        }
         Deliver(event, lock);
         // Its message's room serves the reader again: no allocation, and no
         // fresh pages to fault in, for each picture. Left at its size, so that
@@ -753,9 +792,6 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         const Download download = it->second;
         begin();
         uint32_t code = event.code;
-        if (code == RSNetMsgDownloadRecordComplete && download.lostPicture) {
-            code = RSNetMsgDownloadFailed;
-        }
         if (download.writer) {
             if (code == RSNetMsgDownloadRecordComplete) {
                 if (!download.writer->Close()) {
@@ -783,6 +819,7 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         }
         end();
         m_downloads.erase(event.id);
+        m_roomCv.notify_all();
         return;
     }
     }
@@ -814,6 +851,41 @@ bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId,
     if (sent) {
         m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : m_settings.timeoutMs),
                            [&] { return reply.done; });
+    }
+    m_replies.erase(requestId);
+    return reply.done && reply.ok;
+}
+
+bool RsNetConnection::RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs)
+{
+    using Clock = std::chrono::steady_clock;
+    std::shared_ptr<RsNetSocket> socket;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_loggedIn || !m_socket || m_stopped.load()) {
+            return false;
+        }
+        socket = m_socket;
+        m_replies[requestId] = &reply;
+    }
+    const auto sentAt = Clock::now();
+    const bool sent = socket->Send(message);
+    const auto quiet = std::chrono::milliseconds(m_settings.timeoutMs);
+    const auto last = sentAt + std::chrono::milliseconds(std::max(mostMs, m_settings.timeoutMs));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (sent && !reply.done) {
+        // A link that still brings messages, or one held for the file, is busy
+        // rather than lost: the answer is on its way behind them.
+        const auto now = Clock::now();
+        const auto received = Clock::time_point(Clock::duration(m_lastReceived.load()));
+        // (Held for the file is busy only while another thread can write it.)
+        const bool drained = std::this_thread::get_id() != m_deliveryThreadId;
+        const auto busySince = m_readerHeld && drained ? now : std::max(sentAt, received);
+        const auto deadline = std::min(last, busySince + quiet);
+        if (now >= deadline) {
+            break;
+        }
+        m_replyCv.wait_until(lock, deadline, [&] { return reply.done; });
     }
     m_replies.erase(requestId);
     return reply.done && reply.ok;
@@ -1181,19 +1253,29 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
     Writer w(MSG_DOWNLOAD_START);
     w.U32(request).U32(id).I32(record.channel).Raw(&download.item, sizeof(download.item));
     Reply reply;
-    if (Request(w.Finish(), request, reply)) {
+    if (RequestBehindData(w.Finish(), request, reply, DOWNLOAD_START_MOST_MS)) {
         return true;
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
-    auto it = m_downloads.find(id);
-    if (it != m_downloads.end()) {
-        auto writer = it->second.writer;
-        m_downloads.erase(it);
-        WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
-        lock.unlock();
-        if (writer) {
-            writer->Discard();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto it = m_downloads.find(id);
+        if (it != m_downloads.end()) {
+            auto writer = it->second.writer;
+            m_downloads.erase(it);
+            m_roomCv.notify_all();
+            WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
+            lock.unlock();
+            if (writer) {
+                writer->Discard();
+            }
         }
+    }
+    if (!reply.done) {
+        // Unanswered is not refused: the recorder may have taken the start and
+        // send the record to nobody, holding its link for as long.
+        Writer stop(MSG_DOWNLOAD_STOP);
+        stop.U32(id);
+        SendIfLoggedIn(stop.Finish());
     }
     return false;
 }
@@ -1209,6 +1291,7 @@ void RsNetConnection::StopDownload(uint32_t id)
         }
         writer = it->second.writer;
         m_downloads.erase(it);
+        m_roomCv.notify_all();  // a reader held for its pictures goes on
         WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
     }
     // A cancelled download leaves no half-written file behind.

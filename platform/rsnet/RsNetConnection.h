@@ -83,6 +83,9 @@ public:
     // What a record of a second or two may bring besides: its first key
     // picture, a recorder's own rounding of times.
     static constexpr uint64_t DOWNLOAD_BYTES_SLACK = uint64_t(16) << 20;
+    // The longest a download's start waits for its answer while the recorder's
+    // messages keep coming (a slow link still bringing what went before).
+    static constexpr int DOWNLOAD_START_MOST_MS = 30000;
 
     void GetQueueStats(RSNetQueueStats& stats);
 
@@ -136,7 +139,6 @@ private:
         RSNetRecordItem item;
         std::shared_ptr<RsNetAviWriter> writer;
         int32_t lastPercent = -1;
-        bool lostPicture = false;  // the queue dropped one: the file would be damaged
         uint64_t received = 0;     // picture bytes taken so far
         uint64_t byteLimit = 0;    // more than this is a recorder sending past its record
     };
@@ -155,13 +157,20 @@ private:
     bool TakeBlock(rsnetwire::Reader& r, std::vector<uint8_t>& body, Payload& data);
     void OnLoggedIn(const std::vector<uint8_t>& deviceInfo);
     void OnConnectionLost();
-    // What the recorder sent: dropped and counted when its part of the queue is full.
+    // What the recorder sent: dropped and counted when its part of the queue is
+    // full, but for a download's picture, for which the reader waits until the
+    // queue has room again (see WaitForRoom).
     // batched: a picture or frame from the reader, which wakes the delivery
     // thread only before it waits for more bytes or every few events.
     // refill: the reader's body, given a spare buffer under the same lock.
     void Post(Event event, bool batched = false, std::vector<uint8_t>* refill = nullptr);
     // Wakes the delivery thread for what the reader queued without waking it.
     void SignalPosted();
+    // Holds the reader, and with it the recorder's link, until the queue has
+    // room for the picture of this running download again; false when the
+    // download or the connection ended meanwhile. Called with the lock held.
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock, uint32_t id, size_t bytes);
+    bool HasRoom(size_t bytes, bool resuming) const;
     // What the library reports itself; never dropped. Called with the lock held.
     void Queue(Event event, bool front = false, bool notify = true);
     void PostCode(EventKind kind, uint32_t id, uint32_t code);
@@ -173,6 +182,10 @@ private:
     // connection's answer timeout); false when not logged in, on refusal, on
     // time-out or when the connection goes.
     bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs = 0);
+    // The same, for an answer that may queue on the link behind the pictures of
+    // what went before: the wait goes on while the recorder's messages keep
+    // coming, up to mostMs in all.
+    bool RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs);
     bool SendIfLoggedIn(std::vector<uint8_t>& message);
     uint32_t NextRequestId();
     void WaitUntilNotDelivering(uint64_t key, std::unique_lock<std::mutex>& lock);
@@ -186,6 +199,7 @@ private:
     std::condition_variable m_deliveredCv; // end of a callback
     std::condition_variable m_replyCv;     // answers
     std::condition_variable m_waitCv;      // reconnect pause
+    std::condition_variable m_roomCv;      // room in the queue for a held download picture
     std::atomic<bool> m_stopped{false};
     std::shared_ptr<RsNetSocket> m_socket;
     bool m_loggedIn = false;
@@ -200,6 +214,10 @@ private:
     size_t m_queuedDataBytes = 0;  // their payload
     size_t m_queuedStatus = 0;     // all other events in m_queue
     RSNetQueueStats m_queueStats{};
+    bool m_readerHeld = false;  // the reader waits for room in the queue
+    size_t m_readerHeldBytes = 0;  // for a picture of this size
+    // When the reader last took a message (steady clock, its count of ticks).
+    std::atomic<int64_t> m_lastReceived{0};
     bool m_delivering = false;
     bool m_heldCodeDelivered = false;  // the callback took the settings' holdStartUntilCode
     uint64_t m_deliveringKey = 0;

@@ -3,9 +3,13 @@
 // progress a download must make, and files that take their names only whole,
 // also when the exporting process is killed half-way.
 
+#include "AviFileReader.h"
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
+#include "RecorderPictureSource.h"
 #include "RsClientExportService.h"
+#include "RsFrameFormat.h"
+#include "RsNetStream.h"
 
 #include <gtest/gtest.h>
 
@@ -109,15 +113,28 @@ protected:
     void SetUp() override
     {
         RecorderTest::SetUp();
+        UseRecorder(BaseConfig());
+        ASSERT_TRUE(folder.isValid());
+    }
+    static recsim::Config BaseConfig()
+    {
         recsim::Config config = recsim::Config::Make(2, kLogin, kPassword);
         config.channels[0].name = "Cam 1/North";
         config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = {160, 120, 25, 25};
+        return config;
+    }
+    // A recorder of this configuration in place of the one before, with a new
+    // client and service.
+    void UseRecorder(const recsim::Config& config)
+    {
+        service.reset();
+        client.reset();
+        sim.reset();
         sim = std::make_unique<recsim::RecorderSimulator>(config);
         ASSERT_TRUE(sim->Start());
         client = boost::make_shared<TestClient>();
         ASSERT_TRUE(client->AddServer("Simulated", *sim));
         MakeService(RsClientExportService::Limits());
-        ASSERT_TRUE(folder.isValid());
     }
     void TearDown() override
     {
@@ -435,6 +452,225 @@ TEST_F(ExportServiceTest, AFileTakesItsNameOnlyWhenWholeAndNeverOverAFileThatCam
             QFile::remove(QString::fromStdString(Folder()) + "/" + entry);
         }
     }
+    sim->SetFaults(recsim::Faults());
+}
+
+// Live pictures of a channel as they reach the client over the session's own
+// connection: how many, and how far behind the recorder's clock the last one
+// was. The session takes a preview's user data for a player stream: this is one.
+class LiveWatch : public RsNetStream
+{
+public:
+    LiveWatch(recsim::RecorderSimulator& sim, RSNetConnHandle connection)
+        : RsNetStream(connection, false, 2), m_sim(sim), m_connection(connection)
+    {
+    }
+    ~LiveWatch() override
+    {
+        if (m_handle != 0) {
+            RSNetStopPreview(m_connection, &m_handle);
+        }
+    }
+    std::string GetName() const override { return "live watch"; }
+    bool Start(int channel)
+    {
+        RSNetPreviewRecord preview{};
+        preview.channel = channel;
+        preview.streamType = 1;
+        preview.one = 1;
+        preview.dataCallback = &LiveWatch::OnFrame;
+        preview.user = static_cast<RsNetStream*>(this);
+        m_handle = RSNetStartPreview(m_connection, &preview);
+        return m_handle != 0;
+    }
+
+    std::atomic<uint64_t> frames{0};
+    std::atomic<int64_t> lagMs{std::numeric_limits<int64_t>::max()};
+
+private:
+    static int64_t OnFrame(const uint8_t* frame, uint32_t length, void* user)
+    {
+        auto* self = static_cast<LiveWatch*>(static_cast<RsNetStream*>(user));
+        rsframe::FrameHeader header;
+        if (rsframe::ReadHeader(frame, length, header)) {
+            self->lagMs = (self->m_sim.NowUs() - int64_t(header.timeUs)) / 1000;
+            ++self->frames;
+        }
+        return 0;
+    }
+
+    recsim::RecorderSimulator& m_sim;
+    const RSNetConnHandle m_connection;
+    RSNetPreviewHandle m_handle = 0;
+};
+
+// The pictures of each file, or why it is not a whole file.
+size_t PicturesInFile(const QString& path, std::string& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot open " + path.toStdString();
+        return 0;
+    }
+    const QByteArray all = file.readAll();
+    const rsnettest::AviFile avi = rsnettest::ReadAviFile(std::vector<uint8_t>(all.begin(), all.end()));
+    error = avi.error;
+    return avi.movi.size();
+}
+
+// Records of about a hundred megabytes, as a recorder's main stream makes, come
+// over loopback as fast as the recorder sends them while the file falls behind
+// (held here until the queue before it is full): each is written whole, one
+// after the other, and the live pictures of the same recorder go on.
+TEST_F(ExportServiceTest, RecordsOfAHundredMegabytesAtWireSpeedAreWrittenWholeWhileLivePicturesFlow)
+{
+    recsim::Config config = BaseConfig();
+    const recsim::StreamSettings main{1920, 1080, 25, 25};
+    config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = main;
+    UseRecorder(config);
+    const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
+        recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
+    recsim::RecorderPictureSource pictures(config.jpegQuality);
+    const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
+    const int seconds = int(std::min<uint64_t>(1150, (uint64_t(100) << 20) / pictureBytes + 1));
+    std::map<ChannelFullId, RecordsList> records;
+    records[client->Channel(0, 0)] = {RecordAt(noon, seconds), RecordAt(noon + 1200, seconds),
+                                      RecordAt(noon + 2400, seconds)};
+    const RecordsList asked = records.begin()->second;
+
+    LiveWatch live(*sim, client->Session(0)->GetConnection());
+    ASSERT_TRUE(live.Start(1));
+    ASSERT_TRUE(Eventually([&] { return live.frames.load() > 0; }));
+
+    const RSNetConnHandle connection = client->Session(0)->GetConnection();
+    std::atomic<bool> holdNext{true};
+    std::atomic<int> held{0};
+    std::mutex mutex;
+    std::vector<uint64_t> liveAtEnds;  // live pictures taken when each record was written
+    client->onDownload = [&](int code, int value) {
+        if (code == RSNetMsgDownloadProgress && holdNext.exchange(false)) {
+            RSNetQueueStats stats{};
+            if (Eventually([&] {
+                    RSNetGetQueueStats(connection, &stats);
+                    return stats.queuedBytes + pictureBytes > RSNET_QUEUE_MAX_DATA_BYTES;
+                }, 60s)) {
+                ++held;
+            }
+        }
+        if (code == RSNetMsgDownloadRecordComplete) {
+            std::lock_guard<std::mutex> lock(mutex);
+            liveAtEnds.push_back(live.frames.load());
+        }
+        if (code != RSNetMsgDownloadProgress && code != RSNetMsgDownloadRecordComplete) {
+            holdNext = true;
+        }
+        service->OnDownloadStatus(code, value);
+    };
+    LogCapture log;
+    service->StartExport(records, Folder());
+    {
+        std::unique_lock<std::mutex> lock(emitted->mutex);
+        ASSERT_TRUE(emitted->changed.wait_for(lock, 200s, [&] { return emitted->finished >= 1; }))
+            << log.Text();
+    }
+    EXPECT_TRUE(emitted->Has("task finished Export finished: 3 records successful."))
+        << ::testing::PrintToString(emitted->Events()) << log.Text();
+    EXPECT_EQ(held.load(), 3) << "each record met a full queue";
+    for (const RecordItem& record : asked) {
+        const QString path =
+            QString::fromStdString(Folder() + "/" + RsClientExportService::MakeFileName("Cam 1/North", record));
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_GE(QFileInfo(path).size(), qint64(95) << 20);
+        std::string error;
+        EXPECT_EQ(PicturesInFile(path, error), size_t(seconds));
+        EXPECT_EQ(error, "");
+        QFile::remove(path);
+    }
+    RSNetQueueStats stats{};
+    ASSERT_TRUE(RSNetGetQueueStats(connection, &stats));
+    EXPECT_EQ(stats.droppedPictures, 0u);
+    // Live pictures came while the records were written, and come on after them.
+    std::vector<uint64_t> ends;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ends = liveAtEnds;
+    }
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_LT(ends[0], ends[1]);
+    EXPECT_LT(ends[1], ends[2]);
+    const uint64_t after = live.frames.load();
+    EXPECT_TRUE(Eventually([&] { return live.frames.load() > after + 10; }));
+}
+
+// Over a slow link (200 kB/s behind a megabyte of buffers, which take five
+// seconds to empty, where the library's answer time-out is two) an export is
+// cancelled and another started: the cancelled download is stopped at the
+// recorder, the new one starts once the link has carried what it held, each of
+// its records is written, and the live pictures are current again once it ends.
+TEST_F(ExportServiceTest, AfterACancelOnASlowLinkTheNextExportIsWrittenAndLivePicturesCatchUp)
+{
+    recsim::Config config = BaseConfig();
+    config.channels[1].streams[recsim::STREAM_INDEX_SUB] = {64, 48, 5, 5};
+    UseRecorder(config);
+    LiveWatch live(*sim, client->Session(0)->GetConnection());
+    ASSERT_TRUE(live.Start(1));
+    ASSERT_TRUE(Eventually([&] { return live.frames.load() > 0; }));
+
+    recsim::Faults slow;
+    slow.linkBytesPerSecond = 200000;
+    slow.linkBufferBytes = 1000000;
+    sim->SetFaults(slow);
+    const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
+        recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
+    const recsim::StreamSettings& main = config.channels[0].streams[recsim::STREAM_INDEX_MAIN];
+    recsim::RecorderPictureSource pictures(config.jpegQuality);
+    const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
+    // The first export's record fills the buffers many times over; each of the
+    // second's takes about five seconds of the link.
+    const int first = 1200;
+    const int each = int(std::min<uint64_t>(1100, std::max<uint64_t>(20, 1000000 / pictureBytes)));
+    ASSERT_GT(uint64_t(first) * pictureBytes, 2 * uint64_t(slow.linkBufferBytes));
+
+    std::atomic<int> progress{0};
+    client->onDownload = [&](int code, int value) {
+        if (code == RSNetMsgDownloadProgress) {
+            ++progress;
+        }
+        service->OnDownloadStatus(code, value);
+    };
+    std::map<ChannelFullId, RecordsList> cancelled;
+    cancelled[client->Channel(0, 0)] = {RecordAt(noon, first)};
+    const uint64_t sentBefore = sim->DownloadBytesSent();
+    service->StartExport(cancelled, Folder());
+    // Cancelled once the buffers are full of its pictures.
+    ASSERT_TRUE(Eventually([&] {
+        return progress.load() > 0 && sim->DownloadBytesSent() >= sentBefore + slow.linkBufferBytes;
+    }));
+    const size_t stops = sim->DownloadStopsTaken();
+    service->CancelExport();
+    ASSERT_TRUE(Eventually([&] { return sim->DownloadStopsTaken() > stops; }));
+
+    std::map<ChannelFullId, RecordsList> records;
+    records[client->Channel(0, 0)] = {RecordAt(noon + first + 10, each), RecordAt(noon + first + 20 + each, each)};
+    const RecordsList asked = records.begin()->second;
+    LogCapture log;
+    service->StartExport(records, Folder());
+    ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+    const uint64_t liveAtEnd = live.frames.load();
+    EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."))
+        << ::testing::PrintToString(emitted->Events()) << log.Text();
+    for (const RecordItem& record : asked) {
+        const QString path =
+            QString::fromStdString(Folder() + "/" + RsClientExportService::MakeFileName("Cam 1/North", record));
+        SCOPED_TRACE(path.toStdString());
+        std::string error;
+        EXPECT_EQ(PicturesInFile(path, error), size_t(each));
+        EXPECT_EQ(error, "");
+    }
+    // Nothing of either export is left on the link: a live picture less than a
+    // second old comes well within the time a single record takes.
+    EXPECT_TRUE(Eventually([&] { return live.frames.load() > liveAtEnd && live.lagMs.load() < 1000; }, 4s))
+        << "live pictures still " << live.lagMs.load() << " ms behind";
     sim->SetFaults(recsim::Faults());
 }
 

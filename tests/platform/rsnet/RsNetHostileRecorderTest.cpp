@@ -452,7 +452,7 @@ TEST_F(HostileRecorderTest, ALoginNeverFinishedEndsAtItsDeadline)
 
 // ------------------------------------------------------------ queue bounds
 
-enum Flood { LIVE_FRAMES, PLAY_FRAMES, ALARMS, PICTURES, PREVIEW_STATUS };
+enum Flood { LIVE_FRAMES, PLAY_FRAMES, ALARMS, PREVIEW_STATUS };
 
 struct FloodCase {
     const char* what;
@@ -466,7 +466,6 @@ const FloodCase kFloods[] = {
     {"large live frames", LIVE_FRAMES, 100, 1024 * 1024},
     {"record-play frames", PLAY_FRAMES, 100, 1024 * 1024},
     {"alarms", ALARMS, 6000, 8},
-    {"download pictures", PICTURES, 100, 1024 * 1024},
     {"preview status codes", PREVIEW_STATUS, 3000, 0},
 };
 
@@ -495,7 +494,6 @@ uint64_t Dropped(const RSNetQueueStats& s)
 
 TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
 {
-    const std::string path = ::testing::TempDir() + "rsnet-flood-" + std::to_string(::getpid()) + ".avi";
     for (const FloodCase& c : kFloods) {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -504,20 +502,16 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
             link.Serve([&](uint16_t type, Reader& r) {
                 const uint32_t request = r.U32();
                 const uint32_t id = r.U32();
-                if (type != MSG_PREVIEW_START && type != MSG_PLAY_START && type != MSG_DOWNLOAD_START) {
+                if (type != MSG_PREVIEW_START && type != MSG_PLAY_START) {
                     return;
                 }
                 link.Accept(request);
                 const std::vector<uint8_t> payload(c.bytes, 0x11);
                 for (uint32_t n = 0; n < c.count; ++n) {
-                    const uint16_t kinds[] = {MSG_PREVIEW_FRAME, MSG_PLAY_FRAME, MSG_ALARM, MSG_DOWNLOAD_PICTURE,
-                                              MSG_PREVIEW_STATUS};
+                    const uint16_t kinds[] = {MSG_PREVIEW_FRAME, MSG_PLAY_FRAME, MSG_ALARM, MSG_PREVIEW_STATUS};
                     Writer w(kinds[c.kind]);
                     if (c.kind == ALARMS) {
                         w.U32(RSNetAlarmMotion).Bytes(payload.data(), payload.size());
-                    } else if (c.kind == PICTURES) {
-                        w.U32(id).I32(static_cast<int32_t>(n * 100 / c.count)).U16(64).U16(48).U32(25);
-                        w.Bytes(payload.data(), payload.size());
                     } else if (c.kind == PREVIEW_STATUS) {
                         w.U32(id).U32(RSNetMsgPreviewDeviceOnline);
                     } else {
@@ -526,11 +520,6 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
                     if (!link.Send(w.Finish())) {
                         return;
                     }
-                }
-                if (c.kind == PICTURES) {
-                    Writer end(MSG_DOWNLOAD_END);
-                    end.U32(id).U32(RSNetMsgDownloadRecordComplete);
-                    link.Send(end.Finish());
                 }
                 sent.store(true);
             });
@@ -547,19 +536,8 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
         play.minusOne = -1;
         play.dataCallback = &CountPlayFrame;
         play.UserParam = log.get();
-        // An hour's record: its length bounds nothing the flood brings.
-        RSNetRecordItem item{};
-        item.begin = SdkTime(1772409600);  // 2026-03-02 00:00:00
-        item.end = SdkTime(1772409600 + 3599);
-        RSNetDownloadRecord download{};
-        download.record = &item;
-        std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
-        download.path = download.pathText;
-        download.callback = &DownloadCode;
-        download.user = log.get();
         RSNetPreviewHandle previewHandle = 0;
         RSNetRecordPlayHandle playHandle = 0;
-        RSNetDownloadHandle downloadHandle = 0;
         switch (c.kind) {
         case LIVE_FRAMES:
         case ALARMS:
@@ -570,10 +548,6 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
         case PLAY_FRAMES:
             playHandle = RSNetStartRecordPlayEx(handle, &play);
             ASSERT_NE(playHandle, 0u);
-            break;
-        case PICTURES:
-            downloadHandle = RSNetStartDownloadRecord(handle, &download);
-            ASSERT_NE(downloadHandle, 0u);
             break;
         }
         ASSERT_TRUE(WaitUntil([&] { return sent.load(); }));
@@ -614,15 +588,6 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
                 return online + dropped() == c.count;
             }));
             break;
-        case PICTURES: {
-            // A download that lost pictures fails and leaves no damaged file.
-            ASSERT_TRUE(log->log.WaitFor([&] { return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress; }));
-            EXPECT_EQ(log->log.Read<uint32_t>([&] { return log->downloadCodes.back(); }),
-                      static_cast<uint32_t>(RSNetMsgDownloadFailed));
-            struct stat st;
-            EXPECT_NE(::stat(path.c_str(), &st), 0) << "no file is left";
-            break;
-        }
         }
         ASSERT_TRUE(WaitUntil([&] {
             RSNetGetQueueStats(handle, &stats);
@@ -631,14 +596,211 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
         EXPECT_LE(stats.peakQueuedBytes, RSNET_QUEUE_MAX_DATA_BYTES);
         EXPECT_EQ(stats.droppedBytes, uint64_t(c.bytes) * Dropped(stats));
         const uint64_t byKind[] = {stats.droppedLiveFrames, stats.droppedPlayFrames, stats.droppedAlarms,
-                                   stats.droppedPictures, stats.droppedStatus};
+                                   stats.droppedStatus};
         EXPECT_EQ(byKind[c.kind], Dropped(stats)) << "counted as what it was";
         RSNetStopPreview(handle, &previewHandle);
         RSNetStopRecordPlay(&playHandle);
-        RSNetStopDownloadRecord(&downloadHandle);
         TearDown();
     }
+}
+
+// A download that meets a full queue holds the link until the file has taken
+// what waits, and loses nothing: a recorder at wire speed and a consumer that
+// cannot keep up, with live pictures on the same link.
+TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole)
+{
+    // More than the queue and the sockets' buffers hold together (the kernel may
+    // give a loopback receiver 32 MiB).
+    const uint32_t kPictures = 160;
+    const uint32_t kPictureBytes = 1024 * 1024;
+    const std::string path = ::testing::TempDir() + "rsnet-held-" + std::to_string(::getpid()) + ".avi";
+    std::atomic<bool> sent{false};
+    std::atomic<uint32_t> liveSent{0};
+    HostilePeer peer([&](HostilePeer::Link& link) {
+        uint32_t previewId = 0;
+        link.Serve([&](uint16_t type, Reader& r) {
+            const uint32_t request = r.U32();
+            const uint32_t id = r.U32();
+            if (type == MSG_PREVIEW_START) {
+                previewId = id;
+                link.Accept(request);
+                return;
+            }
+            if (type != MSG_DOWNLOAD_START) {
+                return;
+            }
+            link.Accept(request);
+            std::vector<uint8_t> picture(kPictureBytes, 0x33);
+            picture[0] = 0xFF;
+            picture[1] = 0xD8;
+            const std::vector<uint8_t> frame(512, 0x44);
+            for (uint32_t n = 0; n < kPictures; ++n) {
+                Writer w(MSG_DOWNLOAD_PICTURE);
+                w.U32(id).I32(static_cast<int32_t>((n + 1) * 100 / kPictures)).U16(64).U16(48).U32(25);
+                w.Bytes(picture.data(), picture.size());
+                Writer live(MSG_PREVIEW_FRAME);
+                live.U32(previewId).Bytes(frame.data(), frame.size());
+                if (!link.Send(w.Finish()) || !link.Send(live.Finish())) {
+                    return;
+                }
+                ++liveSent;
+            }
+            Writer end(MSG_DOWNLOAD_END);
+            end.U32(id).U32(RSNetMsgDownloadRecordComplete);
+            link.Send(end.Finish());
+            sent.store(true);
+        });
+    });
+    log->holdAtLogin.store(true);
+    Start(peer);
+    ASSERT_TRUE(WaitUntil([&] { return log->held.load(); }));
+    RSNetPreviewRecord preview{};
+    preview.one = 1;
+    preview.dataCallback = &CountFrame;
+    preview.user = &previewTag;
+    RSNetPreviewHandle previewHandle = RSNetStartPreview(handle, &preview);
+    ASSERT_NE(previewHandle, 0u);
+    // An hour's record: its length bounds nothing that comes.
+    RSNetRecordItem item{};
+    item.begin = SdkTime(1772409600);  // 2026-03-02 00:00:00
+    item.end = SdkTime(1772409600 + 3599);
+    RSNetDownloadRecord download{};
+    download.record = &item;
+    std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
+    download.path = download.pathText;
+    download.callback = &DownloadCode;
+    download.user = log.get();
+    RSNetDownloadHandle downloadHandle = RSNetStartDownloadRecord(handle, &download);
+    ASSERT_NE(downloadHandle, 0u);
+
+    // The queue fills while the consumer is held; the recorder is then held too.
+    RSNetQueueStats stats{};
+    ASSERT_TRUE(WaitUntil([&] {
+        RSNetGetQueueStats(handle, &stats);
+        return stats.queuedBytes + kPictureBytes > RSNET_QUEUE_MAX_DATA_BYTES;
+    }));
+    EXPECT_FALSE(sent.load()) << "the recorder could not send more than the queue and the sockets hold";
+    log->release.store(true);
+
+    ASSERT_TRUE(log->log.WaitFor([&] {
+        return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress &&
+               log->downloadCodes.back() != RSNetMsgDownloadRecordComplete;
+    }));
+    const auto codes = log->log.Read<std::vector<uint32_t>>([&] { return log->downloadCodes; });
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[codes.size() - 2], uint32_t(RSNetMsgDownloadRecordComplete));
+    EXPECT_EQ(codes.back(), uint32_t(RSNetMsgDownloadFinished));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_GT(uint64_t(st.st_size), uint64_t(kPictures) * kPictureBytes);
+    // Live pictures still go the way of a flood: taken or counted as dropped.
+    ASSERT_TRUE(WaitUntil([&] {
+        RSNetGetQueueStats(handle, &stats);
+        return uint64_t(log->previewFrames.load()) + stats.droppedLiveFrames == liveSent.load();
+    }));
+    EXPECT_EQ(stats.droppedPictures, 0u);
+    EXPECT_LE(stats.peakQueuedBytes, RSNET_QUEUE_MAX_DATA_BYTES);
+    RSNetStopDownloadRecord(&downloadHandle);
+    RSNetStopPreview(handle, &previewHandle);
     std::remove(path.c_str());
+}
+
+// A download's start is answered behind whatever the link still carries: while
+// the recorder's messages keep coming the start waits for its answer, and a start
+// left unanswered is stopped at the recorder, which may have taken it.
+TEST_F(HostileRecorderTest, ADownloadStartWaitsForItsAnswerBehindABusyLinkAndOneNeverAnsweredIsStopped)
+{
+    struct Case {
+        const char* what;
+        bool answered;
+    };
+    // The answer comes after more than the library's answer time-out of two seconds.
+    const Case cases[] = {
+        {"answered after three seconds of other messages", true},
+        {"never answered", false},
+    };
+    const std::string path = ::testing::TempDir() + "rsnet-late-start-" + std::to_string(::getpid()) + ".avi";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::mutex mutex;
+        std::vector<uint32_t> started;
+        std::vector<uint32_t> stopped;
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            link.Serve([&](uint16_t type, Reader& r) {
+                if (type == MSG_DOWNLOAD_STOP) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    stopped.push_back(r.U32());
+                    return;
+                }
+                if (type != MSG_DOWNLOAD_START) {
+                    return;
+                }
+                const uint32_t request = r.U32();
+                const uint32_t id = r.U32();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    started.push_back(id);
+                }
+                if (!c.answered) {
+                    return;
+                }
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                while (std::chrono::steady_clock::now() < until) {
+                    Writer alive(MSG_KEEPALIVE);
+                    if (!link.Send(alive.Finish()) || !link.Pause(std::chrono::milliseconds(100))) {
+                        return;
+                    }
+                }
+                link.Accept(request);
+                std::vector<uint8_t> picture(4096, 0x55);
+                picture[0] = 0xFF;
+                picture[1] = 0xD8;
+                for (int n = 1; n <= 2; ++n) {
+                    Writer w(MSG_DOWNLOAD_PICTURE);
+                    w.U32(id).I32(n * 50).U16(64).U16(48).U32(25).Bytes(picture.data(), picture.size());
+                    link.Send(w.Finish());
+                }
+                Writer end(MSG_DOWNLOAD_END);
+                end.U32(id).U32(RSNetMsgDownloadRecordComplete);
+                link.Send(end.Finish());
+            });
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
+        RSNetRecordItem item{};
+        item.begin = SdkTime(1772409600);  // 2026-03-02 00:00:00
+        item.end = SdkTime(1772409600 + 59);
+        RSNetDownloadRecord download{};
+        download.record = &item;
+        std::snprintf(download.pathText, sizeof download.pathText, "%s", path.c_str());
+        download.path = download.pathText;
+        download.callback = &DownloadCode;
+        download.user = log.get();
+        RSNetDownloadHandle downloadHandle = RSNetStartDownloadRecord(handle, &download);
+        struct stat st;
+        if (c.answered) {
+            ASSERT_NE(downloadHandle, 0u);
+            ASSERT_TRUE(log->log.WaitFor([&] {
+                return !log->downloadCodes.empty() && log->downloadCodes.back() == RSNetMsgDownloadFinished;
+            }));
+            EXPECT_EQ(::stat(path.c_str(), &st), 0);
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_TRUE(stopped.empty());
+        } else {
+            EXPECT_EQ(downloadHandle, 0u);
+            EXPECT_NE(::stat(path.c_str(), &st), 0) << "no file is left";
+            ASSERT_TRUE(WaitUntil([&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return !stopped.empty();
+            })) << "the recorder is told to stop what it may have started";
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(stopped, started);
+        }
+        RSNetStopDownloadRecord(&downloadHandle);
+        TearDown();
+        std::remove(path.c_str());
+    }
 }
 
 // A recorder that sends a record's pictures and then says it is complete,
@@ -657,7 +819,12 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsASt
         int seconds;        // the record's length
         uint32_t pictures;  // what the recorder sends
         bool complete;
+        // The consumer is held until the queue is full: the flood meets a held
+        // link, not a file that keeps up.
+        bool held = false;
     };
+    // More than the queue holds.
+    const uint32_t kPastTheQueue = 2 * RSNET_QUEUE_MAX_DATA_BYTES / kPictureBytes;
     const Case cases[] = {
         {"declared 4 KiB", 4096, 60, kMinute, false},
         {"declared a third of what comes", sent / 3, 60, kMinute, false},
@@ -670,6 +837,9 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsASt
         {"declared 4 GiB or more, a second's record past what its length holds", 0xFFFFFFFFu, 1, kPastASecond, false},
         {"declared more than comes, a second's record past what its length holds", kPastASecond * 2 * kPictureBytes, 1,
          kPastASecond, false},
+        {"declared 4 KiB, past what the queue holds, the consumer held", 4096, 60, kPastTheQueue, false, true},
+        {"not declared, a second's record past what the queue holds, the consumer held", 0, 1, kPastTheQueue, false,
+         true},
     };
     const std::string path = ::testing::TempDir() + "rsnet-declared-" + std::to_string(::getpid()) + ".avi";
     for (const Case& c : cases) {
@@ -704,6 +874,7 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsASt
                 link.Send(end.Finish());
             });
         });
+        log->holdAtLogin.store(c.held);
         Start(peer);
         ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
         RSNetRecordItem item{};
@@ -718,6 +889,14 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsASt
         download.user = log.get();
         RSNetDownloadHandle downloadHandle = RSNetStartDownloadRecord(handle, &download);
         ASSERT_NE(downloadHandle, 0u);
+        if (c.held) {
+            RSNetQueueStats stats{};
+            ASSERT_TRUE(WaitUntil([&] {
+                RSNetGetQueueStats(handle, &stats);
+                return stats.queuedBytes + kPictureBytes > RSNET_QUEUE_MAX_DATA_BYTES;
+            }));
+            log->release.store(true);
+        }
         ASSERT_TRUE(log->log.WaitFor([&] {
             return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress &&
                    log->downloadCodes.back() != RSNetMsgDownloadRecordComplete;
