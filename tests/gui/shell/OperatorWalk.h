@@ -122,6 +122,8 @@ protected:
     // fewer.
     static constexpr int kBigChannels = 9;
     static constexpr int kBigFewer = 5;
+    // A slow far link: what the recorder sends crosses it at this rate.
+    static constexpr uint32_t kSlowLinkBytesPerSecond = 400000;
 
     void TearDown() override
     {
@@ -235,6 +237,8 @@ protected:
         m_bigLate = false;
         m_bigFewer = false;
         m_bigRefuses = false;
+        m_bigWire = false;
+        m_bigSlowLink = false;
         m_bigInClient = true;
         m_bigStored = StoredRecorder();
         m_bigChannels.assign(kBigChannels, ChannelInfo());
@@ -751,13 +755,15 @@ protected:
     // ---- The larger recorder, the set-up tool's tabs, the second workstation, the database
 
     // The larger recorder's faults: late with everything, its login first, while told so;
-    // its downloads as slow as the small one's.
+    // its downloads as slow as the small one's, or at the speed of the wire; behind a slow
+    // link, or not.
     void applyBigFaults()
     {
         if (m_big) {
             recsim::Faults faults = m_big->GetFaults();
             faults.answerDelayMs = m_bigLate ? kSlowAnswerMs : 0;
-            faults.downloadTrickleMs = kDownloadTrickleMs;
+            faults.downloadTrickleMs = m_bigWire ? 0 : kDownloadTrickleMs;
+            faults.linkBytesPerSecond = m_bigSlowLink ? kSlowLinkBytesPerSecond : 0;
             m_big->SetFaults(faults);
         }
     }
@@ -1205,6 +1211,27 @@ protected:
             m_bigRefuses = !m_bigRefuses;
             return restartBig(m_bigFewer);
         }
+        if (verb == QLatin1String("wire2") || verb == QLatin1String("slow-link2")) {
+            if (!m_big) {
+                return false;
+            }
+            bool& fault = verb == QLatin1String("wire2") ? m_bigWire : m_bigSlowLink;
+            fault = !fault;
+            applyBigFaults();
+            return true;
+        }
+        if (verb == QLatin1String("export-cancel")) {
+            // Cancel on the running export, and Start again once it has ended.
+            auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+            auto* cancel = tab ? tab->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+            if (!tab || !cancel || !tab->isExportRunning()) {
+                return false;
+            }
+            cancel->click();
+            waitFor([&] { return !tab->isExportRunning(); }, 60000);
+            startExport();
+            return true;
+        }
         if (verb == QLatin1String("fewer2")) {
             return restartBig(!m_bigFewer);
         }
@@ -1242,7 +1269,7 @@ protected:
             {"pause", 2, 0},          {"export-open", 2, 0},    {"export-close", 1, 0},     {"page", 3, 1},
             {"drop2", 6, 2},          {"double-click2", 3, 1},  {"late2", 2, 0},            {"fewer2", 1, 0},
             {"move2", 1, 0},          {"tool-tab", 1, 0},       {"db-cut", 1, 0},           {"ws2-save", 1, 0},
-            {"refuse2", 1, 0},
+            {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -1968,6 +1995,8 @@ protected:
     bool m_bigLate = false;       // answers everything late, its login first
     bool m_bigFewer = false;      // came back reporting fewer channels
     bool m_bigRefuses = false;    // refuses the stored login (its password changed)
+    bool m_bigWire = false;       // sends downloads at the speed of the wire
+    bool m_bigSlowLink = false;   // behind a slow link
     bool m_bigInClient = true;
     // The second workstation's key folder, this one's key file, the key each device row
     // was last saved with (this workstation's where not named), the names the rows were
