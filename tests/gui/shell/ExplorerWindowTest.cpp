@@ -269,8 +269,8 @@ TEST_F(ExplorerWindowTest, ARecorderLeftOutComesBackWithItsNextReportOnceTheOper
     EXPECT_TRUE(waitFor([&] { return showsAllCameras(w, sim); }, 60000)) << treeText(w);
 }
 
-// A camera renamed in the tree carries its new name in the tree, on its tile and in the
-// names of the files exported from it, also after the recorder's later reports, which
+// A camera renamed in the tree carries its new name at once in the tree, on its tile and
+// in the names of the files exported from it, also after the recorder's later reports, which
 // still bring the names of the cameras nobody renamed; the file names keep to the
 // folder chosen, whatever the name holds; after a new login the name stays.
 TEST_F(ExplorerWindowTest, ACameraRenamedInTheTreeKeepsItsNameInTheTreeOnItsTileAndInExportedFileNames)
@@ -313,11 +313,18 @@ TEST_F(ExplorerWindowTest, ACameraRenamedInTheTreeKeepsItsNameInTheTreeOnItsTile
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         views->setCurrentIndex(cameraTab);
+        // The new name shows at once, not with the recorder's next report of its cameras.
+        recsim::Faults faults = north.GetFaults();
+        faults.holdChannelReports = true;
+        north.SetFaults(faults);
         rename(w, cameraItem(w, north, 0), c.name);
         EXPECT_EQ(c.name, storedName(renamed));
         EXPECT_TRUE(waitFor([&] {
             return cameraItem(w, north, 0)->text() == c.name && truth::tileLabelsBreach(w, session).isEmpty();
         })) << cameraItem(w, north, 0)->text().toStdString() << "; " << truth::tileLabelsBreach(w, session).toStdString();
+
+        faults.holdChannelReports = false;
+        north.SetFaults(faults);
 
         // The recorder renames its second camera; once the tree shows that, a report of
         // the recorder's cameras has come after the rename.
