@@ -696,8 +696,13 @@ void RsClientImpl::OnChannelInfo(SessionPtr session, int index, const void* entr
             channel.info.chan.set_fisheye((flags & RSNET_CHANNEL_FLAG_FISHEYE) != 0);
             channel.info.chan.set_live_stream(bytes[33] == 0);
             channel.info.chan.set_playback_stream(true);
+            // The recorder's name only stands in for the one the client made up at the
+            // login: a name the operator gave the camera (stored with the recorder, or
+            // given in a rename since) is theirs, and a later report keeps it.
             const std::string name = CleanRecorderText(ReadBoundedText(bytes + 8, 20));
-            if (!name.empty()) {
+            const std::string held = session->GetContext()->serverInfo.connection.GetChannelName(channel.info.id);
+            const bool givenByOperator = !held.empty() && held != MakeDefaultChannelName(index);
+            if (!name.empty() && !givenByOperator) {
                 channel.info.chan.set_name(name);
             }
             id = channel.info.GetFullId();

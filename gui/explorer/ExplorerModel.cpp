@@ -15,6 +15,10 @@
 
 #include <QFont>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 using namespace ExplorerItem;
 
 namespace {
@@ -200,8 +204,7 @@ void ExplorerModel::updateForUserSession(UserSession* session)
 void ExplorerModel::updateServerItem(ServerInfo info)
 {
     LOG_ASSERT(m_controller);
-    const boost::shared_ptr<UserSession> session = m_controller->userSession();
-    if (session && !session->isAdmin() && session->isDeviceWithoutLiveChannels(info.GetEndpoint())) {
+    if (isHiddenFromUser(info)) {
         return;
     }
     const QString itemText = serverText(info);
@@ -221,6 +224,46 @@ void ExplorerModel::updateServerItem(ServerInfo info)
         if (info.stateAuthentication != AUTHENTICATION_STATE_LOGGEDIN) {
             emit loginDialogRequested(ServerInfoList() << info, true);
         }
+    }
+}
+
+bool ExplorerModel::isHiddenFromUser(const ServerInfo& info) const
+{
+    const boost::shared_ptr<UserSession> session =
+        m_controller ? m_controller->userSession() : boost::shared_ptr<UserSession>();
+    return session && !session->isAdmin() && session->isDeviceWithoutLiveChannels(info.GetEndpoint());
+}
+
+void ExplorerModel::showServerLeftOut(const std::string& endpoint)
+{
+    Client* client = QuorelApplication::client();
+    if (!client) {
+        return;
+    }
+    const boost::shared_ptr<RsServerProxy> proxy = client->GetServerProxy(endpoint, "ExplorerModel::showServerLeftOut");
+    if (!proxy) {
+        return;
+    }
+    const ServerInfo info = proxy->GetServerInfo();
+    if (info.GetEndpoint() != endpoint || isHiddenFromUser(info)) {
+        return;
+    }
+    updateServerItem(info);
+    if (!info.IsOnline()) {
+        return;
+    }
+    // Its channels' earlier reports found no server item: they come from the client.
+    std::map<boost::uuids::uuid, DeviceInfo> devices;
+    std::map<boost::uuids::uuid, ChannelInfo> channels;
+    proxy->GetDevicesAndChannels(devices, channels);
+    std::vector<ChannelInfo> ordered;
+    for (const auto& entry : channels) {
+        ordered.push_back(entry.second);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const ChannelInfo& a, const ChannelInfo& b) { return a.chan.index() < b.chan.index(); });
+    for (const ChannelInfo& channel : ordered) {
+        updateChannelItem(channel);
     }
 }
 
@@ -334,7 +377,15 @@ void ExplorerModel::updateChannelItem(ChannelFullId channelId)
         return;
     }
     ServerInfo server;
-    if (!findServerInfo(channelId.second, server) || !server.IsOnline()) {
+    if (!findServerInfo(channelId.second, server)) {
+        // The server may have been left out while the user's rows of it were not yet
+        // written; a report of one of its channels asks again.
+        showServerLeftOut(channelId.second);
+        if (!findServerInfo(channelId.second, server)) {
+            return;
+        }
+    }
+    if (!server.IsOnline()) {
         return;
     }
     Client* client = QuorelApplication::client();

@@ -97,6 +97,13 @@ private:
     QStandardItem* createItem(ExplorerItem::Kind kind, const QVariant& payload, QStandardItem* parent,
                               const QString& text, const QString& iconFile, const QString& status);
     void fillServers();
+    // Whether the logged-in user may not see the server: not the administrator, and
+    // the user's stored channels of it hold no live right.
+    bool isHiddenFromUser(const ServerInfo& info) const;
+    // A server left out when the client reported it (the user's channel rows of a
+    // recorder just added, or logged in for the first time, are written only after
+    // its login), shown now if the user may see it, with the channels the client holds.
+    void showServerLeftOut(const std::string& endpoint);
     void clearTree();
     void addServerItem(const ServerInfo& info, const QString& text);
     void updateServerItemData(QStandardItem* serverItem, const ServerInfo& info, const QString& text);

@@ -254,7 +254,11 @@ TEST_F(WindowTest, NamesFromRecordersRowsAndUsersAreShownAsTheyStandEverywhere)
     ASSERT_TRUE(DatabaseManager::insertUserRights(m_adminId, allRights()));
     ASSERT_TRUE(DatabaseManager::insertDefaultSettings(m_adminId, 0));
     addAccount(kLink, QStringLiteral("pw2"), allRights());
-    const QString rowNames[] = {kImage, kLink, kEntity, kLessThan};
+    // A camera the user named keeps that name over the recorder's: the rows of the
+    // others hold the names the client made up, so that the recorder's names show; the
+    // third was named as its recorder names it.
+    const auto unnamed = [](int i) { return QString::fromStdString(MakeDefaultChannelName(i)); };
+    const QString rowNames[] = {unnamed(0), unnamed(1), kEntity, unnamed(3)};
     StoredRecorder stored;
     ASSERT_NO_FATAL_FAILURE(storeRecorder(kImage, sim.Port(), 4,
                                           [&](int i, ChannelRecord& record) {

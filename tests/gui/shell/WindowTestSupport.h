@@ -207,8 +207,9 @@ protected:
     }
 
     // Once the client knows all `count` channels of the stored recorder, active, and
-    // the recorder's rights, they are stored with every right; `channels` gets them in
-    // channel order. False (with the failure said) when they do not come.
+    // the recorder's rights, they are stored with every right and the names the
+    // recorder gave them; `channels` gets them in channel order. False (with the
+    // failure said) when they do not come.
     bool storeKnownChannels(int count, StoredRecorder& stored, std::vector<ChannelInfo>& channels,
                             int timeoutMs = 20000)
     {
@@ -217,7 +218,7 @@ protected:
         if (!came) {
             return false;
         }
-        if (!storeChannelsWithEveryRight(stored.device.id, channels, count, QStringLiteral("C"), &stored.channelIds)) {
+        if (!storeChannelsWithEveryRight(stored.device.id, channels, count, QString(), &stored.channelIds)) {
             return false;
         }
         m_controller->userSession()->updateUserDevices(false);
@@ -225,7 +226,8 @@ protected:
     }
 
     // The first `count` channels stored under the device with every right, named by the
-    // prefix and their number; their row ids appended to `ids` where given. False (with
+    // prefix and their number as names the user gave them, or without a prefix by the
+    // names the channels carry; their row ids appended to `ids` where given. False (with
     // the failure said) when one is not stored.
     static bool storeChannelsWithEveryRight(int deviceId, const std::vector<ChannelInfo>& channels, int count,
                                             const QString& prefix, std::vector<int>* ids = nullptr)
@@ -233,7 +235,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             ChannelRecord record;
             record.uuid = QString::fromStdString(boost::uuids::to_string(channels[i].id));
-            record.name = prefix + QString::number(i);
+            record.name = prefix.isEmpty() ? QString::fromStdString(channels[i].chan.name()) : prefix + QString::number(i);
             record.rightLive = record.rightPlayback = record.rightExport = record.rightAudio = record.rightPtz = true;
             int id = -1;
             if (!DatabaseManager::insertChannel(deviceId, record, id)) {
