@@ -30,8 +30,10 @@
 #include "DeviceConnectionsDialog.h"
 #include "DeviceConnectionsEditDialog.h"
 #include "DeviceConnectionsModel.h"
+#include "ExplorerItem.h"
 #include "ExplorerModel.h"
 #include "ExplorerPanel.h"
+#include "ExplorerSortingProxy.h"
 #include "ExportView.h"
 #include "FisheyePanel.h"
 #include "LeftPanel.h"
@@ -52,6 +54,7 @@
 #include "TimelineTypes.h"
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
+#include "TileLabelChecks.h"
 #include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
 
@@ -69,6 +72,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTableView>
 #include <QTest>
 
@@ -104,7 +108,8 @@ public:
         return {QStringLiteral("store"), QStringLiteral("kept"), QStringLiteral("orphans"),
                 QStringLiteral("stream"), QStringLiteral("panels"), QStringLiteral("controls"),
                 QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
-                QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts")};
+                QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
+                QStringLiteral("labels")};
     }
 
 protected:
@@ -960,6 +965,58 @@ protected:
         return true;
     }
 
+    // A camera of the small recorder (or, with `big`, of the larger one) renamed with
+    // "Rename" of its menu in the explorer's tree, the name typed into its box.
+    bool renameCamera(int channel, bool big)
+    {
+        const std::string recorder = big ? bigEndpoint() : endpoint();
+        if (big ? !bigHeld() : !seat().inClient) {
+            return false;
+        }
+        ExplorerPanel* panel = w().explorerPanel();
+        ExplorerModel* model = panel->model();
+        QStandardItem* camera = nullptr;
+        for (int row = 0; !camera && row < model->rowCount(); ++row) {
+            QStandardItem* server = model->item(row);
+            if (server->data(ExplorerItem::ROLE_KIND).toInt() != ExplorerItem::Server ||
+                server->data(ExplorerItem::ROLE_DATA).template value<ServerInfo>().GetEndpoint() != recorder || server->rowCount() == 0) {
+                continue;
+            }
+            camera = server->child(channel % server->rowCount());
+        }
+        if (!camera) {
+            return false;
+        }
+        // Names of every kind an operator types, those a file system refuses among them.
+        static const char* const names[] = {"Gate/1:a*b?\"c<d>|e\\f", "../../escape", "Hof Süd", "  Front  "};
+        const QString name = QString::fromUtf8(names[m_names % 4]) + QString::number(++m_names);
+        bool renamed = false;
+        ModalRunner::ScopedMenuHook menuHook([](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions()) {
+                if (a->isVisible() && a->isEnabled() &&
+                    a->text() == QCoreApplication::translate("ExplorerPanel", "Rename")) {
+                    return a;
+                }
+            }
+            return nullptr;
+        });
+        ModalRunner::ScopedDialogHook dialogHook([&](QDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>();
+            if (!edit) {
+                return 0;
+            }
+            edit->setText(name);
+            renamed = true;
+            d.accept();
+            return static_cast<int>(QDialog::Accepted);
+        });
+        panel->treeView()->expandAll();
+        const QModelIndex shown = panel->proxy()->mapFromSource(camera->index());
+        panel->treeView()->scrollTo(shown);
+        panel->showContextMenu(panel->treeView()->visualRect(shown).center());
+        return renamed;
+    }
+
     // Runs one step; false when it does not apply to the window as it is (nothing done).
     bool runStep(const QString& step)
     {
@@ -1232,6 +1289,9 @@ protected:
             startExport();
             return true;
         }
+        if (verb == QLatin1String("rename-camera")) {
+            return renameCamera(a, b % 2 == 1);
+        }
         if (verb == QLatin1String("fewer2")) {
             return restartBig(!m_bigFewer);
         }
@@ -1270,6 +1330,7 @@ protected:
             {"drop2", 6, 2},          {"double-click2", 3, 1},  {"late2", 2, 0},            {"fewer2", 1, 0},
             {"move2", 1, 0},          {"tool-tab", 1, 0},       {"db-cut", 1, 0},           {"ws2-save", 1, 0},
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
+            {"rename-camera", 2, 2},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -1840,6 +1901,11 @@ protected:
         }
         if (name == QLatin1String("ghosts")) {
             return checkGhosts();
+        }
+        if (name == QLatin1String("labels")) {
+            // Rule: each tile names its camera as the operator named it (else as its
+            // recorder does).
+            return truth::tileLabelsBreach(w(), *m_controller->userSession());
         }
         ADD_FAILURE() << "unknown checker " << name.toStdString();
         return QString();

@@ -313,6 +313,9 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              TestDatabase::run(QStringLiteral("UPDATE public.\"Devices\" SET name = 'Elsewhere' WHERE id = %1")
                                    .arg(m_bigStored.device.id));
          }},
+        {"labels", "a tile naming another camera", {"drop 0 0"},
+         [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
+         [&] { firstTile(0)->indicatorPanel()->setCameraName(QStringLiteral("Somebody else")); }},
         {"ghosts", "a tab's camera of a recorder its user does not store", {"drop 0 0"}, {},
          [&] {
              TestDatabase::run(QStringLiteral("UPDATE public.\"ViewCameras\" SET endpoint = 'tcp://127.0.0.1:1'"));
