@@ -935,7 +935,8 @@ void ExportView::spaceProbed(const QString& path, const FreeSpace& space)
     if (path == m_spacePath) {
         applySpace(path, m_exportManager.requiredSpace(), space);
     }
-    if (m_spaceAgain || path != m_spacePath) {
+    // A failed look sends the folder to the desktop, whose look may have begun already.
+    if (!m_spaceProbing && (m_spaceAgain || path != m_spacePath)) {
         startSpaceProbe();
     }
 }
