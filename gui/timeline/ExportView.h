@@ -4,8 +4,10 @@
 // way round) and a target folder, sees the free space of the target disk and the
 // space the recordings need, starts the export, follows it and cancels it or closes
 // the tab. The recordings are written by the recorder client's export service; the
-// tab hands it the timeline's selected records and the folder and shows what the
-// service reports back through queued signals.
+// tab asks the recorders for the records of every day of the interval, hands the
+// service those and the folder, and shows what the service reports back through
+// queued signals. The records and the folder's room are looked up off the GUI
+// thread and come back queued.
 //
 // Running is the tab's own state, set by a start and cleared by the end-of-export
 // reset. GUI thread only.
