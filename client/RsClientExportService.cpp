@@ -574,6 +574,7 @@ void RsClientExportService::ExportStep()
     }
     m_busy = true;
     m_currentLost = false;
+    m_currentKept = false;
     m_percent = 0;
     m_partBytes = 0;
     m_recordPercent = 0;
@@ -660,10 +661,30 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
     m_lastReportMs = NowMs();
     switch (code) {
     case RSNetMsgDownloadFinished:
-        m_busy = false;
-        if (!m_currentLost) {
+        if (!m_busy) {
+            // No download of ours runs: one that failed already, or a task cancelled.
+            Wake();
+            break;
+        }
+        if (m_currentKept) {
+            m_busy = false;
             emit exportRecordFinished();
             emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
+        } else if (m_currentLost) {
+            m_busy = false;  // its failure is told already
+        } else {
+            // Over without the record written: a recorder that ends the download
+            // early leaves no file, whatever it calls the end.
+            std::string part;
+            {
+                boost::recursive_mutex::scoped_lock lock(m_mutex);
+                part = m_current.partPath;
+            }
+            Logger::Log(LOG_WARN, LOG_CLASS, "the download ended before its record was written");
+            if (!part.empty()) {
+                ::unlink(part.c_str());
+            }
+            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         }
         Wake();
         break;
@@ -684,6 +705,7 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
             emit exportProgress(TaskPercent(), 0);
             break;
         }
+        m_currentKept = true;
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
         ++m_done;
         ++m_succeeded;

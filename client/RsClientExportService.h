@@ -179,6 +179,9 @@ private:
     // The finished file could not take its final name: the end that follows
     // reports no success.
     std::atomic<bool> m_currentLost{false};
+    // The running download's file is whole and has its name: only then does its
+    // end count as a record written.
+    std::atomic<bool> m_currentKept{false};
     const Limits m_limits;
     boost::mutex m_wakeMutex;
     boost::condition_variable m_wakeCv;

@@ -556,7 +556,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         const int64_t now = m_sim.Now();
         std::vector<uint8_t> entries;
         if (kind == RSNET_QUERY_DAY_RECORDS) {
-            if (static_cast<int>(channel) >= channels) {
+            if (static_cast<int>(channel) >= channels || (channel < 32 && (faults.refuseDayRecords & (1u << channel)))) {
                 Reply(request, false);
                 return;
             }

@@ -116,7 +116,7 @@ struct Faults {
     bool refusePreview = false;
     bool refuseRecordPlay = false;
     bool refuseDownload = false;
-    uint32_t downloadFailCode = 0;   // 292, 293 or 294: downloads end with this code
+    uint32_t downloadFailCode = 0;   // 290, 292, 293 or 294: downloads end with this code (290: over, the record never whole)
     uint32_t downloadTrickleMs = 0;  // downloads send one picture per this many ms (0 = as fast as taken)
     // Everything the recorder sends crosses a link of this many bytes a second
     // (0: as fast as the client reads), behind buffers of linkBufferBytes, as a
@@ -150,6 +150,9 @@ struct Faults {
     // on each status round is held back while this is set, and sent once it is
     // cleared, as from a recorder slow to tell what its cameras are.
     bool holdChannelReports = false;
+    // A day's records are refused for the channels of this mask (bit n: channel n), as
+    // from a link that loses the queries of some channels.
+    uint32_t refuseDayRecords = 0;
 };
 
 struct PtzEntry {

@@ -16,6 +16,7 @@
 #include "UserSession.h"
 #include "VideoWidget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,9 +31,67 @@
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// Snapshots are written one after the other on a thread of their own: a folder on a
+// share that hangs holds that thread, never the window, and each snapshot takes the
+// next free name after the one before it. Never destroyed: a write into a hanging
+// share may still wait when the program ends.
+struct SnapshotWriter {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool started = false;
+    std::function<void(const QString&)> gate;
+};
+
+SnapshotWriter& TheSnapshotWriter()
+{
+    static auto* writer = new SnapshotWriter;
+    return *writer;
+}
+
+void writeSnapshotLater(std::function<void()> job)
+{
+    SnapshotWriter& writer = TheSnapshotWriter();
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    writer.jobs.push_back(std::move(job));
+    writer.wake.notify_one();
+    if (!writer.started) {
+        writer.started = true;
+        std::thread([&writer] {
+            for (;;) {
+                std::function<void()> next;
+                {
+                    std::unique_lock<std::mutex> wait(writer.mutex);
+                    writer.wake.wait(wait, [&writer] { return !writer.jobs.empty(); });
+                    next = std::move(writer.jobs.front());
+                    writer.jobs.pop_front();
+                }
+                next();
+            }
+        }).detach();
+    }
+}
+
+void passSnapshotGate(const QString& folder)
+{
+    std::function<void(const QString&)> gate;
+    {
+        std::lock_guard<std::mutex> lock(TheSnapshotWriter().mutex);
+        gate = TheSnapshotWriter().gate;
+    }
+    if (gate) {
+        gate(folder);
+    }
+}
 
 const int kPollIntervalMs = 100;
 const int kFisheyeNone = 41;
@@ -1039,24 +1098,9 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
     const QString folder = session->setting(QStringLiteral("cs_snapshot_path")).toString();
     const QuorelDateTime display(timestamp, session->setting(QStringLiteral("cs_dateformat")).toInt());
 
-    // The default folder (a fresh account's Desktop) is made when it is not there yet. A
-    // folder the operator chose is not: missing, it is a share not mounted, and a local
-    // one in its place would hide that; the save fails and the operator is told.
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString defaultFolder = UserSession::defaultSettings().value(QStringLiteral("cs_snapshot_path")).toString();
-        if (QDir::cleanPath(folder) != QDir::cleanPath(defaultFolder)) {
-            Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s does not exist", folder.toStdString());
-        } else if (!QDir().mkpath(folder)) {
-            Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s cannot be created", folder.toStdString());
-        }
-    }
-    const QString base = folder + QStringLiteral("/")
-        + sanitizeFileName(safeFileNamePiece(server) + QStringLiteral(" ") + safeFileNamePiece(camera)
-                           + QStringLiteral(" ") + safeFileNamePiece(time));
-    QString fileName = base + QStringLiteral(".jpg");
-    for (int n = 1; QFile::exists(fileName); ++n) {
-        fileName = base + QStringLiteral(" (%1).jpg").arg(n);
-    }
+    const QString defaultFolder = UserSession::defaultSettings().value(QStringLiteral("cs_snapshot_path")).toString();
+    const QString name = sanitizeFileName(safeFileNamePiece(server) + QStringLiteral(" ") + safeFileNamePiece(camera) +
+                                          QStringLiteral(" ") + safeFileNamePiece(time));
 
     QImage picture = image;
     DeviceInfo device;
@@ -1091,9 +1135,45 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
         painter.end();
     }
 
-    const bool ok = picture.save(fileName, "JPG", 90);
-    const QString text = (ok ? tr("Screenshot saved to file ") : tr("Error when writing screenshot to file ")) + fileName;
-    m_controller->showSystrayMessage(text);
+    // Everything that looks at the folder happens on the writer's thread; the tray
+    // says what became of the snapshot once the folder has answered.
+    const boost::weak_ptr<CameraPanelHost> host = m_controller;
+    writeSnapshotLater([folder, defaultFolder, name, picture, host] {
+        passSnapshotGate(folder);
+        // The default folder (a fresh account's Desktop) is made when it is not there yet. A
+        // folder the operator chose is not: missing, it is a share not mounted, and a local
+        // one in its place would hide that; the save fails and the operator is told.
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+            if (QDir::cleanPath(folder) != QDir::cleanPath(defaultFolder)) {
+                Logger::Log(LOG_WARN, "CameraPanel", "The snapshot folder %s does not exist", folder.toStdString());
+            } else if (!QDir().mkpath(folder)) {
+                Logger::Log(LOG_WARN, "CameraPanel", "The snapshot folder %s cannot be created", folder.toStdString());
+            }
+        }
+        const QString base = folder + QStringLiteral("/") + name;
+        QString fileName = base + QStringLiteral(".jpg");
+        for (int n = 1; QFile::exists(fileName); ++n) {
+            fileName = base + QStringLiteral(" (%1).jpg").arg(n);
+        }
+        const bool ok = picture.save(fileName, "JPG", 90);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(app, [host, ok, fileName] {
+            if (const boost::shared_ptr<CameraPanelHost> shown = host.lock()) {
+                shown->showSystrayMessage((ok ? tr("Screenshot saved to file ")
+                                              : tr("Error when writing screenshot to file ")) +
+                                          fileName);
+            }
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CameraPanel::SetSnapshotGate(std::function<void(const QString&)> gate)
+{
+    std::lock_guard<std::mutex> lock(TheSnapshotWriter().mutex);
+    TheSnapshotWriter().gate = std::move(gate);
 }
 
 // ---- Painting and input

@@ -30,6 +30,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class CameraIndicatorPanel;
@@ -110,6 +111,9 @@ public:
     void fillBlack(QPainter* painter);
     std::string stateName() const;
     static const char* stateWord(int state);
+    // Called with the folder on the snapshots' writing thread before each write;
+    // empty for none. A test holds the writes there, as a share that hangs would.
+    static void SetSnapshotGate(std::function<void(const QString&)> gate);
 
     // Accessors.
     CameraAssignedState state() const { return m_state; }
@@ -198,6 +202,8 @@ public slots:
     void updateIndicatorPanelVideoSize();
     void quickPlayback(uint secs);
     void makeSnapshot();
+    // Writes the picture with its texts under the next free name of the snapshot folder,
+    // off the GUI thread; the tray tells the outcome once the folder has answered.
     void saveSnapshot(QImage image, QDateTime timestamp);
     virtual void showContextMenu(QPoint point);
     virtual void doExpand() {}

@@ -9,12 +9,14 @@
 #include "PlainText.h"
 #include "QuorelApplication.h"
 #include "RsClient.h"
+#include "RsClientImpl.h"
 #include "RsServerProxy.h"
 #include "SkinPaths.h"
 #include "TimeLinePanel.h"
 #include "UserSession.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -41,6 +43,8 @@
 #include <QTimeEdit>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace {
 
@@ -205,7 +209,8 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
       m_exportManager(seams.service ? seams.service : ExportServiceLink::of(QuorelApplication::client()), nullptr),
       m_timeline(timeline),
       m_linkedView(linkedView),
-      m_seams(std::move(seams))
+      m_seams(std::move(seams)),
+      m_recordsGeneration(std::make_shared<std::atomic<quint64>>(0))
 {
     qRegisterMetaType<ExportStatusType>("ExportStatusType");
     if (!m_seams.probe) {
@@ -229,6 +234,12 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
         // Reported once a recorder's rights have come, or when its connection changes.
         connect(client, &RsClient::serverLogged, this, &ExportView::judgeAwaitingChannels, Qt::QueuedConnection);
         connect(client, &RsClient::serverUpdated, this, &ExportView::judgeAwaitingChannels, Qt::QueuedConnection);
+        // A recorder back may now tell the days it could not.
+        connect(client, &RsClient::serverLogged, this, [this] {
+            if (!m_collected.missing.isEmpty()) {
+                collectRecords();
+            }
+        }, Qt::QueuedConnection);
     }
     if (QObject* service = m_exportManager.reports()) {
         connect(service, SIGNAL(exportStatus(ExportStatusType, QString)), this,
@@ -242,11 +253,12 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
         connect(service, SIGNAL(exportRecordFailed(QString, int)), this, SLOT(recordFailed(QString, int)),
                 Qt::QueuedConnection);
     }
-    if (m_timeline) {
-        connect(m_timeline, &TimeLinePanel::exportRecordsFilesSize, this, &ExportView::setRequiredSpace);
-    }
+    // The space needed is that of the records the export writes, asked of the recorders
+    // for every day of the interval: the timeline holds one day, and only what has come.
     connect(&m_exportManager, &ExportManager::channelAdded, this, &ExportView::checkFieldsAccess);
     connect(&m_exportManager, &ExportManager::channelRemoved, this, &ExportView::checkFieldsAccess);
+    connect(&m_exportManager, &ExportManager::channelAdded, this, &ExportView::collectRecords);
+    connect(&m_exportManager, &ExportManager::channelRemoved, this, &ExportView::collectRecords);
 
     if (const boost::shared_ptr<CameraPanelHost> host = m_controller.lock()) {
         m_cameraPanel->updateForUserSession(host->userSession());
@@ -255,6 +267,8 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
 
 ExportView::~ExportView()
 {
+    // What is still being asked for is dropped.
+    ++*m_recordsGeneration;
     delete ui;
 }
 
@@ -459,6 +473,8 @@ void ExportView::retranslate()
     } else if (m_awaitingShown) {
         m_awaitingShown = false;
         showAwaitingRights();
+    } else if (m_recordsNoteShown) {
+        showRecordsNote();
     }
 }
 
@@ -596,6 +612,7 @@ void ExportView::showAwaitingRights()
         setStatusText(QString(), QStringLiteral("normal"));
         m_awaitingShown = false;
     }
+    showRecordsNote();
 }
 
 bool ExportView::addChannel(ChannelInfo channel)
@@ -777,7 +794,7 @@ void ExportView::showInterval(const QDateTime& from, const QDateTime& to)
 
 void ExportView::setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc, qlonglong, bool complete)
 {
-    if (isExportRunning() || !startTimeUtc.isValid() || !endTimeUtc.isValid()) {
+    if (isExportRunning() || m_sendingInterval || !startTimeUtc.isValid() || !endTimeUtc.isValid()) {
         return;
     }
     LOG_ASSERT(startTimeUtc.timeSpec() == Qt::UTC);
@@ -814,13 +831,18 @@ void ExportView::changeDatetimeRange(bool updateSpace)
         m_toUtc = to.toSecsSinceEpoch();
         f.fromDateEdit->calendarWidget()->setMaximumDate(to.date());
         f.toDateEdit->calendarWidget()->setMinimumDate(from.date());
+        // The timeline shows one day: what it makes of an interval across days comes
+        // back at once, cut to that day, and must not cut the interval typed here.
+        m_sendingInterval = true;
         emit exportIntervalChanged(Conversions::addMSecsUtc(from, 0), Conversions::addMSecsUtc(to, 0));
+        m_sendingInterval = false;
+        collectRecords();
     }
 }
 
 bool ExportView::isExportPossible()
 {
-    if (channels().isEmpty() || isExportRunning() || hasChannelsAwaitingRights()) {
+    if (channels().isEmpty() || isExportRunning() || hasChannelsAwaitingRights() || m_collecting) {
         return false;
     }
     const QDateTime from = Conversions::fromTime_t(static_cast<uint>(m_fromUtc), Qt::UTC);
@@ -865,11 +887,62 @@ void ExportView::updateExportDirSpace()
 void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom)
 {
     Logger::Log(LOG_INFO, "EXP_SPACE", "doSetDiskSpace: IN | path=%s [from %s]", path.toStdString(), dbgFrom);
-    // The folder itself: one that is a mount point (a stick, a share) is not on its parent's disk.
-    const QString dir = QFileInfo(path).absoluteFilePath();
+    m_spacePath = path;
     // No folder at all would send the files to the process's current folder, or to
     // the root when the service joins the empty name with its separator.
-    const FreeSpace space = path.trimmed().isEmpty() ? FreeSpace() : m_seams.probe->probe(dir);
+    if (path.trimmed().isEmpty()) {
+        applySpace(path, need, FreeSpace());
+        return;
+    }
+    // Nothing is started on a judgement that the folder's answer may change.
+    ui->exportButton->setEnabled(false);
+    if (m_spaceProbing) {
+        m_spaceAgain = true;
+        return;
+    }
+    startSpaceProbe();
+}
+
+void ExportView::startSpaceProbe()
+{
+    m_spaceProbing = true;
+    m_spaceAgain = false;
+    const QString path = m_spacePath;
+    // The folder itself: one that is a mount point (a stick, a share) is not on its parent's disk.
+    const QString dir = QFileInfo(path).absoluteFilePath();
+    const std::shared_ptr<FreeSpaceProbe> probe = m_seams.probe;
+    const QPointer<ExportView> self(this);
+    // A share that hangs holds this thread alone, for as long as it hangs; the window
+    // goes on, and what it shows comes when the folder answers.
+    std::thread([probe, dir, path, self] {
+        FreeSpaceProbe::PassGate(dir);
+        const FreeSpace space = probe->probe(dir);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [self, path, space] {
+                if (self) {
+                    self->spaceProbed(path, space);
+                }
+            }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void ExportView::spaceProbed(const QString& path, const FreeSpace& space)
+{
+    m_spaceProbing = false;
+    // The folder asked for last is looked at again; the older answer shows meanwhile
+    // only when it is of the same folder.
+    if (path == m_spacePath) {
+        applySpace(path, m_exportManager.requiredSpace(), space);
+    }
+    // A failed look sends the folder to the desktop, whose look may have begun already.
+    if (!m_spaceProbing && (m_spaceAgain || path != m_spacePath)) {
+        startSpaceProbe();
+    }
+}
+
+void ExportView::applySpace(const QString& path, quint64 need, const FreeSpace& space)
+{
     if (!space.ok) {
         Logger::Log(LOG_INFO, LOG_CLASS, "setDiskSpace: free space query failed: error_code=%d", space.error);
         const QString desktop = desktopFolder();
@@ -889,13 +962,122 @@ void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* d
     f.diskRoot = space.root;
     f.spaceAvailableLabel->setText(tr("Disk %1 space available:").arg(space.root));
     const bool possible = isExportPossible();
-    const bool ready = need != 0 && possible && enough;
+    const bool ready = need != 0 && possible && enough && !m_spaceAgain;
     f.exportButton->setEnabled(ready);
     showAwaitingRights();
     Logger::Log(LOG_INFO, "EXP_SPACE", "ready=%d  (need=%d | exportPosiible=%d | spaceEnough=%d)", ready, need,
                 possible, enough);
     if (ready) {
         emit exportReady(true);
+    }
+}
+
+// ---------------------------------------------------------------- records
+
+void ExportView::collectRecords()
+{
+    if (isExportRunning()) {
+        return;  // the running export's records stay as they were given
+    }
+    const quint64 generation = ++*m_recordsGeneration;
+    const QDateTime from = Conversions::fromTime_t(static_cast<uint>(m_fromUtc), Qt::UTC);
+    const QDateTime to = Conversions::fromTime_t(static_cast<uint>(m_toUtc), Qt::UTC);
+    std::vector<ChannelFullId> ids;
+    for (const ChannelInfo& channel : channels()) {
+        ids.push_back(channel.GetFullId());
+    }
+    if (ids.empty() || !from.isValid() || !to.isValid() || !(from < to)) {
+        // Nothing to ask for: no need, and no note of days left out.
+        m_collectAgain = false;
+        if (!m_collecting) {
+            m_collected = ExportRecords();
+            m_exportManager.setRequiredSpace(0);
+            showRecordsNote();
+            updateExportDirSpace("collectRecords");
+        }
+        return;
+    }
+    ui->exportButton->setEnabled(false);
+    if (m_collecting) {
+        // The one under way sees itself stale and ends; this one follows it.
+        m_collectAgain = true;
+        return;
+    }
+    m_collecting = true;
+    m_collectAgain = false;
+    showRecordsNote();
+    DayRecordsQuery query = m_seams.dayRecords;
+    if (!query) {
+        RsClient* client = rightsClient();
+        const boost::shared_ptr<RsClientImpl> impl = client ? client->GetImpl() : boost::shared_ptr<RsClientImpl>();
+        query = [impl](const ChannelFullId& channel, const QDateTime& day, RecordsList& out) {
+            return impl && impl->QueryDayRecords(channel, day, out);
+        };
+    }
+    const std::shared_ptr<std::atomic<quint64>> current = m_recordsGeneration;
+    const QPointer<ExportView> self(this);
+    // A slow link holds this thread alone; Start waits for what it brings.
+    std::thread([query, ids, from, to, generation, current, self] {
+        ExportRecords answer;
+        const bool whole = collectExportRecords(ids, from, to, query, [&] { return *current != generation; }, answer);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [self, generation, whole, answer] {
+                if (self) {
+                    self->recordsCollected(whole ? generation : 0, answer);
+                }
+            }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void ExportView::recordsCollected(quint64 generation, const ExportRecords& answer)
+{
+    m_collecting = false;
+    if (m_collectAgain || generation != *m_recordsGeneration) {
+        m_collectAgain = false;
+        collectRecords();
+        return;
+    }
+    m_collected = answer;
+    for (const auto& missing : answer.missing) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "the records of %s on %s could not be had: they are left out",
+                    missing.first.second, missing.second.toString(Qt::ISODate).toStdString());
+    }
+    showRecordsNote();
+    setRequiredSpace(answer.need);
+}
+
+QStringList ExportView::leftOutNames() const
+{
+    QStringList names;
+    const QList<ChannelInfo> chosen = channels();
+    for (const auto& missing : m_collected.missing) {
+        QString name = QString::fromStdString(missing.first.second);
+        for (const ChannelInfo& channel : chosen) {
+            if (channel == missing.first) {
+                name = QString::fromStdString(channel.chan.name());
+            }
+        }
+        names.append(QStringLiteral("%1 %2").arg(name, missing.second.toString(Qt::ISODate)));
+    }
+    return names;
+}
+
+void ExportView::showRecordsNote()
+{
+    if (m_result.shown || m_awaitingShown || m_running) {
+        return;
+    }
+    if (m_collecting) {
+        setStatusText(tr("Asking the recorders for the records of the interval..."), QStringLiteral("normal"));
+        m_recordsNoteShown = true;
+    } else if (!m_collected.missing.isEmpty() && !channels().isEmpty()) {
+        setStatusText(tr("These records could not be had and are left out: %1").arg(leftOutNames().join(QStringLiteral(", "))),
+                      QStringLiteral("warning"));
+        m_recordsNoteShown = true;
+    } else if (m_recordsNoteShown) {
+        setStatusText(QString(), QStringLiteral("normal"));
+        m_recordsNoteShown = false;
     }
 }
 
@@ -918,18 +1100,15 @@ void ExportView::startExport(bool)
     if (m_running) {
         return;
     }
-    if (!userMayExport()) {
+    if (m_collecting || !userMayExport()) {
         Logger::Log(LOG_WARN, LOG_CLASS, "startExport refused: the user lacks the export right");
         const bool blocked = ui->exportButton->blockSignals(true);
         ui->exportButton->setChecked(false);
         ui->exportButton->blockSignals(blocked);
         return;
     }
-    std::map<ChannelFullId, RecordsList> records;
-    quint64 total = 0;
-    if (m_timeline) {
-        m_timeline->collectSelectedRecords(records, total);
-    }
+    // Every day's records of the interval, as asked of the recorders for the space needed.
+    std::map<ChannelFullId, RecordsList> records = m_collected.records;
     // Only the chosen channels, and only those still allowed.
     for (auto it = records.begin(); it != records.end();) {
         ChannelInfo channel;
@@ -966,7 +1145,9 @@ void ExportView::startExport(bool)
     }
     m_startedRecords = 0;
     m_result = Result();
+    m_result.leftOut = leftOutNames();
     m_awaitingShown = false;
+    m_recordsNoteShown = false;
     m_exportManager.startExport(records, ui->pathEdit->text());
     m_running = true;
     ui->exportButton->setEnabled(false);
@@ -1016,7 +1197,8 @@ void ExportView::stopExport()
 void ExportView::finishExport(const QString&)
 {
     // Composed here rather than taken as sent, so that a language switch can say it again.
-    m_result.failed = m_result.failed || !m_errorText.isEmpty() || m_startedRecords < m_queuedRecords;
+    m_result.failed = m_result.failed || !m_errorText.isEmpty() || m_startedRecords < m_queuedRecords ||
+                      !m_result.leftOut.isEmpty();
     m_result.shown = true;
     doStopExport();
     showResult();
@@ -1055,6 +1237,9 @@ void ExportView::showResult()
         if (more > 0) {
             lines.append(tr("and %1 more").arg(more));
         }
+    }
+    if (!m_result.leftOut.isEmpty()) {
+        lines.append(tr("Left out, their records could not be had: %1").arg(m_result.leftOut.join(QStringLiteral(", "))));
     }
     setStatusText(lines.join(QLatin1Char('\n')), m_result.failed ? QStringLiteral("error") : QStringLiteral("success"));
 }

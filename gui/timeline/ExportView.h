@@ -4,8 +4,10 @@
 // way round) and a target folder, sees the free space of the target disk and the
 // space the recordings need, starts the export, follows it and cancels it or closes
 // the tab. The recordings are written by the recorder client's export service; the
-// tab hands it the timeline's selected records and the folder and shows what the
-// service reports back through queued signals.
+// tab asks the recorders for the records of every day of the interval, hands the
+// service those and the folder, and shows what the service reports back through
+// queued signals. The records and the folder's room are looked up off the GUI
+// thread and come back queued.
 //
 // Running is the tab's own state, set by a start and cleared by the end-of-export
 // reset. GUI thread only.
@@ -13,6 +15,7 @@
 #include "AbstractView.h"
 #include "CameraActionMode.h"
 #include "ExportManager.h"
+#include "ExportRecords.h"
 #include "FreeSpaceProbe.h"
 #include "RsClientExportService.h"
 #include "Types.h"
@@ -26,6 +29,7 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,6 +61,8 @@ struct ExportViewSeams
     std::function<bool()> userMayExport;
     // The export right on one channel: the session's channel record and the recorder account's.
     std::function<bool(const ChannelInfo&)> channelMayExport;
+    // The records of a channel's day, asked of its recorder; called off the GUI thread.
+    DayRecordsQuery dayRecords;
 };
 
 class ExportView : public QTabWidget, public AbstractView
@@ -89,6 +95,10 @@ public:
     bool hasPreviewChannel() const;
     CamerasView* previewView() const { return m_cameraPanel; }
     quint64 requiredSpace() const { return m_exportManager.requiredSpace(); }
+    // The folder's room is being looked at, off the GUI thread; Start waits for it.
+    bool isCheckingSpace() const { return m_spaceProbing; }
+    // The chosen channels' records of the interval are being asked for; Start waits for them.
+    bool isCollectingRecords() const { return m_collecting; }
 
 public slots:
     virtual void updateForUserSession(UserSession* session);
@@ -148,6 +158,19 @@ private:
     void retranslate();
     void doInitElements(const QString& path);
     void doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom);
+    // The look at the folder runs on a thread of its own, one at a time; a look asked
+    // for meanwhile follows it.
+    void startSpaceProbe();
+    void spaceProbed(const QString& path, const FreeSpace& space);
+    void applySpace(const QString& path, quint64 need, const FreeSpace& space);
+    // Asks the recorders for the chosen channels' records of every day of the interval,
+    // off the GUI thread; what a change makes stale is dropped and asked for anew.
+    void collectRecords();
+    void recordsCollected(quint64 generation, const ExportRecords& answer);
+    // The status line tells of records being asked for, or of days left out, while it
+    // shows nothing of more weight.
+    void showRecordsNote();
+    QStringList leftOutNames() const;
     void doUpdateActiveChannels(const ChannelFullId& id, bool remove);
     void setStatusText(const QString& text, const QString& status);
     void showResult();
@@ -195,10 +218,24 @@ private:
         int written = 0;
         int failures = 0;
         QList<QPair<QString, int>> named;
+        // The channels' days whose records could not be had.
+        QStringList leftOut;
     };
     Result m_result;
     // At the last look chosen channels awaited their recorders' rights, and the status
     // line tells of them.
     bool m_awaitingRights = false;
     bool m_awaitingShown = false;
+    // The look at the folder under way, and the one asked for last.
+    bool m_spaceProbing = false;
+    bool m_spaceAgain = false;
+    QString m_spacePath;
+    // The records asked for, what came last, and whether the status line tells of them.
+    std::shared_ptr<std::atomic<quint64>> m_recordsGeneration;
+    bool m_collecting = false;
+    bool m_collectAgain = false;
+    ExportRecords m_collected;
+    bool m_recordsNoteShown = false;
+    // The interval is being handed to the timeline.
+    bool m_sendingInterval = false;
 };

@@ -5,6 +5,41 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <mutex>
+
+namespace {
+
+struct ProbeGate {
+    std::mutex mutex;
+    std::function<void(const QString&)> gate;
+};
+
+// Never destroyed: a look at a hanging share may still wait when the program ends.
+ProbeGate& TheGate()
+{
+    static auto* gate = new ProbeGate;
+    return *gate;
+}
+
+}  // namespace
+
+void FreeSpaceProbe::SetGate(std::function<void(const QString&)> gate)
+{
+    std::lock_guard<std::mutex> lock(TheGate().mutex);
+    TheGate().gate = std::move(gate);
+}
+
+void FreeSpaceProbe::PassGate(const QString& dir)
+{
+    std::function<void(const QString&)> gate;
+    {
+        std::lock_guard<std::mutex> lock(TheGate().mutex);
+        gate = TheGate().gate;
+    }
+    if (gate) {
+        gate(dir);
+    }
+}
 
 FreeSpace FreeSpaceProbe::probe(const QString& dir) const
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 struct FreeSpace
 {
     bool ok = false;
@@ -22,5 +24,12 @@ class FreeSpaceProbe
 {
 public:
     virtual ~FreeSpaceProbe() = default;
+    // Looks at the folder: on a share that hangs, for as long as it hangs. Callers
+    // on the GUI thread ask through a thread of their own.
     virtual FreeSpace probe(const QString& dir) const;
+
+    // Called with the folder on the probing thread before each look the tab asks
+    // for; empty for none. A test holds the looks there, as a share that hangs would.
+    static void SetGate(std::function<void(const QString&)> gate);
+    static void PassGate(const QString& dir);
 };

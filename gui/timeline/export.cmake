@@ -8,6 +8,8 @@ if(TARGET timeline_view AND TARGET camera_views)
     ${CMAKE_CURRENT_LIST_DIR}/ExportCameraPanel.h
     ${CMAKE_CURRENT_LIST_DIR}/ExportManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportManager.h
+    ${CMAKE_CURRENT_LIST_DIR}/ExportRecords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ExportRecords.h
     ${CMAKE_CURRENT_LIST_DIR}/ExportView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExportView.h
     ${CMAKE_CURRENT_LIST_DIR}/FreeSpaceProbe.cpp

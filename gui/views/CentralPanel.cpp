@@ -969,6 +969,24 @@ void CentralPanel::onServerRemoved(std::string endpoint, bool permanently)
         }
         saveViewToDatabase(view, QStringLiteral("CentralPanel::onServerRemoved"));
     }
+    // The export tab's channels too: they would be tried at Start and handed to the
+    // cameras tab LIVE makes from them, stored and restored with a recorder no longer stored.
+    for (int i = 0; i < count(); ++i) {
+        auto* exportView = qobject_cast<ExportView*>(widget(i));
+        if (!exportView) {
+            continue;
+        }
+        bool removed = false;
+        for (const ChannelInfo& channel : exportView->channels()) {
+            if (channel.endpoint == endpoint) {
+                exportView->stopExport();
+                removed = exportView->removeChannel(channel) || removed;
+            }
+        }
+        if (removed && currentWidget() == exportView) {
+            setPlaybackChannels(QStringLiteral("CentralPanel::onServerRemoved"));
+        }
+    }
     if (UserSession* session = userSession()) {
         session->removeServerFromViews(QString::fromStdString(endpoint));
     }

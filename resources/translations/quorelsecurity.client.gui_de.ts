@@ -2160,6 +2160,18 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
 <context>
     <name>ExportView</name>
     <message>
+        <source>Asking the recorders for the records of the interval...</source>
+        <translation>Die Rekorder werden nach den Aufnahmen des Zeitraums gefragt...</translation>
+    </message>
+    <message>
+        <source>These records could not be had and are left out: %1</source>
+        <translation>Diese Aufnahmen waren nicht zu erhalten und fehlen im Export: %1</translation>
+    </message>
+    <message>
+        <source>Left out, their records could not be had: %1</source>
+        <translation>Ausgelassen, ihre Aufnahmen waren nicht zu erhalten: %1</translation>
+    </message>
+    <message>
         <source>Records not written: %1</source>
         <translation>Nicht geschriebene Aufnahmen: %1</translation>
     </message>

@@ -2160,6 +2160,18 @@ Connect extern monitor and try again. </source>
 <context>
     <name>ExportView</name>
     <message>
+        <source>Asking the recorders for the records of the interval...</source>
+        <translation>Запрос записей интервала у регистраторов...</translation>
+    </message>
+    <message>
+        <source>These records could not be had and are left out: %1</source>
+        <translation>Эти записи получить не удалось, они пропущены: %1</translation>
+    </message>
+    <message>
+        <source>Left out, their records could not be had: %1</source>
+        <translation>Пропущено, записи получить не удалось: %1</translation>
+    </message>
+    <message>
         <source>Records not written: %1</source>
         <translation>Не записано записей: %1</translation>
     </message>

@@ -2160,6 +2160,18 @@ Connect extern monitor and try again. </source>
 <context>
     <name>ExportView</name>
     <message>
+        <source>Asking the recorders for the records of the interval...</source>
+        <translation>Запит записів інтервалу в реєстраторів...</translation>
+    </message>
+    <message>
+        <source>These records could not be had and are left out: %1</source>
+        <translation>Ці записи отримати не вдалося, їх пропущено: %1</translation>
+    </message>
+    <message>
+        <source>Left out, their records could not be had: %1</source>
+        <translation>Пропущено, записи отримати не вдалося: %1</translation>
+    </message>
+    <message>
         <source>Records not written: %1</source>
         <translation>Не записано записів: %1</translation>
     </message>

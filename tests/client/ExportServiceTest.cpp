@@ -257,6 +257,8 @@ TEST_F(ExportServiceTest, EachFailureIsReportedAndTheTaskGoesOn)
         {"no file", RSNetMsgDownloadNoFile, false, "The file does not exist."},
         {"download failed", RSNetMsgDownloadFailed, false, "The file download failed."},
         {"store failed", RSNetMsgDownloadStoreFailed, false, "The file store failed: "},
+        // Over before the record was written: no file, so no record written.
+        {"over without the record", RSNetMsgDownloadFinished, false, "The file download failed."},
         // A refusal fails the record at once: the watchdog is far beyond the wait below.
         {"refused start", 0, true, "The file download failed."},
     };
@@ -275,6 +277,8 @@ TEST_F(ExportServiceTest, EachFailureIsReportedAndTheTaskGoesOn)
         EXPECT_EQ(emitted->Count(std::string("status 0 ") + c.text), 2u) << "both records fail, one after the other";
         EXPECT_EQ(emitted->Count("started "), 2u);
         EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
+        EXPECT_EQ(emitted->Count("record finished"), 0u);
+        EXPECT_TRUE(Entries().isEmpty()) << Entries().join(' ').toStdString();
     }
 }
 

@@ -511,7 +511,7 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
     const QString base = folder.path() + QStringLiteral("/Gate_ _north_yard ") + camera + QStringLiteral(" 2024-03-09 23-59-58");
     const QStringList names = {base + QStringLiteral(".jpg"), base + QStringLiteral(" (1).jpg"),
                                base + QStringLiteral(" (2).jpg")};
-    ASSERT_EQ(host->trayMessages.size(), 3);
+    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 3; }));
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(QFileInfo::exists(names[i])) << names[i].toStdString();
         EXPECT_EQ(host->trayMessages[i], QStringLiteral("Screenshot saved to file ") + names[i]);
@@ -566,12 +566,12 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
     const QString missing = folder.path() + QStringLiteral("/share/shots");
     Set("cs_snapshot_path", missing);
     tile->saveSnapshot(picture, at);
-    ASSERT_EQ(host->trayMessages.size(), 4);
+    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 4; }));
     EXPECT_EQ(host->trayMessages[3], QStringLiteral("Error when writing screenshot to file ") + missing + fileName);
     EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/share")));
     ASSERT_TRUE(QDir().mkpath(missing));
     tile->saveSnapshot(picture, at);
-    ASSERT_EQ(host->trayMessages.size(), 5);
+    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 5; }));
     EXPECT_EQ(host->trayMessages[4], QStringLiteral("Screenshot saved to file ") + missing + fileName);
     EXPECT_TRUE(QFileInfo(missing + fileName).isFile());
     QFile inTheWay(folder.path() + QStringLiteral("/in the way"));
@@ -580,7 +580,7 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
     const QString blocked = inTheWay.fileName() + QStringLiteral("/shots");
     Set("cs_snapshot_path", blocked);
     tile->saveSnapshot(picture, at);
-    ASSERT_EQ(host->trayMessages.size(), 6);
+    ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 6; }));
     EXPECT_EQ(host->trayMessages[5], QStringLiteral("Error when writing screenshot to file ") + blocked + fileName);
     EXPECT_FALSE(QFileInfo::exists(blocked));
 
@@ -601,7 +601,7 @@ TEST_F(CameraSession, SnapshotFilesNamesCounterPicturesAndTrayTexts)
         ASSERT_FALSE(QFileInfo::exists(desktop));
         Set("cs_snapshot_path", desktop);
         tile->saveSnapshot(picture, at);
-        ASSERT_EQ(host->trayMessages.size(), 7);
+        ASSERT_TRUE(WaitFor([&] { return host->trayMessages.size() == 7; }));
         EXPECT_EQ(host->trayMessages[6], QStringLiteral("Screenshot saved to file ") + desktop + fileName);
         EXPECT_TRUE(QFileInfo(desktop + fileName).isFile());
     }

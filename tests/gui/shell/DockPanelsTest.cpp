@@ -338,6 +338,8 @@ TEST_F(DockPanelsTest, EventPanelBesideAnExportTabLeavesItsFiguresWhole)
         auto* figure = exportView->findChild<QLineEdit*>(QStringLiteral("%1Edit").arg(QLatin1String(name)));
         ASSERT_TRUE(label && figure);
         ASSERT_TRUE(waitFor([&] { return !figure->text().isEmpty() && figure->isVisible(); }, 10000));
+        // The folder's answer comes off the GUI thread: the form is laid out anew for it.
+        ASSERT_TRUE(waitFor([&] { return !exportView->isCheckingSpace() && !exportView->isCollectingRecords(); }));
         QCoreApplication::processEvents();
         // Both lie inside the tab, the label at its full width.
         for (QWidget* part : {static_cast<QWidget*>(label), static_cast<QWidget*>(figure)}) {

@@ -12,17 +12,22 @@
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
+#include "Conversions.h"
 #include "CameraLayoutPanel.h"
 #include "CamerasView.h"
 #include "ExplorerModel.h"
 #include "ExplorerPanel.h"
 #include "ExportView.h"
+#include "FreeSpaceProbe.h"
+#include "HeldFolder.h"
 #include "HeldSweeps.h"
 #include "MenuPanel.h"
 #include "MonitorScreens.h"
 #include "QuorelApplication.h"
+#include "RecorderRecordDatabase.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
+#include "RSNet.h"
 #include "RsClientExportService.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
@@ -35,6 +40,7 @@
 
 #include <QBitmap>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -46,6 +52,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -938,4 +946,206 @@ TEST_F(TabsWindowTest, StartClearsWhatDeadExportsLeftBesideTheExportAndNeverItsF
     ASSERT_EQ(1, written.size());
     EXPECT_GT(written.first().size(), 0);
     EXPECT_FALSE(downloading()) << "no part file of the export is left";
+}
+
+// A recorder that ends a download as over without having told that the record was
+// written leaves no file: the result counts no record written, names the record and
+// why, and says so as an error.
+TEST_F(TabsWindowTest, ADownloadOverBeforeItsRecordWasWrittenCountsNoRecordWritten)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.downloadFailCode = RSNetMsgDownloadFinished;
+    m_sim->SetFaults(faults);
+    m_log.clear();
+
+    child<QPushButton>(tab, "exportButton")->click();
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    const QStringList lines = status->text().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << status->text().toStdString();
+    EXPECT_EQ(QStringLiteral("Export finished: 0 records successful."), lines[0]);
+    EXPECT_EQ(QStringLiteral("Records not written: 1"), lines[1]);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(".avi: The file download failed."))) << lines[2].toStdString();
+    EXPECT_EQ(QStringLiteral("error"), status->property("status").toString());
+    EXPECT_TRUE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("[WARN]"))) << "the record not written is logged as a warning";
+}
+
+// A deleted recorder's channels leave the export tab with the recorder: nothing of it
+// is tried at Start, the timeline lists none of them, and the cameras tab that LIVE
+// makes from the export tab, once the tab it came from is closed, holds none either.
+TEST_F(TabsWindowTest, ADeletedRecordersChannelsLeaveTheExportTabAndTheTabLiveMakesFromIt)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1)});
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(2, tab->channels().size());
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 2; }));
+    chooseInTabMenu(w, 0, QStringLiteral("Close"));
+    ASSERT_EQ(1, views->count());
+    ASSERT_EQ(tab, exportTab(w));
+
+    // As Manage Device Connections deletes it.
+    QuorelApplication::client()->RemoveServer(endpoint(), true);
+    ASSERT_TRUE(waitFor([&] { return tab->channels().isEmpty(); }));
+    EXPECT_TRUE(tab->activeChannels().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return scene->linesCount() == 0; }));
+    EXPECT_FALSE(child<QPushButton>(tab, "exportButton")->isEnabled());
+
+    clickModeButton(w, "liveButton");
+    CamerasView* made = views->currentCamerasView();
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->activeChannelInfos().isEmpty());
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    EXPECT_EQ(0, storedtabs::orphanRows());
+}
+
+// The export tab looks at its folder's room off the GUI thread: with the folder hanging
+// (a share gone mute) the tab opens and the window goes on; the room shows, and Start
+// is offered, once the folder answers.
+TEST_F(TabsWindowTest, TheExportTabsLookAtAFolderThatHangsHoldsNoWindow)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    HeldFolder held(&FreeSpaceProbe::SetGate, target.path());
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_TRUE(held.waitForLooks(1));
+    EXPECT_NE(std::this_thread::get_id(), held.looker());
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(waitFor([&] { return ticked; }));
+    QLineEdit* available = child<QLineEdit>(tab, "spaceAvailableEdit");
+    EXPECT_TRUE(available->text().isEmpty()) << available->text().toStdString();
+    EXPECT_FALSE(child<QPushButton>(tab, "exportButton")->isEnabled());
+    EXPECT_EQ(target.path(), child<QLineEdit>(tab, "pathEdit")->text()) << "a folder that hangs is no failure";
+
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return available->text().endsWith(QStringLiteral(" GiB")); }));
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+}
+
+// Channels whose records the recorder does not give (a link that loses their queries)
+// are not left out unsaid: Start offers the others, the form names the ones left out,
+// and so does the export's result, as an error. Once their records come, the form
+// counts them too.
+TEST_F(TabsWindowTest, AnExportNamesTheChannelsWhoseRecordsCouldNotBeHad)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    const QList<ChannelInfo> chosen = tab->channels();
+    ASSERT_EQ(4, chosen.size());
+    // The timeline may have all four lines' records by now; the last two channels'
+    // queries are lost from here on.
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.refuseDayRecords = (1u << chosen[2].chan.index()) | (1u << chosen[3].chan.index());
+    m_sim->SetFaults(faults);
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab, 20));
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    const QDate day = w.timeLinePanel()->view()->timelineScene()->currentDay().date();
+    const QString leftOut = QStringLiteral("%1 %2, %3 %2")
+                                .arg(QString::fromStdString(chosen[2].chan.name()), day.toString(Qt::ISODate),
+                                     QString::fromStdString(chosen[3].chan.name()));
+    EXPECT_EQ(QStringLiteral("These records could not be had and are left out: ") + leftOut, status->text());
+    EXPECT_EQ(QStringLiteral("warning"), status->property("status").toString());
+    const quint64 twoChannels = tab->requiredSpace();
+
+    child<QPushButton>(tab, "exportButton")->click();
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    const QStringList lines = status->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), lines.value(0)) << status->text().toStdString();
+    EXPECT_EQ(QStringLiteral("Left out, their records could not be had: ") + leftOut, lines.value(1));
+    EXPECT_EQ(QStringLiteral("error"), status->property("status").toString());
+
+    // The link mended, the same form asks again and counts all four.
+    m_sim->SetFaults(recsim::Faults());
+    const QDateTime from(child<QDateEdit>(tab, "fromDateEdit")->date(), child<QTimeEdit>(tab, "fromTimeEdit")->time(),
+                         Qt::UTC);
+    const QDateTime to(child<QDateEdit>(tab, "toDateEdit")->date(), child<QTimeEdit>(tab, "toTimeEdit")->time(), Qt::UTC);
+    tab->setExportInterval(from, to.addSecs(-1));
+    tab->setExportInterval(from, to);
+    ASSERT_TRUE(waitFor([&] { return !tab->isCollectingRecords() && child<QPushButton>(tab, "exportButton")->isEnabled(); }));
+    EXPECT_GT(tab->requiredSpace(), twoChannels + twoChannels / 2);
+}
+
+// An interval across days exports the records of every day of it, each day asked of
+// the recorder as the timeline asks for the one it shows; "Space needed" counts them
+// all and follows the interval's begin into an earlier day.
+TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    // The start of yesterday, with a recorded hour on each side of it on some channel.
+    const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) - 86400;
+    int recording = -1;
+    for (int c = 0; c < 4 && recording < 0; ++c) {
+        if (!recsim::RecorderRecordDatabase::IsGap(c, yesterday - 3600) &&
+            !recsim::RecorderRecordDatabase::IsGap(c, yesterday)) {
+            recording = c;
+        }
+    }
+    ASSERT_GE(recording, 0) << "no channel records across yesterday's midnight";
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(recording));
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
+    const QDateTime midnight = QDateTime::fromSecsSinceEpoch(yesterday, Qt::UTC);
+    ASSERT_NE(midnight.date(), scene->currentDay().date()) << "the timeline holds neither day of the interval";
+    // The fields show the timeline's selection of its day before the operator types.
+    ASSERT_TRUE(waitFor([&] { return child<QDateEdit>(tab, "toDateEdit")->date() == scene->currentDay().date(); }));
+
+    // Typed into the fields as the operator does, one field after the other.
+    const auto type = [&](const QDateTime& from, const QDateTime& to) {
+        child<QDateEdit>(tab, "fromDateEdit")->setDate(from.date());
+        child<QTimeEdit>(tab, "fromTimeEdit")->setTime(from.time());
+        child<QDateEdit>(tab, "toDateEdit")->setDate(to.date());
+        child<QTimeEdit>(tab, "toTimeEdit")->setTime(to.time());
+    };
+    QPushButton* start = child<QPushButton>(tab, "exportButton");
+    type(midnight.addSecs(-120), midnight.addSecs(119));
+    ASSERT_TRUE(waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 60000));
+    const quint64 across = tab->requiredSpace();
+    EXPECT_GT(across, 0u);
+    // A day earlier: a whole day's records more.
+    type(midnight.addSecs(-86400 - 120), midnight.addSecs(119));
+    ASSERT_TRUE(waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 60000));
+    EXPECT_GT(tab->requiredSpace(), across * 50);
+    type(midnight.addSecs(-120), midnight.addSecs(119));
+    ASSERT_TRUE(waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 60000));
+    EXPECT_EQ(across, tab->requiredSpace());
+
+    start->click();
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
+    EXPECT_EQ(QStringLiteral("success"), status->property("status").toString());
+    const QString name = QString::fromStdString(channel(recording).chan.name());
+    QStringList expected;
+    for (const QDateTime& begin : {midnight.addSecs(-120), midnight}) {
+        RecordItem record;
+        record.begin = Conversions::dateTimeToSdkTime(begin);
+        expected << QString::fromStdString(RsClientExportService::MakeFileName(name.toStdString(), record));
+    }
+    expected.sort();
+    EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
 }

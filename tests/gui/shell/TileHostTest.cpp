@@ -18,6 +18,7 @@
 #include "Client.h"
 #include "CamerasView.h"
 #include "FisheyePanel.h"
+#include "HeldFolder.h"
 #include "LeftPanel.h"
 #include "MenuPanel.h"
 #include "PtzPanel.h"
@@ -51,6 +52,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <thread>
 
 #include "TileHostFixture.h"
 
@@ -169,6 +172,7 @@ TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
     QImage picture(160, 120, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ")); }));
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + folder.path()))
         << tray->lastMessage().toStdString();
     EXPECT_EQ(QSystemTrayIcon::Information, tray->lastIcon());
@@ -179,6 +183,7 @@ TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
     const QString missing = folder.path() + QStringLiteral("/not/yet");
     setting(QStringLiteral("cs_snapshot_path"), missing);
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage().startsWith(QStringLiteral("Error when writing")); }));
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") + missing))
         << tray->lastMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/not")));
@@ -190,8 +195,43 @@ TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
     const QString impossible = blocker.fileName() + QStringLiteral("/below");
     setting(QStringLiteral("cs_snapshot_path"), impossible);
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage().contains(impossible); }));
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") + impossible))
         << tray->lastMessage().toStdString();
+}
+
+// A snapshot into a folder that hangs (a share gone mute) holds no window: the press
+// returns and the window goes on while the folder hangs; the tray tells the outcome
+// once the folder answers.
+TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoWindow)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TrayBox* tray = w.trayBox();
+    setting(QStringLiteral("cs_snapshot_path"), folder.path());
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString before = tray->lastMessage();
+
+    HeldFolder held(&CameraPanel::SetSnapshotGate, folder.path());
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(held.waitForLooks(1));
+    EXPECT_NE(std::this_thread::get_id(), held.looker());
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(waitFor([&] { return ticked; }));
+    EXPECT_EQ(before, tray->lastMessage()) << "nothing to tell while the folder hangs";
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage() != before; }));
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + folder.path()))
+        << tray->lastMessage().toStdString();
+    EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
 }
 
 TEST_F(TileHostTest, PtzCommandsGoToTheCurrentTabsSelectedTile)

@@ -238,6 +238,13 @@ protected:
         return best;
     }
 
+    // The tab has the records of its interval and the folder's room: what it shows
+    // answers the last selection and folder.
+    bool Settled() const
+    {
+        return waitFor([this] { return !view->isCheckingSpace() && !view->isCollectingRecords(); }, 60000);
+    }
+
     template <typename T>
     T* child(const char* name) const
     {
@@ -309,7 +316,7 @@ TEST_F(ExportEndToEndTest, ThreeRecordsOfTwoChannelsBecomeThreeFilesThatStandard
         count += int(entry.second.size());
     }
     ASSERT_GE(count, 3);
-    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 30000));
     EXPECT_EQ(QStringLiteral("enough"), child<QLineEdit>("spaceRequiredEdit")->property("status").toString());
 
     child<QPushButton>("exportButton")->click();
@@ -412,7 +419,7 @@ TEST_F(ExportEndToEndTest, ASelectionWithinARecordBringsThatPartOfItOnly)
     EXPECT_EQ(QStringLiteral("%1 MiB").arg(double(needed) / (1 << 20), 0, 'f', 2),
               child<QLineEdit>("spaceRequiredEdit")->text());
 
-    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 30000));
     child<QPushButton>("exportButton")->click();
     ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
     QCoreApplication::processEvents();
@@ -462,7 +469,7 @@ TEST_F(ExportEndToEndTest, AFailingDownloadIsShownWithEachCodeAndTheExportGoesOn
         failing.SetFaults(faults);
         const int before = files().size();
         seen = Seen();
-        ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 30000));
         child<QPushButton>("exportButton")->click();
         ASSERT_TRUE(Watch([&] { return !view->isExportRunning(); }));
         QCoreApplication::processEvents();
@@ -487,7 +494,8 @@ TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFu
         count += int(entry.second.size());
     }
     ASSERT_GE(count, 2);
-    ASSERT_TRUE(waitFor([&] { return view->requiredSpace() > 0; }, 10000));
+    ASSERT_TRUE(Settled());
+    ASSERT_GT(view->requiredSpace(), 0u);
     const quint64 need = view->requiredSpace();
 
     const QString stick = folder.path() + QStringLiteral("/stick");
@@ -496,6 +504,7 @@ TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFu
                      << "); the test runs as root in CI";
     }
     child<QLineEdit>("pathEdit")->setText(stick);
+    ASSERT_TRUE(Settled());
     struct statvfs disk;
     ASSERT_EQ(0, ::statvfs(stick.toLocal8Bit().constData(), &disk));
     const double available = double(quint64(disk.f_bavail) * disk.f_frsize);
@@ -503,7 +512,7 @@ TEST_F(ExportEndToEndTest, AFolderOnASmallDiskOfItsOwnIsMeasuredItselfAndADiskFu
     EXPECT_EQ(QStringLiteral("%1 GiB").arg(available / double(quint64(1) << 30), 0, 'f', 2),
               child<QLineEdit>("spaceAvailableEdit")->text());
     EXPECT_EQ(QStringLiteral("enough"), child<QLineEdit>("spaceRequiredEdit")->property("status").toString());
-    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 30000));
 
     // Something else fills the disk while the first record is written.
     LogCapture log;
@@ -546,7 +555,7 @@ TEST_F(ExportEndToEndTest, ARecorderLostDuringAnExportLeavesAResultThatNamesTheF
         }
     }
     ASSERT_GE(expected.size(), 2);
-    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 30000));
     LogCapture log;
     child<QPushButton>("exportButton")->click();
     ASSERT_TRUE(Watch([&] { return child<QProgressBar>("progressBar")->value() > 0; }, 60000));
@@ -608,7 +617,7 @@ TEST_F(ExportEndToEndTest, CancelAfterAGermanTranslationStopsTheDownloadAtTheRec
     MakeTab(channels);
     const QDateTime day = ShowYesterday(sim);
     ASSERT_GE(Select(day, 3, 3600).size(), 1u);
-    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return child<QPushButton>("exportButton")->isEnabled(); }, 30000));
     child<QPushButton>("exportButton")->click();
     ASSERT_TRUE(Watch([&] { return child<QProgressBar>("progressBar")->value() > 0; }, 60000));
 

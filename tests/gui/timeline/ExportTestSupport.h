@@ -7,14 +7,24 @@
 #include "CameraPanelHost.h"
 #include "ExportManager.h"
 #include "FreeSpaceProbe.h"
+#include "RecordsList.h"
 #include "RsClientExportService.h"
+#include "Types.h"
 #include "SkinPaths.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exporttest {
@@ -84,12 +94,16 @@ signals:
     void exportTaskFinished(QString msg);
 };
 
+// Answers off the GUI thread, as the tab asks it there.
 class FakeProbe : public FreeSpaceProbe
 {
 public:
     FreeSpace probe(const QString& dir) const override
     {
-        asked.append(dir);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_asked.append(dir);
+        }
         FreeSpace out;
         out.ok = ok;
         out.available = available;
@@ -97,10 +111,78 @@ public:
         out.error = ok ? 0 : 5;
         return out;
     }
+    QStringList asked() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
 
-    bool ok = true;
-    quint64 available = quint64(100) << 30;
-    mutable QStringList asked;
+    std::atomic<bool> ok{true};
+    std::atomic<quint64> available{quint64(100) << 30};
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QStringList m_asked;
+};
+
+// A recorder's answers to the day records the tab asks for, off the GUI thread: the
+// records given for a channel's day, none for the others, and a refusal for the
+// channels refused. The channels held wait at the gate until let go.
+class FakeDayRecords
+{
+public:
+    bool answer(const ChannelFullId& channel, const QDateTime& day, RecordsList& out)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_asked;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_held.count(channel) == 0; });
+        if (m_refused.count(channel) != 0) {
+            return false;
+        }
+        const auto it = m_days.find(std::make_pair(channel, day.date()));
+        if (it != m_days.end()) {
+            out = it->second;
+        }
+        return true;
+    }
+    void give(const ChannelFullId& channel, const QDate& day, const RecordsList& records)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_days[std::make_pair(channel, day)] = records;
+    }
+    void refuse(const ChannelFullId& channel, bool refused)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (refused) {
+            m_refused.insert(channel);
+        } else {
+            m_refused.erase(channel);
+        }
+    }
+    void hold(const ChannelFullId& channel, bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (held) {
+            m_held.insert(channel);
+        } else {
+            m_held.erase(channel);
+        }
+        m_changed.notify_all();
+    }
+    int asked() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::pair<ChannelFullId, QDate>, RecordsList> m_days;
+    std::set<ChannelFullId> m_refused;
+    std::set<ChannelFullId> m_held;
+    int m_asked = 0;
 };
 
 class Host : public WindowlessHost

@@ -6,6 +6,8 @@
 
 #include "ExportTestSupport.h"
 
+#include "Conversions.h"
+
 #include "TimelineViewTestSupport.h"
 
 #include "CameraMenu.h"
@@ -177,6 +179,10 @@ protected:
         };
         seams.userMayExport = [this] { return userMayExport; };
         seams.channelMayExport = [this](const ChannelInfo& c) { return forbidden.count(c.GetFullId()) == 0; };
+        const std::shared_ptr<FakeDayRecords> recorder = days;
+        seams.dayRecords = [recorder](const ChannelFullId& channel, const QDateTime& day, RecordsList& out) {
+            return recorder->answer(channel, day, out);
+        };
         auto* made = new ExportView(boost::weak_ptr<CameraPanelHost>(host), QStringLiteral("Export"), timeline,
                                     QStringLiteral("/tmp/quorel-export-unit"), nullptr, nullptr, seams);
         made->resize(1400, 600);
@@ -205,9 +211,23 @@ protected:
         return !child<QDateEdit>("fromDateEdit")->isEnabled() && !child<QTimeEdit>("fromTimeEdit")->isEnabled() &&
                !child<QDateEdit>("toDateEdit")->isEnabled() && !child<QTimeEdit>("toTimeEdit")->isEnabled();
     }
+    // The folder's room and the records of the interval have come: what the form shows is its answer.
+    bool settled() const
+    {
+        return waitFor([this] { return !view->isCheckingSpace() && !view->isCollectingRecords(); });
+    }
+    // The space the records need, as the records' answer brings it.
+    void giveNeed(quint64 bytes)
+    {
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(QMetaObject::invokeMethod(view, "setRequiredSpace", Q_ARG(qulonglong, bytes)));
+        ASSERT_TRUE(settled());
+    }
     // One channel, an interval and a need: what makes Start pressable.
     void makeReady(quint64 need = quint64(1) << 20)
     {
+        days->give(channel(1).GetFullId(), QDate(2031, 5, 6),
+                   {record(utc(2031, 5, 6, 9), utc(2031, 5, 6, 13), 1, 1000)});
         ASSERT_TRUE(view->addChannel(channel(1)));
         // The timeline shows the day with a record under its selection: what Start queues.
         const QDateTime day = utc(2031, 5, 6);
@@ -218,11 +238,13 @@ protected:
         ASSERT_TRUE(waitFor([&] { return timeline->view()->timelineScene()->recordsCount() > 0; }));
         timeline->setSelection(utc(2031, 5, 6, 10), utc(2031, 5, 6, 11));
         view->setExportInterval(utc(2031, 5, 6, 10), utc(2031, 5, 6, 11));
-        emit timeline->exportRecordsFilesSize(need);
+        ASSERT_NO_FATAL_FAILURE(giveNeed(need));
         ASSERT_TRUE(startButton()->isEnabled());
     }
     void start()
     {
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(startButton()->isEnabled());
         startButton()->click();
         ASSERT_EQ(closeButton()->text(), QStringLiteral("Cancel"));
     }
@@ -233,6 +255,7 @@ protected:
     TimeLinePanel* timeline = nullptr;
     std::shared_ptr<FakeExportService> service = std::make_shared<FakeExportService>();
     std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
+    std::shared_ptr<FakeDayRecords> days = std::make_shared<FakeDayRecords>();
     ExportView* view = nullptr;
     QStringList captions;
     QString chosenFolder;
@@ -242,6 +265,7 @@ protected:
 
 TEST_F(ExportViewTest, ANewTabShowsNotApplicableWithDisabledFieldsStartAndClose)
 {
+    ASSERT_TRUE(settled());
     EXPECT_EQ(QStringLiteral("N/A"), required()->text());
     EXPECT_EQ(QStringLiteral("na"), required()->property("status").toString());
     EXPECT_TRUE(timeFieldsDisabled());
@@ -252,7 +276,7 @@ TEST_F(ExportViewTest, ANewTabShowsNotApplicableWithDisabledFieldsStartAndClose)
     EXPECT_FALSE(view->id().isNull());
     EXPECT_EQ(4, ExportView::maxChannelCount());
     // The probe was asked for the folder itself, and the label names its mount point.
-    EXPECT_EQ(QStringLiteral("/tmp/quorel-export-unit"), probe->asked.value(0));
+    EXPECT_EQ(QStringLiteral("/tmp/quorel-export-unit"), probe->asked().value(0));
     EXPECT_EQ(QStringLiteral("Disk /media/usb space available:"),
               child<QLabel>("spaceAvailableLabel")->text());
 
@@ -365,8 +389,8 @@ TEST_F(ExportViewTest, RequiredSpaceTextsAndTheStrictFreeSpaceThreshold)
     };
     for (const Case& c : cases) {
         probe->available = c.free;
-        emit timeline->exportRecordsFilesSize(c.need);
         SCOPED_TRACE(c.text);
+        ASSERT_NO_FATAL_FAILURE(giveNeed(c.need));
         EXPECT_EQ(QString::fromLatin1(c.text), required()->text());
         EXPECT_EQ(QString::fromLatin1(c.status), required()->property("status").toString());
         EXPECT_EQ(c.start, startButton()->isEnabled());
@@ -379,7 +403,7 @@ TEST_F(ExportViewTest, ANeedAboveFourGibibytesIsJudgedTheSameAfterAFolderChangeA
     view->setExportInterval(utc(2031, 5, 6, 10), utc(2031, 5, 6, 11));
     const quint64 need = quint64(5) << 30;
     probe->available = need;
-    emit timeline->exportRecordsFilesSize(need);
+    ASSERT_NO_FATAL_FAILURE(giveNeed(need));
     EXPECT_EQ(need, view->requiredSpace());
     EXPECT_EQ(QStringLiteral("notenough"), required()->property("status").toString());
 
@@ -387,15 +411,18 @@ TEST_F(ExportViewTest, ANeedAboveFourGibibytesIsJudgedTheSameAfterAFolderChangeA
     probe->available = need;
     chosenFolder = QStringLiteral("/tmp/quorel-export-other");
     child<QPushButton>("pathButton")->click();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(chosenFolder, child<QLineEdit>("pathEdit")->text());
     EXPECT_EQ(QStringLiteral("Browse directory for export"), captions.value(0));
     EXPECT_EQ(QStringLiteral("notenough"), required()->property("status").toString());
     EXPECT_FALSE(startButton()->isEnabled());
     view->show();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(QStringLiteral("notenough"), required()->property("status").toString());
     probe->available = need + 1;
     view->hide();
     view->show();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(QStringLiteral("enough"), required()->property("status").toString());
     EXPECT_TRUE(startButton()->isEnabled());
 }
@@ -546,7 +573,7 @@ TEST_F(ExportViewTest, AProbeFailureLogsAndMovesTheFolderToTheDesktop)
     probe->ok = false;
     child<QLineEdit>("pathEdit")->setText(QStringLiteral("/nowhere/at/all"));
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    EXPECT_EQ(desktop, child<QLineEdit>("pathEdit")->text());
+    ASSERT_TRUE(waitFor([&] { return child<QLineEdit>("pathEdit")->text() == desktop; }));
     EXPECT_GE(log.Find("Can't calc avail space for path: /nowhere/at | Change path to: " + desktop.toStdString()), 0);
     // An emptied folder takes the same way: the files never go to the current folder.
     probe->ok = true;
@@ -606,6 +633,7 @@ TEST_F(ExportViewTest, StatusesFinishWithErrorsAsErrorAndCleanRunsAsSuccess)
     EXPECT_EQ(40, child<QProgressBar>("progressBar")->value());
     service->finish(0);
     ASSERT_TRUE(waitFor([&] { return !view->isExportRunning(); }));
+    ASSERT_TRUE(settled());
     QCoreApplication::processEvents();
     EXPECT_EQ(QStringLiteral("Export finished: 0 records successful."), status()->text());
     // The one record queued was started: nothing fell short.
@@ -644,7 +672,7 @@ TEST_F(ExportViewTest, CancelAfterALanguageChangeCancelsAndEndsAtZeroWithStartAn
     EXPECT_EQ(QStringLiteral("Start"), startButton()->text());
     EXPECT_EQ(QStringLiteral("Close"), closeButton()->text());
     ASSERT_TRUE(waitFor([&] { return status()->text() == QStringLiteral("Export cancelled."); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(0, child<QProgressBar>("progressBarTotal")->value());
     EXPECT_EQ(0, child<QProgressBar>("progressBar")->value());
     EXPECT_TRUE(startButton()->isEnabled());
@@ -657,6 +685,124 @@ TEST_F(ExportViewTest, CancelAfterALanguageChangeCancelsAndEndsAtZeroWithStartAn
     view->stopExport();
     EXPECT_EQ(2, service->cancels);
     EXPECT_FALSE(view->isExportRunning());
+}
+
+// Start waits until every chosen channel's records of the interval have come: a
+// channel whose recorder is slow to answer holds it, and the form says why. A day whose
+// records could not be had is named in the form and in the result, never left out unsaid.
+TEST_F(ExportViewTest, StartWaitsForEveryChosenChannelsRecordsAndNamesThoseThatCouldNotBeHad)
+{
+    const QDate day(2031, 5, 6);
+    for (unsigned char c : {1, 2}) {
+        // A byte a second: the need is the seconds within the interval.
+        days->give(channel(c).GetFullId(), day, {record(utc(2031, 5, 6, 9), utc(2031, 5, 6, 13, 0, 0), 1, 14401)});
+    }
+    days->hold(channel(2).GetFullId(), true);
+    ASSERT_TRUE(view->addChannel(channel(1)));
+    ASSERT_TRUE(view->addChannel(channel(2)));
+    view->setExportInterval(utc(2031, 5, 6, 10), utc(2031, 5, 6, 11));
+    ASSERT_TRUE(waitFor([&] { return days->asked() >= 2 && !view->isCheckingSpace(); }));
+    EXPECT_TRUE(view->isCollectingRecords());
+    EXPECT_FALSE(startButton()->isEnabled());
+    EXPECT_EQ(QStringLiteral("Asking the recorders for the records of the interval..."), status()->text());
+    startButton()->click();
+    EXPECT_TRUE(service->starts.empty());
+
+    days->hold(channel(2).GetFullId(), false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(quint64(2 * 3601), view->requiredSpace());
+    EXPECT_TRUE(startButton()->isEnabled());
+    EXPECT_TRUE(status()->text().isEmpty()) << status()->text().toStdString();
+    start();
+    ASSERT_EQ(1u, service->starts.size());
+    ASSERT_EQ(2u, service->starts[0].records.size());
+    for (const auto& entry : service->starts[0].records) {
+        ASSERT_EQ(1u, entry.second.size());
+        EXPECT_EQ(utc(2031, 5, 6, 10), Conversions::sdkTimeToDateTime(entry.second[0].begin));
+        EXPECT_EQ(utc(2031, 5, 6, 11), Conversions::sdkTimeToDateTime(entry.second[0].end));
+    }
+    service->finish(2);
+    ASSERT_TRUE(waitFor([&] { return !view->isExportRunning(); }));
+
+    // The second channel's recorder refuses its day: the form names it and Start
+    // offers the first channel's records; the result names it again, as an error.
+    days->refuse(channel(2).GetFullId(), true);
+    view->setExportInterval(utc(2031, 5, 6, 10, 30), utc(2031, 5, 6, 11));
+    ASSERT_TRUE(settled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quint64(1801), view->requiredSpace());
+    EXPECT_TRUE(startButton()->isEnabled());
+    start();
+    ASSERT_EQ(2u, service->starts.size());
+    EXPECT_EQ(1u, service->starts[1].records.size());
+    service->finish(1);
+    ASSERT_TRUE(waitFor([&] { return !view->isExportRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringLiteral("Export finished: 1 records successful.\n"
+                             "Left out, their records could not be had: Camera 2 2031-05-06"),
+              status()->text());
+    EXPECT_EQ(QStringLiteral("error"), statusClass());
+}
+
+// The form names the days left out before Start, as a warning.
+TEST_F(ExportViewTest, TheFormNamesTheDaysWhoseRecordsCouldNotBeHad)
+{
+    days->give(channel(1).GetFullId(), QDate(2031, 5, 6), {record(utc(2031, 5, 6, 9), utc(2031, 5, 6, 13), 1, 14401)});
+    days->refuse(channel(2).GetFullId(), true);
+    ASSERT_TRUE(view->addChannel(channel(1)));
+    ASSERT_TRUE(view->addChannel(channel(2)));
+    view->setExportInterval(utc(2031, 5, 6, 23), utc(2031, 5, 7, 1));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(QStringLiteral("These records could not be had and are left out: Camera 2 2031-05-06, Camera 2 2031-05-07"),
+              status()->text());
+    EXPECT_EQ(QStringLiteral("warning"), statusClass());
+    // The first channel has no record in the interval: nothing to start.
+    EXPECT_FALSE(startButton()->isEnabled());
+}
+
+// An interval across days: each day is asked of the recorder, the space needed counts
+// them all, and a record that the days' answers cut at midnight is one file again.
+TEST_F(ExportViewTest, AnIntervalAcrossDaysAsksEachDayAndARecordAcrossMidnightStaysOne)
+{
+    const QDateTime begin = utc(2031, 5, 6, 22);
+    const QDateTime end = utc(2031, 5, 7, 2);  // 14401 seconds, a byte each
+    RecordItem before = record(begin, utc(2031, 5, 6, 23, 59, 59), 1, 14401);
+    RecordItem after = record(utc(2031, 5, 7), end, 1, 14401);
+    for (RecordItem* part : {&before, &after}) {
+        part->cut = true;
+        part->recordBegin = Conversions::dateTimeToSdkTime(begin);
+        part->recordEnd = Conversions::dateTimeToSdkTime(end);
+    }
+    const ChannelFullId id = channel(1).GetFullId();
+    days->give(id, QDate(2031, 5, 5), {record(utc(2031, 5, 5, 10), utc(2031, 5, 5, 11), 1, 3601)});
+    days->give(id, QDate(2031, 5, 6), {before});
+    days->give(id, QDate(2031, 5, 7), {after, record(utc(2031, 5, 7, 3), utc(2031, 5, 7, 3, 10), 1, 601)});
+    ASSERT_TRUE(view->addChannel(channel(1)));
+
+    const struct {
+        QDateTime from;
+        QDateTime to;
+        quint64 need;
+        int days;
+    } cases[] = {
+        {utc(2031, 5, 6, 23), utc(2031, 5, 7, 3, 5), 10801 + 301, 2},
+        {utc(2031, 5, 5, 10, 30), utc(2031, 5, 7, 3, 5), 1801 + 14401 + 301, 3},
+        {utc(2031, 5, 6, 23), utc(2031, 5, 7, 1), 7201, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        const int asked = days->asked();
+        view->setExportInterval(c.from, c.to);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(c.need, view->requiredSpace());
+        EXPECT_EQ(c.days, days->asked() - asked);
+    }
+    start();
+    ASSERT_EQ(1u, service->starts.size());
+    const RecordsList& written = service->starts[0].records[id];
+    ASSERT_EQ(1u, written.size());
+    EXPECT_EQ(utc(2031, 5, 6, 23), Conversions::sdkTimeToDateTime(written[0].begin));
+    EXPECT_EQ(utc(2031, 5, 7, 1), Conversions::sdkTimeToDateTime(written[0].end));
 }
 
 // ---------------------------------------------------------------- preview tile
