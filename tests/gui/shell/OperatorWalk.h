@@ -61,6 +61,12 @@
 #include "SecretCipher.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,7 +115,7 @@ public:
                 QStringLiteral("stream"), QStringLiteral("panels"), QStringLiteral("controls"),
                 QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
                 QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
-                QStringLiteral("labels")};
+                QStringLiteral("labels"), QStringLiteral("exports")};
     }
 
 protected:
@@ -186,6 +192,7 @@ protected:
         m_kept.clear();
         m_release = Release();
         m_exportDir.reset(new QTemporaryDir);
+        m_exportWatch = ExportWatch();
         m_keyDir.reset(new QTemporaryDir);
         m_ownKeyFile = SecretCipher::keyFile();
         m_rowKeys.clear();
@@ -649,11 +656,66 @@ protected:
         const QDateTime from = scene->minDataTime(first);
         w().timeLinePanel()->setSelection(from, from.addSecs(600));
         auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
-        if (!start || !waitFor([&] { return start->isEnabled(); }, 10000)) {
+        if (!start || !waitFor([&] { return start->isEnabled(); }, 30000)) {
             return false;
         }
+        watchExport(tab);
         start->click();
         return true;
+    }
+
+    // The export tab's export started over the last two minutes of the day `daysBack`
+    // days before the recorder's today and the first two of the next, typed into the
+    // tab's fields as an operator types them; false when it cannot start.
+    bool startExportAcrossMidnight(int daysBack)
+    {
+        auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        if (!tab || tab->isExportRunning() || tab->channels().isEmpty() || !m_sim) {
+            return false;
+        }
+        const int64_t today = m_sim->Now() / 86400 * 86400;
+        const QDateTime midnight = QDateTime::fromSecsSinceEpoch(today - 86400LL * (daysBack % 6), Qt::UTC);
+        const QDateTime from = midnight.addSecs(-120);
+        const QDateTime to = midnight.addSecs(119);
+        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
+        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
+        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
+        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
+        auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        if (!fromDate || !fromTime || !toDate || !toTime || !start || !fromDate->isEnabled()) {
+            return false;
+        }
+        fromDate->setDate(from.date());
+        fromTime->setTime(from.time());
+        toDate->setDate(to.date());
+        toTime->setTime(to.time());
+        if (!waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 60000)) {
+            return false;
+        }
+        watchExport(tab);
+        start->click();
+        return true;
+    }
+
+    // The .avi files of the export folder that hold something.
+    QSet<QString> exportedFiles() const
+    {
+        QSet<QString> out;
+        const QDir folder(m_exportDir->path());
+        for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.avi")}, QDir::Files)) {
+            if (file.size() > 0) {
+                out.insert(file.fileName());
+            }
+        }
+        return out;
+    }
+
+    // The export about to start, for the rule that its result tells what it wrote.
+    void watchExport(ExportView* tab)
+    {
+        m_exportWatch.tab = tab;
+        m_exportWatch.before = exportedFiles();
+        m_exportWatch.open = true;
     }
 
     // One of the tiles the tab shows, as the operator reaches them: on a paged playback
@@ -1017,6 +1079,58 @@ protected:
         return renamed;
     }
 
+    // Rule: an export that has ended names as written exactly the records whose files it
+    // wrote (a record counts only when its file is there and holds something), as the
+    // operator reads its result.
+    Finding checkExports()
+    {
+        if (!m_exportWatch.open) {
+            return QString();
+        }
+        ExportView* tab = m_exportWatch.tab.data();
+        if (!tab) {
+            m_exportWatch.open = false;
+            return QString();
+        }
+        if (tab->isExportRunning()) {
+            return QString();
+        }
+        const auto* status = tab->findChild<QLabel*>(QStringLiteral("statusLabel"));
+        const QString text = status ? status->text() : QString();
+        const QStringList parts =
+            QCoreApplication::translate("RsClientExportService", "Export finished: %1 records successful.")
+                .split(QStringLiteral("%1"));
+        QStringList escaped;
+        for (const QString& part : parts) {
+            escaped << QRegularExpression::escape(part);
+        }
+        const QRegularExpressionMatch finished =
+            QRegularExpression(QLatin1Char('^') + escaped.join(QStringLiteral("(\\d+)"))).match(text);
+        if (!finished.hasMatch()) {
+            // Cancelled, stopped or failed as a whole: no count to hold it to.
+            m_exportWatch.open = false;
+            return QString();
+        }
+        const int said = finished.captured(1).toInt();
+        const QSet<QString> now = exportedFiles();
+        QStringList written;
+        for (const QString& file : now) {
+            if (!m_exportWatch.before.contains(file)) {
+                written << file;
+            }
+        }
+        if (written.size() != said) {
+            written.sort();
+            return QStringLiteral("the export's result says %1 records written, the folder has %2 new files (%3): "
+                                  "\"%4\"")
+                .arg(said)
+                .arg(written.size())
+                .arg(written.join(QStringLiteral(", ")), text);
+        }
+        m_exportWatch.open = false;
+        return QString();
+    }
+
     // Runs one step; false when it does not apply to the window as it is (nothing done).
     bool runStep(const QString& step)
     {
@@ -1289,6 +1403,9 @@ protected:
             startExport();
             return true;
         }
+        if (verb == QLatin1String("export-days")) {
+            return startExportAcrossMidnight(a);
+        }
         if (verb == QLatin1String("rename-camera")) {
             return renameCamera(a, b % 2 == 1);
         }
@@ -1330,7 +1447,7 @@ protected:
             {"drop2", 6, 2},          {"double-click2", 3, 1},  {"late2", 2, 0},            {"fewer2", 1, 0},
             {"move2", 1, 0},          {"tool-tab", 1, 0},       {"db-cut", 1, 0},           {"ws2-save", 1, 0},
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
-            {"rename-camera", 2, 2},
+            {"rename-camera", 2, 2},  {"export-days", 2, 1},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -1902,6 +2019,9 @@ protected:
         if (name == QLatin1String("ghosts")) {
             return checkGhosts();
         }
+        if (name == QLatin1String("exports")) {
+            return checkExports();
+        }
         if (name == QLatin1String("labels")) {
             // Rule: each tile names its camera as the operator named it (else as its
             // recorder does).
@@ -2052,6 +2172,15 @@ protected:
     const CameraPanel* m_replayTile = nullptr;
     QElapsedTimer m_replayAge;
     std::unique_ptr<QTemporaryDir> m_exportDir;
+    // The export last started: its tab, the files the folder held before it, and whether
+    // its result is still to be read.
+    struct ExportWatch
+    {
+        QPointer<ExportView> tab;
+        QSet<QString> before;
+        bool open = false;
+    };
+    ExportWatch m_exportWatch;
     // The larger recorder (the admin's), what it is told, and the client's view of its
     // channels.
     std::unique_ptr<recsim::RecorderSimulator> m_big;

@@ -137,6 +137,11 @@ const FixedWalk kFixedWalks[] = {
     {"what is changed after the database connection was cut is stored",
      {QStringLiteral("store"), QStringLiteral("kept")},
      {"drop 0 0", "db-cut", "drop 1 1", "relogin", "db-cut", "relogin", "double-click 2"}},
+    {"an export across midnight at the speed of the wire writes what its result says",
+     {QStringLiteral("exports"), QStringLiteral("kept")},
+     {"double-click2 0", "double-click 1", "wire2", "export-open", "export-cancel", "export-days 1", "playback"}},
+    {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},
+     {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -316,6 +321,17 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         {"labels", "a tile naming another camera", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
          [&] { firstTile(0)->indicatorPanel()->setCameraName(QStringLiteral("Somebody else")); }},
+        {"exports", "a record the result counts as written whose file is gone",
+         {"double-click2 0", "wire2", "export-open"},
+         [&] {
+             auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+             return tab && !tab->isExportRunning() && !exportedFiles().isEmpty();
+         },
+         [&] {
+             const QStringList files = exportedFiles().values();
+             QFile::remove(QDir(m_exportDir->path()).filePath(files.first()));
+             m_exportWatch.open = true;
+         }},
         {"ghosts", "a tab's camera of a recorder its user does not store", {"drop 0 0"}, {},
          [&] {
              TestDatabase::run(QStringLiteral("UPDATE public.\"ViewCameras\" SET endpoint = 'tcp://127.0.0.1:1'"));
