@@ -383,9 +383,11 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
     ASSERT_NE(nullptr, alarm);
     views->setCurrentWidget(alarm);
     w.onSelectedCameraChanged(tile(0, 0, false, alarm));
+    EXPECT_TRUE(alarm->cameraAt(0)->isAlarmView());
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
     views->setCurrentIndex(tabIndex);
     w.onSelectedCameraChanged(tile(0, 0, false, tab));
+    EXPECT_FALSE(tab->cameraAt(0)->isAlarmView());
     EXPECT_FALSE(dock->ptzPanel()->isHidden());
     views->setPlaybackView();
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
@@ -697,3 +699,4 @@ TEST_F(WindowTest, SetupSubmenuHoldsOnlyTheEntriesOfTheUsersRightsEachOpeningIts
     setup->hide();
     menu->hide();
 }
+
