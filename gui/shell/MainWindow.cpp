@@ -568,13 +568,16 @@ void MainWindow::execWaitPanel(const char*)
 
 void MainWindow::showUiWaitPanel(bool show)
 {
-    if (!m_uiWaitPanel) {
+    if (!m_uiWaitPanel || show == m_uiWaitPanel->isVisible()) {
         return;
     }
+    // Told in the log: while the panel shows, clicks on the window are swallowed.
     if (show) {
         m_uiWaitPanel->show();
+        Logger::Log(LOG_DEBUG, "MAINWINDOW", "UI wait panel shown");
     } else {
         m_uiWaitPanel->accept();
+        Logger::Log(LOG_DEBUG, "MAINWINDOW", "UI wait panel closed");
     }
 }
 

@@ -607,6 +607,9 @@ TEST_F(WindowTest, WaitPanelsShowAroundBlockingWorkAndTheDeviceWaitOnlyAfterASec
     w.execWaitPanel("test");
     EXPECT_TRUE(waitFor([&] { return !w.isUiWaitTimerRunning(); }));
     EXPECT_FALSE(w.uiWaitPanel()->isVisible());
+    // The log tells when the panel, which swallows the clicks on the window, shows and goes.
+    EXPECT_EQ(1, m_log.text().count(QStringLiteral("MAINWINDOW: UI wait panel shown")));
+    EXPECT_EQ(1, m_log.text().count(QStringLiteral("MAINWINDOW: UI wait panel closed")));
 
     w.showWaitDeviceResponsePanel(true);
     w.showWaitDeviceResponsePanel(true);
