@@ -22,6 +22,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace Conversions {
 
 // A record that forms no date and time (month 0, day 32, the epoch itself...)
@@ -73,6 +75,11 @@ std::string dateToStdString(const QDate& date, bool shortFormat = false, qint64 
 std::string msecsToStdString(double msecs, bool shortFormat = false);
 std::string secsToStdString(double secs, bool shortFormat = false);
 std::string sdkTimeToStdString(const SdkDateTime& sdkTime, bool shortFormat = false);
+
+// The native id of the window a widget is drawn in: its own when it has one, else its
+// native parent's; 0 while that window does not exist on the screen yet. Defined with
+// the widget helpers (appskin), so that users of the rest need no widget library.
+quintptr nativeWindowHandle(const QWidget* widget);
 
 }  // namespace Conversions
 

@@ -87,7 +87,14 @@ void UiController::setMainWindow(QWidget* window)
     stored.miniGeometry = m_state.miniGeometry;
     stored.windowMode = m_state.windowMode;
     stored.language = m_state.language;
-    m_window->setState(stored);
+    applyMainWindowState(stored);
+}
+
+void UiController::applyMainWindowState(const MainWindowState& state)
+{
+    if (MainView* window = mainWindowView()) {
+        window->setState(state);
+    }
 }
 
 MainView* UiController::mainWindowView() const

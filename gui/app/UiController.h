@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 #include "DatabaseRecords.h"
+#include "MainWindowState.h"
 #include "UserSession.h"
 
 #include <QList>
@@ -80,6 +81,8 @@ public:
     bool login(const QString& user, bool autologin, const QString& password);
     void logout();
     void disconnectDevice(const DeviceRecord& device);
+    // The window shown in a stored state (its geometries and mode); nothing without a window.
+    void applyMainWindowState(const MainWindowState& state);
     // A recorder's edited connection, stored before the client removes the old one and
     // adds the new: the logged-in user's row takes it, with its channels and their
     // rights; the other users keep their own rows.

@@ -41,6 +41,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${CMAKE_CURRENT_BINARY_DIR
 # pictures, queued-signal types, translation files, the splash, and the helpers
 # that show outside text as it stands.
 add_library(appskin STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ConversionsWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlainText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlainText.h
   ${CMAKE_CURRENT_LIST_DIR}/SkinPaths.cpp

@@ -7,6 +7,7 @@
 #include "RsClientStreamService.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -203,6 +204,30 @@ VideoRect CameraConnection::destinationRect() const
 VideoRect CameraConnection::pictureRect() const
 {
     return m_videoOutputSink ? m_videoOutputSink->GetPictureRect() : kWholePicture;
+}
+
+VideoRect CameraConnection::alignedZoom(const VideoRect& zoom) const
+{
+    return alignedZoom(zoom, pictureRect());
+}
+
+VideoRect CameraConnection::alignedZoom(const VideoRect& zoom, const VideoRect& picture)
+{
+    const double width = picture.Width();
+    const double height = picture.Height();
+    // Pixels of the picture, to the nearest, with the lowest bit cleared.
+    const auto evenPixel = [](double edge, double extent) {
+        return static_cast<double>(std::llround(edge * extent) & ~1LL);
+    };
+    const auto normalized = [](double pixel, double extent) { return extent != 0 ? pixel / extent : 0.0; };
+    const VideoRect aligned(normalized(evenPixel(zoom.left, width), width),
+                            normalized(evenPixel(zoom.right, width), width),
+                            normalized(evenPixel(zoom.top, height), height),
+                            normalized(evenPixel(zoom.bottom, height), height));
+    const auto odd = [](double edge, double extent) { return (std::llround(edge * extent) & 1LL) != 0; };
+    LOG_ASSERT(!odd(aligned.left, width) && !odd(aligned.right, width) && !odd(aligned.top, height) &&
+               !odd(aligned.bottom, height));
+    return aligned;
 }
 
 void CameraConnection::resize(const QRect& geometry)

@@ -84,6 +84,10 @@ public:
     VideoRect zoom() const { return m_zoom; }
     bool isZoomed() const { return m_zoom.Width() != 1 || m_zoom.Height() != 1; }
     static bool isBeyondPicture(const VideoRect& rect) { return rect.Width() > 1 && rect.Height() > 1; }
+    // The zoom with each edge on an even pixel of the picture shown (the nearest pixel,
+    // its lowest bit cleared); the second form for a picture of the given size in pixels.
+    VideoRect alignedZoom(const VideoRect& zoom) const;
+    static VideoRect alignedZoom(const VideoRect& zoom, const VideoRect& picture);
     void reapplyZoom();
     void zoomPan(int dx, int dy);
     void zoomPoint(int x, int y, double scale);

@@ -435,6 +435,15 @@ void CameraMenu::changeEvent(QEvent* event)
     }
 }
 
+QAction* CameraMenu::createTestTimelineAction()
+{
+    if (m_testTimeline == nullptr) {
+        m_testTimeline = addItem(tr("Test timeline"), nullptr, nullptr);
+        connect(m_testTimeline, &QAction::triggered, this, &CameraMenu::dbgTest);
+    }
+    return m_testTimeline;
+}
+
 void CameraMenu::retranslate()
 {
     m_cameraSetup->setText(tr("Camera Setup"));
@@ -446,6 +455,9 @@ void CameraMenu::retranslate()
     m_autoStream->setText(tr("Auto select stream"));
     m_audioOn->setText(tr("Set audio on"));
     m_audioOff->setText(tr("Set audio off"));
+    if (m_testTimeline != nullptr) {
+        m_testTimeline->setText(tr("Test timeline"));
+    }
     setFullScreenToolTip();
     m_menuSetCamera->setTitle(tr("Set Camera"));
     m_menuQuickPlayback->setTitle(tr("Quick Playback"));

@@ -54,6 +54,8 @@ public:
     QAction* autoStreamAction() const { return m_autoStream; }
     QAction* audioOnAction() const { return m_audioOn; }
     QAction* audioOffAction() const { return m_audioOff; }
+    // A debug entry "Test timeline" at the menu's end, running dbgTest(); made once.
+    QAction* createTestTimelineAction();
 
     void updateAudioActions();
     void hideCameraSetup();
@@ -117,6 +119,7 @@ private:
     QAction* m_autoStream = nullptr;
     QAction* m_audioOn = nullptr;
     QAction* m_audioOff = nullptr;
+    QAction* m_testTimeline = nullptr;
     CameraSubMenu* m_menuSetCamera = nullptr;
     CameraSubMenu* m_menuSetLayout = nullptr;
     QMenu* m_menuQuickPlayback = nullptr;

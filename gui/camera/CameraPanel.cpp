@@ -137,12 +137,10 @@ CameraPanel::CameraPanel(QWidget* parent, VideoWidget* videoWidget, boost::weak_
     , m_videoWidget(videoWidget)
     , m_drawHandle(new CameraDrawHandle(this))
 {
-    if (m_videoWidget == nullptr) {
-        m_videoWidget = new VideoWidget(this);
-        m_videoWidget->hide();
-    } else {
+    if (m_videoWidget != nullptr) {
         m_videoWidget->setParent(this);
     }
+    ensureVideoWidget();
     // The time of each picture is shown as the picture comes, in the same
     // repaint; the poll then finds it shown and changes nothing, unless the
     // pictures stop.
@@ -190,6 +188,19 @@ CameraPanel::CameraPanel(QWidget* parent, VideoWidget* videoWidget, boost::weak_
     if (m_controller) {
         CameraPanel::updateForUserSession(m_controller->userSession());
     }
+}
+
+void CameraPanel::ensureVideoWidget()
+{
+    if (m_videoWidget == nullptr) {
+        m_videoWidget = new VideoWidget(this);
+        m_videoWidget->hide();
+    }
+}
+
+quintptr CameraPanel::videoWinId() const
+{
+    return m_videoWidget != nullptr ? m_videoWidget->winId() : 0;
 }
 
 CameraPanel::~CameraPanel()

@@ -145,6 +145,11 @@ public:
     bool needsReassign(int state) const { return !m_connection && state >= CAMERA_STATE_CONNECTING; }
     QString streamName() const;
     VideoWidget* videoWidget() const { return m_videoWidget; }
+    // The native id of the window the picture is drawn in (the video widget's own,
+    // which it gets here when it has none yet); 0 without a video widget.
+    quintptr videoWinId() const;
+    // A tile made without a video widget gets a hidden one of its own.
+    void ensureVideoWidget();
     boost::shared_ptr<CameraConnection> connection() const { return m_connection; }
     boost::shared_ptr<CameraDrawHandle> drawHandle() const { return m_drawHandle; }
     quint64 dragSourceId() const { return m_dragSourceId; }
@@ -155,6 +160,8 @@ public:
     // What the tile's place says; a view's tile answers for its view.
     virtual bool isInMonitor() const { return false; }
     virtual bool isViewPanel() const { return false; }
+    // The tile stands in an alarm tab; a view's tile answers for its view.
+    virtual bool isAlarmView() const { return false; }
     virtual bool isExpandedTile() const { return false; }
     // Whether the view lets this tile offer quick playback (not an independent
     // monitor in playback, nor a monitor whose linked tab is hidden).

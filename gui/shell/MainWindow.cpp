@@ -43,6 +43,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -54,6 +55,9 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -87,7 +91,7 @@ MainWindow::MainWindow(boost::shared_ptr<UiController> controller, QWidget* pare
     connectSignals();
     startTimers();
     createLayout();
-    loadStyleSheet(skinPath + QStringLiteral("/styles/mainwindow.css"));
+    setSkinFolder(skinPath);
     QCoreApplication::processEvents();
     setWindowTitle(tr("Quorel Zovevaze Client"));
     loginDialog();
@@ -345,6 +349,12 @@ void MainWindow::createLayout()
     setLayout(grid);
 }
 
+void MainWindow::setSkinFolder(const QString& path)
+{
+    m_skinFolder = path;
+    loadStyleSheet(QDir(path).filePath(QStringLiteral("styles/mainwindow.css")));
+}
+
 void MainWindow::loadStyleSheet(const QString& path)
 {
     if (path != m_styleSheetPath || m_styleSheet.isEmpty()) {
@@ -552,7 +562,35 @@ void MainWindow::execWaitPanel(const char*)
 {
     if (m_uiWaitPanel && m_uiWaitTimer == 0) {
         m_uiWaitTimer = startTimer(UI_WAIT_MS);
+        showUiWaitPanel(true);
+    }
+}
+
+void MainWindow::showUiWaitPanel(bool show)
+{
+    if (!m_uiWaitPanel || show == m_uiWaitPanel->isVisible()) {
+        return;
+    }
+    // Told in the log: while the panel shows, clicks on the window are swallowed.
+    if (show) {
         m_uiWaitPanel->show();
+        Logger::Log(LOG_DEBUG, "MAINWINDOW", "UI wait panel shown");
+    } else {
+        m_uiWaitPanel->accept();
+        Logger::Log(LOG_DEBUG, "MAINWINDOW", "UI wait panel closed");
+    }
+}
+
+void MainWindow::showDvrWaitPanelNow(bool show)
+{
+    if (!m_dvrWaitPanel) {
+        return;
+    }
+    if (show) {
+        m_dvrWaitPanel->show();
+    } else {
+        m_dvrWaitPanel->accept();
+        m_dvrWaitPanel->hide();
     }
 }
 
@@ -571,8 +609,7 @@ void MainWindow::showWaitDeviceResponsePanel(bool show)
         killTimer(m_dvrWaitTimer);
         m_dvrWaitTimer = 0;
     }
-    m_dvrWaitPanel->accept();
-    m_dvrWaitPanel->hide();
+    showDvrWaitPanelNow(false);
 }
 
 void MainWindow::destroyWaitPanels()
@@ -601,13 +638,11 @@ void MainWindow::timerEvent(QTimerEvent* event)
     } else if (id != 0 && id == m_dvrWaitTimer) {
         killTimer(m_dvrWaitTimer);
         m_dvrWaitTimer = 0;
-        if (m_dvrWaitPanel) {
-            m_dvrWaitPanel->show();
-        }
+        showDvrWaitPanelNow(true);
     } else if (id != 0 && id == m_uiWaitTimer && m_uiWaitPanel) {
         killTimer(m_uiWaitTimer);
         m_uiWaitTimer = 0;
-        m_uiWaitPanel->accept();
+        showUiWaitPanel(false);
     }
 }
 
@@ -731,7 +766,7 @@ bool MainWindow::changeMode(WindowMode mode, bool force)
     m_previousWindowMode = m_windowMode;
     m_windowMode = mode;
     applyResizerSizes();
-    setMinimumSize(mode == WINDOW_MODE_MINI ? MINI_MINIMUM : NORMAL_MINIMUM);
+    applyMinimumSize(mode);
     const auto special = [](WindowMode m) { return m == WINDOW_MODE_FULLSCREEN || m == WINDOW_MODE_MINI; };
     if (special(m_windowMode) || special(m_previousWindowMode) || force) {
         applyWindowClass();
@@ -744,6 +779,36 @@ bool MainWindow::changeMode(WindowMode mode, bool force)
 void MainWindow::setWindowMode(WindowMode mode, bool force)
 {
     changeMode(mode, force);
+}
+
+void MainWindow::applyMinimumSize(WindowMode mode)
+{
+    setMinimumSize(mode == WINDOW_MODE_MINI ? MINI_MINIMUM : NORMAL_MINIMUM);
+}
+
+void MainWindow::saveNormalGeometry()
+{
+    if (isNormalMode()) {
+        m_normalGeometry = saveGeometry();
+    }
+}
+
+void MainWindow::showMode(WindowMode mode)
+{
+    switch (mode) {
+    case WINDOW_MODE_MAXIMIZED:
+        showMaximized();
+        break;
+    case WINDOW_MODE_FULLSCREEN:
+        showFullScreen();
+        break;
+    case WINDOW_MODE_MINI:
+        showMiniMode();
+        break;
+    default:
+        showNormal();
+        break;
+    }
 }
 
 void MainWindow::applyResizerSizes()
@@ -858,8 +923,8 @@ void MainWindow::showMaximized()
             return;
         }
         m_miniGeometry = saveGeometry();
-    } else if (isNormalMode()) {
-        m_normalGeometry = saveGeometry();
+    } else {
+        saveNormalGeometry();
     }
     // Qt's own maximize would hand the frameless window to the window manager; the
     // maximized rectangle is the window's own.
@@ -874,9 +939,7 @@ void MainWindow::showFullScreen()
     if (!m_centralPanel->currentCamerasView()) {
         return;
     }
-    if (isNormalMode()) {
-        m_normalGeometry = saveGeometry();
-    }
+    saveNormalGeometry();
     changeMode(WINDOW_MODE_FULLSCREEN, false);
     QWidget::showFullScreen();
     emit changed();
@@ -888,9 +951,7 @@ void MainWindow::showMiniMode()
         return;
     }
     showPlain();
-    if (isNormalMode()) {
-        m_normalGeometry = saveGeometry();
-    }
+    saveNormalGeometry();
     changeMode(WINDOW_MODE_MINI, false);
     m_menuPanel->setAlwaysOnTop(true);
     emit changed();
@@ -993,21 +1054,9 @@ void MainWindow::setState(const MainWindowState& s)
 {
     m_miniGeometry = s.miniGeometry;
     m_normalGeometry = s.normalGeometry;
-    switch (s.windowMode) {
-    case WINDOW_MODE_MAXIMIZED:
-        showMaximized();
-        break;
-    case WINDOW_MODE_MINI:
-        showMiniMode();
-        break;
-    case WINDOW_MODE_FULLSCREEN:
-        // A full-screen view needs a cameras tab, which exists only after login.
-        showMaximized();
-        break;
-    default:
-        showNormal();
-        break;
-    }
+    // A full-screen view needs a cameras tab, which exists only after login.
+    const int mode = s.windowMode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_MAXIMIZED : s.windowMode;
+    showMode(static_cast<WindowMode>(mode));
     m_menuPanel->updateMaximizeButton(static_cast<WindowMode>(s.windowMode));
 }
 
@@ -1034,17 +1083,8 @@ void MainWindow::setWindowLock(std::unique_ptr<WindowLock> lock)
 void MainWindow::setOverAllWindowsMode(UserSession* session)
 {
     const bool on = session && session->setting(QStringLiteral("vs_enable_over_all_windows_mode")).toBool();
-    if (on == m_overAllWindows) {
+    if (!setOverAllWindowsFlag(on)) {
         return;
-    }
-    const bool wasMaximized = isMaximizedMode();
-    if (!setKeyboardHook(on)) {
-        return;
-    }
-    // The flag follows the hook: set only once the lock is in force.
-    m_overAllWindows = on;
-    if (on) {
-        m_maximizedBeforeLock = wasMaximized;
     }
     m_menuPanel->setOverAllWindowsMode(on);
     if (on && isMaximizedMode()) {
@@ -1057,6 +1097,33 @@ void MainWindow::setOverAllWindowsMode(UserSession* session)
     if (!on) {
         m_maximizedBeforeLock = false;
     }
+}
+
+bool MainWindow::setOverAllWindowsFlag(bool on)
+{
+    if (on == m_overAllWindows) {
+        return false;
+    }
+    const bool wasMaximized = isMaximizedMode();
+    if (!setKeyboardHook(on)) {
+        return false;
+    }
+    // The flag follows the hook: set only once the lock is in force, so that a lock
+    // that could not be set is never taken off.
+    m_overAllWindows = on;
+    if (on) {
+        m_maximizedBeforeLock = wasMaximized;
+    }
+    return true;
+}
+
+QString MainWindow::lastSystemErrorText()
+{
+    const int code = errno;
+    char buffer[256] = {};
+    // The GNU form: the text may be a static one rather than the buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text) + QLatin1Char('\n');
 }
 
 bool MainWindow::setKeyboardHook(bool on)

@@ -79,6 +79,23 @@ public:
     WindowMode windowMode() const { return m_windowMode; }
     WindowMode previousWindowMode() const { return m_previousWindowMode; }
     void setWindowMode(WindowMode mode, bool force);
+    // The mode slot of a mode: Maximized, FullScreen and Mini their own, any other Normal.
+    void showMode(WindowMode mode);
+    // The smallest size the window may take in a mode.
+    void applyMinimumSize(WindowMode mode);
+    // In Normal mode the window's geometry now becomes the one Normal mode returns to.
+    void saveNormalGeometry();
+    // The folder of the skin the window's style sheet comes from ("styles/mainwindow.css").
+    QString skinFolder() const { return m_skinFolder; }
+    void setSkinFolder(const QString& path);
+    // The lock's flag and keyboard hook alone, without the setting, the menu, the
+    // window's place or its being on top: true when the lock was switched.
+    bool setOverAllWindowsFlag(bool on);
+    // The wait panels shown or closed at once, without their delays.
+    void showDvrWaitPanelNow(bool show);
+    void showUiWaitPanel(bool show);
+    // The system's text for the last failed call (errno), with a line break after it.
+    static QString lastSystemErrorText();
     MainWindowState state() const override;
     void setState(const MainWindowState& state) override;
     bool isFullScreenMode() const override { return m_windowMode == WINDOW_MODE_FULLSCREEN; }
@@ -222,6 +239,7 @@ private:
     bool m_resizing = false;
     QString m_styleSheet;
     QString m_styleSheetPath;
+    QString m_skinFolder;
 
     WindowMode m_windowMode = WINDOW_MODE_NONE;
     WindowMode m_previousWindowMode = WINDOW_MODE_NONE;

@@ -4,6 +4,7 @@
 #include "TimelineFormParts.h"
 
 #include "Conversions.h"
+#include "Logging.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -15,6 +16,8 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -184,6 +187,32 @@ void CalendarPanel::setupGrid()
     m_grid->setHeaderTextFormat(format);
 }
 
+namespace {
+
+// A month's mask holds day d of the month in bit d.
+bool dayHasRecords(uint32_t mask, int day)
+{
+    return day >= 0 && day < 32 && ((mask >> day) & 1u) != 0;
+}
+
+}  // namespace
+
+void CalendarPanel::dumpCalendar(const CalendarInfo& calendar, int firstMonth, int lastMonth)
+{
+    for (const auto& entry : calendar.years) {
+        for (int month = std::max(firstMonth, 1); month <= std::min(lastMonth, 12); ++month) {
+            const uint32_t mask = entry.second[size_t(month - 1)];
+            Logger::Log(LOG_DEBUG, "CalendarPanel", "MONTH = %d DAYS = %d", month, static_cast<int32_t>(mask));
+            const QDate first(entry.first, month, 1);
+            for (int day = 1; day <= first.daysInMonth(); ++day) {
+                Logger::Log(LOG_DEBUG, "CalendarPanel", "DAY %s - %s",
+                            QDate(entry.first, month, day).toString(QStringLiteral("dd")).toStdString(),
+                            dayHasRecords(mask, day) ? "yes" : "no");
+            }
+        }
+    }
+}
+
 bool CalendarPanel::hasRecords(const QDate& date) const
 {
     if (!date.isValid()) {
@@ -193,7 +222,7 @@ bool CalendarPanel::hasRecords(const QDate& date) const
     if (it == m_calendar.years.end()) {
         return false;
     }
-    return (it->second[size_t(date.month() - 1)] >> date.day()) & 1u;
+    return dayHasRecords(it->second[size_t(date.month() - 1)], date.day());
 }
 
 void CalendarPanel::updateMonthFormats(int year, int month)
@@ -211,7 +240,7 @@ void CalendarPanel::updateMonthFormats(int year, int month)
     withoutRecords.setBackground(m_dayBackground);
     const QDate first(year, month, 1);
     for (int day = 1; day <= first.daysInMonth(); ++day) {
-        m_grid->setDateTextFormat(QDate(year, month, day), ((mask >> day) & 1u) ? withRecords : withoutRecords);
+        m_grid->setDateTextFormat(QDate(year, month, day), dayHasRecords(mask, day) ? withRecords : withoutRecords);
     }
 }
 

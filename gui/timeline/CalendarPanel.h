@@ -33,6 +33,9 @@ public:
 
     bool isCalendarEmpty() const { return m_calendar.years.empty(); }
     bool hasRecords(const QDate& date) const;
+    // Writes the days with records of the months first to last (1 to 12) of every year
+    // of a calendar to the log at DEBUG level, a line per month and a line per day.
+    static void dumpCalendar(const CalendarInfo& calendar, int firstMonth, int lastMonth);
     QDateTime dateTime() const { return m_time; }
 
     CalendarWidgetEx* calendarWidget() const { return m_grid; }

@@ -43,6 +43,11 @@ bool ViewCameraPanel::isInMonitor() const
     return m_owner != nullptr && m_owner->isMonitor();
 }
 
+bool ViewCameraPanel::isAlarmView() const
+{
+    return m_owner != nullptr && m_owner->isAlarmViewState();
+}
+
 bool ViewCameraPanel::viewAllowsQuickPlayback() const
 {
     if (m_owner == nullptr) {
@@ -73,7 +78,7 @@ QUuid ViewCameraPanel::viewId() const
 
 void ViewCameraPanel::showContextMenu(QPoint point)
 {
-    if (m_owner != nullptr && m_owner->isAlarmViewState()) {
+    if (isAlarmView()) {
         return;
     }
     CameraPanel::showContextMenu(point);

@@ -27,6 +27,7 @@ public:
 
     bool isInMonitor() const override;
     bool isViewPanel() const override { return true; }
+    bool isAlarmView() const override;
     bool isExpandedTile() const override { return m_expanded; }
     bool viewAllowsQuickPlayback() const override;
     int layoutCellsCount() const override;

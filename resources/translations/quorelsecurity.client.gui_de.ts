@@ -1721,6 +1721,10 @@ Bibliothekspfade: </translation>
         <translation>Ton aus</translation>
     </message>
     <message>
+        <source>Test timeline</source>
+        <translation>Zeitleiste testen</translation>
+    </message>
+    <message>
         <source>Go to normal window mode</source>
         <translation>Zum normalen Fenstermodus</translation>
     </message>

@@ -1721,6 +1721,10 @@ LibPaths: </source>
         <translation>Выключить звук</translation>
     </message>
     <message>
+        <source>Test timeline</source>
+        <translation>Проверить шкалу времени</translation>
+    </message>
+    <message>
         <source>Go to normal window mode</source>
         <translation>Перейти в оконный режим</translation>
     </message>

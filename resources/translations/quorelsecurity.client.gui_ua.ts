@@ -1721,6 +1721,10 @@ LibPaths: </source>
         <translation>Вимкнути звук</translation>
     </message>
     <message>
+        <source>Test timeline</source>
+        <translation>Перевірити шкалу часу</translation>
+    </message>
+    <message>
         <source>Go to normal window mode</source>
         <translation>Перейти у віконний режим</translation>
     </message>

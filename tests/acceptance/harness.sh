@@ -646,6 +646,19 @@ acc_wait_more_lines() {
     done
 }
 
+# The program's modal "Please, wait until UI operation finished..." panel swallows the
+# clicks made on the main window while it shows, as it shows around a tab switch or a
+# change between LIVE and PLAYBACK; on a busy machine it stays longer. Waits (bounded)
+# until every such panel that the program's output NAME tells of has closed again:
+# acc_wait_ui_panel_closed NAME [TIMEOUT=30].
+acc_wait_ui_panel_closed() {
+    local deadline=$((SECONDS + ${2:-30}))
+    until [ "$(acc_log_count "$1" 'UI wait panel closed')" -ge "$(acc_log_count "$1" 'UI wait panel shown')" ]; do
+        [ $SECONDS -lt $deadline ] || acc_fail "$1: the UI wait panel stays over ${2:-30}s"
+        sleep 0.1
+    done
+}
+
 # What a window or the screen shows in a rectangle without moving pictures changes,
 # and settles, after an action (a menu drawn into the window, a button that turns):
 #   acc_changes window ID|screen - OUT.png X Y W H -- command...

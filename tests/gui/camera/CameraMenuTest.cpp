@@ -399,3 +399,19 @@ TEST_F(CameraMenuTest, SubmenusStayShutWhileThePointerWorksOnTheBar)
 }  // namespace
 
 #include "CameraMenuTest.moc"
+
+// The debug entry comes once, last, without an icon, and after the menu's own entries.
+TEST_F(CameraMenuTest, TestTimelineEntryIsMadeOnceAtTheEnd)
+{
+    CameraPanel* tile = MakeTile();
+    CameraMenu* menu = tile->menu();
+    const int entries = menu->actions().size();
+    QAction* entry = menu->createTestTimelineAction();
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(QStringLiteral("Test timeline"), entry->text());
+    EXPECT_TRUE(entry->icon().isNull());
+    EXPECT_EQ(entry, menu->actions().last());
+    EXPECT_EQ(entry, menu->createTestTimelineAction());
+    EXPECT_EQ(entries + 1, menu->actions().size());
+    entry->trigger();
+}

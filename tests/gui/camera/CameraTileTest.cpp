@@ -6,6 +6,7 @@
 
 #include "CameraConnection.h"
 #include "CameraIndicatorPanel.h"
+#include "Conversions.h"
 #include "RecorderRecordDatabase.h"
 #include "RsClientPlaybackService.h"
 #include "RsClientStreamService.h"
@@ -62,6 +63,51 @@ protected:
 };
 
 }  // namespace
+
+// Each edge of an aligned zoom lies on the nearest pixel of the picture with its
+// lowest bit cleared; a picture without width or height gives 0 in that direction.
+TEST(CameraZoomAlignment, EdgesGoToEvenPixelsOfThePicture)
+{
+    const struct {
+        const char* what;
+        VideoRect zoom;
+        VideoRect picture;
+        VideoRect aligned;
+    } cases[] = {
+        {"whole picture", VideoRect(), VideoRect(0, 704, 0, 576), VideoRect()},
+        {"odd pixels go down", VideoRect(1 / 704.0, 703 / 704.0, 3 / 576.0, 575 / 576.0), VideoRect(0, 704, 0, 576),
+         VideoRect(0, 702 / 704.0, 2 / 576.0, 574 / 576.0)},
+        {"to the nearest pixel first", VideoRect(0.1, 0.9, 0.1, 0.9), VideoRect(0, 704, 0, 576),
+         VideoRect(70 / 704.0, 634 / 704.0, 58 / 576.0, 518 / 576.0)},
+        {"an odd picture", VideoRect(0.5, 1, 0.5, 1), VideoRect(0, 7, 0, 5), VideoRect(4 / 7.0, 6 / 7.0, 2 / 5.0, 4 / 5.0)},
+        {"beyond the picture", VideoRect(-0.5, 1.5, -0.25, 1.25), VideoRect(0, 100, 0, 100),
+         VideoRect(-0.5, 1.5, -0.26, 1.24)},
+        {"no picture yet", VideoRect(0.25, 0.75, 0.25, 0.75), VideoRect(0, 0, 0, 0), VideoRect(0, 0, 0, 0)},
+        {"no height", VideoRect(0.25, 0.75, 0.25, 0.75), VideoRect(0, 100, 0, 0), VideoRect(0.24, 0.74, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const VideoRect aligned = CameraConnection::alignedZoom(c.zoom, c.picture);
+        EXPECT_TRUE(Near(c.aligned, aligned)) << c.what << ": " << aligned.ToString().toStdString();
+    }
+}
+
+// A tile made without a video widget has a hidden one of its own, kept when asked
+// again; the picture's window id is the native id of that widget. A tile of no view
+// stands in no alarm tab.
+TEST_F(CameraTile, ATileWithoutAVideoWidgetGetsOneAndItsWindowId)
+{
+    CameraPanel* tile = MakeTile();
+    VideoWidget* video = tile->videoWidget();
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ(tile, video->parentWidget());
+    tile->ensureVideoWidget();
+    EXPECT_EQ(video, tile->videoWidget());
+    const quintptr id = tile->videoWinId();
+    EXPECT_NE(0u, id);
+    EXPECT_EQ(id, Conversions::nativeWindowHandle(video));
+    EXPECT_NE(id, Conversions::nativeWindowHandle(tile)) << "the picture's own window";
+    EXPECT_FALSE(tile->isAlarmView()) << "no view, no alarm tab";
+}
 
 TEST_F(CameraTile, StoppedRecorderWaitsThenPlaysAndWaitsAgainKeepingTheZoom)
 {
@@ -355,6 +401,11 @@ TEST_F(CameraTile, ConnectionPlaysZoomsMapsAndTakesSnapshots)
     }
     ASSERT_TRUE(Playing(tile));
     ASSERT_TRUE(WaitFor([&] { return c.sink()->GetPictureRect().Width() > 0; }));
+
+    // A zoom on even pixels of the picture shown (704 x 576).
+    EXPECT_TRUE(Near(c.alignedZoom(VideoRect(0.1, 0.9, 0.1, 0.9)),
+                     VideoRect(70 / 704.0, 634 / 704.0, 58 / 576.0, 518 / 576.0)))
+        << c.alignedZoom(VideoRect(0.1, 0.9, 0.1, 0.9)).ToString().toStdString();
 
     // Zoom.
     c.setZoom(VideoRect(-0.5, 1.5, -0.5, 1.5), "test");

@@ -15,6 +15,8 @@
 #include "TimeLinePanel.h"
 #include "TrayBox.h"
 #include "WaitPanel.h"
+#include "SkinPaths.h"
+#include "ModalRunner.h"
 #include "WindowLock.h"
 #include "WindowTestSupport.h"
 
@@ -35,9 +37,17 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest/qtestspontaneevent.h>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 #include <string>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -600,6 +610,9 @@ TEST_F(WindowTest, WaitPanelsShowAroundBlockingWorkAndTheDeviceWaitOnlyAfterASec
     w.execWaitPanel("test");
     EXPECT_TRUE(waitFor([&] { return !w.isUiWaitTimerRunning(); }));
     EXPECT_FALSE(w.uiWaitPanel()->isVisible());
+    // The log tells when the panel, which swallows the clicks on the window, shows and goes.
+    EXPECT_EQ(1, m_log.text().count(QStringLiteral("MAINWINDOW: UI wait panel shown")));
+    EXPECT_EQ(1, m_log.text().count(QStringLiteral("MAINWINDOW: UI wait panel closed")));
 
     w.showWaitDeviceResponsePanel(true);
     w.showWaitDeviceResponsePanel(true);
@@ -830,4 +843,171 @@ TEST_F(WindowTest, TabsChangedInAModeWithoutTheTabBarAreShownWholeOnceItIsLeft)
             EXPECT_TRUE(waitFor(whole, 30000)) << said();
         }
     }
+}
+
+// The members that do one step of the modes by themselves: the mode slot of a mode
+// (a full-screen request without a cameras tab does nothing, unlike a stored state's),
+// the minimum size of a mode, and the Normal geometry kept only in Normal mode.
+TEST_F(WindowTest, ModeStepsByThemselves)
+{
+    MainWindow& w = window();
+    w.showNormal();
+    const struct {
+        WindowMode asked;
+        WindowMode shown;
+    } modes[] = {
+        {WINDOW_MODE_MAXIMIZED, WINDOW_MODE_MAXIMIZED}, {WINDOW_MODE_NORMAL, WINDOW_MODE_NORMAL},
+        {WINDOW_MODE_MINI, WINDOW_MODE_MINI},           {WINDOW_MODE_NONE, WINDOW_MODE_NORMAL},
+        {WINDOW_MODE_FULLSCREEN, WINDOW_MODE_NORMAL},   {static_cast<WindowMode>(7), WINDOW_MODE_NORMAL},
+    };
+    for (const auto& m : modes) {
+        w.showMode(m.asked);
+        EXPECT_EQ(m.shown, w.windowMode()) << m.asked;
+    }
+
+    w.applyMinimumSize(WINDOW_MODE_MINI);
+    EXPECT_EQ(QSize(320, 240), w.minimumSize());
+    w.applyMinimumSize(WINDOW_MODE_FULLSCREEN);
+    EXPECT_EQ(QSize(1024, 718), w.minimumSize());
+    EXPECT_EQ(WINDOW_MODE_NORMAL, w.windowMode()) << "the size only";
+
+    // Normal mode given again returns to the geometry kept last.
+    w.setGeometry(30, 40, 1050, 730);
+    w.saveNormalGeometry();
+    w.setGeometry(60, 70, 1100, 740);
+    w.setWindowMode(WINDOW_MODE_NORMAL, true);
+    EXPECT_EQ(QRect(30, 40, 1050, 730), w.geometry());
+    // Maximized, the geometry it came from stays the one to return to.
+    w.setGeometry(50, 60, 1060, 735);
+    w.showMaximized();
+    w.saveNormalGeometry();
+    w.showNormal();
+    EXPECT_EQ(QRect(50, 60, 1060, 735), w.geometry());
+
+    // The controller shows the window in a state it is given.
+    QWidget probe;
+    probe.setGeometry(70, 80, 400, 300);
+    MainWindowState mini;
+    mini.miniGeometry = probe.saveGeometry();
+    mini.windowMode = WINDOW_MODE_MINI;
+    m_controller->applyMainWindowState(mini);
+    EXPECT_EQ(WINDOW_MODE_MINI, w.windowMode());
+    EXPECT_EQ(QRect(70, 80, 400, 300), w.geometry());
+    m_controller->setMainWindow(nullptr);
+    MainWindowState normal;
+    m_controller->applyMainWindowState(normal);
+    EXPECT_EQ(WINDOW_MODE_MINI, w.windowMode()) << "a controller without a window shows nothing";
+}
+
+// The lock's flag alone: the hook follows it, and nothing else of the lock does (the
+// mode, the menu's buttons, being on top); a lock that cannot be set leaves it off
+// without a word.
+TEST_F(WindowTest, TheLockFlagAloneSetsTheHookOnly)
+{
+    MainWindow& w = loggedIn();
+    QPushButton* close = w.menuPanel()->button("closeButton");
+    int boxes = 0;
+    ModalRunner::ScopedDialogHook hook([&](QDialog&) {
+        ++boxes;
+        return 0;
+    });
+    const struct {
+        const char* what;
+        WindowMode mode;
+        bool lockWorks;
+    } cases[] = {
+        {"normal", WINDOW_MODE_NORMAL, true},
+        {"maximized", WINDOW_MODE_MAXIMIZED, true},
+        {"no lock", WINDOW_MODE_NORMAL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lockWorks) {
+            w.setWindowLock(std::make_unique<WindowLock>(&w));
+        } else {
+            w.setWindowLock(std::make_unique<FailingLock>(&w));
+        }
+        w.showMode(c.mode);
+        EXPECT_EQ(c.lockWorks, w.setOverAllWindowsFlag(true));
+        EXPECT_EQ(c.lockWorks, w.isOverAllWindowsMode());
+        EXPECT_EQ(c.lockWorks, w.windowLock()->isInstalled());
+        EXPECT_FALSE(w.setOverAllWindowsFlag(c.lockWorks)) << "no change";
+        EXPECT_EQ(c.mode, w.windowMode());
+        EXPECT_FALSE(close->isHidden());
+        EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(c.lockWorks, w.setOverAllWindowsFlag(false));
+        EXPECT_FALSE(w.isOverAllWindowsMode());
+        EXPECT_FALSE(w.windowLock()->isInstalled());
+        EXPECT_EQ(c.mode, w.windowMode());
+    }
+    EXPECT_EQ(1, boxes) << "the failed hook tells it as the lock does";
+}
+
+// The wait panels at once, without their timers.
+TEST_F(WindowTest, WaitPanelsShownAndClosedAtOnce)
+{
+    MainWindow& w = window();
+    const struct {
+        const char* what;
+        WaitPanel* panel;
+        std::function<void(bool)> show;
+    } panels[] = {
+        {"device", w.dvrWaitPanel(), [&](bool on) { w.showDvrWaitPanelNow(on); }},
+        {"UI", w.uiWaitPanel(), [&](bool on) { w.showUiWaitPanel(on); }},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.what);
+        p.show(true);
+        EXPECT_TRUE(p.panel->isVisible());
+        EXPECT_FALSE(w.isDvrWaitTimerRunning());
+        EXPECT_FALSE(w.isUiWaitTimerRunning());
+        p.show(false);
+        EXPECT_FALSE(p.panel->isVisible());
+    }
+}
+
+// The window's style sheet comes from the skin folder it is given, with or without a
+// slash at its end; a folder without the sheet keeps the one shown.
+TEST_F(WindowTest, TheStyleSheetFollowsTheSkinFolder)
+{
+    MainWindow& w = window();
+    const QString own = w.styleSheet();
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QTemporaryDir empty;
+    for (const QTemporaryDir* dir : {&first, &second}) {
+        ASSERT_TRUE(QDir(dir->path()).mkpath(QStringLiteral("styles")));
+        QFile sheet(dir->filePath(QStringLiteral("styles/mainwindow.css")));
+        ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+        sheet.write(QStringLiteral("QLabel#MainWindow { border: %1px solid red; }")
+                        .arg(dir == &first ? 1 : 2)
+                        .toUtf8());
+    }
+    const struct {
+        QString folder;
+        QString sheet;
+    } cases[] = {
+        {first.path(), QStringLiteral("QLabel#MainWindow { border: 1px solid red; }")},
+        {second.path() + QLatin1Char('/'), QStringLiteral("QLabel#MainWindow { border: 2px solid red; }")},
+        {empty.path(), QStringLiteral("QLabel#MainWindow { border: 2px solid red; }")},
+        {skinPath, own},
+    };
+    for (const auto& c : cases) {
+        w.setSkinFolder(c.folder);
+        EXPECT_EQ(c.folder, w.skinFolder());
+        EXPECT_EQ(c.sheet, w.styleSheet()) << c.folder.toStdString();
+    }
+}
+
+// The system's text of the last failed call, a line break after it.
+TEST(WindowSystemErrorTest, TheLastFailedCallIsToldInTheSystemsWords)
+{
+    for (int code : {ENOENT, EACCES, EINVAL, 0}) {
+        errno = code;
+        EXPECT_EQ(QString::fromLocal8Bit(std::strerror(code)) + QLatin1Char('\n'), MainWindow::lastSystemErrorText())
+            << code;
+    }
+    // What a failed call leaves behind.
+    EXPECT_EQ(-1, ::open("/nonexistent/quorel", O_RDONLY));
+    EXPECT_EQ(QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('\n'), MainWindow::lastSystemErrorText());
 }

@@ -39,6 +39,8 @@
 #include <QTranslator>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace {
 
 QStringList visibleTexts(const QMenu& menu)
@@ -383,9 +385,11 @@ TEST_F(WindowTest, DockShowsThePtzOrFisheyePanelByRightsSettingAndTheRecorderAcc
     ASSERT_NE(nullptr, alarm);
     views->setCurrentWidget(alarm);
     w.onSelectedCameraChanged(tile(0, 0, false, alarm));
+    EXPECT_TRUE(alarm->cameraAt(0)->isAlarmView());
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
     views->setCurrentIndex(tabIndex);
     w.onSelectedCameraChanged(tile(0, 0, false, tab));
+    EXPECT_FALSE(tab->cameraAt(0)->isAlarmView());
     EXPECT_FALSE(dock->ptzPanel()->isHidden());
     views->setPlaybackView();
     EXPECT_TRUE(dock->ptzPanel()->isHidden());
@@ -696,4 +700,43 @@ TEST_F(WindowTest, SetupSubmenuHoldsOnlyTheEntriesOfTheUsersRightsEachOpeningIts
     EXPECT_FALSE(opened.contains(QString()));
     setup->hide();
     menu->hide();
+}
+
+// The calendar's debug dump: per year and month of the range its mask, then each day
+// of that month with or without records (day d in bit d of the mask).
+TEST_F(WindowTest, CalendarDumpTellsEachDayOfTheMonthsAsked)
+{
+    CalendarInfo calendar;
+    CalendarInfo::Months months{};
+    months[1] = (1u << 1) | (1u << 28);  // February: the 1st and the 28th
+    months[2] = 1u << 31;                 // March: the 31st
+    calendar.years[2026] = months;
+    calendar.years[2028] = CalendarInfo::Months{};
+    const struct {
+        int first, last;
+        QStringList lines;  // in order
+        int dayLines;
+    } cases[] = {
+        {2, 2,
+         {"MONTH = 2 DAYS = 268435458", "DAY 01 - yes", "DAY 02 - no", "DAY 28 - yes", "MONTH = 2 DAYS = 0",
+          "DAY 29 - no"},
+         28 + 29},
+        {3, 3, {"MONTH = 3 DAYS = -2147483648", "DAY 30 - no", "DAY 31 - yes", "MONTH = 3 DAYS = 0"}, 31 + 31},
+        {0, 13, {"MONTH = 1 DAYS = 0", "MONTH = 12 DAYS = 0"}, 2 * 365 + 1},
+        {5, 4, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        m_log.clear();
+        CalendarPanel::dumpCalendar(calendar, c.first, c.last);
+        const QString log = m_log.text();
+        int from = 0;
+        for (const QString& line : c.lines) {
+            const int at = log.indexOf(line, from);
+            EXPECT_GE(at, 0) << line.toStdString() << " after " << from << " in\n" << log.toStdString();
+            from = std::max(from, at);
+        }
+        EXPECT_EQ(c.dayLines, log.count(QStringLiteral("CalendarPanel: DAY ")));
+        EXPECT_EQ(0, log.count(QStringLiteral("MONTH = 0 ")) + log.count(QStringLiteral("MONTH = 13 ")));
+    }
 }

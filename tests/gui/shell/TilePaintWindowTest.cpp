@@ -48,9 +48,22 @@ protected:
                 return nullptr;
             }
         }
+        // A tile shows Playing as soon as its stream starts, goes to Buffering when the
+        // start's report comes, and to Playing again at the poll that finds its pictures;
+        // its overlay is laid anew with each step. Settled: each tile has painted a few
+        // pictures since its last step.
+        std::vector<uint64_t> serialAtStep(4, 0);
+        QObject steps;
+        for (int i = 0; i < 4; ++i) {
+            CameraPanel* tile = view->cameraAt(i);
+            serialAtStep[size_t(i)] = tile->videoWidget()->paintedSerial();
+            QObject::connect(tile, &CameraPanel::stateChanged, &steps,
+                             [&serialAtStep, tile, i] { serialAtStep[size_t(i)] = tile->videoWidget()->paintedSerial(); });
+        }
         const bool playing = waitFor([&] {
             for (int i = 0; i < 4; ++i) {
-                if (!view->cameraAt(i)->isPlaying() || view->cameraAt(i)->videoWidget()->paintedSerial() == 0) {
+                const uint64_t serial = view->cameraAt(i)->videoWidget()->paintedSerial();
+                if (!view->cameraAt(i)->isPlaying() || serial == 0 || serial < serialAtStep[size_t(i)] + 3) {
                     return false;
                 }
             }

@@ -57,12 +57,22 @@ tab_entry() {
 # The program's own log lines of a kind: log_count PATTERN.
 log_count() { acc_log_count main "$1"; }
 # A click on a mode button of the top bar ($LIVE, $PLAYBACK), until the client has been
-# told the new mode.
+# told the new mode and the wait panel it shows meanwhile has closed.
 mode() {
     local before
     before=$(log_count 'SetPlaybackMode(')
     click $1 $2
     acc_wait_more_lines main 'SetPlaybackMode(' "$before"
+    acc_wait_ui_panel_closed main
+}
+# A click on a tab that switches to it: the switch shows the wait panel, which swallows
+# the clicks made before it has closed again, as it does an operator's.
+switch_tab() {
+    local before
+    before=$(log_count 'UI wait panel shown')
+    click $1 $2
+    acc_wait_more_lines main 'UI wait panel shown' "$before"
+    acc_wait_ui_panel_closed main
 }
 
 acc_start_client main "$CLIENT"
@@ -100,7 +110,7 @@ acc_grab_settled screen - "$ACC_OUT/renamed-after-login.png" $TABS
 check changed --pixels 101 "$ACC_OUT/start.png" "$ACC_OUT/renamed-after-login.png" $TABS
 
 # ---- A tab whose first line has no records keeps its zoom and cursor over a switch.
-click $TAB2
+switch_tab $TAB2
 mode $PLAYBACK
 acc_grab_settled screen - "$ACC_OUT/mixed-playback.png" $TIMELINE
 # Zoomed in around the middle of the timeline by the wheel, the cursor put there.
@@ -110,7 +120,7 @@ acc_grab_settled screen - "$ACC_OUT/mixed-zoomed.png" $TIMELINE
 # The zoom the program stored for "Mixed" each time the tab was left.
 saves() { grep -o 'SAVE TAB \[Mixed\]:zoom=[0-9.]*' "$ACC_OUT/main.log" | sed 's/.*zoom=//'; }
 saved() { [ "$(saves | wc -l)" -ge "$1" ]; }
-click $TAB1
+switch_tab $TAB1
 acc_wait_until 30 "leaving Mixed stored no timeline state" saved 1
 ZOOM=$(saves | tail -1)
 [ "${ZOOM%%.*}" -gt 0 ] || acc_fail "the wheel did not zoom in (zoom $ZOOM)"
@@ -119,7 +129,7 @@ plays() { grep -o 'InternalPlay: [$]* *: @ [^:]*:[0-9:]*' "$ACC_OUT/main.log" | 
 POS=$(plays | tail -1)
 [ -n "$POS" ] || acc_fail "no playback position sent"
 PLAYS=$(plays | grep -cxF "$POS")
-click $TAB2
+switch_tab $TAB2
 sent_again() { [ "$(plays | grep -cxF "$POS")" -gt "$PLAYS" ]; }
 acc_wait_until 60 "the cursor of Mixed was not sent to $POS again" sent_again
 # Once both recorders have answered, the empty one and the other in whichever order,
@@ -130,7 +140,7 @@ back() { "$QUOREL_GRAB" --screen "$ACC_OUT/mixed-back.png" &&
          ! "$CHECK" changed --pixels 10 "$ACC_OUT/mixed-zoomed.png" "$ACC_OUT/mixed-back.png" $CURSOR_TIME; }
 acc_wait_until 60 "the cursor of Mixed did not come back where it was" back
 acc_grab_settled screen - "$ACC_OUT/mixed-back.png" $TIMELINE
-click $TAB1
+switch_tab $TAB1
 acc_wait_until 30 "leaving Mixed again stored no timeline state" saved 2
 # Stored as a position on the zoom ladder, which the timeline's width may lengthen by
 # an entry: zoomed in still, not fully out.
