@@ -1122,6 +1122,8 @@ TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
         }, 60000));
         ASSERT_EQ("", screentruth::replayIconBreach(w).toStdString());
         ASSERT_TRUE(screentruth::drawnChecked(replayed->indicatorPanel()->form().quickPlaybackButton));
+        // The pointer leaves the tile for the menu bar.
+        replayed->indicatorPanel()->showButtons(false, QStringLiteral("test"));
 
         if (c.exportTab) {
             QTest::mouseClick(w.menuPanel()->button("exportButton"), Qt::LeftButton);
@@ -1137,6 +1139,12 @@ TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
         ASSERT_TRUE(view->isLiveMode());
         ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
         std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::replayIconBreach(w).toStdString();
+            return broken.empty();
+        }, 10000)) << broken;
+        // And with the pointer back on the tile, its icon shown.
+        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
         EXPECT_TRUE(waitFor([&] {
             broken = screentruth::replayIconBreach(w).toStdString();
             return broken.empty();
