@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -57,12 +58,22 @@ inline QImage onScreen(QWidget* widget)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The colours the timeline paints its records in.
-inline bool isBarColour(QRgb c)
+// The colours the timeline paints its records in (green, blue and red).
+inline bool isRecordBrush(QRgb c)
 {
     static const std::set<QRgb> colours = {QColor("#78CB54").rgb(), QColor("#0000FF").rgb(),
                                            QColor("#FF0000").rgb()};
     return colours.count(c | 0xFF000000u) != 0;
+}
+
+// A painted pixel of a bar: of a strong colour, as the records' are, also where the
+// timeline dims them (outside an export tab's selection); the ground, the names and
+// the rulers are greys.
+inline bool isBarColour(QRgb c)
+{
+    const int hi = std::max({qRed(c), qGreen(c), qBlue(c)});
+    const int lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+    return hi >= 80 && hi - lo >= 50;
 }
 
 inline QString timelineBarsBreach(MainWindow& w)
@@ -91,9 +102,10 @@ inline QString timelineBarsBreach(MainWindow& w)
         cover(child);
     }
     // A record's bar fills the top ten units of its row.
+    const double shownX = view->mapToScene(port->rect().center()).x();
     const auto rowBand = [&](int row) {
-        const int top = view->mapFromScene(QPointF(0, row * Timeline::ROW_HEIGHT + 2)).y();
-        const int bottom = view->mapFromScene(QPointF(0, row * Timeline::ROW_HEIGHT + 8)).y();
+        const int top = view->mapFromScene(QPointF(shownX, row * Timeline::ROW_HEIGHT + 2)).y();
+        const int bottom = view->mapFromScene(QPointF(shownX, row * Timeline::ROW_HEIGHT + 8)).y();
         return std::make_pair(top, bottom);
     };
     // The columns each listed line's shown bars should fill.
@@ -103,7 +115,7 @@ inline QString timelineBarsBreach(MainWindow& w)
             continue;
         }
         const auto* bar = static_cast<const TimelineDataItem*>(item);
-        if (!isBarColour(bar->brush().color().rgb())) {
+        if (!isRecordBrush(bar->brush().color().rgb())) {
             continue;
         }
         const auto* row = dynamic_cast<const QGraphicsRectItem*>(item->parentItem());
@@ -125,6 +137,7 @@ inline QString timelineBarsBreach(MainWindow& w)
             continue;
         }
         int painted = 0;
+        QStringList at;
         for (int x = 0; x < shot.width(); ++x) {
             if (covered[size_t(x)]) {
                 continue;
@@ -134,11 +147,15 @@ inline QString timelineBarsBreach(MainWindow& w)
                 bar = isBarColour(shot.pixel(x, y));
             }
             painted += bar ? 1 : 0;
+            if (bar && at.size() < 12) {
+                at << QString::number(x);
+            }
         }
         if (row >= scene->linesCount() && painted >= 3) {
-            wrong << QStringLiteral("row %1 shows bars (%2 columns) where the timeline lists %3 lines")
+            wrong << QStringLiteral("row %1 shows bars (%2 columns, from x %3) where the timeline lists %4 lines")
                          .arg(row)
                          .arg(painted)
+                         .arg(at.join(QLatin1Char(',')))
                          .arg(scene->linesCount());
         } else if (row < scene->linesCount() && expected[row] >= 6 && painted == 0) {
             wrong << QStringLiteral("line %1 shows none of its bars (%2 columns of them in view)")
