@@ -187,11 +187,15 @@ void RsClientTimelineService::SetChannels(std::vector<ChannelFullId> channels)
         // would find no line, and a tab's change would leave the recorders to
         // answer for the tab before it.
         boost::mutex::scoped_lock queueLock(m_queueMutex);
-        const auto prune = [&channels](TimelineRequest& request) {
+        boost::recursive_mutex::scoped_lock channelLock(m_channelMutex);
+        const std::vector<ChannelFullId>& unlined = m_unlinedChannels;
+        const auto prune = [&channels, &unlined](TimelineRequest& request) {
             request.channels.erase(std::remove_if(request.channels.begin(), request.channels.end(),
-                                                  [&channels](const ChannelFullId& channel) {
+                                                  [&channels, &unlined](const ChannelFullId& channel) {
                                                       return std::find(channels.begin(), channels.end(), channel) ==
-                                                             channels.end();
+                                                                 channels.end() &&
+                                                             std::find(unlined.begin(), unlined.end(), channel) ==
+                                                                 unlined.end();
                                                   }),
                                    request.channels.end());
         };
@@ -204,11 +208,17 @@ void RsClientTimelineService::SetChannels(std::vector<ChannelFullId> channels)
         if (m_pending) {
             prune(*m_pending);
         }
-        boost::recursive_mutex::scoped_lock lock(m_channelMutex);
         m_channels = std::move(channels);
         ++m_channelsGeneration;
     }
     WakeCalendar();
+}
+
+void RsClientTimelineService::SetUnlinedChannels(std::vector<ChannelFullId> channels)
+{
+    boost::recursive_mutex::scoped_lock lock(m_channelMutex);
+    m_unlinedChannels = std::move(channels);
+    ++m_channelsGeneration;
 }
 
 bool RsClientTimelineService::LeftTheTimeline(const ChannelFullId& channel, uint64_t generation)
@@ -216,7 +226,8 @@ bool RsClientTimelineService::LeftTheTimeline(const ChannelFullId& channel, uint
     boost::recursive_mutex::scoped_lock lock(m_channelMutex);
     // Asked for after the last change of the timeline's channels: answered as asked.
     return generation != m_channelsGeneration &&
-           std::find(m_channels.begin(), m_channels.end(), channel) == m_channels.end();
+           std::find(m_channels.begin(), m_channels.end(), channel) == m_channels.end() &&
+           std::find(m_unlinedChannels.begin(), m_unlinedChannels.end(), channel) == m_unlinedChannels.end();
 }
 
 void RsClientTimelineService::OnLoggedChannels(ChannelFullIdList loggedChannels)
@@ -229,6 +240,11 @@ void RsClientTimelineService::OnLoggedChannels(ChannelFullIdList loggedChannels)
     {
         boost::recursive_mutex::scoped_lock lock(m_channelMutex);
         for (const ChannelFullId& channel : m_channels) {
+            if (loggedChannels.contains(channel)) {
+                channels.push_back(channel);
+            }
+        }
+        for (const ChannelFullId& channel : m_unlinedChannels) {
             if (loggedChannels.contains(channel)) {
                 channels.push_back(channel);
             }

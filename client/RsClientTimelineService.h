@@ -65,6 +65,9 @@ public:
 
 public slots:
     void SetChannels(std::vector<ChannelFullId> channels);
+    // Channels whose records are asked for besides the timeline's own (the tiles that
+    // play back without a line); they count for no calendar.
+    void SetUnlinedChannels(std::vector<ChannelFullId> channels);
     void AddRecordsRequestToQueue(std::vector<ChannelFullId> channels, QDateTime day, QString dbgFrom);
     void OnLoggedChannels(ChannelFullIdList loggedChannels);
     void setCurrentCalendarMonth(int year, int month);
@@ -102,6 +105,7 @@ private:
 
     boost::recursive_mutex m_channelMutex;
     std::vector<ChannelFullId> m_channels;
+    std::vector<ChannelFullId> m_unlinedChannels;
     // Counts the changes of m_channels.
     uint64_t m_channelsGeneration = 0;
 

@@ -504,6 +504,13 @@ void RecorderSimulator::SetAccount(const Account& account)
     UpdateSnapshotLocked();
 }
 
+void RecorderSimulator::SetClockOffset(int64_t seconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_config.clockOffsetSeconds = seconds;
+    UpdateSnapshotLocked();
+}
+
 void RecorderSimulator::DropConnections()
 {
     for (auto& c : Clients()) {

@@ -67,6 +67,9 @@ public:
     // the logins from now on, as a recorder's administrator changes a user.
     void SetAccount(const Account& account);
     void DropConnections();
+    // Moves the recorder's clock (as DST or a time server does) while it runs: its
+    // answers, pictures and records follow the new clock at once.
+    void SetClockOffset(int64_t seconds);
     // Sends an alarm message (data: channel mask, state) to every logged-in
     // connection; motion-like alarms also set the channels' motion bits.
     void RaiseAlarm(uint32_t type, uint32_t channelMask, bool on);

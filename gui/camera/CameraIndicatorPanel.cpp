@@ -411,6 +411,9 @@ void CameraIndicatorPanel::updateElements(QString)
 
 void CameraIndicatorPanel::doUpdateButtonsVisibility(bool updateMaskToo)
 {
+    // The replay button keeps the tile's mode while it is hidden too: it comes back
+    // on the way it was left, and a replay ended while it was away would show on.
+    ui.quickPlaybackButton->setChecked(m_camera->isPlayback());
     const bool show = m_showButtons && !m_smallCamerasMode && !isTileEmpty();
     if (!show && ui.buttonFrame->isHidden()) {
         return;
@@ -431,7 +434,6 @@ void CameraIndicatorPanel::doUpdateButtonsVisibility(bool updateMaskToo)
         ui.quickPlaybackButton->setVisible(quick);
         if (quick) {
             ui.quickPlaybackButton->setToolTip(m_camera->isPlayback() ? tr("View live") : tr("View playback"));
-            ui.quickPlaybackButton->setChecked(m_camera->isPlayback());
         }
         const bool expand = tab == CameraPanelHost::TAB_CAMERAS_VIEW && !m_smallCamerasMode;
         ui.expandButton->setVisible(expand);

@@ -27,11 +27,16 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 const char* const LOG_TL_PANEL = "TL_PANEL";
 // A replay waits for at most this many failed answers about its recorder's clock.
 const int kReplayClockQuestions = 3;
+// A live picture further than this from the recorder's clock as last read says the
+// clock has moved since (summer time, a time server): it is read again first.
+const qint64 kClockMovedSecs = 30;
 constexpr int CONTROL_OVERLAP = 170;
 
 }  // namespace
@@ -181,6 +186,10 @@ void TimeLinePanel::setTimelineService(QObject* service)
     }
     m_timelineService = service;
     TimelineScene* scene = m_view->timelineScene();
+    if (auto* records = qobject_cast<RsClientTimelineService*>(service)) {
+        connect(scene, &TimelineScene::unlinedChannelsChanged, records, &RsClientTimelineService::SetUnlinedChannels,
+                Qt::QueuedConnection);
+    }
     connectCounted(scene, SIGNAL(channelsListChanged(std::vector<ChannelFullId>)), service,
                    SLOT(SetChannels(std::vector<ChannelFullId>)), Qt::QueuedConnection);
     connectCounted(service, SIGNAL(timelineDataAdded(ChannelFullId, QDateTime, RecordsList)), scene,
@@ -218,6 +227,10 @@ void TimeLinePanel::setClient(RsClient* client)
         // the service's thread, and its answer comes back here.
         connect(client->GetTimelineService().get(), &RsClientTimelineService::serverTimeBiasAnswered, this,
                 &TimeLinePanel::serverTimeBiasAnswered, Qt::QueuedConnection);
+        // Each login reads the recorder's clock anew (a restarted recorder may have
+        // another one): what was kept of it before no longer holds.
+        connect(client, &RsClient::serverLogged, this,
+                [this](ServerInfo info) { forgetServerClock(info.GetEndpoint()); }, Qt::QueuedConnection);
     }
     setPlaybackCommands(std::make_shared<ServicePlaybackCommands>([guarded] {
         return guarded ? guarded->GetPlaybackService() : boost::shared_ptr<RsClientPlaybackService>();
@@ -254,7 +267,9 @@ void TimeLinePanel::serverTimeBiasAnswered(QString endpoint, bool answered, int 
     const std::string key = endpoint.toStdString();
     m_clockAsked.erase(key);
     if (answered) {
+        // The newest reading of the clock: it replaces what the scene kept.
         m_clockAnswers[key] = bias;
+        m_view->timelineScene()->forgetServerTimeBias(key);
         m_view->timelineScene()->serverTimeBiasArrived(key);
     }
     // Otherwise the scene asks again after its wait, and the question goes out again.
@@ -691,12 +706,48 @@ QPair<QDateTime, QDateTime> TimeLinePanel::quickPlaybackRange(uint secs, CameraP
     return qMakePair(end.addSecs(-qint64(secs)), end);
 }
 
+void TimeLinePanel::forgetServerClock(const std::string& endpoint)
+{
+    m_clockAnswers.erase(endpoint);
+    m_view->timelineScene()->forgetServerTimeBias(endpoint);
+}
+
+bool TimeLinePanel::picturesShowClockMoved(CameraPanel* camera, const std::string& endpoint)
+{
+    int bias = 0;
+    if (!m_view->timelineScene()->knownServerTimeBias(endpoint, bias)) {
+        return false;
+    }
+    const QDateTime picture = camera->currentTime();
+    if (!picture.isValid()) {
+        return false;
+    }
+    const qint64 expected = QDateTime::currentDateTimeUtc().toSecsSinceEpoch() + bias;
+    const qint64 shown = QDateTime(picture.date(), picture.time(), Qt::UTC).toSecsSinceEpoch();
+    return std::llabs(shown - expected) > kClockMovedSecs;
+}
+
 void TimeLinePanel::quickPlayback(uint secs, CameraPanel* camera)
 {
     LOG_ASSERT(camera);
     // The span ends at the recorder's now: a replay by this computer's clock would
     // play another time wherever the two clocks differ. The clock's answer starts it.
     const std::string endpoint = camera->channel().endpoint;
+    if (!camera->isPlayback() && picturesShowClockMoved(camera, endpoint) && m_client) {
+        // The clock as kept (and as the login read it) is behind the recorder's: the
+        // recorder itself is asked, and its answer starts the replay.
+        Logger::Log(LOG_INFO, LOG_TL_PANEL, "Quick playback: the pictures of %s show its clock moved; asked again",
+                    endpoint);
+        forgetServerClock(endpoint);
+        m_pendingReplay = PendingReplay();
+        m_pendingReplay.endpoint = endpoint;
+        m_pendingReplay.secs = secs;
+        m_pendingReplay.camera = camera;
+        if (m_clockAsked.insert(endpoint).second) {
+            m_client->GetTimelineService()->RequestServerTimeBias(endpoint);
+        }
+        return;
+    }
     if (!replayClockKnown(endpoint)) {
         m_pendingReplay = PendingReplay();
         m_pendingReplay.endpoint = endpoint;

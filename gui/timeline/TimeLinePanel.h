@@ -148,6 +148,10 @@ private:
     // knows (the scene's wait before it asks again does not hold a replay), else
     // false with the question put.
     bool replayClockKnown(const std::string& endpoint);
+    // Drops what is kept of the recorder's clock: the next question reads it anew.
+    void forgetServerClock(const std::string& endpoint);
+    // Whether the tile's live picture lies far from the recorder's clock as kept.
+    bool picturesShowClockMoved(CameraPanel* camera, const std::string& endpoint);
     void startQuickPlayback(uint secs, CameraPanel* camera);
     // The client's current record of a channel in place of the one a tab kept, and a
     // report of the client that a channel changed.

@@ -15,6 +15,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -185,6 +186,10 @@ void TimelineScene::doRequestDayRecords(const QDateTime& day)
         ids.push_back(line->channelId);
         line->loading = true;
     }
+    for (auto& unlined : m_unlined) {
+        unlined.second = UnlinedRecords();
+        ids.push_back(unlined.first);
+    }
     updateLines(-1);
     m_dataReady = false;
     emit dayRequested(ids, day, QStringLiteral("TimelineScene::doRequestDayRecords"));
@@ -288,6 +293,20 @@ void TimelineScene::setChannels(const QList<ChannelInfo>& channelsList, const QS
     bool changed = false;
     bool needData = false;
     bool renamed = false;
+    // What the lines that may leave hold of the day, so that their channels' pictures
+    // are held against it at once.
+    std::map<ChannelFullId, UnlinedRecords> known = m_unlined;
+    for (const LineData* line : m_lineList) {
+        if (!line->loading && m_currentDay.isValid() && line->day == m_currentDay) {
+            UnlinedRecords& held = known[line->channelId];
+            held.loading = false;
+            held.day = line->day;
+            held.records = line->records;
+            held.writtenFrom = line->newRecordsZoneItem && line->newRecordsZoneItem->isVisible()
+                                   ? line->newRecordsZoneItem->rect().left()
+                                   : 0;
+        }
+    }
     for (int i = 0; i < n; ++i) {
         const ChannelInfo& channel = channelsList[i];
         LOG_ASSERT(!channel.id.is_nil());
@@ -315,6 +334,8 @@ void TimelineScene::setChannels(const QList<ChannelInfo>& channelsList, const QS
         changed = true;
     }
     LOG_ASSERT(m_lineList.size() <= Timeline::MAX_TIMELINE_CHANNELS);
+    // Asked for after the lines' own records, which are drawn.
+    const std::vector<ChannelFullId> ask = setUnlinedChannels(channelsList, n, known);
     if (changed) {
         std::vector<ChannelFullId> ids;
         for (const LineData* line : m_lineList) {
@@ -324,6 +345,9 @@ void TimelineScene::setChannels(const QList<ChannelInfo>& channelsList, const QS
         doAllUpdates(needData);
     } else if (renamed) {
         updateLines(-1);
+    }
+    if (!ask.empty() && m_currentDay.isValid()) {
+        emit dayRequested(ask, m_currentDay, QStringLiteral("TimelineScene::setChannels"));
     }
     restartRetryTimer();
 }
@@ -435,6 +459,7 @@ void TimelineScene::removeLine(const ChannelFullId& id, bool update)
     removeItem(line->parentItem);
     delete line->parentItem;
     delete line;
+    repaintViews();
     if (update) {
         doAllUpdates(false);
     }
@@ -484,6 +509,10 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     // on this day and leave the pictures where another day left them.
     const bool cursorOnDay = m_host && m_host->playbackPosition().date() == day.date();
     const int index = lineIndex(channel);
+    if (index < 0 && m_unlined.count(channel) != 0) {
+        unlinedDataAdd(channel, day, records);
+        return;
+    }
     if (index < 0 && m_departedChannels.count(channel) != 0) {
         Logger::Log(LOG_DEBUG, LOG_TL_DATA, "Records of a channel no longer on the timeline dropped: [%s|%s] day=[%s]",
                     uuidText(channel.first), channel.second, Conversions::dateToStdString(day.date()));
@@ -521,6 +550,89 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     if (m_host && m_exportViewQuery && m_exportViewQuery()) {
         m_host->showSelection(true);
     }
+}
+
+std::vector<ChannelFullId> TimelineScene::setUnlinedChannels(const QList<ChannelInfo>& channelsList, int lines,
+                                       const std::map<ChannelFullId, UnlinedRecords>& known)
+{
+    std::map<ChannelFullId, UnlinedRecords> unlined;
+    std::vector<ChannelFullId> ask;
+    for (int i = lines; i < channelsList.size(); ++i) {
+        const ChannelFullId id = channelsList[i].GetFullId();
+        if (id.first.is_nil() || lineIndex(id) >= 0 || unlined.count(id) != 0) {
+            continue;
+        }
+        const auto held = known.find(id);
+        if (held != known.end() && (held->second.loading || held->second.day == m_currentDay)) {
+            unlined[id] = held->second;
+            if (!held->second.loading || m_unlined.count(id) != 0) {
+                continue;
+            }
+        } else {
+            unlined[id] = UnlinedRecords();
+        }
+        ask.push_back(id);
+    }
+    bool same = unlined.size() == m_unlined.size();
+    for (auto a = unlined.begin(), b = m_unlined.begin(); same && a != unlined.end(); ++a, ++b) {
+        same = a->first == b->first;
+    }
+    for (const auto& entry : m_unlined) {
+        if (unlined.count(entry.first) == 0 && lineIndex(entry.first) < 0) {
+            m_departedChannels.insert(entry.first);
+        }
+    }
+    for (const auto& entry : unlined) {
+        m_departedChannels.erase(entry.first);
+    }
+    m_unlined = std::move(unlined);
+    if (!same) {
+        std::vector<ChannelFullId> ids;
+        for (const auto& entry : m_unlined) {
+            ids.push_back(entry.first);
+        }
+        emit unlinedChannelsChanged(ids);
+    }
+    return ask;
+}
+
+void TimelineScene::unlinedDataAdd(const ChannelFullId& channel, const QDateTime& day, const RecordsList& records)
+{
+    UnlinedRecords& held = m_unlined[channel];
+    held.records = acceptedRecords(day, records);
+    held.day = day;
+    held.loading = false;
+    held.writtenFrom = 0;
+    int bias = 0;
+    if (serverTimeBias(channel.second, bias)) {
+        const QDateTime now = m_clock().addSecs(bias);
+        if (QDateTime(now.date(), QTime(0, 0), Qt::UTC) == day) {
+            held.writtenFrom = std::floor(now.toMSecsSinceEpoch() / 1000.0);
+        }
+    } else {
+        // Without the recorder's clock nothing tells which of the day's last seconds
+        // are still being written: today's records are taken as running on.
+        const QDateTime now = m_clock();
+        if (QDateTime(now.date(), QTime(0, 0), Qt::UTC) <= day && !held.records.empty()) {
+            held.writtenFrom = recordEnd(held.records.back());
+        }
+    }
+    emit dataUpdated();
+}
+
+std::vector<ChannelFullId> TimelineScene::unlinedChannels() const
+{
+    std::vector<ChannelFullId> ids;
+    for (const auto& entry : m_unlined) {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+bool TimelineScene::isUnlinedLoading(const ChannelFullId& id) const
+{
+    const auto held = m_unlined.find(id);
+    return held != m_unlined.end() && held->second.loading;
 }
 
 void TimelineScene::setLineRecords(LineData* line, const RecordsList& records, const QDateTime& day)
@@ -771,11 +883,29 @@ void TimelineScene::doClear(bool full, const QString& dbgFrom)
         }
         qDeleteAll(m_lineList);
         m_lineList.clear();
+        if (!m_unlined.empty()) {
+            for (const auto& entry : m_unlined) {
+                m_departedChannels.insert(entry.first);
+            }
+            m_unlined.clear();
+            emit unlinedChannelsChanged(std::vector<ChannelFullId>());
+        }
         clear();
+        repaintViews();
         updateLines(-1);
         if (m_host) {
             m_host->clear(true, dbgFrom + QStringLiteral("-->TLSCENE: doClear"));
         }
+    }
+}
+
+void TimelineScene::repaintViews()
+{
+    // A removed row lies below the scene's new, lower rect, and the scene reports only
+    // what lies within that rect as changed: its bars would stay on screen until the
+    // next scroll or zoom.
+    for (QGraphicsView* shown : views()) {
+        shown->viewport()->update();
     }
 }
 

@@ -73,9 +73,14 @@ public:
     bool areCurrentDayRecordsFinal() const;
     // Whether the channel's line holds a record at the time: false when the line has
     // its day's records and none covers the time; true when its records are still to
-    // come or the channel has no line (nothing is known against it). Without a time:
-    // whether the line's day holds any record.
+    // come or nothing is known of the channel. A channel given past the lines the
+    // timeline holds is asked for its records all the same and answered from them.
+    // Without a time: whether the line's day holds any record.
     bool lineHasRecordAt(const ChannelFullId& id, const QDateTime& time) const;
+    // The channels given past the lines, whose records are kept without being drawn.
+    std::vector<ChannelFullId> unlinedChannels() const;
+    // Whether such a channel's records of the day are asked for and have not come.
+    bool isUnlinedLoading(const ChannelFullId& id) const;
     // The clock the scene reads; tests set one of their own.
     void setClock(Timeline::Clock clock) { m_clock = std::move(clock); }
     int recordsGroup() const { return m_recordsGroup; }
@@ -120,6 +125,10 @@ public:
     // A recorder's clock can be read now: asked for at once, not after the wait
     // that followed the question left unanswered.
     void serverTimeBiasArrived(const std::string& endpoint);
+    // The offset as kept, without asking; false when none is kept.
+    bool knownServerTimeBias(const std::string& endpoint, int& bias) const;
+    // The recorder's clock may have moved: the kept offset goes, the next question asks.
+    void forgetServerTimeBias(const std::string& endpoint);
 
     // The line's zone items, for the view's hit tests and for tests; null when none.
     QGraphicsRectItem* newRecordsZoneItem(int index) const;
@@ -145,6 +154,8 @@ signals:
     void dataReadyForPlayback(bool ready, bool changeStateAnyway);
     void dataBlockChanged(int lineIndex, bool forward, bool last);
     void channelsListChanged(std::vector<ChannelFullId> channels);
+    // The channels given past the lines; emitted before channelsListChanged.
+    void unlinedChannelsChanged(std::vector<ChannelFullId> channels);
     void dayRequested(std::vector<ChannelFullId> channels, QDateTime day, QString dbgFrom);
     void dayRequested(QDateTime day);
     void dayChanged(QDateTime day);
@@ -192,6 +203,16 @@ private:
         QGraphicsRectItem* newRecordsZoneItem = nullptr;
         QGraphicsRectItem* forbidForSeekZoneItem = nullptr;
     };
+    // The records of a channel that has no line: what the pictures of its tile are
+    // held against.
+    struct UnlinedRecords {
+        bool loading = true;
+        QDateTime day;
+        RecordsList records;
+        // The recorder's clock, in seconds on the day's axis, when the records came
+        // while the day was its today: later records may be being written. 0 otherwise.
+        double writtenFrom = 0;
+    };
     struct BiasRetry {
         QDateTime nextTry;
         int backoffMs = 0;
@@ -224,9 +245,14 @@ private:
     bool recalcRects();
     void doClear(bool full, const QString& dbgFrom);
     void doAllUpdates(bool requestData);
+    void repaintViews();
     void clearLine(int index);
     void clearLineData(const ChannelFullId& id);
     void clearAllLinesData();
+    // Keeps the channels past the lines; returns those whose records are to be asked for.
+    std::vector<ChannelFullId> setUnlinedChannels(const QList<ChannelInfo>& channelsList, int lines,
+                            const std::map<ChannelFullId, UnlinedRecords>& known);
+    void unlinedDataAdd(const ChannelFullId& channel, const QDateTime& day, const RecordsList& records);
     int currentRowIndex() const;
     bool isAnyViewVisible() const;
 
@@ -249,6 +275,7 @@ private:
     // Channels whose lines were taken away: their answers still on the way are
     // dropped without an error.
     std::set<ChannelFullId> m_departedChannels;
+    std::map<ChannelFullId, UnlinedRecords> m_unlined;
     int m_retryInterval = 0;
     int m_retryTimerId = 0;
     QRectF m_dataRect;

@@ -339,7 +339,24 @@ bool TimelineScene::lineHasRecordAt(const ChannelFullId& id, const QDateTime& ti
 {
     const int index = lineIndex(id);
     if (index < 0) {
-        return true;
+        const auto held = m_unlined.find(id);
+        if (held == m_unlined.end() || held->second.loading || held->second.day != m_currentDay ||
+            !m_currentDay.isValid()) {
+            return true;
+        }
+        if (!time.isValid()) {
+            return !held->second.records.empty();
+        }
+        const double x = secsOf(time);
+        if (held->second.writtenFrom > 0 && x >= held->second.writtenFrom) {
+            return true;
+        }
+        for (const RecordItem& record : held->second.records) {
+            if (recordSecs(record.begin) <= x && x < recordSecs(record.end) + 1) {
+                return true;
+            }
+        }
+        return false;
     }
     const LineData* line = m_lineList[index];
     if (line->loading || line->day != m_currentDay || !m_currentDay.isValid()) {
@@ -358,6 +375,22 @@ bool TimelineScene::lineHasRecordAt(const ChannelFullId& id, const QDateTime& ti
     // Records still being written lie in the zone of new records.
     return isShown(line->newRecordsZoneItem) && line->newRecordsZoneItem->rect().left() <= x &&
            x <= line->newRecordsZoneItem->rect().right();
+}
+
+bool TimelineScene::knownServerTimeBias(const std::string& endpoint, int& bias) const
+{
+    const auto cached = m_serverTimeBias.find(endpoint);
+    if (cached == m_serverTimeBias.end()) {
+        return false;
+    }
+    bias = cached.value();
+    return true;
+}
+
+void TimelineScene::forgetServerTimeBias(const std::string& endpoint)
+{
+    m_serverTimeBias.remove(endpoint);
+    m_biasRetry.remove(endpoint);
 }
 
 void TimelineScene::serverTimeBiasArrived(const std::string& endpoint)

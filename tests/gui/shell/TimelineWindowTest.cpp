@@ -7,12 +7,15 @@
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
+#include "ScreenTruthChecks.h"
 #include "WindowTruthChecks.h"
 
 #include "CameraIndicatorPanel.h"
 #include "CameraLayoutPanel.h"
 #include "CameraSubMenu.h"
+#include "DatabaseManager.h"
 #include "MimeHelper.h"
+#include "RecorderRecordDatabase.h"
 #include "RsClientTimelineService.h"
 #include "TabPanel.h"
 #include "TimelineDataItem.h"
@@ -22,6 +25,7 @@
 #include <QGraphicsRectItem>
 #include <QTimer>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <set>
@@ -138,6 +142,33 @@ protected:
         }, 30000));
         QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
         return tiles;
+    }
+
+    // The operator's playback limit, as the settings dialog stores it; the current tab
+    // takes it.
+    void setPlaybackLimit(MainWindow& w, int limit)
+    {
+        UserSession* session = m_controller->userSession().get();
+        ASSERT_TRUE(DatabaseManager::updateSetting(session->userId(), QStringLiteral("cs_playback_limit"), limit));
+        session->updateUserSettings(false);
+        ASSERT_EQ(limit, session->setting(QStringLiteral("cs_playback_limit")).toInt());
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        view->updateForUserSession(session);
+        ASSERT_EQ(limit, view->playbackLimit());
+    }
+
+    // The tile's time stamp as shown.
+    static QString stamp(CameraPanel* tile)
+    {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay ? overlay->form().timestampLabel->text() : QString();
+    }
+
+    static bool waitSign(CameraPanel* tile)
+    {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
     }
 
     static std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
@@ -764,4 +795,421 @@ TEST_F(TimelineWindowTest, PlaybackTilesOfALateRecorderWaitWithTheirSignUntilItA
     }
     EXPECT_FALSE(picture(none)) << describe(none);
     EXPECT_TRUE(picture(recorded) && !waitSign(recorded)) << describe(recorded);
+}
+
+namespace {
+
+// The recorder's seconds of the hour of `day` that is one of the channel's gaps, the
+// first from 01:00 on; -1 when the day has none.
+int64_t gapHourOf(int channel, const QDate& day)
+{
+    const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    for (int hour = 1; hour < 23; ++hour) {
+        if (recsim::RecorderRecordDatabase::IsGap(channel, dayStart + hour * 3600)) {
+            return dayStart + hour * 3600;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A playback tab of more tiles than the timeline has lines (six under a limit of nine,
+// the timeline's four lines), paused in an hour one of them has no record: every tile
+// shows the cursor's time, or "NO VIDEO" on black where its own channel has no record,
+// on a line or not; as the cursor plays into its next record it plays in step again.
+TEST_F(TimelineWindowTest, PlaybackTilesWithoutALineKeepToTheCursorAndToTheirOwnGaps)
+{
+    const struct {
+        const char* what;
+        int selected;  // the tile clicked, which puts its channel first; -1 for none
+    } cases[] = {
+        {"the last two tiles without a line", -1},
+        {"the last tile clicked, the fourth without a line", 5},
+    };
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(6);
+        ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, 9));
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 3, 6);
+        ASSERT_EQ(6u, tiles.size());
+        ASSERT_FALSE(view->isPlaybackLimitActive());
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineView* timeline = panel->view();
+        TimelineScene* scene = timeline->timelineScene();
+        ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 4; }, 30000));
+        if (c.selected >= 0) {
+            QTest::mouseClick(tiles[c.selected], Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+            ASSERT_TRUE(waitFor([&] {
+                return scene->linesCount() == 4 && scene->lineChannel(0) == tiles[c.selected]->channel().GetFullId();
+            }, 30000));
+        }
+        const QDate day = recorderNow().date().addDays(-1);
+        ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+        ASSERT_TRUE(timeline->isPaused());
+        std::vector<int> unlined;
+        for (int i = 0; i < 6; ++i) {
+            bool lined = false;
+            for (int l = 0; l < scene->linesCount(); ++l) {
+                lined = lined || scene->lineChannel(l) == tiles[i]->channel().GetFullId();
+            }
+            if (!lined) {
+                unlined.push_back(i);
+            }
+        }
+        ASSERT_EQ(2u, unlined.size());
+        for (int i : unlined) {
+            SCOPED_TRACE("tile " + std::to_string(i));
+            const int64_t gap = gapHourOf(i, day);
+            ASSERT_GT(gap, 0);
+            // Paused in the middle of the gap.
+            const QDateTime cursor = QDateTime::fromSecsSinceEpoch(gap + 1800, Qt::UTC);
+            timeline->setPlaybackPosition(cursor, QStringLiteral("test"));
+            std::string broken;
+            EXPECT_TRUE(waitFor([&] {
+                broken = screentruth::playbackTileTimesBreach(w, 1500, false).toStdString();
+                if (broken.empty() && stamp(tiles[i]) != noVideo) {
+                    broken = "the tile shows \"" + stamp(tiles[i]).toStdString() + "\"";
+                }
+                if (broken.empty()) {
+                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, 1500);
+                }
+                if (broken.empty() && waitSign(tiles[i])) {
+                    broken = "the tile shows a wait sign";
+                }
+                return broken.empty();
+            }, 60000)) << "at " << text(cursor) << ": " << broken;
+
+            // Played from shortly before the gap's end: at the next record the tile
+            // shows the cursor's time with the others.
+            timeline->setPlaybackPosition(QDateTime::fromSecsSinceEpoch(gap + 3600 - 8, Qt::UTC), QStringLiteral("test"));
+            QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+            ASSERT_NE(nullptr, play);
+            ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_FALSE(timeline->isPaused());
+            EXPECT_TRUE(waitFor([&] {
+                broken.clear();
+                if (timeline->playbackPosition().toSecsSinceEpoch() < gap + 3600 + 4) {
+                    return false;
+                }
+                broken = screentruth::playbackTileTimesBreach(w, 3000, false).toStdString();
+                if (broken.empty() && stamp(tiles[i]) == noVideo) {
+                    broken = "the tile says \"NO VIDEO\" in its record";
+                }
+                return broken.empty();
+            }, 60000)) << "at " << text(timeline->playbackPosition()) << ": " << broken;
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+        }
+        restart();
+    }
+}
+
+// A paged playback tab whose second page holds a single camera (five cameras in 3x3
+// under a limit of four), paged paused or playing: the page's tile is given a record
+// play, shows the cursor's time and plays on with it, or says "NO VIDEO" without a wait
+// sign where it has nothing.
+TEST_F(TimelineWindowTest, APageOfOneCameraPlaysItsRecords)
+{
+    const struct {
+        const char* what;
+        int cell;  // the fifth camera's
+        bool playing;
+    } cases[] = {
+        {"in the page's first cell, paused", 4, false},
+        {"in the page's last cell, paused", 7, false},
+        {"in the page's first cell, playing", 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(5);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(3, QStringLiteral("3x3")), view->id());
+        std::vector<CameraPanel*> tiles;
+        for (int i = 0; i < 5; ++i) {
+            tiles.push_back(assign(view, i < 4 ? i : c.cell, i));
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->isPlaying(); });
+        }, 30000));
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view->isPlaybackLimitActive(); }));
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineView* timeline = panel->view();
+        TimelineScene* scene = timeline->timelineScene();
+        QPushButton* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()); }, 60000));
+        if (c.playing) {
+            ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_FALSE(timeline->isPaused());
+        }
+        QPushButton* next = w.menuPanel()->button("playbackLimitNextBtn");
+        ASSERT_NE(nullptr, next);
+        ASSERT_TRUE(waitFor([&] { return next->isVisible() && next->isEnabled(); }));
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_EQ(1, view->pageIndex());
+        CameraPanel* tile = tiles[4];
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 1 && !scene->isLoading(ChannelFullId()); }, 60000));
+        const auto asked = [&] { return m_sim->RecordPlays().OfChannel(4).size(); };
+        std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::playbackTileTimesBreach(w, 3000, false).toStdString() +
+                     playbacktiles::playbackTilesShowTheCursorsTime(w, 3000);
+            return broken.empty() && !waitSign(tile) && asked() > 0;
+        }, 60000)) << broken << ", \"" << stamp(tile).toStdString() << "\", wait sign " << waitSign(tile) << ", "
+                   << asked() << " record plays";
+
+        // Played: the tile's time goes on with the cursor's.
+        if (!c.playing) {
+            ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+            QTest::mouseClick(play, Qt::LeftButton);
+        }
+        const QDateTime from = timeline->playbackPosition();
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::playbackTileTimesBreach(w, 3000, false).toStdString();
+            return broken.empty() && timeline->playbackPosition().toSecsSinceEpoch() > from.toSecsSinceEpoch() + 4 &&
+                   tile->currentTime().isValid() &&
+                   tile->currentTime().toSecsSinceEpoch() > from.toSecsSinceEpoch() + 3;
+        }, 60000)) << broken << "; from " << text(from) << " the cursor is at " << text(timeline->playbackPosition())
+                   << ", the tile at " << text(tile->currentTime());
+        restart();
+    }
+}
+
+// A quick replay after the recorder's clock moved while connected (summer time, a time
+// server) or after it came back from a restart with another clock: the replay's span
+// ends at the recorder's now as it is, not as the login read it.
+TEST_F(TimelineWindowTest, AQuickReplayAfterTheRecordersClockMovedReplaysItsLastSeconds)
+{
+    const struct {
+        const char* what;
+        int64_t move;
+        bool restart;
+    } cases[] = {
+        {"an hour forward while connected", 3600, false},
+        {"an hour back while connected", -3600, false},
+        {"an hour forward over a restart", 3600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(2);
+        ModalBoxCloser boxes;
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        CameraPanel* tile = twoLiveTiles(w);
+        ASSERT_NE(nullptr, tile);
+        TimelineView* timeline = w.timeLinePanel()->view();
+        // A replay until it starts, asked again after a box said the timeline had not the
+        // last seconds yet; its start against the recorder's clock when asked.
+        const auto replay = [&](uint secs) {
+            qint64 askedAt = 0;
+            int seen = -1;
+            EXPECT_TRUE(waitFor([&] {
+                if (!timeline->isQuickPlaybackMode() && seen != boxes.closed()) {
+                    seen = boxes.closed();
+                    askedAt = m_sim->Now();
+                    tile->quickPlayback(secs);
+                }
+                return timeline->isQuickPlaybackStarted();
+            }, 60000)) << boxes.closed() << " boxes";
+            const qint64 start = timeline->playbackPosition().toSecsSinceEpoch();
+            const qint64 off = start - (askedAt - qint64(secs));
+            timeline->finishQuickPlayback(QStringLiteral("test"), true);
+            EXPECT_TRUE(waitFor([&] { return tile->isPlaying() && !tile->isPlayback(); }, 60000));
+            return off;
+        };
+        EXPECT_LE(std::llabs(replay(15)), 15);
+
+        const int64_t offset = m_sim->GetConfig().clockOffsetSeconds + c.move;
+        if (c.restart) {
+            const uint16_t port = m_sim->Port();
+            recsim::Config config = m_sim->GetConfig();
+            m_sim.reset();
+            ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 0; }, 30000));
+            config.port = port;
+            config.clockOffsetSeconds = offset;
+            m_sim.reset(new recsim::RecorderSimulator(config));
+            ASSERT_TRUE(m_sim->Start());
+            ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 1; }, 60000));
+        } else {
+            m_sim->SetClockOffset(offset);
+        }
+        // The live picture shows the recorder's new time.
+        ASSERT_TRUE(waitFor([&] {
+            const QDateTime shown = tile->currentTime();
+            return tile->isPlaying() && shown.isValid() &&
+                   std::llabs(QDateTime(shown.date(), shown.time(), Qt::UTC).toSecsSinceEpoch() - m_sim->Now()) < 10;
+        }, 60000)) << text(tile->currentTime()) << " against " << text(recorderNow());
+        const qint64 off = replay(60);
+        EXPECT_LE(std::llabs(off), 15) << "the replay starts " << off << " s after the span's start";
+        restart();
+    }
+}
+
+// A layout of one tile chosen in paused playback on a tab of six cameras, under the
+// playback limits of four and nine: the timeline's rows of the lines gone are painted
+// empty, as the window shows them.
+TEST_F(TimelineWindowTest, ALayoutOfOneTileLeavesNoBarsOfTheLinesGoneOnScreen)
+{
+    const struct {
+        const char* what;
+        int limit;
+    } cases[] = {
+        {"a limit of four", 4},
+        {"a limit of nine", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(6);
+        ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, c.limit));
+        ASSERT_EQ(6u, tilesInPlayback(w, 3, 6).size());
+        TimelineView* timeline = w.timeLinePanel()->view();
+        TimelineScene* scene = timeline->timelineScene();
+        ASSERT_TRUE(waitFor([&] {
+            return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(3);
+        }, 60000));
+        ASSERT_TRUE(timeline->isPaused());
+        std::string broken;
+        ASSERT_TRUE(waitFor([&] {
+            broken = screentruth::timelineBarsBreach(w).toStdString();
+            return broken.empty();
+        }, 30000)) << broken;
+
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 1; }, 30000));
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::timelineBarsBreach(w).toStdString();
+            return broken.empty();
+        }, 30000)) << broken;
+        restart();
+    }
+}
+
+// A quick replay running on a live tile, ended by PLAYBACK and LIVE on the menu bar or
+// by opening the export tab and coming back: the tile plays live, its replay icon drawn
+// as not active.
+TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
+{
+    const struct {
+        const char* what;
+        bool exportTab;
+    } cases[] = {
+        {"PLAYBACK, then LIVE", false},
+        {"the export tab, then the live tab", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(2);
+        ModalBoxCloser boxes;
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        CameraPanel* replayed = twoLiveTiles(w);
+        ASSERT_NE(nullptr, replayed);
+        TimelineView* timeline = w.timeLinePanel()->view();
+        // The pointer on the tile, as the operator opens its icon's menu.
+        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+        ASSERT_TRUE(waitFor([&] {
+            if (!timeline->isQuickPlaybackMode()) {
+                quickReplayFromIcon(replayed, 60);
+            }
+            return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
+        }, 60000));
+        ASSERT_EQ("", screentruth::replayIconBreach(w).toStdString());
+        ASSERT_TRUE(screentruth::drawnChecked(replayed->indicatorPanel()->form().quickPlaybackButton));
+        // The pointer leaves the tile for the menu bar.
+        replayed->indicatorPanel()->showButtons(false, QStringLiteral("test"));
+
+        if (c.exportTab) {
+            QTest::mouseClick(w.menuPanel()->button("exportButton"), Qt::LeftButton);
+            ASSERT_TRUE(
+                waitFor([&] { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()) != nullptr; }));
+            w.tabPanel()->tabBar()->setCurrentIndex(0);
+        } else {
+            QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+            ASSERT_TRUE(view->isPlaybackMode());
+            QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        }
+        ASSERT_EQ(view, w.centralPanel()->currentCamerasView());
+        ASSERT_TRUE(view->isLiveMode());
+        ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
+        std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::replayIconBreach(w).toStdString();
+            return broken.empty();
+        }, 10000)) << broken;
+        // And with the pointer back on the tile, its icon shown.
+        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::replayIconBreach(w).toStdString();
+            return broken.empty();
+        }, 10000)) << broken;
+        restart();
+    }
+}
+
+// The checks of what the window shows see a breach made on purpose: a bar painted on a
+// row without a line, a live tile's replay icon checked, and the cursor moved an hour
+// while the paused tiles still show the old time.
+TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    CameraPanel* live = twoLiveTiles(w);
+    ASSERT_NE(nullptr, live);
+    ASSERT_EQ("", screentruth::replayIconBreach(w).toStdString());
+    QPushButton* icon = live->indicatorPanel()->form().quickPlaybackButton;
+    {
+        const QSignalBlocker quiet(icon);
+        icon->setChecked(true);
+    }
+    EXPECT_NE("", screentruth::replayIconBreach(w).toStdString());
+    {
+        const QSignalBlocker quiet(icon);
+        icon->setChecked(false);
+    }
+    EXPECT_EQ("", screentruth::replayIconBreach(w).toStdString());
+
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_TRUE(view->isPlaybackMode());
+    TimelineView* timeline = w.timeLinePanel()->view();
+    TimelineScene* scene = timeline->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 2 && !scene->isLoading(ChannelFullId()); }, 60000));
+    std::string broken;
+    ASSERT_TRUE(waitFor([&] {
+        broken = screentruth::timelineBarsBreach(w).toStdString() +
+                 screentruth::playbackTileTimesBreach(w, 1500, false).toStdString();
+        return broken.empty();
+    }, 60000)) << broken;
+
+    // A bar on the fourth row, where no line is (the scene drawn that far down meanwhile).
+    const double dayStart = scene->currentDay().toMSecsSinceEpoch() / 1000.0;
+    const QRectF rect = scene->sceneRect();
+    QGraphicsRectItem* stray = scene->addRect(QRectF(dayStart, 3 * Timeline::ROW_HEIGHT, 86400, 10), QPen(Qt::NoPen),
+                                              QBrush(QColor("#78CB54")));
+    scene->setSceneRect(rect.united(stray->sceneBoundingRect()));
+    EXPECT_TRUE(waitFor([&] { return !screentruth::timelineBarsBreach(w).isEmpty(); }, 10000));
+    delete stray;
+    scene->setSceneRect(rect);
+    timeline->viewport()->update();
+    EXPECT_TRUE(waitFor([&] { return screentruth::timelineBarsBreach(w).isEmpty(); }, 10000))
+        << screentruth::timelineBarsBreach(w).toStdString();
+
+    // The tiles at a time of pictures, then the cursor an hour back: the tiles have not
+    // followed yet.
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    timeline->setPlaybackPosition(recorderNow(-1800), QStringLiteral("test"));
+    ASSERT_TRUE(waitFor([&] {
+        broken = screentruth::playbackTileTimesBreach(w, 1500, false).toStdString();
+        return broken.empty() && stamp(live) != noVideo;
+    }, 60000)) << broken << ", \"" << stamp(live).toStdString() << "\"";
+    timeline->setPlaybackPosition(timeline->playbackPosition().addSecs(-3600), QStringLiteral("test"));
+    EXPECT_NE("", screentruth::playbackTileTimesBreach(w, 1500, true).toStdString())
+        << stamp(live).toStdString() << " " << text(live->indicatorPanel()->shownDateTime()) << " cursor "
+        << text(timeline->playbackPosition());
 }

@@ -118,6 +118,43 @@ protected:
     QList<ChannelInfo> channels;
 };
 
+// Channels past the four lines: their records are kept undrawn and answer whether
+// they hold a record at a time, as a line's do; a channel that leaves the lines keeps
+// what its line held.
+TEST_F(TimelineSceneTest, ChannelsPastTheLinesAreAnsweredFromTheirOwnRecords)
+{
+    start(5);
+    ASSERT_EQ(std::vector<ChannelFullId>{id(4)}, scene->unlinedChannels());
+    const QDateTime inside = today().addSecs(5400);
+    const QDateTime outside = today().addSecs(3 * 3600);
+    // Nothing known yet: nothing held against it.
+    EXPECT_TRUE(scene->isUnlinedLoading(id(4)));
+    EXPECT_TRUE(scene->lineHasRecordAt(id(4), outside));
+    const int drawn = dataItems();
+    deliver(4, {record(today().addSecs(3600), today().addSecs(7200), 1)});
+    EXPECT_FALSE(scene->isUnlinedLoading(id(4)));
+    EXPECT_EQ(4, scene->linesCount());
+    EXPECT_EQ(drawn, dataItems());
+    EXPECT_TRUE(scene->lineHasRecordAt(id(4), inside));
+    EXPECT_FALSE(scene->lineHasRecordAt(id(4), outside));
+
+    // The first channel leaves the lines (the fifth put first): its line's records
+    // still answer for it, with no new question.
+    deliver(0, {record(today().addSecs(7200), today().addSecs(9000), 1)});
+    const size_t asked = service.requests.size();
+    QList<ChannelInfo> reordered = {channels[4], channels[1], channels[2], channels[3], channels[0]};
+    scene->setChannels(reordered, "test");
+    EXPECT_EQ(std::vector<ChannelFullId>{id(0)}, scene->unlinedChannels());
+    EXPECT_FALSE(scene->isUnlinedLoading(id(0)));
+    EXPECT_TRUE(scene->lineHasRecordAt(id(0), today().addSecs(8000)));
+    EXPECT_FALSE(scene->lineHasRecordAt(id(0), outside));
+    for (size_t i = asked; i < service.requests.size(); ++i) {
+        for (const ChannelFullId& channel : service.requests[i].channels) {
+            EXPECT_NE(id(0), channel);
+        }
+    }
+}
+
 TEST_F(TimelineSceneTest, KeepsFourLinesInRowsOf22AndDrawsRecordsTenHigh)
 {
     QSignalSpy listChanged(scene, SIGNAL(channelsListChanged(std::vector<ChannelFullId>)));
@@ -125,12 +162,15 @@ TEST_F(TimelineSceneTest, KeepsFourLinesInRowsOf22AndDrawsRecordsTenHigh)
     start(5);
     EXPECT_EQ(scene->linesCount(), 4);
     ASSERT_EQ(listChanged.count(), 1);
-    ASSERT_EQ(service.requests.size(), 4u);
+    // The fifth channel has no line; its records are asked for after the lines'.
+    ASSERT_EQ(service.requests.size(), 5u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(service.requests[i].channels, std::vector<ChannelFullId>{id(i)});
         EXPECT_EQ(service.requests[i].day, today());
         EXPECT_EQ(service.requests[i].dbgFrom, "TimelineScene::requestDayRecords");
     }
+    EXPECT_EQ(service.requests[4].channels, std::vector<ChannelFullId>{id(4)});
+    EXPECT_EQ(service.requests[4].day, today());
     EXPECT_EQ(service.channelLists.size(), 1u);
 
     for (int i = 0; i < 4; ++i) {
