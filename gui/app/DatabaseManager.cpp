@@ -798,18 +798,28 @@ bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, co
 bool DatabaseManager::replaceDevice(const QString& oldEndpoint, const DeviceRecord& device)
 {
     // Every user's row of the recorder takes the new connection in place: the rows keep
-    // their ids, so the channels below them keep the rights each user was given.
+    // their ids, so the channels below them keep the rights each user was given. The
+    // cameras of the stored views and bookmarks go along to the new address.
+    Transaction tx;
     QSqlQuery q;
     if (!prepare(q, QStringLiteral("UPDATE public.\"Devices\" as dev SET ( name, address, port, p2pid, login, pass, "
                                    "cmet, dmet, \"Endpoint\" ) = ( :name, :adr, :port, :p2pid, :login, :pass, :cmet, "
                                    ":dmet, :endpoint ) WHERE dev.\"Endpoint\"= :old"))) {
-        return false;
+        return tx.rollback();
     }
     if (!bindDeviceValues(q, device, device.endpoint())) {
-        return false;
+        return tx.rollback();
     }
     q.bindValue(QStringLiteral(":old"), text(oldEndpoint));
-    return exec(q);
+    if (!exec(q)) {
+        return tx.rollback();
+    }
+    if (device.endpoint() != oldEndpoint
+        && !run(q, QStringLiteral("UPDATE public.\"ViewCameras\" as vc SET endpoint = :endpoint WHERE vc.endpoint = :old"),
+                {{":endpoint", text(device.endpoint())}, {":old", text(oldEndpoint)}})) {
+        return tx.rollback();
+    }
+    return tx.commit();
 }
 
 bool DatabaseManager::insertDeviceRecord(int userId, const DeviceRecord& device, int& newId)

@@ -90,7 +90,8 @@ public:
     // Every user's row of the recorder, with its channels.
     static bool deleteDevice(const QString& endpoint);
     // An edited recorder: every user's row of the old endpoint takes the new connection,
-    // keeping its channels and their rights.
+    // keeping its channels and their rights, and the cameras of the stored views and
+    // bookmarks take the new endpoint; all of it or nothing.
     static bool replaceDevice(const QString& oldEndpoint, const ServerConnectionInfoEx& server);
     static bool replaceDevice(const QString& oldEndpoint, const DeviceRecord& device);
     static bool loadUserDevices(int userId, QList<DeviceRecord>& devices);

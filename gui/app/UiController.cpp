@@ -213,6 +213,11 @@ bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerCon
         return false;
     }
     m_replacedEndpoints.insert(oldEndpoint);
+    if (info.GetEndpoint() != oldEndpoint) {
+        m_session->updateUserTabViews(false);
+        m_session->updateUserBookmarkViews(false);
+        emit deviceMoved(oldEndpoint, info.GetEndpoint());
+    }
     return true;
 }
 

@@ -81,7 +81,8 @@ public:
     void logout();
     void disconnectDevice(const DeviceRecord& device);
     // A recorder's edited connection, stored before the client removes the old one and
-    // adds the new: every user keeps the recorder with its channels and their rights.
+    // adds the new: every user keeps the recorder with its channels and their rights,
+    // and the views keep its cameras (deviceMoved tells the shown ones of a new address).
     bool replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info);
 
     static int languageIndex(const QString& code);
@@ -89,6 +90,10 @@ public:
     void loadTranslationForCode(const QString& code);
 
     void userSessionUpdated(UserSession* session) override;
+
+signals:
+    // A recorder edited to a new address: the cameras of the old one are its cameras.
+    void deviceMoved(std::string oldEndpoint, std::string newEndpoint);
 
 public slots:
     void addDevice(const ServerConnectionInfoEx& deviceInfo);
