@@ -5,8 +5,11 @@
 // recorder edited in playback leaves the playback tab whole; the only tab
 // closed in playback starts none of its old streams and stores what follows; a
 // recorder slow to tell the account's rights after its login loses none of the tab's
-// cameras meanwhile; a user's first tab, given the layout of the tab closed last,
-// stores it; and a deleted recorder or a closed tab leaves nothing behind.
+// cameras meanwhile; nor does one that logs in late, one that cannot log in, one moved
+// to a new address or one that came back with fewer channels for a while; channels the
+// recorder's account may not see leave the tabs when its rights come, never asked for;
+// a user's first tab, given the layout of the tab closed last, stores it; and a deleted
+// recorder or a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -500,6 +503,13 @@ TEST_F(TabRecordWindowTest, CamerasFollowTheirRecorderToItsNewAddress)
     const std::string movedEndpoint = moved.Endpoint();
     const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint(), "test");
     ASSERT_TRUE(proxy);
+    // The old address's removal, counted once the window's own handling, queued before,
+    // has run.
+    int removals = 0;
+    QObject counter;
+    QObject::connect(QuorelApplication::client(), &RsClient::serverRemoved, &counter,
+                     [&](const std::string& gone, bool) { removals += gone == endpoint() ? 1 : 0; },
+                     Qt::QueuedConnection);
     {
         DeviceConnectionsEditDialog form(&w, true, proxy->GetServerInfo(), m_controller);
         auto* port = form.findChild<QLineEdit*>(QStringLiteral("portEdit"));
@@ -519,9 +529,7 @@ TEST_F(TabRecordWindowTest, CamerasFollowTheirRecorderToItsNewAddress)
         },
         60000))
         << playing(gate) << " tiles play";
-    // The old address's removal has been handled by now: the recorder is gone from there.
-    EXPECT_TRUE(waitFor([&] { return !QuorelApplication::client()->GetServerProxy(endpoint(), "test"); }));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor([&] { return removals > 0; }));
     EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
     EXPECT_EQ(4, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\" WHERE endpoint = '%1'")
                                           .arg(QString::fromStdString(movedEndpoint)))
