@@ -984,6 +984,14 @@ bool DatabaseManager::replaceDevice(int userId, const QString& oldEndpoint, cons
             return tx.rollback();
         }
     }
+    // The user's stored views and bookmarks follow the recorder to its new address.
+    if (endpoint != oldEndpoint
+        && !run(q,
+                QStringLiteral("UPDATE public.\"ViewCameras\" as vc SET endpoint = :endpoint FROM public.\"Views\" as v "
+                               "WHERE v.id = vc.\"ViewId\" AND v.\"UserId\"= :userid AND vc.endpoint = :old"),
+                {{":endpoint", text(endpoint)}, {":userid", userId}, {":old", text(oldEndpoint)}})) {
+        return tx.rollback();
+    }
     return tx.commit();
 }
 

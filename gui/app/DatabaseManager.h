@@ -92,7 +92,8 @@ public:
     static bool deleteDevice(const QString& endpoint);
     // A recorder the user edited: that user's row of the old endpoint takes the new
     // connection, keeping its channels and their rights; with a new endpoint it replaces
-    // the user's own row there. Other users' rows stay as they are.
+    // the user's own row there, and the cameras of the user's stored views and bookmarks
+    // take the new endpoint; all of it or nothing. Other users' rows stay as they are.
     static bool replaceDevice(int userId, const QString& oldEndpoint, const ServerConnectionInfoEx& server);
     static bool replaceDevice(int userId, const QString& oldEndpoint, const DeviceRecord& device);
     // A stored recorder password that cannot be read here (its key file is another

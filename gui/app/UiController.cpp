@@ -229,7 +229,15 @@ bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerCon
     // follow are the edit's, and delete or copy no other user's rows.
     m_replacedEndpoints.insert(oldEndpoint);
     m_editedEndpoints.insert(info.GetEndpoint());
-    return DatabaseManager::replaceDevice(m_session->userId(), QString::fromStdString(oldEndpoint), info);
+    if (!DatabaseManager::replaceDevice(m_session->userId(), QString::fromStdString(oldEndpoint), info)) {
+        return false;
+    }
+    if (info.GetEndpoint() != oldEndpoint) {
+        m_session->updateUserTabViews(false);
+        m_session->updateUserBookmarkViews(false);
+        emit deviceMoved(oldEndpoint, info.GetEndpoint());
+    }
+    return true;
 }
 
 void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)

@@ -85,7 +85,8 @@ public:
     void applyMainWindowState(const MainWindowState& state);
     // A recorder's edited connection, stored before the client removes the old one and
     // adds the new: the logged-in user's row takes it, with its channels and their
-    // rights; the other users keep their own rows.
+    // rights, and that user's views keep its cameras (deviceMoved tells the shown ones of a
+    // new address); the other users keep their own rows.
     bool replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info);
 
     static int languageIndex(const QString& code);
@@ -93,6 +94,10 @@ public:
     void loadTranslationForCode(const QString& code);
 
     void userSessionUpdated(UserSession* session) override;
+
+signals:
+    // A recorder edited to a new address: the cameras of the old one are its cameras.
+    void deviceMoved(std::string oldEndpoint, std::string newEndpoint);
 
 public slots:
     void addDevice(const ServerConnectionInfoEx& deviceInfo);

@@ -296,9 +296,23 @@ void CameraPanel::setChannel(const ChannelInfo& channel, const char*)
     }
 }
 
+bool CameraPanel::mayStream() const
+{
+    // A recorder answers a stream the account may not see with a refusal, and the tile
+    // would ask again and again: nothing is asked before the rights have come, nor
+    // where they refuse it; the tile waits meanwhile.
+    RsClient* client = CameraPanelHost::client();
+    if (!client || client->IsUserRightsPending(m_channel.endpoint)) {
+        return false;
+    }
+    const DeviceUserRights rights = client->GetUserRights(m_channel.endpoint);
+    const int index = static_cast<int>(m_channel.chan.index());
+    return m_streamMode == 1 ? rights.CanPlayback(index) : rights.CanLive(index);
+}
+
 bool CameraPanel::isChannelSetConnection(const boost::shared_ptr<RsServerProxy>& proxy)
 {
-    if (!proxy->GetServerInfo().IsOnline() || !proxy->HasChannel(m_channel.GetFullId())) {
+    if (!proxy->GetServerInfo().IsOnline() || !proxy->HasChannel(m_channel.GetFullId()) || !mayStream()) {
         return false;
     }
     doInitConnection();
@@ -308,7 +322,14 @@ bool CameraPanel::isChannelSetConnection(const boost::shared_ptr<RsServerProxy>&
 
 bool CameraPanel::isChannelSetConnection(const ServerInfo& si)
 {
-    if (!si.IsOnline() || si.GetEndpoint() != m_channel.endpoint) {
+    if (!si.IsOnline() || si.GetEndpoint() != m_channel.endpoint || !mayStream()) {
+        return false;
+    }
+    // A recorder back with fewer channels has nothing to send for this one: the tile
+    // waits for the login that brings it back, as it waits for the recorder itself.
+    const boost::shared_ptr<RsServerProxy> proxy =
+        CameraPanelHost::client()->GetServerProxy(m_channel.endpoint, "CameraPanel::isChannelSetConnection");
+    if (!proxy || !proxy->HasChannel(m_channel.GetFullId())) {
         return false;
     }
     doInitConnection();

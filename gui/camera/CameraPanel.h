@@ -243,6 +243,7 @@ private:
     void setChannel(const ChannelInfo& channel, const char* dbgFrom);
     bool isChannelSetConnection(const boost::shared_ptr<RsServerProxy>& proxy);
     bool isChannelSetConnection(const ServerInfo& si);
+    bool mayStream() const;
     void doInitConnection();
     void releaseConnection();
     void applyState();

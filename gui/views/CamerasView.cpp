@@ -1566,6 +1566,38 @@ void CamerasView::removeServerChannels(const std::string& endpoint)
     }
 }
 
+void CamerasView::moveServerChannels(const std::string& oldEndpoint, const std::string& newEndpoint)
+{
+    auto move = [&](QList<ViewCameraInfo>& cameras) {
+        for (ViewCameraInfo& camera : cameras) {
+            if (camera.channel.endpoint == oldEndpoint) {
+                camera.channel.endpoint = newEndpoint;
+            }
+        }
+    };
+    move(m_liveState.cameras);
+    move(m_expandedState.cameras);
+    bool moved = false;
+    {
+        ServiceBracket bracket;
+        for (CameraEntry* entry : m_cameras) {
+            if (entry->info.channel.endpoint == oldEndpoint) {
+                entry->info.channel.endpoint = newEndpoint;
+            }
+            CameraPanel* tile = entry->camera;
+            if (tile->isAssigned() && tile->channel().endpoint == oldEndpoint) {
+                ChannelInfo channel = tile->channel();
+                channel.endpoint = newEndpoint;
+                tile->assignChannel(channel, tile->streamMode(), true);
+                moved = true;
+            }
+        }
+    }
+    if (moved) {
+        doUpdateActiveChannels(QStringLiteral("moveServerChannels"));
+    }
+}
+
 void CamerasView::restoreLiveState(const QString& from)
 {
     Logger::Log(LOG_INFO, kPlaybackLimitClass, "restoreLiveState: cameras=%d [from %s]", m_liveState.cameras.size(),

@@ -152,6 +152,9 @@ public:
     // A recorder that is gone: its channels leave the tiles, the live snapshot and
     // the expanded snapshot.
     void removeServerChannels(const std::string& endpoint);
+    // A recorder edited to a new address: its channels stay where they are and wait
+    // for it there, in the tiles and in both snapshots.
+    void moveServerChannels(const std::string& oldEndpoint, const std::string& newEndpoint);
     void suspend(bool withMonitor, const QString& dbgFrom);
     void resume(bool withMonitor, const QString& dbgFrom);
     CamerasView* monitor() const { return m_monitor.data(); }

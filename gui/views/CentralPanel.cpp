@@ -86,6 +86,7 @@ CentralPanel::CentralPanel(boost::weak_ptr<UiController> controller, QWidget* pa
     connect(this, &CentralPanel::newMonitorRequested, this, &CentralPanel::addNewMonitor, Qt::QueuedConnection);
 
     if (const boost::shared_ptr<UiController> c = this->controller()) {
+        connect(c.get(), &UiController::deviceMoved, this, &CentralPanel::onDeviceMoved);
         updateForUserSession(c->userSession().get());
     }
 }
@@ -257,9 +258,11 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
 
     bool serverCheck = false;
     DeviceUserRights rights;
-    // A channel out of a stored view carries no live state: the client's message
-    // for it, when there is one, tells whether it is active now.
-    bool active = channel.chan.active();
+    // Only the client's own message for the channel tells whether it is active now.
+    // The message kept with a stored view is what was written at the time (a set-up
+    // tool writes it before the recorder's first status), and a recorder that has not
+    // logged in yet says nothing: its cameras are kept and wait in their tiles.
+    bool active = true;
     RsClient* client = CameraPanelHost::client();
     const boost::shared_ptr<RsServerProxy> proxy =
         client ? client->GetServerProxy(channel.endpoint, "CentralPanel::isChannelRestricted")
@@ -927,8 +930,61 @@ void CentralPanel::setPlaybackChannels(QString dbgFrom)
     timeline->setChannels(view->activeChannelInfos(), dbgFrom + QStringLiteral("->CP:setPlaybackChannels"));
 }
 
+bool CentralPanel::isLiveRefused(const ChannelInfo& channel) const
+{
+    ChannelRecord record;
+    const UserSession* session = userSession();
+    if (session && session->channelRecord(channel, record) && record.id >= 0 && !record.rightLive) {
+        return true;
+    }
+    RsClient* client = CameraPanelHost::client();
+    if (!client || client->IsUserRightsPending(channel.endpoint)) {
+        return false;
+    }
+    const boost::shared_ptr<RsServerProxy> proxy = client->GetServerProxy(channel.endpoint, "CentralPanel::isLiveRefused");
+    if (!proxy || !proxy->GetServerInfo().IsConnected()) {
+        return false;
+    }
+    return !client->GetUserRights(channel.endpoint).CanLive(static_cast<int>(channel.chan.index()));
+}
+
+void CentralPanel::removeLiveCamerasWithNoRights(const std::string& endpoint)
+{
+    QList<CamerasView*> views = m_additionalMonitors;
+    for (int i = 0; i < count(); ++i) {
+        if (CamerasView* view = camerasViewAt(i)) {
+            views.append(view);
+            if (CamerasView* mon = view->monitor()) {
+                views.append(mon);
+            }
+        }
+    }
+    for (CamerasView* view : views) {
+        if (!view->isLiveMode()) {
+            continue;
+        }
+        bool removed = false;
+        for (const ViewCameraInfo& camera : view->viewInfo().cameras) {
+            if (camera.channel.endpoint == endpoint && isLiveRefused(camera.channel)) {
+                Logger::Log(LOG_INFO, LOG_CLASS, "%s: channel %d may not be seen: it leaves tab %s", endpoint,
+                            static_cast<int>(camera.channel.chan.index()), text(view->name()));
+                view->removeChannelById(camera.channel.GetFullId());
+                removed = true;
+            }
+        }
+        if (removed) {
+            saveViewToDatabase(view->linkedTab() ? view->linkedTab() : view,
+                               QStringLiteral("CentralPanel::removeLiveCamerasWithNoRights"));
+        }
+    }
+}
+
 void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
 {
+    // The account's rights have come with the login, before any tile of the recorder
+    // has asked for a stream: the live views give up, for good, the channels it may
+    // not see.
+    removeLiveCamerasWithNoRights(serverInfo.GetEndpoint());
     // The playback tab's channels are judged once the login's channels have reached
     // the session (onChannelsLogged): until then a channel of the recorder has no
     // record there and would count as one without rights.
@@ -989,6 +1045,25 @@ void CentralPanel::onServerRemoved(std::string endpoint, bool permanently)
     }
     if (UserSession* session = userSession()) {
         session->removeServerFromViews(QString::fromStdString(endpoint));
+    }
+}
+
+void CentralPanel::onDeviceMoved(std::string oldEndpoint, std::string newEndpoint)
+{
+    // Told before the client lets the old address go: its removal then finds none of
+    // the recorder's cameras left to take along.
+    QList<CamerasView*> views = m_additionalMonitors;
+    for (int i = 0; i < count(); ++i) {
+        if (CamerasView* view = camerasViewAt(i)) {
+            views.append(view);
+        }
+    }
+    for (CamerasView* view : views) {
+        view->moveServerChannels(oldEndpoint, newEndpoint);
+        if (CamerasView* mon = view->monitor()) {
+            mon->moveServerChannels(oldEndpoint, newEndpoint);
+        }
+        saveViewToDatabase(view, QStringLiteral("CentralPanel::onDeviceMoved"));
     }
 }
 

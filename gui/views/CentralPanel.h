@@ -144,6 +144,7 @@ public slots:
     void onServerLoggedIn(ServerInfo serverInfo);
     void onChannelsLogged(ChannelFullIdList loggedChannels);
     void onServerRemoved(std::string endpoint, bool permanently);
+    void onDeviceMoved(std::string oldEndpoint, std::string newEndpoint);
     void restoreTimelineOnLoggedIn(ServerInfo serverInfo);
 
 signals:
@@ -181,6 +182,10 @@ private:
     MainView* mainWindowView() const;
     AbstractView* viewAt(int index) const;
     CamerasView* camerasViewAt(int index) const;
+    // The user's stored live right, or the recorder's once it has told it; the rights
+    // still to come refuse nothing.
+    bool isLiveRefused(const ChannelInfo& channel) const;
+    void removeLiveCamerasWithNoRights(const std::string& endpoint);
     // "<word> <n>" for the first n from counter + 1 on that no tab or additional
     // monitor is named yet; the counter ends at that n.
     QString nextCountedName(const QString& word, int* counter) const;

@@ -5,8 +5,11 @@
 // recorder edited in playback leaves the playback tab whole; the only tab
 // closed in playback starts none of its old streams and stores what follows; a
 // recorder slow to tell the account's rights after its login loses none of the tab's
-// cameras meanwhile; a user's first tab, given the layout of the tab closed last,
-// stores it; and a deleted recorder or a closed tab leaves nothing behind.
+// cameras meanwhile; nor does one that logs in late, one that cannot log in, one moved
+// to a new address or one that came back with fewer channels for a while; channels the
+// recorder's account may not see leave the tabs when its rights come, never asked for;
+// a user's first tab, given the layout of the tab closed last, stores it; and a deleted
+// recorder or a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -43,6 +46,61 @@ protected:
         m_controller->logout();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    }
+
+    void logout()
+    {
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void login() { ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm"))); }
+
+    // In place of the user's stored tabs, `count` live 2x2 tabs holding the channels as
+    // the set-up tool stores them: the messages of the recorder's login, before its
+    // first status, so none of them active yet. Call it logged out.
+    static void storeSetUpTabs(int userId, const std::vector<ChannelInfo>& channels, int count)
+    {
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewCameras\"")));
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"ViewLayouts\" WHERE NOT \"IsTemplate\"")));
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("DELETE FROM public.\"Views\"")));
+        appendSetUpTabs(userId, channels, count, 0);
+    }
+
+    static void appendSetUpTabs(int userId, const std::vector<ChannelInfo>& channels, int count, int firstIndex)
+    {
+        for (int t = 0; t < count; ++t) {
+            ViewInfo tab;
+            tab.uuid = QUuid::createUuid();
+            tab.name = QStringLiteral("Live");
+            tab.tabIndex = firstIndex + t;
+            for (const CameraLayout& layout : CameraLayout::predefinedLayouts("DatabaseManager")) {
+                if (layout.resolution() == 2 && layout.mergedCells().isEmpty()) {
+                    tab.layout.name = layout.name();
+                    tab.layout.resolution = 2;
+                    break;
+                }
+            }
+            ASSERT_EQ(2, tab.layout.resolution);
+            tab.layout.uuid = QUuid::createUuid();
+            for (int i = 0; i < 4; ++i) {
+                ViewCameraInfo camera;
+                camera.position = i;
+                camera.channel = channels.at(i);
+                camera.channel.chan.set_active(false);
+                tab.cameras.append(camera);
+            }
+            ASSERT_TRUE(DatabaseManager::insertView(userId, false, tab));
+        }
+    }
+
+    static int playing(CamerasView* view)
+    {
+        int count = 0;
+        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
+            count += view->cameraAt(i)->isPlaying() ? 1 : 0;
+        }
+        return count;
     }
 };
 
@@ -340,6 +398,289 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
     EXPECT_EQ(4, view->activeChannelInfos().size());
     EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
     EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+}
+
+// The tabs of a new install, as the set-up tool writes them, whose recorder answers its
+// login a second late while another recorder logs in at once: each tab keeps its four
+// cameras, the tab shown plays them once the late recorder is in, and its next change
+// stores them all.
+TEST_F(TabRecordWindowTest, TabsOfARecorderThatLogsInLateKeepTheirCameras)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    recsim::Config onTimeConfig = recsim::Config::Make(4, kRecorderLogin, kRecorderPassword);
+    onTimeConfig.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-03";
+    recsim::RecorderSimulator onTime(onTimeConfig);
+    ASSERT_TRUE(onTime.Start());
+    StoredRecorder onTimeStored;
+    ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("On time"), onTime.Port(), 0,
+                                          [](int, ChannelRecord&) {}, onTimeStored));
+    ASSERT_NO_FATAL_FAILURE(logout());
+    ASSERT_NO_FATAL_FAILURE(storeSetUpTabs(m_adminId, m_channels, 4));
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.answerDelayMs = 1000;
+    m_sim->SetFaults(faults);
+
+    ASSERT_NO_FATAL_FAILURE(login());
+    ASSERT_EQ(4, views->count());
+    CamerasView* first = views->currentCamerasView();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(4, first->activeChannelInfos().size());
+    EXPECT_TRUE(waitFor([&] { return playing(first) == 4; }, 60000)) << playing(first) << " tiles play";
+    EXPECT_EQ(QStringLiteral("2:4|2:4|2:4|2:4"), stored(false));
+
+    emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    EXPECT_EQ(4, first->activeChannelInfos().size());
+    EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("3:4|2:4|2:4|2:4"); }))
+        << stored(false).toStdString();
+    for (int i = 1; i < views->count(); ++i) {
+        views->setCurrentIndex(i);
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << i << ": " << playing(view) << " tiles play";
+    }
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+}
+
+// A recorder edited to a new port in the device form: the tab playing its channels keeps
+// them, plays them from the new address and stores them there. Beside it a tab of another
+// recorder, which cannot log in (its stored password cannot be read), keeps its cameras
+// through the edit and when it is left.
+TEST_F(TabRecordWindowTest, CamerasFollowTheirRecorderToItsNewAddress)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    CamerasView* gate = views->currentCamerasView();
+    ASSERT_NE(nullptr, gate);
+    views->renameView(views->currentIndex(), QStringLiteral("Gate"));
+
+    recsim::Config yardConfig = recsim::Config::Make(4, kRecorderLogin, kRecorderPassword);
+    yardConfig.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-02";
+    recsim::RecorderSimulator yard(yardConfig);
+    ASSERT_TRUE(yard.Start());
+    StoredRecorder yardStored;
+    ASSERT_NO_FATAL_FAILURE(
+        storeRecorder(QStringLiteral("Yard"), yard.Port(), 4, [](int, ChannelRecord&) {}, yardStored));
+    std::vector<ChannelInfo> yardChannels;
+    for (int i = 0; i < 4; ++i) {
+        ChannelInfo c = channel(i);
+        c.endpoint = yardStored.device.endpoint().toStdString();
+        c.id = yardStored.channels[i];
+        c.chan.set_id(std::string(reinterpret_cast<const char*>(c.id.data), c.id.size()));
+        yardChannels.push_back(c);
+    }
+    ASSERT_NO_FATAL_FAILURE(logout());
+    ASSERT_NO_FATAL_FAILURE(appendSetUpTabs(m_adminId, yardChannels, 1, 1));
+    // Damaged past reading: the recorder is tried without its password.
+    const QString pass =
+        TestDatabase::scalar(QStringLiteral("SELECT pass FROM public.\"Devices\" WHERE id = %1").arg(yardStored.device.id))
+            .toString();
+    ASSERT_GT(pass.size(), 12);
+    QString damaged = pass;
+    damaged[damaged.size() - 6] = damaged.at(damaged.size() - 6) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Devices\" SET pass = '%1' WHERE id = %2")
+                                      .arg(damaged)
+                                      .arg(yardStored.device.id)));
+
+    ASSERT_NO_FATAL_FAILURE(login());
+    ASSERT_EQ(2, views->count());
+    gate = qobject_cast<CamerasView*>(views->widget(0));
+    CamerasView* yardTab = qobject_cast<CamerasView*>(views->widget(1));
+    ASSERT_TRUE(gate && yardTab);
+    views->setCurrentIndex(1);
+    EXPECT_EQ(4, yardTab->liveViewInfo().cameras.size());
+    views->setCurrentIndex(0);
+    EXPECT_TRUE(waitFor([&] { return playing(gate) == 4; }, 60000)) << playing(gate) << " tiles play";
+    EXPECT_EQ(4, yardTab->liveViewInfo().cameras.size());
+    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+
+    // The recorder, moved to another port.
+    recsim::Config movedConfig = m_sim->GetConfig();
+    movedConfig.port = 0;
+    recsim::RecorderSimulator moved(movedConfig);
+    ASSERT_TRUE(moved.Start());
+    const std::string movedEndpoint = moved.Endpoint();
+    const auto proxy = QuorelApplication::client()->GetServerProxy(endpoint(), "test");
+    ASSERT_TRUE(proxy);
+    // The old address's removal, counted once the window's own handling, queued before,
+    // has run.
+    int removals = 0;
+    QObject counter;
+    QObject::connect(QuorelApplication::client(), &RsClient::serverRemoved, &counter,
+                     [&](const std::string& gone, bool) { removals += gone == endpoint() ? 1 : 0; },
+                     Qt::QueuedConnection);
+    {
+        DeviceConnectionsEditDialog form(&w, true, proxy->GetServerInfo(), m_controller);
+        auto* port = form.findChild<QLineEdit*>(QStringLiteral("portEdit"));
+        ASSERT_NE(nullptr, port);
+        port->setText(QString::number(moved.Port()));
+        auto* save = form.findChild<QPushButton*>(QStringLiteral("okButton"));
+        ASSERT_NE(nullptr, save);
+        save->click();
+    }
+    EXPECT_TRUE(waitFor(
+        [&] {
+            int there = 0;
+            for (int i = 0; i < 4; ++i) {
+                there += gate->cameraAt(i)->isPlaying() && gate->cameraAt(i)->channel().endpoint == movedEndpoint ? 1 : 0;
+            }
+            return there == 4;
+        },
+        60000))
+        << playing(gate) << " tiles play";
+    EXPECT_TRUE(waitFor([&] { return removals > 0; }));
+    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+    EXPECT_EQ(4, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"ViewCameras\" WHERE endpoint = '%1'")
+                                          .arg(QString::fromStdString(movedEndpoint)))
+                     .toInt());
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+    views->setCurrentIndex(1);
+    EXPECT_EQ(4, yardTab->liveViewInfo().cameras.size());
+    views->setCurrentIndex(0);
+    EXPECT_EQ(4, yardTab->liveViewInfo().cameras.size());
+    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+    // The next login finds the tab at the new address.
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    gate = qobject_cast<CamerasView*>(views->widget(0));
+    ASSERT_NE(nullptr, gate);
+    views->setCurrentIndex(0);
+    EXPECT_TRUE(waitFor([&] { return playing(gate) == 4; }, 60000)) << playing(gate) << " tiles play";
+    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+}
+
+// A recorder account that may not see the third channel, whose rights come well after
+// its login: no tile asks for a stream before they have come, and then the third channel
+// leaves the tab shown and the tab not shown, for good, and is never asked for.
+TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenItsRightsCome)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
+    views->addChannelsToCurrentView(all);
+    addCamerasTab(views, QStringLiteral("Yard"));
+    views->addChannelsToCurrentView(all);
+    views->setCurrentIndex(0);
+    ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+    ASSERT_NO_FATAL_FAILURE(logout());
+
+    recsim::Account limited;
+    limited.name = kRecorderLogin;
+    limited.password = kRecorderPassword;
+    limited.liveChannels = ~(1u << 2);
+    m_sim->SetAccount(limited);
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.holdUserRights = true;
+    m_sim->SetFaults(faults);
+    const uint64_t held = m_sim->UserRightsHeld();
+    const size_t previews = m_sim->Previews().All().size();
+    // Counted once the tiles have had the recorder's news of its login.
+    int reports = 0;
+    QObject counter;
+    QObject::connect(QuorelApplication::client(), &RsClient::serverUpdated, &counter,
+                     [&](const ServerInfo& info) {
+                         if (info.GetEndpoint() == endpoint() && info.IsConnected()) {
+                             ++reports;
+                         }
+                     },
+                     Qt::QueuedConnection);
+
+    ASSERT_NO_FATAL_FAILURE(login());
+    CamerasView* gate = views->currentCamerasView();
+    ASSERT_NE(nullptr, gate);
+    auto* yard = qobject_cast<CamerasView*>(views->widget(1));
+    ASSERT_NE(nullptr, yard);
+    const auto loggedIn = [&] {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return server.IsConnected() && server.IsLoggedIn();
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn() && reports > 0; }, 60000));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(gate->cameraAt(i)->isPending()) << i << " is in state " << gate->cameraAt(i)->state();
+    }
+    EXPECT_EQ(previews, m_sim->Previews().All().size()) << "streams asked for before the rights came";
+    EXPECT_EQ(4, gate->activeChannelInfos().size());
+    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+
+    faults.holdUserRights = false;
+    m_sim->SetFaults(faults);
+    EXPECT_TRUE(waitFor([&] { return playing(gate) == 3; }, 60000)) << playing(gate) << " tiles play";
+    EXPECT_EQ(3, gate->activeChannelInfos().size());
+    EXPECT_FALSE(gate->cameraAt(2)->isAssigned());
+    EXPECT_EQ(3, yard->liveViewInfo().cameras.size());
+    EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:3|2:3"); })) << stored(false).toStdString();
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+    views->setCurrentIndex(1);
+    EXPECT_TRUE(waitFor([&] { return playing(yard) == 3; }, 60000)) << playing(yard) << " tiles play";
+    EXPECT_TRUE(m_sim->RightsRefusals().empty()) << m_sim->RightsRefusals().size() << " streams refused";
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+}
+
+// A recorder that comes back at a login with two of its four channels, then with all four
+// again while the session lasts: the tab not shown meanwhile keeps all four, plays them in
+// live and in playback, and stores them with its next change.
+TEST_F(TabRecordWindowTest, ATabNotShownKeepsTheChannelsARecorderCameBackWithout)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
+    views->addChannelsToCurrentView(all);
+    addCamerasTab(views, QStringLiteral("Yard"));
+    views->addChannelsToCurrentView(all);
+    auto* yard = qobject_cast<CamerasView*>(views->widget(1));
+    ASSERT_NE(nullptr, yard);
+    views->setCurrentIndex(0);
+    ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+
+    // The same recorder at the same address, with this many channels.
+    const uint16_t port = m_sim->Port();
+    const auto comeBackWith = [&](int channels) {
+        m_sim.reset();
+        recsim::Config config = recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword);
+        config.port = port;
+        m_sim.reset(new recsim::RecorderSimulator(config));
+        ASSERT_TRUE(m_sim->Start());
+        std::vector<ChannelInfo> known;
+        ASSERT_TRUE(waitForKnownChannels(endpoint(), channels, known, 60000)) << channels << " channels do not come";
+    };
+    ASSERT_NO_FATAL_FAILURE(logout());
+    m_sim.reset();
+    ASSERT_NO_FATAL_FAILURE(login());
+    ASSERT_NO_FATAL_FAILURE(comeBackWith(2));
+    CamerasView* gate = views->currentCamerasView();
+    ASSERT_NE(nullptr, gate);
+    yard = qobject_cast<CamerasView*>(views->widget(1));
+    ASSERT_NE(nullptr, yard);
+    EXPECT_TRUE(waitFor([&] { return playing(gate) == 2; }, 60000)) << playing(gate) << " tiles play";
+    EXPECT_EQ(4, gate->liveViewInfo().cameras.size());
+    EXPECT_EQ(4, yard->liveViewInfo().cameras.size());
+
+    ASSERT_NO_FATAL_FAILURE(comeBackWith(4));
+    EXPECT_TRUE(waitFor([&] { return playing(gate) == 4; }, 60000)) << playing(gate) << " tiles play";
+    EXPECT_EQ(4, yard->liveViewInfo().cameras.size());
+    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+
+    views->setCurrentIndex(1);
+    ASSERT_EQ(yard, views->currentCamerasView());
+    EXPECT_TRUE(waitFor([&] { return playing(yard) == 4; }, 60000)) << playing(yard) << " tiles play";
+    clickModeButton(w, "playbackButton");
+    ASSERT_TRUE(yard->isPlaybackMode());
+    EXPECT_EQ(4, yard->activeChannelInfos().size());
+    clickModeButton(w, "liveButton");
+    ASSERT_TRUE(yard->isLiveMode());
+    EXPECT_EQ(4, yard->activeChannelInfos().size());
+    emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:4|3:4"); })) << stored(false).toStdString();
+    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
 }
 
 TEST_F(TabRecordWindowTest, AUsersFirstTabGivenTheLastClosedLayoutIsStoredAsItShows)

@@ -454,8 +454,9 @@ TEST_F(CentralPanelTest, ChannelRestrictionFollowsTheStoredRecordPerRole)
             EXPECT_FALSE(panel->isChannelRestricted(channel, server, VIEW_ROLE_ALARM, "t"));
         }
     }
-    // Activity is the client's: a channel out of a stored view (no live state) is
-    // judged by the recorder's message; one the client does not know by its own flag.
+    // Activity is the client's alone: a channel out of a stored view is judged by the
+    // recorder's message, and one the client does not know (its recorder gone) is never
+    // refused for the flag it was stored with.
     ChannelInfo stored = channel;
     stored.chan.set_active(false);
     EXPECT_FALSE(panel->isChannelRestricted(stored, false, VIEW_ROLE_LIVE, "t"));
@@ -463,9 +464,9 @@ TEST_F(CentralPanelTest, ChannelRestrictionFollowsTheStoredRecordPerRole)
     ASSERT_TRUE(WaitFor([&] {
         ChannelInfo now;
         const auto proxy = client->GetServerProxy(sim.Endpoint(), "test");
-        return !proxy || !proxy->GetChannel(channel.GetFullId(), now) || !now.chan.active();
+        return !proxy || !proxy->GetChannel(channel.GetFullId(), now);
     }));
-    EXPECT_TRUE(panel->isChannelRestricted(stored, false, VIEW_ROLE_LIVE, "t"));
+    EXPECT_FALSE(panel->isChannelRestricted(stored, false, VIEW_ROLE_LIVE, "t"));
     EXPECT_FALSE(panel->isChannelRestricted(stored, false, VIEW_ROLE_PLAYBACK, "t"));
 }
 
