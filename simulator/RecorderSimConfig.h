@@ -150,6 +150,10 @@ struct Faults {
     // on each status round is held back while this is set, and sent once it is
     // cleared, as from a recorder slow to tell what its cameras are.
     bool holdChannelReports = false;
+    // Download starts are left unanswered while this is set, and taken and
+    // answered once it is cleared, as by a recorder whose answer waits behind
+    // what its link still carries.
+    bool holdDownloadStarts = false;
 };
 
 struct PtzEntry {

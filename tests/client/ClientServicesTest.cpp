@@ -4,6 +4,7 @@
 // the timeline (delivered queued, as to the GUI), playback of a day's record
 // from a chosen second through the playback service, an export, and every
 // stream and record play closed at the recorder when the server is removed.
+// An export cancelled while a download's start awaits the recorder's answer.
 
 #include "ClientFacadeSupport.h"
 
@@ -30,6 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace facadetest;
 
@@ -336,6 +340,91 @@ TEST_F(ClientServices, ExportWritesTheDaysFirstRecord)
     // An hour of record: many seconds under the sanitizers, minutes on a busy machine.
     EXPECT_TRUE(WaitUntil([&] { return success > 0; }, std::chrono::seconds(300)));
     EXPECT_EQ(QDir(folder.path()).entryList({"*.avi"}, QDir::Files).size(), 1);
+}
+
+// The recorder's answer to a download's start can wait behind a busy slow
+// link for half a minute. A cancel that comes meanwhile, on the GUI's thread,
+// returns while the answer is still held back; once it comes, the download is
+// stopped at the recorder, nothing of it is written or reported, and the next
+// export is written as ever.
+TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThatDownloadIsWritten)
+{
+    const boost::shared_ptr<RsClientExportService> service = client->GetExportService();
+    std::mutex mutex;
+    std::vector<std::string> reported;
+    const auto note = [&](const std::string& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reported.push_back(event);
+    };
+    const auto count = [&](const std::string& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count(reported.begin(), reported.end(), event);
+    };
+    QObject::connect(service.get(), &RsClientExportService::exportRecordStarted,
+                     [&](QString) { note("record started"); });
+    QObject::connect(service.get(), &RsClientExportService::exportRecordFinished, [&] { note("record finished"); });
+    QObject::connect(service.get(), &RsClientExportService::exportRecordFailed,
+                     [&](QString, int) { note("record failed"); });
+    QObject::connect(service.get(), &RsClientExportService::exportStatus, [&](ExportStatusType type, QString text) {
+        note("status " + std::to_string(int(type)) + " " + text.toStdString());
+    });
+    QObject::connect(service.get(), &RsClientExportService::exportTaskCancelled, [&] { note("task cancelled"); });
+    QObject::connect(service.get(), &RsClientExportService::exportTaskFinished,
+                     [&](QString text) { note("task finished " + text.toStdString()); });
+
+    RecordItem hour;
+    ASSERT_TRUE(WholeHour(first, recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400, hour));
+    // Short records, which a download not stopped would have written within moments.
+    const QDateTime begin = Conversions::sdkTimeToDateTime(hour.begin);
+    const auto stretch = [&](int from) {
+        RecordItem record = hour;
+        record.begin = Conversions::dateTimeToSdkTime(begin.addSecs(from));
+        record.end = Conversions::dateTimeToSdkTime(begin.addSecs(from + 2));
+        return record;
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString exportFolder = folder.filePath("export");
+
+    recsim::Faults held;
+    held.holdDownloadStarts = true;
+    sim->SetFaults(held);
+    std::map<ChannelFullId, RecordsList> cancelled;
+    cancelled[first] = RecordsList(1, stretch(0));
+    service->StartExport(cancelled, exportFolder.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return sim->DownloadStartsHeld() == 1; }));
+    const uint64_t stops = sim->DownloadStopsTaken();
+
+    const auto pressed = std::chrono::steady_clock::now();
+    service->CancelExport();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_EQ(sim->DownloadStartsHeld(), 1u) << "the cancel waited " << took.count()
+                                             << " ms, until the start was no longer awaited";
+    EXPECT_FALSE(service->IsRunning());
+    EXPECT_EQ(count("task cancelled"), 1);
+
+    sim->SetFaults(recsim::Faults());
+    EXPECT_TRUE(WaitUntil([&] { return sim->DownloadStopsTaken() > stops; }))
+        << "the download whose start was answered after the cancel still runs at the recorder";
+
+    // The next export starts once the cancelled one is over, and is all that is written.
+    std::map<ChannelFullId, RecordsList> next;
+    next[first] = RecordsList(1, stretch(10));
+    service->StartExport(next, exportFolder.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return count("task finished Export finished: 1 records successful.") == 1; },
+                          std::chrono::seconds(120)));
+    EXPECT_EQ(count("record started"), 2);
+    EXPECT_EQ(count("record finished"), 1);
+    EXPECT_EQ(count("record failed"), 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::string& event : reported) {
+            EXPECT_NE(event.rfind("status 0 ", 0), 0u) << event;
+        }
+    }
+    const QStringList files = QDir(exportFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_EQ(files.front().toStdString(), RsClientExportService::MakeFileName(client->GetChannelById(first).chan.name(), stretch(10)));
 }
 
 // Removing the server stops its live previews and record plays at the
