@@ -621,9 +621,13 @@ void RsClientExportService::ExportStep()
     }
     if (cancelled) {
         // The cancel came while the recorder's answer was awaited: what started
-        // ends here, leaving no file, and the cancel has said all there is to say.
+        // ends here, and the cancel has said all there is to say. A short record
+        // may have been whole before its stop; its file is no export's.
         if (started) {
             m_client->StopDownloadRecord();
+        }
+        if (::unlink(item.partPath.c_str()) == 0) {
+            Logger::Log(LOG_INFO, LOG_CLASS, "removed the file of a cancelled download: %s", item.partPath);
         }
         Own(item.partPath, false);
         m_busy = false;

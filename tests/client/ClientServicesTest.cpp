@@ -374,23 +374,25 @@ TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThat
 
     RecordItem hour;
     ASSERT_TRUE(WholeHour(first, recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400, hour));
-    // Short records, which a download not stopped would have written within moments.
     const QDateTime begin = Conversions::sdkTimeToDateTime(hour.begin);
-    const auto stretch = [&](int from) {
+    const auto stretch = [&](int from, int seconds) {
         RecordItem record = hour;
         record.begin = Conversions::dateTimeToSdkTime(begin.addSecs(from));
-        record.end = Conversions::dateTimeToSdkTime(begin.addSecs(from + 2));
+        record.end = Conversions::dateTimeToSdkTime(begin.addSecs(from + seconds - 1));
         return record;
     };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString exportFolder = folder.filePath("export");
 
+    // The cancelled download, once answered, sends a picture every 20 ms for 600
+    // seconds of record: it still runs when its stop comes.
     recsim::Faults held;
     held.holdDownloadStarts = true;
+    held.downloadTrickleMs = 20;
     sim->SetFaults(held);
     std::map<ChannelFullId, RecordsList> cancelled;
-    cancelled[first] = RecordsList(1, stretch(0));
+    cancelled[first] = RecordsList(1, stretch(0, 600));
     service->StartExport(cancelled, exportFolder.toStdString());
     ASSERT_TRUE(WaitUntil([&] { return sim->DownloadStartsHeld() == 1; }));
     const uint64_t stops = sim->DownloadStopsTaken();
@@ -403,13 +405,17 @@ TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThat
     EXPECT_FALSE(service->IsRunning());
     EXPECT_EQ(count("task cancelled"), 1);
 
-    sim->SetFaults(recsim::Faults());
-    EXPECT_TRUE(WaitUntil([&] { return sim->DownloadStopsTaken() > stops; }))
+    held.holdDownloadStarts = false;
+    sim->SetFaults(held);
+    EXPECT_TRUE(WaitUntil([&] { return sim->DownloadStopsTaken() > stops; }, std::chrono::seconds(60)))
         << "the download whose start was answered after the cancel still runs at the recorder";
+    sim->SetFaults(recsim::Faults());
+    const auto entries = [&] { return QDir(exportFolder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    EXPECT_TRUE(WaitUntil([&] { return entries().isEmpty(); })) << entries().join(", ").toStdString();
 
     // The next export starts once the cancelled one is over, and is all that is written.
     std::map<ChannelFullId, RecordsList> next;
-    next[first] = RecordsList(1, stretch(10));
+    next[first] = RecordsList(1, stretch(700, 3));
     service->StartExport(next, exportFolder.toStdString());
     ASSERT_TRUE(WaitUntil([&] { return count("task finished Export finished: 1 records successful.") == 1; },
                           std::chrono::seconds(120)));
@@ -422,9 +428,10 @@ TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThat
             EXPECT_NE(event.rfind("status 0 ", 0), 0u) << event;
         }
     }
-    const QStringList files = QDir(exportFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList files = entries();
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
-    EXPECT_EQ(files.front().toStdString(), RsClientExportService::MakeFileName(client->GetChannelById(first).chan.name(), stretch(10)));
+    EXPECT_EQ(files.front().toStdString(),
+              RsClientExportService::MakeFileName(client->GetChannelById(first).chan.name(), stretch(700, 3)));
 }
 
 // Removing the server stops its live previews and record plays at the

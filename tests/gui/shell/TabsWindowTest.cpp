@@ -962,9 +962,12 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
         MainWindow& w = withExportFolder(target);
         ExportView* tab = exportTabOfFirstChannel(w);
         ASSERT_NE(nullptr, tab);
-        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab, 3));
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        // Once answered, the download sends a picture every 200 ms for its minute of
+        // record: it still runs when its stop comes.
         recsim::Faults faults = m_sim->GetFaults();
         faults.holdDownloadStarts = true;
+        faults.downloadTrickleMs = 200;
         m_sim->SetFaults(faults);
 
         child<QPushButton>(tab, "exportButton")->click();
