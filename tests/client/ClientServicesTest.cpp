@@ -30,9 +30,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace facadetest;
@@ -393,15 +395,35 @@ TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThat
     sim->SetFaults(held);
     std::map<ChannelFullId, RecordsList> cancelled;
     cancelled[first] = RecordsList(1, stretch(0, 600));
+    // Live pictures keep the link busy: the library waits for the start's answer
+    // behind them for as long as it may.
+    Show(0x7002, second, false);
+    ASSERT_TRUE(WaitUntil([&] { return sim->Previews().Open().size() == 1; }));
     service->StartExport(cancelled, exportFolder.toStdString());
     ASSERT_TRUE(WaitUntil([&] { return sim->DownloadStartsHeld() == 1; }));
     const uint64_t stops = sim->DownloadStopsTaken();
 
+    // The cancel on this thread, as the GUI's; should it wait for the answer, a
+    // watchdog lets the answer go after a while, so that the test ends.
+    std::promise<void> cancelReturned;
+    std::future<void> returned = cancelReturned.get_future();
+    std::atomic<bool> waited{false};
+    std::thread watchdog([&] {
+        if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            waited = true;
+            recsim::Faults answered = held;
+            answered.holdDownloadStarts = false;
+            sim->SetFaults(answered);
+        }
+    });
     const auto pressed = std::chrono::steady_clock::now();
     service->CancelExport();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-    EXPECT_EQ(sim->DownloadStartsHeld(), 1u) << "the cancel waited " << took.count()
-                                             << " ms, until the start was no longer awaited";
+    const uint64_t heldAtReturn = sim->DownloadStartsHeld();
+    cancelReturned.set_value();
+    watchdog.join();
+    EXPECT_FALSE(waited) << "the cancel waited " << took.count() << " ms, until the start was answered";
+    EXPECT_EQ(heldAtReturn, 1u);
     EXPECT_FALSE(service->IsRunning());
     EXPECT_EQ(count("task cancelled"), 1);
 
