@@ -52,8 +52,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -973,6 +975,19 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
         child<QPushButton>(tab, "exportButton")->click();
         ASSERT_TRUE(waitFor([&] { return m_sim->DownloadStartsHeld() == 1; }, 60000));
         const uint64_t stops = m_sim->DownloadStopsTaken();
+        // Should the window wait for the answer, a watchdog lets it go after a while,
+        // so that the test ends.
+        std::promise<void> actionReturned;
+        std::future<void> returned = actionReturned.get_future();
+        std::atomic<bool> waited{false};
+        std::thread watchdog([&] {
+            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                waited = true;
+                recsim::Faults answered = faults;
+                answered.holdDownloadStarts = false;
+                m_sim->SetFaults(answered);
+            }
+        });
         switch (c.way) {
         case CANCEL:
             child<QPushButton>(tab, "cancelButton")->click();
@@ -988,7 +1003,11 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             break;
         }
-        EXPECT_EQ(1u, m_sim->DownloadStartsHeld()) << "the window waited for the start's answer";
+        const uint64_t heldAtReturn = m_sim->DownloadStartsHeld();
+        actionReturned.set_value();
+        watchdog.join();
+        EXPECT_FALSE(waited) << "the window waited for the start's answer";
+        EXPECT_EQ(1u, heldAtReturn);
 
         faults.holdDownloadStarts = false;
         m_sim->SetFaults(faults);
@@ -996,8 +1015,9 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
             EXPECT_TRUE(waitFor([&] { return m_sim->DownloadStopsTaken() > stops; }, 60000))
                 << "the download whose start was answered late still runs at the recorder";
         }
-        const QStringList left = QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+        // After a logout the start ends with its connection, and its file with it.
+        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
         restart();
     }
 }
