@@ -400,8 +400,11 @@ void RsClientExportService::CancelExport()
 {
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
+        ++m_task;
         m_queue.clear();
     }
+    // Never waits for a start under way: that one stops its download itself
+    // once the recorder has answered it.
     m_client->StopDownloadRecord();
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
@@ -550,12 +553,14 @@ void RsClientExportService::ExportStep()
     }
     ExportItem item;
     bool taken = false;
+    uint64_t task = 0;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
         if (!m_queue.empty()) {
             item = m_queue.front();
             m_queue.pop_front();
             taken = true;
+            task = m_task;
         } else if (m_running) {
             // Idle before telling: a receiver may start the next task at once.
             // The bars end where the writing ended: the share of the records
@@ -587,11 +592,16 @@ void RsClientExportService::ExportStep()
     m_windowStartPercent = 0;
     m_windowMs = std::max<int64_t>(m_limits.progressWindow.count(), int64_t(std::ceil(4 * seconds * 10 / rate)));
     m_windowPercent = int(std::min(100.0, std::ceil(rate * double(m_windowMs) / (10 * seconds))));
-    emit exportRecordStarted(QString::fromUtf8(item.fileName.c_str()));
-    emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(item.path.c_str()));
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (m_task != task) {
+            m_busy = false;  // cancelled since it was taken: it never starts
+            return;
+        }
         m_current = item;
+        m_currentTask = task;
+        emit exportRecordStarted(QString::fromUtf8(item.fileName.c_str()));
+        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(item.path.c_str()));
     }
     if (item.partPath.size() >= RSNET_PATH_SIZE) {
         FailCurrent(EXPORT_FAILURE_STORE, tr("The file store failed: ") + QString::fromUtf8(item.path.c_str()));
@@ -604,7 +614,27 @@ void RsClientExportService::ExportStep()
         return;
     }
     Claim(item.partPath);
-    if (!m_client->StartDownloadRecord(item.channel, &item.record, item.partPath)) {
+    const bool started = m_client->StartDownloadRecord(item.channel, &item.record, item.partPath);
+    bool cancelled = false;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        cancelled = m_task != task;
+    }
+    if (cancelled) {
+        // The cancel came while the recorder's answer was awaited: what started
+        // ends here, and the cancel has said all there is to say. A short record
+        // may have been whole before its stop; its file is no export's.
+        if (started) {
+            m_client->StopDownloadRecord();
+        }
+        if (::unlink(item.partPath.c_str()) == 0) {
+            Logger::Log(LOG_INFO, LOG_CLASS, "removed the file of a cancelled download: %s", item.partPath);
+        }
+        Own(item.partPath, false);
+        m_busy = false;
+        return;
+    }
+    if (!started) {
         // Refused at once (the recorder said no, or its connection is down): no status will
         // ever come for this record, so waiting for one would only hold the task up.
         Logger::Log(LOG_ERROR, LOG_CLASS, "download refused: %s", item.path);
@@ -658,6 +688,12 @@ bool RsClientExportService::KeepCurrentFile()
 
 void RsClientExportService::OnDownloadStatus(int code, int value)
 {
+    // Held while the status is taken, so that a cancel comes either before it,
+    // and the status of the cancelled download is dropped, or after it.
+    boost::recursive_mutex::scoped_lock cancelLock(m_mutex);
+    if (m_currentTask != m_task) {
+        return;
+    }
     m_lastReportMs = NowMs();
     switch (code) {
     case RSNetMsgDownloadFinished:

@@ -160,6 +160,10 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_running{false};
     ExportItem m_current;  // under m_mutex
+    // Counts the cancels (under m_mutex): a download whose task was cancelled
+    // while its start was under way is stopped, and nothing of it is reported.
+    uint64_t m_task = 0;
+    uint64_t m_currentTask = 0;  // m_task when the current item was taken
     std::atomic<int> m_total{0};
     std::atomic<int> m_done{0};
     std::atomic<int> m_succeeded{0};

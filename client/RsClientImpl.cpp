@@ -931,24 +931,52 @@ bool RsClientImpl::QueryCalendar(const std::string& endpoint, int channel, Calen
 bool RsClientImpl::StartDownloadRecord(const ChannelFullId& channel, const RecordItem* record,
                                        const std::string& filePath)
 {
+    uint64_t start = 0;
+    {
+        // The download before has ended: the service starts the next only then.
+        boost::lock_guard<boost::mutex> lock(m_downloadMutex);
+        m_downloadHandle = 0;
+        start = ++m_downloadStarts;
+        m_downloadStartAwaited = start;
+    }
     const SessionPtr session = GetSession(channel.second);
     int index = -1;
-    if (record == nullptr || !session || !FindChannelIndex(session, channel.first, index)) {
+    RSNetDownloadHandle handle = 0;
+    if (record != nullptr && session && FindChannelIndex(session, channel.first, index)) {
+        // The path bound is checked before anything is copied into the record.
+        handle = RsRecordQuery::StartDownload(session->GetConnection(), index, *record, filePath,
+                                              &RsClientImpl::OnDownloadStatus, m_facade);
+    }
+    bool stopped = false;
+    {
+        boost::lock_guard<boost::mutex> lock(m_downloadMutex);
+        stopped = m_downloadStartAwaited != start;
+        if (!stopped) {
+            m_downloadStartAwaited = 0;
+            m_downloadHandle = handle;
+        }
+    }
+    if (stopped && handle != 0) {
+        // Stopped while its answer was awaited: it ends at the recorder now,
+        // and its file goes with it.
+        RSNetStopDownloadRecord(&handle);
         return false;
     }
-    boost::lock_guard<boost::mutex> lock(m_downloadMutex);
-    // The path bound is checked before anything is copied into the record.
-    m_downloadHandle = RsRecordQuery::StartDownload(session->GetConnection(), index, *record, filePath,
-                                                    &RsClientImpl::OnDownloadStatus, m_facade);
-    return m_downloadHandle != 0;
+    return handle != 0;
 }
 
 void RsClientImpl::StopDownloadRecord()
 {
-    boost::lock_guard<boost::mutex> lock(m_downloadMutex);
-    if (m_downloadHandle != 0) {
-        RSNetStopDownloadRecord(&m_downloadHandle);
+    RSNetDownloadHandle handle = 0;
+    {
+        boost::lock_guard<boost::mutex> lock(m_downloadMutex);
+        handle = m_downloadHandle;
         m_downloadHandle = 0;
+        // A start still waiting for its answer stops its download itself.
+        m_downloadStartAwaited = 0;
+    }
+    if (handle != 0) {
+        RSNetStopDownloadRecord(&handle);
     }
 }
 

@@ -178,8 +178,15 @@ private:
     const boost::shared_ptr<ChannelReportCoalescer> m_channelReports;
     const std::chrono::milliseconds m_sessionUpdatePeriod;
     MessageQueue<boost::function0<void>> m_events;
+    // Guards the download handle and the start under way, and is never held
+    // while the library is called: a stop must not wait for a start's answer,
+    // which a busy slow link can hold back for half a minute.
     boost::mutex m_downloadMutex;
     RSNetDownloadHandle m_downloadHandle;
+    uint64_t m_downloadStarts = 0;
+    // The number of the start whose answer is awaited; 0 when none is, or when
+    // a stop came for it meanwhile.
+    uint64_t m_downloadStartAwaited = 0;
     bool m_updateRequested;
     unsigned m_disableStreamUpdates;
     // m_disableStreamUpdates != 0, for a pass already on its way (which holds no stream mutex).

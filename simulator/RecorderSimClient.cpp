@@ -702,48 +702,73 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         return;
     }
     case MSG_DOWNLOAD_START: {
-        const uint32_t request = r.U32();
-        const uint32_t id = r.U32();
-        const int channel = r.I32();
-        RSNetRecordItem item{};
-        r.Raw(&item, sizeof(item));
-        const bool ok = !r.Failed() && !faults.refuseDownload && channel >= 0 && channel < channels
-            && Permitted(RIGHT_EXPORT, channel);
-        Reply(request, ok);
-        if (!ok) {
+        DownloadStart start;
+        start.request = r.U32();
+        start.id = r.U32();
+        start.channel = r.I32();
+        r.Raw(&start.item, sizeof(start.item));
+        start.permitted = !r.Failed() && start.channel >= 0 && start.channel < channels
+            && Permitted(RIGHT_EXPORT, start.channel);
+        if (!r.Failed() && faults.holdDownloadStarts) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heldDownloadStarts.push_back(start);
+            m_sim.m_downloadStartsHeld.fetch_add(1);
             return;
         }
-        Download d;
-        d.channel = channel;
-        const bool valid = item.begin.month >= 1 && item.begin.month <= 12 && item.end.month >= 1 && item.end.month <= 12;
-        d.begin = valid ? FromSdkTime(item.begin) : 0;
-        d.end = valid ? FromSdkTime(item.end) : -1;
-        d.next = d.begin;
-        d.failCode = faults.downloadFailCode;
-        d.trickleMs = faults.downloadTrickleMs;
-        d.due = Clock::now();
-        if (!valid || !m_sim.Records().Covers(channel, d.begin, d.end, m_sim.Now())) {
-            Writer w(MSG_DOWNLOAD_END);
-            w.U32(id).U32(RSNetMsgDownloadNoFile);
-            Send(w.Finish());
+        if (r.Failed()) {
+            Reply(start.request, false);
             return;
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_downloads[id] = d;
-        m_changed = true;
-        m_cv.notify_all();
+        StartDownload(start, faults);
         return;
     }
     case MSG_DOWNLOAD_STOP: {
         const uint32_t id = r.U32();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_downloads.erase(id);
+        // A start still held is never taken once its stop came.
+        const auto held = std::find_if(m_heldDownloadStarts.begin(), m_heldDownloadStarts.end(),
+                                       [&](const DownloadStart& start) { return start.id == id; });
+        if (held != m_heldDownloadStarts.end()) {
+            m_heldDownloadStarts.erase(held);
+            m_sim.m_downloadStartsHeld.fetch_sub(1);
+        }
         m_sim.m_downloadStops.fetch_add(1);
         return;
     }
     default:
         return;
     }
+}
+
+void RecorderSimClient::StartDownload(const DownloadStart& start, const Faults& faults)
+{
+    const int channel = start.channel;
+    const RSNetRecordItem& item = start.item;
+    const bool ok = !faults.refuseDownload && start.permitted;
+    Reply(start.request, ok);
+    if (!ok) {
+        return;
+    }
+    Download d;
+    d.channel = channel;
+    const bool valid = item.begin.month >= 1 && item.begin.month <= 12 && item.end.month >= 1 && item.end.month <= 12;
+    d.begin = valid ? FromSdkTime(item.begin) : 0;
+    d.end = valid ? FromSdkTime(item.end) : -1;
+    d.next = d.begin;
+    d.failCode = faults.downloadFailCode;
+    d.trickleMs = faults.downloadTrickleMs;
+    d.due = Clock::now();
+    if (!valid || !m_sim.Records().Covers(channel, d.begin, d.end, m_sim.Now())) {
+        Writer w(MSG_DOWNLOAD_END);
+        w.U32(start.id).U32(RSNetMsgDownloadNoFile);
+        Send(w.Finish());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_downloads[start.id] = d;
+    m_changed = true;
+    m_cv.notify_all();
 }
 
 bool RecorderSimClient::Permitted(AccountRight right, int channel)
@@ -822,6 +847,17 @@ void RecorderSimClient::SendLoop()
             for (uint32_t request : held) {
                 ReplyUserRights(request);
                 m_sim.CountLateUserRights();
+            }
+        }
+        if (!faults.holdDownloadStarts) {
+            std::vector<DownloadStart> held;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                held.swap(m_heldDownloadStarts);
+            }
+            for (const DownloadStart& start : held) {
+                StartDownload(start, faults);
+                m_sim.m_downloadStartsHeld.fetch_sub(1);
             }
         }
         auto wake = Clock::time_point::max();

@@ -85,6 +85,14 @@ private:
     // Whether the logged-in account may do this on the channel; a refusal is noted.
     bool Permitted(AccountRight right, int channel);
     void ReplyUserRights(uint32_t request);
+    struct DownloadStart {
+        uint32_t request = 0;
+        uint32_t id = 0;
+        int channel = 0;
+        RSNetRecordItem item{};
+        bool permitted = false;  // decided when it came, by the reader
+    };
+    void StartDownload(const DownloadStart& start, const Faults& faults);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
@@ -119,6 +127,8 @@ private:
     std::atomic<bool> m_channelReportHeld{false};
     // User-rights queries (their request ids) held back by the hold-user-rights fault.
     std::vector<uint32_t> m_heldUserRights;
+    // Download starts held back by the hold-download-starts fault, oldest first.
+    std::vector<DownloadStart> m_heldDownloadStarts;
     std::map<uint32_t, Download> m_downloads;
     // The slow link: what was sent and not yet carried, oldest first.
     std::mutex m_linkMutex;

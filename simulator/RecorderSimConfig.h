@@ -153,6 +153,10 @@ struct Faults {
     // A day's records are refused for the channels of this mask (bit n: channel n), as
     // from a link that loses the queries of some channels.
     uint32_t refuseDayRecords = 0;
+    // Download starts are left unanswered while this is set, and taken and
+    // answered once it is cleared, as by a recorder whose answer waits behind
+    // what its link still carries.
+    bool holdDownloadStarts = false;
 };
 
 struct PtzEntry {

@@ -4,6 +4,7 @@
 // the timeline (delivered queued, as to the GUI), playback of a day's record
 // from a chosen second through the playback service, an export, and every
 // stream and record play closed at the recorder when the server is removed.
+// An export cancelled while a download's start awaits the recorder's answer.
 
 #include "ClientFacadeSupport.h"
 
@@ -29,7 +30,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace facadetest;
 
@@ -336,6 +342,118 @@ TEST_F(ClientServices, ExportWritesTheDaysFirstRecord)
     // An hour of record: many seconds under the sanitizers, minutes on a busy machine.
     EXPECT_TRUE(WaitUntil([&] { return success > 0; }, std::chrono::seconds(300)));
     EXPECT_EQ(QDir(folder.path()).entryList({"*.avi"}, QDir::Files).size(), 1);
+}
+
+// The recorder's answer to a download's start can wait behind a busy slow
+// link for half a minute. A cancel that comes meanwhile, on the GUI's thread,
+// returns while the answer is still held back; once it comes, the download is
+// stopped at the recorder, nothing of it is written or reported, and the next
+// export is written as ever.
+TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThatDownloadIsWritten)
+{
+    const boost::shared_ptr<RsClientExportService> service = client->GetExportService();
+    std::mutex mutex;
+    std::vector<std::string> reported;
+    const auto note = [&](const std::string& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reported.push_back(event);
+    };
+    const auto count = [&](const std::string& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count(reported.begin(), reported.end(), event);
+    };
+    QObject::connect(service.get(), &RsClientExportService::exportRecordStarted,
+                     [&](QString) { note("record started"); });
+    QObject::connect(service.get(), &RsClientExportService::exportRecordFinished, [&] { note("record finished"); });
+    QObject::connect(service.get(), &RsClientExportService::exportRecordFailed,
+                     [&](QString, int) { note("record failed"); });
+    QObject::connect(service.get(), &RsClientExportService::exportStatus, [&](ExportStatusType type, QString text) {
+        note("status " + std::to_string(int(type)) + " " + text.toStdString());
+    });
+    QObject::connect(service.get(), &RsClientExportService::exportTaskCancelled, [&] { note("task cancelled"); });
+    QObject::connect(service.get(), &RsClientExportService::exportTaskFinished,
+                     [&](QString text) { note("task finished " + text.toStdString()); });
+
+    RecordItem hour;
+    ASSERT_TRUE(WholeHour(first, recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400, hour));
+    const QDateTime begin = Conversions::sdkTimeToDateTime(hour.begin);
+    const auto stretch = [&](int from, int seconds) {
+        RecordItem record = hour;
+        record.begin = Conversions::dateTimeToSdkTime(begin.addSecs(from));
+        record.end = Conversions::dateTimeToSdkTime(begin.addSecs(from + seconds - 1));
+        return record;
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString exportFolder = folder.filePath("export");
+
+    // The cancelled download, once answered, sends a picture every 20 ms for 600
+    // seconds of record: it still runs when its stop comes.
+    recsim::Faults held;
+    held.holdDownloadStarts = true;
+    held.downloadTrickleMs = 20;
+    sim->SetFaults(held);
+    std::map<ChannelFullId, RecordsList> cancelled;
+    cancelled[first] = RecordsList(1, stretch(0, 600));
+    // Live pictures keep the link busy: the library waits for the start's answer
+    // behind them for as long as it may.
+    Show(0x7002, second, false);
+    ASSERT_TRUE(WaitUntil([&] { return sim->Previews().Open().size() == 1; }));
+    service->StartExport(cancelled, exportFolder.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return sim->DownloadStartsHeld() == 1; }));
+    const uint64_t stops = sim->DownloadStopsTaken();
+
+    // The cancel on this thread, as the GUI's; should it wait for the answer, a
+    // watchdog lets the answer go after a while, so that the test ends.
+    std::promise<void> cancelReturned;
+    std::future<void> returned = cancelReturned.get_future();
+    std::atomic<bool> waited{false};
+    std::thread watchdog([&] {
+        if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            waited = true;
+            recsim::Faults answered = held;
+            answered.holdDownloadStarts = false;
+            sim->SetFaults(answered);
+        }
+    });
+    const auto pressed = std::chrono::steady_clock::now();
+    service->CancelExport();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    const uint64_t heldAtReturn = sim->DownloadStartsHeld();
+    cancelReturned.set_value();
+    watchdog.join();
+    EXPECT_FALSE(waited) << "the cancel waited " << took.count() << " ms, until the start was answered";
+    EXPECT_EQ(heldAtReturn, 1u);
+    EXPECT_FALSE(service->IsRunning());
+    EXPECT_EQ(count("task cancelled"), 1);
+
+    held.holdDownloadStarts = false;
+    sim->SetFaults(held);
+    EXPECT_TRUE(WaitUntil([&] { return sim->DownloadStopsTaken() > stops; }, std::chrono::seconds(60)))
+        << "the download whose start was answered after the cancel still runs at the recorder";
+    sim->SetFaults(recsim::Faults());
+    const auto entries = [&] { return QDir(exportFolder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    EXPECT_TRUE(WaitUntil([&] { return entries().isEmpty(); })) << entries().join(", ").toStdString();
+
+    // The next export starts once the cancelled one is over, and is all that is written.
+    std::map<ChannelFullId, RecordsList> next;
+    next[first] = RecordsList(1, stretch(700, 3));
+    service->StartExport(next, exportFolder.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return count("task finished Export finished: 1 records successful.") == 1; },
+                          std::chrono::seconds(120)));
+    EXPECT_EQ(count("record started"), 2);
+    EXPECT_EQ(count("record finished"), 1);
+    EXPECT_EQ(count("record failed"), 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::string& event : reported) {
+            EXPECT_NE(event.rfind("status 0 ", 0), 0u) << event;
+        }
+    }
+    const QStringList files = entries();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_EQ(files.front().toStdString(),
+              RsClientExportService::MakeFileName(client->GetChannelById(first).chan.name(), stretch(700, 3)));
 }
 
 // Removing the server stops its live previews and record plays at the

@@ -7,8 +7,9 @@
 // channels a server login takes away, a name given in playback on the way back to
 // live, the only tab closed, the counted names of new tabs, the export tab's title
 // in each language and the timeline bar's title after Client Setup changed the
-// language; an export tab opened before a recorder told the account's rights, and
-// the clearing of dead exports' part files beside an export's Start.
+// language; an export tab opened before a recorder told the account's rights, the
+// clearing of dead exports' part files beside an export's Start, and an export ended
+// while its download's start awaits the recorder's answer.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -59,8 +60,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -1148,4 +1151,82 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     }
     expected.sort();
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
+
+// Over a busy slow link the recorder's answer to a download's start can wait for half
+// a minute. Cancel pressed in the export tab, the tab's close and a logout in that
+// time return while the answer is still held back; once it comes, the download is
+// stopped at the recorder (where the connection still stands) and leaves no file.
+TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWaitsForIt)
+{
+    enum Way { CANCEL, CLOSE, LOGOUT };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"Cancel pressed", CANCEL},
+        {"the export tab closed", CLOSE},
+        {"a logout", LOGOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir target;
+        MainWindow& w = withExportFolder(target);
+        ExportView* tab = exportTabOfFirstChannel(w);
+        ASSERT_NE(nullptr, tab);
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        // Once answered, the download sends a picture every 200 ms for its minute of
+        // record: it still runs when its stop comes.
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdDownloadStarts = true;
+        faults.downloadTrickleMs = 200;
+        m_sim->SetFaults(faults);
+
+        child<QPushButton>(tab, "exportButton")->click();
+        ASSERT_TRUE(waitFor([&] { return m_sim->DownloadStartsHeld() == 1; }, 60000));
+        const uint64_t stops = m_sim->DownloadStopsTaken();
+        // Should the window wait for the answer, a watchdog lets it go after a while,
+        // so that the test ends.
+        std::promise<void> actionReturned;
+        std::future<void> returned = actionReturned.get_future();
+        std::atomic<bool> waited{false};
+        std::thread watchdog([&] {
+            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                waited = true;
+                recsim::Faults answered = faults;
+                answered.holdDownloadStarts = false;
+                m_sim->SetFaults(answered);
+            }
+        });
+        switch (c.way) {
+        case CANCEL:
+            child<QPushButton>(tab, "cancelButton")->click();
+            EXPECT_FALSE(tab->isExportRunning());
+            break;
+        case CLOSE:
+            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(nullptr, exportTab(w));
+            break;
+        case LOGOUT:
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        const uint64_t heldAtReturn = m_sim->DownloadStartsHeld();
+        actionReturned.set_value();
+        watchdog.join();
+        EXPECT_FALSE(waited) << "the window waited for the start's answer";
+        EXPECT_EQ(1u, heldAtReturn);
+
+        faults.holdDownloadStarts = false;
+        m_sim->SetFaults(faults);
+        if (c.way != LOGOUT) {
+            EXPECT_TRUE(waitFor([&] { return m_sim->DownloadStopsTaken() > stops; }, 60000))
+                << "the download whose start was answered late still runs at the recorder";
+        }
+        // After a logout the start ends with its connection, and its file with it.
+        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        restart();
+    }
 }
