@@ -1151,6 +1151,7 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     }
     expected.sort();
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
+}
 
 // Over a busy slow link the recorder's answer to a download's start can wait for half
 // a minute. Cancel pressed in the export tab, the tab's close and a logout in that
