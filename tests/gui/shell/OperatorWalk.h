@@ -54,6 +54,7 @@
 #include "TimelineTypes.h"
 #include "TimelineView.h"
 #include "WindowTestSupport.h"
+#include "ScreenTruthChecks.h"
 #include "TileLabelChecks.h"
 #include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
@@ -115,7 +116,8 @@ public:
                 QStringLiteral("stream"), QStringLiteral("panels"), QStringLiteral("controls"),
                 QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
                 QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
-                QStringLiteral("labels"), QStringLiteral("exports")};
+                QStringLiteral("labels"), QStringLiteral("exports"), QStringLiteral("painted-bars"),
+                QStringLiteral("replay-icon"), QStringLiteral("tile-times")};
     }
 
 protected:
@@ -2018,6 +2020,32 @@ protected:
         }
         if (name == QLatin1String("ghosts")) {
             return checkGhosts();
+        }
+        if (name == QLatin1String("painted-bars")) {
+            // Rule, on the screen: the timeline paints bars on the rows of its listed
+            // lines only (none left over from lines gone), in playback and on an export
+            // tab.
+            CamerasView* view = current();
+            const bool exporting = qobject_cast<ExportView*>(views()->currentWidget()) != nullptr;
+            if (!exporting && (!view || !view->isPlaybackMode())) {
+                return QString();
+            }
+            return screentruth::timelineBarsBreach(w());
+        }
+        if (name == QLatin1String("replay-icon")) {
+            // Rule, on the screen: a live tile's quick-replay icon is drawn checked only
+            // while its replay runs.
+            return screentruth::replayIconBreach(w());
+        }
+        if (name == QLatin1String("tile-times")) {
+            // Rule, on the screen: each playback tile shows the cursor's time, or "NO
+            // VIDEO" on black (or nothing yet, while it waits for its picture).
+            CamerasView* view = current();
+            if (!view || !view->isPlaybackMode()) {
+                return QString();
+            }
+            const double speed = std::fabs(w().timeLinePanel()->control()->currentPlaybackSpeed());
+            return screentruth::playbackTileTimesBreach(w(), static_cast<qint64>(120000 * std::max(1.0, speed)), true);
         }
         if (name == QLatin1String("exports")) {
             return checkExports();

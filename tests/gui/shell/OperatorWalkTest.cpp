@@ -321,6 +321,36 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         {"labels", "a tile naming another camera", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
          [&] { firstTile(0)->indicatorPanel()->setCameraName(QStringLiteral("Somebody else")); }},
+        {"painted-bars", "a bar painted on a row below the timeline's lines", {"drop 0 0", "playback"},
+         [&] {
+             TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+             return scene->linesCount() > 0 && scene->lineHasRecords(0) && !scene->isLoading(ChannelFullId());
+         },
+         [&] {
+             TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+             const double dayStart = scene->currentDay().toMSecsSinceEpoch() / 1000.0;
+             QGraphicsRectItem* stray = scene->addRect(QRectF(dayStart, 3 * Timeline::ROW_HEIGHT, 86400, 10),
+                                                       QPen(Qt::NoPen), QBrush(QColor("#78CB54")));
+             scene->setSceneRect(scene->sceneRect().united(stray->sceneBoundingRect()));
+         }},
+        {"replay-icon", "a live tile's replay icon drawn checked with no replay on it", {"drop 0 0"},
+         [&] { return firstTile(0) && firstTile(0)->isPlaying() && firstTile(0)->existingIndicatorPanel(); },
+         [&] {
+             QPushButton* icon = firstTile(0)->existingIndicatorPanel()->form().quickPlaybackButton;
+             const QSignalBlocker quiet(icon);
+             icon->setChecked(true);
+         }},
+        {"tile-times", "a playback tile stamped a day before the cursor", {"drop 0 0", "playback"},
+         [&] {
+             CameraPanel* t = firstTile(0);
+             return w().timeLinePanel()->currentPlaybackTime().isValid() && t && t->isPlayback() &&
+                    t->isShowingVideo() && t->existingIndicatorPanel() &&
+                    t->existingIndicatorPanel()->shownDateTime().isValid();
+         },
+         [&] {
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
+         }},
         {"exports", "a record the result counts as written whose file is gone",
          {"double-click2 0", "wire2", "export-open"},
          [&] {
