@@ -321,14 +321,16 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         {"labels", "a tile naming another camera", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying(); },
          [&] { firstTile(0)->indicatorPanel()->setCameraName(QStringLiteral("Somebody else")); }},
-        {"painted-bars", "a bar painted on a row below the timeline's lines", {"drop 0 0", "playback"},
+        {"painted-bars", "a bar painted on a row below the timeline's lines",
+         {"layout 2", "double-click 0", "double-click 1", "playback"},
          [&] {
              TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
-             return scene->linesCount() > 0 && scene->lineHasRecords(0) && !scene->isLoading(ChannelFullId());
+             return scene->linesCount() == 2 && scene->lineHasRecords(0) && !scene->isLoading(ChannelFullId());
          },
          [&] {
              TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
              const double dayStart = scene->currentDay().toMSecsSinceEpoch() / 1000.0;
+             // On the fourth row, where no line is (the scene drawn that far down).
              QGraphicsRectItem* stray = scene->addRect(QRectF(dayStart, 3 * Timeline::ROW_HEIGHT, 86400, 10),
                                                        QPen(Qt::NoPen), QBrush(QColor("#78CB54")));
              scene->setSceneRect(scene->sceneRect().united(stray->sceneBoundingRect()));
