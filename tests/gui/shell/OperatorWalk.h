@@ -334,10 +334,12 @@ protected:
         return qobject_cast<CamerasView*>(views->widget(index));
     }
 
-    bool recorderLoggedIn() const
+    bool recorderLoggedIn() const { return recorderLoggedIn(endpoint()); }
+
+    static bool recorderLoggedIn(const std::string& recorder)
     {
         for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
+            if (server.GetEndpoint() == recorder) {
                 return server.IsLoggedIn();
             }
         }
@@ -350,10 +352,12 @@ protected:
         return recorderLoggedIn() && !QuorelApplication::client()->IsUserRightsPending(endpoint());
     }
 
-    bool recorderHeld() const
+    bool recorderHeld() const { return recorderHeld(endpoint()); }
+
+    static bool recorderHeld(const std::string& recorder)
     {
         for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
+            if (server.GetEndpoint() == recorder) {
                 return true;
             }
         }
@@ -1761,9 +1765,11 @@ protected:
         if (view && view->isLiveMode() && views()->isLiveView() && !view->isAlarmViewState()) {
             const CameraPanel* selected = view->selectedCamera();
             ChannelRecord record;
-            const bool known = selected && !selected->channel().id.is_nil() && recorderHeld() &&
+            // Of the selected tile's own recorder, whichever of the two it is.
+            const std::string own = selected ? selected->channel().endpoint : std::string();
+            const bool known = selected && !selected->channel().id.is_nil() && recorderHeld(own) &&
                                session->channelRecord(selected->channel(), record);
-            const bool kindKnown = selected && (selected->channel().chan.has_fisheye() || !recorderLoggedIn());
+            const bool kindKnown = selected && (selected->channel().chan.has_fisheye() || !recorderLoggedIn(own));
             const bool offered = known && kindKnown && session->userRights().ptz &&
                                  session->setting(QStringLiteral("vs_show_ptz_panel")).toBool();
             const bool fisheye = known && selected->channel().chan.fisheye();
