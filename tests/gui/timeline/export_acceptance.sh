@@ -35,6 +35,29 @@ space_checks() { grep -c "EXP_SPACE: doSetDiskSpace: IN .*\[from $1\]" "$ACC_OUT
 # The preview tile: not one flat colour.
 preview() { "$CHECK" varied "$ACC_OUT/$1.png" 240 140 970 220; }
 check_preview() { preview "$1" || acc_fail "$1: the preview tile is uniform"; }
+# The x of the timeline's left or right selection marker (the accent's 6-pixel bars on
+# the row the drags use), from a settled grab of that row: marker_x left|right. The
+# left one lies left of the middle of both, the right one right of it; a left marker
+# dragged to the row's start lies under the line names and is not counted.
+MARKER_ROW_X=455 MARKER_ROW_END=1220
+marker_in() {
+    "$QUOREL_REGION" markers "$ACC_OUT/markers.png" "$1" 690 $(($2 - $1)) 1 "${ACCENT#\#}" |
+        awk '$4 > 0 { print $2 }'
+}
+marker_x() {
+    acc_main_window
+    acc_grab_settled window "$MAIN" "$ACC_OUT/markers.png" $MARKER_ROW_X 690 $((MARKER_ROW_END - MARKER_ROW_X)) 1
+    local middle found
+    middle=$(marker_in $MARKER_ROW_X $MARKER_ROW_END)
+    [ -n "$middle" ] || return 1
+    if [ "$1" = left ]; then
+        found=$(marker_in $MARKER_ROW_X $((middle + 1)))
+    else
+        found=$(marker_in "$middle" $MARKER_ROW_END)
+    fi
+    [ -n "$found" ] || return 1
+    echo "$found"
+}
 
 acc_start_client client "$CLIENT"
 acc_login admin "$ADMIN_PW" client
@@ -61,14 +84,19 @@ xdotool type --delay 10 "$EXPORTED"
 
 # The timeline's left marker dragged to the left end of the records shown, the right one
 # to the right end: the interval covers what the day holds so far.
+# Each drag starts on the marker where the timeline paints it, read from a grab of the
+# markers' row: a press beside a marker moves the cursor instead.
 before=$(required)
+left_x=$(marker_x left) || acc_fail "no left marker on the timeline"
 acc_main_window
-xdotool mousemove --window "$MAIN" 685 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 640 690 \
-    sleep 0.2 mousemove --window "$MAIN" 445 690 sleep 0.2 mouseup 1
+xdotool mousemove --window "$MAIN" "$left_x" 690 sleep 0.3 mousedown 1 sleep 0.2 \
+    mousemove --window "$MAIN" $((left_x - 45)) 690 sleep 0.2 mousemove --window "$MAIN" 445 690 sleep 0.2 mouseup 1
 acc_wait_until 30 "the left marker did not change the export interval" test "$(required)" -gt "$before"
 before=$(required)
-xdotool mousemove --window "$MAIN" 977 690 sleep 0.3 mousedown 1 sleep 0.2 mousemove --window "$MAIN" 1000 690 \
-    sleep 0.2 mousemove --window "$MAIN" 1215 690 sleep 0.2 mouseup 1
+right_x=$(marker_x right) || acc_fail "no right marker on the timeline"
+acc_main_window
+xdotool mousemove --window "$MAIN" "$right_x" 690 sleep 0.3 mousedown 1 sleep 0.2 \
+    mousemove --window "$MAIN" $((right_x + 23)) 690 sleep 0.2 mousemove --window "$MAIN" 1215 690 sleep 0.2 mouseup 1
 acc_wait_until 30 "the right marker did not change the export interval" test "$(required)" -gt "$before"
 acc_wait_until 30 "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT/client.log" | tail -1)" ready
 grab export-before
