@@ -998,7 +998,12 @@ TEST_F(TimelineWindowTest, AQuickReplayAfterTheRecordersClockMovedReplaysItsLast
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        MainWindow& w = loggedInWithRecorder(2);
+        // The recorder's clock at its noon, so that an hour's move stays within its day
+        // whenever the test runs (a replay does not reach into another day).
+        MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) {
+            const int64_t utc = QDateTime::currentSecsSinceEpoch();
+            config.clockOffsetSeconds = utc / 86400 * 86400 + 12 * 3600 - utc;
+        });
         ModalBoxCloser boxes;
         CamerasView* view = w.centralPanel()->currentCamerasView();
         ASSERT_NE(nullptr, view);
