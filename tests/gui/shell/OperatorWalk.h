@@ -478,7 +478,8 @@ protected:
             }
             return saveRecorderForm(d, false);
         });
-        for (int row : deviceRows(seat().id)) {
+        // The form saves the row of the recorder it edits, and only that one.
+        for (int row : deviceRows(seat().id, endpoint())) {
             m_rowKeys[row] = SecretCipher::keyFile();
             m_rowNames.erase(row);
         }
@@ -1000,13 +1001,14 @@ protected:
         return true;
     }
 
-    // The device rows of a user, by id.
-    static QList<int> deviceRows(int userId)
+    // The device rows of a user of the recorder at `recorder`, by id.
+    static QList<int> deviceRows(int userId, const std::string& recorder)
     {
         QList<int> out;
         const QString list = inspect(QStringLiteral("SELECT string_agg(id::text, ' ') FROM public.\"Devices\" WHERE "
-                                                    "\"UserId\" = %1")
-                                         .arg(userId))
+                                                    "\"UserId\" = %1 AND \"Endpoint\" = '%2'")
+                                         .arg(userId)
+                                         .arg(QString::fromStdString(recorder)))
                                  .toString();
         for (const QString& id : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             out << id.toInt();
@@ -1027,7 +1029,7 @@ protected:
         editRecorder();
         SecretCipher::setKeyFile(m_ownKeyFile);
         m_secondWorkstationName = seat().recorderName;
-        for (int row : deviceRows(seat().id)) {
+        for (int row : deviceRows(seat().id, endpoint())) {
             m_rowKeys[row] = other;
         }
         return true;

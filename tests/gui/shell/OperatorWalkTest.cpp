@@ -146,6 +146,9 @@ const FixedWalk kFixedWalks[] = {
     {"an export across midnight at the speed of the wire writes what its result says",
      {QStringLiteral("exports"), QStringLiteral("kept")},
      {"double-click2 0", "double-click 1", "wire2", "export-open", "export-cancel", "export-days 1", "playback"}},
+    {"a save at the second workstation marks only the recorder it saved as that workstation's",
+     {QStringLiteral("logins")},
+     {"slow-answers", "playback", "recorder-edit", "user", "ws2-save"}},
     {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},
      {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
 };
