@@ -511,7 +511,16 @@ protected:
         // What the client holds, not what was asked: a deletion that did not take
         // leaves the recorder one of the user's devices.
         seat().inClient = recorderHeld();
+        settleOtherSeat();
         return true;
+    }
+
+    // A recorder deleted or added by one user is deleted or added for every user: the
+    // other seat holds it as the database now says.
+    void settleOtherSeat()
+    {
+        Seat& other = m_seats[1 - m_user];
+        other.inClient = !deviceRows(other.id, endpoint()).isEmpty();
     }
 
     // Whether a tab of the logged-in user holds a camera of the recorder, in live.
@@ -546,6 +555,7 @@ protected:
             return saveRecorderForm(d, true);
         });
         seat().inClient = recorderHeld();
+        settleOtherSeat();
         if (seat().inClient && m_sim) {
             // The channels come back under the ids the recorder gives them.
             waitForKnownChannels(endpoint(), kChannels, m_channels, 30000);

@@ -149,6 +149,10 @@ const FixedWalk kFixedWalks[] = {
     {"a save at the second workstation marks only the recorder it saved as that workstation's",
      {QStringLiteral("logins")},
      {"slow-answers", "playback", "recorder-edit", "user", "ws2-save"}},
+    {"a recorder deleted by one user is gone for the other, who cannot place its cameras",
+     {QStringLiteral("ghosts"), QStringLiteral("store")},
+     {"drop 22 21", "playback", "db-cut", "slow-link2", "live", "recorder-delete", "refuse2", "tool-tab", "user",
+      "relogin", "close-tab 11", "close-tab 133", "layout 2", "drop 3 116"}},
     {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},
      {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
 };
