@@ -1011,6 +1011,19 @@ protected:
         return true;
     }
 
+    // Every device row's stored password, by row.
+    static std::map<int, QString> storedPasswords()
+    {
+        std::map<int, QString> out;
+        QSqlQuery q(inspection());
+        if (q.exec(QStringLiteral("SELECT id, pass FROM public.\"Devices\""))) {
+            while (q.next()) {
+                out[q.value(0).toInt()] = q.value(1).toString();
+            }
+        }
+        return out;
+    }
+
     // The device rows of a user of the recorder at `recorder`, by id.
     static QList<int> deviceRows(int userId, const std::string& recorder)
     {
@@ -1035,12 +1048,17 @@ protected:
             return false;
         }
         const QString other = m_keyDir->filePath(QStringLiteral("device.key"));
+        const std::map<int, QString> before = storedPasswords();
         SecretCipher::setKeyFile(other);
         editRecorder();
         SecretCipher::setKeyFile(m_ownKeyFile);
         m_secondWorkstationName = seat().recorderName;
-        for (int row : deviceRows(seat().id, endpoint())) {
-            m_rowKeys[row] = other;
+        // Whatever that workstation wrote meanwhile is written with its key.
+        for (const auto& row : storedPasswords()) {
+            const auto was = before.find(row.first);
+            if (was == before.end() || was->second != row.second) {
+                m_rowKeys[row.first] = other;
+            }
         }
         return true;
     }
