@@ -21,8 +21,8 @@ namespace {
 // mended yet: `labels` where a user's own camera names meet an edit of their recorder
 // (the tile then shows the recorder's name), and `ghosts` where one user deletes a
 // recorder while the other's stored tabs hold its cameras (they stay stored); and
-// `replay`, where a quick replay on a tile of the larger recorder moved to another port
-// runs on after its tab is left. QUOREL_WALK_CHECKERS=all checks them too.
+// `replay`, where a walk of the larger world left a quick replay running on a tile of a
+// tab no longer shown (seed 522014; its cause is still to be found). QUOREL_WALK_CHECKERS=all checks them too.
 const QStringList kCiCheckers = [] {
     QStringList rules = walk::OperatorWalkFixture::allCheckers();
     rules.removeAll(QStringLiteral("labels"));
