@@ -101,6 +101,11 @@ inline QString timelineBarsBreach(MainWindow& w)
     for (QWidget* child : port->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         cover(child);
     }
+    // The cursor and the markers are the view's own children, over its viewport.
+    cover(view->cursorWidget());
+    for (const char* marker : {"leftSelectionMarker", "rightSelectionMarker"}) {
+        cover(view->findChild<QWidget*>(QLatin1String(marker), Qt::FindDirectChildrenOnly));
+    }
     // A record's bar fills the top ten units of its row.
     const double shownX = view->mapToScene(port->rect().center()).x();
     const auto rowBand = [&](int row) {
@@ -162,6 +167,9 @@ inline QString timelineBarsBreach(MainWindow& w)
                          .arg(row)
                          .arg(expected[row]);
         }
+    }
+    if (!wrong.isEmpty() && qEnvironmentVariableIsSet("QUOREL_SHOT_DEBUG")) {
+        shot.save(qEnvironmentVariable("QUOREL_SHOT_DEBUG"));
     }
     return wrong.join(QStringLiteral("; "));
 }

@@ -97,6 +97,14 @@ protected:
             << day.toString().toStdString();
     }
 
+    // The recorder's clock set to its noon of today (UTC), for tests that move the cursor
+    // or the clock by an hour and must stay within the recorder's day whenever they run.
+    static void atRecordersNoon(recsim::Config& config)
+    {
+        const int64_t utc = QDateTime::currentSecsSinceEpoch();
+        config.clockOffsetSeconds = utc / 86400 * 86400 + 12 * 3600 - utc;
+    }
+
     // The recorder's clock, which the calendar's and the timeline's days follow.
     QDateTime recorderNow(int offsetSecs = 0) const
     {

@@ -285,7 +285,8 @@ TEST_F(TimelineWindowTest, PagingAPausedPlaybackTabKeepsTheCursor)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        MainWindow& w = loggedInWithRecorder(6);
+        // An hour before the recorder's now stays on its day whenever the test runs.
+        MainWindow& w = loggedInWithRecorder(6, atRecordersNoon);
         CamerasView* view = w.centralPanel()->currentCamerasView();
         ASSERT_EQ(6u, tilesInPlayback(w, 3, 6).size());
         ASSERT_TRUE(waitFor([&] { return view->isPlaybackLimitActive(); }));
@@ -1000,10 +1001,7 @@ TEST_F(TimelineWindowTest, AQuickReplayAfterTheRecordersClockMovedReplaysItsLast
         SCOPED_TRACE(c.what);
         // The recorder's clock at its noon, so that an hour's move stays within its day
         // whenever the test runs (a replay does not reach into another day).
-        MainWindow& w = loggedInWithRecorder(2, [](recsim::Config& config) {
-            const int64_t utc = QDateTime::currentSecsSinceEpoch();
-            config.clockOffsetSeconds = utc / 86400 * 86400 + 12 * 3600 - utc;
-        });
+        MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
         ModalBoxCloser boxes;
         CamerasView* view = w.centralPanel()->currentCamerasView();
         ASSERT_NE(nullptr, view);
