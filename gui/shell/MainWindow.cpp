@@ -1007,20 +1007,7 @@ void MainWindow::leaveFullScreen()
     if (!isFullScreenMode()) {
         return;
     }
-    switch (m_previousWindowMode) {
-    case WINDOW_MODE_MAXIMIZED:
-        showMaximized();
-        break;
-    case WINDOW_MODE_FULLSCREEN:
-        showFullScreen();
-        break;
-    case WINDOW_MODE_MINI:
-        showMiniMode();
-        break;
-    default:
-        showNormal();
-        break;
-    }
+    showMode(m_previousWindowMode);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

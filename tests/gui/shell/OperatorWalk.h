@@ -659,7 +659,10 @@ protected:
     // The export tab's export started over the first ten minutes of its first channel's
     // records of the day the timeline shows; false when it cannot start (no records
     // come, Start is not offered).
-    bool startExport()
+    // The export tab's export of `seconds` from its first channel's first record on (an
+    // hour: whole records of the recorder, about 100 MB each), started from the
+    // timeline's selection; false when it cannot start.
+    bool startExport(int seconds = 600)
     {
         auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
         if (!tab || tab->isExportRunning() || tab->channels().isEmpty()) {
@@ -671,7 +674,7 @@ protected:
             return false;
         }
         const QDateTime from = scene->minDataTime(first);
-        w().timeLinePanel()->setSelection(from, from.addSecs(600));
+        w().timeLinePanel()->setSelection(from, from.addSecs(seconds));
         auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
         if (!start || !waitFor([&] { return start->isEnabled(); }, 30000)) {
             return false;
@@ -1155,6 +1158,14 @@ protected:
                 written << file;
             }
         }
+        for (const QString& file : written) {
+            const qint64 bytes = QFileInfo(QDir(m_exportDir->path()), file).size();
+            exportFigures().records += 1;
+            exportFigures().largestBytes = std::max(exportFigures().largestBytes, bytes);
+            if (qEnvironmentVariableIntValue("QUOREL_WALK_VERBOSE") != 0) {
+                std::cout << "    written " << file.toStdString() << ": " << bytes << " bytes" << std::endl;
+            }
+        }
         if (written.size() != said) {
             written.sort();
             return QStringLiteral("the export's result says %1 records written, the folder has %2 new files (%3): "
@@ -1167,6 +1178,20 @@ protected:
         return QString();
     }
 
+public:
+    // What the walks of this process exported: records written and the largest file.
+    struct ExportFigures
+    {
+        int records = 0;
+        qint64 largestBytes = 0;
+    };
+    static ExportFigures& exportFigures()
+    {
+        static ExportFigures figures;
+        return figures;
+    }
+
+protected:
     // Runs one step; false when it does not apply to the window as it is (nothing done).
     bool runStep(const QString& step)
     {
@@ -1439,6 +1464,16 @@ protected:
             startExport();
             return true;
         }
+        if (verb == QLatin1String("export-hour")) {
+            // The running export cancelled first, as an operator who wants the whole hour.
+            auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+            auto* cancel = tab ? tab->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+            if (tab && cancel && tab->isExportRunning()) {
+                cancel->click();
+                waitFor([&] { return !tab->isExportRunning(); }, 60000);
+            }
+            return startExport(3600);
+        }
         if (verb == QLatin1String("export-days")) {
             return startExportAcrossMidnight(a);
         }
@@ -1483,7 +1518,7 @@ protected:
             {"drop2", 6, 2},          {"double-click2", 3, 1},  {"late2", 2, 0},            {"fewer2", 1, 0},
             {"move2", 1, 0},          {"tool-tab", 1, 0},       {"db-cut", 1, 0},           {"ws2-save", 1, 0},
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
-            {"rename-camera", 2, 2},  {"export-days", 2, 1},
+            {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {

@@ -469,7 +469,8 @@ TEST_F(OperatorWalkTest, RandomWalksKeepTheRules)
         }
     }
     std::cout << "walks " << walks << ", steps " << steps << ", failures " << failures << ", "
-              << timer.elapsed() / 1000 << " s" << std::endl;
+              << timer.elapsed() / 1000 << " s; records exported " << exportFigures().records << ", largest "
+              << exportFigures().largestBytes / 1000000 << " MB" << std::endl;
 }
 
 // A walk printed by a failing run, replayed as it stands: QUOREL_WALK_REPLAY holds its

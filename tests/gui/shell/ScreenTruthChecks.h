@@ -17,6 +17,7 @@
 #include "CamerasView.h"
 #include "CentralPanel.h"
 #include "MainWindow.h"
+#include "PlaybackTileCheck.h"
 #include "TimeLinePanel.h"
 #include "TimelineControl.h"
 #include "TimelineDataItem.h"
@@ -67,13 +68,13 @@ inline bool isRecordBrush(QRgb c)
 }
 
 // A painted pixel of a bar: of a strong colour, as the records' are, also where the
-// timeline dims them (outside an export tab's selection); the ground, the names and
-// the rulers are greys.
+// timeline dims them (outside an export tab's selection its shade turns the green
+// into 55,91,46); the ground, the names and the rulers are greys.
 inline bool isBarColour(QRgb c)
 {
     const int hi = std::max({qRed(c), qGreen(c), qBlue(c)});
     const int lo = std::min({qRed(c), qGreen(c), qBlue(c)});
-    return hi >= 80 && hi - lo >= 50;
+    return hi >= 80 && hi - lo >= 40;
 }
 
 inline QString timelineBarsBreach(MainWindow& w)
@@ -234,29 +235,7 @@ inline QString replayIconBreach(MainWindow& w)
 // Whether the tile's picture is black, but for what the overlay paints over it.
 inline bool pictureIsBlack(CameraPanel* tile)
 {
-    VideoWidget* video = tile->videoWidget();
-    if (video == nullptr) {
-        return true;
-    }
-    const QImage image = video->grab().toImage();
-    if (image.isNull()) {
-        return false;
-    }
-    QRegion labels;
-    if (CameraIndicatorPanel* overlay = tile->existingIndicatorPanel()) {
-        labels = overlay->paintedOverPicture().translated(overlay->mapTo(tile, QPoint(0, 0)) -
-                                                          video->mapTo(tile, QPoint(0, 0)));
-    }
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const QPoint at(x * (image.width() - 1) / 15, y * (image.height() - 1) / 15);
-            const QColor c = image.pixelColor(at);
-            if (!labels.contains(at) && (c.red() > 16 || c.green() > 16 || c.blue() > 16)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return tile->videoWidget() == nullptr || playbacktiles::showsBlack(tile);
 }
 
 // Each shown playback tile of the current tab shows a time within `toleranceMs` of the
