@@ -659,6 +659,20 @@ protected:
     // The export tab's export started over the first ten minutes of its first channel's
     // records of the day the timeline shows; false when it cannot start (no records
     // come, Start is not offered).
+    // Cancel pressed on the current export tab's running export, until it has ended;
+    // false when no export runs there.
+    bool cancelExport()
+    {
+        auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        auto* cancel = tab ? tab->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
+        if (!tab || !cancel || !tab->isExportRunning()) {
+            return false;
+        }
+        cancel->click();
+        waitFor([&] { return !tab->isExportRunning(); }, 60000);
+        return true;
+    }
+
     // The export tab's export of `seconds` from its first channel's first record on (an
     // hour: whole records of the recorder, about 100 MB each), started from the
     // timeline's selection; false when it cannot start.
@@ -1454,24 +1468,15 @@ protected:
         }
         if (verb == QLatin1String("export-cancel")) {
             // Cancel on the running export, and Start again once it has ended.
-            auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
-            auto* cancel = tab ? tab->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
-            if (!tab || !cancel || !tab->isExportRunning()) {
+            if (!cancelExport()) {
                 return false;
             }
-            cancel->click();
-            waitFor([&] { return !tab->isExportRunning(); }, 60000);
             startExport();
             return true;
         }
         if (verb == QLatin1String("export-hour")) {
             // The running export cancelled first, as an operator who wants the whole hour.
-            auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
-            auto* cancel = tab ? tab->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
-            if (tab && cancel && tab->isExportRunning()) {
-                cancel->click();
-                waitFor([&] { return !tab->isExportRunning(); }, 60000);
-            }
+            cancelExport();
             return startExport(3600);
         }
         if (verb == QLatin1String("export-days")) {
