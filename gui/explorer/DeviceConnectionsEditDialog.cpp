@@ -344,6 +344,15 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
         return;
     }
     if (m_editMode) {
+        // The form knows nothing of the cameras: the names the operator gave them (read
+        // from their rows at the login, or renamed since) go to the new entry, or the
+        // recorder's own names would take their place at its next report.
+        m_pendingConnection.channelNames = m_server.connection.channelNames;
+        for (const ServerInfo& held : client->GetServers()) {
+            if (held.GetEndpoint() == m_server.GetEndpoint()) {
+                m_pendingConnection.channelNames = held.connection.channelNames;
+            }
+        }
         if (const boost::shared_ptr<UiController> controller = m_controller.lock()) {
             controller->replaceDevice(m_server.GetEndpoint(), m_pendingConnection);
         }

@@ -6,6 +6,9 @@
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
 #include "CamerasView.h"
+#include "DeviceConnectionsDialog.h"
+#include "DeviceConnectionsEditDialog.h"
+#include "DeviceConnectionsModel.h"
 #include "ExplorerItem.h"
 #include "ExplorerModel.h"
 #include "ExplorerPanel.h"
@@ -25,7 +28,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItem>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include <cstdio>
@@ -38,6 +43,14 @@ namespace {
 
 const QString kOperator = QStringLiteral("anna");
 const QString kOperatorPassword = QStringLiteral("anna-pw");
+
+template <typename T>
+T* child(QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(nullptr, found) << name;
+    return found;
+}
 
 class ExplorerWindowTest : public WindowTest
 {
@@ -179,6 +192,52 @@ protected:
             .toString();
     }
 
+    // The recorder edited in the device dialog, as the operator edits it: its row chosen,
+    // Edit, a new name (and port, when given) typed and saved; false when the form
+    // does not close with its answer.
+    static bool editRecorder(MainWindow& w, const std::string& endpoint, const QString& name, int port = 0)
+    {
+        bool saved = false;
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) -> int {
+            if (auto* devices = qobject_cast<DeviceConnectionsDialog*>(&d)) {
+                QTableView* table = devices->table();
+                for (int row = 0; row < table->model()->rowCount(); ++row) {
+                    const QModelIndex index = table->model()->index(row, 0);
+                    if (index.data(DeviceConnectionsModel::SERVER_ROLE).value<ServerInfo>().GetEndpoint() == endpoint) {
+                        table->selectRow(row);
+                    }
+                }
+                if (QPushButton* edit = child<QPushButton>(devices, "editButton")) {
+                    edit->click();
+                }
+                return 0;
+            }
+            auto* form = qobject_cast<DeviceConnectionsEditDialog*>(&d);
+            if (!form) {
+                return 0;
+            }
+            auto* nameEdit = child<QLineEdit>(form, "nameEdit");
+            auto* portEdit = child<QLineEdit>(form, "portEdit");
+            auto* passEdit = child<QLineEdit>(form, "passEdit");
+            auto* save = child<QPushButton>(form, "okButton");
+            if (!nameEdit || !portEdit || !passEdit || !save) {
+                return 0;
+            }
+            form->show();
+            nameEdit->setText(name);
+            if (port != 0) {
+                portEdit->setText(QString::number(port));
+            }
+            passEdit->setText(QLatin1String(kRecorderPassword));
+            QTest::mouseClick(save, Qt::LeftButton);
+            saved = waitFor([&] { return form->result() == QDialog::Accepted; }, 60000);
+            form->hide();
+            return form->result();
+        });
+        w.showDeviceConnectionsDialog();
+        return saved;
+    }
+
     void relogin()
     {
         m_controller->logout();
@@ -188,14 +247,6 @@ protected:
 
     std::vector<std::unique_ptr<recsim::RecorderSimulator>> m_sims;
 };
-
-template <typename T>
-T* child(QObject* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(nullptr, found) << name;
-    return found;
-}
 
 }  // namespace
 
@@ -383,6 +434,72 @@ TEST_F(ExplorerWindowTest, ACameraRenamedInTheTreeKeepsItsNameInTheTreeOnItsTile
     EXPECT_EQ(cases[1].name, cameraItem(w, north, 0)->text());
     EXPECT_EQ(cases[1].name,
               QString::fromStdString(QuorelApplication::client()->GetChannelById(renamed.GetFullId()).chan.name()));
+}
+
+// The operator edits their recorder in the device dialog: the camera they named keeps
+// that name in the tree and on its tile, also once the recorder has told its cameras'
+// names again, while a camera they never named goes on showing the recorder's name.
+TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsItsNameWhenTheyEditItsRecorder)
+{
+    addAccount(kOperator, kOperatorPassword, allRights());
+    MainWindow& w = loggedIn(kOperator, kOperatorPassword);
+    const UserSession& session = *m_controller->userSession();
+    struct Case {
+        const char* what;
+        bool newLogin;  // the name comes from the operator's row at a login, not from the rename
+        bool moved;     // the recorder moved to another port, which the edit gives
+    };
+    const Case cases[] = {
+        {"a new name for the recorder, just after the rename", false, false},
+        {"the recorder moved to another port, after a new login", true, true},
+    };
+    int number = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recsim::RecorderSimulator& sim = startRecorder(number++);
+        addRecorder(sim, "East");
+        ASSERT_TRUE(waitFor([&] { return showsAllCameras(w, sim); }, 60000)) << treeText(w);
+        const ChannelInfo named = cameraItem(w, sim, 0)->data(ROLE_DATA).value<ChannelInfo>();
+        ASSERT_TRUE(waitFor([&] { return !storedName(named).isEmpty(); }));
+        const QString name = QStringLiteral("Gate %1").arg(number);
+        rename(w, cameraItem(w, sim, 0), name);
+        ASSERT_EQ(name, storedName(named));
+        if (c.newLogin) {
+            ASSERT_NO_FATAL_FAILURE(relogin());
+            ASSERT_TRUE(waitFor([&] { return showsAllCameras(w, sim); }, 60000)) << treeText(w);
+        }
+        doubleClick(w, cameraItem(w, sim, 0));
+        ASSERT_TRUE(waitFor([&] { return onATile(w, named); }));
+        ASSERT_TRUE(waitFor([&] { return truth::tileLabelsBreach(w, session).isEmpty(); }))
+            << truth::tileLabelsBreach(w, session).toStdString();
+
+        std::unique_ptr<recsim::RecorderSimulator> moved;
+        if (c.moved) {
+            recsim::Config config = sim.GetConfig();
+            config.port = 0;
+            moved.reset(new recsim::RecorderSimulator(config));
+            ASSERT_TRUE(moved->Start());
+        }
+        recsim::RecorderSimulator& edited = moved ? *moved : sim;
+        ASSERT_TRUE(editRecorder(w, sim.Endpoint(), QStringLiteral("East edited"), moved ? moved->Port() : 0));
+        // The tile follows the recorder to its new address.
+        ChannelInfo shown = named;
+        shown.endpoint = edited.Endpoint();
+        ASSERT_TRUE(waitFor([&] { return showsAllCameras(w, edited) && onATile(w, shown); }, 60000)) << treeText(w);
+        // The recorder renames the camera the operator never named; once the tree shows
+        // that, its report of the cameras has come after the edit.
+        const std::string recorderName = std::string("Yard ") + std::to_string(number);
+        edited.SetChannelName(1, recorderName);
+        ASSERT_TRUE(waitFor([&] {
+            QStandardItem* second = cameraItem(w, edited, 1);
+            return second && second->text() == QString::fromStdString(recorderName);
+        }, 60000));
+        EXPECT_EQ(name, cameraItem(w, edited, 0)->text());
+        EXPECT_TRUE(waitFor([&] { return truth::tileLabelsBreach(w, session).isEmpty(); }))
+            << truth::tileLabelsBreach(w, session).toStdString();
+        EXPECT_EQ(name, storedName(named));
+        moved.reset();
+    }
 }
 
 // The check of the tile labels sees a label that names another camera than the one

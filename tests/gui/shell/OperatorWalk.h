@@ -1104,7 +1104,11 @@ protected:
         }
         // Names of every kind an operator types, those a file system refuses among them.
         static const char* const names[] = {"Gate/1:a*b?\"c<d>|e\\f", "../../escape", "Hof Süd", "  Front  "};
-        const QString name = QString::fromUtf8(names[m_names % 4]) + QString::number(++m_names);
+        // The count moved on before the kind is chosen, in a statement of its own: one
+        // expression doing both leaves their order to the compiler, and a walk replayed
+        // from another build could type other names.
+        const int number = ++m_names;
+        const QString name = QString::fromUtf8(names[number % 4]) + QString::number(number);
         bool renamed = false;
         ModalRunner::ScopedMenuHook menuHook([](QMenu& menu, const QPoint&) -> QAction* {
             for (QAction* a : menu.actions()) {
