@@ -8,8 +8,10 @@
 // live, the only tab closed, the counted names of new tabs, the export tab's title
 // in each language and the timeline bar's title after Client Setup changed the
 // language; an export tab opened before a recorder told the account's rights, the
-// clearing of dead exports' part files beside an export's Start, and an export ended
-// while its download's start awaits the recorder's answer.
+// clearing of dead exports' part files beside an export's Start, an export ended
+// while its download's start awaits the recorder's answer, and the export tab's
+// timeline painting no bars of the channels that left it (unticked in the explorer,
+// refused when the recorder's rights came).
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -37,6 +39,7 @@
 #include "TimelineScene.h"
 #include "TimelineView.h"
 #include "RecorderWindowTest.h"
+#include "ScreenTruthChecks.h"
 #include "WindowTruthChecks.h"
 
 #include <QBitmap>
@@ -115,6 +118,26 @@ protected:
     ExportView* exportTab(MainWindow& w) { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()); }
 
     std::string endpoint() const { return m_stored.device.endpoint().toStdString(); }
+
+    // The channel's item in the explorer's tree, under its recorder; null when none.
+    static QStandardItem* cameraItem(MainWindow& w, const ChannelInfo& channel)
+    {
+        ExplorerModel* tree = w.explorerPanel()->model();
+        for (int row = 0; row < tree->rowCount(); ++row) {
+            QStandardItem* server = tree->item(row);
+            if (server->data(ExplorerItem::ROLE_KIND).toInt() != ExplorerItem::Server) {
+                continue;
+            }
+            for (int i = 0; i < server->rowCount(); ++i) {
+                QStandardItem* item = server->child(i);
+                if (item->data(ExplorerItem::ROLE_KIND).toInt() == ExplorerItem::Channel &&
+                    item->data(ExplorerItem::ROLE_DATA).value<ChannelInfo>().GetFullId() == channel.GetFullId()) {
+                    return item;
+                }
+            }
+        }
+        return nullptr;
+    }
 
     // The export tab opened from the current tab showing the first channel.
     ExportView* exportTabOfFirstChannel(MainWindow& w)
@@ -1228,6 +1251,139 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
         // After a logout the start ends with its connection, and its file with it.
         const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
         EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        restart();
+    }
+}
+
+// An export tab of four channels, one of them unticked in the explorer's tree: the
+// timeline lists three lines and no bars stay painted on the fourth row, whichever
+// of the channels went (the last line, or one whose rows below move up).
+TEST_F(TabsWindowTest, AChannelUntickedInTheExplorerLeavesNoBarsOfItsLineOnTheTimeline)
+{
+    enum Before { NOTHING, ZOOMED, PLAYING, FROM_PLAYBACK };
+    const struct {
+        const char* what;
+        QList<int> unticked;
+        Before before;
+    } cases[] = {
+        {"the last channel", {3}, NOTHING},
+        {"the second channel", {1}, NOTHING},
+        {"the first channel, zoomed in", {0}, ZOOMED},
+        {"two channels, playing", {1, 2}, PLAYING},
+        {"the third channel, from a playback tab", {2}, FROM_PLAYBACK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+        TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+        if (c.before == FROM_PLAYBACK) {
+            clickModeButton(w, "playbackButton");
+            ASSERT_TRUE(waitFor([&] {
+                return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(3);
+            }, 60000));
+        }
+        ASSERT_NE(nullptr, views->addExportView());
+        ExportView* tab = exportTab(w);
+        ASSERT_NE(nullptr, tab);
+        ASSERT_EQ(4, tab->channels().size());
+        ASSERT_TRUE(waitFor([&] {
+            return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) &&
+                   scene->lineHasRecords(3);
+        }, 60000));
+        TimelineView* timeline = w.timeLinePanel()->view();
+        if (c.before == ZOOMED) {
+            const QDateTime first = scene->minDataTime(ChannelFullId());
+            timeline->zoomToInterval(first, first.addSecs(3600), false);
+        } else if (c.before == PLAYING) {
+            w.timeLinePanel()->startPlayback(true);
+        }
+        std::string broken;
+        ASSERT_TRUE(waitFor([&] {
+            broken = screentruth::timelineBarsBreach(w).toStdString();
+            return broken.empty();
+        }, 30000)) << broken;
+
+        for (int unticked : c.unticked) {
+            QStandardItem* item = nullptr;
+            ASSERT_TRUE(waitFor([&] {
+                item = cameraItem(w, channel(unticked));
+                return item && item->checkState() == Qt::Checked;
+            })) << (item ? "the camera's box is not ticked" : "the camera is not in the tree");
+            item->setCheckState(Qt::Unchecked);
+        }
+        const int left = 4 - c.unticked.size();
+        ASSERT_TRUE(waitFor([&] { return scene->linesCount() == left && tab->channels().size() == left; }));
+        for (int unticked : c.unticked) {
+            EXPECT_FALSE(ids(tab->channels()).contains(channel(unticked).GetFullId()));
+        }
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::timelineBarsBreach(w).toStdString();
+            return broken.empty();
+        }, 10000)) << broken;
+        restart();
+    }
+}
+
+// An export tab of four channels whose recorder, at its next login, tells rights that
+// refuse two of them, held back a while or at once: the refused channels leave the tab
+// and the timeline, which lists two lines and paints no bars on the two rows below.
+TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTabsTimeline)
+{
+    const struct {
+        const char* what;
+        uint32_t recsim::Account::*mask;
+        bool held;
+    } cases[] = {
+        {"may not view them, told late", &recsim::Account::liveChannels, true},
+        {"may not export them, told late", &recsim::Account::exportChannels, true},
+        {"may not view them, told at once", &recsim::Account::liveChannels, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        RsClient* client = QuorelApplication::client();
+        views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+        ASSERT_NE(nullptr, views->addExportView());
+        ExportView* tab = exportTab(w);
+        ASSERT_NE(nullptr, tab);
+        ASSERT_EQ(4, tab->channels().size());
+        TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+        ASSERT_TRUE(waitFor([&] {
+            return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) &&
+                   scene->lineHasRecords(3);
+        }, 60000));
+        std::string broken;
+        ASSERT_TRUE(waitFor([&] {
+            broken = screentruth::timelineBarsBreach(w).toStdString();
+            return broken.empty();
+        }, 30000)) << broken;
+
+        recsim::Account account = m_sim->GetConfig().accounts.at(0);
+        account.*c.mask &= ~((1u << channel(0).chan.index()) | (1u << channel(2).chan.index()));
+        m_sim->SetAccount(account);
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = c.held;
+        m_sim->SetFaults(faults);
+        const uint64_t held = m_sim->UserRightsHeld();
+        m_sim->DropConnections();
+        if (c.held) {
+            ASSERT_TRUE(waitFor(
+                [&] { return m_sim->UserRightsHeld() > held && client->IsUserRightsPending(endpoint()); }, 60000));
+            EXPECT_EQ(4, tab->channels().size());
+            faults.holdUserRights = false;
+            m_sim->SetFaults(faults);
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return sortedIds(tab->channels()) == sortedIds({channel(1), channel(3)}) && scene->linesCount() == 2 &&
+                   !scene->isLoading(ChannelFullId());
+        }, 60000)) << tab->channels().size() << " channels, " << scene->linesCount() << " lines";
+        EXPECT_TRUE(waitFor([&] {
+            broken = screentruth::timelineBarsBreach(w).toStdString();
+            return broken.empty();
+        }, 10000)) << broken;
         restart();
     }
 }
