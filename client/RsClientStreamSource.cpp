@@ -76,6 +76,7 @@ void RsClientStreamSource::AddSink(RsWindow window, DrawCallback callback, void*
     Lock lock(m_mutex);
     if (m_net != nullptr) {
         m_net->AddSink(window, callback, user, dbgFrom);
+        m_windows.insert(window);
     }
 }
 
@@ -85,6 +86,7 @@ void RsClientStreamSource::RemoveSink(RsWindow window, const QString& dbgFrom)
     if (m_net != nullptr) {
         m_net->RemoveSink(window, dbgFrom);
     }
+    m_windows.erase(window);
 }
 
 void RsClientStreamSource::SetAudio(bool on)
@@ -239,8 +241,14 @@ RsClientStreamSource::StreamPtr RsClientStreamSource::ReleaseStream()
 RsClientStreamSource::StreamPtr RsClientStreamSource::ReleaseLocked()
 {
     if (m_net != nullptr) {
+        // Removing a window waits for a draw into it in flight: no draw reaches a sink
+        // registered here once this returns, whoever keeps the stream.
+        for (RsWindow window : m_windows) {
+            m_net->RemoveSink(window, QStringLiteral("RsClientStreamSource::ReleaseStream"));
+        }
         m_net->OnNoSinks();
     }
+    m_windows.clear();
     StreamPtr stream;
     stream.swap(m_stream);
     m_net = nullptr;

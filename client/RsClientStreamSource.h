@@ -17,6 +17,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -93,4 +94,8 @@ private:
     RsNetLiveStreamSource* m_live;
     RsNetPlaybackStreamSource* m_playback;
     int m_fisheyeMode;
+    // The windows registered with the held stream through this source. A stream let
+    // go of may live on with another owner: what was registered through here leaves
+    // it then, as its sinks can no longer reach it to leave by themselves.
+    std::set<RsWindow> m_windows;
 };

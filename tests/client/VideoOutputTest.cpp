@@ -330,20 +330,26 @@ TEST_F(VideoOutputTest, SnapshotLeavesNothingInTheTemporaryFolder)
     qputenv("TMPDIR", previous);
 }
 
+// Also when the source lets go of its stream while another owner keeps it playing (as
+// at a recorder's logout): the sink, which may be freed next, is drawn no more.
 TEST_F(VideoOutputTest, NoDrawAfterDeactivationOrDetachReturns)
 {
-    for (const bool detach : {false, true}) {
-        SCOPED_TRACE(detach ? "detach" : "deactivate");
+    enum class Leave { Deactivate, Detach, Release };
+    for (const Leave leave : {Leave::Deactivate, Leave::Detach, Leave::Release}) {
+        SCOPED_TRACE(leave == Leave::Deactivate ? "deactivate" : leave == Leave::Detach ? "detach" : "release");
         quiet = false;
         sink->SetVideoSource(source);
         sink->SetActive(true, "test");
         stream->StartPlay();
         Feed(0, 4);
         ASSERT_TRUE(WaitForDraws(2));
-        if (detach) {
+        if (leave == Leave::Detach) {
             sink->SetVideoSource(RsVideoOutputSink::SourcePtr());
-        } else {
+        } else if (leave == Leave::Deactivate) {
             sink->SetActive(false, "test");
+        } else {
+            source->ReleaseStream();
+            EXPECT_TRUE(Windows().empty());
         }
         quiet = true;
         Feed(4, 6);
