@@ -3,7 +3,8 @@
 // its lines are the tab's channels alone, a camera dropped into a new playback tab
 // brings its records of the day chosen, and a long run of day choices, month pages,
 // tabs and recorder restarts leaves it showing the chosen day's records; a quick replay
-// the operator left before a late recorder's clock came starts nowhere.
+// the operator left before a late recorder's clock came starts nowhere, and one whose
+// tab the operator leaves for another ends there.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
