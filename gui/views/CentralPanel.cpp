@@ -723,6 +723,7 @@ void CentralPanel::updateView(int index)
     }
     LOG_ASSERT_MSG(dynamic_cast<AbstractView*>(page), "0");
     if (previous) {
+        endReplayOnLeftTab(previous);
         previous->suspend(false, QStringLiteral("CentralPanel::updateView"));
         saveTimelineState(previous);
         disconnectView(previous);
@@ -783,6 +784,23 @@ void CentralPanel::resumeLiveTiles(CamerasView* view)
         if (tile && tile != replaying && tile->isPlayback()) {
             tile->setLive();
         }
+    }
+}
+
+void CentralPanel::endReplayOnLeftTab(CamerasView* left)
+{
+    // A quick replay belongs to the tab it was asked on, running or still waiting for
+    // the records of its last seconds: once the operator leaves that tab it must not
+    // play on (or start later) where nobody sees it. Its tile is put back to live when
+    // its tab is shown again.
+    TimeLinePanel* timeline = timelinePanel();
+    TimelineView* replay = timeline ? timeline->view() : nullptr;
+    if (!replay || !replay->isQuickPlaybackMode()) {
+        return;
+    }
+    CameraPanel* tile = replay->quickPlaybackCamera();
+    if (tile && left->indexOfCamera(tile) >= 0) {
+        replay->finishQuickPlayback(QStringLiteral("CentralPanel: its tab left"), false);
     }
 }
 

@@ -213,6 +213,7 @@ private:
     void doSetLiveView(CamerasView* view);
     void doSetPlaybackView(CamerasView* view);
     void resumeLiveTiles(CamerasView* view);
+    void endReplayOnLeftTab(CamerasView* left);
     void setCameraMode(CamerasView* view, int mode);
     void activateCamerasView(CamerasView* view, bool doConnect);
     void doRemoveView(QWidget* page, bool permanently, bool reopen, const char* dbgFrom);

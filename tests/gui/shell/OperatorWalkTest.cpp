@@ -17,15 +17,12 @@
 
 namespace {
 
-// The rules the CI walks enforce: all of them but two that still break on faults not
+// The rules the CI walks enforce: all of them but one that still breaks on a fault not
 // mended yet: `ghosts` where one user deletes a recorder while the other's stored tabs
-// hold its cameras (they stay stored); and `replay`, where a walk of the larger world
-// left a quick replay running on a tile of a tab no longer shown (seed 522014; its cause
-// is still to be found). QUOREL_WALK_CHECKERS=all checks them too.
+// hold its cameras (they stay stored). QUOREL_WALK_CHECKERS=all checks it too.
 const QStringList kCiCheckers = [] {
     QStringList rules = walk::OperatorWalkFixture::allCheckers();
     rules.removeAll(QStringLiteral("ghosts"));
-    rules.removeAll(QStringLiteral("replay"));
     return rules;
 }();
 
@@ -130,6 +127,9 @@ const FixedWalk kFixedWalks[] = {
      {"double-click 176", "live", "drop 25 231", "user", "recorder-delete", "slow-answers", "recorder-add", "user"}},
     {"a quick replay left for an export tab leaves its tile live on its tab", {QStringLiteral("replay")},
      {"drop 0 0", "quick-replay 0 2", "export-open", "switch 0"}},
+    {"a quick replay still waiting for its records ends when its tab is left for another live tab",
+     {QStringLiteral("replay")},
+     {"drop 90 162", "tool-tab", "live", "drop2 66 237", "quick-replay 41 48", "switch 179"}},
     {"a tab the set-up tool wrote keeps the cameras of a recorder that logs in after the other",
      {QStringLiteral("store"), QStringLiteral("kept")},
      {"late2", "tool-tab", "layout 3", "relogin"}},

@@ -3,7 +3,8 @@
 // its lines are the tab's channels alone, a camera dropped into a new playback tab
 // brings its records of the day chosen, and a long run of day choices, month pages,
 // tabs and recorder restarts leaves it showing the chosen day's records; a quick replay
-// the operator left before a late recorder's clock came starts nowhere.
+// the operator left before a late recorder's clock came starts nowhere, and one whose
+// tab the operator leaves for another ends there.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
@@ -684,6 +685,78 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
     EXPECT_TRUE(waitFor([&] { return replayed->isPlaying(); }, 60000));
     replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
     EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
+}
+
+// A quick replay on a live tile, running or still waiting for the records of its last
+// seconds, when the operator clicks another live tab that shows the same camera: it
+// ends with the switch and starts nowhere once the records come; back on its tab the
+// tile plays live, its quick-replay icon not active.
+TEST_F(TimelineWindowTest, AQuickReplayEndsWhenTheOperatorSwitchesToAnotherLiveTab)
+{
+    const struct {
+        const char* what;
+        bool started;
+    } cases[] = {
+        {"a replay still waiting for its records", false},
+        {"a replay running", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(2);
+        ModalBoxCloser boxes;
+        CentralPanel* views = w.centralPanel();
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        const int replayTab = views->currentIndex();
+        CameraPanel* replayed = twoLiveTiles(w);
+        ASSERT_NE(nullptr, replayed);
+        emit w.tabPanel()->tabAddRequested();
+        CamerasView* other = views->currentCamerasView();
+        ASSERT_NE(view, other);
+        const int otherTab = views->currentIndex();
+        CameraPanel* same = assign(other, 0, 0);
+        ASSERT_TRUE(waitFor([&] { return same->isPlaying(); }, 60000));
+        w.tabPanel()->tabBar()->setCurrentIndex(replayTab);
+        ASSERT_EQ(view, views->currentCamerasView());
+        TimelineView* timeline = w.timeLinePanel()->view();
+        TimelineScene* scene = timeline->timelineScene();
+        ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !scene->isLoading(ChannelFullId()); }, 60000));
+
+        if (c.started) {
+            // Asked again when the timeline had not the records of the last seconds yet
+            // and said so.
+            ASSERT_TRUE(waitFor([&] {
+                if (!timeline->isQuickPlaybackMode()) {
+                    quickReplayFromIcon(replayed, 60);
+                }
+                return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
+            }, 60000));
+        } else {
+            ASSERT_TRUE(quickReplayFromIcon(replayed, 60));
+            ASSERT_TRUE(timeline->isQuickPlaybackMode());
+            ASSERT_FALSE(timeline->isQuickPlaybackStarted()) << "the replay did not wait for its records";
+        }
+        w.tabPanel()->tabBar()->setCurrentIndex(otherTab);
+        ASSERT_EQ(other, views->currentCamerasView());
+        EXPECT_FALSE(timeline->isQuickPlaybackMode());
+
+        // Once the other tab's records are in, a replay still waiting would have started.
+        ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()) && same->isPlaying(); }, 60000));
+        QTest::qWait(0);
+        EXPECT_FALSE(timeline->isQuickPlaybackMode());
+        EXPECT_EQ(nullptr, timeline->quickPlaybackCamera());
+        if (!c.started) {
+            EXPECT_FALSE(replayed->isPlayback()) << "the replay started on the tab left";
+        }
+
+        w.tabPanel()->tabBar()->setCurrentIndex(replayTab);
+        ASSERT_EQ(view, views->currentCamerasView());
+        EXPECT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
+        EXPECT_FALSE(timeline->isQuickPlaybackMode());
+        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+        EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
+        restart();
+    }
 }
 
 // A playback tile of a channel without records, after the tab went to live and back
