@@ -88,7 +88,8 @@ public:
     static bool insertDeviceRecord(int userId, const DeviceRecord& device, int& newId);
     static int deviceId(int userId, const QString& endpoint);
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
-    // Every user's row of the recorder, with its channels.
+    // Every user's row of the recorder, with its channels and the cameras of it that
+    // every user's stored tabs, monitors and bookmarks hold.
     static bool deleteDevice(const QString& endpoint);
     // A recorder the user edited: that user's row of the old endpoint takes the new
     // connection, keeping its channels and their rights; with a new endpoint it replaces
