@@ -19,14 +19,12 @@ namespace {
 
 // The rules the CI walks enforce: all of them but two that still break on faults not
 // mended yet: `labels` where a user's own camera names meet an edit of their recorder
-// (the tile then shows the recorder's name), and `ghosts` where one user deletes a
-// recorder while the other's stored tabs hold its cameras (they stay stored); and
-// `replay`, where a walk of the larger world left a quick replay running on a tile of a
-// tab no longer shown (seed 522014; its cause is still to be found). QUOREL_WALK_CHECKERS=all checks them too.
+// (the tile then shows the recorder's name), and `replay`, where a walk of the larger
+// world left a quick replay running on a tile of a tab no longer shown (seed 522014;
+// its cause is still to be found). QUOREL_WALK_CHECKERS=all checks them too.
 const QStringList kCiCheckers = [] {
     QStringList rules = walk::OperatorWalkFixture::allCheckers();
     rules.removeAll(QStringLiteral("labels"));
-    rules.removeAll(QStringLiteral("ghosts"));
     rules.removeAll(QStringLiteral("replay"));
     return rules;
 }();
@@ -161,6 +159,9 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("ghosts"), QStringLiteral("store")},
      {"drop 22 21", "playback", "db-cut", "slow-link2", "live", "recorder-delete", "refuse2", "tool-tab", "user",
       "relogin", "close-tab 11", "close-tab 133", "layout 2", "drop 3 116"}},
+    {"a recorder deleted by one user leaves no camera of it in the stored tab of the other, who is not logged in",
+     {QStringLiteral("ghosts")},
+     {"drop 0 0", "user", "drop 1 0", "recorder-delete"}},
     {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},
      {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
 };
