@@ -1025,7 +1025,7 @@ int DatabaseManager::deviceId(int userId, const QString& endpoint)
     return firstId(q);
 }
 
-bool DatabaseManager::deleteDevice(const QString& endpoint)
+bool DatabaseManager::deleteDevice(const QString& endpoint, StoredCameras cameras)
 {
     // Every user's row of the recorder goes with the channels below it and with the
     // cameras of it in every user's stored views, or nothing does. The logged-in user's
@@ -1037,8 +1037,9 @@ bool DatabaseManager::deleteDevice(const QString& endpoint)
              QStringLiteral("DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev "
                             "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"Endpoint\"= :endpoint"),
              {{":endpoint", text(endpoint)}})
-        || !run(q, QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc WHERE vc.endpoint = :endpoint"),
-                {{":endpoint", text(endpoint)}})
+        || (cameras == StoredCameras::Remove
+            && !run(q, QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc WHERE vc.endpoint = :endpoint"),
+                    {{":endpoint", text(endpoint)}}))
         || !run(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "),
                 {{":endpoint", text(endpoint)}})) {
         return tx.rollback();

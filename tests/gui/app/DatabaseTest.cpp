@@ -678,8 +678,8 @@ TEST_F(DatabaseTest, NothingOfARemovedViewOrRecorderStaysBehind)
 
 // A recorder deleted by one user is gone for every user, and so are its cameras in every
 // user's stored tabs and bookmarks, also those of a user who is not logged in: each tab
-// stays, with the cameras of the other recorders where they were. A deletion that fails
-// half-way leaves everything as it was.
+// stays, with the cameras of the other recorders where they were. One added again under
+// its endpoint keeps them; a deletion that fails half-way leaves everything as it was.
 TEST_F(DatabaseTest, ADeletedRecorderLeavesNoCameraInAnyUsersStoredViews)
 {
     const std::string deleted = "tcp://10.0.0.9:8000";
@@ -732,6 +732,14 @@ TEST_F(DatabaseTest, ADeletedRecorderLeavesNoCameraInAnyUsersStoredViews)
                              "Mark of %1: 0 tcp://10.0.0.9:8000")
                   .arg(other),
               before);
+
+    // Added again under its endpoint: its rows go and are written anew, the cameras stay.
+    ASSERT_TRUE(DatabaseManager::deleteDevice(QString::fromStdString(deleted), DatabaseManager::StoredCameras::Keep));
+    EXPECT_EQ(0, count(QStringLiteral("Devices"), QStringLiteral("WHERE \"Endpoint\" = 'tcp://10.0.0.9:8000'")));
+    EXPECT_EQ(before, stored(other));
+    const ServerConnectionInfoEx again("10.0.0.9", 8000, "", "", "", "admin", "pw", 0, 0);
+    ASSERT_TRUE(DatabaseManager::addDeviceForAllUsers(again));
+    EXPECT_EQ(0, ghosts());
 
     // The last statement refused: nothing of the recorder has gone.
     ASSERT_TRUE(TestDatabase::run(QStringLiteral(
