@@ -1025,15 +1025,21 @@ int DatabaseManager::deviceId(int userId, const QString& endpoint)
     return firstId(q);
 }
 
-bool DatabaseManager::deleteDevice(const QString& endpoint)
+bool DatabaseManager::deleteDevice(const QString& endpoint, StoredCameras cameras)
 {
-    // Every user's row of the recorder goes with the channels below it, or nothing does.
+    // Every user's row of the recorder goes with the channels below it and with the
+    // cameras of it in every user's stored views, or nothing does. The logged-in user's
+    // tabs drop them in the window; a user who is not logged in has only these rows, which
+    // would otherwise bring the cameras of a recorder nobody stores back at the next login.
     Transaction tx;
     QSqlQuery q;
     if (!run(q,
              QStringLiteral("DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev "
                             "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"Endpoint\"= :endpoint"),
              {{":endpoint", text(endpoint)}})
+        || (cameras == StoredCameras::Remove
+            && !run(q, QStringLiteral("DELETE FROM public.\"ViewCameras\" as vc WHERE vc.endpoint = :endpoint"),
+                    {{":endpoint", text(endpoint)}}))
         || !run(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"Endpoint\"= :endpoint "),
                 {{":endpoint", text(endpoint)}})) {
         return tx.rollback();

@@ -88,8 +88,11 @@ public:
     static bool insertDeviceRecord(int userId, const DeviceRecord& device, int& newId);
     static int deviceId(int userId, const QString& endpoint);
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
-    // Every user's row of the recorder, with its channels.
-    static bool deleteDevice(const QString& endpoint);
+    // Every user's row of the recorder, with its channels and the cameras of it that
+    // every user's stored tabs, monitors and bookmarks hold; a recorder added again under
+    // its endpoint at once (its rows are written anew) keeps those cameras.
+    enum class StoredCameras { Remove, Keep };
+    static bool deleteDevice(const QString& endpoint, StoredCameras cameras = StoredCameras::Remove);
     // A recorder the user edited: that user's row of the old endpoint takes the new
     // connection, keeping its channels and their rights; with a new endpoint it replaces
     // the user's own row there, and the cameras of the user's stored views and bookmarks

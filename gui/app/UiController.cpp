@@ -253,7 +253,14 @@ void UiController::removeDevice(const std::string& deviceEndpoint, bool removePe
         m_session->updateUserDevices(false);
         return;
     }
-    if (DatabaseManager::deleteDevice(QString::fromStdString(deviceEndpoint))) {
+    // A recorder added again under its endpoint (the device form saved over one already
+    // held) is removed and added at once: the addition writes its rows anew, and the
+    // stored tabs keep its cameras, as the window's tabs do.
+    Client* client = QuorelApplication::client();
+    const bool addedAgain = client && client->GetServerProxy(deviceEndpoint, "UiController::removeDevice");
+    if (DatabaseManager::deleteDevice(QString::fromStdString(deviceEndpoint),
+                                      addedAgain ? DatabaseManager::StoredCameras::Keep
+                                                 : DatabaseManager::StoredCameras::Remove)) {
         m_session->updateUserDevices(false);
     }
 }

@@ -676,6 +676,108 @@ TEST_F(DatabaseTest, NothingOfARemovedViewOrRecorderStaysBehind)
     EXPECT_EQ(1, views.first().layout.cells.size());
 }
 
+// A recorder deleted by one user is gone for every user, and so are its cameras in every
+// user's stored tabs and bookmarks, also those of a user who is not logged in: each tab
+// stays, with the cameras of the other recorders where they were. One added again under
+// its endpoint keeps them; a deletion that fails half-way leaves everything as it was.
+TEST_F(DatabaseTest, ADeletedRecorderLeavesNoCameraInAnyUsersStoredViews)
+{
+    const std::string deleted = "tcp://10.0.0.9:8000";
+    const std::string kept = "tcp://10.0.0.7:8000";
+    const int deleter = addUserRow(QStringLiteral("deleter"));
+    const int other = addUserRow(QStringLiteral("other"));
+    for (const char* address : {"10.0.0.9", "10.0.0.7"}) {
+        const ServerConnectionInfoEx server(address, 8000, "", "", "", "admin", "pw", 0, 0);
+        ASSERT_TRUE(DatabaseManager::addDeviceForAllUsers(server));
+        ASSERT_TRUE(DatabaseManager::addChannelForAllUsers(makeChannel(server.GetEndpoint(), "cam")));
+    }
+    // Each user: a tab with the deleted recorder's cameras at 0 and 2 and the other's at
+    // 1, and a bookmark of the deleted recorder's camera alone.
+    std::map<int, ViewInfo> tabs;
+    std::map<int, ViewInfo> marks;
+    for (int user : {deleter, other}) {
+        ViewInfo tab = sampleView(QStringLiteral("Tab of %1").arg(user), 3);
+        tab.cameras[1].channel = makeChannel(kept, "stays");
+        ViewInfo mark = sampleView(QStringLiteral("Mark of %1").arg(user), 1);
+        ASSERT_TRUE(DatabaseManager::insertView(user, false, tab));
+        ASSERT_TRUE(DatabaseManager::insertView(user, true, mark));
+        tabs[user] = tab;
+        marks[user] = mark;
+    }
+    // A user's stored views as "name: position endpoint, ...", tabs then bookmarks.
+    const auto stored = [](int user) {
+        QStringList out;
+        for (bool bookmark : {false, true}) {
+            QMap<QUuid, ViewRecord> views;
+            EXPECT_TRUE(DatabaseManager::loadViews(user, bookmark, views));
+            for (const ViewRecord& v : views) {
+                QStringList cameras;
+                for (const ViewCameraRecord& c : v.cameras) {
+                    cameras << QStringLiteral("%1 %2").arg(c.viewPos).arg(c.endpoint);
+                }
+                std::sort(cameras.begin(), cameras.end());
+                out << v.name + QStringLiteral(": ") + cameras.join(QStringLiteral(", "));
+            }
+        }
+        return out.join(QStringLiteral(" | "));
+    };
+    // The stored cameras whose user does not store their recorder.
+    const auto ghosts = [] {
+        return count(QStringLiteral("ViewCameras"),
+                     QStringLiteral("vc WHERE NOT EXISTS (SELECT 1 FROM public.\"Views\" v JOIN public.\"Devices\" d "
+                                    "ON d.\"UserId\" = v.\"UserId\" WHERE v.id = vc.\"ViewId\" AND d.\"Endpoint\" = vc.endpoint)"));
+    };
+    const QString before = stored(other);
+    ASSERT_EQ(QStringLiteral("Tab of %1: 0 tcp://10.0.0.9:8000, 1 tcp://10.0.0.7:8000, 2 tcp://10.0.0.9:8000 | "
+                             "Mark of %1: 0 tcp://10.0.0.9:8000")
+                  .arg(other),
+              before);
+
+    // Added again under its endpoint: its rows go and are written anew, the cameras stay.
+    ASSERT_TRUE(DatabaseManager::deleteDevice(QString::fromStdString(deleted), DatabaseManager::StoredCameras::Keep));
+    EXPECT_EQ(0, count(QStringLiteral("Devices"), QStringLiteral("WHERE \"Endpoint\" = 'tcp://10.0.0.9:8000'")));
+    EXPECT_EQ(before, stored(other));
+    const ServerConnectionInfoEx again("10.0.0.9", 8000, "", "", "", "admin", "pw", 0, 0);
+    ASSERT_TRUE(DatabaseManager::addDeviceForAllUsers(again));
+    EXPECT_EQ(0, ghosts());
+
+    // The last statement refused: nothing of the recorder has gone.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral(
+        "CREATE FUNCTION public.refuse_delete() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN RAISE EXCEPTION 'deletion refused'; END$$")));
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON public.\"Devices\" "
+                                                 "FOR EACH STATEMENT EXECUTE FUNCTION public.refuse_delete()")));
+    const int devices = count(QStringLiteral("Devices"));
+    const int channels = count(QStringLiteral("Channels"));
+    EXPECT_FALSE(DatabaseManager::deleteDevice(QString::fromStdString(deleted)));
+    EXPECT_EQ(1u, m_shown.size());
+    m_shown.clear();
+    EXPECT_EQ(devices, count(QStringLiteral("Devices")));
+    EXPECT_EQ(channels, count(QStringLiteral("Channels")));
+    EXPECT_EQ(before, stored(other));
+    EXPECT_EQ(0, ghosts());
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("DROP TRIGGER refuse ON public.\"Devices\"")));
+
+    ASSERT_TRUE(DatabaseManager::deleteDevice(QString::fromStdString(deleted)));
+    for (int user : {deleter, other}) {
+        SCOPED_TRACE(user);
+        EXPECT_EQ(QStringLiteral("Tab of %1: 1 tcp://10.0.0.7:8000 | Mark of %1: ").arg(user), stored(user));
+        // The tab keeps what it was besides the cameras: its layout, its expanded tile.
+        QMap<QUuid, ViewRecord> views;
+        ASSERT_TRUE(DatabaseManager::loadTabViews(user, views));
+        ASSERT_EQ(1, views.size());
+        EXPECT_EQ(tabs[user].layout.uuid, views.first().layout.uuid);
+        EXPECT_EQ(tabs[user].expandedCameraIndex, views.first().expandedCameraIndex);
+        ASSERT_TRUE(DatabaseManager::loadBookmarkViews(user, views));
+        ASSERT_EQ(1, views.size());
+        EXPECT_EQ(marks[user].uuid, views.firstKey());
+    }
+    EXPECT_EQ(0, ghosts());
+    EXPECT_EQ(0, count(QStringLiteral("Devices"), QStringLiteral("WHERE \"Endpoint\" = 'tcp://10.0.0.9:8000'")));
+    EXPECT_EQ(2, count(QStringLiteral("Devices"), QStringLiteral("WHERE \"Endpoint\" = 'tcp://10.0.0.7:8000'")));
+    EXPECT_TRUE(m_shown.empty());
+}
+
 // A removed user takes every row of the user along, in one transaction: views,
 // bookmarks, layouts, rights, settings, and the recorders with their stored logins,
 // passwords and channels. The sweep at set-up takes what older versions left of

@@ -14,9 +14,11 @@
 #include "RsClientExportService.h"
 #include "RsClientStreamService.h"
 #include "SecretCipher.h"
+#include "TestChannels.h"
 #include "TestDatabase.h"
 #include "TestLog.h"
 #include "UiController.h"
+#include "ViewInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +375,86 @@ TEST_F(UiControllerTest, ReAddedEndpointArrivesAsRemoveThenAddAndStaysStored)
         }
         return false;
     }));
+}
+
+// A recorder deleted by the logged-in user leaves the stored tabs and bookmarks of every
+// user, also of one who is not logged in: each tab stays with its other cameras. One
+// added again under its endpoint is not deleted: every stored tab keeps its cameras.
+TEST_F(UiControllerTest, ADeletedRecorderLeavesEveryUsersStoredTabsAndOneAddedAgainStays)
+{
+    const struct {
+        const char* what;
+        bool addedAgain;
+    } cases[] = {{"deleted", false}, {"added again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase::reset();
+        m_adminId = addAccount(QStringLiteral("admin"), QStringLiteral("adm"), true);
+        m_bobId = addAccount(QStringLiteral("bob"), QStringLiteral("bob-pw"), false);
+        auto sim = startRecorder(1);
+        const std::string elsewhere = "tcp://10.0.0.7:8000";
+        // Each user: a tab with the recorder's camera at 0 and another recorder's at 1,
+        // and a bookmark of the recorder's camera.
+        for (int user : {m_adminId, m_bobId}) {
+            storeRecorder(user, *sim, {});
+            ViewInfo tab;
+            tab.uuid = QUuid::createUuid();
+            tab.name = QStringLiteral("Tab");
+            tab.layout.resolution = 2;
+            tab.layout.uuid = QUuid::createUuid();
+            for (const std::string& endpoint : {sim->Endpoint(), elsewhere}) {
+                ViewCameraInfo camera;
+                camera.position = tab.cameras.size();
+                camera.channel = makeChannel(endpoint, "cam");
+                tab.cameras.append(camera);
+            }
+            ViewInfo mark = tab;
+            mark.uuid = QUuid::createUuid();
+            mark.cameras.removeLast();
+            ASSERT_TRUE(DatabaseManager::insertView(user, false, tab));
+            ASSERT_TRUE(DatabaseManager::insertView(user, true, mark));
+        }
+        // The users' stored cameras as "user bookmark position endpoint", in that order.
+        const auto stored = [] {
+            return TestDatabase::scalar(
+                       QStringLiteral("SELECT string_agg(v.\"UserId\" || ' ' || v.\"IsBookmark\" || ' ' || "
+                                      "vc.viewpos || ' ' || vc.endpoint, ', ' "
+                                      "ORDER BY v.\"UserId\", v.\"IsBookmark\", vc.viewpos) "
+                                      "FROM public.\"ViewCameras\" vc JOIN public.\"Views\" v ON v.id = vc.\"ViewId\""))
+                .toString();
+        };
+        const QString before = stored();
+        ServerSignals signals_;
+        UiController& controller = this->controller();
+        ASSERT_TRUE(controller.login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        ASSERT_TRUE(waitFor([&] { return storedChannelCount(m_bobId, sim->Endpoint()) == 1; }));
+
+        if (c.addedAgain) {
+            ServerConnectionInfoEx again("127.0.0.1", sim->Port(), "", "", "Renamed", REC_LOGIN, REC_PASSWORD, 0, 0);
+            QuorelApplication::client()->AddServer(again);
+            ASSERT_TRUE(waitFor([&] {
+                QList<DeviceRecord> devices;
+                DatabaseManager::loadUserDevices(m_bobId, devices);
+                return devices.size() == 1 && devices[0].name == QLatin1String("Renamed")
+                    && devices[0].channels.size() == 1;
+            }));
+            EXPECT_EQ(before, stored());
+        } else {
+            QuorelApplication::client()->RemoveServer(sim->Endpoint(), true);
+            ASSERT_TRUE(waitFor([&] {
+                return storedChannelCount(m_adminId, sim->Endpoint()) == -1
+                    && storedChannelCount(m_bobId, sim->Endpoint()) == -1;
+            }));
+            EXPECT_EQ(QStringLiteral("%1 false 1 %3, %2 false 1 %3")
+                          .arg(m_adminId)
+                          .arg(m_bobId)
+                          .arg(QString::fromStdString(elsewhere)),
+                      stored());
+            EXPECT_EQ(4, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Views\"")).toInt());
+        }
+        controller.logout();
+        m_controller.reset();
+    }
 }
 
 TEST_F(UiControllerTest, WrongPasswordChangesNothing)

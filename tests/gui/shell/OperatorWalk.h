@@ -512,6 +512,18 @@ protected:
         // leaves the recorder one of the user's devices.
         seat().inClient = recorderHeld();
         settleOtherSeat();
+        if (!seat().inClient) {
+            // Deleted for every user: the other user's tabs lose its cameras as well.
+            std::set<std::string> gone;
+            for (const ChannelInfo& c : m_channels) {
+                gone.insert(boost::uuids::to_string(c.id));
+            }
+            for (auto& tab : m_kept[1 - m_user]) {
+                for (auto tile = tab.second.begin(); tile != tab.second.end();) {
+                    tile = gone.count(tile->second) ? tab.second.erase(tile) : std::next(tile);
+                }
+            }
+        }
         return true;
     }
 

@@ -17,14 +17,8 @@
 
 namespace {
 
-// The rules the CI walks enforce: all of them but one that still breaks on a fault not
-// mended yet: `ghosts` where one user deletes a recorder while the other's stored tabs
-// hold its cameras (they stay stored). QUOREL_WALK_CHECKERS=all checks it too.
-const QStringList kCiCheckers = [] {
-    QStringList rules = walk::OperatorWalkFixture::allCheckers();
-    rules.removeAll(QStringLiteral("ghosts"));
-    return rules;
-}();
+// The rules the CI walks enforce: all of them (QUOREL_WALK_CHECKERS names fewer).
+const QStringList kCiCheckers = walk::OperatorWalkFixture::allCheckers();
 
 using walk::Steps;
 
@@ -159,6 +153,9 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("ghosts"), QStringLiteral("store")},
      {"drop 22 21", "playback", "db-cut", "slow-link2", "live", "recorder-delete", "refuse2", "tool-tab", "user",
       "relogin", "close-tab 11", "close-tab 133", "layout 2", "drop 3 116"}},
+    {"a recorder deleted by one user leaves no camera of it in the stored tab of the other, who is not logged in",
+     {QStringLiteral("ghosts")},
+     {"drop 0 0", "user", "drop 1 0", "recorder-delete"}},
     {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},
      {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
     {"the second user's camera names stay on their tiles after they edit their recorder", {QStringLiteral("labels")},
