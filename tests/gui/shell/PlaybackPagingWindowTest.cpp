@@ -21,6 +21,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -83,6 +84,23 @@ protected:
         return m_second && channel.endpoint == m_second->Endpoint() ? *m_second : *m_sim;
     }
 
+    // The first recorder gone from its port, and the client's session with it.
+    void stopRecorder()
+    {
+        m_stoppedConfig = m_sim->GetConfig();
+        m_stoppedConfig.port = m_sim->Port();
+        m_sim.reset();
+        ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 0; }, 30000));
+    }
+
+    // The first recorder back on its port, logged in again.
+    void startRecorder(int loggedIn)
+    {
+        m_sim.reset(new recsim::RecorderSimulator(m_stoppedConfig));
+        ASSERT_TRUE(m_sim->Start());
+        ASSERT_TRUE(waitFor([&] { return QuorelApplication::client()->GetLoggedInCount() == loggedIn; }, 60000));
+    }
+
     // The operator's playback limit, as the settings dialog stores it; the current tab
     // takes it.
     void setPlaybackLimit(MainWindow& w, int limit)
@@ -100,7 +118,8 @@ protected:
     // recorder's first channels in turn, all playing live (or not yet), then turned to
     // playback with the menu bar's PLAYBACK.
     // With a second recorder, the cameras past the first one's channels are the second's.
-    void tilesInPlayback(MainWindow& w, int grid, const std::vector<int>& cells, bool waitForLive = true)
+    void tilesInPlayback(MainWindow& w, int grid, const std::vector<int>& cells, bool waitForLive = true,
+                         const std::function<void()>& beforePlayback = {})
     {
         CamerasView* view = w.centralPanel()->currentCamerasView();
         ASSERT_NE(nullptr, view);
@@ -125,6 +144,9 @@ protected:
             ASSERT_TRUE(waitFor([&] {
                 return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->isPlaying(); });
             }, 30000));
+        }
+        if (beforePlayback) {
+            ASSERT_NO_FATAL_FAILURE(beforePlayback());
         }
         QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return view->isPlaybackLimitActive(); }));
@@ -193,6 +215,7 @@ protected:
     }
 
     std::unique_ptr<recsim::RecorderSimulator> m_second;
+    recsim::Config m_stoppedConfig;
 };
 
 }  // namespace
@@ -210,7 +233,9 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
     // TabAway: another tab shown while on page 2, and this one again. Expanded: the
     // last tile of page 1 expanded, then paged one tile at a time. Dropped: a camera
     // dropped into page 2 once it plays. Played: PLAY on page 2 of a paused tab.
-    enum class Paging { Rested, Rapid, Early, TabAway, Expanded, Dropped, Played };
+    // Restarted1, Restarted2: the recorder restarted on its port while page 1 (2) shows.
+    // Late: PLAYBACK and the next page while the recorder is away; it comes back then.
+    enum class Paging { Rested, Rapid, Early, TabAway, Expanded, Dropped, Played, Restarted1, Restarted2, Late };
     const std::vector<int> five = {0, 1, 2, 3, 4};
     const std::vector<int> six = {0, 1, 2, 3, 4, 5};
     const struct {
@@ -255,6 +280,10 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
          0, true},
         {"3x3, 6 cameras, playing, record plays slow to start", 3, six, 0, Cursor::Recorded, true, Paging::Rested, true,
          0, true},
+        {"3x3, 5 cameras, paused, a recorder very slow to answer, paged at once", 3, five, 1, Cursor::Recorded, false,
+         Paging::Rapid, true, 2500, false},
+        {"3x3, 5 cameras, playing, record plays slow to start, paged at once", 3, five, 0, Cursor::Recorded, true,
+         Paging::Rapid, true, 0, true},
         {"4x4, 5 cameras, playing, the day before", 4, five, 1, Cursor::Recorded, true, Paging::Rested, true, 0, false},
         {"3x3, 5 cameras, the fifth in the third tile of page 2", 3, {0, 1, 2, 3, 6}, 1, Cursor::Recorded, false,
          Paging::Rested, true, 0, false},
@@ -277,6 +306,18 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
         {"3x3, 5 cameras, PLAY on page 2, the day before", 3, five, 1, Cursor::Recorded, false, Paging::Played, true, 0,
          false},
         {"3x3, 5 cameras, PLAY on page 2, today", 3, five, 0, Cursor::Recorded, false, Paging::Played, true, 0, false},
+        {"3x3, 5 cameras, paused, the recorder restarted on page 1", 3, five, 1, Cursor::Recorded, false,
+         Paging::Restarted1, true, 0, false},
+        {"3x3, 5 cameras, playing, the recorder restarted on page 1", 3, five, 0, Cursor::Recorded, true,
+         Paging::Restarted1, true, 0, false},
+        {"3x3, 5 cameras, paused, the recorder restarted on page 2", 3, five, 1, Cursor::Recorded, false,
+         Paging::Restarted2, true, 0, false},
+        {"3x3, 5 cameras, playing, the recorder restarted on page 2", 3, five, 0, Cursor::Recorded, true,
+         Paging::Restarted2, true, 0, false},
+        {"3x3, 5 cameras, paused, PLAYBACK and page 2 while the recorder is away", 3, five, 1, Cursor::Recorded,
+         false, Paging::Late, true, 0, false},
+        {"3x3, 5 cameras, playing, PLAYBACK and page 2 while the recorder is away", 3, five, 0, Cursor::Recorded, true,
+         Paging::Late, true, 0, false},
         {"3x3, 5 cameras, paused, an expanded tile paged", 3, five, 1, Cursor::Recorded, false, Paging::Expanded, true,
          0, false},
         {"3x3, 5 cameras, playing, an expanded tile paged", 3, five, 0, Cursor::Recorded, true, Paging::Expanded, true,
@@ -308,7 +349,11 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
         const int channels = c.firstChannels > 0 ? c.firstChannels : cameras + (c.paging == Paging::Dropped ? 1 : 0);
         MainWindow& w = loggedInWithRecorder(channels, tune, faults);
         ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, 4));
-        ASSERT_NO_FATAL_FAILURE(tilesInPlayback(w, c.grid, c.cells, c.waitForLive));
+        ASSERT_NO_FATAL_FAILURE(tilesInPlayback(w, c.grid, c.cells, c.waitForLive, [&] {
+            if (c.paging == Paging::Late) {
+                stopRecorder();
+            }
+        }));
         CamerasView* view = w.centralPanel()->currentCamerasView();
         QPushButton* next = w.menuPanel()->button("playbackLimitNextBtn");
         QPushButton* prev = w.menuPanel()->button("playbackLimitPrevBtn");
@@ -319,8 +364,11 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             QTest::mouseClick(button, Qt::LeftButton);
             ASSERT_EQ(index, view->pageIndex());
         };
-        if (c.paging == Paging::Early) {
+        if (c.paging == Paging::Early || c.paging == Paging::Late) {
             ASSERT_NO_FATAL_FAILURE(page(next, 1));
+        }
+        if (c.paging == Paging::Late) {
+            ASSERT_NO_FATAL_FAILURE(startRecorder(1));
         }
         TimeLinePanel* panel = w.timeLinePanel();
         TimelineView* timeline = panel->view();
@@ -420,6 +468,27 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             ASSERT_NO_FATAL_FAILURE(page(prev, 0));
             ASSERT_NO_FATAL_FAILURE(atRest("page 1 playing"));
             break;
+        case Paging::Restarted1:
+        case Paging::Restarted2: {
+            ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
+            if (c.paging == Paging::Restarted2) {
+                ASSERT_NO_FATAL_FAILURE(page(next, 1));
+                ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+            }
+            ASSERT_NO_FATAL_FAILURE(stopRecorder());
+            ASSERT_NO_FATAL_FAILURE(startRecorder(1));
+            ASSERT_NO_FATAL_FAILURE(atRest("the recorder back"));
+            if (c.paging == Paging::Restarted1) {
+                ASSERT_NO_FATAL_FAILURE(page(next, 1));
+                ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(page(prev, 0));
+                ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
+                ASSERT_NO_FATAL_FAILURE(page(next, 1));
+                ASSERT_NO_FATAL_FAILURE(atRest("page 2 again"));
+            }
+            break;
+        }
         case Paging::Expanded:
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
             view->expandCamera(view->cameraAt(3));
@@ -469,6 +538,7 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             ASSERT_NO_FATAL_FAILURE(atRest("page 2 after forward, back and forward"));
             break;
         case Paging::Early:
+        case Paging::Late:
             ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
             ASSERT_NO_FATAL_FAILURE(page(prev, 0));
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
