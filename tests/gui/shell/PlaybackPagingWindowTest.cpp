@@ -4,7 +4,8 @@
 // from the cursor's time, or say "NO VIDEO" without a wait sign where their channel
 // has no record then, judged by the recorders' own records. Paused and playing, today
 // and the day before, a page of a single tile as much as a full one, cameras of one
-// recorder or two, a recorder slow to answer or to start its record plays, pages
+// recorder or two, a recorder reached by name, slow to answer or to start its record
+// plays, restarted or away when PLAYBACK is pressed, pages
 // turned at once, an expanded tile paged, a camera dropped into a page, and another
 // tab shown meanwhile.
 
@@ -38,6 +39,7 @@ protected:
     {
         TileHostTest::TearDown();
         m_second.reset();
+        m_byName.clear();
     }
 
     // For the next case of a table: no window, no recorder, a fresh database.
@@ -60,6 +62,30 @@ protected:
         StoredRecorder stored;
         ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Sim2"), m_second->Port(), 0, [](int, ChannelRecord&) {},
                                               stored));
+    }
+
+    // The recorder stored by a host name of this computer's ("localhost"), as recorders
+    // reached through a name are, and the admin logged in; the client's endpoint of it.
+    std::string loggedInWithRecorderByName(int channels, const std::function<void(recsim::Config&)>& tune,
+                                           const recsim::Faults& faults, MainWindow*& window)
+    {
+        recsim::Config config = recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword);
+        tune(config);
+        m_sim.reset(new recsim::RecorderSimulator(config));
+        m_sim->SetFaults(faults);
+        EXPECT_TRUE(m_sim->Start());
+        m_stored.device.name = QStringLiteral("Sim");
+        m_stored.device.address = QStringLiteral("localhost");
+        m_stored.device.port = m_sim->Port();
+        m_stored.device.login = QLatin1String(kRecorderLogin);
+        m_stored.device.pass = QLatin1String(kRecorderPassword);
+        int deviceId = -1;
+        EXPECT_TRUE(DatabaseManager::insertDeviceRecord(m_adminId, m_stored.device, deviceId));
+        m_stored.device.id = deviceId;
+        window = &loggedIn();
+        const std::string endpoint = m_stored.device.endpoint().toStdString();
+        EXPECT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }, 30000));
+        return endpoint;
     }
 
     // The channel of that index of the recorder at `endpoint` as the client knows it.
@@ -128,7 +154,15 @@ protected:
         const int first = static_cast<int>(m_sim->GetConfig().channels.size());
         for (size_t i = 0; i < cells.size(); ++i) {
             const int index = static_cast<int>(i);
-            if (m_second && index >= first) {
+            if (!m_byName.empty()) {
+                ChannelInfo info;
+                ASSERT_TRUE(waitFor([&] {
+                    info = channelOf(m_byName, index);
+                    return !info.id.is_nil();
+                }, 30000));
+                ASSERT_TRUE(view->assignCamera(view->cameraAt(cells[i]), info, 0, false, true, QStringLiteral("test")));
+                tiles.push_back(view->cameraAt(cells[i]));
+            } else if (m_second && index >= first) {
                 ChannelInfo info;
                 ASSERT_TRUE(waitFor([&] {
                     info = channelOf(m_second->Endpoint(), index - first);
@@ -216,6 +250,7 @@ protected:
 
     std::unique_ptr<recsim::RecorderSimulator> m_second;
     recsim::Config m_stoppedConfig;
+    std::string m_byName;
 };
 
 }  // namespace
@@ -251,6 +286,7 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
         bool holdRecordPlays;
         int firstChannels = 0;  // a second recorder serves the cameras past these
         bool lastRecordsNothing = false;
+        bool byName = false;  // the recorder stored by a host name
     } cases[] = {
         {"3x3, 5 cameras, paused, the day before", 3, five, 1, Cursor::Recorded, false, Paging::Rested, true, 0, false},
         {"3x3, 5 cameras, playing, the day before", 3, five, 1, Cursor::Recorded, true, Paging::Rested, true, 0, false},
@@ -318,6 +354,12 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
          false, Paging::Late, true, 0, false},
         {"3x3, 5 cameras, playing, PLAYBACK and page 2 while the recorder is away", 3, five, 0, Cursor::Recorded, true,
          Paging::Late, true, 0, false},
+        {"3x3, 5 cameras of a recorder reached by name, paused", 3, five, 1, Cursor::Recorded, false, Paging::Rested,
+         true, 0, false, 0, false, true},
+        {"3x3, 5 cameras of a recorder reached by name, playing, paged at once", 3, five, 0, Cursor::Recorded, true,
+         Paging::Rapid, true, 0, false, 0, false, true},
+        {"3x3, 6 cameras of a recorder reached by name, PLAY on page 2", 3, six, 1, Cursor::Recorded, false,
+         Paging::Played, true, 0, false, 0, false, true},
         {"3x3, 5 cameras, paused, an expanded tile paged", 3, five, 1, Cursor::Recorded, false, Paging::Expanded, true,
          0, false},
         {"3x3, 5 cameras, playing, an expanded tile paged", 3, five, 0, Cursor::Recorded, true, Paging::Expanded, true,
@@ -347,7 +389,13 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             }
         };
         const int channels = c.firstChannels > 0 ? c.firstChannels : cameras + (c.paging == Paging::Dropped ? 1 : 0);
-        MainWindow& w = loggedInWithRecorder(channels, tune, faults);
+        MainWindow* window = nullptr;
+        if (c.byName) {
+            m_byName = loggedInWithRecorderByName(channels, tune, faults, window);
+        } else {
+            window = &loggedInWithRecorder(channels, tune, faults);
+        }
+        MainWindow& w = *window;
         ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, 4));
         ASSERT_NO_FATAL_FAILURE(tilesInPlayback(w, c.grid, c.cells, c.waitForLive, [&] {
             if (c.paging == Paging::Late) {

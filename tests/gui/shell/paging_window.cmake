@@ -4,6 +4,6 @@
 quorel_add_test(NAME test_shell_playback_paging
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlaybackPagingWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
   LIBS gui_window recorder_sim Qt5::Test
-  TIMEOUT 900)
+  TIMEOUT 1500)
 target_include_directories(test_shell_playback_paging PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_playback_paging PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
