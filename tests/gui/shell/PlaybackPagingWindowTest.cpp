@@ -5,9 +5,8 @@
 // has no record then, judged by the recorders' own records. Paused and playing, today
 // and the day before, a page of a single tile as much as a full one, cameras of one
 // recorder or two, a recorder reached by name, slow to answer or to start its record
-// plays, restarted or away when PLAYBACK is pressed, pages
-// turned at once, an expanded tile paged, a camera dropped into a page, and another
-// tab shown meanwhile.
+// plays, restarted or away when PLAYBACK is pressed, pages turned at once, an expanded
+// tile paged, a camera dropped into a page, and another tab shown meanwhile.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
