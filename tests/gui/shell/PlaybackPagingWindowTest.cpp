@@ -254,7 +254,8 @@ protected:
 
 }  // namespace
 
-// A 3x3 (or 4x4) tab of 5 or 6 cameras under a limit of 4, paged forward, back and
+// A 3x3 (or 4x4) tab of 5 or 6 cameras under a limit of 4, or of 10 under a limit of 9
+// (more channels on a page than the timeline has lines), paged forward, back and
 // forward again: each page's tiles come to rest at the cursor's time. A page of one
 // camera among them is the case an operator once saw stay at "NO VIDEO" with its wait
 // sign, with no record play asked for it.
@@ -272,6 +273,7 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
     enum class Paging { Rested, Rapid, Early, TabAway, Expanded, Dropped, Played, Restarted1, Restarted2, Late };
     const std::vector<int> five = {0, 1, 2, 3, 4};
     const std::vector<int> six = {0, 1, 2, 3, 4, 5};
+    const std::vector<int> ten = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const struct {
         const char* what;
         int grid;
@@ -286,6 +288,7 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
         int firstChannels = 0;  // a second recorder serves the cameras past these
         bool lastRecordsNothing = false;
         bool byName = false;  // the recorder stored by a host name
+        int limit = 4;
     } cases[] = {
         {"3x3, 5 cameras, paused, the day before", 3, five, 1, Cursor::Recorded, false, Paging::Rested, true, 0, false},
         {"3x3, 5 cameras, playing, the day before", 3, five, 1, Cursor::Recorded, true, Paging::Rested, true, 0, false},
@@ -359,6 +362,12 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
          Paging::Rapid, true, 0, false, 0, false, true},
         {"3x3, 6 cameras of a recorder reached by name, PLAY on page 2", 3, six, 1, Cursor::Recorded, false,
          Paging::Played, true, 0, false, 0, false, true},
+        {"4x4, 10 cameras under a limit of 9, paused, the day before", 4, ten, 1, Cursor::Recorded, false,
+         Paging::Rested, true, 0, false, 0, false, false, 9},
+        {"4x4, 10 cameras under a limit of 9, playing, today", 4, ten, 0, Cursor::Recorded, true, Paging::Rested, true,
+         0, false, 0, false, false, 9},
+        {"4x4, 10 cameras under a limit of 9, playing, paged at once", 4, ten, 1, Cursor::Recorded, true,
+         Paging::Rapid, true, 0, false, 0, false, false, 9},
         {"3x3, 5 cameras, paused, an expanded tile paged", 3, five, 1, Cursor::Recorded, false, Paging::Expanded, true,
          0, false},
         {"3x3, 5 cameras, playing, an expanded tile paged", 3, five, 0, Cursor::Recorded, true, Paging::Expanded, true,
@@ -377,7 +386,7 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
         recsim::Faults faults;
         faults.answerDelayMs = c.answerDelayMs;
         const int cameras = static_cast<int>(c.cells.size());
-        const int lastPage = c.cells.back() / 4;
+        const int lastPage = c.cells.back() / c.limit;
         if (c.firstChannels > 0) {
             ASSERT_NO_FATAL_FAILURE(storeSecondRecorder(cameras - c.firstChannels));
         }
@@ -395,7 +404,7 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             window = &loggedInWithRecorder(channels, tune, faults);
         }
         MainWindow& w = *window;
-        ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, 4));
+        ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, c.limit));
         ASSERT_NO_FATAL_FAILURE(tilesInPlayback(w, c.grid, c.cells, c.waitForLive, [&] {
             if (c.paging == Paging::Late) {
                 stopRecorder();
