@@ -1551,6 +1551,13 @@ void CamerasView::clearLiveStateCameras()
     m_liveState.expandedCameraIndex = -1;
 }
 
+void CamerasView::removeLiveStateChannel(const ChannelFullId& channel)
+{
+    auto isChannel = [&channel](const ViewCameraInfo& camera) { return camera.channel.GetFullId() == channel; };
+    m_liveState.cameras.erase(std::remove_if(m_liveState.cameras.begin(), m_liveState.cameras.end(), isChannel),
+                              m_liveState.cameras.end());
+}
+
 void CamerasView::removeServerChannels(const std::string& endpoint)
 {
     auto ofServer = [&endpoint](const ViewCameraInfo& camera) { return camera.channel.endpoint == endpoint; };
