@@ -883,6 +883,13 @@ void CamerasView::removeCamera(CameraPanel* camera)
     ServiceBracket bracket;
     const ChannelInfo channel = camera->channel();
     camera->removeChannel();
+    // While a tile is expanded the snapshot stands for the whole grid (what is stored and
+    // shown on collapse): a channel that leaves a hidden tile must leave it too.
+    if (isExpanded()) {
+        m_expandedState.cameras.erase(std::remove_if(m_expandedState.cameras.begin(), m_expandedState.cameras.end(),
+                                                     [index](const ViewCameraInfo& c) { return c.position == index; }),
+                                      m_expandedState.cameras.end());
+    }
     emit camerasChanged(QStringLiteral("removeCamera ") + channelNameOf(channel));
     doUpdateActiveChannels(QStringLiteral("removeCamera"));
     if (CamerasView* partner = mirrorPartner()) {

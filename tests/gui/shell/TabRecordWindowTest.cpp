@@ -554,16 +554,19 @@ TEST_F(TabRecordWindowTest, CamerasFollowTheirRecorderToItsNewAddress)
 
 // A recorder account that may not see the third channel, whose rights come well after
 // its login: no tile asks for a stream before they have come, and then the third channel
-// leaves the tab shown and the tab not shown, for good, and is never asked for. A tab in
-// playback when they come gives it up from what LIVE brings back and from what it stores.
+// leaves the tab shown and the tab not shown, for good, and is never asked for. A tab with
+// a tile expanded when they come stores it no more while it stays expanded; a tab in
+// playback gives it up from what LIVE brings back and from what it stores.
 TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenItsRightsCome)
 {
     const struct {
         const char* what;
+        bool expanded;    // the tab shown, its first tile, when the rights come
         bool inPlayback;  // the tab shown, when the rights come
     } cases[] = {
-        {"both tabs live", false},
-        {"the tab shown is in playback when the rights come, then LIVE", true},
+        {"both tabs live", false, false},
+        {"the tab shown has its first tile expanded when the rights come, then collapsed", true, false},
+        {"the tab shown is in playback when the rights come, then LIVE", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -619,6 +622,10 @@ TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenI
         EXPECT_EQ(previews, m_sim->Previews().All().size()) << "streams asked for before the rights came";
         EXPECT_EQ(4, gate->activeChannelInfos().size());
         EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+        if (c.expanded) {
+            gate->expandCameraAt(0);
+            ASSERT_TRUE(gate->isExpanded());
+        }
         if (c.inPlayback) {
             clickModeButton(w, "playbackButton");
             ASSERT_TRUE(gate->isPlaybackMode());
@@ -636,6 +643,14 @@ TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenI
             EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
             clickModeButton(w, "liveButton");
             ASSERT_TRUE(gate->isLiveMode());
+        }
+        if (c.expanded) {
+            EXPECT_TRUE(waitFor([&] { return playing(gate) == 1; }, 60000)) << playing(gate) << " tiles play";
+            EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:3|2:3"); }))
+                << stored(false).toStdString();
+            EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+            gate->expandCameraAt(0);
+            ASSERT_FALSE(gate->isExpanded());
         }
         EXPECT_TRUE(waitFor([&] { return playing(gate) == 3; }, 60000)) << playing(gate) << " tiles play";
         EXPECT_EQ(3, gate->activeChannelInfos().size());
