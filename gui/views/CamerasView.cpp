@@ -883,6 +883,13 @@ void CamerasView::removeCamera(CameraPanel* camera)
     ServiceBracket bracket;
     const ChannelInfo channel = camera->channel();
     camera->removeChannel();
+    // While a tile is expanded the snapshot stands for the whole grid (what is stored and
+    // shown on collapse): a channel that leaves a hidden tile must leave it too.
+    if (isExpanded()) {
+        m_expandedState.cameras.erase(std::remove_if(m_expandedState.cameras.begin(), m_expandedState.cameras.end(),
+                                                     [index](const ViewCameraInfo& c) { return c.position == index; }),
+                                      m_expandedState.cameras.end());
+    }
     emit camerasChanged(QStringLiteral("removeCamera ") + channelNameOf(channel));
     doUpdateActiveChannels(QStringLiteral("removeCamera"));
     if (CamerasView* partner = mirrorPartner()) {
@@ -1549,6 +1556,13 @@ void CamerasView::clearLiveStateCameras()
 {
     m_liveState.cameras.clear();
     m_liveState.expandedCameraIndex = -1;
+}
+
+void CamerasView::removeLiveStateChannel(const ChannelFullId& channel)
+{
+    auto isChannel = [&channel](const ViewCameraInfo& camera) { return camera.channel.GetFullId() == channel; };
+    m_liveState.cameras.erase(std::remove_if(m_liveState.cameras.begin(), m_liveState.cameras.end(), isChannel),
+                              m_liveState.cameras.end());
 }
 
 void CamerasView::removeServerChannels(const std::string& endpoint)

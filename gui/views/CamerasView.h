@@ -149,6 +149,9 @@ public:
     // The live snapshot keeps its layout and loses its channels: the tab comes back
     // to live empty.
     void clearLiveStateCameras();
+    // A channel the view may no longer show in live leaves the live snapshot: LIVE does
+    // not bring it back, and a tab in playback stores it no more.
+    void removeLiveStateChannel(const ChannelFullId& channel);
     // A recorder that is gone: its channels leave the tiles, the live snapshot and
     // the expanded snapshot.
     void removeServerChannels(const std::string& endpoint);

@@ -978,15 +978,20 @@ void CentralPanel::removeLiveCamerasWithNoRights(const std::string& endpoint)
         }
     }
     for (CamerasView* view : views) {
-        if (!view->isLiveMode()) {
-            continue;
-        }
+        // A tab in playback plays on by playback's own rules; the channel leaves what
+        // LIVE brings back to it and what it stores.
+        const bool playback = view->isPlaybackMode();
+        const QList<ViewCameraInfo> cameras = playback ? view->liveState().cameras : view->viewInfo().cameras;
         bool removed = false;
-        for (const ViewCameraInfo& camera : view->viewInfo().cameras) {
+        for (const ViewCameraInfo& camera : cameras) {
             if (camera.channel.endpoint == endpoint && isLiveRefused(camera.channel)) {
                 Logger::Log(LOG_INFO, LOG_CLASS, "%s: channel %d may not be seen: it leaves tab %s", endpoint,
                             static_cast<int>(camera.channel.chan.index()), text(view->name()));
-                view->removeChannelById(camera.channel.GetFullId());
+                if (playback) {
+                    view->removeLiveStateChannel(camera.channel.GetFullId());
+                } else {
+                    view->removeChannelById(camera.channel.GetFullId());
+                }
                 removed = true;
             }
         }
@@ -1000,8 +1005,8 @@ void CentralPanel::removeLiveCamerasWithNoRights(const std::string& endpoint)
 void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
 {
     // The account's rights have come with the login, before any tile of the recorder
-    // has asked for a stream: the live views give up, for good, the channels it may
-    // not see.
+    // has asked for a stream: the views give up, for good, the channels it may not see
+    // in live (a tab in playback from what LIVE brings back).
     removeLiveCamerasWithNoRights(serverInfo.GetEndpoint());
     // The playback tab's channels are judged once the login's channels have reached
     // the session (onChannelsLogged): until then a channel of the recorder has no

@@ -554,75 +554,121 @@ TEST_F(TabRecordWindowTest, CamerasFollowTheirRecorderToItsNewAddress)
 
 // A recorder account that may not see the third channel, whose rights come well after
 // its login: no tile asks for a stream before they have come, and then the third channel
-// leaves the tab shown and the tab not shown, for good, and is never asked for.
+// leaves the tab shown and the tab not shown, for good, and is never asked for. A tab with
+// a tile expanded when they come stores it no more while it stays expanded; a tab in
+// playback gives it up from what LIVE brings back and from what it stores.
 TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenItsRightsCome)
 {
-    MainWindow& w = withRecorder();
-    CentralPanel* views = w.centralPanel();
-    const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
-    views->addChannelsToCurrentView(all);
-    addCamerasTab(views, QStringLiteral("Yard"));
-    views->addChannelsToCurrentView(all);
-    views->setCurrentIndex(0);
-    ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
-    ASSERT_NO_FATAL_FAILURE(logout());
-
-    recsim::Account limited;
-    limited.name = kRecorderLogin;
-    limited.password = kRecorderPassword;
-    limited.liveChannels = ~(1u << 2);
-    m_sim->SetAccount(limited);
-    recsim::Faults faults = m_sim->GetFaults();
-    faults.holdUserRights = true;
-    m_sim->SetFaults(faults);
-    const uint64_t held = m_sim->UserRightsHeld();
-    const size_t previews = m_sim->Previews().All().size();
-    // Counted once the tiles have had the recorder's news of its login.
-    int reports = 0;
-    QObject counter;
-    QObject::connect(QuorelApplication::client(), &RsClient::serverUpdated, &counter,
-                     [&](const ServerInfo& info) {
-                         if (info.GetEndpoint() == endpoint() && info.IsConnected()) {
-                             ++reports;
-                         }
-                     },
-                     Qt::QueuedConnection);
-
-    ASSERT_NO_FATAL_FAILURE(login());
-    CamerasView* gate = views->currentCamerasView();
-    ASSERT_NE(nullptr, gate);
-    auto* yard = qobject_cast<CamerasView*>(views->widget(1));
-    ASSERT_NE(nullptr, yard);
-    const auto loggedIn = [&] {
-        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
-                return server.IsConnected() && server.IsLoggedIn();
-            }
-        }
-        return false;
+    const struct {
+        const char* what;
+        bool expanded;    // the tab shown, its first tile, when the rights come
+        bool inPlayback;  // the tab shown, when the rights come
+    } cases[] = {
+        {"both tabs live", false, false},
+        {"the tab shown has its first tile expanded when the rights come, then collapsed", true, false},
+        {"the tab shown is in playback when the rights come, then LIVE", false, true},
     };
-    ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn() && reports > 0; }, 60000));
-    QCoreApplication::processEvents();
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(gate->cameraAt(i)->isPending()) << i << " is in state " << gate->cameraAt(i)->state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder();
+        CentralPanel* views = w.centralPanel();
+        const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
+        views->addChannelsToCurrentView(all);
+        addCamerasTab(views, QStringLiteral("Yard"));
+        views->addChannelsToCurrentView(all);
+        views->setCurrentIndex(0);
+        ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+        ASSERT_NO_FATAL_FAILURE(logout());
+
+        recsim::Account limited;
+        limited.name = kRecorderLogin;
+        limited.password = kRecorderPassword;
+        limited.liveChannels = ~(1u << 2);
+        m_sim->SetAccount(limited);
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = true;
+        m_sim->SetFaults(faults);
+        const uint64_t held = m_sim->UserRightsHeld();
+        const size_t previews = m_sim->Previews().All().size();
+        // Counted once the tiles have had the recorder's news of its login.
+        int reports = 0;
+        QObject counter;
+        QObject::connect(QuorelApplication::client(), &RsClient::serverUpdated, &counter,
+                         [&](const ServerInfo& info) {
+                             if (info.GetEndpoint() == endpoint() && info.IsConnected()) {
+                                 ++reports;
+                             }
+                         },
+                         Qt::QueuedConnection);
+
+        ASSERT_NO_FATAL_FAILURE(login());
+        CamerasView* gate = views->currentCamerasView();
+        ASSERT_NE(nullptr, gate);
+        auto* yard = qobject_cast<CamerasView*>(views->widget(1));
+        ASSERT_NE(nullptr, yard);
+        const auto loggedIn = [&] {
+            for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+                if (server.GetEndpoint() == endpoint()) {
+                    return server.IsConnected() && server.IsLoggedIn();
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn() && reports > 0; }, 60000));
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(gate->cameraAt(i)->isPending()) << i << " is in state " << gate->cameraAt(i)->state();
+        }
+        EXPECT_EQ(previews, m_sim->Previews().All().size()) << "streams asked for before the rights came";
+        EXPECT_EQ(4, gate->activeChannelInfos().size());
+        EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+        if (c.expanded) {
+            gate->expandCameraAt(0);
+            ASSERT_TRUE(gate->isExpanded());
+        }
+        if (c.inPlayback) {
+            clickModeButton(w, "playbackButton");
+            ASSERT_TRUE(gate->isPlaybackMode());
+        }
+
+        faults.holdUserRights = false;
+        m_sim->SetFaults(faults);
+        if (c.inPlayback) {
+            EXPECT_TRUE(waitFor([&] { return yard->liveViewInfo().cameras.size() == 3; }, 60000))
+                << yard->liveViewInfo().cameras.size() << " cameras in the tab not shown";
+            EXPECT_TRUE(gate->isPlaybackMode());
+            EXPECT_EQ(3, gate->liveViewInfo().cameras.size());
+            EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:3|2:3"); }))
+                << stored(false).toStdString();
+            EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+            clickModeButton(w, "liveButton");
+            ASSERT_TRUE(gate->isLiveMode());
+        }
+        if (c.expanded) {
+            EXPECT_TRUE(waitFor([&] { return playing(gate) == 1; }, 60000)) << playing(gate) << " tiles play";
+            EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:3|2:3"); }))
+                << stored(false).toStdString();
+            EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+            gate->expandCameraAt(0);
+            ASSERT_FALSE(gate->isExpanded());
+        }
+        EXPECT_TRUE(waitFor([&] { return playing(gate) == 3; }, 60000)) << playing(gate) << " tiles play";
+        EXPECT_EQ(3, gate->activeChannelInfos().size());
+        EXPECT_FALSE(gate->cameraAt(2)->isAssigned());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FALSE(gate->cameraAt(i)->isPending()) << i << " waits";
+        }
+        EXPECT_EQ(3, yard->liveViewInfo().cameras.size());
+        EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:3|2:3"); })) << stored(false).toStdString();
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+        views->setCurrentIndex(1);
+        EXPECT_TRUE(waitFor([&] { return playing(yard) == 3; }, 60000)) << playing(yard) << " tiles play";
+        EXPECT_TRUE(m_sim->RightsRefusals().empty()) << m_sim->RightsRefusals().size() << " streams refused";
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+
+        restart();
     }
-    EXPECT_EQ(previews, m_sim->Previews().All().size()) << "streams asked for before the rights came";
-    EXPECT_EQ(4, gate->activeChannelInfos().size());
-    EXPECT_EQ(QStringLiteral("2:4|2:4"), stored(false));
-
-    faults.holdUserRights = false;
-    m_sim->SetFaults(faults);
-    EXPECT_TRUE(waitFor([&] { return playing(gate) == 3; }, 60000)) << playing(gate) << " tiles play";
-    EXPECT_EQ(3, gate->activeChannelInfos().size());
-    EXPECT_FALSE(gate->cameraAt(2)->isAssigned());
-    EXPECT_EQ(3, yard->liveViewInfo().cameras.size());
-    EXPECT_TRUE(waitFor([&] { return stored(false) == QStringLiteral("2:3|2:3"); })) << stored(false).toStdString();
-    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
-
-    views->setCurrentIndex(1);
-    EXPECT_TRUE(waitFor([&] { return playing(yard) == 3; }, 60000)) << playing(yard) << " tiles play";
-    EXPECT_TRUE(m_sim->RightsRefusals().empty()) << m_sim->RightsRefusals().size() << " streams refused";
-    EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
 }
 
 // A recorder that comes back at a login with two of its four channels, then with all four
