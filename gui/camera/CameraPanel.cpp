@@ -128,6 +128,30 @@ void drawShadowedText(QPainter& painter, int x, int y, const QString& text)
     painter.drawText(x + 1, y + 1, text);
 }
 
+// The name the client holds for the channel, which the tile shows whatever copy of the
+// channel it was given: a dragged or stored channel, or the explorer's, may carry a name
+// the recorder reported before its user named the camera, and while the recorder is away
+// no report of it comes to put the user's name in its place. Held are the channel as the
+// recorder's session knows it, or else the user's name kept with the recorder's entry;
+// the placeholder made up at a login is no name of the user's, so the name the copy
+// carries stays then. Empty when the client holds none.
+std::string heldChannelName(RsClient* client, const ChannelInfo& channel)
+{
+    if (client == nullptr || channel.id.is_nil()) {
+        return std::string();
+    }
+    const boost::shared_ptr<RsServerProxy> proxy = client->GetServerProxy(channel.endpoint, "CameraPanel::setChannel");
+    if (!proxy) {
+        return std::string();
+    }
+    ChannelInfo known;
+    if (proxy->GetChannel(channel.GetFullId(), known) && !known.chan.name().empty()) {
+        return known.chan.name();
+    }
+    const std::string kept = proxy->GetServerInfo().connection.GetChannelName(channel.id);
+    return kept == MakeDefaultChannelName(static_cast<int>(channel.chan.index())) ? std::string() : kept;
+}
+
 }  // namespace
 
 CameraPanel::CameraPanel(QWidget* parent, VideoWidget* videoWidget, boost::weak_ptr<CameraPanelHost> controller,
@@ -291,6 +315,10 @@ void CameraPanel::setChannel(const ChannelInfo& channel, const char*)
     m_channel.endpoint = channel.endpoint;
     m_channel.id = channel.id;
     m_channel.chan = channel.chan;
+    const std::string held = heldChannelName(CameraPanelHost::client(), channel);
+    if (!held.empty()) {
+        m_channel.chan.set_name(held);
+    }
     if (m_indicatorPanel != nullptr) {
         m_indicatorPanel->setCameraName(channelName());
     }

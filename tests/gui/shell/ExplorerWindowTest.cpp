@@ -14,6 +14,7 @@
 #include "ExplorerPanel.h"
 #include "ExplorerSortingProxy.h"
 #include "ExportView.h"
+#include "MimeHelper.h"
 #include "RecorderSimulator.h"
 #include "TileLabelChecks.h"
 #include "TimeLinePanel.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QTableView>
@@ -151,6 +153,19 @@ protected:
             }
         }
         return false;
+    }
+
+    // The camera-name label of the current tab's tile that shows the channel.
+    static QString tileLabel(MainWindow& w, const ChannelInfo& channel)
+    {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        for (int i = 0; view && i < view->camerasCount(); ++i) {
+            CameraPanel* tile = view->cameraAt(i);
+            if (!tile->isEmpty() && tile->channel() == channel.GetFullId() && tile->indicatorPanel()) {
+                return tile->indicatorPanel()->form().cameraNameLabel->text();
+            }
+        }
+        return QStringLiteral("(no tile)");
     }
 
     // "Rename" of the camera's menu in the tree, the name typed into its box.
@@ -499,6 +514,96 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsItsNameWhenTheyEditItsRec
             << truth::tileLabelsBreach(w, session).toStdString();
         EXPECT_EQ(name, storedName(named));
         moved.reset();
+    }
+}
+
+// A camera the operator named comes onto a tile while its recorder is down, from a copy
+// that still carries the recorder's name from before the rename (a bookmark, the tab
+// stored at a login, a drag): the tile reads the operator's name, not the copy's, though
+// no report of the recorder comes to correct it.
+TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsThatNameOnATileFilledWhileItsRecorderIsDown)
+{
+    addAccount(kOperator, kOperatorPassword, allRights());
+    MainWindow& w = loggedIn(kOperator, kOperatorPassword);
+    CentralPanel* views = w.centralPanel();
+    enum Source { BOOKMARK, STORED_TAB, DRAG };
+    struct Case {
+        const char* what;
+        Source source;
+    };
+    const Case cases[] = {
+        {"a bookmark saved before the rename, opened", BOOKMARK},
+        {"the tab stored before the rename, shown at a new login", STORED_TAB},
+        {"a drag of the camera as it was before the rename, dropped", DRAG},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recsim::RecorderSimulator& sim = startRecorder(number++);
+        addRecorder(sim, "North");
+        ASSERT_TRUE(waitFor([&] { return showsAllCameras(w, sim); }, 60000)) << treeText(w);
+        const ChannelInfo before = cameraItem(w, sim, 0)->data(ROLE_DATA).value<ChannelInfo>();
+        ASSERT_EQ("Camera 01", before.chan.name());
+        ASSERT_TRUE(waitFor([&] { return !storedName(before).isEmpty(); }));
+        doubleClick(w, cameraItem(w, sim, 0));
+        ASSERT_TRUE(waitFor([&] { return onATile(w, before); }));
+        QUuid bookmark;
+        if (c.source == BOOKMARK) {
+            views->saveBookmarkView(views->currentIndex(), QStringLiteral("Before %1").arg(number));
+            bookmark = QUuid(TestDatabase::scalar(QStringLiteral("SELECT \"Uuid\" FROM public.\"Views\" WHERE "
+                                                                 "\"IsBookmark\" AND \"UserId\" = %1 ORDER BY id DESC "
+                                                                 "LIMIT 1")
+                                                      .arg(m_controller->userSession()->userId()))
+                                 .toString());
+            ASSERT_FALSE(bookmark.isNull());
+        }
+        const QString name = QStringLiteral("Gate %1").arg(number);
+        rename(w, cameraItem(w, sim, 0), name);
+        ASSERT_EQ(name, storedName(before));
+        ASSERT_TRUE(waitFor([&] { return truth::tileLabelsBreach(w, *m_controller->userSession()).isEmpty(); }))
+            << truth::tileLabelsBreach(w, *m_controller->userSession()).toStdString();
+
+        for (auto& running : m_sims) {
+            if (running.get() == &sim) {
+                running.reset();
+            }
+        }
+        ASSERT_TRUE(waitFor([&] {
+            QStandardItem* server = serverItem(w, before.endpoint);
+            return server && !server->data(ROLE_DATA).value<ServerInfo>().IsOnline();
+        }, 60000)) << treeText(w);
+
+        switch (c.source) {
+        case BOOKMARK:
+            // Emptied first, so that the bookmark's copy fills the tile anew.
+            ASSERT_NE(nullptr, views->currentCamerasView());
+            views->currentCamerasView()->removeChannelById(before.GetFullId());
+            ASSERT_FALSE(onATile(w, before));
+            views->showBookmarkView(bookmark);
+            break;
+        case STORED_TAB:
+            ASSERT_NO_FATAL_FAILURE(relogin());
+            break;
+        case DRAG: {
+            CamerasView* view = views->currentCamerasView();
+            ASSERT_NE(nullptr, view);
+            view->removeChannelById(before.GetFullId());
+            ASSERT_FALSE(onATile(w, before));
+            CameraPanel* target = nullptr;
+            for (int i = 0; i < view->camerasCount() && !target; ++i) {
+                target = view->cameraAt(i)->isEmpty() ? view->cameraAt(i) : nullptr;
+            }
+            ASSERT_NE(nullptr, target);
+            std::unique_ptr<QMimeData> data(createChannelMimeData(before, 0));
+            view->dropChannelData(target, data.get(), QStringLiteral("test"), true);
+            break;
+        }
+        }
+        ASSERT_TRUE(waitFor([&] { return onATile(w, before); }));
+        EXPECT_EQ(name, tileLabel(w, before));
+        EXPECT_EQ(QString(), truth::tileLabelsBreach(w, *m_controller->userSession()));
+        // The next case's tab holds only its own recorder's camera.
+        views->currentCamerasView()->removeChannelById(before.GetFullId());
     }
 }
 

@@ -160,6 +160,9 @@ const FixedWalk kFixedWalks[] = {
      {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
     {"the second user's camera names stay on their tiles after they edit their recorder", {QStringLiteral("labels")},
      {"user", "recorder-edit", "drop 1 0"}},
+    {"the second user's camera placed on a tile just after their recorder went down keeps their name",
+     {QStringLiteral("labels")},
+     {"user", "recorder-kill", "double-click 38"}},
 };
 
 int envInt(const char* name, int fallback)

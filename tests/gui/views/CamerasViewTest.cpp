@@ -416,11 +416,13 @@ TEST_F(CamerasViewTest, PlacingTable)
 
     QSignalSpy changed(view, SIGNAL(camerasChanged(QString)));
     QSignalSpy removedSpy(view, SIGNAL(removed(std::string, boost::uuids::uuid)));
+    // The tile's name, which is the client's: the copy placed may carry an older one.
+    const QString removedName = view->cameraAt(0)->channelName();
     view->removeCamera(view->cameraAt(0));
     EXPECT_EQ(1, removedSpy.count());
     bool named = false;
     for (const auto& args : changed) {
-        named = named || args.at(0).toString() == QStringLiteral("removeCamera ") + QString::fromStdString(channels[0].chan.name());
+        named = named || args.at(0).toString() == QStringLiteral("removeCamera ") + removedName;
     }
     EXPECT_TRUE(named);
 
