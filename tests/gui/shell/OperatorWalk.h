@@ -661,6 +661,9 @@ protected:
             ADD_FAILURE() << "user " << seat().name.toStdString() << " cannot log in";
             return false;
         }
+        // What the database holds for this user now: the other user's deletion may have
+        // reached its rows after that step was judged.
+        seat().inClient = !deviceRows(seat().id, endpoint()).isEmpty();
         if (!seat().settled) {
             setting(QStringLiteral("cs_export_path"), m_exportDir->path());
             seat().settled = true;
@@ -668,9 +671,6 @@ protected:
         return true;
     }
 
-    // The export tab's export started over the first ten minutes of its first channel's
-    // records of the day the timeline shows; false when it cannot start (no records
-    // come, Start is not offered).
     // Cancel pressed on the current export tab's running export, until it has ended;
     // false when no export runs there.
     bool cancelExport()

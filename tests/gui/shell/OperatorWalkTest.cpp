@@ -156,6 +156,8 @@ const FixedWalk kFixedWalks[] = {
     {"a recorder deleted by one user leaves no camera of it in the stored tab of the other, who is not logged in",
      {QStringLiteral("ghosts")},
      {"drop 0 0", "user", "drop 1 0", "recorder-delete"}},
+    {"the other user, logged in after a recorder's deletion, stores none of its cameras", {QStringLiteral("ghosts")},
+     {"recorder-delete", "layout 4", "user", "drop 86 170"}},
     {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},
      {"double-click 0", "rename-camera 0 0", "double-click2 1", "rename-camera 1 1", "relogin"}},
     {"the second user's camera names stay on their tiles after they edit their recorder", {QStringLiteral("labels")},
