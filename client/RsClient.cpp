@@ -316,22 +316,19 @@ void RsClient::SetChannelName(const ChannelFullId& id, const std::string& name)
     if (id.first.is_nil() || name.empty()) {
         return;
     }
-    bool known = false;
     RunOnContext(id.second, [&](RsClientContext& context) {
         if (context.sessionContext) {
             const auto it = context.sessionContext->channels.find(id.first);
             if (it != context.sessionContext->channels.end()) {
                 it->second.info.chan.set_name(name);
-                known = true;
             }
         }
         context.serverInfo.connection.SetChannelName(id.first, name);
     });
     // The tree, the tiles and the timeline show the new name now, not at the
-    // recorder's next report.
-    if (known) {
-        emit channelUpdated(id);
-    }
+    // recorder's next report; the tiles of a recorder that is away too, from the
+    // name kept with its entry.
+    emit channelUpdated(id);
 }
 
 void RsClient::SetPlaybackMode(bool playback, const QString& dbgFrom)

@@ -462,6 +462,9 @@ void CameraPanel::updateChannel(ChannelFullId id)
     const ChannelInfo found = CameraPanelHost::client()->GetChannelById(id);
     if (!found.id.is_nil()) {
         updateChannel(found);
+    } else {
+        // The recorder is away: only the name the client keeps for it can have changed.
+        setChannel(m_channel, "updateChannel");
     }
 }
 

@@ -169,7 +169,9 @@ protected:
     }
 
     // "Rename" of the camera's menu in the tree, the name typed into its box.
-    static void rename(MainWindow& w, QStandardItem* camera, const QString& name)
+    // `whileOpen` runs while the box is open, before the name is typed in.
+    static void rename(MainWindow& w, QStandardItem* camera, const QString& name,
+                       const std::function<void()>& whileOpen = {})
     {
         ExplorerPanel* panel = w.explorerPanel();
         ModalRunner::ScopedMenuHook menuHook([](QMenu& menu, const QPoint&) -> QAction* {
@@ -187,6 +189,9 @@ protected:
                 titled = titled || label->text() == QLatin1String("RENAME CAMERA");
             }
             EXPECT_TRUE(titled) << "the box is not the camera's rename";
+            if (whileOpen) {
+                whileOpen();
+            }
             d.findChild<QLineEdit*>()->setText(name);
             d.accept();
             return static_cast<int>(QDialog::Accepted);
@@ -526,7 +531,7 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsThatNameOnATileFilledWhil
     addAccount(kOperator, kOperatorPassword, allRights());
     MainWindow& w = loggedIn(kOperator, kOperatorPassword);
     CentralPanel* views = w.centralPanel();
-    enum Source { BOOKMARK, STORED_TAB, DRAG };
+    enum Source { BOOKMARK, STORED_TAB, DRAG, RENAMED_WHILE_DOWN };
     struct Case {
         const char* what;
         Source source;
@@ -535,6 +540,7 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsThatNameOnATileFilledWhil
         {"a bookmark saved before the rename, opened", BOOKMARK},
         {"the tab stored before the rename, shown at a new login", STORED_TAB},
         {"a drag of the camera as it was before the rename, dropped", DRAG},
+        {"renamed while its recorder is down, on the tile that shows it", RENAMED_WHILE_DOWN},
     };
     int number = 10;
     for (const Case& c : cases) {
@@ -558,20 +564,31 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsThatNameOnATileFilledWhil
             ASSERT_FALSE(bookmark.isNull());
         }
         const QString name = QStringLiteral("Gate %1").arg(number);
-        rename(w, cameraItem(w, sim, 0), name);
-        ASSERT_EQ(name, storedName(before));
-        ASSERT_TRUE(waitFor([&] { return truth::tileLabelsBreach(w, *m_controller->userSession()).isEmpty(); }))
-            << truth::tileLabelsBreach(w, *m_controller->userSession()).toStdString();
-
-        for (auto& running : m_sims) {
-            if (running.get() == &sim) {
-                running.reset();
-            }
+        if (c.source != RENAMED_WHILE_DOWN) {
+            rename(w, cameraItem(w, sim, 0), name);
+            ASSERT_EQ(name, storedName(before));
+            ASSERT_TRUE(waitFor([&] { return truth::tileLabelsBreach(w, *m_controller->userSession()).isEmpty(); }))
+                << truth::tileLabelsBreach(w, *m_controller->userSession()).toStdString();
         }
-        ASSERT_TRUE(waitFor([&] {
-            QStandardItem* server = serverItem(w, before.endpoint);
-            return server && !server->data(ROLE_DATA).value<ServerInfo>().IsOnline();
-        }, 60000)) << treeText(w);
+
+        const auto stopRecorder = [&] {
+            for (auto& running : m_sims) {
+                if (running.get() == &sim) {
+                    running.reset();
+                }
+            }
+            ASSERT_TRUE(waitFor([&] {
+                QStandardItem* server = serverItem(w, before.endpoint);
+                return server && !server->data(ROLE_DATA).value<ServerInfo>().IsOnline();
+            }, 60000)) << treeText(w);
+        };
+        if (c.source == RENAMED_WHILE_DOWN) {
+            // The recorder goes down while the operator types the name.
+            rename(w, cameraItem(w, sim, 0), name, stopRecorder);
+            ASSERT_EQ(name, storedName(before));
+        } else {
+            stopRecorder();
+        }
 
         switch (c.source) {
         case BOOKMARK:
@@ -598,6 +615,9 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsThatNameOnATileFilledWhil
             view->dropChannelData(target, data.get(), QStringLiteral("test"), true);
             break;
         }
+        case RENAMED_WHILE_DOWN:
+            ASSERT_TRUE(waitFor([&] { return tileLabel(w, before) == name; })) << tileLabel(w, before).toStdString();
+            break;
         }
         ASSERT_TRUE(waitFor([&] { return onATile(w, before); }));
         EXPECT_EQ(name, tileLabel(w, before));
