@@ -5,7 +5,6 @@
 #include "QuorelApplication.h"
 #include "SkinPaths.h"
 #include "System.h"
-#include "Types.h"
 #include "UiController.h"
 #include "WaitPanel.h"
 
@@ -333,22 +332,6 @@ void DeviceConnectionsEditDialog::validateDevice()
     m_waitPanel->exec();
 }
 
-namespace {
-
-// Whether the name is the placeholder the client gives a channel of that recorder.
-bool isPlaceholderName(const boost::uuids::uuid& serverId, const boost::uuids::uuid& channelId,
-                       const std::string& name)
-{
-    for (int n = 0; n < 256; ++n) {
-        if (MakeChannelId(serverId, n) == channelId) {
-            return name == MakeDefaultChannelName(n);
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, bool)
 {
     m_waitPanel->accept();
@@ -364,22 +347,10 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
         // The form knows nothing of the cameras: the names the operator gave them (read
         // from their rows at the login, or renamed since) go to the new entry, or the
         // recorder's own names would take their place at its next report.
-        // A placeholder the client made up at the login (the recorder's report not in
-        // yet) is no name: the stored one stays for that camera.
         m_pendingConnection.channelNames = m_server.connection.channelNames;
         for (const ServerInfo& held : client->GetServers()) {
-            if (held.GetEndpoint() != m_server.GetEndpoint()) {
-                continue;
-            }
-            for (const auto& name : held.connection.channelNames) {
-                std::string kept = name.second;
-                if (isPlaceholderName(held.id, name.first, kept)) {
-                    // The recorder's report may have named it since: that name is stored.
-                    kept = client->GetChannelById(ChannelFullId(name.first, held.GetEndpoint())).chan.name();
-                }
-                if (!kept.empty() && !isPlaceholderName(held.id, name.first, kept)) {
-                    m_pendingConnection.channelNames[name.first] = kept;
-                }
+            if (held.GetEndpoint() == m_server.GetEndpoint()) {
+                m_pendingConnection.channelNames = held.connection.channelNames;
             }
         }
         if (const boost::shared_ptr<UiController> controller = m_controller.lock()) {
