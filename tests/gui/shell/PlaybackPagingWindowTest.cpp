@@ -185,17 +185,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return view->isPlaybackLimitActive(); }));
     }
 
-    static QString stamp(CameraPanel* tile)
-    {
-        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
-        return overlay ? overlay->form().timestampLabel->text() : QString();
-    }
-
-    static bool waitSign(CameraPanel* tile)
-    {
-        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
-        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
-    }
 
     // Empty when every shown playback tile of the current tab has come to rest as the
     // operator expects it, by the recorders' own records: a picture within

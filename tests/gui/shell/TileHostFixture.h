@@ -7,6 +7,7 @@
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
 #include "CalendarWidgetEx.h"
+#include "CameraIndicatorPanel.h"
 #include "CameraMenu.h"
 #include "CameraPanel.h"
 #include "CamerasView.h"
@@ -95,6 +96,19 @@ protected:
         ASSERT_TRUE(clickCalendarDay(grid, day)) << day.toString().toStdString();
         ASSERT_TRUE(waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000))
             << day.toString().toStdString();
+    }
+
+    // The tile's time stamp as shown, and whether it shows a wait sign.
+    static QString stamp(CameraPanel* tile)
+    {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay ? overlay->form().timestampLabel->text() : QString();
+    }
+
+    static bool waitSign(CameraPanel* tile)
+    {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
     }
 
     // The recorder's clock set to its noon of today (UTC), for tests that move the cursor

@@ -159,19 +159,6 @@ protected:
         ASSERT_EQ(limit, view->playbackLimit());
     }
 
-    // The tile's time stamp as shown.
-    static QString stamp(CameraPanel* tile)
-    {
-        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
-        return overlay ? overlay->form().timestampLabel->text() : QString();
-    }
-
-    static bool waitSign(CameraPanel* tile)
-    {
-        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
-        return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
-    }
-
     static std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
     {
         return std::unique_ptr<QMimeData>(createChannelMimeData(channel, 0));

@@ -203,6 +203,13 @@ protected:
         sim.SetFaults(slow);
         channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
         EXPECT_EQ(1, channels.size());
+        if (!channels.isEmpty()) {
+            // The recorder's report names the camera after the login, and the export's
+            // file names take that name: the tests name the files by it.
+            const ChannelFullId id = channels[0].GetFullId();
+            EXPECT_TRUE(waitFor([&] { return client->GetChannelById(id).chan.name() == "Camera 01"; }, 30000));
+            channels[0] = client->GetChannelById(id);
+        }
         MakeTab(channels);
         return ShowYesterday(sim);
     }
