@@ -370,6 +370,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              QGraphicsRectItem* stray = scene->addRect(QRectF(dayStart, 3 * Timeline::ROW_HEIGHT, 86400, 10),
                                                        QPen(Qt::NoPen), QBrush(QColor("#78CB54")));
              scene->setSceneRect(scene->sceneRect().united(stray->sceneBoundingRect()));
+             // Painted at the next paint, whatever the view makes of the scene's change.
+             w().timeLinePanel()->view()->viewport()->update();
          }},
         {"replay-icon", "a live tile's replay icon drawn checked with no replay on it", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying() && firstTile(0)->existingIndicatorPanel(); },
