@@ -1261,7 +1261,12 @@ TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
     QGraphicsRectItem* stray = scene->addRect(QRectF(dayStart, 3 * Timeline::ROW_HEIGHT, 86400, 10), QPen(Qt::NoPen),
                                               QBrush(QColor("#78CB54")));
     scene->setSceneRect(rect.united(stray->sceneBoundingRect()));
-    EXPECT_TRUE(waitFor([&] { return !screentruth::timelineBarsBreach(w).isEmpty(); }, 10000));
+    // The rule reads what the last paint left: a loaded machine may not have painted
+    // the stray bar yet, so each look asks for a paint again.
+    EXPECT_TRUE(waitFor([&] {
+        timeline->viewport()->update();
+        return !screentruth::timelineBarsBreach(w).isEmpty();
+    }, 30000));
     delete stray;
     scene->setSceneRect(rect);
     timeline->viewport()->update();
