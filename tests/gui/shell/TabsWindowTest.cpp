@@ -139,6 +139,14 @@ protected:
         return nullptr;
     }
 
+    // The export tab opened from the current tab once that shows the channels; null
+    // when none opens.
+    ExportView* exportTabOf(MainWindow& w, const QList<ChannelInfo>& channels)
+    {
+        w.centralPanel()->addChannelsToCurrentView(channels);
+        return w.centralPanel()->addExportView() ? exportTab(w) : nullptr;
+    }
+
     // The export tab opened from the current tab showing the first channel.
     ExportView* exportTabOfFirstChannel(MainWindow& w)
     {
@@ -1010,9 +1018,7 @@ TEST_F(TabsWindowTest, ADeletedRecordersChannelsLeaveTheExportTabAndTheTabLiveMa
 {
     MainWindow& w = withRecorder();
     CentralPanel* views = w.centralPanel();
-    views->addChannelsToCurrentView({channel(0), channel(1)});
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    ExportView* tab = exportTabOf(w, {channel(0), channel(1)});
     ASSERT_NE(nullptr, tab);
     ASSERT_EQ(2, tab->channels().size());
     TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
@@ -1069,10 +1075,7 @@ TEST_F(TabsWindowTest, AnExportNamesTheChannelsWhoseRecordsCouldNotBeHad)
 {
     QTemporaryDir target;
     MainWindow& w = withExportFolder(target);
-    CentralPanel* views = w.centralPanel();
-    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    ExportView* tab = exportTabOf(w, {channel(0), channel(1), channel(2), channel(3)});
     ASSERT_NE(nullptr, tab);
     const QList<ChannelInfo> chosen = tab->channels();
     ASSERT_EQ(4, chosen.size());
@@ -1299,11 +1302,7 @@ TEST_F(TabsWindowTest, AChannelUntickedInTheExplorerLeavesNoBarsOfItsLineOnTheTi
         } else if (c.before == PLAYING) {
             w.timeLinePanel()->startPlayback(true);
         }
-        std::string broken;
-        ASSERT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 30000)) << broken;
+        ASSERT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 30000));
 
         for (int unticked : c.unticked) {
             QStandardItem* item = nullptr;
@@ -1318,10 +1317,7 @@ TEST_F(TabsWindowTest, AChannelUntickedInTheExplorerLeavesNoBarsOfItsLineOnTheTi
         for (int unticked : c.unticked) {
             EXPECT_FALSE(ids(tab->channels()).contains(channel(unticked).GetFullId()));
         }
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 10000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 10000));
         restart();
     }
 }
@@ -1343,11 +1339,8 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindow& w = withRecorder();
-        CentralPanel* views = w.centralPanel();
         RsClient* client = QuorelApplication::client();
-        views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
-        ASSERT_NE(nullptr, views->addExportView());
-        ExportView* tab = exportTab(w);
+        ExportView* tab = exportTabOf(w, {channel(0), channel(1), channel(2), channel(3)});
         ASSERT_NE(nullptr, tab);
         ASSERT_EQ(4, tab->channels().size());
         TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
@@ -1355,11 +1348,7 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
             return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) &&
                    scene->lineHasRecords(3);
         }, 60000));
-        std::string broken;
-        ASSERT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 30000)) << broken;
+        ASSERT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 30000));
 
         recsim::Account account = m_sim->GetConfig().accounts.at(0);
         account.*c.mask &= ~((1u << channel(0).chan.index()) | (1u << channel(2).chan.index()));
@@ -1380,10 +1369,7 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
             return sortedIds(tab->channels()) == sortedIds({channel(1), channel(3)}) && scene->linesCount() == 2 &&
                    !scene->isLoading(ChannelFullId());
         }, 60000)) << tab->channels().size() << " channels, " << scene->linesCount() << " lines";
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 10000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 10000));
         restart();
     }
 }
