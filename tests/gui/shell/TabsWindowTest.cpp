@@ -11,7 +11,8 @@
 // clearing of dead exports' part files beside an export's Start, an export ended
 // while its download's start awaits the recorder's answer, and the export tab's
 // timeline painting no bars of the channels that left it (unticked in the explorer,
-// refused when the recorder's rights came).
+// refused when the recorder's rights came), and the box of a camera that enters the
+// explorer while an export tab is shown.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -1372,4 +1373,54 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
         EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 10000));
         restart();
     }
+}
+
+// The export tab ticks the channels it holds in the explorer. A camera that enters the
+// tree while the tab is shown (its recorder back after a dropped connection) has its box
+// as it appears, not a moment later: ticked when the tab holds it, empty otherwise, so
+// that the operator can tick it.
+TEST_F(TabsWindowTest, ACameraEnteringTheTreeWhileTheExportTabIsShownHasItsBoxAtOnceTickedWhenTheTabHoldsIt)
+{
+    MainWindow& w = withRecorder();
+    ExportView* tab = exportTabOf(w, {channel(0), channel(1)});
+    ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(sortedIds({channel(0), channel(1)}), sortedIds(tab->channels()));
+    const auto ticked = [&](int i) {
+        QStandardItem* item = cameraItem(w, channel(i));
+        return item && item->checkState() == Qt::Checked;
+    };
+    ASSERT_TRUE(waitFor([&] { return ticked(0) && ticked(1); }, 30000));
+
+    // Each camera item that enters the tree is looked at once the event that added it
+    // is over, before anything else the loop holds.
+    ExplorerModel* tree = w.explorerPanel()->model();
+    const auto onEntry = std::make_shared<QMap<ChannelFullId, QVariant>>();
+    const QMetaObject::Connection entering = QObject::connect(
+        tree, &QAbstractItemModel::rowsInserted, tree, [tree, onEntry](const QModelIndex& parent, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+                const QPersistentModelIndex index(tree->index(row, 0, parent));
+                if (index.data(ExplorerItem::ROLE_KIND).toInt() != ExplorerItem::Channel) {
+                    continue;
+                }
+                const ChannelFullId id = index.data(ExplorerItem::ROLE_DATA).value<ChannelInfo>().GetFullId();
+                QMetaObject::invokeMethod(
+                    tree,
+                    [onEntry, index, id] {
+                        if (index.isValid() && !onEntry->contains(id)) {
+                            onEntry->insert(id, index.data(Qt::CheckStateRole));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    m_sim->DropConnections();
+    ASSERT_TRUE(waitFor([&] { return onEntry->size() == 4; }, 60000)) << onEntry->size() << " cameras came back";
+    QObject::disconnect(entering);
+    for (int i = 0; i < 4; ++i) {
+        const QVariant box = onEntry->value(channel(i).GetFullId());
+        EXPECT_TRUE(box.isValid()) << "camera " << i << " came without a box";
+        EXPECT_EQ(i < 2 ? Qt::Checked : Qt::Unchecked, box.toInt()) << "camera " << i;
+    }
+    EXPECT_TRUE(ticked(0) && ticked(1));
+    EXPECT_EQ(sortedIds({channel(0), channel(1)}), sortedIds(tab->channels()));
 }
