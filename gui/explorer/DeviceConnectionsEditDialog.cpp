@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "DeviceDialogForms.h"
 #include "QuorelApplication.h"
+#include "RsServerProxy.h"
 #include "SkinPaths.h"
 #include "System.h"
 #include "UiController.h"
@@ -348,7 +349,11 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
         // from their rows at the login, or renamed since) go to the new entry, or the
         // recorder's own names would take their place at its next report.
         m_pendingConnection.channelNames = m_server.connection.channelNames;
-        for (const ServerInfo& held : client->GetServers()) {
+        if (const boost::shared_ptr<RsServerProxy> proxy =
+                client->GetServerProxy(m_server.GetEndpoint(), "DeviceConnectionsEditDialog::save")) {
+            // A recorder removed meanwhile answers with an empty record: the names held
+            // by the dialog stay then.
+            const ServerInfo held = proxy->GetServerInfo();
             if (held.GetEndpoint() == m_server.GetEndpoint()) {
                 m_pendingConnection.channelNames = held.connection.channelNames;
             }

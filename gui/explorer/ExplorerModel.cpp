@@ -170,6 +170,12 @@ QStandardItem* ExplorerModel::createItem(Kind kind, const QVariant& payload, QSt
         flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
         if (m_channelsCheckable) {
             flags |= Qt::ItemIsUserCheckable;
+            // The export tab ticks its cameras only when it is shown and a second after a
+            // recorder's login: a camera that enters the tree while it is shown has its box
+            // at once, ticked when the tab holds it.
+            const Qt::CheckState state = isExportTabChannel(payload.value<ChannelInfo>()) ? Qt::Checked : Qt::Unchecked;
+            item->setData(int(state), ROLE_CHECKED);
+            item->setData(int(state), Qt::CheckStateRole);
         }
         item->setData(status, ROLE_STATUS);
     }
@@ -369,6 +375,11 @@ bool ExplorerModel::isRestricted(const ChannelInfo& ch, ViewRole role, const cha
 bool ExplorerModel::isActiveChannel(const ChannelInfo& ch) const
 {
     return m_queries && m_queries->isActiveChannel(ch);
+}
+
+bool ExplorerModel::isExportTabChannel(const ChannelInfo& ch) const
+{
+    return m_queries && m_queries->currentViewRole() == VIEW_ROLE_EXPORT && m_queries->isActiveChannel(ch);
 }
 
 void ExplorerModel::updateChannelItem(ChannelFullId channelId)

@@ -116,6 +116,8 @@ private:
     void doEnableChannelsForViewRole(ViewRole role);
     bool isRestricted(const ChannelInfo& ch, ViewRole role, const char* dbgFrom) const;
     bool isActiveChannel(const ChannelInfo& ch) const;
+    // The current tab is an export tab that holds the channel.
+    bool isExportTabChannel(const ChannelInfo& ch) const;
     static void setItemBold(QStandardItem* item, bool bold);
     QIcon icon(const QString& file) const;
 

@@ -38,6 +38,12 @@ QString channelNameOf(const ChannelInfo& channel)
     return QString::fromStdString(channel.chan.name());
 }
 
+template <typename Match>
+void eraseCameras(QList<ViewCameraInfo>& cameras, Match match)
+{
+    cameras.erase(std::remove_if(cameras.begin(), cameras.end(), match), cameras.end());
+}
+
 }  // namespace
 
 // Both services' updates are held for the life of the object; the brackets nest.
@@ -886,9 +892,7 @@ void CamerasView::removeCamera(CameraPanel* camera)
     // While a tile is expanded the snapshot stands for the whole grid (what is stored and
     // shown on collapse): a channel that leaves a hidden tile must leave it too.
     if (isExpanded()) {
-        m_expandedState.cameras.erase(std::remove_if(m_expandedState.cameras.begin(), m_expandedState.cameras.end(),
-                                                     [index](const ViewCameraInfo& c) { return c.position == index; }),
-                                      m_expandedState.cameras.end());
+        eraseCameras(m_expandedState.cameras, [index](const ViewCameraInfo& c) { return c.position == index; });
     }
     emit camerasChanged(QStringLiteral("removeCamera ") + channelNameOf(channel));
     doUpdateActiveChannels(QStringLiteral("removeCamera"));
@@ -1560,19 +1564,15 @@ void CamerasView::clearLiveStateCameras()
 
 void CamerasView::removeLiveStateChannel(const ChannelFullId& channel)
 {
-    auto isChannel = [&channel](const ViewCameraInfo& camera) { return camera.channel.GetFullId() == channel; };
-    m_liveState.cameras.erase(std::remove_if(m_liveState.cameras.begin(), m_liveState.cameras.end(), isChannel),
-                              m_liveState.cameras.end());
+    eraseCameras(m_liveState.cameras,
+                 [&channel](const ViewCameraInfo& camera) { return camera.channel.GetFullId() == channel; });
 }
 
 void CamerasView::removeServerChannels(const std::string& endpoint)
 {
     auto ofServer = [&endpoint](const ViewCameraInfo& camera) { return camera.channel.endpoint == endpoint; };
-    m_liveState.cameras.erase(std::remove_if(m_liveState.cameras.begin(), m_liveState.cameras.end(), ofServer),
-                              m_liveState.cameras.end());
-    m_expandedState.cameras.erase(
-        std::remove_if(m_expandedState.cameras.begin(), m_expandedState.cameras.end(), ofServer),
-        m_expandedState.cameras.end());
+    eraseCameras(m_liveState.cameras, ofServer);
+    eraseCameras(m_expandedState.cameras, ofServer);
     for (CameraEntry* entry : m_cameras) {
         if (entry->camera->isAssigned() && entry->camera->channel().endpoint == endpoint) {
             removeCamera(entry->camera);

@@ -212,6 +212,25 @@ protected:
             .toString();
     }
 
+    // A new recorder of that number added under the name, once the tree shows it with
+    // its four cameras and the operator's row of its first camera is stored; `first`
+    // is that camera as the tree holds it. Null when either does not come.
+    recsim::RecorderSimulator* shownRecorder(MainWindow& w, int number, const std::string& name, ChannelInfo& first)
+    {
+        recsim::RecorderSimulator& sim = startRecorder(number);
+        addRecorder(sim, name);
+        if (!waitFor([&] { return showsAllCameras(w, sim); }, 60000)) {
+            ADD_FAILURE() << treeText(w);
+            return nullptr;
+        }
+        first = cameraItem(w, sim, 0)->data(ROLE_DATA).value<ChannelInfo>();
+        if (!waitFor([&] { return !storedName(first).isEmpty(); })) {
+            ADD_FAILURE() << "the first camera's row is not stored";
+            return nullptr;
+        }
+        return &sim;
+    }
+
     // The recorder edited in the device dialog, as the operator edits it: its row chosen,
     // Edit, a new name (and port, when given) typed and saved; false when the form
     // does not close with its answer.
@@ -476,11 +495,10 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsItsNameWhenTheyEditItsRec
     int number = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        recsim::RecorderSimulator& sim = startRecorder(number++);
-        addRecorder(sim, "East");
-        ASSERT_TRUE(waitFor([&] { return showsAllCameras(w, sim); }, 60000)) << treeText(w);
-        const ChannelInfo named = cameraItem(w, sim, 0)->data(ROLE_DATA).value<ChannelInfo>();
-        ASSERT_TRUE(waitFor([&] { return !storedName(named).isEmpty(); }));
+        ChannelInfo named;
+        recsim::RecorderSimulator* east = shownRecorder(w, number++, "East", named);
+        ASSERT_NE(nullptr, east);
+        recsim::RecorderSimulator& sim = *east;
         const QString name = QStringLiteral("Gate %1").arg(number);
         rename(w, cameraItem(w, sim, 0), name);
         ASSERT_EQ(name, storedName(named));
@@ -545,12 +563,11 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsThatNameOnATileFilledWhil
     int number = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        recsim::RecorderSimulator& sim = startRecorder(number++);
-        addRecorder(sim, "North");
-        ASSERT_TRUE(waitFor([&] { return showsAllCameras(w, sim); }, 60000)) << treeText(w);
-        const ChannelInfo before = cameraItem(w, sim, 0)->data(ROLE_DATA).value<ChannelInfo>();
+        ChannelInfo before;
+        recsim::RecorderSimulator* north = shownRecorder(w, number++, "North", before);
+        ASSERT_NE(nullptr, north);
+        recsim::RecorderSimulator& sim = *north;
         ASSERT_EQ("Camera 01", before.chan.name());
-        ASSERT_TRUE(waitFor([&] { return !storedName(before).isEmpty(); }));
         doubleClick(w, cameraItem(w, sim, 0));
         ASSERT_TRUE(waitFor([&] { return onATile(w, before); }));
         QUuid bookmark;

@@ -492,45 +492,41 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
                 m_sim->SetFaults(faults);
             }
         };
+        // A page turned with its button, then that page at rest.
+        const auto turn = [&](QPushButton* button, int index, const char* step) {
+            ASSERT_NO_FATAL_FAILURE(page(button, index));
+            ASSERT_NO_FATAL_FAILURE(atRest(step));
+        };
         switch (c.paging) {
         case Paging::Rested:
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
             for (int i = 1; i <= lastPage; ++i) {
-                ASSERT_NO_FATAL_FAILURE(page(next, i));
-                ASSERT_NO_FATAL_FAILURE(atRest("forward"));
+                ASSERT_NO_FATAL_FAILURE(turn(next, i, "forward"));
             }
-            ASSERT_NO_FATAL_FAILURE(page(prev, lastPage - 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("back"));
-            ASSERT_NO_FATAL_FAILURE(page(next, lastPage));
-            ASSERT_NO_FATAL_FAILURE(atRest("the last page again"));
+            ASSERT_NO_FATAL_FAILURE(turn(prev, lastPage - 1, "back"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, lastPage, "the last page again"));
             break;
         case Paging::Played:
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2"));
             ASSERT_NO_FATAL_FAILURE(play());
             ASSERT_NO_FATAL_FAILURE(atRest("page 2 playing"));
-            ASSERT_NO_FATAL_FAILURE(page(prev, 0));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 1 playing"));
+            ASSERT_NO_FATAL_FAILURE(turn(prev, 0, "page 1 playing"));
             break;
         case Paging::Restarted1:
         case Paging::Restarted2: {
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
             if (c.paging == Paging::Restarted2) {
-                ASSERT_NO_FATAL_FAILURE(page(next, 1));
-                ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+                ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2"));
             }
             ASSERT_NO_FATAL_FAILURE(stopRecorder());
             ASSERT_NO_FATAL_FAILURE(startRecorder(1));
             ASSERT_NO_FATAL_FAILURE(atRest("the recorder back"));
             if (c.paging == Paging::Restarted1) {
-                ASSERT_NO_FATAL_FAILURE(page(next, 1));
-                ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+                ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2"));
             } else {
-                ASSERT_NO_FATAL_FAILURE(page(prev, 0));
-                ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
-                ASSERT_NO_FATAL_FAILURE(page(next, 1));
-                ASSERT_NO_FATAL_FAILURE(atRest("page 2 again"));
+                ASSERT_NO_FATAL_FAILURE(turn(prev, 0, "page 1"));
+                ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2 again"));
             }
             break;
         }
@@ -540,32 +536,25 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             ASSERT_TRUE(view->isExpanded());
             ASSERT_EQ(3, view->pageIndex());
             ASSERT_NO_FATAL_FAILURE(atRest("the fourth tile expanded"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 4));
-            ASSERT_NO_FATAL_FAILURE(atRest("the fifth tile"));
-            ASSERT_NO_FATAL_FAILURE(page(prev, 3));
-            ASSERT_NO_FATAL_FAILURE(atRest("the fourth tile again"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 4));
-            ASSERT_NO_FATAL_FAILURE(atRest("the fifth tile again"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 4, "the fifth tile"));
+            ASSERT_NO_FATAL_FAILURE(turn(prev, 3, "the fourth tile again"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 4, "the fifth tile again"));
             break;
         case Paging::Dropped: {
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2"));
             const ChannelInfo dropped = channel(cameras);
             ASSERT_FALSE(dropped.id.is_nil());
             std::unique_ptr<QMimeData> data(createChannelMimeData(dropped, 0));
             ASSERT_TRUE(view->dropChannelData(view->cameraAt(5), data.get(), QStringLiteral("test"), true));
             ASSERT_NO_FATAL_FAILURE(atRest("page 2 with the camera dropped"));
-            ASSERT_NO_FATAL_FAILURE(page(prev, 0));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 1 again"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 2 again"));
+            ASSERT_NO_FATAL_FAILURE(turn(prev, 0, "page 1 again"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2 again"));
             break;
         }
         case Paging::TabAway: {
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2"));
             const int index = w.centralPanel()->currentIndex();
             emit w.tabPanel()->tabAddRequested();
             ASSERT_NE(view, w.centralPanel()->currentCamerasView());
@@ -579,16 +568,13 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
             ASSERT_NO_FATAL_FAILURE(page(next, 1));
             ASSERT_NO_FATAL_FAILURE(page(prev, 0));
-            ASSERT_NO_FATAL_FAILURE(page(next, 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 2 after forward, back and forward"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2 after forward, back and forward"));
             break;
         case Paging::Early:
         case Paging::Late:
             ASSERT_NO_FATAL_FAILURE(atRest("page 2"));
-            ASSERT_NO_FATAL_FAILURE(page(prev, 0));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 1"));
-            ASSERT_NO_FATAL_FAILURE(page(next, 1));
-            ASSERT_NO_FATAL_FAILURE(atRest("page 2 again"));
+            ASSERT_NO_FATAL_FAILURE(turn(prev, 0, "page 1"));
+            ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2 again"));
             break;
         }
         restart();

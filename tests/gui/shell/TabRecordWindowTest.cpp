@@ -94,6 +94,18 @@ protected:
         }
     }
 
+    // The first tab shown and a second, "Yard", each holding the recorder's four
+    // channels, both stored.
+    void twoTabsOfAllChannels(CentralPanel* views)
+    {
+        const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
+        views->addChannelsToCurrentView(all);
+        addCamerasTab(views, QStringLiteral("Yard"));
+        views->addChannelsToCurrentView(all);
+        views->setCurrentIndex(0);
+        ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+    }
+
     static int playing(CamerasView* view)
     {
         int count = 0;
@@ -572,12 +584,7 @@ TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenI
         SCOPED_TRACE(c.what);
         MainWindow& w = withRecorder();
         CentralPanel* views = w.centralPanel();
-        const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
-        views->addChannelsToCurrentView(all);
-        addCamerasTab(views, QStringLiteral("Yard"));
-        views->addChannelsToCurrentView(all);
-        views->setCurrentIndex(0);
-        ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
+        ASSERT_NO_FATAL_FAILURE(twoTabsOfAllChannels(views));
         ASSERT_NO_FATAL_FAILURE(logout());
 
         recsim::Account limited;
@@ -678,14 +685,9 @@ TEST_F(TabRecordWindowTest, ATabNotShownKeepsTheChannelsARecorderCameBackWithout
 {
     MainWindow& w = withRecorder();
     CentralPanel* views = w.centralPanel();
-    const QList<ChannelInfo> all{channel(0), channel(1), channel(2), channel(3)};
-    views->addChannelsToCurrentView(all);
-    addCamerasTab(views, QStringLiteral("Yard"));
-    views->addChannelsToCurrentView(all);
+    ASSERT_NO_FATAL_FAILURE(twoTabsOfAllChannels(views));
     auto* yard = qobject_cast<CamerasView*>(views->widget(1));
     ASSERT_NE(nullptr, yard);
-    views->setCurrentIndex(0);
-    ASSERT_EQ(QStringLiteral("2:4|2:4"), stored(false));
 
     // The same recorder at the same address, with this many channels.
     const uint16_t port = m_sim->Port();

@@ -11,7 +11,8 @@
 // clearing of dead exports' part files beside an export's Start, an export ended
 // while its download's start awaits the recorder's answer, and the export tab's
 // timeline painting no bars of the channels that left it (unticked in the explorer,
-// refused when the recorder's rights came).
+// refused when the recorder's rights came), and the box of a camera that enters the
+// explorer while an export tab is shown.
 
 #include "CameraLayoutDialog.h"
 #include "Client.h"
@@ -137,6 +138,14 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The export tab opened from the current tab once that shows the channels; null
+    // when none opens.
+    ExportView* exportTabOf(MainWindow& w, const QList<ChannelInfo>& channels)
+    {
+        w.centralPanel()->addChannelsToCurrentView(channels);
+        return w.centralPanel()->addExportView() ? exportTab(w) : nullptr;
     }
 
     // The export tab opened from the current tab showing the first channel.
@@ -1010,9 +1019,7 @@ TEST_F(TabsWindowTest, ADeletedRecordersChannelsLeaveTheExportTabAndTheTabLiveMa
 {
     MainWindow& w = withRecorder();
     CentralPanel* views = w.centralPanel();
-    views->addChannelsToCurrentView({channel(0), channel(1)});
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    ExportView* tab = exportTabOf(w, {channel(0), channel(1)});
     ASSERT_NE(nullptr, tab);
     ASSERT_EQ(2, tab->channels().size());
     TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
@@ -1069,10 +1076,7 @@ TEST_F(TabsWindowTest, AnExportNamesTheChannelsWhoseRecordsCouldNotBeHad)
 {
     QTemporaryDir target;
     MainWindow& w = withExportFolder(target);
-    CentralPanel* views = w.centralPanel();
-    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
-    ASSERT_NE(nullptr, views->addExportView());
-    ExportView* tab = exportTab(w);
+    ExportView* tab = exportTabOf(w, {channel(0), channel(1), channel(2), channel(3)});
     ASSERT_NE(nullptr, tab);
     const QList<ChannelInfo> chosen = tab->channels();
     ASSERT_EQ(4, chosen.size());
@@ -1299,11 +1303,7 @@ TEST_F(TabsWindowTest, AChannelUntickedInTheExplorerLeavesNoBarsOfItsLineOnTheTi
         } else if (c.before == PLAYING) {
             w.timeLinePanel()->startPlayback(true);
         }
-        std::string broken;
-        ASSERT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 30000)) << broken;
+        ASSERT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 30000));
 
         for (int unticked : c.unticked) {
             QStandardItem* item = nullptr;
@@ -1318,10 +1318,7 @@ TEST_F(TabsWindowTest, AChannelUntickedInTheExplorerLeavesNoBarsOfItsLineOnTheTi
         for (int unticked : c.unticked) {
             EXPECT_FALSE(ids(tab->channels()).contains(channel(unticked).GetFullId()));
         }
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 10000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 10000));
         restart();
     }
 }
@@ -1343,11 +1340,8 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindow& w = withRecorder();
-        CentralPanel* views = w.centralPanel();
         RsClient* client = QuorelApplication::client();
-        views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
-        ASSERT_NE(nullptr, views->addExportView());
-        ExportView* tab = exportTab(w);
+        ExportView* tab = exportTabOf(w, {channel(0), channel(1), channel(2), channel(3)});
         ASSERT_NE(nullptr, tab);
         ASSERT_EQ(4, tab->channels().size());
         TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
@@ -1355,11 +1349,7 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
             return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) &&
                    scene->lineHasRecords(3);
         }, 60000));
-        std::string broken;
-        ASSERT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 30000)) << broken;
+        ASSERT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 30000));
 
         recsim::Account account = m_sim->GetConfig().accounts.at(0);
         account.*c.mask &= ~((1u << channel(0).chan.index()) | (1u << channel(2).chan.index()));
@@ -1380,10 +1370,57 @@ TEST_F(TabsWindowTest, ChannelsRefusedWhenTheRightsComeLeaveNoBarsOnTheExportTab
             return sortedIds(tab->channels()) == sortedIds({channel(1), channel(3)}) && scene->linesCount() == 2 &&
                    !scene->isLoading(ChannelFullId());
         }, 60000)) << tab->channels().size() << " channels, " << scene->linesCount() << " lines";
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 10000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 10000));
         restart();
     }
+}
+
+// The export tab ticks the channels it holds in the explorer. A camera that enters the
+// tree while the tab is shown (its recorder back after a dropped connection) has its box
+// as it appears, not a moment later: ticked when the tab holds it, empty otherwise, so
+// that the operator can tick it.
+TEST_F(TabsWindowTest, ACameraEnteringTheTreeWhileTheExportTabIsShownHasItsBoxAtOnceTickedWhenTheTabHoldsIt)
+{
+    MainWindow& w = withRecorder();
+    ExportView* tab = exportTabOf(w, {channel(0), channel(1)});
+    ASSERT_NE(nullptr, tab);
+    ASSERT_EQ(sortedIds({channel(0), channel(1)}), sortedIds(tab->channels()));
+    const auto ticked = [&](int i) {
+        QStandardItem* item = cameraItem(w, channel(i));
+        return item && item->checkState() == Qt::Checked;
+    };
+    ASSERT_TRUE(waitFor([&] { return ticked(0) && ticked(1); }, 30000));
+
+    // Each camera item that enters the tree is looked at once the event that added it
+    // is over, before anything else the loop holds.
+    ExplorerModel* tree = w.explorerPanel()->model();
+    const auto onEntry = std::make_shared<QMap<ChannelFullId, QVariant>>();
+    const QMetaObject::Connection entering = QObject::connect(
+        tree, &QAbstractItemModel::rowsInserted, tree, [tree, onEntry](const QModelIndex& parent, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+                const QPersistentModelIndex index(tree->index(row, 0, parent));
+                if (index.data(ExplorerItem::ROLE_KIND).toInt() != ExplorerItem::Channel) {
+                    continue;
+                }
+                const ChannelFullId id = index.data(ExplorerItem::ROLE_DATA).value<ChannelInfo>().GetFullId();
+                QMetaObject::invokeMethod(
+                    tree,
+                    [onEntry, index, id] {
+                        if (index.isValid() && !onEntry->contains(id)) {
+                            onEntry->insert(id, index.data(Qt::CheckStateRole));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    m_sim->DropConnections();
+    ASSERT_TRUE(waitFor([&] { return onEntry->size() == 4; }, 60000)) << onEntry->size() << " cameras came back";
+    QObject::disconnect(entering);
+    for (int i = 0; i < 4; ++i) {
+        const QVariant box = onEntry->value(channel(i).GetFullId());
+        EXPECT_TRUE(box.isValid()) << "camera " << i << " came without a box";
+        EXPECT_EQ(i < 2 ? Qt::Checked : Qt::Unchecked, box.toInt()) << "camera " << i;
+    }
+    EXPECT_TRUE(ticked(0) && ticked(1));
+    EXPECT_EQ(sortedIds({channel(0), channel(1)}), sortedIds(tab->channels()));
 }

@@ -580,6 +580,20 @@ bool quickReplayFromIcon(CameraPanel* tile, uint secs)
     return false;
 }
 
+// A replay of the tile's last minute from its icon, asked for again while the timeline
+// has not taken it (a box said it had not the records of the last seconds yet, as on a
+// loaded machine): true once the timeline holds the replay, waiting for its records or
+// running, and when `running` once it runs on the tile.
+bool replayLastMinute(TimelineView* timeline, CameraPanel* tile, bool running)
+{
+    return waitFor([&] {
+        if (!timeline->isQuickPlaybackMode()) {
+            quickReplayFromIcon(tile, 60);
+        }
+        return running ? timeline->isQuickPlaybackStarted() && tile->isPlayback() : timeline->isQuickPlaybackMode();
+    }, 60000);
+}
+
 }  // namespace
 
 // A quick replay asked for on a live tile of a recorder whose clock is not known yet
@@ -653,14 +667,7 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
     CameraPanel* replayed = twoLiveTiles(w);
     ASSERT_NE(nullptr, replayed);
     TimelineView* timeline = w.timeLinePanel()->view();
-    // Asked again when the timeline had not the records of the last seconds yet and
-    // said so.
-    ASSERT_TRUE(waitFor([&] {
-        if (!timeline->isQuickPlaybackMode()) {
-            quickReplayFromIcon(replayed, 60);
-        }
-        return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
-    }, 60000));
+    ASSERT_TRUE(replayLastMinute(timeline, replayed, true));
 
     QTest::mouseClick(w.menuPanel()->button("exportButton"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()) != nullptr; }));
@@ -709,25 +716,8 @@ TEST_F(TimelineWindowTest, AQuickReplayEndsWhenTheOperatorSwitchesToAnotherLiveT
         TimelineScene* scene = timeline->timelineScene();
         ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !scene->isLoading(ChannelFullId()); }, 60000));
 
-        if (c.started) {
-            // Asked again when the timeline had not the records of the last seconds yet
-            // and said so.
-            ASSERT_TRUE(waitFor([&] {
-                if (!timeline->isQuickPlaybackMode()) {
-                    quickReplayFromIcon(replayed, 60);
-                }
-                return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
-            }, 60000));
-        } else {
-            // Asked again when a box said the timeline had not the last seconds yet (a
-            // loaded machine); most often it waits for them at once.
-            ASSERT_TRUE(waitFor([&] {
-                if (!timeline->isQuickPlaybackMode()) {
-                    quickReplayFromIcon(replayed, 60);
-                }
-                return timeline->isQuickPlaybackMode();
-            }, 60000)) << boxes.closed() << " boxes";
-        }
+        // Not running, it most often waits for the records of the last seconds.
+        ASSERT_TRUE(replayLastMinute(timeline, replayed, c.started)) << boxes.closed() << " boxes";
         w.tabPanel()->tabBar()->setCurrentIndex(otherTab);
         ASSERT_EQ(other, views->currentCamerasView());
         EXPECT_FALSE(timeline->isQuickPlaybackMode());
@@ -1143,18 +1133,11 @@ TEST_F(TimelineWindowTest, ALayoutOfOneTileLeavesNoBarsOfTheLinesGoneOnScreen)
             return scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(3);
         }, 60000));
         ASSERT_TRUE(timeline->isPaused());
-        std::string broken;
-        ASSERT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 30000)) << broken;
+        ASSERT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 30000));
 
         emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
         ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 1; }, 30000));
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::timelineBarsBreach(w).toStdString();
-            return broken.empty();
-        }, 30000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 30000));
         restart();
     }
 }
@@ -1182,12 +1165,7 @@ TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
         TimelineView* timeline = w.timeLinePanel()->view();
         // The pointer on the tile, as the operator opens its icon's menu.
         replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
-        ASSERT_TRUE(waitFor([&] {
-            if (!timeline->isQuickPlaybackMode()) {
-                quickReplayFromIcon(replayed, 60);
-            }
-            return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
-        }, 60000));
+        ASSERT_TRUE(replayLastMinute(timeline, replayed, true));
         ASSERT_EQ("", screentruth::replayIconBreach(w).toStdString());
         ASSERT_TRUE(screentruth::drawnChecked(replayed->indicatorPanel()->form().quickPlaybackButton));
         // The pointer leaves the tile for the menu bar.
@@ -1206,17 +1184,10 @@ TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
         ASSERT_EQ(view, w.centralPanel()->currentCamerasView());
         ASSERT_TRUE(view->isLiveMode());
         ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
-        std::string broken;
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::replayIconBreach(w).toStdString();
-            return broken.empty();
-        }, 10000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::replayIconBreach(w); }, 10000));
         // And with the pointer back on the tile, its icon shown.
         replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
-        EXPECT_TRUE(waitFor([&] {
-            broken = screentruth::replayIconBreach(w).toStdString();
-            return broken.empty();
-        }, 10000)) << broken;
+        EXPECT_EQ("", waitForNoBreach([&] { return screentruth::replayIconBreach(w); }, 10000));
         restart();
     }
 }
@@ -1270,8 +1241,7 @@ TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
     delete stray;
     scene->setSceneRect(rect);
     timeline->viewport()->update();
-    EXPECT_TRUE(waitFor([&] { return screentruth::timelineBarsBreach(w).isEmpty(); }, 10000))
-        << screentruth::timelineBarsBreach(w).toStdString();
+    EXPECT_EQ("", waitForNoBreach([&] { return screentruth::timelineBarsBreach(w); }, 10000));
 
     // The tiles at a time of pictures, then the cursor an hour back: the tiles have not
     // followed yet.

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // A page of the central panel with a role and nothing else, for the tabs these tests
@@ -74,6 +75,18 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 2000
         QThread::msleep(2);
     }
     return true;
+}
+
+// Waits for a check of the window to find nothing (an empty text): empty then,
+// otherwise what it found last, for the failure's message.
+inline std::string waitForNoBreach(const std::function<QString()>& check, int timeoutMs)
+{
+    std::string found;
+    waitFor([&] {
+        found = check().toStdString();
+        return found.empty();
+    }, timeoutMs);
+    return found;
 }
 
 // The account the tests' simulated recorders are made with and stored for.
