@@ -380,8 +380,16 @@ void RsClientImpl::OnLogin(SessionPtr session)
             const boost::uuids::uuid channelId = MakeChannelId(serverId, n);
             std::string name = info.connection.GetChannelName(channelId);
             if (name.empty()) {
+                info.connection.SetChannelName(channelId, MakeDefaultChannelName(n));
+            }
+            // A camera nobody named shows what its recorder last called it until the
+            // report of this login comes (a restarted recorder may be slow to send it);
+            // only the placeholder stays held, so that report still replaces the name.
+            if (name.empty() || IsDefaultChannelName(name, n)) {
+                name = info.connection.GetReportedChannelName(channelId);
+            }
+            if (name.empty()) {
                 name = MakeDefaultChannelName(n);
-                info.connection.SetChannelName(channelId, name);
             }
             ChannelContext channel;
             channel.info.endpoint = endpoint;
@@ -700,11 +708,14 @@ void RsClientImpl::OnChannelInfo(SessionPtr session, int index, const void* entr
             // login: a name the operator gave the camera (stored with the recorder, or
             // given in a rename since) is theirs, and a later report keeps it.
             const std::string name = CleanRecorderText(ReadBoundedText(bytes + 8, 20));
-            const std::string held = session->GetContext()->serverInfo.connection.GetChannelName(channel.info.id);
-            const bool givenByOperator = !held.empty() && held != MakeDefaultChannelName(index);
+            ServerConnectionInfoEx& connection = session->GetContext()->serverInfo.connection;
+            const std::string held = connection.GetChannelName(channel.info.id);
+            const bool givenByOperator = !held.empty() && !IsDefaultChannelName(held, index);
             if (!name.empty() && !givenByOperator) {
                 channel.info.chan.set_name(name);
             }
+            // Kept for the next login, which shows it until the recorder reports again.
+            connection.SetReportedChannelName(channel.info.id, name);
             id = channel.info.GetFullId();
             found = true;
             break;

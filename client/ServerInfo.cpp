@@ -76,6 +76,12 @@ std::string ServerConnectionInfoEx::GetChannelName(const boost::uuids::uuid& cha
     return it == channelNames.end() ? std::string() : it->second;
 }
 
+std::string ServerConnectionInfoEx::GetReportedChannelName(const boost::uuids::uuid& channelId) const
+{
+    const auto it = reportedChannelNames.find(channelId);
+    return it == reportedChannelNames.end() ? std::string() : it->second;
+}
+
 std::string ServerConnectionInfoEx::GetDisplayText() const
 {
     const std::string host = connectionMethod == CONNECTION_METHOD_IP ? address : p2pId;
@@ -89,6 +95,15 @@ void ServerConnectionInfoEx::SetChannelName(const boost::uuids::uuid& channelId,
         return;
     }
     channelNames[channelId] = channelName;
+}
+
+void ServerConnectionInfoEx::SetReportedChannelName(const boost::uuids::uuid& channelId,
+                                                    const std::string& channelName)
+{
+    if (channelId.is_nil() || channelName.empty()) {
+        return;
+    }
+    reportedChannelNames[channelId] = channelName;
 }
 
 bool ServerConnectionInfoEx::operator==(const ServerConnectionInfoEx& other) const

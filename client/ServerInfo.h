@@ -64,7 +64,10 @@ public:
     std::string GetLogin() const { return login; }
     std::string GetPassword() const { return password; }
     std::string GetMac() const { return mac; }
+    // The name held for the channel: one the user gave it, or the placeholder of a login.
     std::string GetChannelName(const boost::uuids::uuid& channelId) const;
+    // The name the recorder last reported for the channel; empty while it has reported none.
+    std::string GetReportedChannelName(const boost::uuids::uuid& channelId) const;
     // "name (host:port)", or "host:port" without a name.
     std::string GetDisplayText() const;
 
@@ -73,6 +76,8 @@ public:
     void SetConnectionMethod(int value) { connectionMethod = value; }
     // Ignores the nil uuid and an empty name.
     void SetChannelName(const boost::uuids::uuid& channelId, const std::string& channelName);
+    // Ignores the nil uuid and an empty name.
+    void SetReportedChannelName(const boost::uuids::uuid& channelId, const std::string& channelName);
 
     // Records are the same server when their endpoints are equal.
     bool operator==(const ServerConnectionInfoEx& other) const;
@@ -88,6 +93,10 @@ public:
     std::string login;
     std::string password;
     std::map<boost::uuids::uuid, std::string> channelNames;
+    // Apart from the names above: a name the recorder reported is no name of the user's,
+    // and its next report replaces it; it stands in for the placeholder at a new login
+    // until that report comes.
+    std::map<boost::uuids::uuid, std::string> reportedChannelNames;
 };
 
 typedef QList<ServerConnectionInfoEx> ServerConnectionInfoList;

@@ -228,3 +228,8 @@ std::string MakeDefaultChannelName(int channel)
     std::snprintf(number, sizeof number, "%02d", channel + 1);
     return std::string("Channel #") + number;
 }
+
+bool IsDefaultChannelName(const std::string& name, int channel)
+{
+    return name == MakeDefaultChannelName(channel);
+}

@@ -127,6 +127,9 @@ boost::uuids::uuid MakeServerId(const std::string& mac);
 boost::uuids::uuid MakeChannelId(const boost::uuids::uuid& serverId, int channel);
 // "Channel #01", "Channel #02", ..., "Channel #100" for channel numbers from 0.
 std::string MakeDefaultChannelName(int channel);
+// Whether the name is that placeholder for the channel of that number: no name the
+// user gave, nor one its recorder reported.
+bool IsDefaultChannelName(const std::string& name, int channel);
 
 Q_DECLARE_METATYPE(ChannelInfo)
 Q_DECLARE_METATYPE(DeviceInfo)

@@ -149,7 +149,7 @@ std::string heldChannelName(RsClient* client, const ChannelInfo& channel)
         return known.chan.name();
     }
     const std::string kept = proxy->GetServerInfo().connection.GetChannelName(channel.id);
-    return kept == MakeDefaultChannelName(static_cast<int>(channel.chan.index())) ? std::string() : kept;
+    return IsDefaultChannelName(kept, static_cast<int>(channel.chan.index())) ? std::string() : kept;
 }
 
 }  // namespace

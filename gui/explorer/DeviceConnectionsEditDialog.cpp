@@ -348,7 +348,10 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
         // The form knows nothing of the cameras: the names the operator gave them (read
         // from their rows at the login, or renamed since) go to the new entry, or the
         // recorder's own names would take their place at its next report.
+        // The names the recorder reported go along apart from those, for the new login to
+        // show until the recorder reports again.
         m_pendingConnection.channelNames = m_server.connection.channelNames;
+        m_pendingConnection.reportedChannelNames = m_server.connection.reportedChannelNames;
         if (const boost::shared_ptr<RsServerProxy> proxy =
                 client->GetServerProxy(m_server.GetEndpoint(), "DeviceConnectionsEditDialog::save")) {
             // A recorder removed meanwhile answers with an empty record: the names held
@@ -356,6 +359,7 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
             const ServerInfo held = proxy->GetServerInfo();
             if (held.GetEndpoint() == m_server.GetEndpoint()) {
                 m_pendingConnection.channelNames = held.connection.channelNames;
+                m_pendingConnection.reportedChannelNames = held.connection.reportedChannelNames;
             }
         }
         if (const boost::shared_ptr<UiController> controller = m_controller.lock()) {

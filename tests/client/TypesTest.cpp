@@ -150,6 +150,17 @@ TEST(ServerConnectionInfoEx, ChannelNames)
     ServerConnectionInfoEx copy = info;
     copy.SetChannelName(id, "Other");
     EXPECT_EQ(info.GetChannelName(id), "Yard");
+
+    // The recorder's names are kept apart from the held ones, and neither touches the other.
+    info.SetReportedChannelName(boost::uuids::uuid(), "Nil");
+    info.SetReportedChannelName(id, "");
+    EXPECT_TRUE(info.reportedChannelNames.empty());
+    info.SetReportedChannelName(id, "Lobby");
+    EXPECT_EQ(info.GetReportedChannelName(id), "Lobby");
+    EXPECT_EQ(info.GetChannelName(id), "Yard");
+    info.SetChannelName(id, "Hall");
+    EXPECT_EQ(info.GetReportedChannelName(id), "Lobby");
+    EXPECT_EQ(info.GetReportedChannelName(Uuid("11111111-2222-3333-4444-000000000000")), "");
 }
 
 TEST(ServerConnectionInfoEx, IpAddressTexts)
@@ -338,6 +349,13 @@ TEST(ChannelIdentity, DefaultNamesAndDerivedIds)
         {99, "Channel #100"}};
     for (const auto& n : names) {
         EXPECT_EQ(MakeDefaultChannelName(n.first), n.second);
+        EXPECT_TRUE(IsDefaultChannelName(n.second, n.first)) << n.second;
+    }
+    // Another channel's placeholder, or a near copy of one, is a name of its own.
+    const std::pair<int, const char*> named[] = {{1, "Channel #01"}, {0, "Channel #1"}, {0, "Channel #01 "},
+                                                 {0, "channel #01"},  {0, ""},           {0, "Camera 01"}};
+    for (const auto& n : named) {
+        EXPECT_FALSE(IsDefaultChannelName(n.second, n.first)) << n.first << " '" << n.second << "'";
     }
 
     const boost::uuids::uuid server = MakeServerId("00-23-63-12-34-56");

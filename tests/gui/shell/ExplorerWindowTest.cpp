@@ -540,6 +540,88 @@ TEST_F(ExplorerWindowTest, ACameraTheOperatorNamedKeepsItsNameWhenTheyEditItsRec
     }
 }
 
+// A new login of a recorder whose report of its cameras is late (the recorder edited in
+// the device dialog, or restarted): a camera nobody named keeps the name its recorder
+// last reported, in the tree and on its tile, not the placeholder of the login; that
+// name is no name of the operator's, so the recorder's report, once it comes, still
+// renames the camera.
+TEST_F(ExplorerWindowTest, ACameraNobodyNamedKeepsItsRecordersNameThroughANewLoginWhoseReportIsLate)
+{
+    addAccount(kOperator, kOperatorPassword, allRights());
+    MainWindow& w = loggedIn(kOperator, kOperatorPassword);
+    const UserSession& session = *m_controller->userSession();
+    enum NewLogin { EDITED, RESTARTED };
+    struct Case {
+        const char* what;
+        NewLogin how;
+    };
+    const Case cases[] = {
+        {"the recorder edited in the device dialog", EDITED},
+        {"the recorder restarted", RESTARTED},
+    };
+    int number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recsim::RecorderSimulator* sim = &startRecorder(number++);
+        addRecorder(*sim, "East");
+        ASSERT_TRUE(waitFor([&] {
+            QStandardItem* second = cameraItem(w, *sim, 1);
+            return showsAllCameras(w, *sim) && second->text() == QStringLiteral("Camera 02");
+        }, 60000)) << treeText(w);
+        const ChannelInfo camera = cameraItem(w, *sim, 1)->data(ROLE_DATA).value<ChannelInfo>();
+        doubleClick(w, cameraItem(w, *sim, 1));
+        ASSERT_TRUE(waitFor([&] { return onATile(w, camera) && tileLabel(w, camera) == QStringLiteral("Camera 02"); }))
+            << tileLabel(w, camera).toStdString();
+
+        recsim::Faults faults = sim->GetFaults();
+        faults.holdChannelReports = true;
+        sim->SetFaults(faults);
+        const uint64_t held = sim->ChannelReportsHeld();
+        if (c.how == EDITED) {
+            ASSERT_TRUE(editRecorder(w, sim->Endpoint(), QStringLiteral("East edited")));
+        } else {
+            recsim::Config config = sim->GetConfig();
+            config.port = sim->Port();
+            for (auto& running : m_sims) {
+                if (running.get() == sim) {
+                    running.reset();
+                    ASSERT_TRUE(waitFor([&] {
+                        QStandardItem* server = serverItem(w, camera.endpoint);
+                        return server && !server->data(ROLE_DATA).value<ServerInfo>().IsOnline();
+                    }, 60000)) << treeText(w);
+                    running.reset(new recsim::RecorderSimulator(config));
+                    running->SetFaults(faults);
+                    ASSERT_TRUE(running->Start());
+                    sim = running.get();
+                }
+            }
+        }
+        // Logged in anew (the edit's entry is the one of the new name; the restarted
+        // recorder's went offline first), and the report of the login held back.
+        ASSERT_TRUE(waitFor([&] {
+            QStandardItem* server = serverItem(w, sim->Endpoint());
+            return showsAllCameras(w, *sim) && sim->ChannelReportsHeld() > held &&
+                   (c.how != EDITED ||
+                    server->data(ROLE_DATA).value<ServerInfo>().GetName() == "East edited");
+        }, 60000)) << treeText(w);
+        ASSERT_TRUE(waitFor([&] { return onATile(w, camera); }));
+        EXPECT_EQ(QStringLiteral("Camera 02"), cameraItem(w, *sim, 1)->text());
+        EXPECT_EQ(QStringLiteral("Camera 02"), tileLabel(w, camera));
+        EXPECT_EQ(QString(), truth::tileLabelsBreach(w, session));
+
+        // The recorder renames the camera meanwhile, and its report comes.
+        sim->SetChannelName(1, "Yard");
+        faults.holdChannelReports = false;
+        sim->SetFaults(faults);
+        EXPECT_TRUE(waitFor([&] {
+            return cameraItem(w, *sim, 1)->text() == QStringLiteral("Yard") && tileLabel(w, camera) == QStringLiteral("Yard");
+        }, 60000)) << cameraItem(w, *sim, 1)->text().toStdString() << "; " << tileLabel(w, camera).toStdString();
+        EXPECT_EQ(QString(), truth::tileLabelsBreach(w, session));
+        // The next case's tab holds only its own recorder's camera.
+        w.centralPanel()->currentCamerasView()->removeChannelById(camera.GetFullId());
+    }
+}
+
 // A camera the operator named comes onto a tile while its recorder is down, from a copy
 // that still carries the recorder's name from before the rename (a bookmark, the tab
 // stored at a login, a drag): the tile reads the operator's name, not the copy's, though

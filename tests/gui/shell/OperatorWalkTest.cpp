@@ -17,16 +17,11 @@
 
 namespace {
 
-// The rules the CI walks enforce: all of them but two whose findings are still open:
-// `labels`, where a recorder restarted while its channel report is late shows the
-// login's placeholder ("Channel #04") in place of the stored name until the report
-// comes (seed 720040; an edit of the recorder while the report is late, the same:
-// {"slow-reports", "recorder-edit", "drop 40 114"}), and `painted-bars`, where a row once showed none of its line's
-// bars after a drop (seed 720023, not yet analysed). QUOREL_WALK_CHECKERS=all checks
-// them too.
+// The rules the CI walks enforce: all of them but one whose finding is still open:
+// `painted-bars`, where a row once showed none of its line's bars after a drop (seed
+// 720023, not yet analysed). QUOREL_WALK_CHECKERS=all checks it too.
 const QStringList kCiCheckers = [] {
     QStringList rules = walk::OperatorWalkFixture::allCheckers();
-    rules.removeAll(QStringLiteral("labels"));
     rules.removeAll(QStringLiteral("painted-bars"));
     return rules;
 }();
@@ -178,6 +173,9 @@ const FixedWalk kFixedWalks[] = {
     {"the second user's camera placed on a tile just after their recorder went down keeps their name",
      {QStringLiteral("labels")},
      {"user", "recorder-kill", "double-click 38"}},
+    {"a camera edited while its recorder's report is late keeps the name it had on its tile",
+     {QStringLiteral("labels")},
+     {"slow-reports", "recorder-edit", "drop 40 114"}},
 };
 
 int envInt(const char* name, int fallback)
