@@ -1782,6 +1782,13 @@ qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut)
         if (noResources) {
             continue;
         }
+        // Without a stream (its recorder down, refusing the login, its addresses not
+        // yet given) a tile applies no command, however long it waits: had it to catch
+        // up, it would hold the cursor for good while the other tiles play on or are
+        // moved. It still counts as a tile that may yet have data.
+        if (!tile->isStreaming()) {
+            continue;
+        }
         const qint64 applied = counters[0];
         if (awaitingData || applied != counter) {
             consistent = false;

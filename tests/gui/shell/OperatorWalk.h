@@ -1391,9 +1391,14 @@ protected:
             if (!view || !view->isPlaybackMode() || !m_sim) {
                 return false;
             }
-            // Minutes back from the recorder's now, on its wall clock.
-            const qint64 wall = (m_sim->Now() - 60LL * (a % 240)) * 1000;
-            w().timeLinePanel()->setPlaybackPosition(wall, true);
+            // Minutes back from the recorder's now, on its wall clock, typed into the
+            // calendar's date and time as an operator does, so that the tiles are sent
+            // there too: a position given as one the streams reported would move the
+            // cursor alone, and paused tiles would stay where they were.
+            const QDateTime wall = QDateTime::fromSecsSinceEpoch(m_sim->Now() - 60LL * (a % 240), Qt::UTC);
+            CalendarPanel* calendar = w().timeLinePanel()->calendar();
+            calendar->dateEdit()->setDate(wall.date());
+            calendar->timeEdit()->setTime(wall.time());
             return true;
         }
         if (verb == QLatin1String("day")) {

@@ -4,7 +4,8 @@
 // brings its records of the day chosen, and a long run of day choices, month pages,
 // tabs and recorder restarts leaves it showing the chosen day's records; a quick replay
 // the operator left before a late recorder's clock came starts nowhere, and one whose
-// tab the operator leaves for another ends there.
+// tab the operator leaves for another ends there; the cursor goes on with the playing
+// tiles beside a tile whose recorder gives it no stream.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
@@ -1188,6 +1189,83 @@ TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
         // And with the pointer back on the tile, its icon shown.
         replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
         EXPECT_EQ("", waitForNoBreach([&] { return screentruth::replayIconBreach(w); }, 10000));
+        restart();
+    }
+}
+
+// A playing tab with a tile of a second recorder that refuses its login or is down:
+// that tile gets no stream, and the cursor goes on with the pictures of the others.
+TEST_F(TimelineWindowTest, TheCursorFollowsThePlayingTilesBesideATileWithoutAStream)
+{
+    const struct {
+        const char* what;
+        bool refuses;  // started again with another password; else left down
+    } cases[] = {
+        {"its recorder refuses the login", true},
+        {"its recorder is down", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        recsim::Config gateConfig = recsim::Config::Make(1, kRecorderLogin, kRecorderPassword);
+        gateConfig.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-03";
+        gateConfig.name = "Gate";
+        atRecordersNoon(gateConfig);
+        auto gate = std::make_unique<recsim::RecorderSimulator>(gateConfig);
+        ASSERT_TRUE(gate->Start());
+        gateConfig.port = gate->Port();
+        StoredRecorder gateStored;
+        ASSERT_NO_FATAL_FAILURE(storeRecorder(QStringLiteral("Gate"), gate->Port(), 0, [](int, ChannelRecord&) {},
+                                              gateStored));
+        MainWindow& w = loggedInWithRecorder(1, atRecordersNoon);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        CameraPanel* tile = assign(view, 0, 0);
+        ChannelInfo gateChannel;
+        ASSERT_TRUE(waitFor([&] {
+            std::map<boost::uuids::uuid, DeviceInfo> devices;
+            std::map<boost::uuids::uuid, ChannelInfo> channels;
+            if (const auto proxy = QuorelApplication::client()->GetServerProxy(gate->Endpoint(), "test")) {
+                proxy->GetDevicesAndChannels(devices, channels);
+            }
+            ChannelRecord record;
+            for (const auto& entry : channels) {
+                if (m_controller->userSession()->channelRecord(entry.second, record) && record.rightLive) {
+                    gateChannel = entry.second;
+                }
+            }
+            return !gateChannel.id.is_nil();
+        }, 30000));
+        ASSERT_TRUE(view->assignCamera(view->cameraAt(1), gateChannel, 0, false, true, QStringLiteral("test")));
+        CameraPanel* gateTile = view->cameraAt(1);
+        ASSERT_TRUE(waitFor([&] { return tile->isPlaying() && gateTile->isPlaying(); }, 60000));
+
+        gate.reset();
+        if (c.refuses) {
+            gateConfig.accounts.front().password = "changed-on-the-recorder";
+            gate = std::make_unique<recsim::RecorderSimulator>(gateConfig);
+            ASSERT_TRUE(gate->Start());
+        }
+        ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 1; }, 30000));
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        TimelineView* timeline = w.timeLinePanel()->view();
+        ASSERT_TRUE(waitFor([&] { return tile->isPlayback() && timeline->playbackPosition().isValid(); }, 30000));
+        QPushButton* play = w.timeLinePanel()->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_FALSE(timeline->isPaused());
+        const QDateTime entered = timeline->playbackPosition();
+        // Twenty seconds played: the cursor is where the picture is, not where playback began.
+        ASSERT_TRUE(waitFor([&] {
+            const QDateTime picture = tile->currentTime();
+            return picture.isValid() && picture.secsTo(entered) < -20;
+        }, 60000)) << text(tile->currentTime()) << " from " << text(entered);
+        EXPECT_FALSE(gateTile->isStreaming());
+        EXPECT_TRUE(waitFor([&] {
+            return std::llabs(tile->currentTime().msecsTo(timeline->playbackPosition())) < 3000;
+        }, 10000)) << "the cursor is at " << text(timeline->playbackPosition()) << ", the picture at "
+                   << text(tile->currentTime()) << " (playback began at " << text(entered) << ")";
         restart();
     }
 }
