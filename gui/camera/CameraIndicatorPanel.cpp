@@ -289,8 +289,27 @@ void CameraIndicatorPanel::retranslateForm()
     ui.indicatorRecord->setToolTip(tr("Record indicator"));
     ui.snapshotButton->setToolTip(tr("Make a screenshot"));
     ui.closeButton->setToolTip(tr("Close camera"));
-    setLabelText(ui.timestampLabel, tr("00:00:00 00.00.00 0000000000"));
     m_timeTextShown = false;
+    if (m_dateTimeKept) {
+        if (!ui.timestampLabel->isHidden()) {
+            setLabelText(ui.timestampLabel, timeText());
+            m_timeTextShown = true;
+        }
+    } else {
+        switch (m_noTimeText) {
+        case NoTimeText::Placeholder:
+            setLabelText(ui.timestampLabel, tr("00:00:00 00.00.00 0000000000"));
+            break;
+        case NoTimeText::NoVideo:
+            setLabelText(ui.timestampLabel, tr("NO VIDEO"));
+            break;
+        case NoTimeText::Syncing:
+            setLabelText(ui.timestampLabel, tr("SYNCING..."));
+            break;
+        case NoTimeText::Busy:
+            break;
+        }
+    }
     ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
     ui.eventNameLabel->setText(m_eventName.value_or(tr("Event Name")));
     setLabelText(ui.serverNameLabel, m_serverName.value_or(tr("Server Name")));
@@ -578,9 +597,11 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
         m_dateTimeKept = false;
         m_timeTextShown = false;
         if (hasNoRes) {
+            m_noTimeText = NoTimeText::Busy;
             changed = setDeviceBusy(true);
             setLabelText(ui.timestampLabel, QString());
         } else {
+            m_noTimeText = hasNoData ? NoTimeText::NoVideo : NoTimeText::Syncing;
             setLabelText(ui.timestampLabel, hasNoData ? tr("NO VIDEO") : tr("SYNCING..."));
             changed = setDeviceBusy(false);
         }

@@ -175,6 +175,10 @@ private:
     qint64 m_keptMs = 0;
     bool m_dateTimeKept = false;
     bool m_timeTextShown = false;
+    // What the last setDateTime without a time said, for a new language to say it
+    // again: a tile no picture comes to is never asked again.
+    enum class NoTimeText { Placeholder, NoVideo, Syncing, Busy };
+    NoTimeText m_noTimeText = NoTimeText::Placeholder;
     QLabel* m_statusIconMain = nullptr;
     QLabel* m_statusIconBottom = nullptr;
     CameraPanel* m_camera = nullptr;

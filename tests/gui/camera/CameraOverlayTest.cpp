@@ -222,6 +222,25 @@ TEST_F(CameraOverlay, NamesOfARestoredChannelAndThroughALanguageChange)
     EXPECT_EQ(f.serverNameLabel->text(), QString::fromStdString(serverName));
     EXPECT_EQ(f.cameraNameLabel->text(), camera);
 
+    // The time's text says again what it said: a tile no picture comes to any more
+    // (its recorder gone) is never told it again, and kept the form's placeholder.
+    const QString placeholder = CameraIndicatorPanel::tr("00:00:00 00.00.00 0000000000");
+    const QDateTime picture(QDate(2026, 12, 16), QTime(11, 22, 33), Qt::UTC);
+    struct Said {
+        const char* what;
+        QDateTime time;
+        bool noData;
+    };
+    for (const Said& said : {Said{"no record", QDateTime(), true}, Said{"waiting", QDateTime(), false},
+                             Said{"a picture's time", picture, false}}) {
+        SCOPED_TRACE(said.what);
+        tile->indicatorPanel()->setDateTime(said.time, said.noData, false);
+        const QString before = f.timestampLabel->text();
+        ASSERT_NE(before, placeholder);
+        QCoreApplication::sendEvent(tile, &change);
+        EXPECT_EQ(f.timestampLabel->text().toStdString(), before.toStdString());
+    }
+
     // A removed channel clears the names; a language change brings no placeholder back.
     tile->removeChannel();
     tile->indicatorPanel()->clear();
