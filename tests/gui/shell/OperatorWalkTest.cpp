@@ -166,7 +166,7 @@ const FixedWalk kFixedWalks[] = {
       QStringLiteral("stream"), QStringLiteral("orphans")},
      {"user", "double-click 0", "double-click 1", "ws2-save", "user", "user", "ws2-save2", "ws2-start", "drop 2 0",
       "add-tab", "double-click 1", "user", "drop 2 0", "layout 2", "ws2-stop", "user", "ws2-start", "relogin",
-      "ws2-stop", "user"}},
+      "switch 0", "drop 3 1", "ws2-stop", "user", "user"}},
     {"a recorder deleted by one user is gone for the other, who cannot place its cameras",
      {QStringLiteral("ghosts"), QStringLiteral("store")},
      {"drop 22 21", "playback", "db-cut", "slow-link2", "live", "recorder-delete", "refuse2", "tool-tab", "user",
