@@ -1167,14 +1167,16 @@ protected:
         QDir().mkpath(folder);
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString path = folder + QStringLiteral("/quorel-walk-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        const QString path =
+            folder + QStringLiteral("/quorel-walk-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
         if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(path).constData()) != 0 &&
             !QFile::copy(built.absoluteFilePath(), path)) {
             ADD_FAILURE() << "the client program " << built.absoluteFilePath().toStdString() << " is not there";
             return false;
         }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const QFileInfo& entry : QDir(built.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QDir beside(built.absolutePath());
+        for (const QFileInfo& entry : beside.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
             if (entry.fileName() != built.fileName()) {
                 QFile::link(entry.absoluteFilePath(), folder + QLatin1Char('/') + entry.fileName());
             }
@@ -1187,7 +1189,8 @@ protected:
         const bool saved = ConfigFile::saveDatabaseSettings(TestDatabase::settings());
         qputenv("XDG_CONFIG_HOME", was);
         if (!saved) {
-            ADD_FAILURE() << "the second workstation's settings are not written: " << ConfigFile::lastError().toStdString();
+            ADD_FAILURE() << "the second workstation's settings are not written: "
+                          << ConfigFile::lastError().toStdString();
             return false;
         }
         m_secondProgramPath = path;
@@ -1197,7 +1200,8 @@ protected:
     // The second user's device rows, by endpoint.
     QStringList secondUserEndpoints()
     {
-        return inspect(QStringLiteral("SELECT string_agg(\"Endpoint\", ' ') FROM public.\"Devices\" WHERE \"UserId\" = %1")
+        return inspect(QStringLiteral("SELECT string_agg(\"Endpoint\", ' ') FROM public.\"Devices\" WHERE "
+                                      "\"UserId\" = %1")
                            .arg(m_seats[1].id))
             .toString()
             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -1281,9 +1285,9 @@ protected:
                              waitFor([&] { return loggedIn() || !secondProgramRuns(); }, 90000) && loggedIn();
         inspect(QStringLiteral("UPDATE public.\"Users\" SET autologin = false RETURNING id"));
         if (started && qEnvironmentVariableIntValue("QUOREL_WALK_VERBOSE") == 1) {
-            std::cout << "    the second workstation's client (pid " << m_secondProgram->processId() << ") logged in as "
-                      << m_seats[1].name.toStdString() << " and added " << endpoints.size() << " recorders"
-                      << std::endl;
+            std::cout << "    the second workstation's client (pid " << m_secondProgram->processId()
+                      << ") logged in as " << m_seats[1].name.toStdString() << " and added " << endpoints.size()
+                      << " recorders" << std::endl;
         }
         if (!started) {
             ADD_FAILURE() << "the second workstation's client did not log in and add its recorders ("
