@@ -11,6 +11,10 @@
 #include <limits>
 #include <system_error>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 using namespace rsnetwire;
 
 namespace recsim {
@@ -63,6 +67,11 @@ using Clock = RsNetSocket::Clock;
 RecorderSimClient::RecorderSimClient(RecorderSimulator& simulator, int fd)
     : m_sim(simulator), m_socket(fd), m_acceptedAt(Clock::now())
 {
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET) {
+        m_peerPort = ntohs(peer.sin_port);
+    }
 }
 
 RecorderSimClient::~RecorderSimClient()

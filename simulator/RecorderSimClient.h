@@ -38,6 +38,8 @@ public:
     void Join();
     bool Finished() const { return m_finished.load(); }
     bool LoggedIn() const { return m_loggedIn.load(); }
+    // The port the peer connects from: tells the programs on one machine apart.
+    uint16_t PeerPort() const { return m_peerPort; }
     void SendAlarm(uint32_t type, const std::vector<uint8_t>& data);
     // To every open preview of the channel; 204 also ends the preview.
     void SendPreviewCode(int channel, uint32_t code);
@@ -112,6 +114,7 @@ private:
     RecorderSimulator& m_sim;
     RsNetSocket m_socket;
     const RsNetSocket::Clock::time_point m_acceptedAt;
+    uint16_t m_peerPort = 0;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_loggedIn{false};
     Account m_account;  // the logged-in account; the reader's alone

@@ -541,6 +541,15 @@ void RecorderSimulator::RaiseAlarm(uint32_t type, uint32_t channelMask, bool on)
     }
 }
 
+std::map<const void*, uint16_t> RecorderSimulator::ConnectionPeerPorts() const
+{
+    std::map<const void*, uint16_t> out;
+    for (const auto& c : Clients()) {
+        out[c.get()] = c->PeerPort();
+    }
+    return out;
+}
+
 std::vector<std::shared_ptr<RecorderSimClient>> RecorderSimulator::Clients() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,6 +99,9 @@ public:
     std::vector<RightsRefusal> RightsRefusals() const;
     size_t LoggedInCount() const;
     size_t ConnectionCount() const;
+    // The port each connection comes from, by the connection as the stream reports
+    // name it: on loopback, which program on this machine opened a stream.
+    std::map<const void*, uint16_t> ConnectionPeerPorts() const;
     uint64_t FramesSent() const { return m_framesSent.load(); }
     // Record plays' "no data" held back, and sent late (the late-no-data fault).
     uint64_t LateNoDataHeld() const { return m_lateNoDataHeld.load(); }

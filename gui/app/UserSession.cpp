@@ -80,6 +80,7 @@ bool UserSession::login(const QString& userName, bool autologin, const QString& 
     }
     m_userId = user.id;
     m_toldUnreadable.clear();
+    Logger::Log(LOG_INFO, "LOGIN", "User '%s' logged in", userName.toStdString());
     loadDevices();
     m_ready = true;
     return true;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,14 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool Connected() const { return m_fd >= 0; }
+
+    // The port this peer connects from.
+    uint16_t LocalPort() const
+    {
+        sockaddr_in own{};
+        socklen_t length = sizeof(own);
+        return ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &length) == 0 ? ntohs(own.sin_port) : 0;
+    }
 
     bool SendBytes(const std::vector<uint8_t>& bytes)
     {
@@ -250,6 +259,27 @@ protected:
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };
+
+// Which program on the machine opened a stream is told by the port its connection
+// comes from: the recorder names each connection's.
+TEST_F(RecorderSimHostilePeerTest, EachConnectionIsKnownByThePortItComesFrom)
+{
+    StartSim(0, 10000);
+    RawPeer first(m_sim->Port());
+    RawPeer second(m_sim->Port());
+    ASSERT_TRUE(first.Connected() && second.Connected());
+    std::set<uint16_t> expected{first.LocalPort(), second.LocalPort()};
+    std::set<uint16_t> seen;
+    EXPECT_TRUE(WaitUntil([&] {
+        seen.clear();
+        for (const auto& peer : m_sim->ConnectionPeerPorts()) {
+            seen.insert(peer.second);
+        }
+        return seen == expected;
+    }));
+    EXPECT_EQ(2u, expected.size());
+    EXPECT_EQ(expected, seen);
+}
 
 TEST_F(RecorderSimHostilePeerTest, PeersThatDoNotLogInAreClosed)
 {

@@ -15,7 +15,8 @@
 // which can answer everything late (its login first), come back with fewer
 // channels, move to another port, or be given tabs as the set-up tool writes them.
 // A second workstation, with a key file of its own, saves the second user's
-// recorder; and the database connection can be cut under the client. The rules
+// recorder, and runs the built client program as that user beside the window, on the
+// same database; and the database connection can be cut under the client. The rules
 // read the database through a connection of their own, so that a cut leaves the
 // client to find its way back alone.
 
@@ -59,12 +60,14 @@
 #include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
 
+#include "ConfigFile.h"
 #include "SecretCipher.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeEdit>
@@ -90,6 +93,15 @@
 #include <map>
 #include <random>
 #include <set>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#ifndef QUOREL_CLIENT_PROGRAM
+#error "QUOREL_CLIENT_PROGRAM names the built program"
+#endif
 
 namespace walk {
 
@@ -148,6 +160,7 @@ protected:
 
     void endWorld()
     {
+        stopSecondProgram();
         if (m_controller && m_controller->userSession()->isLogged()) {
             m_controller->logout();
         }
@@ -196,6 +209,7 @@ protected:
         m_exportDir.reset(new QTemporaryDir);
         m_exportWatch = ExportWatch();
         m_keyDir.reset(new QTemporaryDir);
+        m_secondProgramPath.clear();
         m_ownKeyFile = SecretCipher::keyFile();
         m_rowKeys.clear();
         m_rowNames.clear();
@@ -463,14 +477,14 @@ protected:
         return form->result();
     }
 
-    bool editRecorder()
+    bool editRecorder() { return seat().inClient && editRecorderAt(endpoint()); }
+
+    // The recorder at `recorder` edited in the form: a new name, its password again.
+    bool editRecorderAt(const std::string& recorder)
     {
-        if (!seat().inClient) {
-            return false;
-        }
         withConnectionsDialog([&](QDialog& d) -> int {
             if (auto* dialog = qobject_cast<DeviceConnectionsDialog*>(&d)) {
-                selectEndpoint(dialog->table(), endpoint());
+                selectEndpoint(dialog->table(), recorder);
                 if (auto* edit = dialog->findChild<QPushButton*>(QStringLiteral("editButton"))) {
                     edit->click();
                 }
@@ -479,7 +493,7 @@ protected:
             return saveRecorderForm(d, false);
         });
         // The form saves the row of the recorder it edits, and only that one.
-        for (int row : deviceRows(seat().id, endpoint())) {
+        for (int row : deviceRows(seat().id, recorder)) {
             m_rowKeys[row] = SecretCipher::keyFile();
             m_rowNames.erase(row);
         }
@@ -1070,18 +1084,28 @@ protected:
 
     // The second user, at a second workstation with a key file of its own, saves its
     // recorder in the real form (a new name, its password again): that user's rows are
-    // then readable there only.
-    bool saveFromSecondWorkstation()
+    // then readable there only. With `big`, its copy of the admin's larger recorder,
+    // which came with the admin's login at this workstation: entered again there, as
+    // the box at a login there asks.
+    bool saveFromSecondWorkstation(bool big = false)
     {
-        if (m_user != 1 || !seat().inClient) {
+        if (m_user != 1 || (big ? !m_big || m_bigRefuses || !recorderHeld(bigEndpoint()) : !seat().inClient)) {
             return false;
         }
-        const QString other = m_keyDir->filePath(QStringLiteral("device.key"));
+        const QString other = secondKeyFile();
+        QDir().mkpath(QFileInfo(other).absolutePath());
         const std::map<int, QString> before = storedPasswords();
         SecretCipher::setKeyFile(other);
-        editRecorder();
+        if (big) {
+            // The seat's recorder name is that of its device of the small recorder.
+            const QString name = seat().recorderName;
+            editRecorderAt(bigEndpoint());
+            seat().recorderName = name;
+        } else {
+            editRecorder();
+            m_secondWorkstationName = seat().recorderName;
+        }
         SecretCipher::setKeyFile(m_ownKeyFile);
-        m_secondWorkstationName = seat().recorderName;
         // Whatever that workstation wrote meanwhile is written with its key.
         for (const auto& row : storedPasswords()) {
             const auto was = before.find(row.first);
@@ -1090,6 +1114,269 @@ protected:
             }
         }
         return true;
+    }
+
+    // ---- The second workstation's program
+
+    // The built client as the second workstation runs it, ended with the walk's process
+    // should that die first: no program outlives its walk.
+    class WorkstationProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+    };
+
+    // The second workstation's folders: its settings (the walk's database, its key
+    // file, its log), its runtime folder, and the program under a name of this walk's
+    // own, with its skin and translations beside it (copies of one name count each
+    // other and would find each other's single-instance channel).
+    QString secondConfigHome() const { return m_keyDir->filePath(QStringLiteral("config")); }
+    QString secondKeyFile() const { return secondConfigHome() + QStringLiteral("/QuorelDirurodo/device.key"); }
+    QString secondLogPath() const { return secondConfigHome() + QStringLiteral("/QuorelDirurodo/quorel-client.log"); }
+    QString secondConsolePath() const { return m_keyDir->filePath(QStringLiteral("console.txt")); }
+
+    static QString readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    bool secondProgramRuns() const { return m_secondProgram && m_secondProgram->state() != QProcess::NotRunning; }
+
+    // The end of the second program's log and console, for a finding.
+    QString secondProgramReport() const
+    {
+        const auto tail = [](const QString& text, int count) {
+            QStringList lines = text.split(QLatin1Char('\n'));
+            return lines.mid(std::max(0, static_cast<int>(lines.size()) - count)).join(QLatin1Char('\n'));
+        };
+        // The console repeats the log; its end has what the sanitizers said.
+        return QStringLiteral("--- the second workstation's log (end):\n%1\n--- its console (end):\n%2")
+            .arg(tail(readFile(secondLogPath()), 60), tail(readFile(secondConsolePath()), 25));
+    }
+
+    bool prepareSecondProgram()
+    {
+        if (!m_secondProgramPath.isEmpty()) {
+            return true;
+        }
+        static int serial = 0;
+        const QFileInfo built(QStringLiteral(QUOREL_CLIENT_PROGRAM));
+        const QString folder = m_keyDir->filePath(QStringLiteral("bin"));
+        const QString runtime = m_keyDir->filePath(QStringLiteral("run"));
+        QDir().mkpath(folder);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString path =
+            folder + QStringLiteral("/quorel-walk-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(path).constData()) != 0 &&
+            !QFile::copy(built.absoluteFilePath(), path)) {
+            ADD_FAILURE() << "the client program " << built.absoluteFilePath().toStdString() << " is not there";
+            return false;
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QDir beside(built.absolutePath());
+        for (const QFileInfo& entry : beside.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry.fileName() != built.fileName()) {
+                QFile::link(entry.absoluteFilePath(), folder + QLatin1Char('/') + entry.fileName());
+            }
+        }
+        // Its settings file names the walk's database; written through the client's own
+        // settings code, which writes into the folder XDG_CONFIG_HOME names.
+        QDir().mkpath(secondConfigHome());
+        const QByteArray was = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(secondConfigHome()));
+        const bool saved = ConfigFile::saveDatabaseSettings(TestDatabase::settings());
+        qputenv("XDG_CONFIG_HOME", was);
+        if (!saved) {
+            ADD_FAILURE() << "the second workstation's settings are not written: "
+                          << ConfigFile::lastError().toStdString();
+            return false;
+        }
+        m_secondProgramPath = path;
+        return true;
+    }
+
+    // The second user's device rows, by endpoint.
+    QStringList secondUserEndpoints()
+    {
+        return inspect(QStringLiteral("SELECT string_agg(\"Endpoint\", ' ') FROM public.\"Devices\" WHERE "
+                                      "\"UserId\" = %1")
+                           .arg(m_seats[1].id))
+            .toString()
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+
+    // The second user's stored tabs as the model holds tabs: what a login there will show.
+    std::map<QUuid, std::map<int, std::string>> storedTabs(int userId)
+    {
+        std::map<QUuid, std::map<int, std::string>> out;
+        QSqlQuery q(inspection());
+        if (q.exec(QStringLiteral("SELECT v.\"Uuid\", c.viewpos, c.chanuuid FROM public.\"Views\" v LEFT JOIN "
+                                  "public.\"ViewCameras\" c ON c.\"ViewId\" = v.id WHERE v.\"UserId\" = %1 AND NOT "
+                                  "v.\"IsBookmark\" AND v.\"MonitorType\" = 0")
+                       .arg(userId))) {
+            while (q.next()) {
+                std::map<int, std::string>& tiles = out[QUuid(q.value(0).toString())];
+                if (!q.value(1).isNull()) {
+                    tiles[q.value(1).toInt()] = q.value(2).toString().toStdString();
+                }
+            }
+        }
+        return out;
+    }
+
+    // What the second program's login or logout stored for its user is what that user's
+    // next login in the window shows; while the window is that user's, its tabs are.
+    void rereadSecondUser()
+    {
+        if (m_user != 1) {
+            m_kept[1] = storedTabs(m_seats[1].id);
+        }
+    }
+
+    // The second user starts the client at the second workstation, logged in without a
+    // dialog: the account is marked for autologin while the program starts, as that
+    // workstation's own start offers. Only once that user's recorder logins were all
+    // saved there (they read only with that workstation's key); done once its log says
+    // it logged in and added each of the user's recorders.
+    bool startSecondProgram()
+    {
+        if (secondProgramRuns()) {
+            return false;
+        }
+        for (int row : deviceRowsOf(m_seats[1].id)) {
+            const auto key = m_rowKeys.find(row);
+            if (key == m_rowKeys.end() || key->second != secondKeyFile()) {
+                return false;
+            }
+        }
+        if (!prepareSecondProgram()) {
+            return false;
+        }
+        const QStringList endpoints = secondUserEndpoints();
+        inspect(QStringLiteral("UPDATE public.\"Users\" SET autologin = (id = %1) RETURNING id").arg(m_seats[1].id));
+        m_secondProgram = std::make_unique<WorkstationProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), secondConfigHome());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_keyDir->filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("TMPDIR"), m_keyDir->filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Its leaks are the leak tests' business: the walk judges how it ends.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_secondProgram->setProcessEnvironment(env);
+        m_secondProgram->setProcessChannelMode(QProcess::MergedChannels);
+        m_secondProgram->setStandardOutputFile(secondConsolePath(), QIODevice::Append);
+        const int logFrom = readFile(secondLogPath()).size();
+        m_secondProgram->start(m_secondProgramPath, QStringList());
+        const auto loggedIn = [&] {
+            const QString log = readFile(secondLogPath()).mid(logFrom);
+            if (!log.contains(QStringLiteral("User '%1' logged in").arg(m_seats[1].name))) {
+                return false;
+            }
+            for (const QString& endpoint : endpoints) {
+                if (!log.contains(endpoint + QStringLiteral(": AddServer: Server added"))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const bool started = m_secondProgram->waitForStarted(30000) &&
+                             waitFor([&] { return loggedIn() || !secondProgramRuns(); }, 90000) && loggedIn();
+        inspect(QStringLiteral("UPDATE public.\"Users\" SET autologin = false RETURNING id"));
+        if (started && qEnvironmentVariableIntValue("QUOREL_WALK_VERBOSE") == 1) {
+            std::cout << "    the second workstation's client (pid " << m_secondProgram->processId()
+                      << ") logged in as " << m_seats[1].name.toStdString() << " and added " << endpoints.size()
+                      << " recorders" << std::endl;
+        }
+        if (!started) {
+            ADD_FAILURE() << "the second workstation's client did not log in and add its recorders ("
+                          << (secondProgramRuns() ? "still running" : "ended") << ")\n"
+                          << secondProgramReport().toStdString();
+            if (secondProgramRuns()) {
+                stopSecondProgram();
+            }
+            m_secondProgram.reset();
+        }
+        rereadSecondUser();
+        return true;
+    }
+
+    // The second workstation's client closed as its operator's session ends: SIGTERM,
+    // on which it saves and ends in order. One that does not end within the deadline
+    // is killed, and that is a finding, as is one that ends badly.
+    bool stopSecondProgram()
+    {
+        if (!m_secondProgram) {
+            return false;
+        }
+        if (!secondProgramRuns()) {
+            ADD_FAILURE() << "the second workstation's client ended by itself ("
+                          << (m_secondProgram->exitStatus() == QProcess::NormalExit ? "exit code " : "crashed, ")
+                          << m_secondProgram->exitCode() << ")\n"
+                          << secondProgramReport().toStdString();
+            m_secondProgram.reset();
+            return false;
+        }
+        ::kill(static_cast<pid_t>(m_secondProgram->processId()), SIGTERM);
+        if (!waitFor([&] { return !secondProgramRuns(); }, 60000)) {
+            m_secondProgram->kill();
+            m_secondProgram->waitForFinished(30000);
+            ADD_FAILURE() << "the second workstation's client did not end within 60 s of SIGTERM: killed\n"
+                          << secondProgramReport().toStdString();
+        } else if (m_secondProgram->exitStatus() != QProcess::NormalExit || m_secondProgram->exitCode() != 0) {
+            ADD_FAILURE() << "the second workstation's client ended badly on SIGTERM ("
+                          << (m_secondProgram->exitStatus() == QProcess::NormalExit ? "exit code " : "crashed, ")
+                          << m_secondProgram->exitCode() << ")\n"
+                          << secondProgramReport().toStdString();
+        }
+        m_secondProgram.reset();
+        rereadSecondUser();
+        return true;
+    }
+
+    // The local ports of the second program's TCP connections: the recorder tells its
+    // connections apart by the port each comes from.
+    std::set<uint16_t> secondProgramPorts() const
+    {
+        std::set<uint16_t> out;
+        if (!secondProgramRuns()) {
+            return out;
+        }
+        std::set<QString> sockets;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(m_secondProgram->processId());
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.absoluteFilePath())
+                                                                 : fd.symLinkTarget();
+            const QString name = QFileInfo(target).fileName();
+            if (name.startsWith(QLatin1String("socket:["))) {
+                sockets.insert(name.mid(8, name.size() - 9));
+            }
+        }
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            const QStringList lines = readFile(QLatin1String(table)).split(QLatin1Char('\n'));
+            for (int i = 1; i < lines.size(); ++i) {
+                const QStringList fields = lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (fields.size() > 9 && sockets.count(fields.at(9))) {
+                    out.insert(static_cast<uint16_t>(fields.at(1).section(QLatin1Char(':'), -1).toUInt(nullptr, 16)));
+                }
+            }
+        }
+        return out;
+    }
+
+    // The device rows of a user, by id.
+    static QList<int> deviceRowsOf(int userId)
+    {
+        QList<int> out;
+        const QString list = inspect(QStringLiteral("SELECT string_agg(id::text, ' ') FROM public.\"Devices\" WHERE "
+                                                    "\"UserId\" = %1")
+                                         .arg(userId))
+                                 .toString();
+        for (const QString& id : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            out << id.toInt();
+        }
+        return out;
     }
 
     // A camera of the small recorder (or, with `big`, of the larger one) renamed with
@@ -1521,6 +1808,15 @@ protected:
         if (verb == QLatin1String("ws2-save")) {
             return saveFromSecondWorkstation();
         }
+        if (verb == QLatin1String("ws2-save2")) {
+            return saveFromSecondWorkstation(true);
+        }
+        if (verb == QLatin1String("ws2-start")) {
+            return startSecondProgram();
+        }
+        if (verb == QLatin1String("ws2-stop")) {
+            return stopSecondProgram();
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -1545,6 +1841,7 @@ protected:
             {"move2", 1, 0},          {"tool-tab", 1, 0},       {"db-cut", 1, 0},           {"ws2-save", 1, 0},
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
             {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
+            {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -1785,13 +2082,28 @@ protected:
         if (!m_sim) {
             return QString();
         }
+        const std::vector<recsim::StreamEntry> previews = m_sim->Previews().Open();
+        const std::vector<recsim::StreamEntry> plays = m_sim->RecordPlays().Open();
+        // The second workstation's client streams what its own tabs show: its
+        // connections are told by the ports they come from, read after the streams so
+        // that each connection listed is there.
+        const std::map<const void*, uint16_t> peers = m_sim->ConnectionPeerPorts();
+        const std::set<uint16_t> theirs = secondProgramPorts();
+        const auto window = [&](const recsim::StreamEntry& e) {
+            const auto peer = peers.find(e.connection);
+            return peer == peers.end() || !theirs.count(peer->second);
+        };
         std::set<int> served;
-        for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
-            served.insert(e.channel);
+        for (const recsim::StreamEntry& e : previews) {
+            if (window(e)) {
+                served.insert(e.channel);
+            }
         }
         std::set<int> played;
-        for (const recsim::StreamEntry& e : m_sim->RecordPlays().Open()) {
-            played.insert(e.channel);
+        for (const recsim::StreamEntry& e : plays) {
+            if (window(e)) {
+                played.insert(e.channel);
+            }
         }
         std::set<int> allowed;
         CamerasView* view = current();
@@ -2246,6 +2558,9 @@ protected:
                     failure.step = i;
                     failure.checker = name;
                     failure.finding = finding;
+                    if (!m_secondProgramPath.isEmpty()) {
+                        std::cout << secondProgramReport().toStdString() << std::endl;
+                    }
                     return failure;
                 }
             }
@@ -2326,6 +2641,10 @@ protected:
     std::map<int, QString> m_rowKeys;
     std::map<int, QString> m_rowNames;
     QString m_secondWorkstationName;
+    // The second workstation's client program (the built one under a name of its own)
+    // while it runs.
+    QString m_secondProgramPath;
+    std::unique_ptr<WorkstationProcess> m_secondProgram;
 
     // What the step may take from the tabs: every camera, the tabs named, or the tiles of
     // one tab from a position on.

@@ -158,6 +158,13 @@ const FixedWalk kFixedWalks[] = {
     {"the second user's first login at the second workstation leaves the other recorders readable",
      {QStringLiteral("logins")},
      {"user", "ws2-save"}},
+    {"the second user's own client at the second workstation, beside the window as either user, leaves each "
+     "user's tabs, recorders and logins as stored",
+     {QStringLiteral("store"), QStringLiteral("kept"), QStringLiteral("logins"), QStringLiteral("ghosts"),
+      QStringLiteral("stream"), QStringLiteral("orphans")},
+     {"user", "double-click 0", "double-click 1", "ws2-save", "user", "user", "ws2-save2", "ws2-start", "drop 2 0",
+      "add-tab", "double-click 1", "user", "drop 2 0", "layout 2", "ws2-stop", "user", "ws2-start", "relogin",
+      "switch 0", "drop 3 1", "ws2-stop", "user", "user"}},
     {"a recorder deleted by one user is gone for the other, who cannot place its cameras",
      {QStringLiteral("ghosts"), QStringLiteral("store")},
      {"drop 22 21", "playback", "db-cut", "slow-link2", "live", "recorder-delete", "refuse2", "tool-tab", "user",

@@ -9,3 +9,6 @@ quorel_add_test(NAME test_shell_operator_walk
   TIMEOUT 1800)
 target_include_directories(test_shell_operator_walk PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_operator_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
+# The second workstation of the walks runs the built client program.
+add_dependencies(test_shell_operator_walk quorel-client)
+target_compile_definitions(test_shell_operator_walk PRIVATE QUOREL_CLIENT_PROGRAM="$<TARGET_FILE:quorel-client>")
