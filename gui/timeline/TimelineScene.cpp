@@ -807,8 +807,11 @@ void TimelineScene::updateSceneRect()
             right = 100 / z;
         }
     }
+    // No update of the whole scene here: the bars report their own changes. While such an
+    // update waits for delivery the scene records no change of any item, and a paint of
+    // any part of the view meanwhile (the cursor, the control bar's mask) drops it, so
+    // a line's records drawn in the same turn as another's never reached the screen.
     setSceneRect(m_parentRect.adjusted(-left, 0, right, 0));
-    update();
 }
 
 bool TimelineScene::recalcRects()

@@ -83,7 +83,9 @@ TimelineView::TimelineView(QWidget* parent, const TimelineViewTiming& timing) : 
     connect(m_scene, SIGNAL(dayDataLoaded(QDate)), this, SLOT(onDayDataLoaded(QDate)), Qt::QueuedConnection);
     connect(m_scene, SIGNAL(dataRectChanged(QRectF)), this, SLOT(updateView()));
     connect(m_scale, SIGNAL(intervalZoomed(QDateTime, QDateTime)), this, SLOT(zoomTo(QDateTime, QDateTime)));
-    connect(m_scene, SIGNAL(changed(QList<QRectF>)), this, SLOT(updateScene(QList<QRectF>)));
+    // The scene's changed() stays unconnected: with a listener Qt reports a removed bar as
+    // a change of the whole scene, whose delivery a paint in between drops, and changes
+    // made while it waits are lost with it. Unlistened, the scene updates its views itself.
 }
 
 TimelineView::~TimelineView()

@@ -17,14 +17,8 @@
 
 namespace {
 
-// The rules the CI walks enforce: all of them but one whose finding is still open:
-// `painted-bars`, where a row once showed none of its line's bars after a drop (seed
-// 720023, not yet analysed). QUOREL_WALK_CHECKERS=all checks it too.
-const QStringList kCiCheckers = [] {
-    QStringList rules = walk::OperatorWalkFixture::allCheckers();
-    rules.removeAll(QStringLiteral("painted-bars"));
-    return rules;
-}();
+// The rules the CI walks enforce: every rule.
+const QStringList kCiCheckers = walk::OperatorWalkFixture::allCheckers();
 
 using walk::Steps;
 
@@ -178,6 +172,9 @@ const FixedWalk kFixedWalks[] = {
      {"drop 0 0", "user", "drop 1 0", "recorder-delete"}},
     {"the other user, logged in after a recorder's deletion, stores none of its cameras", {QStringLiteral("ghosts")},
      {"recorder-delete", "layout 4", "user", "drop 86 170"}},
+    {"a camera dropped into a playback tab on a day gone has its line's bars painted beside the other line's",
+     kCiCheckers,
+     {"playback", "layout 3", "double-click 103", "drop 44 92", "day 86", "layout 2", "drop 174 205"}},
     {"a camera renamed as its recorder goes down is named so on its tile", {QStringLiteral("labels")},
      {"drop 173 223", "recorder-kill", "rename-camera 187 56"}},
     {"cameras renamed in the tree are named so on their tiles", {QStringLiteral("labels")},

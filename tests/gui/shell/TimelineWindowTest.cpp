@@ -1143,6 +1143,83 @@ TEST_F(TimelineWindowTest, ALayoutOfOneTileLeavesNoBarsOfTheLinesGoneOnScreen)
     }
 }
 
+// Two lines' records of the day drawn in one turn of the event loop, as two answers that
+// came together are, and a sliver of the view painted before the scene's change reaches
+// it (the cursor, the control bar's mask): the picture shows both lines' bars, the
+// second's too, which went in while a change of the whole scene was still on its way.
+TEST_F(TimelineWindowTest, TwoLinesRecordsDrawnInOneTurnAreBothPaintedAfterAPaintOfASliver)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    ASSERT_EQ(2u, tilesInPlayback(w, 2, 2).size());
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->currentDay().isValid() && scene->linesCount() == 2; }, 30000));
+    // A day gone, whose records stay as they are while the test runs.
+    const QDate day = recorderNow().date().addDays(-1);
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+    ASSERT_TRUE(waitFor([&] {
+        return !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) && scene->lineHasRecords(1);
+    }, 60000));
+    ASSERT_TRUE(timeline->isPaused());
+    std::string broken;
+    ASSERT_TRUE(waitFor([&] {
+        broken = screentruth::timelineBarsBreach(w).toStdString();
+        return broken.empty();
+    }, 30000)) << broken;
+
+    const QDateTime midnight = scene->currentDay();
+    std::map<ChannelFullId, RecordsList> records;
+    quint64 bytes = 0;
+    scene->collectRecordsInInterval(midnight, midnight.addSecs(Timeline::DAY_SECONDS), records, bytes);
+    const ChannelFullId first = scene->lineChannel(0);
+    const ChannelFullId second = scene->lineChannel(1);
+    ASSERT_FALSE(records[first].empty());
+    ASSERT_FALSE(records[second].empty());
+    // The first line's answer for a while a record of no length, which it holds and
+    // draws as nothing: its row painted bare (and not asked again as an empty line is).
+    const auto barColumns = [&](int row) {
+        const QImage shot = screentruth::onScreen(timeline->viewport());
+        const double x = timeline->mapToScene(timeline->viewport()->rect().center()).x();
+        const int y = timeline->mapFromScene(QPointF(x, row * Timeline::ROW_HEIGHT + 5)).y();
+        int columns = 0;
+        for (int c = 0; !shot.isNull() && y >= 0 && y < shot.height() && c < shot.width(); ++c) {
+            columns += screentruth::isBarColour(shot.pixel(c, y)) ? 1 : 0;
+        }
+        return columns;
+    };
+    // The first line's bars in the scene.
+    const auto firstLineBars = [&] {
+        int bars = 0;
+        for (QGraphicsItem* item : scene->items()) {
+            const auto* row = dynamic_cast<const QGraphicsRectItem*>(item->parentItem());
+            bars += item->type() == TimelineDataItem::Type && row && row->rect().top() == 0 ? 1 : 0;
+        }
+        return bars;
+    };
+    ASSERT_GT(barColumns(0), 0);
+    RecordItem instant = records[first].front();
+    instant.end = instant.begin;
+    // Given again should an answer asked for before come after it.
+    ASSERT_TRUE(waitFor([&] {
+        if (firstLineBars() > 0) {
+            scene->channelDataAdd(first, midnight, RecordsList{instant});
+        }
+        return barColumns(0) < 6 && barColumns(1) > 0;  // the cursor's few columns aside
+    }, 30000)) << barColumns(0) << " " << barColumns(1);
+
+    // In one turn: the second line's answer again, then the first's with its records,
+    // then a paint of one corner of the view.
+    scene->channelDataAdd(second, midnight, records[second]);
+    scene->channelDataAdd(first, midnight, records[first]);
+    timeline->viewport()->repaint(QRect(0, 0, 1, 1));
+    ASSERT_TRUE(scene->lineHasRecords(0));
+    EXPECT_TRUE(waitFor([&] {
+        broken = screentruth::timelineBarsBreach(w).toStdString();
+        return broken.empty();
+    }, 30000)) << broken;
+}
+
 // A quick replay running on a live tile, ended by PLAYBACK and LIVE on the menu bar or
 // by opening the export tab and coming back: the tile plays live, its replay icon drawn
 // as not active.
