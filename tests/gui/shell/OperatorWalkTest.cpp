@@ -316,12 +316,23 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              CameraPanel* t = firstTile(0);
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
              return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
-                    !w().timeLinePanel()->view()->timelineScene()->lineHasRecordAt(t->channel().GetFullId(), cursor) &&
+                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::None &&
                     t->existingIndicatorPanel()->form().timestampLabel->text() == liveWord();
          },
          [&] {
              firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
          }},
+        {"time", "a playback tile saying \"NO VIDEO\" where its recorder holds a record", {"drop 0 0", "playback"},
+         [&] {
+             // A picture of a time its recorder holds, the tile's recorder answering.
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
+                    t->currentTime().isValid() && recorderReady() &&
+                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
+         },
+         [&] { firstTile(0)->setOutOfTime(true); }},
         {"lines", "a bar left below the timeline's lines in playback", {"drop 0 0", "playback"},
          [&] {
              TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
@@ -391,6 +402,18 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
              firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
          }},
+        {"tile-times", "a playback tile saying \"NO VIDEO\" where its recorder holds a record",
+         {"drop 0 0", "playback"},
+         [&] {
+             // A picture of a time its recorder holds, the tile's recorder answering.
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
+                    t->currentTime().isValid() && recorderReady() &&
+                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
+         },
+         [&] { firstTile(0)->setOutOfTime(true); }},
         {"exports", "a record the result counts as written whose file is gone",
          {"double-click2 0", "wire2", "export-open"},
          [&] {

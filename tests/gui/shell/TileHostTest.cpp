@@ -547,7 +547,7 @@ TEST_F(TileHostTest, EachPlaybackTileShowsAPictureOfTheCursorsTimeOrNoVideo)
     ASSERT_TRUE(timeline->isPaused());
     std::string broken;
     EXPECT_TRUE(waitFor([&] {
-        broken = playbacktiles::playbackTilesShowTheCursorsTime(w);
+        broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()});
         return broken.empty() && steady->currentTime().isValid();
     }, 30000)) << broken << "the gap's tile at " << timeOf(gapped) << " shows " << stampOf(gapped);
     EXPECT_EQ("NO VIDEO", stampOf(gapped));
@@ -568,8 +568,10 @@ TEST_F(TileHostTest, EachPlaybackTileShowsAPictureOfTheCursorsTimeOrNoVideo)
         const QDateTime shown = gapped->currentTime();
         return !gapped->isOutOfTime() && shown.isValid() && std::llabs(shown.msecsTo(steady->currentTime())) < 3000;
     }, 30000)) << "the gap's tile at " << timeOf(gapped) << ", the other at " << timeOf(steady);
-    EXPECT_TRUE(waitFor([&] { return playbacktiles::playbackTilesShowTheCursorsTime(w).empty(); }, 30000))
-        << playbacktiles::playbackTilesShowTheCursorsTime(w);
+    EXPECT_TRUE(waitFor([&] {
+        broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()});
+        return broken.empty();
+    }, 30000)) << broken;
     EXPECT_EQ("NO VIDEO", stampOf(none));
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return timeline->isPaused(); }));
