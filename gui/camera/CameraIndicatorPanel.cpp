@@ -289,7 +289,11 @@ void CameraIndicatorPanel::retranslateForm()
     ui.indicatorRecord->setToolTip(tr("Record indicator"));
     ui.snapshotButton->setToolTip(tr("Make a screenshot"));
     ui.closeButton->setToolTip(tr("Close camera"));
-    setLabelText(ui.timestampLabel, tr("00:00:00 00.00.00 0000000000"));
+    // A time shown stays (its next picture writes it again); a word is said again in
+    // the new language, as a tile whose recorder is away gets no next word.
+    if (!m_dateTimeKept) {
+        setLabelText(ui.timestampLabel, stampWordText());
+    }
     m_timeTextShown = false;
     ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
     ui.eventNameLabel->setText(m_eventName.value_or(tr("Event Name")));
@@ -553,6 +557,21 @@ QString CameraIndicatorPanel::timeText() const
     return QuorelDateTime(kept.addMSecs(tenths * 99), m_dateFormat).toString();
 }
 
+QString CameraIndicatorPanel::stampWordText() const
+{
+    switch (m_stampWord) {
+    case StampWord::NoVideo:
+        return tr("NO VIDEO");
+    case StampWord::Syncing:
+        return tr("SYNCING...");
+    case StampWord::Blank:
+        return QString();
+    case StampWord::Sample:
+        break;
+    }
+    return tr("00:00:00 00.00.00 0000000000");
+}
+
 void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool hasNoRes)
 {
     bool changed = false;
@@ -579,11 +598,12 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
         m_timeTextShown = false;
         if (hasNoRes) {
             changed = setDeviceBusy(true);
-            setLabelText(ui.timestampLabel, QString());
+            m_stampWord = StampWord::Blank;
         } else {
-            setLabelText(ui.timestampLabel, hasNoData ? tr("NO VIDEO") : tr("SYNCING..."));
+            m_stampWord = hasNoData ? StampWord::NoVideo : StampWord::Syncing;
             changed = setDeviceBusy(false);
         }
+        setLabelText(ui.timestampLabel, stampWordText());
     }
     if (changed) {
         doUpdateTextLabelsVisibility(true);

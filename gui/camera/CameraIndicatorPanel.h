@@ -163,6 +163,8 @@ private:
     void stopBufferingAnimation();
     // The time stamp's text for the kept time: its tenths digit as one digit.
     QString timeText() const;
+    // The stamp's word while no picture's time is kept, in the current language.
+    QString stampWordText() const;
 
     Form ui;
     boost::shared_ptr<CameraPanelHost> m_controller;
@@ -175,6 +177,11 @@ private:
     qint64 m_keptMs = 0;
     bool m_dateTimeKept = false;
     bool m_timeTextShown = false;
+    // What the stamp says while no picture's time is kept: the form's sample before
+    // anything was given, else "NO VIDEO", "SYNCING..." or nothing (the device is busy),
+    // so that a language change says it again in the new language.
+    enum class StampWord { Sample, NoVideo, Syncing, Blank };
+    StampWord m_stampWord = StampWord::Sample;
     QLabel* m_statusIconMain = nullptr;
     QLabel* m_statusIconBottom = nullptr;
     CameraPanel* m_camera = nullptr;

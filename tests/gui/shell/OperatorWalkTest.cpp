@@ -178,6 +178,9 @@ const FixedWalk kFixedWalks[] = {
     {"the second user's camera placed on a tile just after their recorder went down keeps their name",
      {QStringLiteral("labels")},
      {"user", "recorder-kill", "double-click 38"}},
+    {"a playback tile of a recorder that refuses its login says its word in the language chosen",
+     {QStringLiteral("time"), QStringLiteral("tile-times")},
+     {"layout 2", "drop2 2 0", "refuse2", "playback", "drop 1 1", "language 1"}},
 };
 
 int envInt(const char* name, int fallback)
