@@ -1964,6 +1964,7 @@ protected:
         // it has one, its picture's own time at the cursor's (by the recorders' records).
         playbacktiles::Judging judging;
         judging.toleranceMs = 1000 * tolerance;
+        judging.edgeMs = static_cast<qint64>(5000 * std::max(1.0, speed));
         const std::string byRecords = playbacktiles::playbackTilesShowTheCursorsTime(w(), recorders(), judging);
         if (!byRecords.empty()) {
             out << QString::fromStdString(byRecords);

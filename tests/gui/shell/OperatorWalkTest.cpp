@@ -323,6 +323,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
                     t->existingIndicatorPanel()->form().timestampLabel->text() == liveWord();
          },
          [&] {
+             // Its picture shown again, stamped with the cursor's time, as if it had a record.
+             firstTile(0)->setOutOfTime(false);
              firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
          }},
         {"time", "a playback tile saying \"NO VIDEO\" where its recorder holds a record", {"drop 0 0", "playback"},

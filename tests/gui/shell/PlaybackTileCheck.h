@@ -133,6 +133,11 @@ struct Judging
     // Tiles of a playing tab can stand apart by a position tick and a few pictures:
     // how far a picture may be from the cursor's time.
     qint64 toleranceMs = 3000;
+    // How near a record's edge (a gap's or the recorder's now) the cursor may stand for
+    // a tile to show either side: a tile takes a moment to leave or join its record.
+    // Far smaller than a loose tolerance, so that a tile playing near the recorder's
+    // now is still judged once its cursor has left that edge.
+    qint64 edgeMs = 5000;
     // Every recorder is expected to answer (a test that has brought them all up): a
     // tile waits without a picture only for the time its caller allows.
     bool strict = false;
@@ -177,7 +182,7 @@ inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, const Recorder
         }
         const Held held = recorder == nullptr || !cursor.isValid()
                               ? Held::Edge
-                              : heldAt(*recorder, tile->channel(), cursor, judging.toleranceMs + 1000);
+                              : heldAt(*recorder, tile->channel(), cursor, judging.edgeMs);
         const QDateTime picture = tile->currentTime();
         if (held == Held::None) {
             // Nothing to play: it says so, also while its recorder is away.

@@ -266,7 +266,7 @@ inline QString playbackTileTimesBreach(MainWindow& w, qint64 toleranceMs = 3000,
         if (recorders != nullptr && cursor.isValid() && (stamp == noVideo || stamp == syncing || stamp.isEmpty())) {
             const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(*recorders, tile->channel());
             if (playbacktiles::recorderAnswers(recorder, tile->channel()) &&
-                playbacktiles::heldAt(*recorder, tile->channel(), cursor, toleranceMs + 1000) ==
+                playbacktiles::heldAt(*recorder, tile->channel(), cursor, std::min<qint64>(toleranceMs, 5000)) ==
                     playbacktiles::Held::Record) {
                 wrong << QStringLiteral("tile %1 (%2) shows \"%3\" at %4, where its recorder holds a record")
                              .arg(i)
