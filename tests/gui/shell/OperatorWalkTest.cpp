@@ -181,6 +181,12 @@ const FixedWalk kFixedWalks[] = {
     {"a playback tile of a recorder that refuses its login says its word in the language chosen",
      {QStringLiteral("time"), QStringLiteral("tile-times")},
      {"layout 2", "drop2 2 0", "refuse2", "playback", "drop 1 1", "language 1"}},
+    // What an operator once saw stay at "NO VIDEO" with its wait sign: the second page,
+    // of one camera, under the playback limit of 4.
+    {"a page of one camera of the second recorder plays from the cursor's time, paused and playing",
+     {QStringLiteral("time"), QStringLiteral("tile-times"), QStringLiteral("controls")},
+     {"layout 3", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "drop2 0 4", "playback", "page 0", "play", "page 1",
+      "pause", "play", "page 0"}},
 };
 
 int envInt(const char* name, int fallback)

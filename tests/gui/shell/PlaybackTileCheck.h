@@ -104,9 +104,11 @@ inline Held heldAt(const recsim::RecorderSimulator& recorder, const ChannelInfo&
 }
 
 // Whether the channel's recorder can answer its tile now: it runs, the client is logged
-// in to it, it has told the account's rights and they allow the channel's playback, and
-// it neither refuses nor holds back record plays or the channel's records. Otherwise a
-// tile may wait without a picture, whatever its recorder holds.
+// in to it, it has told the account's rights and they allow the channel's playback, it
+// neither refuses nor holds back record plays or the channel's records, and its link
+// is not a slow one (whose answers wait behind the pictures it already carries, for
+// as long as the streams on it fill it). Otherwise a tile may wait without a picture,
+// whatever its recorder holds.
 inline bool recorderAnswers(const recsim::RecorderSimulator* recorder, const ChannelInfo& channel)
 {
     if (recorder == nullptr) {
@@ -115,6 +117,7 @@ inline bool recorderAnswers(const recsim::RecorderSimulator* recorder, const Cha
     const int index = static_cast<int>(channel.chan.index());
     const recsim::Faults faults = recorder->GetFaults();
     if (faults.refuseConnections || faults.stall || faults.refuseRecordPlay || faults.holdRecordPlays ||
+        faults.linkBytesPerSecond != 0 ||
         (index < 32 && (faults.refuseDayRecords & (1u << index)) != 0)) {
         return false;
     }
