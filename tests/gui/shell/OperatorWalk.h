@@ -63,6 +63,7 @@
 #include "ConfigFile.h"
 #include "SecretCipher.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -233,6 +234,7 @@ protected:
         loggedIn();
         setting(QStringLiteral("vs_show_ptz_panel"), true);
         setting(QStringLiteral("cs_export_path"), m_exportDir->path());
+        startingPlaybackLimit();
         if (!storeKnownChannels(kChannels, m_stored, m_channels, 60000)) {
             return false;
         }
@@ -359,6 +361,9 @@ protected:
         }
         return false;
     }
+
+    // The recorders running now, whose own records judge the playback tiles.
+    playbacktiles::Recorders recorders() const { return {m_sim.get(), m_big.get()}; }
 
     // Logged in, and the account's rights told: its channels are judged from here on.
     bool recorderReady() const
@@ -659,6 +664,39 @@ protected:
         return true;
     }
 
+    // The playback limit chosen in Client Setup: 4, 9 or 16 by the index given.
+    bool choosePlaybackLimit(int index)
+    {
+        bool saved = false;
+        ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+            auto* check = d.findChild<QCheckBox*>(QStringLiteral("playbackLimitCheck"));
+            auto* list = d.findChild<QComboBox*>(QStringLiteral("playbackLimitList"));
+            auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
+            if (!check || !list || !save) {
+                return 0;
+            }
+            check->setChecked(true);
+            list->setCurrentIndex(index % list->count());
+            save->click();
+            saved = true;
+            return d.result();
+        });
+        w().showClientSetupDialog();
+        return saved;
+    }
+
+    // The playback limit a walk starts each user with (QUOREL_WALK_PLAYBACK_LIMIT: 4, 9
+    // or 16), so that long walks see tabs playing more cameras than the timeline lists;
+    // the product's default when unset.
+    void startingPlaybackLimit()
+    {
+        const QString limit = qEnvironmentVariable("QUOREL_WALK_PLAYBACK_LIMIT");
+        const int index = QStringList{QStringLiteral("4"), QStringLiteral("9"), QStringLiteral("16")}.indexOf(limit);
+        if (index >= 0) {
+            choosePlaybackLimit(index);
+        }
+    }
+
     bool relogin()
     {
         m_controller->logout();
@@ -680,6 +718,7 @@ protected:
         seat().inClient = !deviceRows(seat().id, endpoint()).isEmpty();
         if (!seat().settled) {
             setting(QStringLiteral("cs_export_path"), m_exportDir->path());
+            startingPlaybackLimit();
             seat().settled = true;
         }
         return true;
@@ -1714,6 +1753,11 @@ protected:
             play->click();
             return true;
         }
+        if (verb == QLatin1String("limit")) {
+            // The playback limit chosen in Client Setup (fixed walks only: the random
+            // walks' steps stay those their seeds were found with).
+            return choosePlaybackLimit(a);
+        }
         if (verb == QLatin1String("page")) {
             // The next or the previous page of a playback tab of more tiles than the
             // playback limit, with the menu bar's buttons.
@@ -2234,8 +2278,11 @@ protected:
             }
         }
         // Where a tile's channel has no record at the cursor, "NO VIDEO" on black; where
-        // it has one, its picture's own time at the cursor's.
-        const std::string byRecords = playbacktiles::playbackTilesShowTheCursorsTime(w(), 1000 * tolerance);
+        // it has one, its picture's own time at the cursor's (by the recorders' records).
+        playbacktiles::Judging judging;
+        judging.toleranceMs = 1000 * tolerance;
+        judging.edgeMs = static_cast<qint64>(5000 * std::max(1.0, speed));
+        const std::string byRecords = playbacktiles::playbackTilesShowTheCursorsTime(w(), recorders(), judging);
         if (!byRecords.empty()) {
             out << QString::fromStdString(byRecords);
         }
@@ -2448,13 +2495,16 @@ protected:
         }
         if (name == QLatin1String("tile-times")) {
             // Rule, on the screen: each playback tile shows the cursor's time, or "NO
-            // VIDEO" on black (or nothing yet, while it waits for its picture).
+            // VIDEO" on black where its recorder holds no record then (or nothing yet,
+            // while its recorder cannot answer or it waits for its picture).
             CamerasView* view = current();
             if (!view || !view->isPlaybackMode()) {
                 return QString();
             }
             const double speed = std::fabs(w().timeLinePanel()->control()->currentPlaybackSpeed());
-            return screentruth::playbackTileTimesBreach(w(), static_cast<qint64>(120000 * std::max(1.0, speed)), true);
+            const playbacktiles::Recorders held = recorders();
+            return screentruth::playbackTileTimesBreach(w(), static_cast<qint64>(120000 * std::max(1.0, speed)), true,
+                                                        &held);
         }
         if (name == QLatin1String("exports")) {
             return checkExports();

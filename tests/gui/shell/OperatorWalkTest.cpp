@@ -187,6 +187,15 @@ const FixedWalk kFixedWalks[] = {
     {"a camera edited while its recorder's report is late keeps the name it had on its tile",
      {QStringLiteral("labels")},
      {"slow-reports", "recorder-edit", "drop 40 114"}},
+    {"a playback tile of a recorder that refuses its login says its word in the language chosen",
+     {QStringLiteral("time"), QStringLiteral("tile-times")},
+     {"layout 2", "drop2 2 0", "refuse2", "playback", "drop 1 1", "language 1"}},
+    // What an operator once saw stay at "NO VIDEO" with its wait sign: the second page,
+    // of one camera, under the playback limit of 4.
+    {"a page of one camera of the second recorder plays from the cursor's time, paused and playing",
+     {QStringLiteral("time"), QStringLiteral("tile-times"), QStringLiteral("controls")},
+     {"layout 3", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "drop2 0 4", "playback", "page 0", "play", "page 1",
+      "pause", "play", "page 0"}},
 };
 
 int envInt(const char* name, int fallback)
@@ -325,12 +334,25 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              CameraPanel* t = firstTile(0);
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
              return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
-                    !w().timeLinePanel()->view()->timelineScene()->lineHasRecordAt(t->channel().GetFullId(), cursor) &&
+                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::None &&
                     t->existingIndicatorPanel()->form().timestampLabel->text() == liveWord();
          },
          [&] {
+             // Its picture shown again, stamped with the cursor's time, as if it had a record.
+             firstTile(0)->setOutOfTime(false);
              firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
          }},
+        {"time", "a playback tile saying \"NO VIDEO\" where its recorder holds a record", {"drop 0 0", "playback"},
+         [&] {
+             // A picture of a time its recorder holds, the tile's recorder answering.
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
+                    t->currentTime().isValid() && recorderReady() &&
+                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
+         },
+         [&] { firstTile(0)->setOutOfTime(true); }},
         {"lines", "a bar left below the timeline's lines in playback", {"drop 0 0", "playback"},
          [&] {
              TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
@@ -400,6 +422,18 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
              firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
          }},
+        {"tile-times", "a playback tile saying \"NO VIDEO\" where its recorder holds a record",
+         {"drop 0 0", "playback"},
+         [&] {
+             // A picture of a time its recorder holds, the tile's recorder answering.
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
+                    t->currentTime().isValid() && recorderReady() &&
+                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
+         },
+         [&] { firstTile(0)->setOutOfTime(true); }},
         {"exports", "a record the result counts as written whose file is gone",
          {"double-click2 0", "wire2", "export-open"},
          [&] {

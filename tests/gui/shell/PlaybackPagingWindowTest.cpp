@@ -26,11 +26,6 @@
 
 namespace {
 
-std::string text(const QDateTime& t)
-{
-    return t.toString(Qt::ISODate).toStdString();
-}
-
 class PlaybackPagingWindowTest : public TileHostTest
 {
 protected:
@@ -101,12 +96,6 @@ protected:
             }
         }
         return ChannelInfo();
-    }
-
-    // The recorder that serves the channel.
-    const recsim::RecorderSimulator& recorderOf(const ChannelInfo& channel) const
-    {
-        return m_second && channel.endpoint == m_second->Endpoint() ? *m_second : *m_sim;
     }
 
     // The first recorder gone from its port, and the client's session with it.
@@ -187,48 +176,38 @@ protected:
 
 
     // Empty when every shown playback tile of the current tab has come to rest as the
-    // operator expects it, by the recorders' own records: a picture within
-    // `toleranceMs` of the cursor where its channel has a record then, "NO VIDEO"
-    // without a wait sign where it has none; the timeline has a cursor while a shown
-    // channel has records that day; and the window's shared rule holds. Otherwise what
-    // differs, tile by tile.
+    // operator expects it, by the recorders' own records (the window's shared rule,
+    // with every recorder up: a picture within `toleranceMs` of the cursor where its
+    // channel has a record then, "NO VIDEO" without a wait sign where it has none),
+    // each shown tile in playback, and the timeline with a cursor while a shown channel
+    // has records that day. Otherwise what differs, tile by tile.
     std::string pageAtRest(MainWindow& w, qint64 toleranceMs) const
     {
+        const playbacktiles::Recorders recorders = {m_sim.get(), m_second.get()};
+        playbacktiles::Judging judging;
+        judging.toleranceMs = toleranceMs;
+        judging.strict = true;
         std::ostringstream out;
-        out << playbacktiles::playbackTilesShowTheCursorsTime(w, toleranceMs);
+        out << playbacktiles::playbackTilesShowTheCursorsTime(w, recorders, judging);
         CamerasView* view = w.centralPanel()->currentCamerasView();
         TimelineView* timeline = w.timeLinePanel()->view();
         const QDateTime cursor = timeline->playbackPosition();
         const QDateTime day = timeline->timelineScene()->currentDay();
-        const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
         bool recordsThatDay = false;
         for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
             CameraPanel* tile = view->cameraAt(i);
             if (tile == nullptr || !tile->isAssigned()) {
                 continue;
             }
-            const std::string name = tile->channelName().toStdString();
             if (!tile->isPlayback()) {
-                out << "tile " << i << " (" << name << ") is not in playback; ";
+                out << "tile " << i << " (" << tile->channelName().toStdString() << ") is not in playback; ";
                 continue;
             }
-            const recsim::RecorderSimulator& recorder = recorderOf(tile->channel());
+            const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(recorders, tile->channel());
             const int channel = static_cast<int>(tile->channel().chan.index());
             recordsThatDay = recordsThatDay ||
-                             (day.isValid() &&
-                              !recorder.Records().RecordsOfDay(channel, day.toSecsSinceEpoch(), recorder.Now()).empty());
-            const int64_t at = cursor.toSecsSinceEpoch();
-            const bool recorded = cursor.isValid() && recorder.Records().Covers(channel, at, at, recorder.Now());
-            const QDateTime picture = tile->currentTime();
-            if (recorded && (!picture.isValid() || std::llabs(picture.msecsTo(cursor)) > toleranceMs)) {
-                out << "tile " << i << " (" << name << ") shows " << (picture.isValid() ? text(picture) : "no picture")
-                    << " (\"" << stamp(tile).toStdString() << "\"" << (waitSign(tile) ? ", waiting" : "")
-                    << ") at " << text(cursor) << ", where it has a record; ";
-            } else if (!recorded && (stamp(tile) != noVideo || waitSign(tile))) {
-                out << "tile " << i << " (" << name << ") shows \"" << stamp(tile).toStdString() << "\""
-                    << (waitSign(tile) ? " with a wait sign" : "") << " at " << text(cursor)
-                    << ", where it has no record; ";
-            }
+                             (day.isValid() && recorder != nullptr &&
+                              !recorder->Records().RecordsOfDay(channel, day.toSecsSinceEpoch(), recorder->Now()).empty());
         }
         if (recordsThatDay && !cursor.isValid()) {
             out << "the timeline has no cursor on a day with records; ";

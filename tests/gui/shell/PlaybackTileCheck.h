@@ -1,13 +1,18 @@
 #pragma once
 // What a playback tab's tiles must show at any step, for the window tests and
 // their walks: each playback tile shows a picture of the cursor's time, or
-// "NO VIDEO" on black where its channel has no record at that time.
+// "NO VIDEO" on black where its channel has no record at that time, judged by the
+// records the recorders themselves hold, not by what the client made of them.
 
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
 #include "CamerasView.h"
 #include "CentralPanel.h"
 #include "MainWindow.h"
+#include "QuorelApplication.h"
+#include "RecorderSimulator.h"
+#include "RsClient.h"
+#include "ServerInfo.h"
 #include "TimeLinePanel.h"
 #include "TimelineScene.h"
 #include "TimelineView.h"
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace playbacktiles {
 
@@ -53,23 +59,112 @@ inline bool showsBlack(CameraPanel* tile)
     return true;
 }
 
-// Each shown playback tile of the window's current tab shows a picture within
-// `toleranceMs` of the cursor's time, or none yet ("SYNCING..." or "NO VIDEO"),
-// where its channel has a record then; "NO VIDEO" on black where it has none.
-// Returns what breaks the rule, tile by tile; empty when it holds. Tiles of a
-// playing tab can stand apart by a position tick and a few pictures: the
-// tolerance says how far.
-inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, qint64 toleranceMs = 3000)
+// The recorders whose own records judge the tiles: the simulators a test runs (an
+// entry may be null, for a recorder stopped meanwhile). A tile's recorder is found by
+// the port of its channel's endpoint, so that one reached by a host name is found too.
+using Recorders = std::vector<const recsim::RecorderSimulator*>;
+
+inline const recsim::RecorderSimulator* recorderOf(const Recorders& recorders, const ChannelInfo& channel)
+{
+    const std::string& endpoint = channel.endpoint;
+    const std::size_t colon = endpoint.rfind(':');
+    if (colon == std::string::npos) {
+        return nullptr;
+    }
+    const std::string port = endpoint.substr(colon + 1);
+    for (const recsim::RecorderSimulator* recorder : recorders) {
+        if (recorder != nullptr && std::to_string(recorder->Port()) == port) {
+            return recorder;
+        }
+    }
+    return nullptr;
+}
+
+// What the channel's recorder holds at that time by its own records: a record, none,
+// or the edge of one within `marginMs` (where a tile may stand either side; the
+// recorder's now is such an edge too, as its last seconds are still being written).
+enum class Held { Record, None, Edge };
+
+inline Held heldAt(const recsim::RecorderSimulator& recorder, const ChannelInfo& channel, const QDateTime& time,
+                   qint64 marginMs)
+{
+    // Both the timeline and the records count the recorder's wall clock as UTC.
+    const int64_t at = QDateTime(time.date(), time.time(), Qt::UTC).toSecsSinceEpoch();
+    const int64_t margin = (marginMs + 999) / 1000;
+    const int index = static_cast<int>(channel.chan.index());
+    const int64_t now = recorder.Now();
+    const bool record = recorder.Records().Covers(index, at, at, now);
+    const bool around = recorder.Records().Covers(index, at - margin, at + margin, now);
+    const bool whole = record && recorder.Records().Covers(index, at - margin, at - margin, now) &&
+                       recorder.Records().Covers(index, at + margin, at + margin, now);
+    if (whole) {
+        return Held::Record;
+    }
+    return around ? Held::Edge : Held::None;
+}
+
+// Whether the channel's recorder can answer its tile now: it runs, the client is logged
+// in to it, it has told the account's rights and they allow the channel's playback, it
+// neither refuses nor holds back record plays or the channel's records, and its link
+// is not a slow one (whose answers wait behind the pictures it already carries, for
+// as long as the streams on it fill it). Otherwise a tile may wait without a picture,
+// whatever its recorder holds.
+inline bool recorderAnswers(const recsim::RecorderSimulator* recorder, const ChannelInfo& channel)
+{
+    if (recorder == nullptr) {
+        return false;
+    }
+    const int index = static_cast<int>(channel.chan.index());
+    const recsim::Faults faults = recorder->GetFaults();
+    if (faults.refuseConnections || faults.stall || faults.refuseRecordPlay || faults.holdRecordPlays ||
+        faults.linkBytesPerSecond != 0 ||
+        (index < 32 && (faults.refuseDayRecords & (1u << index)) != 0)) {
+        return false;
+    }
+    RsClient* client = QuorelApplication::client();
+    bool loggedIn = false;
+    for (const ServerInfo& server : client->GetServers()) {
+        loggedIn = loggedIn || (server.GetEndpoint() == channel.endpoint && server.IsLoggedIn());
+    }
+    return loggedIn && !client->IsUserRightsPending(channel.endpoint) &&
+           client->GetUserRights(channel.endpoint).CanPlayback(index);
+}
+
+// How the tiles are judged.
+struct Judging
+{
+    // Tiles of a playing tab can stand apart by a position tick and a few pictures:
+    // how far a picture may be from the cursor's time.
+    qint64 toleranceMs = 3000;
+    // How near a record's edge (a gap's or the recorder's now) the cursor may stand for
+    // a tile to show either side: a tile takes a moment to leave or join its record.
+    // Far smaller than a loose tolerance, so that a tile playing near the recorder's
+    // now is still judged once its cursor has left that edge.
+    qint64 edgeMs = 5000;
+    // Every recorder is expected to answer (a test that has brought them all up): a
+    // tile waits without a picture only for the time its caller allows.
+    bool strict = false;
+};
+
+// Each shown playback tile of the window's current tab, judged by its recorder's own
+// records at the cursor's time: where it has a record, a picture within the tolerance
+// of the cursor's time; where it has none, "NO VIDEO" on black without a wait sign.
+// A tile whose recorder cannot answer now (away, refusing, not yet told its rights) may
+// show "NO VIDEO" or "SYNCING..." without a picture meanwhile; one whose recorder
+// answers may not, so a caller allows the tiles their settle time by checking again.
+// Returns what breaks the rule, tile by tile; empty when it holds.
+inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, const Recorders& recorders,
+                                                   const Judging& judging = Judging())
 {
     CamerasView* view = w.centralPanel()->currentCamerasView();
     if (view == nullptr) {
         return std::string();
     }
     TimelineView* timeline = w.timeLinePanel()->view();
-    TimelineScene* scene = timeline->timelineScene();
     const QDateTime cursor = timeline->playbackPosition();
     const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
     const QString syncing = QCoreApplication::translate("CameraIndicatorPanel", "SYNCING...");
+    const std::string at = cursor.toString(Qt::ISODate).toStdString();
     std::ostringstream out;
     for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
         CameraPanel* tile = view->cameraAt(i);
@@ -78,11 +173,24 @@ inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, qint64 toleran
         }
         const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
         const QString stamp = overlay ? overlay->form().timestampLabel->text() : QString();
+        const bool waiting =
+            overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
         const std::string name = tile->channelName().toStdString();
-        const std::string at = cursor.toString(Qt::ISODate).toStdString();
-        if (!scene->lineHasRecordAt(tile->channel().GetFullId(), cursor)) {
-            if (stamp != noVideo) {
-                out << "tile " << i << " (" << name << ") shows \"" << stamp.toStdString() << "\" at " << at
+        const std::string shows = "\"" + stamp.toStdString() + "\"" + (waiting ? " with a wait sign" : "");
+        const recsim::RecorderSimulator* recorder = recorderOf(recorders, tile->channel());
+        const bool answers = judging.strict || recorderAnswers(recorder, tile->channel());
+        if (recorder == nullptr && judging.strict) {
+            out << "tile " << i << " (" << name << ") is of no recorder the test runs; ";
+            continue;
+        }
+        const Held held = recorder == nullptr || !cursor.isValid()
+                              ? Held::Edge
+                              : heldAt(*recorder, tile->channel(), cursor, judging.edgeMs);
+        const QDateTime picture = tile->currentTime();
+        if (held == Held::None) {
+            // Nothing to play: it says so, also while its recorder is away.
+            if (stamp != noVideo || (answers && waiting)) {
+                out << "tile " << i << " (" << name << ") shows " << shows << " at " << at
                     << ", where it has no record; ";
             }
             if (tile->videoWidget() != nullptr && !showsBlack(tile)) {
@@ -90,14 +198,20 @@ inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, qint64 toleran
             }
             continue;
         }
-        const QDateTime picture = tile->currentTime();
-        if (picture.isValid()) {
-            if (cursor.isValid() && std::llabs(picture.msecsTo(cursor)) > toleranceMs) {
-                out << "tile " << i << " (" << name << ") shows "
-                    << picture.toString(Qt::ISODate).toStdString() << " at " << at << "; ";
-            }
-        } else if (stamp != noVideo && stamp != syncing) {
-            out << "tile " << i << " (" << name << ") shows \"" << stamp.toStdString() << "\" without a picture; ";
+        const bool withoutPicture = stamp == noVideo || stamp == syncing || stamp.isEmpty();
+        if (held == Held::Record && answers && (withoutPicture || !picture.isValid())) {
+            out << "tile " << i << " (" << name << ") shows " << shows
+                << (picture.isValid() ? "" : " without a picture") << " at " << at << ", where it has a record; ";
+            continue;
+        }
+        if (withoutPicture) {
+            continue;
+        }
+        if (!picture.isValid()) {
+            out << "tile " << i << " (" << name << ") shows " << shows << " without a picture; ";
+        } else if (cursor.isValid() && std::llabs(picture.msecsTo(cursor)) > judging.toleranceMs) {
+            out << "tile " << i << " (" << name << ") shows " << picture.toString(Qt::ISODate).toStdString()
+                << " at " << at << "; ";
         }
     }
     return out.str();

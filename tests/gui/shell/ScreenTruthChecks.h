@@ -10,7 +10,8 @@
 //   replayIconBreach        a live tile's quick-replay icon is drawn checked only
 //                           while its replay runs (the tile plays back);
 //   playbackTileTimesBreach each playback tile of the current tab shows the cursor's
-//                           time, or "NO VIDEO" on black.
+//                           time, or "NO VIDEO" on black (given the recorders: where
+//                           its recorder holds no record then, or cannot answer).
 
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
@@ -240,8 +241,11 @@ inline bool pictureIsBlack(CameraPanel* tile)
 
 // Each shown playback tile of the current tab shows a time within `toleranceMs` of the
 // timeline's cursor, "NO VIDEO" on black, or still nothing ("SYNCING...", an empty
-// stamp) while `waiting` allows it.
-inline QString playbackTileTimesBreach(MainWindow& w, qint64 toleranceMs = 3000, bool waiting = true)
+// stamp) while `waiting` allows it. Given the recorders, a tile whose recorder answers
+// and holds a record at the cursor shows a time, neither "NO VIDEO" nor nothing: the
+// caller allows the tiles their settle time by checking again.
+inline QString playbackTileTimesBreach(MainWindow& w, qint64 toleranceMs = 3000, bool waiting = true,
+                                       const playbacktiles::Recorders* recorders = nullptr)
 {
     CamerasView* view = w.centralPanel()->currentCamerasView();
     if (view == nullptr) {
@@ -259,6 +263,17 @@ inline QString playbackTileTimesBreach(MainWindow& w, qint64 toleranceMs = 3000,
         const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
         const QString stamp = overlay ? overlay->form().timestampLabel->text() : QString();
         const QString name = tile->channelName();
+        if (recorders != nullptr && cursor.isValid() && (stamp == noVideo || stamp == syncing || stamp.isEmpty())) {
+            const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(*recorders, tile->channel());
+            if (playbacktiles::recorderAnswers(recorder, tile->channel()) &&
+                playbacktiles::heldAt(*recorder, tile->channel(), cursor, std::min<qint64>(toleranceMs, 5000)) ==
+                    playbacktiles::Held::Record) {
+                wrong << QStringLiteral("tile %1 (%2) shows \"%3\" at %4, where its recorder holds a record")
+                             .arg(i)
+                             .arg(name, stamp, cursor.toString(Qt::ISODate));
+                continue;
+            }
+        }
         if (stamp == noVideo) {
             if (!pictureIsBlack(tile)) {
                 wrong << QStringLiteral("tile %1 (%2) says \"NO VIDEO\" over a picture").arg(i).arg(name);

@@ -40,6 +40,7 @@
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -547,7 +548,7 @@ TEST_F(TileHostTest, EachPlaybackTileShowsAPictureOfTheCursorsTimeOrNoVideo)
     ASSERT_TRUE(timeline->isPaused());
     std::string broken;
     EXPECT_TRUE(waitFor([&] {
-        broken = playbacktiles::playbackTilesShowTheCursorsTime(w);
+        broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()});
         return broken.empty() && steady->currentTime().isValid();
     }, 30000)) << broken << "the gap's tile at " << timeOf(gapped) << " shows " << stampOf(gapped);
     EXPECT_EQ("NO VIDEO", stampOf(gapped));
@@ -568,11 +569,61 @@ TEST_F(TileHostTest, EachPlaybackTileShowsAPictureOfTheCursorsTimeOrNoVideo)
         const QDateTime shown = gapped->currentTime();
         return !gapped->isOutOfTime() && shown.isValid() && std::llabs(shown.msecsTo(steady->currentTime())) < 3000;
     }, 30000)) << "the gap's tile at " << timeOf(gapped) << ", the other at " << timeOf(steady);
-    EXPECT_TRUE(waitFor([&] { return playbacktiles::playbackTilesShowTheCursorsTime(w).empty(); }, 30000))
-        << playbacktiles::playbackTilesShowTheCursorsTime(w);
+    EXPECT_TRUE(waitFor([&] {
+        broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()});
+        return broken.empty();
+    }, 30000)) << broken;
     EXPECT_EQ("NO VIDEO", stampOf(none));
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+}
+
+// A playback tile says "NO VIDEO" or "SYNCING..." in the language chosen in Client
+// Setup, also while its recorder is away and sends nothing that would write its stamp
+// again (it once showed the form's sample time, "00:00:00 00.00.00 0000000000").
+TEST_F(TileHostTest, APlaybackTilesWordFollowsTheLanguageWhileItsRecorderIsAway)
+{
+    MainWindow& w = loggedInWithRecorder(1);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlaying(); }, 30000));
+    m_sim.reset();
+    ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 0; }, 30000));
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tile->isPlayback(); }));
+    const QStringList words = {QStringLiteral("NO VIDEO"), QStringLiteral("SYNCING...")};
+    QString word;
+    // At rest: no picture to poll the time of.
+    ASSERT_TRUE(waitFor([&] {
+        word = stamp(tile);
+        return words.contains(word) && !tile->isShowingVideo();
+    }, 30000)) << stamp(tile).toStdString();
+
+    // The next tests start in English.
+    struct English
+    {
+        ~English()
+        {
+            UiController::loadTranslation(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        }
+    } english;
+    ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+        auto* combo = d.findChild<QComboBox*>(QStringLiteral("languageCombo"));
+        auto* save = d.findChild<QPushButton*>(QStringLiteral("saveButton"));
+        if (!combo || !save) {
+            return 0;
+        }
+        combo->setCurrentIndex(1);
+        save->click();
+        return d.result();
+    });
+    w.showClientSetupDialog();
+    const QString german = QCoreApplication::translate("CameraIndicatorPanel", word.toUtf8().constData());
+    ASSERT_NE(word, german) << "no German words";
+    EXPECT_TRUE(waitFor([&] { return stamp(tile) == german; }, 10000))
+        << "\"" << stamp(tile).toStdString() << "\" where \"" << german.toStdString() << "\" was due";
 }
 
 TEST_F(TileHostTest, TileMouseHandlersSteerTheFisheyeViewAndZoomWithoutExpanding)

@@ -302,7 +302,7 @@ TEST_F(TimelineWindowTest, PagingAPausedPlaybackTabKeepsTheCursor)
             EXPECT_TRUE(waitFor([&] {
                 broken = linesAgainstTab(scene, view);
                 if (broken.empty()) {
-                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, 1500);
+                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()}, {1500});
                 }
                 if (broken.empty() && std::llabs(timeline->playbackPosition().msecsTo(cursor)) > 1000) {
                     broken = "the cursor is at " + text(timeline->playbackPosition());
@@ -931,7 +931,7 @@ TEST_F(TimelineWindowTest, PlaybackTilesWithoutALineKeepToTheCursorAndToTheirOwn
                     broken = "the tile shows \"" + stamp(tiles[i]).toStdString() + "\"";
                 }
                 if (broken.empty()) {
-                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, 1500);
+                    broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()}, {1500});
                 }
                 if (broken.empty() && waitSign(tiles[i])) {
                     broken = "the tile shows a wait sign";
@@ -1017,7 +1017,7 @@ TEST_F(TimelineWindowTest, APageOfOneCameraPlaysItsRecords)
         std::string broken;
         EXPECT_TRUE(waitFor([&] {
             broken = screentruth::playbackTileTimesBreach(w, 3000, false).toStdString() +
-                     playbacktiles::playbackTilesShowTheCursorsTime(w, 3000);
+                     playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()}, {3000});
             return broken.empty() && !waitSign(tile) && asked() > 0;
         }, 60000)) << broken << ", \"" << stamp(tile).toStdString() << "\", wait sign " << waitSign(tile) << ", "
                    << asked() << " record plays";
