@@ -1190,6 +1190,10 @@ void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, co
     bool reopenMonitor = false;
     int screen = -1;
     if (CamerasView* view = qobject_cast<CamerasView*>(page)) {
+        // A closed tab is left for good, and when it was shown, the tab taking its place
+        // finds no tab left behind: a replay on one of its tiles, running or still waiting
+        // for its records, ends here rather than start or play on a tile on its way out.
+        endReplayOnLeftTab(view);
         m_lastRemovedLayout = view->layout();
         id = view->id();
         LOG_ASSERT(!id.isNull());

@@ -27,6 +27,7 @@
 #include <QGraphicsRectItem>
 #include <QTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -683,17 +684,21 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
 }
 
 // A quick replay on a live tile, running or still waiting for the records of its last
-// seconds, when the operator clicks another live tab that shows the same camera: it
-// ends with the switch and starts nowhere once the records come; back on its tab the
-// tile plays live, its quick-replay icon not active.
+// seconds, when the operator clicks another live tab that shows the same camera, or
+// closes the replay's tab from its tab menu so that the other is shown: it ends with
+// the switch and starts nowhere once the records come; back on its tab the tile plays
+// live, its quick-replay icon not active.
 TEST_F(TimelineWindowTest, AQuickReplayEndsWhenTheOperatorSwitchesToAnotherLiveTab)
 {
     const struct {
         const char* what;
         bool started;
+        bool closed;
     } cases[] = {
-        {"a replay still waiting for its records", false},
-        {"a replay running", true},
+        {"a replay still waiting for its records, another tab clicked", false, false},
+        {"a replay running, another tab clicked", true, false},
+        {"a replay still waiting for its records, its tab closed", false, true},
+        {"a replay running, its tab closed", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -703,8 +708,8 @@ TEST_F(TimelineWindowTest, AQuickReplayEndsWhenTheOperatorSwitchesToAnotherLiveT
         CamerasView* view = views->currentCamerasView();
         ASSERT_NE(nullptr, view);
         const int replayTab = views->currentIndex();
-        CameraPanel* replayed = twoLiveTiles(w);
-        ASSERT_NE(nullptr, replayed);
+        QPointer<CameraPanel> replayed = twoLiveTiles(w);
+        ASSERT_NE(nullptr, replayed.data());
         emit w.tabPanel()->tabAddRequested();
         CamerasView* other = views->currentCamerasView();
         ASSERT_NE(view, other);
@@ -718,8 +723,25 @@ TEST_F(TimelineWindowTest, AQuickReplayEndsWhenTheOperatorSwitchesToAnotherLiveT
         ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !scene->isLoading(ChannelFullId()); }, 60000));
 
         // Not running, it most often waits for the records of the last seconds.
-        ASSERT_TRUE(replayLastMinute(timeline, replayed, c.started)) << boxes.closed() << " boxes";
-        w.tabPanel()->tabBar()->setCurrentIndex(otherTab);
+        ASSERT_TRUE(replayLastMinute(timeline, replayed.data(), c.started)) << boxes.closed() << " boxes";
+        if (c.closed) {
+            bool offered = false;
+            ModalRunner::ScopedMenuHook menuHook([&](QMenu& menu, const QPoint&) -> QAction* {
+                for (QAction* a : menu.actions()) {
+                    if (a->isVisible() && a->isEnabled() && a->text() == QLatin1String("Close")) {
+                        offered = true;
+                        return a;
+                    }
+                }
+                return nullptr;
+            });
+            TabPanel* tabs = w.tabPanel();
+            tabs->showTabContextMenu(tabs->tabBar()->tabRect(replayTab).center());
+            ASSERT_TRUE(offered);
+            ASSERT_EQ(1, views->count());
+        } else {
+            w.tabPanel()->tabBar()->setCurrentIndex(otherTab);
+        }
         ASSERT_EQ(other, views->currentCamerasView());
         EXPECT_FALSE(timeline->isQuickPlaybackMode());
 
@@ -728,16 +750,19 @@ TEST_F(TimelineWindowTest, AQuickReplayEndsWhenTheOperatorSwitchesToAnotherLiveT
         QTest::qWait(0);
         EXPECT_FALSE(timeline->isQuickPlaybackMode());
         EXPECT_EQ(nullptr, timeline->quickPlaybackCamera());
-        if (!c.started) {
+        if (!c.started && replayed) {
             EXPECT_FALSE(replayed->isPlayback()) << "the replay started on the tab left";
         }
+        EXPECT_FALSE(same->isPlayback());
 
-        w.tabPanel()->tabBar()->setCurrentIndex(replayTab);
-        ASSERT_EQ(view, views->currentCamerasView());
-        EXPECT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
-        EXPECT_FALSE(timeline->isQuickPlaybackMode());
-        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
-        EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
+        if (!c.closed) {
+            w.tabPanel()->tabBar()->setCurrentIndex(replayTab);
+            ASSERT_EQ(view, views->currentCamerasView());
+            EXPECT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
+            EXPECT_FALSE(timeline->isQuickPlaybackMode());
+            replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+            EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
+        }
         restart();
     }
 }
