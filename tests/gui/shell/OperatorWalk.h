@@ -530,6 +530,11 @@ protected:
         // What the client holds, not what was asked: a deletion that did not take
         // leaves the recorder one of the user's devices.
         seat().inClient = recorderHeld();
+        if (!seat().inClient) {
+            // The rows go after the client has let the recorder go: a step that reads
+            // the user's recorders next (a second workstation's login) must not find it.
+            waitFor([&] { return deviceRows(seat().id, endpoint()).isEmpty(); }, 30000);
+        }
         settleOtherSeat();
         if (!seat().inClient) {
             // Deleted for every user: the other user's tabs lose its cameras as well.
@@ -1329,8 +1334,19 @@ protected:
                       << " recorders" << std::endl;
         }
         if (!started) {
+            const QString log = readFile(secondLogPath()).mid(logFrom);
+            QStringList missing;
+            if (!log.contains(QStringLiteral("User '%1' logged in").arg(m_seats[1].name))) {
+                missing << QStringLiteral("the login");
+            }
+            for (const QString& endpoint : endpoints) {
+                if (!log.contains(endpoint + QStringLiteral(": AddServer: Server added"))) {
+                    missing << endpoint;
+                }
+            }
             ADD_FAILURE() << "the second workstation's client did not log in and add its recorders ("
-                          << (secondProgramRuns() ? "still running" : "ended") << ")\n"
+                          << (secondProgramRuns() ? "still running" : "ended") << "; missing: "
+                          << missing.join(QStringLiteral(", ")).toStdString() << ")\n"
                           << secondProgramReport().toStdString();
             if (secondProgramRuns()) {
                 stopSecondProgram();
