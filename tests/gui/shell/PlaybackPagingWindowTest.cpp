@@ -463,9 +463,21 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
                 faults.holdRecordPlays = false;
                 m_sim->SetFaults(faults);
             }
+            // A recorder reached by name needs a second's pause before each record play,
+            // and the page's tiles start theirs one after another: playing, each tile
+            // runs up to a second ahead of the next one started, and the cursor follows
+            // the last. Paused, they all stand at the cursor.
+            qint64 tolerance = playing ? 3000 : 1500;
+            if (playing && c.byName) {
+                int tiles = 0;
+                for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+                    tiles += view->cameraAt(i)->isAssigned() ? 1 : 0;
+                }
+                tolerance += 1000 * std::max(0, tiles - 1);
+            }
             std::string broken;
             EXPECT_TRUE(waitFor([&] {
-                broken = pageAtRest(w, playing ? 3000 : 1500);
+                broken = pageAtRest(w, tolerance);
                 return broken.empty();
             }, 60000)) << broken;
             if (c.paging != Paging::TabAway) {
