@@ -1363,23 +1363,28 @@ bool CamerasView::exceedsPlaybackLimit(const CameraLayout& layout) const
 
 CameraLayout CamerasView::pageLayout() const
 {
-    LOG_ASSERT_MSG(m_playbackLimit.limit, "m_playbackLimit.limit");
-    const int n = static_cast<int>(std::floor(std::sqrt(static_cast<double>(m_playbackLimit.limit))));
+    const int limit = m_playbackLimit.active ? m_playbackLimit.pagedLimit : m_playbackLimit.limit;
+    LOG_ASSERT_MSG(limit, "m_playbackLimit.limit");
+    const int n = static_cast<int>(std::floor(std::sqrt(static_cast<double>(limit))));
     return CameraLayout(std::min(std::max(n, 1), 6), QStringLiteral("New Layout"));
 }
 
 void CamerasView::setPlaybackLimit(bool forced, bool doChangeLayout, int cameraIndex)
 {
-    if (m_playbackLimit.limit == 0) {
+    // Running pages re-paged (a tile expanded or collapsed) keep their limit: a limit
+    // chosen in Client Setup meanwhile, none at all too, applies from the next PLAYBACK.
+    const int limit = m_playbackLimit.active ? m_playbackLimit.pagedLimit : m_playbackLimit.limit;
+    if (limit == 0) {
         return;
     }
     const char* forcedText = forced ? "FORCED" : "";
     if (!m_playbackLimit.active || forced) {
         m_playbackLimit.active = true;
+        m_playbackLimit.pagedLimit = limit;
         const CameraLayout live =
             m_liveState.layout.resolution > 0 ? normalizedLayout(CameraLayout(m_liveState.layout)) : layout();
         m_playbackLimit.camerasCount = std::min(static_cast<int>(m_cameras.size()), live.cellsCount());
-        m_playbackLimit.pageStep = isExpanded() ? 1 : m_playbackLimit.limit;
+        m_playbackLimit.pageStep = isExpanded() ? 1 : limit;
         m_playbackLimit.pagesCount =
             (m_playbackLimit.camerasCount + m_playbackLimit.pageStep - 1) / m_playbackLimit.pageStep;
         int index = isExpanded() ? m_expandedState.expandedCameraIndex : cameraIndex;
@@ -1399,7 +1404,7 @@ void CamerasView::setPlaybackLimit(bool forced, bool doChangeLayout, int cameraI
     emitPlaybackLimitButtonsState();
     Logger::Log(LOG_INFO, kPlaybackLimitClass,
                 "SET: %s | limit=%d | camsCount=%d | step=%d | pagesCount=%d | pageIndex=%d | doChangeLayout=%d",
-                forcedText, m_playbackLimit.limit, m_playbackLimit.camerasCount, m_playbackLimit.pageStep,
+                forcedText, limit, m_playbackLimit.camerasCount, m_playbackLimit.pageStep,
                 m_playbackLimit.pagesCount, m_playbackLimit.pageIndex, doChangeLayout ? 1 : 0);
 }
 
@@ -1479,6 +1484,7 @@ void CamerasView::resetPlaybackLimit()
 {
     Logger::Log(LOG_INFO, kPlaybackLimitClass, "RESET");
     m_playbackLimit.active = false;
+    m_playbackLimit.pagedLimit = 0;
     m_playbackLimit.camerasCount = 0;
     m_playbackLimit.pageIndex = 0;
     m_playbackLimit.pagesCount = 0;

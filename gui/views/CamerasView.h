@@ -241,6 +241,9 @@ private:
     };
     struct PlaybackLimit {
         int limit = 0;
+        // The limit the running pages were set up with: one chosen while they run
+        // waits for the next PLAYBACK, so that the pages keep their grid and step.
+        int pagedLimit = 0;
         bool active = false;
         int camerasCount = 0;
         int pagesCount = 0;

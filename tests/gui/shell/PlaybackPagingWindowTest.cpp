@@ -11,12 +11,17 @@
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
 
+#include "AppMenu.h"
 #include "CameraIndicatorPanel.h"
 #include "DatabaseManager.h"
 #include "MimeHelper.h"
+#include "ModalRunner.h"
 #include "RecorderRecordDatabase.h"
 #include "TabPanel.h"
 
+#include <QWidgetAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -458,9 +463,21 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
                 faults.holdRecordPlays = false;
                 m_sim->SetFaults(faults);
             }
+            // A recorder reached by name needs a second's pause before each record play,
+            // and the page's tiles start theirs one after another: playing, each tile
+            // runs up to a second ahead of the next one started, and the cursor follows
+            // the last. Paused, they all stand at the cursor.
+            qint64 tolerance = playing ? 3000 : 1500;
+            if (playing && c.byName) {
+                int tiles = 0;
+                for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+                    tiles += view->cameraAt(i)->isAssigned() ? 1 : 0;
+                }
+                tolerance += 1000 * std::max(0, tiles - 1);
+            }
             std::string broken;
             EXPECT_TRUE(waitFor([&] {
-                broken = pageAtRest(w, playing ? 3000 : 1500);
+                broken = pageAtRest(w, tolerance);
                 return broken.empty();
             }, 60000)) << broken;
             if (c.paging != Paging::TabAway) {
@@ -555,6 +572,117 @@ TEST_F(PlaybackPagingWindowTest, EachPagesTilesPlayFromTheCursorsTime)
             ASSERT_NO_FATAL_FAILURE(turn(prev, 0, "page 1"));
             ASSERT_NO_FATAL_FAILURE(turn(next, 1, "page 2 again"));
             break;
+        }
+        restart();
+    }
+}
+
+// A playback limit chosen in Client Setup while a playback tab plays waits for the next
+// PLAYBACK (or for the tab to be shown again when it pages nothing): the pages turned
+// meanwhile keep the grid and the step they were set up with, so that no camera drops
+// out of reach between two pages, and unticking the limit leaves the pages as they are.
+TEST_F(PlaybackPagingWindowTest, ALimitChosenWhilePlayingWaitsForTheNextPlayback)
+{
+    const struct {
+        const char* what;
+        int grid;
+        int cameras;
+        int before;
+        int chosen;  // 0: the box unticked
+        int pageGrid;  // the grid of the pages that run on (0: no paging)
+        int secondPage;  // the first tile of the second page
+        int pageGridAfter;  // the same after LIVE and PLAYBACK
+        int secondPageAfter;
+    } cases[] = {
+        {"3x3, 5 cameras, the limit of 4 unticked", 3, 5, 4, 0, 2, 4, 0, 0},
+        {"3x3, 5 cameras, 4 made 9", 3, 5, 4, 9, 2, 4, 0, 0},
+        {"4x4, 10 cameras, 9 made 4", 4, 10, 9, 4, 3, 9, 2, 4},
+        {"3x3, 5 cameras, 9 made 4", 3, 5, 9, 4, 0, 0, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(c.cameras, [](recsim::Config& config) { atRecordersNoon(config); });
+        ASSERT_NO_FATAL_FAILURE(setPlaybackLimit(w, c.before));
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(c.grid, QStringLiteral("grid")), view->id());
+        std::vector<CameraPanel*> tiles;
+        for (int i = 0; i < c.cameras; ++i) {
+            tiles.push_back(assign(view, i, i));
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->isPlaying(); });
+        }, 30000));
+        QPushButton* live = w.menuPanel()->button("liveButton");
+        QPushButton* playback = w.menuPanel()->button("playbackButton");
+        QPushButton* next = w.menuPanel()->button("playbackLimitNextBtn");
+        QPushButton* prev = w.menuPanel()->button("playbackLimitPrevBtn");
+        QTest::mouseClick(playback, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view->isPlaybackMode(); }));
+
+        // The operator's choice, through the application menu's "Client Setup": Apply,
+        // then the close button.
+        bool applied = false;
+        {
+            ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+                auto* check = d.findChild<QCheckBox*>(QStringLiteral("playbackLimitCheck"));
+                auto* list = d.findChild<QComboBox*>(QStringLiteral("playbackLimitList"));
+                auto* apply = d.findChild<QPushButton*>(QStringLiteral("applyButton"));
+                auto* close = d.findChild<QPushButton*>(QStringLiteral("closeButton"));
+                if (!check || !list || !apply || !close) {
+                    ADD_FAILURE() << "Client Setup without its playback limit, Apply or close button";
+                    return 0;
+                }
+                check->setChecked(c.chosen != 0);
+                if (c.chosen != 0) {
+                    list->setCurrentText(QString::number(c.chosen));
+                }
+                apply->click();
+                close->click();
+                applied = true;
+                return d.result();
+            });
+            w.menuPanel()->appMenu()->clientSetupAction()->trigger();
+            ASSERT_TRUE(waitFor([&] { return applied; }));
+        }
+        ASSERT_EQ(c.chosen, m_controller->userSession()->setting(QStringLiteral("cs_playback_limit")).toInt());
+
+        // The tab pages on as it did.
+        const auto shows = [&](int grid, int start, const char* step) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(grid, view->layout().resolution());
+            EXPECT_EQ(start, view->visibleStart());
+            for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+                EXPECT_TRUE(view->cameraAt(i)->isVisible()) << "tile " << i;
+            }
+        };
+        EXPECT_EQ(c.pageGrid != 0, view->isPlaybackLimitActive());
+        EXPECT_EQ(c.pageGrid != 0, next->isVisible());
+        if (c.pageGrid != 0) {
+            ASSERT_TRUE(next->isEnabled());
+            QTest::mouseClick(next, Qt::LeftButton);
+            shows(c.pageGrid, c.secondPage, "the second page");
+            ASSERT_TRUE(prev->isEnabled());
+            QTest::mouseClick(prev, Qt::LeftButton);
+            shows(c.pageGrid, 0, "the first page again");
+        } else {
+            shows(c.grid, 0, "all cameras");
+        }
+
+        // LIVE and PLAYBACK: the chosen limit pages the tab.
+        QTest::mouseClick(live, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view->isLiveMode(); }));
+        shows(c.grid, 0, "live");
+        QTest::mouseClick(playback, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view->isPlaybackMode(); }));
+        EXPECT_EQ(c.pageGridAfter != 0, view->isPlaybackLimitActive());
+        EXPECT_EQ(c.pageGridAfter != 0, next->isVisible());
+        if (c.pageGridAfter != 0) {
+            shows(c.pageGridAfter, 0, "the new first page");
+            ASSERT_TRUE(next->isEnabled());
+            QTest::mouseClick(next, Qt::LeftButton);
+            shows(c.pageGridAfter, c.secondPageAfter, "the new second page");
+        } else {
+            shows(c.grid, 0, "all cameras after PLAYBACK");
         }
         restart();
     }
