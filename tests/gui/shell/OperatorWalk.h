@@ -2282,7 +2282,7 @@ protected:
             }
             const CameraIndicatorPanel* panel = t->existingIndicatorPanel();
             const QString text = panel->form().timestampLabel->text();
-            if (text == liveWord()) {
+            if (text == liveWord() || playbacktiles::behindASlowLink(playbacktiles::recorderOf(recorders(), t->channel()))) {
                 continue;
             }
             const QDateTime shown = panel->shownDateTime();

@@ -103,6 +103,13 @@ inline Held heldAt(const recsim::RecorderSimulator& recorder, const ChannelInfo&
     return around ? Held::Edge : Held::None;
 }
 
+// Whether the recorder's link is a slow one: a seek's answer waits there behind the
+// pictures the link already carries, and the tile keeps its last picture meanwhile.
+inline bool behindASlowLink(const recsim::RecorderSimulator* recorder)
+{
+    return recorder != nullptr && recorder->GetFaults().linkBytesPerSecond != 0;
+}
+
 // Whether the channel's recorder can answer its tile now: it runs, the client is logged
 // in to it, it has told the account's rights and they allow the channel's playback, it
 // neither refuses nor holds back record plays or the channel's records, and its link
@@ -117,7 +124,7 @@ inline bool recorderAnswers(const recsim::RecorderSimulator* recorder, const Cha
     const int index = static_cast<int>(channel.chan.index());
     const recsim::Faults faults = recorder->GetFaults();
     if (faults.refuseConnections || faults.stall || faults.refuseRecordPlay || faults.holdRecordPlays ||
-        faults.linkBytesPerSecond != 0 ||
+        behindASlowLink(recorder) ||
         (index < 32 && (faults.refuseDayRecords & (1u << index)) != 0)) {
         return false;
     }
@@ -209,7 +216,8 @@ inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, const Recorder
         }
         if (!picture.isValid()) {
             out << "tile " << i << " (" << name << ") shows " << shows << " without a picture; ";
-        } else if (cursor.isValid() && std::llabs(picture.msecsTo(cursor)) > judging.toleranceMs) {
+        } else if (cursor.isValid() && !behindASlowLink(recorder) &&
+                   std::llabs(picture.msecsTo(cursor)) > judging.toleranceMs) {
             out << "tile " << i << " (" << name << ") shows " << picture.toString(Qt::ISODate).toStdString()
                 << " at " << at << "; ";
         }

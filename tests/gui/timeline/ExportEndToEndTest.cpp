@@ -382,8 +382,12 @@ TEST_F(ExportEndToEndTest, ASelectionWithinARecordBringsThatPartOfItOnly)
 {
     constexpr uint32_t kStep = 10;  // a picture for ten seconds
     recsim::RecorderSimulator& sim = StartRecorder(1, kStep);
-    const QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
+    QList<ChannelInfo> channels = loggedChannels(client.get(), sim, kLogin, kPassword, 1);
     ASSERT_EQ(1, channels.size());
+    // The file is named by the camera's reported name, which comes after the login.
+    const ChannelFullId id = channels[0].GetFullId();
+    ASSERT_TRUE(waitFor([&] { return client->GetChannelById(id).chan.name() == "Camera 01"; }, 30000));
+    channels[0] = client->GetChannelById(id);
     MakeTab(channels);
     const QDateTime day = ShowYesterday(sim);
     // A record of ten minutes at least, whole within the day.
