@@ -260,6 +260,14 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         CamerasView* view = camerasView(views(), tab);
         return view ? view->cameraAt(0) : nullptr;
     };
+    // A picture of a time its recorder holds on the first tile, its recorder answering.
+    const auto playsARecordedTime = [&] {
+        CameraPanel* t = firstTile(0);
+        const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+        return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() && t->currentTime().isValid() &&
+               recorderReady() && playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
+               t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
+    };
     const struct
     {
         const char* checker;
@@ -346,15 +354,7 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              firstTile(0)->existingIndicatorPanel()->setDateTime(w().timeLinePanel()->currentPlaybackTime(), false, false);
          }},
         {"time", "a playback tile saying \"NO VIDEO\" where its recorder holds a record", {"drop 0 0", "playback"},
-         [&] {
-             // A picture of a time its recorder holds, the tile's recorder answering.
-             CameraPanel* t = firstTile(0);
-             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
-             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
-                    t->currentTime().isValid() && recorderReady() &&
-                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
-                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
-         },
+         playsARecordedTime,
          [&] { firstTile(0)->setOutOfTime(true); }},
         {"lines", "a bar left below the timeline's lines in playback", {"drop 0 0", "playback"},
          [&] {
@@ -427,15 +427,7 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
          }},
         {"tile-times", "a playback tile saying \"NO VIDEO\" where its recorder holds a record",
          {"drop 0 0", "playback"},
-         [&] {
-             // A picture of a time its recorder holds, the tile's recorder answering.
-             CameraPanel* t = firstTile(0);
-             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
-             return cursor.isValid() && t && t->isPlayback() && t->existingIndicatorPanel() &&
-                    t->currentTime().isValid() && recorderReady() &&
-                    playbacktiles::heldAt(*m_sim, t->channel(), cursor, 1000) == playbacktiles::Held::Record &&
-                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
-         },
+         playsARecordedTime,
          [&] { firstTile(0)->setOutOfTime(true); }},
         {"exports", "a record the result counts as written whose file is gone",
          {"double-click2 0", "wire2", "export-open"},
