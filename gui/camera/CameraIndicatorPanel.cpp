@@ -296,19 +296,7 @@ void CameraIndicatorPanel::retranslateForm()
             m_timeTextShown = true;
         }
     } else {
-        switch (m_noTimeText) {
-        case NoTimeText::Placeholder:
-            setLabelText(ui.timestampLabel, tr("00:00:00 00.00.00 0000000000"));
-            break;
-        case NoTimeText::NoVideo:
-            setLabelText(ui.timestampLabel, tr("NO VIDEO"));
-            break;
-        case NoTimeText::Syncing:
-            setLabelText(ui.timestampLabel, tr("SYNCING..."));
-            break;
-        case NoTimeText::Busy:
-            break;
-        }
+        setLabelText(ui.timestampLabel, noTimeText());
     }
     ui.deviceBusyLabel->setText(tr("DEVICE IS BUSY"));
     ui.eventNameLabel->setText(m_eventName.value_or(tr("Event Name")));
@@ -572,6 +560,21 @@ QString CameraIndicatorPanel::timeText() const
     return QuorelDateTime(kept.addMSecs(tenths * 99), m_dateFormat).toString();
 }
 
+QString CameraIndicatorPanel::noTimeText() const
+{
+    switch (m_noTimeText) {
+    case NoTimeText::NoVideo:
+        return tr("NO VIDEO");
+    case NoTimeText::Syncing:
+        return tr("SYNCING...");
+    case NoTimeText::Busy:
+        return QString();
+    case NoTimeText::Placeholder:
+        break;
+    }
+    return tr("00:00:00 00.00.00 0000000000");
+}
+
 void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool hasNoRes)
 {
     bool changed = false;
@@ -596,15 +599,9 @@ void CameraIndicatorPanel::setDateTime(QDateTime dateTime, bool hasNoData, bool 
         m_dateTime = QuorelDateTime(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), m_dateFormat);
         m_dateTimeKept = false;
         m_timeTextShown = false;
-        if (hasNoRes) {
-            m_noTimeText = NoTimeText::Busy;
-            changed = setDeviceBusy(true);
-            setLabelText(ui.timestampLabel, QString());
-        } else {
-            m_noTimeText = hasNoData ? NoTimeText::NoVideo : NoTimeText::Syncing;
-            setLabelText(ui.timestampLabel, hasNoData ? tr("NO VIDEO") : tr("SYNCING..."));
-            changed = setDeviceBusy(false);
-        }
+        m_noTimeText = hasNoRes ? NoTimeText::Busy : hasNoData ? NoTimeText::NoVideo : NoTimeText::Syncing;
+        changed = setDeviceBusy(hasNoRes);
+        setLabelText(ui.timestampLabel, noTimeText());
     }
     if (changed) {
         doUpdateTextLabelsVisibility(true);

@@ -179,6 +179,8 @@ private:
     // again: a tile no picture comes to is never asked again.
     enum class NoTimeText { Placeholder, NoVideo, Syncing, Busy };
     NoTimeText m_noTimeText = NoTimeText::Placeholder;
+    // The time stamp's text for that, in the language now.
+    QString noTimeText() const;
     QLabel* m_statusIconMain = nullptr;
     QLabel* m_statusIconBottom = nullptr;
     CameraPanel* m_camera = nullptr;

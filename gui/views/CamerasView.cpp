@@ -1361,9 +1361,16 @@ bool CamerasView::exceedsPlaybackLimit(const CameraLayout& layout) const
     return m_playbackLimit.limit != 0 && m_playbackLimit.limit < layout.cellsCount();
 }
 
+int CamerasView::pagingLimit() const
+{
+    // Running pages re-paged (a tile expanded or collapsed) keep their limit: a limit
+    // chosen in Client Setup meanwhile, none at all too, applies from the next PLAYBACK.
+    return m_playbackLimit.active ? m_playbackLimit.pagedLimit : m_playbackLimit.limit;
+}
+
 CameraLayout CamerasView::pageLayout() const
 {
-    const int limit = m_playbackLimit.active ? m_playbackLimit.pagedLimit : m_playbackLimit.limit;
+    const int limit = pagingLimit();
     LOG_ASSERT_MSG(limit, "m_playbackLimit.limit");
     const int n = static_cast<int>(std::floor(std::sqrt(static_cast<double>(limit))));
     return CameraLayout(std::min(std::max(n, 1), 6), QStringLiteral("New Layout"));
@@ -1371,9 +1378,7 @@ CameraLayout CamerasView::pageLayout() const
 
 void CamerasView::setPlaybackLimit(bool forced, bool doChangeLayout, int cameraIndex)
 {
-    // Running pages re-paged (a tile expanded or collapsed) keep their limit: a limit
-    // chosen in Client Setup meanwhile, none at all too, applies from the next PLAYBACK.
-    const int limit = m_playbackLimit.active ? m_playbackLimit.pagedLimit : m_playbackLimit.limit;
+    const int limit = pagingLimit();
     if (limit == 0) {
         return;
     }

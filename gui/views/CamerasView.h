@@ -271,6 +271,8 @@ private:
     // window's tab, only while the tab is live.
     CamerasView* mirrorPartner() const;
     void refreshLayout();
+    // The limit that pages by: that of the running pages, else the one chosen.
+    int pagingLimit() const;
     CameraLayout pageLayout() const;
     // Turns to a page of the playback limit and tells the page buttons.
     void showPlaybackLimitPage(int pageIndex);

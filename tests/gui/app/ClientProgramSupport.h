@@ -63,6 +63,38 @@ private:
     QByteArray m_previous;
 };
 
+// A settings file in the folder XDG_CONFIG_HOME would name (`configHome`) that names
+// the database, written by the client's own settings code; false when it could not be.
+inline bool writeClientSettings(const QString& configHome, const DatabaseSettings& db)
+{
+    QDir().mkpath(configHome);
+    const ScopedEnvironment home("XDG_CONFIG_HOME", configHome);
+    return ConfigFile::saveDatabaseSettings(db);
+}
+
+// The built program placed in `folder` under `name` (a hard link runs as its own
+// name; another file system needs a copy), with the files it looks for beside it
+// (skins, translations) linked there too. Its path; empty when it could not be placed.
+inline QString placeProgramCopy(const QString& folder, const QString& name)
+{
+    const QFileInfo built(QStringLiteral(QUOREL_CLIENT_PROGRAM));
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (!QFile::copy(built.absoluteFilePath(), path)) {
+            return QString();
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QFileInfoList entries = QDir(built.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() != built.fileName()) {
+            QFile::link(entry.absoluteFilePath(), folder + QLatin1Char('/') + entry.fileName());
+        }
+    }
+    return path;
+}
+
 // The built program under a name of this test's own, in a folder of its own with
 // the files it looks for beside it (skins, translations), and a runtime folder of
 // the test's own for the single-instance channel (XDG_RUNTIME_DIR, set for this
@@ -80,22 +112,9 @@ public:
           m_runtime(m_runtimeDir.path())
     {
         static int serial = 0;
-        const QFileInfo built(QStringLiteral(QUOREL_CLIENT_PROGRAM));
-        QDir().mkpath(m_folder);
-        m_path = m_folder
-            + QStringLiteral("/quorel-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-        // A hard link runs as its own name; another file system needs a copy.
-        if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(m_path).constData())
-            != 0) {
-            EXPECT_TRUE(QFile::copy(built.absoluteFilePath(), m_path)) << m_path.toStdString();
-            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-        const QFileInfoList entries = QDir(built.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        for (const QFileInfo& entry : entries) {
-            if (entry.fileName() != built.fileName()) {
-                QFile::link(entry.absoluteFilePath(), m_folder + QLatin1Char('/') + entry.fileName());
-            }
-        }
+        const QString name = QStringLiteral("quorel-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        m_path = placeProgramCopy(m_folder, name);
+        EXPECT_FALSE(m_path.isEmpty()) << (m_folder + QLatin1Char('/') + name).toStdString();
         QDir().mkpath(m_runtime);
         QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_runtimeVariable = std::make_unique<ScopedEnvironment>("XDG_RUNTIME_DIR", m_runtime);
@@ -123,16 +142,13 @@ public:
     ClientCopy(const QString& root, const QString& name, const DatabaseSettings& db, bool enableLog = true)
         : m_config(root + QLatin1Char('/') + name), m_serial(++serial())
     {
-        QDir().mkpath(m_config);
-        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config));
-        EXPECT_TRUE(ConfigFile::saveDatabaseSettings(db)) << ConfigFile::lastError().toStdString();
+        EXPECT_TRUE(writeClientSettings(m_config, db)) << ConfigFile::lastError().toStdString();
         if (!enableLog) {
+            const ScopedEnvironment home("XDG_CONFIG_HOME", m_config);
             QSettings file(ConfigFile::path(), QSettings::IniFormat);
             file.setValue(QStringLiteral("debug/enable_log"), false);
             file.sync();
         }
-        qputenv("XDG_CONFIG_HOME", previous);
     }
 
     ~ClientCopy()

@@ -60,6 +60,7 @@
 #include "WindowTruthChecks.h"
 #include "TimelineControlForm.h"
 
+#include "ClientProgramSupport.h"
 #include "ConfigFile.h"
 #include "SecretCipher.h"
 
@@ -100,9 +101,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#ifndef QUOREL_CLIENT_PROGRAM
-#error "QUOREL_CLIENT_PROGRAM names the built program"
-#endif
 
 namespace walk {
 
@@ -1179,12 +1177,6 @@ protected:
     QString secondLogPath() const { return secondConfigHome() + QStringLiteral("/QuorelDirurodo/quorel-client.log"); }
     QString secondConsolePath() const { return m_keyDir->filePath(QStringLiteral("console.txt")); }
 
-    static QString readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
     bool secondProgramRuns() const { return m_secondProgram && m_secondProgram->state() != QProcess::NotRunning; }
 
     // The end of the second program's log and console, for a finding.
@@ -1196,7 +1188,7 @@ protected:
         };
         // The console repeats the log; its end has what the sanitizers said.
         return QStringLiteral("--- the second workstation's log (end):\n%1\n--- its console (end):\n%2")
-            .arg(tail(readFile(secondLogPath()), 60), tail(readFile(secondConsolePath()), 25));
+            .arg(tail(ClientCopy::readAll(secondLogPath()), 60), tail(ClientCopy::readAll(secondConsolePath()), 25));
     }
 
     bool prepareSecondProgram()
@@ -1205,34 +1197,18 @@ protected:
             return true;
         }
         static int serial = 0;
-        const QFileInfo built(QStringLiteral(QUOREL_CLIENT_PROGRAM));
-        const QString folder = m_keyDir->filePath(QStringLiteral("bin"));
         const QString runtime = m_keyDir->filePath(QStringLiteral("run"));
-        QDir().mkpath(folder);
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString path =
-            folder + QStringLiteral("/quorel-walk-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-        if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(path).constData()) != 0 &&
-            !QFile::copy(built.absoluteFilePath(), path)) {
-            ADD_FAILURE() << "the client program " << built.absoluteFilePath().toStdString() << " is not there";
+        const QString path = placeProgramCopy(
+            m_keyDir->filePath(QStringLiteral("bin")),
+            QStringLiteral("quorel-walk-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial));
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "the client program " << QUOREL_CLIENT_PROGRAM << " is not there";
             return false;
         }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QDir beside(built.absolutePath());
-        for (const QFileInfo& entry : beside.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            if (entry.fileName() != built.fileName()) {
-                QFile::link(entry.absoluteFilePath(), folder + QLatin1Char('/') + entry.fileName());
-            }
-        }
-        // Its settings file names the walk's database; written through the client's own
-        // settings code, which writes into the folder XDG_CONFIG_HOME names.
-        QDir().mkpath(secondConfigHome());
-        const QByteArray was = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(secondConfigHome()));
-        const bool saved = ConfigFile::saveDatabaseSettings(TestDatabase::settings());
-        qputenv("XDG_CONFIG_HOME", was);
-        if (!saved) {
+        // Its settings file names the walk's database.
+        if (!writeClientSettings(secondConfigHome(), TestDatabase::settings())) {
             ADD_FAILURE() << "the second workstation's settings are not written: "
                           << ConfigFile::lastError().toStdString();
             return false;
@@ -1311,20 +1287,23 @@ protected:
         m_secondProgram->setProcessEnvironment(env);
         m_secondProgram->setProcessChannelMode(QProcess::MergedChannels);
         m_secondProgram->setStandardOutputFile(secondConsolePath(), QIODevice::Append);
-        const int logFrom = readFile(secondLogPath()).size();
+        const int logFrom = ClientCopy::readAll(secondLogPath()).size();
         m_secondProgram->start(m_secondProgramPath, QStringList());
-        const auto loggedIn = [&] {
-            const QString log = readFile(secondLogPath()).mid(logFrom);
+        // What its log does not say yet: the login, and each recorder added.
+        const auto missing = [&] {
+            const QString log = ClientCopy::readAll(secondLogPath()).mid(logFrom);
+            QStringList out;
             if (!log.contains(QStringLiteral("User '%1' logged in").arg(m_seats[1].name))) {
-                return false;
+                out << QStringLiteral("the login");
             }
             for (const QString& endpoint : endpoints) {
                 if (!log.contains(endpoint + QStringLiteral(": AddServer: Server added"))) {
-                    return false;
+                    out << endpoint;
                 }
             }
-            return true;
+            return out;
         };
+        const auto loggedIn = [&] { return missing().isEmpty(); };
         const bool started = m_secondProgram->waitForStarted(30000) &&
                              waitFor([&] { return loggedIn() || !secondProgramRuns(); }, 90000) && loggedIn();
         inspect(QStringLiteral("UPDATE public.\"Users\" SET autologin = false RETURNING id"));
@@ -1334,19 +1313,9 @@ protected:
                       << " recorders" << std::endl;
         }
         if (!started) {
-            const QString log = readFile(secondLogPath()).mid(logFrom);
-            QStringList missing;
-            if (!log.contains(QStringLiteral("User '%1' logged in").arg(m_seats[1].name))) {
-                missing << QStringLiteral("the login");
-            }
-            for (const QString& endpoint : endpoints) {
-                if (!log.contains(endpoint + QStringLiteral(": AddServer: Server added"))) {
-                    missing << endpoint;
-                }
-            }
             ADD_FAILURE() << "the second workstation's client did not log in and add its recorders ("
                           << (secondProgramRuns() ? "still running" : "ended") << "; missing: "
-                          << missing.join(QStringLiteral(", ")).toStdString() << ")\n"
+                          << missing().join(QStringLiteral(", ")).toStdString() << ")\n"
                           << secondProgramReport().toStdString();
             if (secondProgramRuns()) {
                 stopSecondProgram();
@@ -1409,7 +1378,7 @@ protected:
             }
         }
         for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-            const QStringList lines = readFile(QLatin1String(table)).split(QLatin1Char('\n'));
+            const QStringList lines = ClientCopy::readAll(QLatin1String(table)).split(QLatin1Char('\n'));
             for (int i = 1; i < lines.size(); ++i) {
                 const QStringList fields = lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
                 if (fields.size() > 9 && sockets.count(fields.at(9))) {
