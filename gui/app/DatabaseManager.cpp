@@ -61,6 +61,19 @@ Session& session()
     return s;
 }
 
+// A failed statement in the log and, where the GUI installed one, in the error box. The
+// statement text holds placeholders only; its values are never shown or logged.
+void tellStatementFailure(const QString& reason, const QString& statement)
+{
+    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", reason.toStdString(), statement.toStdString());
+    // A copy: the box's event loop may replace the reporter (an exit asked by a signal).
+    if (const DatabaseManager::ErrorReporter reporter = errorReporter()) {
+        reporter(QCoreApplication::translate("DatabaseManager", "Quorel Database Error"),
+                 QString::fromUtf8("Невозможно выполнить запрос из базы: ") + reason + QStringLiteral(" [") + statement
+                     + QStringLiteral("]"));
+    }
+}
+
 // A database that cannot be reached is tried again only after this pause: a burst of
 // statements (a login, a redraw) would otherwise wait for a refused or silent server
 // once each.
@@ -68,7 +81,18 @@ constexpr qint64 kReopenPauseMs = 1000;
 
 // How long opening the connection may take: a server that drops the packets (a
 // firewall, a machine gone from the network) would otherwise hold the GUI for minutes.
-const char kConnectOptions[] = "connect_timeout=10";
+// A session that falls silent under a statement (the server's machine or the network
+// gone without a word) is found gone by the keep-alives and the time sent data may stay
+// unanswered, within some 15 s, and not after the system's two hours.
+const char kConnectOptions[] =
+    "connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=3;"
+    "tcp_user_timeout=10000";
+// The same for opening a session found gone again: that is tried from the GUI thread
+// while its server may still be silent, so it waits for the least libpq allows. A server
+// that answers at all opens a session in far less.
+const char kReopenOptions[] =
+    "connect_timeout=2;keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=3;"
+    "tcp_user_timeout=10000";
 
 // After a failure outside a transaction: whether the session itself is gone (the server
 // ended it, restarted, or the network dropped it), as against a statement it refused.
@@ -103,6 +127,7 @@ bool reopenSession(QString& reason)
         return false;
     }
     d.close();
+    d.setConnectOptions(QLatin1String(kReopenOptions));
     if (d.open()) {
         s.lost = false;
         s.lastTry.invalidate();
@@ -161,9 +186,24 @@ public:
             rollback();
         }
     }
+    // A COMMIT the server refuses (a deferred check, the session ended inside it) has
+    // stored nothing of the transaction, and is told as any failed statement is.
     bool commit()
     {
-        return finish(db().isOpen() && db().commit());
+        QSqlDatabase d = db();
+        const bool open = d.isOpen();
+        if (open && d.commit()) {
+            return finish(true);
+        }
+        QString reason;
+        if (open) {
+            reason = errorSummary(d.lastError());
+        } else {
+            sessionUsable(reason);
+        }
+        finish(false);
+        tellStatementFailure(reason, QStringLiteral("COMMIT"));
+        return false;
     }
     bool rollback()
     {
@@ -379,10 +419,7 @@ bool DatabaseManager::execQuery(QSqlQuery& query, const QString& statement, bool
 
 void DatabaseManager::reportStatementFailure(const QString& reason, const QString& statement)
 {
-    // The statement text holds placeholders only; its values are never shown or logged.
-    Logger::Log(LOG_ERROR, kClass, "Statement failed: %s [%s]", reason.toStdString(), statement.toStdString());
-    reportError(QString::fromUtf8("Невозможно выполнить запрос из базы: ") + reason + QStringLiteral(" [")
-                + statement + QStringLiteral("]"));
+    tellStatementFailure(reason, statement);
 }
 
 bool DatabaseManager::runStatement(QSqlQuery& query, const QString& statement,
@@ -939,10 +976,11 @@ bool DatabaseManager::insertDeviceRow(int userId, const DeviceRecord& device, co
 
 bool DatabaseManager::replaceDevice(int userId, const QString& oldEndpoint, const DeviceRecord& device)
 {
-    // Only the editing user's row changes. Every user keeps an own name, login and
+    // The editor's row takes the whole edit. Every user keeps an own name, login and
     // password of a recorder, the password encrypted with the key of the workstation
-    // where it was entered, which another workstation may not have: another user's
-    // row written from here could no longer be read there.
+    // where it was entered, which another workstation may not have: another user's row
+    // written from here could no longer be read there. So the other users' rows take
+    // only a new address, and keep the rest.
     const QString endpoint = device.endpoint();
     std::vector<NamedValue> values;
     if (!deviceValues(device, endpoint, values)) {
@@ -950,46 +988,81 @@ bool DatabaseManager::replaceDevice(int userId, const QString& oldEndpoint, cons
     }
     values.emplace_back(":userid", userId);
     values.emplace_back(":old", text(oldEndpoint));
+    const bool moved = endpoint != oldEndpoint;
     Transaction tx;
     QSqlQuery q;
-    if (endpoint != oldEndpoint) {
-        // The edited recorder takes the place of the user's own one at its new endpoint.
+    if (moved) {
+        // An edit stored already (its answer lost, or the same account editing on another
+        // workstation) finds the editor's row at the new endpoint: that row is the edited
+        // one, and keeps its channels and their rights.
+        const int held = deviceId(userId, oldEndpoint);
+        // A user who holds the recorder at both endpoints keeps one row of it: the editor
+        // the edited one, every other user the one already at the new endpoint.
+        if (held != -1
+            && (!run(q,
+                     QStringLiteral("DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev "
+                                    "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"UserId\"= :userid "
+                                    "AND dev.\"Endpoint\"= :endpoint"),
+                     {{":userid", userId}, {":endpoint", text(endpoint)}})
+                || !run(q,
+                        QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
+                                       "AND dev.\"Endpoint\"= :endpoint"),
+                        {{":userid", userId}, {":endpoint", text(endpoint)}}))) {
+            return tx.rollback();
+        }
+        const QString heldAtBoth = QStringLiteral(
+            "dev.\"Endpoint\"= :old AND dev.\"UserId\" <> :userid AND EXISTS ( SELECT 1 FROM public.\"Devices\" as "
+            "there WHERE there.\"UserId\" = dev.\"UserId\" AND there.\"Endpoint\"= :endpoint )");
+        const std::vector<NamedValue> both = {
+            {":old", text(oldEndpoint)}, {":userid", userId}, {":endpoint", text(endpoint)}};
         if (!run(q,
                  QStringLiteral("DELETE FROM public.\"Channels\" as ch USING public.\"Devices\" as dev "
-                                "WHERE ch.\"DeviceId\" = dev.\"id\" AND dev.\"UserId\"= :userid "
-                                "AND dev.\"Endpoint\"= :endpoint"),
-                 {{":userid", userId}, {":endpoint", text(endpoint)}})
+                                "WHERE ch.\"DeviceId\" = dev.\"id\" AND ")
+                     + heldAtBoth,
+                 both)
+            || !run(q, QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE ") + heldAtBoth, both)
             || !run(q,
-                    QStringLiteral("DELETE FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid "
-                                   "AND dev.\"Endpoint\"= :endpoint"),
-                    {{":userid", userId}, {":endpoint", text(endpoint)}})) {
+                    QStringLiteral("UPDATE public.\"Devices\" as dev SET ( address, port, p2pid, cmet, dmet, "
+                                   "\"Endpoint\" ) = ( :adr, :port, :p2pid, :cmet, :dmet, :endpoint ) "
+                                   "WHERE dev.\"Endpoint\"= :old AND dev.\"UserId\" <> :userid"),
+                    {{":adr", text(device.address)},
+                     {":port", device.port},
+                     {":p2pid", text(device.p2pid)},
+                     {":cmet", device.cmet},
+                     {":dmet", device.dmet},
+                     {":endpoint", text(endpoint)},
+                     {":old", text(oldEndpoint)},
+                     {":userid", userId}})) {
             return tx.rollback();
         }
     }
     // In place: the row keeps its id, so its channels keep the rights the user was given.
-    if (!run(q,
-             QStringLiteral("UPDATE public.\"Devices\" as dev SET ( name, address, port, p2pid, login, pass, "
-                            "cmet, dmet, \"Endpoint\" ) = ( :name, :adr, :port, :p2pid, :login, :pass, :cmet, "
-                            ":dmet, :endpoint ) WHERE dev.\"UserId\"= :userid AND dev.\"Endpoint\"= :old "
-                            "RETURNING dev.\"id\""),
-             values)) {
+    const QString update = QStringLiteral(
+        "UPDATE public.\"Devices\" as dev SET ( name, address, port, p2pid, login, pass, cmet, dmet, \"Endpoint\" ) "
+        "= ( :name, :adr, :port, :p2pid, :login, :pass, :cmet, :dmet, :endpoint ) WHERE dev.\"UserId\"= :userid "
+        "AND dev.\"Endpoint\"= %1 RETURNING dev.\"id\"");
+    if (!run(q, update.arg(QStringLiteral(":old")), values)) {
         return tx.rollback();
     }
-    if (!q.next()) {
-        // The user held no row of the old endpoint (removed meanwhile): the edit stores one.
-        if (!run(q,
-                 QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
-                                ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"),
-                 values)) {
+    bool stored = q.next();
+    if (!stored && moved) {
+        if (!run(q, update.arg(QStringLiteral(":endpoint")), values)) {
             return tx.rollback();
         }
+        stored = q.next();
     }
-    // The user's stored views and bookmarks follow the recorder to its new address.
-    if (endpoint != oldEndpoint
+    // The user held no row of the recorder (removed meanwhile): the edit stores one.
+    if (!stored
         && !run(q,
-                QStringLiteral("UPDATE public.\"ViewCameras\" as vc SET endpoint = :endpoint FROM public.\"Views\" as v "
-                               "WHERE v.id = vc.\"ViewId\" AND v.\"UserId\"= :userid AND vc.endpoint = :old"),
-                {{":endpoint", text(endpoint)}, {":userid", userId}, {":old", text(oldEndpoint)}})) {
+                QStringLiteral("INSERT INTO public.\"Devices\"  VALUES ( DEFAULT, :name, :adr, :port, :p2pid, "
+                               ":login, :pass, :cmet, :dmet, :userid, :endpoint ) RETURNING id"),
+                values)) {
+        return tx.rollback();
+    }
+    // Every user's stored views and bookmarks follow the recorder to its new address.
+    if (moved
+        && !run(q, QStringLiteral("UPDATE public.\"ViewCameras\" as vc SET endpoint = :endpoint WHERE vc.endpoint = :old"),
+                {{":endpoint", text(endpoint)}, {":old", text(oldEndpoint)}})) {
         return tx.rollback();
     }
     return tx.commit();
@@ -1137,6 +1210,28 @@ bool DatabaseManager::loadDeviceChannels(int deviceId, QMap<QString, ChannelReco
     return true;
 }
 
+namespace {
+
+// A stored recorder row copied for other users as it is stored: its password stays the
+// text encrypted with the key of the workstation that stored it, which this one may not
+// have. Read here and written again it would be empty where it cannot be read, and the
+// copy would log in with no password, wherever its key is. %1 narrows the users.
+const char kCopyDeviceRow[] =
+    "INSERT INTO public.\"Devices\" ( name, address, port, p2pid, login, pass, cmet, dmet, \"UserId\", \"Endpoint\" ) "
+    "SELECT src.name, src.address, src.port, src.p2pid, src.login, src.pass, src.cmet, src.dmet, u.id, "
+    "src.\"Endpoint\" FROM public.\"Devices\" as src, public.\"Users\" as u WHERE src.id = :src AND %1 "
+    "AND NOT EXISTS ( SELECT 1 FROM public.\"Devices\" as dev WHERE dev.\"UserId\" = u.id "
+    "AND dev.\"Endpoint\" = src.\"Endpoint\" ) RETURNING id";
+
+} // namespace
+
+bool DatabaseManager::copyDeviceForAllUsers(int deviceRowId)
+{
+    QSqlQuery q;
+    return run(q, QString::fromLatin1(kCopyDeviceRow).arg(QStringLiteral("u.id <> src.\"UserId\"")),
+               {{":src", deviceRowId}});
+}
+
 bool DatabaseManager::copyAdminDevices(int userId)
 {
     int adminId = -1;
@@ -1145,17 +1240,28 @@ bool DatabaseManager::copyAdminDevices(int userId)
         reportError(tr("There is no user \"admin\" in the database."));
         return false;
     }
-    // A password of the admin's that cannot be read here reaches the copy empty, for the
-    // new user to enter; the admin is told at the own login.
+    // The admin's rows as they are stored: a password of the admin's that cannot be read
+    // here is not told now, but at the admin's own login.
     QList<DeviceRecord> devices;
     QList<UnreadablePassword> untold;
     if (!loadUserDevices(adminId, devices, &untold)) {
         return false;
     }
     for (const DeviceRecord& d : devices) {
-        int newId = -1;
-        if (!insertDeviceRecord(userId, d, newId)) {
+        QSqlQuery q;
+        if (!run(q, QString::fromLatin1(kCopyDeviceRow).arg(QStringLiteral("u.id = :userid")),
+                 {{":src", d.id}, {":userid", userId}})) {
             return false;
+        }
+        const int newId = firstId(q);
+        if (newId == -1) {
+            return false;
+        }
+        for (auto it = d.channels.cbegin(); it != d.channels.cend(); ++it) {
+            int channelRowId = -1;
+            if (!insertChannel(newId, it.value().uuid, it.value().name, channelRowId)) {
+                return false;
+            }
         }
     }
     return true;

@@ -95,8 +95,11 @@ public:
     static bool deleteDevice(const QString& endpoint, StoredCameras cameras = StoredCameras::Remove);
     // A recorder the user edited: that user's row of the old endpoint takes the new
     // connection, keeping its channels and their rights; with a new endpoint it replaces
-    // the user's own row there, and the cameras of the user's stored views and bookmarks
-    // take the new endpoint; all of it or nothing. Other users' rows stay as they are.
+    // the user's own row there, and the other users' rows of the old endpoint take the new
+    // address, each keeping its name, login, password and channel rights, and the cameras
+    // of every user's stored views and bookmarks take the new endpoint; all of it or
+    // nothing. An edit stored already (the user's row is at the new endpoint) rewrites that
+    // row in place.
     static bool replaceDevice(int userId, const QString& oldEndpoint, const ServerConnectionInfoEx& server);
     static bool replaceDevice(int userId, const QString& oldEndpoint, const DeviceRecord& device);
     // A stored recorder password that cannot be read here (its key file is another
@@ -115,7 +118,11 @@ public:
     // One box naming each of those recorders once; none for none.
     static void reportUnreadablePasswords(const QList<UnreadablePassword>& unreadable);
     static bool loadDeviceChannels(int deviceId, QMap<QString, ChannelRecord>& channels);
+    // A new user's copies of the admin's recorders, each as the admin's row is stored.
     static bool copyAdminDevices(int userId);
+    // The stored recorder row, as it is stored, for every user who holds none of its
+    // endpoint.
+    static bool copyDeviceForAllUsers(int deviceRowId);
     static bool addChannelForAllUsers(const ChannelInfo& channel);
     static bool addChannelForAllUsers(const QString& endpoint, const QString& uuid, const QString& name);
     static bool insertChannel(int deviceId, const QString& uuid, const QString& name, int& newId);

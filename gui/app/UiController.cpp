@@ -218,20 +218,27 @@ void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
         m_session->updateUserDevices(false);
         return;
     }
-    if (DatabaseManager::addDeviceForAllUsers(deviceInfo)) {
+    // A recorder of the user's stored ones (connected at the login) reaches the users who
+    // lack it as the user's row is stored: a password this workstation cannot read goes on
+    // as stored, not empty.
+    const int held = m_session->isLogged()
+        ? DatabaseManager::deviceId(m_session->userId(), QString::fromStdString(deviceInfo.GetEndpoint()))
+        : -1;
+    if (held != -1 ? DatabaseManager::copyDeviceForAllUsers(held) : DatabaseManager::addDeviceForAllUsers(deviceInfo)) {
         m_session->updateUserDevices(false);
     }
 }
 
 bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info)
 {
-    // Also when the row cannot be written (told): the removal and the addition that
-    // follow are the edit's, and delete or copy no other user's rows.
-    m_replacedEndpoints.insert(oldEndpoint);
-    m_editedEndpoints.insert(info.GetEndpoint());
+    // Not stored (told): the client is left as it is, so nothing of the edit follows.
     if (!DatabaseManager::replaceDevice(m_session->userId(), QString::fromStdString(oldEndpoint), info)) {
         return false;
     }
+    // The removal and the addition that follow are the edit's, and delete or copy no
+    // user's rows.
+    m_replacedEndpoints.insert(oldEndpoint);
+    m_editedEndpoints.insert(info.GetEndpoint());
     if (info.GetEndpoint() != oldEndpoint) {
         m_session->updateUserTabViews(false);
         m_session->updateUserBookmarkViews(false);
@@ -240,9 +247,28 @@ bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerCon
     return true;
 }
 
+bool UiController::deleteDevice(const std::string& endpoint)
+{
+    if (!DatabaseManager::deleteDevice(QString::fromStdString(endpoint))) {
+        return false;
+    }
+    // Only a removal the client will report is awaited.
+    Client* client = QuorelApplication::client();
+    if (client && client->GetServerProxy(endpoint, "UiController::deleteDevice")) {
+        m_deletedEndpoints.insert(endpoint);
+        client->RemoveServer(endpoint, true);
+    }
+    m_session->updateUserDevices(false);
+    return true;
+}
+
 void UiController::removeDevice(const std::string& deviceEndpoint, bool removePermanently)
 {
     if (!removePermanently) {
+        return;
+    }
+    if (m_deletedEndpoints.erase(deviceEndpoint) != 0) {
+        m_session->updateUserDevices(false);
         return;
     }
     // The old entry of an edited recorder, and the other recorder that the edit put in

@@ -85,9 +85,14 @@ public:
     void applyMainWindowState(const MainWindowState& state);
     // A recorder's edited connection, stored before the client removes the old one and
     // adds the new: the logged-in user's row takes it, with its channels and their
-    // rights, and that user's views keep its cameras (deviceMoved tells the shown ones of a
-    // new address); the other users keep their own rows.
+    // rights, and the views keep its cameras (deviceMoved tells the shown ones of a new
+    // address); the other users' rows take only a new address. False (told) when it was
+    // not stored: the client is then to be left as it is.
     bool replaceDevice(const std::string& oldEndpoint, const ServerConnectionInfoEx& info);
+    // A recorder the operator deletes: every user's rows of it go first, and only then
+    // does the client remove it. False (told) when they could not be deleted, and the
+    // client keeps it.
+    bool deleteDevice(const std::string& endpoint);
 
     static int languageIndex(const QString& code);
     static void loadTranslation(int index);
@@ -120,6 +125,8 @@ private:
     // and their new ones, until it reports their addition: the rows are stored already.
     std::set<std::string> m_replacedEndpoints;
     std::set<std::string> m_editedEndpoints;
+    // Recorders whose rows are deleted already, until the client reports their removal.
+    std::set<std::string> m_deletedEndpoints;
 };
 
 // Was the forced end of every script host of the user at a failed start and at exit;

@@ -155,8 +155,12 @@ void DeviceConnectionsDialog::remove()
     if (answer == MessageDialog::RESULT_REJECT || answer == MessageDialog::RESULT_NONE) {
         return;
     }
-    if (Client* client = QuorelApplication::client()) {
-        for (const QString& endpoint : endpoints) {
+    // Stored first: a deletion the database refused (told) leaves the recorder in the client.
+    const boost::shared_ptr<UiController> controller = m_controller.lock();
+    for (const QString& endpoint : endpoints) {
+        if (controller) {
+            controller->deleteDevice(endpoint.toStdString());
+        } else if (Client* client = QuorelApplication::client()) {
             client->RemoveServer(endpoint.toStdString(), true);
         }
     }

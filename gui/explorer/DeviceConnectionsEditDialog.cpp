@@ -362,8 +362,12 @@ void DeviceConnectionsEditDialog::save(ServerConnectionInfoEx info, bool, bool, 
                 m_pendingConnection.reportedChannelNames = held.connection.reportedChannelNames;
             }
         }
-        if (const boost::shared_ptr<UiController> controller = m_controller.lock()) {
-            controller->replaceDevice(m_server.GetEndpoint(), m_pendingConnection);
+        // An edit the database did not store (told) changes nothing in the client either:
+        // the next login would bring the old connection back.
+        const boost::shared_ptr<UiController> controller = m_controller.lock();
+        if (controller && !controller->replaceDevice(m_server.GetEndpoint(), m_pendingConnection)) {
+            showError(tr("The change was not stored: the recorder stays as it was."));
+            return;
         }
         client->RemoveServer(m_server.GetEndpoint(), true);
     }

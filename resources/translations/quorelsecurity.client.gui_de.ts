@@ -1139,6 +1139,10 @@ Bibliothekspfade: </translation>
         <source>The port must be a number from 1 to 65535.</source>
         <translation>Der Port muss eine Zahl von 1 bis 65535 sein.</translation>
     </message>
+    <message>
+        <source>The change was not stored: the recorder stays as it was.</source>
+        <translation>Die Änderung wurde nicht gespeichert: Der Rekorder bleibt, wie er war.</translation>
+    </message>
 </context>
 <context>
     <name>TimelineControl</name>

@@ -1139,6 +1139,10 @@ LibPaths: </source>
         <source>The port must be a number from 1 to 65535.</source>
         <translation>Порт должен быть числом от 1 до 65535.</translation>
     </message>
+    <message>
+        <source>The change was not stored: the recorder stays as it was.</source>
+        <translation>Изменение не сохранено: регистратор остался прежним.</translation>
+    </message>
 </context>
 <context>
     <name>TimelineControl</name>

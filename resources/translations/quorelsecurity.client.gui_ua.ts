@@ -1139,6 +1139,10 @@ LibPaths: </source>
         <source>The port must be a number from 1 to 65535.</source>
         <translation>Порт має бути числом від 1 до 65535.</translation>
     </message>
+    <message>
+        <source>The change was not stored: the recorder stays as it was.</source>
+        <translation>Зміну не збережено: реєстратор залишився без змін.</translation>
+    </message>
 </context>
 <context>
     <name>TimelineControl</name>

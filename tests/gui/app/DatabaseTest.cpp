@@ -1,6 +1,7 @@
 #include "CameraLayout.h"
 #include "DatabaseManager.h"
 #include "SecretCipher.h"
+#include "SilentRelay.h"
 #include "TestChannels.h"
 #include "TestDatabase.h"
 #include "TestLog.h"
@@ -9,13 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
+
+#include <netinet/tcp.h>
 
 namespace {
 
@@ -395,11 +403,13 @@ TEST_F(DatabaseTest, RecordersAreStoredPerUserWithEncryptedPasswords)
     EXPECT_TRUE(m_shown.empty());
 }
 
-// An edit of a recorder by one user rewrites that user's row only, in place (its
-// channels stay under it): to the same endpoint, to a new one, onto the user's own
-// other recorder at the new endpoint (which it replaces), and for a user who held no row
-// of the old endpoint (the edit stores one). The other user's rows stay as they were.
-TEST_F(DatabaseTest, AnEditedRecorderRewritesOnlyTheEditorsRow)
+// An edit of a recorder rewrites the editor's row in place (its channels stay under
+// it): to the same endpoint, to a new one, onto the user's own other recorder at the new
+// endpoint (which it replaces), and for a user who held no row of the old endpoint (the
+// edit stores one). To a new endpoint every other user's row of the old one moves along,
+// keeping its own name, login, password and channels; a user who held the recorder at
+// the new endpoint too keeps that row. Every user's stored cameras follow.
+TEST_F(DatabaseTest, AnEditedRecorderRewritesTheEditorsRowAndMovesTheOtherUsersRows)
 {
     const QString a = QStringLiteral("tcp://10.1.2.3:8000");
     // Each user's rows as "endpoint name login password channels", in endpoint order.
@@ -415,28 +425,35 @@ TEST_F(DatabaseTest, AnEditedRecorderRewritesOnlyTheEditorsRow)
         }
         return out.join(QStringLiteral(" | "));
     };
+    const QString both =
+        QStringLiteral("tcp://10.1.2.3:8000 Hall viewer rec-pass-1 ch-a | tcp://10.1.2.4:8000 Yard viewer rec-pass-1 ch-b");
+    const QString thirdStays = QStringLiteral("tcp://10.1.2.3:8000 Hall 3 third third-pw ch-a");
+    const QString thirdMoved = QStringLiteral("tcp://10.1.2.4:8000 Hall 3 third third-pw ch-a");
+    const QString otherMoved = QStringLiteral("tcp://10.1.2.4:8000 Yard viewer rec-pass-1 ch-b");
     const struct {
         const char* what;
-        QString old;
         bool editorHoldsOld;
         bool editorHoldsNew;
         QString to;
         QString editorAfter;
+        QString otherAfter;
+        QString thirdAfter;
     } cases[] = {
-        {"the same endpoint", a, true, false, QStringLiteral("10.1.2.3"),
-         QStringLiteral("tcp://10.1.2.3:8000 Edited op op-pw ch-a")},
-        {"a new endpoint", a, true, false, QStringLiteral("10.1.2.4"),
-         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ch-a")},
-        {"onto the editor's recorder there", a, true, true, QStringLiteral("10.1.2.4"),
-         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ch-a")},
-        {"no row of the old endpoint", a, false, false, QStringLiteral("10.1.2.4"),
-         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ")},
+        {"the same endpoint", true, false, QStringLiteral("10.1.2.3"),
+         QStringLiteral("tcp://10.1.2.3:8000 Edited op op-pw ch-a"), both, thirdStays},
+        {"a new endpoint", true, false, QStringLiteral("10.1.2.4"),
+         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ch-a"), otherMoved, thirdMoved},
+        {"onto the editor's recorder there", true, true, QStringLiteral("10.1.2.4"),
+         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw ch-a"), otherMoved, thirdMoved},
+        {"no row of the old endpoint", false, false, QStringLiteral("10.1.2.4"),
+         QStringLiteral("tcp://10.1.2.4:8000 Edited op op-pw "), otherMoved, thirdMoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestDatabase::reset();
         const int editor = addUserRow(QStringLiteral("editor"));
         const int other = addUserRow(QStringLiteral("other"));
+        const int third = addUserRow(QStringLiteral("third"));
         int id = -1;
         int channel = -1;
         for (int user : {editor, other}) {
@@ -449,20 +466,260 @@ TEST_F(DatabaseTest, AnEditedRecorderRewritesOnlyTheEditorsRow)
                 ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-b"), QStringLiteral("B"), channel));
             }
         }
-        const QString othersRows = rows(other);
+        DeviceRecord own = recorder(QStringLiteral("10.1.2.3"), QStringLiteral("Hall 3"));
+        own.login = QStringLiteral("third");
+        own.pass = QStringLiteral("third-pw");
+        ASSERT_TRUE(DatabaseManager::insertDeviceRecord(third, own, id));
+        ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-a"), QStringLiteral("A"), channel));
+        // The third user may not export that camera.
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"Right_Export\" = false WHERE id = %1")
+                                          .arg(channel)));
+        // A stored camera of the old endpoint in a view of each user.
+        for (int user : {editor, other, third}) {
+            ASSERT_TRUE(TestDatabase::run(
+                QStringLiteral("INSERT INTO public.\"ViewCameras\" VALUES (DEFAULT, %1, 0, 'ch-a', '%2', '')").arg(user).arg(a)));
+        }
+        ASSERT_EQ(both, rows(other));
         DeviceRecord edited = recorder(c.to, QStringLiteral("Edited"));
         edited.login = QStringLiteral("op");
         edited.pass = QStringLiteral("op-pw");
 
-        ASSERT_TRUE(DatabaseManager::replaceDevice(editor, c.old, edited));
+        ASSERT_TRUE(DatabaseManager::replaceDevice(editor, a, edited));
         EXPECT_EQ(c.editorAfter, rows(editor));
-        EXPECT_EQ(othersRows, rows(other));
-        EXPECT_EQ(QStringLiteral("tcp://10.1.2.3:8000 Hall viewer rec-pass-1 ch-a | tcp://10.1.2.4:8000 Yard viewer rec-pass-1 ch-b"),
-                  othersRows);
+        EXPECT_EQ(c.otherAfter, rows(other));
+        EXPECT_EQ(c.thirdAfter, rows(third));
+        EXPECT_EQ(channel, DatabaseManager::userChannelId(third, QStringLiteral("ch-a")));
+        EXPECT_EQ(1, count(QStringLiteral("Channels"), QStringLiteral("WHERE NOT \"Right_Export\"")));
+        EXPECT_EQ(3, count(QStringLiteral("ViewCameras"),
+                           QStringLiteral("WHERE endpoint = '%1'").arg(c.editorAfter.section(QLatin1Char(' '), 0, 0))));
         EXPECT_EQ(0, count(QStringLiteral("Channels"), QStringLiteral("c WHERE NOT EXISTS (SELECT 1 FROM "
                                                                        "public.\"Devices\" d WHERE d.id = c.\"DeviceId\")")));
     }
     EXPECT_TRUE(m_shown.empty());
+}
+
+// The same edit stored once more (the answer to its COMMIT was lost and it is saved
+// again, or the same account edits on a second workstation that still shows the old
+// address) is done already: the row at the new endpoint is the edited one, and keeps its
+// channels and the rights given on them.
+TEST_F(DatabaseTest, AnEditStoredAgainKeepsTheUsersChannelsAndTheirRights)
+{
+    const QString a = QStringLiteral("tcp://10.1.2.3:8000");
+    const struct {
+        const char* what;
+        const char* secondName;
+    } cases[] = {{"the same edit again", "Edited"}, {"the other workstation's edit", "Renamed there"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase::reset();
+        const int user = addUserRow(QStringLiteral("op"));
+        int id = -1;
+        int live = -1;
+        int ptz = -1;
+        ASSERT_TRUE(DatabaseManager::insertDeviceRecord(user, recorder(QStringLiteral("10.1.2.3"), QStringLiteral("Hall")), id));
+        ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-a"), QStringLiteral("A"), live));
+        ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-b"), QStringLiteral("B"), ptz));
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"Right_Live\" = false WHERE id = %1").arg(live)));
+        ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"Right_PTZ\" = false WHERE id = %1").arg(ptz)));
+        // The user's channels as "id:uuid:live ptz", and the user's rows as "endpoint name".
+        const auto channels = [user] {
+            return TestDatabase::scalar(
+                       QStringLiteral("SELECT string_agg(ch.id || ':' || ch.\"Uuid\" || ':' || ch.\"Right_Live\"::int || "
+                                      "ch.\"Right_PTZ\"::int, ' ' ORDER BY ch.id) FROM public.\"Channels\" ch JOIN "
+                                      "public.\"Devices\" d ON d.id = ch.\"DeviceId\" WHERE d.\"UserId\" = %1")
+                           .arg(user))
+                .toString();
+        };
+        const auto rows = [user] {
+            return TestDatabase::scalar(QStringLiteral("SELECT string_agg(\"Endpoint\" || ' ' || name, '|') FROM "
+                                                       "public.\"Devices\" WHERE \"UserId\" = %1")
+                                            .arg(user))
+                .toString();
+        };
+        const QString given = channels();
+        ASSERT_EQ(QStringLiteral("%1:ch-a:01 %2:ch-b:10").arg(live).arg(ptz), given);
+
+        ASSERT_TRUE(DatabaseManager::replaceDevice(user, a, recorder(QStringLiteral("10.1.2.4"), QStringLiteral("Edited"))));
+        ASSERT_EQ(QStringLiteral("tcp://10.1.2.4:8000 Edited"), rows());
+        ASSERT_TRUE(DatabaseManager::replaceDevice(user, a, recorder(QStringLiteral("10.1.2.4"),
+                                                                     QString::fromLatin1(c.secondName))));
+        EXPECT_EQ(QStringLiteral("tcp://10.1.2.4:8000 ") + QString::fromLatin1(c.secondName), rows());
+        EXPECT_EQ(id, DatabaseManager::deviceId(user, QStringLiteral("tcp://10.1.2.4:8000")));
+        EXPECT_EQ(given, channels());
+    }
+    EXPECT_TRUE(m_shown.empty());
+}
+
+// A COMMIT the server refuses stores nothing of the transaction, and is told like any
+// failed statement: in the box and on an ERROR line, whether a deferred check refused it
+// or the session ended inside it. The next statement goes through on a new session.
+TEST_F(DatabaseTest, ACommitTheServerRefusesIsToldAndStoresNothing)
+{
+    const struct {
+        const char* what;
+        const char* body;
+        const char* reason;
+    } cases[] = {
+        {"a deferred check refuses it", "RAISE EXCEPTION 'refused at the end'", "refused at the end"},
+        {"the session ends inside it", "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(30)",
+         "terminating connection due to administrator command"},
+    };
+    const QString a = QStringLiteral("tcp://10.1.2.3:8000");
+    for (const auto& c : cases) {
+        const struct {
+            const char* what;
+            std::function<bool()> store;
+        } edits[] = {
+            {"an edit to a new address",
+             [&] { return DatabaseManager::replaceDevice(1, a, recorder(QStringLiteral("10.1.2.4"), QStringLiteral("Moved"))); }},
+            {"a deletion", [&] { return DatabaseManager::deleteDevice(a); }},
+        };
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(c.what) + ", " + e.what);
+            // A statement of the manager's first: the session the last case ended opens again.
+            DatabaseManager::userIds();
+            TestDatabase::reset();
+            m_shown.clear();
+            const int user = addUserRow(QStringLiteral("op"));
+            ASSERT_EQ(1, user);
+            int id = -1;
+            int channel = -1;
+            ASSERT_TRUE(DatabaseManager::insertDeviceRecord(user, recorder(QStringLiteral("10.1.2.3"), QStringLiteral("Hall")), id));
+            ASSERT_TRUE(DatabaseManager::insertChannel(id, QStringLiteral("ch-a"), QStringLiteral("A"), channel));
+            ASSERT_TRUE(TestDatabase::run(
+                QStringLiteral("CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1; "
+                               "RETURN NULL; END $$; "
+                               "CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE OR DELETE ON "
+                               "public.\"Devices\" DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit()")
+                    .arg(QLatin1String(c.body))));
+            const QString before = TestDatabase::scalar(
+                QStringLiteral("SELECT string_agg(d.\"Endpoint\" || ' ' || d.name || ' ' || ch.id, '|') FROM "
+                               "public.\"Devices\" d JOIN public.\"Channels\" ch ON ch.\"DeviceId\" = d.id")).toString();
+            const int logged = m_log.text().count(QStringLiteral("[COMMIT]"));
+
+            EXPECT_FALSE(e.store());
+            ASSERT_EQ(1u, m_shown.size());
+            EXPECT_EQ(QStringLiteral("Quorel Database Error"), m_shown[0].title);
+            EXPECT_TRUE(m_shown[0].text.contains(QLatin1String(c.reason))) << m_shown[0].text.toStdString();
+            EXPECT_TRUE(m_shown[0].text.endsWith(QStringLiteral("[COMMIT]"))) << m_shown[0].text.toStdString();
+            EXPECT_EQ(logged + 1, m_log.text().count(QRegularExpression(
+                                      QStringLiteral("\\[ERROR\\] DatabaseManager: Statement failed: [^\n]*\\[COMMIT\\]"))))
+                << m_log.text().toStdString();
+            ASSERT_EQ(QStringList({QStringLiteral("op")}), DatabaseManager::userNames());
+            EXPECT_EQ(before, TestDatabase::scalar(
+                QStringLiteral("SELECT string_agg(d.\"Endpoint\" || ' ' || d.name || ' ' || ch.id, '|') FROM "
+                               "public.\"Devices\" d JOIN public.\"Channels\" ch ON ch.\"DeviceId\" = d.id")).toString());
+            ASSERT_TRUE(TestDatabase::run(QStringLiteral("DROP TRIGGER refuse_commit ON public.\"Devices\"; "
+                                                         "DROP FUNCTION refuse_commit()")));
+        }
+    }
+}
+
+namespace {
+
+// The client's end of the database session: the socket of this process whose local port
+// is the one the server sees the session come from; -1 when there is none.
+int sessionSocket()
+{
+    const int port = TestDatabase::scalar(QStringLiteral("SELECT inet_client_port()")).toInt();
+    for (int fd = 0; fd < 4096 && port > 0; ++fd) {
+        sockaddr_in local = {};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == port) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+int socketOption(int fd, int level, int name)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+}
+
+} // namespace
+
+// A session whose server falls silent under a statement (its machine or the network gone
+// without a word) is found gone within seconds, not after the system's two hours: the
+// session's socket probes an idle link soon and often, and gives up sent data that stays
+// unanswered; a session opened again does the same.
+TEST_F(DatabaseTest, ASessionFindsASilentServerGoneWithinSeconds)
+{
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened again" : "opened");
+        if (reopened) {
+            // The server ends the session; the next statement opens a new one.
+            TestDatabase::run(QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid())"));
+            DatabaseManager::userIds();
+        }
+        const int fd = sessionSocket();
+        ASSERT_NE(-1, fd);
+        EXPECT_EQ(1, socketOption(fd, SOL_SOCKET, SO_KEEPALIVE));
+        const int idle = socketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE);
+        const int interval = socketOption(fd, IPPROTO_TCP, TCP_KEEPINTVL);
+        const int probes = socketOption(fd, IPPROTO_TCP, TCP_KEEPCNT);
+        ASSERT_GT(idle, 0);
+        ASSERT_GT(interval, 0);
+        ASSERT_GT(probes, 0);
+        EXPECT_LE(idle + interval * probes, 30) << idle << " s idle, " << probes << " probes " << interval << " s apart";
+        const int unanswered = socketOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
+        EXPECT_GT(unanswered, 0);
+        EXPECT_LE(unanswered, 30000);
+    }
+    EXPECT_TRUE(m_shown.empty());
+}
+
+// The session is found gone while its server stays silent (a relay in front of it ends
+// the session it forwarded and then takes every new connection without a word): the
+// attempt to open a new one gives up by itself, long before the silent end closes it,
+// and is told with its reason; once the server answers again, a later statement opens a
+// session and goes through.
+TEST_F(DatabaseTest, AnAttemptToOpenTheSessionAgainGivesUpOnASilentServerByItself)
+{
+    DatabaseSettings settings = TestDatabase::settings();
+    // The silent end closes what it holds after this; the client must have given up first.
+    SilentRelay relay(static_cast<uint16_t>(settings.port), 6000);
+    ASSERT_NE(0, relay.port());
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = relay.port();
+    struct Restore {
+        ~Restore() { DatabaseManager::open(TestDatabase::settings()); }
+    } restore;
+    ASSERT_TRUE(DatabaseManager::open(settings));
+    const int user = addUserRow(QStringLiteral("op"));
+    ASSERT_EQ(QList<int>({user}), DatabaseManager::userIds());
+
+    relay.goSilent();
+    // The session it forwarded has ended before the statement is sent.
+    QElapsedTimer ending;
+    ending.start();
+    while (relay.forwarded() != 0 && ending.elapsed() < 60000) {
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(0, relay.forwarded());
+    QElapsedTimer held;
+    held.start();
+    EXPECT_EQ(QList<int>(), DatabaseManager::userIds());
+    const qint64 heldMs = held.elapsed();
+    std::printf("A statement while the server is silent held the thread for %lld ms\n", static_cast<long long>(heldMs));
+    ASSERT_EQ(1u, m_shown.size());
+    EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("timeout expired"))) << m_shown[0].text.toStdString();
+    EXPECT_TRUE(m_log.text().contains(QStringLiteral("cannot be opened again"))) << m_log.text().toStdString();
+
+    relay.forwardAgain();
+    QElapsedTimer waited;
+    waited.start();
+    QList<int> ids;
+    while (ids.isEmpty() && waited.elapsed() < 60000) {
+        ids = DatabaseManager::userIds();
+        if (ids.isEmpty()) {
+            QThread::msleep(50);
+        }
+    }
+    EXPECT_EQ(QList<int>({user}), ids);
 }
 
 TEST_F(DatabaseTest, PredefinedLayoutsAndUserLayouts)

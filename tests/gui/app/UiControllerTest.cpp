@@ -842,6 +842,51 @@ TEST_F(UiControllerTest, AStoredPasswordThatCannotBeReadIsToldInOneBoxALogin)
     }
 }
 
+// Two workstations share the database, each with its own key file. Bob's row of a
+// recorder was stored on the first one, so the second cannot read its password. Bob's
+// login on the second one gives the admin, who lacks that recorder, a copy of the row as
+// it is stored, and so does the copy a user made there then receives from the admin: on
+// the first workstation each copy logs in with the stored password, and none is empty.
+TEST_F(UiControllerTest, ACopyOfARowThisWorkstationCannotReadKeepsItsStoredPassword)
+{
+    auto sim = startRecorder(1);
+    storeRecorder(m_bobId, *sim, {});
+    QTemporaryDir second;
+    ASSERT_TRUE(second.isValid());
+    SecretCipher::setKeyFile(second.path() + QStringLiteral("/device.key"));
+    ShownBoxes boxes;
+    const QString endpoint = QString::fromStdString(sim->Endpoint());
+    const auto rowsAt = [&] {
+        return TestDatabase::scalar(
+                   QStringLiteral("SELECT count(*) FROM public.\"Devices\" WHERE \"Endpoint\" = '%1'").arg(endpoint))
+            .toInt();
+    };
+    UiController& c = controller();
+    ASSERT_TRUE(c.login(QStringLiteral("bob"), false, QStringLiteral("bob-pw")));
+    ASSERT_TRUE(waitFor([&] { return rowsAt() == 2; }));
+    ASSERT_TRUE(DatabaseManager::addUser(UserRecord(QStringLiteral("carol"), PasswordHash::make(QStringLiteral("c-pw")),
+                                                    QString(), 0),
+                                         0));
+    c.logout();
+    EXPECT_EQ(3, rowsAt());
+    EXPECT_EQ(0, TestDatabase::scalar(QStringLiteral("SELECT count(*) FROM public.\"Devices\" WHERE pass = ''")).toInt());
+
+    SecretCipher::setKeyFile(m_keys.path() + QStringLiteral("/device.key"));
+    int carolId = -1;
+    ASSERT_TRUE(DatabaseManager::userIdByName(QStringLiteral("carol"), carolId));
+    for (const int user : {m_adminId, carolId}) {
+        SCOPED_TRACE(user);
+        QList<DeviceRecord> devices;
+        QList<DatabaseManager::UnreadablePassword> unreadable;
+        ASSERT_TRUE(DatabaseManager::loadUserDevices(user, devices, &unreadable));
+        ASSERT_EQ(1, devices.size());
+        EXPECT_TRUE(unreadable.isEmpty());
+        EXPECT_EQ(endpoint, devices[0].endpoint());
+        EXPECT_EQ(QString::fromLatin1(REC_PASSWORD), devices[0].pass);
+        EXPECT_EQ(QString::fromLatin1(REC_LOGIN), devices[0].login);
+    }
+}
+
 TEST(ClientMetaTypesTest, QueuedSignalTypeNamesOfTheClientResolve)
 {
     for (const char* name :

@@ -567,12 +567,12 @@ TEST_F(DeviceDialogs, ConnectionsDialogEditsAndDeletesWhatIsSelected)
     EXPECT_EQ(storedChannelIds(second.Endpoint()), secondChannels);
 }
 
-// Each user's copy of a recorder is that user's own: an edit through the connections
+// Each user's login of a recorder is that user's own: an edit through the connections
 // dialog (a new name, then a new address at which the same recorder, the same channels,
-// answers) moves and renames the editor's row only, which keeps the rights its channels
-// were given; the other user's row keeps its address, name and rights. The edits follow
-// one another.
-TEST_F(DeviceDialogs, AnEditedRecorderChangesOnlyTheEditorsRowAndKeepsItsChannelRights)
+// answers) renames the editor's row only; the new address moves every user's row, and
+// each keeps its name and the rights its channels were given. The edits follow one
+// another.
+TEST_F(DeviceDialogs, AnEditedRecorderMovesEveryUsersRowAndEachKeepsItsNameAndChannelRights)
 {
     const boost::shared_ptr<UiController> controller = loginAdmin();
     recsim::RecorderSimulator& sim = startRecorder(recorder(2));
@@ -673,7 +673,7 @@ TEST_F(DeviceDialogs, AnEditedRecorderChangesOnlyTheEditorsRowAndKeepsItsChannel
         }));
         EXPECT_EQ(row(endpoint, e.name), rows(adminId));
         EXPECT_EQ(adminGiven, rights(adminId));
-        EXPECT_EQ(guestRow, rows(guestId));
+        EXPECT_EQ(row(endpoint, "Hall"), rows(guestId));
         EXPECT_EQ(guestGiven, rights(guestId));
         EXPECT_EQ(1, sessionChannels(true));
     }
@@ -755,42 +755,142 @@ TEST_F(DeviceDialogs, AnEditOnOneWorkstationLeavesTheOtherUsersStoredLoginReadab
     EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join(QStringLiteral(" | ")).toStdString();
 }
 
-// An edit whose row cannot be written (here the key file is no key: the password cannot
-// be encrypted) is told, and the removal and addition of the recorder that follow in the
-// client delete no user's row of it.
-TEST_F(DeviceDialogs, AnEditThatCannotBeStoredDeletesNoUsersRow)
+// A deferred check on the recorders' rows that refuses every COMMIT, while it lives.
+class CommitRefused
+{
+public:
+    CommitRefused()
+    {
+        made = TestDatabase::run(QStringLiteral(
+            "CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "RAISE EXCEPTION 'refused at the end'; END $$; "
+            "CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE OR DELETE ON public.\"Devices\" "
+            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit()"));
+    }
+    ~CommitRefused()
+    {
+        TestDatabase::run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_commit ON public.\"Devices\"; "
+                                         "DROP FUNCTION IF EXISTS refuse_commit()"));
+    }
+    bool made = false;
+};
+
+// An edit to a new address whose rows are not stored (the key file is no key, so the
+// password cannot be encrypted; or the server refuses the COMMIT) is told in a box, and
+// the form says that the change was not stored and stays open: the client keeps the
+// recorder at its old address, logged in, and every user's row stays as it was.
+TEST_F(DeviceDialogs, AnEditThatIsNotStoredLeavesTheClientAsItWasAndSaysSo)
+{
+    const struct {
+        const char* what;
+        bool noKey;
+        const char* told;
+    } cases[] = {
+        {"the password cannot be encrypted", true, "is not a regular file"},
+        {"the server refuses the COMMIT", false, "refused at the end"},
+    };
+    const boost::shared_ptr<UiController> controller = loginAdmin();
+    recsim::RecorderSimulator& sim = startRecorder(recorder(1));
+    recsim::RecorderSimulator& moved = startRecorder(recorder(1));
+    const std::string endpoint = sim.Endpoint();
+    client().AddServer(infoOf(sim, "Hall"));
+    ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
+    const auto names = [] {
+        return TestDatabase::scalar(QStringLiteral("SELECT string_agg(DISTINCT name, '|') FROM public.\"Devices\"")).toString();
+    };
+    QTemporaryDir keys;
+    ASSERT_TRUE(keys.isValid());
+    const QString noKey = keys.path() + QStringLiteral("/device.key");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), noKey));
+    const QString goodKey = SecretCipher::keyFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CommitRefused> refused;
+        if (c.noKey) {
+            SecretCipher::setKeyFile(noKey);
+        } else {
+            refused = std::make_unique<CommitRefused>();
+            ASSERT_TRUE(refused->made);
+        }
+        ShownErrors shown;
+        QString said;
+        bool open = false;
+        {
+            DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+            dialog.show();
+            ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+            selectEndpoints(dialog.table(), {endpoint});
+            ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
+                d.show();
+                typeInto(child<QLineEdit>(d, "nameEdit"), QStringLiteral("Hall moved"));
+                typeInto(child<QLineEdit>(d, "portEdit"), QString::number(moved.Port()));
+                child<QPushButton>(d, "okButton")->click();
+                QLabel* label = child<QLabel>(d, "errorLabel");
+                said = label->isVisibleTo(&d) ? label->text() : QString();
+                open = d.isVisible() && d.result() == 0;
+                return d.result();
+            });
+            QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
+        }
+        SecretCipher::setKeyFile(goodKey);
+        refused.reset();
+        EXPECT_EQ(QStringLiteral("The change was not stored: the recorder stays as it was."), said);
+        EXPECT_TRUE(open);
+        ASSERT_FALSE(shown.texts.isEmpty());
+        EXPECT_TRUE(shown.texts[0].contains(QLatin1String(c.told))) << shown.texts[0].toStdString();
+        EXPECT_TRUE(holds(endpoint));
+        EXPECT_TRUE(isLoggedIn(endpoint));
+        EXPECT_FALSE(holds(moved.Endpoint()));
+        EXPECT_EQ(serverOf(endpoint).GetName(), "Hall");
+        EXPECT_EQ(2, storedRows(endpoint));
+        EXPECT_EQ(0, storedRows(moved.Endpoint()));
+        EXPECT_EQ(QStringLiteral("Hall"), names());
+    }
+}
+
+// A deletion the server refuses at its COMMIT is told, and the client keeps the
+// recorder: it is still listed, still logged in and still stored for every user; once the
+// server takes it, the same deletion goes through.
+TEST_F(DeviceDialogs, ADeletionThatIsNotStoredLeavesTheRecorderInTheClient)
 {
     const boost::shared_ptr<UiController> controller = loginAdmin();
     recsim::RecorderSimulator& sim = startRecorder(recorder(1));
     const std::string endpoint = sim.Endpoint();
     client().AddServer(infoOf(sim, "Hall"));
     ASSERT_TRUE(waitFor([&] { return isLoggedIn(endpoint) && storedRows(endpoint) == 2; }));
-    QTemporaryDir keys;
-    ASSERT_TRUE(keys.isValid());
-    const QString noKey = keys.path() + QStringLiteral("/device.key");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), noKey));
-    SecretCipher::setKeyFile(noKey);
-    ShownErrors shown;
-    ServerAdded added(endpoint);
-    {
-        DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
-        dialog.show();
-        ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+    DeviceConnectionsDialog dialog(nullptr, ServerInfo(), controller);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 1; }));
+    const auto remove = [&] {
         selectEndpoints(dialog.table(), {endpoint});
         ModalRunner::ScopedDialogHook hook([&](QDialog& d) {
-            d.show();
-            typeInto(child<QLineEdit>(d, "nameEdit"), QStringLiteral("Hall renamed"));
-            child<QPushButton>(d, "okButton")->click();
-            return d.result();
+            auto* box = qobject_cast<MessageDialog*>(&d);
+            EXPECT_TRUE(box);
+            if (box) {
+                box->destruct();
+                return box->dialogResult();
+            }
+            return 0;
         });
-        QTest::mouseClick(child<QPushButton>(dialog, "editButton"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return added.seen && isLoggedIn(endpoint); }));
+        QTest::mouseClick(child<QPushButton>(dialog, "deleteButton"), Qt::LeftButton);
+    };
+    {
+        ShownErrors shown;
+        CommitRefused refused;
+        ASSERT_TRUE(refused.made);
+        remove();
+        ASSERT_EQ(1, shown.texts.size());
+        EXPECT_TRUE(shown.texts[0].contains(QStringLiteral("refused at the end"))) << shown.texts[0].toStdString();
     }
-    ASSERT_FALSE(shown.texts.isEmpty());
-    EXPECT_TRUE(shown.texts[0].contains(QStringLiteral("is not a regular file"))) << shown.texts[0].toStdString();
+    EXPECT_TRUE(holds(endpoint));
+    EXPECT_TRUE(isLoggedIn(endpoint));
+    EXPECT_EQ(1, dialog.table()->model()->rowCount());
     EXPECT_EQ(2, storedRows(endpoint));
-    EXPECT_EQ(QStringLiteral("Hall"),
-              TestDatabase::scalar(QStringLiteral("SELECT string_agg(DISTINCT name, '|') FROM public.\"Devices\"")).toString());
+
+    remove();
+    ASSERT_TRUE(waitFor([&] { return dialog.table()->model()->rowCount() == 0; }));
+    EXPECT_FALSE(holds(endpoint));
+    EXPECT_EQ(0, storedRows(endpoint));
 }
 
 TEST_F(DeviceDialogs, ConnectionsDialogOpensTheNamedServersFormAtOnce)
