@@ -12,8 +12,9 @@ class QTableView;
 class UiController;
 
 // "MANAGE DEVICE CONNECTIONS": the table of configured recorders with search, manual
-// entry, editing and deletion. Stores nothing itself: every change goes to the
-// recorder client, and the table, the explorer and the database follow its signals.
+// entry, editing and deletion. Stores nothing itself: a deletion goes to the controller,
+// which stores it before the recorder client lets the recorder go; every other change
+// goes to the client, and the table, the explorer and the database follow its signals.
 // Only an operator with the device-management right gets anything done here.
 class DeviceConnectionsDialog : public BaseDialog
 {
@@ -21,7 +22,8 @@ class DeviceConnectionsDialog : public BaseDialog
 
 public:
     // device: a server whose edit form opens at once; a default ServerInfo for none.
-    // controller: whose session's rights are asked before every change.
+    // controller: whose session's rights are asked before every change, and which stores
+    // a deletion.
     DeviceConnectionsDialog(QWidget* parent, const ServerInfo& device, boost::weak_ptr<UiController> controller);
 
     DeviceConnectionsModel* model() const { return m_model; }

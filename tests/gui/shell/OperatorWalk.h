@@ -529,8 +529,9 @@ protected:
         // leaves the recorder one of the user's devices.
         seat().inClient = recorderHeld();
         if (!seat().inClient) {
-            // The rows go after the client has let the recorder go: a step that reads
-            // the user's recorders next (a second workstation's login) must not find it.
+            // The rows go before the client lets the recorder go (or, deleted by other
+            // means, after it): a step that reads the user's recorders next (a second
+            // workstation's login) must not find it.
             waitFor([&] { return deviceRows(seat().id, endpoint()).isEmpty(); }, 30000);
         }
         settleOtherSeat();
@@ -2365,12 +2366,25 @@ protected:
             return QStringLiteral("the stored recorders cannot be read: ") + q.lastError().text();
         }
         QStringList out;
+        // A row copied for another user as it is stored holds the very text of the row it
+        // was copied from (each encryption draws its own IV), and reads with its key.
+        std::map<QString, QString> keyOfText;
+        while (q.next()) {
+            const auto key = m_rowKeys.find(q.value(0).toInt());
+            if (key != m_rowKeys.end() && !q.value(3).toString().isEmpty()) {
+                keyOfText[q.value(3).toString()] = key->second;
+            }
+        }
+        q.seek(QSql::BeforeFirstRow);
         while (q.next()) {
             const int row = q.value(0).toInt();
             const int user = q.value(1).toInt();
             const QString name = q.value(2).toString();
             const auto key = m_rowKeys.find(row);
-            const QString keyFile = key == m_rowKeys.end() ? m_ownKeyFile : key->second;
+            const auto copied = keyOfText.find(q.value(3).toString());
+            const QString keyFile = key != m_rowKeys.end() ? key->second
+                : copied != keyOfText.end()               ? copied->second
+                                                          : m_ownKeyFile;
             bool ok = false;
             QString error;
             SecretCipher::setKeyFile(keyFile);
