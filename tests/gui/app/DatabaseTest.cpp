@@ -672,6 +672,57 @@ TEST_F(DatabaseTest, ASessionFindsASilentServerGoneWithinSeconds)
     EXPECT_TRUE(m_shown.empty());
 }
 
+// A server that falls silent without closing while a statement is on its way to it (a
+// relay in front of it stops taking anything) fails that statement within seconds, by
+// the time sent data may stay unanswered, and not when the silent end gives up; the
+// attempt to open a new session gives up as well. Once the server answers again, a
+// later statement opens a session and goes through.
+TEST_F(DatabaseTest, AStatementToASilentServerFailsWithinSecondsAndALaterOneGoesThrough)
+{
+    DatabaseSettings settings = TestDatabase::settings();
+    // The silent end closes what it holds after this; the client must have given up first.
+    SilentRelay relay(static_cast<uint16_t>(settings.port), 40000);
+    ASSERT_NE(0, relay.port());
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = relay.port();
+    struct Restore {
+        ~Restore() { DatabaseManager::open(TestDatabase::settings()); }
+    } restore;
+    ASSERT_TRUE(DatabaseManager::open(settings));
+    const int user = addUserRow(QStringLiteral("op"));
+    ASSERT_EQ(QList<int>({user}), DatabaseManager::userIds());
+
+    // A statement prepared while the server answers, its value sent once it is silent:
+    // more than the relay's and the system's buffers take, so the rest waits for room.
+    const QString statement = QStringLiteral("INSERT INTO public.\"Settings\" VALUES ( DEFAULT, 'big', :value, :user )");
+    QSqlQuery q;
+    ASSERT_TRUE(q.prepare(statement));
+    q.bindValue(QStringLiteral(":value"), QString(24 * 1024 * 1024, QLatin1Char('x')));
+    q.bindValue(QStringLiteral(":user"), user);
+    relay.goSilent();
+    QElapsedTimer held;
+    held.start();
+    EXPECT_FALSE(DatabaseManager::execQuery(q, statement, false));
+    // The client gave the statement up by itself: the silent end still held it.
+    EXPECT_EQ(0, relay.heldToTheEnd());
+    std::printf("A statement to a silent server failed after %lld ms\n", static_cast<long long>(held.elapsed()));
+    ASSERT_EQ(1u, m_shown.size());
+    EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("[INSERT INTO"))) << m_shown[0].text.left(300).toStdString();
+
+    relay.forwardAgain();
+    QElapsedTimer waited;
+    waited.start();
+    QList<int> ids;
+    while (ids.isEmpty() && waited.elapsed() < 60000) {
+        ids = DatabaseManager::userIds();
+        if (ids.isEmpty()) {
+            QThread::msleep(50);
+        }
+    }
+    EXPECT_EQ(QList<int>({user}), ids);
+    EXPECT_EQ(0, count(QStringLiteral("Settings")));
+}
+
 // The session is found gone while its server stays silent (a relay in front of it ends
 // the session it forwarded and then takes every new connection without a word): the
 // attempt to open a new one gives up by itself, long before the silent end closes it,
@@ -693,6 +744,7 @@ TEST_F(DatabaseTest, AnAttemptToOpenTheSessionAgainGivesUpOnASilentServerByItsel
     ASSERT_EQ(QList<int>({user}), DatabaseManager::userIds());
 
     relay.goSilent();
+    relay.endForwarded();
     // The session it forwarded has ended before the statement is sent.
     QElapsedTimer ending;
     ending.start();
@@ -704,6 +756,8 @@ TEST_F(DatabaseTest, AnAttemptToOpenTheSessionAgainGivesUpOnASilentServerByItsel
     held.start();
     EXPECT_EQ(QList<int>(), DatabaseManager::userIds());
     const qint64 heldMs = held.elapsed();
+    // The client gave the attempt up by itself: the silent end still held it.
+    EXPECT_EQ(0, relay.heldToTheEnd());
     std::printf("A statement while the server is silent held the thread for %lld ms\n", static_cast<long long>(heldMs));
     ASSERT_EQ(1u, m_shown.size());
     EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("timeout expired"))) << m_shown[0].text.toStdString();

@@ -1,10 +1,12 @@
 #pragma once
 // A TCP relay on 127.0.0.1 in front of a server on 127.0.0.1: it forwards both ways
-// until it is told to fall silent. Silent, it ends the connections it forwarded (the
-// verdict a client's keep-alives reach on a silent network) and takes every new one
-// without a word, as a server's machine gone from the network would hold a client's
-// attempt, for holdMs at most; then it closes it. It stops by itself after a few
-// minutes, and at its destruction.
+// until it is told to fall silent. Silent, it stops reading and forwarding without
+// closing anything, as a server's machine gone from the network would, and takes every
+// new connection without a word; each connection it holds so is closed after holdMs.
+// It can also end the connections it forwards (the verdict a client's keep-alives
+// reach on a silent network). Its buffers are small, so that a client's data it does
+// not read soon stays unanswered. It stops by itself after a few minutes, and at its
+// destruction.
 
 #include <atomic>
 #include <chrono>
@@ -28,7 +30,9 @@ public:
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
+        const int buffer = 64 * 1024;  // taken on by each connection it accepts
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         sockaddr_in address = loopback(0);
         socklen_t length = sizeof address;
         if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
@@ -58,10 +62,14 @@ public:
     uint16_t port() const { return m_port; }
     void goSilent() { m_silent = true; }
     void forwardAgain() { m_silent = false; }
+    // Closes the connections it forwards (also while silent).
+    void endForwarded() { m_end = true; }
     // Connections taken while silent and not yet closed.
     int held() const { return m_held; }
     // Connections forwarded now.
     int forwarded() const { return m_forwarded; }
+    // Connections it closed because their hold ran out: a client still waiting on them.
+    int heldToTheEnd() const { return m_heldToTheEnd; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -91,14 +99,24 @@ private:
             ::close(other);
         };
         const Clock::time_point end = Clock::now() + std::chrono::minutes(5);
+        Clock::time_point silentSince;
+        bool wasSilent = false;
         while (!m_stop && Clock::now() < end) {
-            if (m_silent) {
+            const bool silentNow = m_silent;
+            if (silentNow && !wasSilent) {
+                silentSince = Clock::now();
+            }
+            wasSilent = silentNow;
+            const bool heldOut = silentNow && Clock::now() >= silentSince + std::chrono::milliseconds(m_holdMs);
+            if (m_end.exchange(false) || heldOut) {
+                m_heldToTheEnd += heldOut ? static_cast<int>(peers.size() / 2) : 0;
                 while (!peers.empty()) {
                     closePair(peers.begin()->first);
                 }
             }
             for (auto it = silent.begin(); it != silent.end();) {
-                if (Clock::now() >= it->second || !m_silent) {
+                if (Clock::now() >= it->second || !silentNow) {
+                    m_heldToTheEnd += silentNow ? 1 : 0;
                     ::close(it->first);
                     it = silent.erase(it);
                 } else {
@@ -108,8 +126,11 @@ private:
             m_held = static_cast<int>(silent.size());
             m_forwarded = static_cast<int>(peers.size() / 2);
             std::vector<pollfd> fds = {{m_listen, POLLIN, 0}};
+            // Silent, nothing is read: what is sent stays unanswered.
             for (const auto& p : peers) {
-                fds.push_back({p.first, POLLIN, 0});
+                if (!silentNow) {
+                    fds.push_back({p.first, POLLIN, 0});
+                }
             }
             if (::poll(fds.data(), fds.size(), 20) <= 0) {
                 continue;
@@ -123,7 +144,7 @@ private:
                     if (client < 0) {
                         continue;
                     }
-                    if (m_silent) {
+                    if (silentNow) {
                         silent[client] = Clock::now() + std::chrono::milliseconds(m_holdMs);
                         continue;
                     }
@@ -141,7 +162,7 @@ private:
                     continue;
                 }
                 const auto it = peers.find(f.fd);
-                if (it == peers.end() || m_silent) {
+                if (it == peers.end() || silentNow) {
                     continue;  // closed with its other end in this round
                 }
                 char buffer[16384];
@@ -180,7 +201,9 @@ private:
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_end{false};
     std::atomic<int> m_held{0};
     std::atomic<int> m_forwarded{0};
+    std::atomic<int> m_heldToTheEnd{0};
     std::thread m_thread;
 };
