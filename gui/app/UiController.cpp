@@ -212,8 +212,8 @@ bool UiController::mayAdministerUsers(const char* what) const
 
 void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
 {
-    // An edited recorder is stored already, for its editor only: the other users keep
-    // their own rows of it, and get no copy of the editor's login.
+    // An edited recorder is stored already: the other users' rows of it moved along with
+    // their own logins, and nobody gets a copy of the editor's login.
     if (m_editedEndpoints.erase(deviceInfo.GetEndpoint()) != 0) {
         m_session->updateUserDevices(false);
         return;
@@ -272,8 +272,8 @@ void UiController::removeDevice(const std::string& deviceEndpoint, bool removePe
         return;
     }
     // The old entry of an edited recorder, and the other recorder that the edit put in
-    // place of, when the new endpoint was one: the editor's row is already the new one,
-    // and the other users' rows of either endpoint are theirs, left as they are.
+    // place of, when the new endpoint was one: the edit has written every user's rows of
+    // either endpoint already.
     const bool replaced = m_replacedEndpoints.erase(deviceEndpoint) != 0;
     if (replaced || m_editedEndpoints.count(deviceEndpoint) != 0) {
         m_session->updateUserDevices(false);
