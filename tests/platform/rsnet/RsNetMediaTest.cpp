@@ -2,6 +2,7 @@
 // network library against a simulated recorder in this process.
 
 #include "AviFileReader.h"
+#include "PacedWriteGate.h"
 #include "RsNetTestSupport.h"
 
 #include "RsFrameFormat.h"
@@ -923,6 +924,62 @@ TEST(RsNetAviWriterTest, EveryPictureLiesWholeWhereTheIndexesSayInAsManyRiffChun
         ASSERT_TRUE(probe.ran) << probe.complaints;
         EXPECT_EQ(probe.frames, long(pictures.size()));
         EXPECT_EQ(probe.complaints, "");
+    }
+}
+
+// The gate of tests and benchmarks sees every byte the file system gets, and
+// the file it lets through is the same as one written without it; a file begun
+// before the gate came is never held by it.
+TEST(RsNetAviWriterTest, AWriteGateSeesEveryByteOfTheFileAndChangesNothing)
+{
+    const std::string path = "/tmp/quorel-rsnet-avi-gate-" + std::to_string(::getpid()) + ".avi";
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int n = 0; n < 40; ++n) {
+        pictures.push_back(PatternPicture(size_t(60001 + n), n));
+    }
+    auto write = [&](RsNetAviWriter& writer) {
+        for (const auto& p : pictures) {
+            if (!writer.AddPicture(p.data(), uint32_t(p.size()), 640, 480, 1)) {
+                return false;
+            }
+        }
+        return writer.Close();
+    };
+    RsNetAviWriter plain;
+    ASSERT_TRUE(plain.Open(path));
+    ASSERT_TRUE(write(plain));
+    const std::vector<uint8_t> expected = ReadFile(path);
+
+    RsNetAviWriter before;
+    ASSERT_TRUE(before.Open(path + ".before"));
+    auto gate = PacedWriteGate::Install();
+    RsNetAviWriter gated;
+    ASSERT_TRUE(gated.Open(path));
+    ASSERT_TRUE(write(gated));
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_GE(gate->BytesPassed(), uint64_t(expected.size()));
+    EXPECT_GE(gate->Writes(), 2u);
+
+    // Held, a write waits in the gate until released, on the writer's thread only.
+    RsNetAviWriter held;
+    ASSERT_TRUE(held.Open(path + ".held"));
+    gate->Hold();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(write(held));
+        done = true;
+    });
+    ASSERT_TRUE(rsnettest::WaitUntil([&] { return gate->Waiting() == 1; }));
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(write(before));  // opened before the gate: never held
+    gate->Release();
+    writer.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(ReadFile(path + ".held"), expected);
+    EXPECT_EQ(ReadFile(path + ".before"), expected);
+    PacedWriteGate::Uninstall();
+    for (const char* suffix : {"", ".before", ".held"}) {
+        std::remove((path + suffix).c_str());
     }
 }
 
