@@ -649,7 +649,8 @@ TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
     RSNetStopDownloadRecord(&w);
     std::remove(other.c_str());
     EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen);
-    EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
+    // The file goes once the disk has taken what was on its way to it.
+    EXPECT_TRUE(WaitUntil([&] { return ::access(m_path.c_str(), F_OK) != 0; }));
 }
 
 struct StopOnComplete {
