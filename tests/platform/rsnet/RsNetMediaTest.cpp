@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -651,6 +652,141 @@ TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
     EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen);
     // The file goes once the disk has taken what was on its way to it.
     EXPECT_TRUE(WaitUntil([&] { return ::access(m_path.c_str(), F_OK) != 0; }));
+}
+
+// A download whose disk takes nothing for a while fills its queue and holds
+// the recorder's sending of it; live pictures and answers of the same recorder
+// go on meanwhile, and the download is written whole once the disk takes again.
+TEST_F(RsNetDownloadTest, LivePicturesAndAnswersOfTheRecorderGoOnWhileADownloadWaitsForItsDisk)
+{
+    Session::Preview live;
+    RSNetPreviewHandle preview = StartPreview(live, 1, 1);
+    ASSERT_NE(preview, 0u);
+    ASSERT_TRUE(m_session.log.WaitFor([&] { return !live.frames.empty(); }));
+
+    // An hour of record: more than the queue and the sockets hold.
+    const recsim::RecordSpan span = YesterdaysRecord();
+    RSNetRecordItem item{};
+    item.begin = SdkTime(span.begin);
+    item.end = SdkTime(span.end);
+    auto disk = PacedWriteGate::Install();
+    disk->Hold();
+    DownloadLog log;
+    RSNetDownloadHandle handle = Start(log, item, m_path);
+    ASSERT_NE(handle, 0u);
+    RSNetQueueStats stats{};
+    ASSERT_TRUE(WaitUntil([&] {
+        RSNetGetQueueStats(m_handle, &stats);
+        return stats.queuedBytes > RSNET_QUEUE_MAX_DATA_BYTES / 10 * 9;
+    })) << stats.queuedBytes;
+    const uint64_t sentWhenFull = m_sim.DownloadBytesSent();
+
+    // Fifty more live pictures, and a day's records, while the disk holds.
+    const size_t seen = Frames(live);
+    EXPECT_TRUE(m_session.log.WaitFor([&] { return live.frames.size() >= seen + 50; }))
+        << "live pictures stopped behind the download";
+    const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim.Now()) - 86400;
+    for (int channel = 0; channel < 4; ++channel) {
+        RSNetRecordQuery query{};
+        query.kind = RSNET_QUERY_DAY_RECORDS;
+        query.channel = channel;
+        query.begin = SdkTime(yesterday);
+        query.end = SdkTime(yesterday + 86399);
+        query.typeFilter = -1;
+        query.recordCallback = &OnRecord;
+        DayAnswers day;
+        query.user = &day;
+        EXPECT_NE(RSNetQueryRecordEx(m_handle, &query), 0) << "channel " << channel;
+        EXPECT_FALSE(day.items.empty()) << "channel " << channel;
+    }
+    EXPECT_EQ(disk->Waiting(), 1) << "the disk still holds the download";
+    EXPECT_FALSE(log.log.Read<bool>([&] { return log.Ended(); }));
+
+    disk->Release();
+    PacedWriteGate::Uninstall();
+    ASSERT_TRUE(log.log.WaitFor([&] { return log.Ended(); }));
+    EXPECT_GT(m_sim.DownloadBytesSent(), sentWhenFull);
+    const auto codes = log.log.Read<std::vector<std::pair<uint32_t, int32_t>>>([&] { return log.codes; });
+    EXPECT_EQ(codes.back().first, static_cast<uint32_t>(RSNetMsgDownloadFinished));
+    const AviFile file = ReadAviFile(ReadFile(m_path));
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.movi.size(), size_t(span.end - span.begin + 1)) << "every picture of the record";
+    RSNetGetQueueStats(m_handle, &stats);
+    EXPECT_EQ(stats.droppedPictures, 0u);
+    EXPECT_LE(stats.peakQueuedBytes, RSNET_QUEUE_MAX_DATA_BYTES);
+    RSNetStopDownloadRecord(&handle);
+    RSNetStopPreview(m_handle, &preview);
+}
+
+// A disk that stops answering holds no caller: the download's stop, the
+// connection's stop and the library's release return while a write hangs, no
+// callback of the download comes after, and its file goes once the disk answers.
+TEST_F(RsNetDownloadTest, StopsReturnWhileTheDiskHangsAndTheFileGoesWhenItAnswers)
+{
+    enum Way { STOP_DOWNLOAD, STOP_CONNECTION, RELEASE };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"the download is stopped", STOP_DOWNLOAD},
+        {"the connection is stopped", STOP_CONNECTION},
+        {"the library is released", RELEASE},
+    };
+    const recsim::RecordSpan span = YesterdaysRecord();
+    RSNetRecordItem item{};
+    item.begin = SdkTime(span.begin);
+    item.end = SdkTime(span.end);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        RSNetConnHandle connection = Login(session, m_sim);
+        auto disk = PacedWriteGate::Install();
+        disk->Hold();
+        DownloadLog log;
+        RSNetDownloadRecord record;
+        FillDownloadRecord(record, item, m_path, &OnDownload, &log);
+        RSNetDownloadHandle handle = RSNetStartDownloadRecord(connection, &record);
+        ASSERT_NE(handle, 0u);
+        ASSERT_TRUE(WaitUntil([&] { return disk->Waiting() == 1; }));
+        const size_t seen = log.log.Read<size_t>([&] { return log.codes.size(); });
+
+        // Should the stop wait for the disk, a watchdog lets the disk answer
+        // after a while, so that the test ends.
+        std::promise<void> stopReturned;
+        std::future<void> returned = stopReturned.get_future();
+        std::atomic<bool> waited{false};
+        std::thread watchdog([&] {
+            if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                waited = true;
+                disk->Release();
+            }
+        });
+        switch (c.way) {
+        case STOP_DOWNLOAD:
+            RSNetStopDownloadRecord(&handle);
+            break;
+        case STOP_CONNECTION:
+            RSNetConnectionStop(&connection);
+            break;
+        case RELEASE:
+            RSNetRelease();
+            break;
+        }
+        stopReturned.set_value();
+        watchdog.join();
+        EXPECT_FALSE(waited) << "the stop waited for the disk";
+
+        disk->Release();
+        PacedWriteGate::Uninstall();
+        EXPECT_TRUE(WaitUntil([&] { return ::access(m_path.c_str(), F_OK) != 0; })) << "the file is left";
+        EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen) << "a callback after the stop";
+        RSNetStopDownloadRecord(&handle);
+        RSNetConnectionStop(&connection);
+        if (c.way == RELEASE) {
+            m_handle = 0;  // released with the rest
+            RsNetTest::SetUp();
+        }
+    }
 }
 
 struct StopOnComplete {
