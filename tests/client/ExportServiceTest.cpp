@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -458,6 +459,39 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
         PacedWriteGate::Uninstall();
         EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s)) << Entries().join(' ').toStdString();
     }
+}
+
+// A folder that stops answering holds no cancel: the task ends at once, and the
+// download's file goes once the folder answers again.
+TEST_F(ExportServiceTest, ACancelReturnsWhileTheFolderHoldsAWriteAndTheFileGoesWhenItAnswers)
+{
+    auto folderGate = PacedWriteGate::Install();
+    folderGate->Hold();
+    auto records = OneRecord(600);
+    service->StartExport(records, Folder());
+    ASSERT_TRUE(Eventually([&] { return folderGate->Waiting() == 1; }, 60s));
+
+    // Should the cancel wait for the folder, a watchdog lets the folder answer
+    // after a while, so that the test ends.
+    std::promise<void> cancelReturned;
+    std::future<void> returned = cancelReturned.get_future();
+    std::atomic<bool> waited{false};
+    std::thread watchdog([&] {
+        if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            waited = true;
+            folderGate->Release();
+        }
+    });
+    service->CancelExport();
+    cancelReturned.set_value();
+    watchdog.join();
+    EXPECT_FALSE(waited) << "the cancel waited for the folder";
+    EXPECT_FALSE(service->IsRunning());
+    EXPECT_EQ(emitted->Count("task cancelled"), 1u);
+
+    folderGate->Release();
+    PacedWriteGate::Uninstall();
+    EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s)) << Entries().join(' ').toStdString();
 }
 
 TEST_F(ExportServiceTest, AFileTakesItsNameOnlyWhenWholeAndNeverOverAFileThatCameMeanwhile)
