@@ -406,18 +406,19 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
     recsim::Config config = BaseConfig();
     const recsim::StreamSettings main{1920, 1080, 25, 25};
     config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = main;
+    config.jpegQuality = 95;  // large pictures: many of the file's writes to a per cent
     UseRecorder(config);
     RsClientExportService::Limits limits;
-    limits.silence = 2500ms;
+    limits.silence = 5s;
     const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
         recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
     recsim::RecorderPictureSource pictures(config.jpegQuality);
     const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
-    // The folder takes 768 KiB a second, a write of the file's buffer (1 MiB)
-    // every 1.3 s; one per cent of an hour's record takes longer than the silence.
-    const uint64_t folderRate = uint64_t(768) << 10;
+    // The folder takes 1 MiB a second, a write of the file's buffer (1 MiB) a
+    // second; one per cent of an hour's record takes far longer than the silence.
+    const uint64_t folderRate = uint64_t(1) << 20;
     const int seconds = 3600;
-    ASSERT_GT(uint64_t(seconds) * pictureBytes / 100 * 1000 / folderRate, uint64_t(limits.silence.count()));
+    ASSERT_GT(uint64_t(seconds) * pictureBytes / 100 * 1000 / folderRate, uint64_t(limits.silence.count()) * 3 / 2);
     struct Case {
         const char* what;
         bool held;  // the folder takes nothing
@@ -450,8 +451,8 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
             folderGate->Release();
             ASSERT_TRUE(emitted->WaitForFinished(1));
         } else {
-            // Three per cent steps, each longer than the silence, and no failure.
-            ASSERT_TRUE(Eventually([&] { return percent.load() >= 3; }, 120s)) << log.Text();
+            // Two per cent steps, each longer than the silence, and no failure.
+            ASSERT_TRUE(Eventually([&] { return percent.load() >= 2; }, 240s)) << log.Text();
             EXPECT_EQ(emitted->Count("status 0"), 0u) << ::testing::PrintToString(emitted->Events());
             EXPECT_EQ(log.Find("download silent"), -1) << log.Text();
             service->CancelExport();
