@@ -414,9 +414,9 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
         recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
     recsim::RecorderPictureSource pictures(config.jpegQuality);
     const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
-    // The folder takes 1 MiB a second, a write of the file's buffer (1 MiB) a
-    // second; one per cent of an hour's record takes far longer than the silence.
-    const uint64_t folderRate = uint64_t(1) << 20;
+    // The folder takes 512 KiB a second, a write of the file's buffer (1 MiB)
+    // every 2 s; one per cent of an hour's record takes far longer than the silence.
+    const uint64_t folderRate = uint64_t(512) << 10;
     const int seconds = 3600;
     ASSERT_GT(uint64_t(seconds) * pictureBytes / 100 * 1000 / folderRate, uint64_t(limits.silence.count()) * 3 / 2);
     struct Case {
