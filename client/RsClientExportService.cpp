@@ -515,9 +515,17 @@ RsClientExportService::ExportFailure RsClientExportService::StoreFailure() const
 bool RsClientExportService::CurrentHasFailed(int64_t now)
 {
     std::string path;
+    std::string part;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
         path = m_current.path;
+        part = m_current.partPath;
+    }
+    if (now - m_lastReportMs > m_limits.silence.count() && PartFileGrew(part)) {
+        // Bytes that reach the file are a sign of life as much as a report: one
+        // per cent of a long record over a slow link, or into a slow folder,
+        // may take longer than the silence allows.
+        m_lastReportMs = now;
     }
     if (now - m_lastReportMs > m_limits.silence.count()) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "download silent for %d ms: %s", int(m_limits.silence.count()), path);
@@ -538,6 +546,16 @@ bool RsClientExportService::CurrentHasFailed(int64_t now)
     m_windowStartMs = now;
     m_windowStartPercent = percent;
     return false;
+}
+
+bool RsClientExportService::PartFileGrew(const std::string& part)
+{
+    struct stat written;
+    if (part.empty() || ::stat(part.c_str(), &written) != 0 || uint64_t(written.st_size) <= m_seenBytes) {
+        return false;
+    }
+    m_seenBytes = uint64_t(written.st_size);
+    return true;
 }
 
 void RsClientExportService::ExportStep()
@@ -582,6 +600,7 @@ void RsClientExportService::ExportStep()
     m_currentKept = false;
     m_percent = 0;
     m_partBytes = 0;
+    m_seenBytes = 0;
     m_recordPercent = 0;
     m_lastReportMs = NowMs();
     // The progress window: long enough for four per cent steps at the least

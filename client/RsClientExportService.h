@@ -148,6 +148,9 @@ private:
     bool KeepCurrentFile();
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
+    // Whether the running download's file has grown since the last look (the
+    // export thread's alone, as m_seenBytes).
+    bool PartFileGrew(const std::string& part);
 
     // Names tried when files of the final name keep appearing.
     static constexpr int kNameAttempts = 100;
@@ -176,6 +179,7 @@ private:
     // record's bar: 100 when it was written, 0 when it failed.
     std::atomic<uint64_t> m_partBytes{0};
     std::atomic<int> m_recordPercent{0};
+    uint64_t m_seenBytes = 0;  // the running file's size at the export thread's last look
     int64_t m_windowStartMs = 0;
     int m_windowStartPercent = 0;
     int64_t m_windowMs = 0;

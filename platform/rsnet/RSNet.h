@@ -33,8 +33,12 @@
  *  - After a stop call (RSNetConnectionStop, RSNetStopPreview,
  *    RSNetStopRecordPlay, RSNetStopDownloadRecord) returns, no callback for that
  *    handle runs or will run. Stop calls may be made from any callback thread of
- *    this library, including the one delivering for that handle.
- *  - After RSNetRelease returns no thread of the library remains.
+ *    this library, including the one delivering for that handle. A stop waits
+ *    for a callback under way, never for a download's file: a write, close or
+ *    removal the file system holds ends on the library's thread once it
+ *    answers, and a stopped download's file is removed then.
+ *  - After RSNetRelease returns no thread of the library remains, but for one
+ *    still held by a download file's file system, which ends once that answers.
  *
  * Lost recorders
  *  - A login must be answered within one overall deadline (loginTimeoutMs of
@@ -59,11 +63,16 @@
  *  - When a part is full, what arrives for it is dropped; what is queued stays
  *    and keeps its order (a gap in the frame sequence shows the loss). Dropped
  *    events and their bytes are counted per connection (RSNetGetQueueStats).
- *  - A running download's pictures are never dropped: while the data part is
- *    full, the library stops reading the connection, and goes on once a
- *    quarter of it is free again. The recorder then waits as TCP makes it, and
- *    its other messages wait with them. Pictures for no running download (one
- *    stopped while they were on their way) are thrown away as they come.
+ *  - Each download travels on a connection of its own to the recorder, logged
+ *    in with the same account, made by RSNetStartDownloadRecord and ended with
+ *    the download; it has its own queue of the same bounds, counted with its
+ *    connection's (RSNetGetQueueStats).
+ *  - A running download's pictures are never dropped: while the data part of
+ *    its queue is full, the library stops reading the download's connection,
+ *    and goes on once a quarter of it is free again. The recorder then waits
+ *    as TCP makes it, for that download alone: live frames, record plays and
+ *    answers keep their pace. Pictures for no running download (one stopped
+ *    while they were on their way) are thrown away as they come.
  *  - RSNetStartDownloadRecord waits for the recorder's answer as long as the
  *    recorder's messages keep coming (its answer may queue on a slow link
  *    behind what was sent before), up to 30 s in all. A start that no answer

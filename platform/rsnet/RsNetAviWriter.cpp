@@ -1,8 +1,88 @@
 #include "RsNetAviWriter.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
+
+std::mutex g_gateMutex;
+std::shared_ptr<RsNetAviWriter::WriteGate> g_gate;
+std::atomic<bool> g_gateSet{false};
+
+// A file whose writes pass the gate first: the stream's buffer stays as it is,
+// so the gate sees the writes the file system sees.
+struct GatedFile {
+    int fd = -1;
+    std::string path;
+    std::shared_ptr<RsNetAviWriter::WriteGate> gate;
+};
+
+ssize_t GatedWrite(void* cookie, const char* data, size_t size)
+{
+    auto* file = static_cast<GatedFile*>(cookie);
+    file->gate->BeforeWrite(file->path, size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(file->fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return done != 0 ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int GatedSeek(void* cookie, off64_t* offset, int whence)
+{
+    const off64_t at = ::lseek64(static_cast<GatedFile*>(cookie)->fd, *offset, whence);
+    if (at < 0) {
+        return -1;
+    }
+    *offset = at;
+    return 0;
+}
+
+int GatedClose(void* cookie)
+{
+    auto* file = static_cast<GatedFile*>(cookie);
+    const int result = ::close(file->fd);
+    delete file;
+    return result;
+}
+
+std::FILE* OpenForWriting(const std::string& path)
+{
+    std::shared_ptr<RsNetAviWriter::WriteGate> gate;
+    if (g_gateSet.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(g_gateMutex);
+        gate = g_gate;
+    }
+    if (!gate) {
+        return std::fopen(path.c_str(), "wb");
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto* file = new GatedFile{fd, path, std::move(gate)};
+    cookie_io_functions_t functions{};
+    functions.write = GatedWrite;
+    functions.seek = GatedSeek;
+    functions.close = GatedClose;
+    std::FILE* stream = ::fopencookie(file, "w", functions);
+    if (stream == nullptr) {
+        ::close(fd);
+        delete file;
+    }
+    return stream;
+}
 
 constexpr uint32_t kSuperIndexBytes = 24 + 16 * RsNetAviWriter::MAX_RIFF_CHUNKS;
 constexpr uint32_t kDmlhBytes = 248;
@@ -39,6 +119,13 @@ uint64_t ChunkBytes(uint32_t size) { return 8 + uint64_t(size) + (size & 1); }
 
 }  // namespace
 
+void RsNetAviWriter::SetWriteGate(std::shared_ptr<WriteGate> gate)
+{
+    std::lock_guard<std::mutex> lock(g_gateMutex);
+    g_gateSet.store(gate != nullptr, std::memory_order_release);
+    g_gate = std::move(gate);
+}
+
 RsNetAviWriter::RsNetAviWriter(uint64_t riffLimit) : m_riffLimit(riffLimit) {}
 
 RsNetAviWriter::~RsNetAviWriter()
@@ -51,7 +138,7 @@ RsNetAviWriter::~RsNetAviWriter()
 bool RsNetAviWriter::Open(const std::string& path)
 {
     m_path = path;
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file = OpenForWriting(path);
     if (m_file == nullptr) {
         return false;
     }

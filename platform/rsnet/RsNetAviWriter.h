@@ -18,6 +18,19 @@
 
 class RsNetAviWriter {
 public:
+    // Called before each write of the file's bytes to the file system, on the
+    // writing thread, with the file's path and the count of bytes; it may hold
+    // the write as long as it likes, as a slow or hanging disk would. For tests
+    // and benchmarks: none is installed in the program.
+    class WriteGate {
+    public:
+        virtual ~WriteGate() = default;
+        virtual void BeforeWrite(const std::string& path, size_t bytes) = 0;
+    };
+    // Installs the process-wide gate (null removes it); writes under way keep
+    // the gate they took.
+    static void SetWriteGate(std::shared_ptr<WriteGate> gate);
+
     // One RIFF chunk's most bytes: what readers of AVI 1.0 take, and well
     // below the 4 GiB its size field can name.
     static constexpr uint64_t DEFAULT_RIFF_LIMIT = uint64_t(1) << 30;

@@ -111,7 +111,7 @@ bool RsNetConnection::WaitHeldCodeDelivered(int timeoutMs)
 void RsNetConnection::Stop(std::vector<std::thread>& threads)
 {
     std::shared_ptr<RsNetSocket> socket;
-    std::map<uint32_t, Download> downloads;
+    std::map<uint32_t, std::shared_ptr<RsNetConnection>> links;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_stopped.store(true);
@@ -123,6 +123,15 @@ void RsNetConnection::Stop(std::vector<std::thread>& threads)
         m_queuedData = 0;
         m_queuedDataBytes = 0;
         m_queuedStatus = 0;
+        // Their files are the delivery thread's to close and remove, once the
+        // file system lets it: a stop never waits for a disk or a share.
+        for (auto& d : m_downloads) {
+            if (d.second.writer) {
+                m_discards.push_back(d.second.writer);
+            }
+        }
+        m_downloads.clear();
+        links.swap(m_downloadLinks);
         m_queueCv.notify_all();
         m_waitCv.notify_all();
         m_replyCv.notify_all();
@@ -130,17 +139,14 @@ void RsNetConnection::Stop(std::vector<std::thread>& threads)
         if (std::this_thread::get_id() != m_deliveryThreadId) {
             m_deliveredCv.wait(lock, [this] { return !m_delivering; });
         }
-        downloads.swap(m_downloads);
         m_previews.clear();
         m_plays.clear();
     }
     if (socket) {
         socket->Shutdown();
     }
-    for (auto& d : downloads) {
-        if (d.second.writer) {
-            d.second.writer->Discard();
-        }
+    for (auto& link : links) {
+        EndLink(this, link.second, link.first);
     }
     if (m_reader.joinable()) {
         threads.push_back(std::move(m_reader));
@@ -156,6 +162,118 @@ void RsNetConnection::WaitUntilNotDelivering(uint64_t key, std::unique_lock<std:
         return;
     }
     m_deliveredCv.wait(lock, [&] { return !(m_delivering && m_deliveringKey == key); });
+}
+
+namespace {
+
+// Download connections that were stopped, until their threads are joined.
+struct StoppedLink {
+    std::shared_ptr<RsNetConnection> link;
+    std::vector<std::thread> threads;
+};
+std::mutex g_stoppedMutex;
+std::vector<StoppedLink>& StoppedLinks()
+{
+    // Never destroyed: a process that ends through exit() may still have one.
+    static auto* links = new std::vector<StoppedLink>;
+    return *links;
+}
+
+}  // namespace
+
+void RsNetConnection::EndLink(RsNetConnection* owner, const std::shared_ptr<RsNetConnection>& link, uint32_t id)
+{
+    link->StopLinkDownload(id);
+    if (owner != nullptr) {
+        // What its queue saw stays in the counts of the connection it was asked on.
+        RSNetQueueStats own{};
+        link->GetQueueStats(own);
+        std::lock_guard<std::mutex> lock(owner->m_mutex);
+        RSNetQueueStats& stats = owner->m_queueStats;
+        stats.peakQueuedBytes = std::max(stats.peakQueuedBytes, own.peakQueuedBytes);
+        stats.droppedLiveFrames += own.droppedLiveFrames;
+        stats.droppedPlayFrames += own.droppedPlayFrames;
+        stats.droppedPictures += own.droppedPictures;
+        stats.droppedAlarms += own.droppedAlarms;
+        stats.droppedStatus += own.droppedStatus;
+        stats.droppedBytes += own.droppedBytes;
+    }
+    StoppedLink stopped;
+    stopped.link = link;
+    link->Stop(stopped.threads);
+    {
+        std::lock_guard<std::mutex> lock(g_stoppedMutex);
+        StoppedLinks().push_back(std::move(stopped));
+    }
+    ReapStoppedLinks(false);
+}
+
+void RsNetConnection::ReapStoppedLinks(bool all)
+{
+    std::vector<StoppedLink> reaped;
+    {
+        std::lock_guard<std::mutex> lock(g_stoppedMutex);
+        auto& links = StoppedLinks();
+        for (auto it = links.begin(); it != links.end();) {
+            RsNetConnection& c = *it->link;
+            bool own = false;
+            for (const auto& t : it->threads) {
+                own = own || t.get_id() == std::this_thread::get_id();
+            }
+            bool fileWork;
+            {
+                std::lock_guard<std::mutex> connectionLock(c.m_mutex);
+                fileWork = c.m_fileWork || !c.m_discards.empty();
+            }
+            // A stopped connection's threads end at once, but for a file the
+            // delivery thread still closes or writes: joined once that is done.
+            if (!own && !fileWork) {
+                reaped.push_back(std::move(*it));
+                it = links.erase(it);
+            } else if (all && fileWork && !own) {
+                for (auto& t : it->threads) {
+                    t.detach();  // held by its file system; it ends when that answers
+                }
+                it = links.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& r : reaped) {
+        for (auto& t : r.threads) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    }
+}
+
+std::vector<std::pair<uint32_t, std::shared_ptr<RsNetConnection>>> RsNetConnection::TakeFinishedLinks()
+{
+    std::vector<std::pair<uint32_t, std::shared_ptr<RsNetConnection>>> finished;
+    for (auto it = m_downloadLinks.begin(); it != m_downloadLinks.end();) {
+        bool done;
+        {
+            std::lock_guard<std::mutex> lock(it->second->m_mutex);
+            done = it->second->m_linkDone;
+        }
+        if (done) {
+            finished.emplace_back(it->first, it->second);
+            it = m_downloadLinks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return finished;
+}
+
+bool RsNetConnection::WaitLoggedIn(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return m_loggedIn || m_readerEnded || m_stopped.load(); });
+    return m_loggedIn && !m_stopped.load();
 }
 
 // ------------------------------------------------------------------ reader
@@ -266,10 +384,16 @@ void RsNetConnection::ReaderLoop()
                 PostCode(EVENT_CONNECTION, 0, RSNetMsgConnectClosed);
             }
         }
+        if (m_settings.downloadLink) {
+            break;  // its download went with it: the recorder forgot it
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_waitCv.wait_for(lock, std::chrono::milliseconds(m_settings.reconnectIntervalMs),
                           [this] { return m_stopped.load(); });
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_readerEnded = true;
+    m_replyCv.notify_all();
 }
 
 void RsNetConnection::OnLoggedIn(const std::vector<uint8_t>& deviceInfo)
@@ -284,6 +408,7 @@ void RsNetConnection::OnLoggedIn(const std::vector<uint8_t>& deviceInfo)
             return;
         }
         m_loggedIn = true;
+        m_replyCv.notify_all();
         m_deviceInfo = deviceInfo;
         m_deviceInfo.resize(RSNET_DEVICE_INFO_SIZE, 0);
         socket = m_socket;
@@ -404,6 +529,9 @@ void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
         return;
     }
     case MSG_ALARM: {
+        if (m_settings.downloadLink) {
+            return;  // the connection the download was asked on tells them
+        }
         Event e{EVENT_ALARM};
         e.code = r.U32();
         if (TakeBlock(r, body, e.data)) {
@@ -623,17 +751,50 @@ void RsNetConnection::CountDropped(const Event& event)
 
 void RsNetConnection::GetQueueStats(RSNetQueueStats& stats)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    stats = m_queueStats;
-    stats.queuedEvents = static_cast<uint32_t>(m_queue.size());
-    stats.queuedBytes = static_cast<uint32_t>(m_queuedDataBytes);
+    std::vector<std::shared_ptr<RsNetConnection>> links;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        stats = m_queueStats;
+        stats.queuedEvents = static_cast<uint32_t>(m_queue.size());
+        stats.queuedBytes = static_cast<uint32_t>(m_queuedDataBytes);
+        for (const auto& l : m_downloadLinks) {
+            links.push_back(l.second);
+        }
+    }
+    // The downloads' own queues count as this connection's: each has its bound.
+    for (const auto& link : links) {
+        RSNetQueueStats own{};
+        link->GetQueueStats(own);
+        stats.queuedEvents += own.queuedEvents;
+        stats.queuedBytes += own.queuedBytes;
+        stats.peakQueuedBytes = std::max(stats.peakQueuedBytes, own.peakQueuedBytes);
+        stats.droppedLiveFrames += own.droppedLiveFrames;
+        stats.droppedPlayFrames += own.droppedPlayFrames;
+        stats.droppedPictures += own.droppedPictures;
+        stats.droppedAlarms += own.droppedAlarms;
+        stats.droppedStatus += own.droppedStatus;
+        stats.droppedBytes += own.droppedBytes;
+    }
 }
 
 void RsNetConnection::DeliveryLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_queueCv.wait(lock, [this] { return m_stopped.load() || !m_queue.empty(); });
+        m_queueCv.wait(lock, [this] { return m_stopped.load() || !m_queue.empty() || !m_discards.empty(); });
+        if (!m_discards.empty()) {
+            std::vector<std::shared_ptr<RsNetAviWriter>> discards;
+            discards.swap(m_discards);
+            m_fileWork = true;
+            lock.unlock();
+            for (auto& writer : discards) {
+                writer->Discard();
+            }
+            discards.clear();
+            lock.lock();
+            m_fileWork = false;
+            continue;
+        }
         if (m_stopped.load()) {
             return;
         }
@@ -758,13 +919,22 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         download.lastPercent = event.value;
         download.received += event.data.size();
         const bool withinSize = download.received <= download.byteLimit;
-        begin();
+        // The write is no callback: a stop does not wait for the file system,
+        // and leaves the file to this thread to remove once the write is back.
+        m_fileWork = true;
+        lock.unlock();
         const bool stored = withinSize && writer && writer->AddPicture(event.data.data(), static_cast<uint32_t>(event.data.size()),
                                                          event.width, event.height, event.fps);
-        if (stored && progress && cb != nullptr) {
-            cb(RSNetMsgDownloadProgress, event.value, user);
+        lock.lock();
+        m_fileWork = false;
+        if (m_stopped.load() || m_downloads.count(event.id) == 0) {
+            return;  // stopped meanwhile
         }
-        end();
+        if (stored && progress && cb != nullptr) {
+            begin();
+            cb(RSNetMsgDownloadProgress, event.value, user);
+            end();
+        }
         if (!stored) {
             // The file cannot take more, or the recorder sends well past the
             // record's declared size: tell it to stop sending and report the
@@ -790,8 +960,9 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
             return;
         }
         const Download download = it->second;
-        begin();
         uint32_t code = event.code;
+        m_fileWork = true;
+        lock.unlock();
         if (download.writer) {
             if (code == RSNetMsgDownloadRecordComplete) {
                 if (!download.writer->Close()) {
@@ -802,6 +973,20 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
                 download.writer->Discard();
             }
         }
+        lock.lock();
+        if (m_stopped.load() || m_downloads.count(event.id) == 0) {
+            // Stopped while its file was closed: a stopped download that was
+            // never reported whole leaves no file behind.
+            if (code == RSNetMsgDownloadRecordComplete) {
+                lock.unlock();
+                std::remove(download.record.pathText);
+                lock.lock();
+            }
+            m_fileWork = false;
+            return;
+        }
+        m_fileWork = false;
+        begin();
         if (download.record.callback != nullptr) {
             if (code == RSNetMsgDownloadRecordComplete) {
                 download.record.callback(RSNetMsgDownloadRecordComplete, 0, download.record.user);
@@ -820,6 +1005,14 @@ void RsNetConnection::Deliver(Event& event, std::unique_lock<std::mutex>& lock)
         end();
         m_downloads.erase(event.id);
         m_roomCv.notify_all();
+        if (m_settings.downloadLink && m_downloads.empty() && !m_linkDone) {
+            // Over: the recorder's login is given back at once, and the
+            // connection ends with the download's stop or the next start.
+            m_linkDone = true;
+            if (m_socket) {
+                m_socket->Shutdown();
+            }
+        }
         return;
     }
     }
@@ -1210,6 +1403,56 @@ uint64_t RsNetConnection::DownloadByteLimit(const RSNetRecordItem& record)
 
 bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& record)
 {
+    if (m_settings.downloadLink) {
+        return StartLinkDownload(id, record);
+    }
+    if (record.record == nullptr || record.path == nullptr) {
+        return false;
+    }
+    // The download travels on a connection of its own: while its file takes
+    // the pictures slowly, TCP holds the recorder's sending of this download
+    // alone, and live pictures, record plays and answers here keep their pace.
+    RsNetConnectionSettings settings = m_settings;
+    settings.user = nullptr;
+    settings.alarmCallback = nullptr;
+    settings.connectionCallback = nullptr;
+    settings.holdStartUntilCode = 0;
+    settings.downloadLink = true;
+    auto link = std::make_shared<RsNetConnection>(m_handle, settings);
+    std::vector<std::pair<uint32_t, std::shared_ptr<RsNetConnection>>> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A start that is refused at once leaves whatever lies at the path alone.
+        if (m_stopped.load() || !m_loggedIn) {
+            return false;
+        }
+        finished = TakeFinishedLinks();
+        m_downloadLinks[id] = link;
+    }
+    for (auto& f : finished) {
+        EndLink(this, f.second, f.first);
+    }
+    link->Start();
+    bool started = link->WaitLoggedIn(std::max(m_settings.loginTimeoutMs, m_settings.timeoutMs)) &&
+                   link->StartLinkDownload(id, record);
+    bool ours = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_downloadLinks.find(id);
+        ours = it != m_downloadLinks.end() && it->second == link;
+        if (ours && !started) {
+            m_downloadLinks.erase(it);
+        }
+    }
+    if (!started && ours) {
+        EndLink(this, link, id);
+    }
+    // Taken by a stop meanwhile: that one ended it.
+    return started && ours;
+}
+
+bool RsNetConnection::StartLinkDownload(uint32_t id, const RSNetDownloadRecord& record)
+{
     if (record.record == nullptr || record.path == nullptr) {
         return false;
     }
@@ -1260,6 +1503,8 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
         std::unique_lock<std::mutex> lock(m_mutex);
         auto it = m_downloads.find(id);
         if (it != m_downloads.end()) {
+            // Never written to before its answer: the starting thread, which
+            // made the file, removes it before the start returns.
             auto writer = it->second.writer;
             m_downloads.erase(it);
             m_roomCv.notify_all();
@@ -1282,21 +1527,41 @@ bool RsNetConnection::StartDownload(uint32_t id, const RSNetDownloadRecord& reco
 
 void RsNetConnection::StopDownload(uint32_t id)
 {
-    std::shared_ptr<RsNetAviWriter> writer;
+    if (m_settings.downloadLink) {
+        StopLinkDownload(id);
+        return;
+    }
+    std::shared_ptr<RsNetConnection> link;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_downloadLinks.find(id);
+        if (it == m_downloadLinks.end()) {
+            return;
+        }
+        link = it->second;
+        m_downloadLinks.erase(it);
+    }
+    EndLink(this, link, id);
+}
+
+void RsNetConnection::StopLinkDownload(uint32_t id)
+{
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         auto it = m_downloads.find(id);
         if (it == m_downloads.end()) {
             return;
         }
-        writer = it->second.writer;
+        // A cancelled download leaves no half-written file behind; the file is
+        // the delivery thread's to remove, once a write under way is back.
+        if (it->second.writer) {
+            m_discards.push_back(it->second.writer);
+            m_queueCv.notify_all();
+        }
         m_downloads.erase(it);
         m_roomCv.notify_all();  // a reader held for its pictures goes on
+        // Waits for a callback of the download, never for its file.
         WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
-    }
-    // A cancelled download leaves no half-written file behind.
-    if (writer) {
-        writer->Discard();
     }
     Writer w(MSG_DOWNLOAD_STOP);
     w.U32(id);

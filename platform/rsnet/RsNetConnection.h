@@ -41,6 +41,11 @@ struct RsNetConnectionSettings {
     std::vector<uint16_t> searchPorts;
     // Test only: the connection code the start call waits for (0: none).
     uint32_t holdStartUntilCode = 0;
+    // A connection of its own for one download: it connects and logs in once,
+    // reports nothing of its own, and ends with its download. TCP then paces
+    // the recorder's sending of that download alone, at the file's pace,
+    // while the connection the download was asked on goes on at its own.
+    bool downloadLink = false;
 };
 
 class RsNetConnection : public std::enable_shared_from_this<RsNetConnection> {
@@ -88,6 +93,11 @@ public:
     static constexpr int DOWNLOAD_START_MOST_MS = 30000;
 
     void GetQueueStats(RSNetQueueStats& stats);
+
+    // Joins the threads of stopped download connections that have ended; all:
+    // waits for every one that has no file work left, and leaves one still
+    // held by its file system to end by itself.
+    static void ReapStoppedLinks(bool all);
 
 private:
     enum EventKind {
@@ -145,6 +155,18 @@ private:
 
     void ReaderLoop();
     void DeliveryLoop();
+    // Waits until the login is through; false when it failed, the connection
+    // ended or stopped, or timeoutMs passed.
+    bool WaitLoggedIn(int timeoutMs);
+    // The download on a connection of its own (downloadLink).
+    bool StartLinkDownload(uint32_t id, const RSNetDownloadRecord& record);
+    void StopLinkDownload(uint32_t id);
+    // Stops the download and its connection without waiting for its file;
+    // owner (may be null) keeps the counts of its queue.
+    static void EndLink(RsNetConnection* owner, const std::shared_ptr<RsNetConnection>& link, uint32_t id);
+    // Download connections whose download is over (under m_mutex): taken out
+    // of m_downloadLinks, for EndLink.
+    std::vector<std::pair<uint32_t, std::shared_ptr<RsNetConnection>>> TakeFinishedLinks();
     bool Connect(int& fd);
     // May take the body's bytes for an event, leaving it a spare buffer.
     void HandleMessage(uint16_t type, std::vector<uint8_t>& body);
@@ -228,6 +250,14 @@ private:
     std::map<uint32_t, Preview> m_previews;
     std::map<uint32_t, Play> m_plays;
     std::map<uint32_t, Download> m_downloads;
+    // The connection of each download asked on this one.
+    std::map<uint32_t, std::shared_ptr<RsNetConnection>> m_downloadLinks;
+    // Files of stopped downloads, closed and removed by the delivery thread:
+    // a caller never waits for the file system.
+    std::vector<std::shared_ptr<RsNetAviWriter>> m_discards;
+    bool m_fileWork = false;    // the delivery thread writes, closes or removes a file
+    bool m_readerEnded = false; // a download connection's reader has ended
+    bool m_linkDone = false;    // its download is over
     std::thread m_reader;
     std::thread m_delivery;
 };

@@ -66,6 +66,8 @@ void RsNetLibrary::Release()
         m_finished.clear();
     }
     JoinAll(threads);
+    // Download connections whose file still waits for its disk end by themselves.
+    RsNetConnection::ReapStoppedLinks(true);
 }
 
 void RsNetLibrary::SetTiming(const RSNetTiming& timing)

@@ -5,6 +5,7 @@
 
 #include "AviFileReader.h"
 #include "LogCapture.h"
+#include "PacedWriteGate.h"
 #include "PlaybackTestSupport.h"
 #include "RecorderPictureSource.h"
 #include "RsClientExportService.h"
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -394,6 +396,103 @@ TEST_F(ExportServiceTest, ADownloadThatKeepsTheLeastRateCompletesAndOneBelowItFa
         EXPECT_TRUE(Entries().isEmpty()) << Entries().join(' ').toStdString();
     }
     sim->SetFaults(recsim::Faults());
+}
+
+// Bytes that reach the file are progress: a download whose per-cent steps take
+// longer than the silence bound, into a slow folder, goes on; one whose folder
+// takes nothing is silent and fails.
+TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLongerThanTheSilence)
+{
+    recsim::Config config = BaseConfig();
+    const recsim::StreamSettings main{1920, 1080, 25, 25};
+    config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = main;
+    config.jpegQuality = 95;  // large pictures: many of the file's writes to a per cent
+    UseRecorder(config);
+    RsClientExportService::Limits limits;
+    limits.silence = 5s;
+    const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
+        recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
+    recsim::RecorderPictureSource pictures(config.jpegQuality);
+    const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
+    // The folder takes 512 KiB a second, a write of the file's buffer (1 MiB)
+    // every 2 s; one per cent of an hour's record takes far longer than the silence.
+    const uint64_t folderRate = uint64_t(512) << 10;
+    const int seconds = 3600;
+    ASSERT_GT(uint64_t(seconds) * pictureBytes / 100 * 1000 / folderRate, uint64_t(limits.silence.count()) * 3 / 2);
+    struct Case {
+        const char* what;
+        bool held;  // the folder takes nothing
+    };
+    const Case cases[] = {
+        {"a folder slower than one per cent in the silence", false},
+        {"a folder that takes nothing", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeService(limits);
+        auto folderGate = PacedWriteGate::Install(folderRate);
+        if (c.held) {
+            folderGate->Hold();
+        }
+        std::atomic<int> percent{0};
+        client->onDownload = [&](int code, int value) {
+            if (code == RSNetMsgDownloadProgress) {
+                percent = value;
+            }
+            service->OnDownloadStatus(code, value);
+        };
+        LogCapture log;
+        auto records = OneRecord(seconds);
+        service->StartExport(records, Folder());
+        if (c.held) {
+            ASSERT_TRUE(Eventually([&] { return emitted->Count("status 0 The file download failed.") == 1; }, 60s))
+                << log.Text();
+            EXPECT_NE(log.Find("download silent"), -1) << log.Text();
+            folderGate->Release();
+            ASSERT_TRUE(emitted->WaitForFinished(1));
+        } else {
+            // Two per cent steps, each longer than the silence, and no failure.
+            ASSERT_TRUE(Eventually([&] { return percent.load() >= 2; }, 240s)) << log.Text();
+            EXPECT_EQ(emitted->Count("status 0"), 0u) << ::testing::PrintToString(emitted->Events());
+            EXPECT_EQ(log.Find("download silent"), -1) << log.Text();
+            service->CancelExport();
+        }
+        PacedWriteGate::Uninstall();
+        EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s)) << Entries().join(' ').toStdString();
+    }
+}
+
+// A folder that stops answering holds no cancel: the task ends at once, and the
+// download's file goes once the folder answers again.
+TEST_F(ExportServiceTest, ACancelReturnsWhileTheFolderHoldsAWriteAndTheFileGoesWhenItAnswers)
+{
+    auto folderGate = PacedWriteGate::Install();
+    folderGate->Hold();
+    auto records = OneRecord(600);
+    service->StartExport(records, Folder());
+    ASSERT_TRUE(Eventually([&] { return folderGate->Waiting() == 1; }, 60s));
+
+    // Should the cancel wait for the folder, a watchdog lets the folder answer
+    // after a while, so that the test ends.
+    std::promise<void> cancelReturned;
+    std::future<void> returned = cancelReturned.get_future();
+    std::atomic<bool> waited{false};
+    std::thread watchdog([&] {
+        if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            waited = true;
+            folderGate->Release();
+        }
+    });
+    service->CancelExport();
+    cancelReturned.set_value();
+    watchdog.join();
+    EXPECT_FALSE(waited) << "the cancel waited for the folder";
+    EXPECT_FALSE(service->IsRunning());
+    EXPECT_EQ(emitted->Count("task cancelled"), 1u);
+
+    folderGate->Release();
+    PacedWriteGate::Uninstall();
+    EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s)) << Entries().join(' ').toStdString();
 }
 
 TEST_F(ExportServiceTest, AFileTakesItsNameOnlyWhenWholeAndNeverOverAFileThatCameMeanwhile)

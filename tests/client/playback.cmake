@@ -9,7 +9,7 @@ if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
     quorel_add_test(NAME test_client_${name}
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source}.cpp
       LIBS client rsnet recorder_sim rsplay Qt5::Gui
-      TIMEOUT 240)
+      TIMEOUT 420)
     target_include_directories(test_client_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
   endforeach()
 endif()

@@ -3,6 +3,7 @@
 // logins answered twice, recorders that go silent or trickle bytes, and floods
 // that a slow consumer cannot take. Each peer is written here, in the test.
 
+#include "PacedWriteGate.h"
 #include "RsNetHostilePeer.h"
 #include "RsNetTestSupport.h"
 
@@ -604,9 +605,9 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
     }
 }
 
-// A download that meets a full queue holds the link until the file has taken
-// what waits, and loses nothing: a recorder at wire speed and a consumer that
-// cannot keep up, with live pictures on the same link.
+// A download that meets a full queue holds its link until the file has taken
+// what waits, and loses nothing: a recorder at wire speed and a disk that
+// takes nothing for a while, with live pictures on the recorder's connection.
 TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole)
 {
     // More than the queue and the sockets' buffers hold together (the kernel may
@@ -624,6 +625,15 @@ TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole
             if (type == MSG_PREVIEW_START) {
                 previewId = id;
                 link.Accept(request);
+                const std::vector<uint8_t> frame(512, 0x44);
+                for (uint32_t n = 0; n < kPictures; ++n) {
+                    Writer live(MSG_PREVIEW_FRAME);
+                    live.U32(previewId).Bytes(frame.data(), frame.size());
+                    if (!link.Send(live.Finish())) {
+                        return;
+                    }
+                    ++liveSent;
+                }
                 return;
             }
             if (type != MSG_DOWNLOAD_START) {
@@ -633,17 +643,13 @@ TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole
             std::vector<uint8_t> picture(kPictureBytes, 0x33);
             picture[0] = 0xFF;
             picture[1] = 0xD8;
-            const std::vector<uint8_t> frame(512, 0x44);
             for (uint32_t n = 0; n < kPictures; ++n) {
                 Writer w(MSG_DOWNLOAD_PICTURE);
                 w.U32(id).I32(static_cast<int32_t>((n + 1) * 100 / kPictures)).U16(64).U16(48).U32(25);
                 w.Bytes(picture.data(), picture.size());
-                Writer live(MSG_PREVIEW_FRAME);
-                live.U32(previewId).Bytes(frame.data(), frame.size());
-                if (!link.Send(w.Finish()) || !link.Send(live.Finish())) {
+                if (!link.Send(w.Finish())) {
                     return;
                 }
-                ++liveSent;
             }
             Writer end(MSG_DOWNLOAD_END);
             end.U32(id).U32(RSNetMsgDownloadRecordComplete);
@@ -670,10 +676,12 @@ TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole
     download.path = download.pathText;
     download.callback = &DownloadCode;
     download.user = log.get();
+    auto disk = PacedWriteGate::Install();
+    disk->Hold();
     RSNetDownloadHandle downloadHandle = RSNetStartDownloadRecord(handle, &download);
     ASSERT_NE(downloadHandle, 0u);
 
-    // The queue fills while the consumer is held; the recorder is then held too.
+    // The queue fills while the disk is held; the recorder is then held too.
     RSNetQueueStats stats{};
     ASSERT_TRUE(WaitUntil([&] {
         RSNetGetQueueStats(handle, &stats);
@@ -681,6 +689,8 @@ TEST_F(HostileRecorderTest, ADownloadPastAFullQueueHoldsTheLinkAndIsWrittenWhole
     }));
     EXPECT_FALSE(sent.load()) << "the recorder could not send more than the queue and the sockets hold";
     log->release.store(true);
+    disk->Release();
+    PacedWriteGate::Uninstall();
 
     ASSERT_TRUE(log->log.WaitFor([&] {
         return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress &&
@@ -875,6 +885,10 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsASt
             });
         });
         log->holdAtLogin.store(c.held);
+        auto disk = PacedWriteGate::Install();
+        if (c.held) {
+            disk->Hold();
+        }
         Start(peer);
         ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
         RSNetRecordItem item{};
@@ -896,7 +910,9 @@ TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsASt
                 return stats.queuedBytes + kPictureBytes > RSNET_QUEUE_MAX_DATA_BYTES;
             }));
             log->release.store(true);
+            disk->Release();
         }
+        PacedWriteGate::Uninstall();
         ASSERT_TRUE(log->log.WaitFor([&] {
             return !log->downloadCodes.empty() && log->downloadCodes.back() != RSNetMsgDownloadProgress &&
                    log->downloadCodes.back() != RSNetMsgDownloadRecordComplete;

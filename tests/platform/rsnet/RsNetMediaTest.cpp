@@ -2,6 +2,7 @@
 // network library against a simulated recorder in this process.
 
 #include "AviFileReader.h"
+#include "PacedWriteGate.h"
 #include "RsNetTestSupport.h"
 
 #include "RsFrameFormat.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -648,7 +650,143 @@ TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
     RSNetStopDownloadRecord(&w);
     std::remove(other.c_str());
     EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen);
-    EXPECT_NE(::access(m_path.c_str(), F_OK), 0);
+    // The file goes once the disk has taken what was on its way to it.
+    EXPECT_TRUE(WaitUntil([&] { return ::access(m_path.c_str(), F_OK) != 0; }));
+}
+
+// A download whose disk takes nothing for a while fills its queue and holds
+// the recorder's sending of it; live pictures and answers of the same recorder
+// go on meanwhile, and the download is written whole once the disk takes again.
+TEST_F(RsNetDownloadTest, LivePicturesAndAnswersOfTheRecorderGoOnWhileADownloadWaitsForItsDisk)
+{
+    Session::Preview live;
+    RSNetPreviewHandle preview = StartPreview(live, 1, 1);
+    ASSERT_NE(preview, 0u);
+    ASSERT_TRUE(m_session.log.WaitFor([&] { return !live.frames.empty(); }));
+
+    // An hour of record: more than the queue and the sockets hold.
+    const recsim::RecordSpan span = YesterdaysRecord();
+    RSNetRecordItem item{};
+    item.begin = SdkTime(span.begin);
+    item.end = SdkTime(span.end);
+    auto disk = PacedWriteGate::Install();
+    disk->Hold();
+    DownloadLog log;
+    RSNetDownloadHandle handle = Start(log, item, m_path);
+    ASSERT_NE(handle, 0u);
+    RSNetQueueStats stats{};
+    ASSERT_TRUE(WaitUntil([&] {
+        RSNetGetQueueStats(m_handle, &stats);
+        return stats.queuedBytes > RSNET_QUEUE_MAX_DATA_BYTES / 10 * 9;
+    })) << stats.queuedBytes;
+    const uint64_t sentWhenFull = m_sim.DownloadBytesSent();
+
+    // Fifty more live pictures, and a day's records, while the disk holds.
+    const size_t seen = Frames(live);
+    EXPECT_TRUE(m_session.log.WaitFor([&] { return live.frames.size() >= seen + 50; }))
+        << "live pictures stopped behind the download";
+    const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim.Now()) - 86400;
+    for (int channel = 0; channel < 4; ++channel) {
+        RSNetRecordQuery query{};
+        query.kind = RSNET_QUERY_DAY_RECORDS;
+        query.channel = channel;
+        query.begin = SdkTime(yesterday);
+        query.end = SdkTime(yesterday + 86399);
+        query.typeFilter = -1;
+        query.recordCallback = &OnRecord;
+        DayAnswers day;
+        query.user = &day;
+        EXPECT_NE(RSNetQueryRecordEx(m_handle, &query), 0) << "channel " << channel;
+        EXPECT_FALSE(day.items.empty()) << "channel " << channel;
+    }
+    EXPECT_EQ(disk->Waiting(), 1) << "the disk still holds the download";
+    EXPECT_FALSE(log.log.Read<bool>([&] { return log.Ended(); }));
+
+    disk->Release();
+    PacedWriteGate::Uninstall();
+    ASSERT_TRUE(log.log.WaitFor([&] { return log.Ended(); }));
+    EXPECT_GT(m_sim.DownloadBytesSent(), sentWhenFull);
+    const auto codes = log.log.Read<std::vector<std::pair<uint32_t, int32_t>>>([&] { return log.codes; });
+    EXPECT_EQ(codes.back().first, static_cast<uint32_t>(RSNetMsgDownloadFinished));
+    const AviFile file = ReadAviFile(ReadFile(m_path));
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.movi.size(), size_t(span.end - span.begin + 1)) << "every picture of the record";
+    RSNetGetQueueStats(m_handle, &stats);
+    EXPECT_EQ(stats.droppedPictures, 0u);
+    EXPECT_LE(stats.peakQueuedBytes, RSNET_QUEUE_MAX_DATA_BYTES);
+    RSNetStopDownloadRecord(&handle);
+    RSNetStopPreview(m_handle, &preview);
+}
+
+// A disk that stops answering holds no caller: the download's stop, the
+// connection's stop and the library's release return while a write hangs, no
+// callback of the download comes after, and its file goes once the disk answers.
+TEST_F(RsNetDownloadTest, StopsReturnWhileTheDiskHangsAndTheFileGoesWhenItAnswers)
+{
+    enum Way { STOP_DOWNLOAD, STOP_CONNECTION, RELEASE };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"the download is stopped", STOP_DOWNLOAD},
+        {"the connection is stopped", STOP_CONNECTION},
+        {"the library is released", RELEASE},
+    };
+    const recsim::RecordSpan span = YesterdaysRecord();
+    RSNetRecordItem item{};
+    item.begin = SdkTime(span.begin);
+    item.end = SdkTime(span.end);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        RSNetConnHandle connection = Login(session, m_sim);
+        auto disk = PacedWriteGate::Install();
+        disk->Hold();
+        DownloadLog log;
+        RSNetDownloadRecord record;
+        FillDownloadRecord(record, item, m_path, &OnDownload, &log);
+        RSNetDownloadHandle handle = RSNetStartDownloadRecord(connection, &record);
+        ASSERT_NE(handle, 0u);
+        ASSERT_TRUE(WaitUntil([&] { return disk->Waiting() == 1; }));
+        const size_t seen = log.log.Read<size_t>([&] { return log.codes.size(); });
+
+        // Should the stop wait for the disk, a watchdog lets the disk answer
+        // after a while, so that the test ends.
+        std::promise<void> stopReturned;
+        std::future<void> returned = stopReturned.get_future();
+        std::atomic<bool> waited{false};
+        std::thread watchdog([&] {
+            if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                waited = true;
+                disk->Release();
+            }
+        });
+        switch (c.way) {
+        case STOP_DOWNLOAD:
+            RSNetStopDownloadRecord(&handle);
+            break;
+        case STOP_CONNECTION:
+            RSNetConnectionStop(&connection);
+            break;
+        case RELEASE:
+            RSNetRelease();
+            break;
+        }
+        stopReturned.set_value();
+        watchdog.join();
+        EXPECT_FALSE(waited) << "the stop waited for the disk";
+
+        disk->Release();
+        PacedWriteGate::Uninstall();
+        EXPECT_TRUE(WaitUntil([&] { return ::access(m_path.c_str(), F_OK) != 0; })) << "the file is left";
+        EXPECT_EQ(log.log.Read<size_t>([&] { return log.codes.size(); }), seen) << "a callback after the stop";
+        RSNetStopDownloadRecord(&handle);
+        RSNetConnectionStop(&connection);
+        if (c.way == RELEASE) {
+            m_handle = 0;  // released with the rest
+            RsNetTest::SetUp();
+        }
+    }
 }
 
 struct StopOnComplete {
@@ -923,6 +1061,62 @@ TEST(RsNetAviWriterTest, EveryPictureLiesWholeWhereTheIndexesSayInAsManyRiffChun
         ASSERT_TRUE(probe.ran) << probe.complaints;
         EXPECT_EQ(probe.frames, long(pictures.size()));
         EXPECT_EQ(probe.complaints, "");
+    }
+}
+
+// The gate of tests and benchmarks sees every byte the file system gets, and
+// the file it lets through is the same as one written without it; a file begun
+// before the gate came is never held by it.
+TEST(RsNetAviWriterTest, AWriteGateSeesEveryByteOfTheFileAndChangesNothing)
+{
+    const std::string path = "/tmp/quorel-rsnet-avi-gate-" + std::to_string(::getpid()) + ".avi";
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int n = 0; n < 40; ++n) {
+        pictures.push_back(PatternPicture(size_t(60001 + n), n));
+    }
+    auto write = [&](RsNetAviWriter& writer) {
+        for (const auto& p : pictures) {
+            if (!writer.AddPicture(p.data(), uint32_t(p.size()), 640, 480, 1)) {
+                return false;
+            }
+        }
+        return writer.Close();
+    };
+    RsNetAviWriter plain;
+    ASSERT_TRUE(plain.Open(path));
+    ASSERT_TRUE(write(plain));
+    const std::vector<uint8_t> expected = ReadFile(path);
+
+    RsNetAviWriter before;
+    ASSERT_TRUE(before.Open(path + ".before"));
+    auto gate = PacedWriteGate::Install();
+    RsNetAviWriter gated;
+    ASSERT_TRUE(gated.Open(path));
+    ASSERT_TRUE(write(gated));
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_GE(gate->BytesPassed(), uint64_t(expected.size()));
+    EXPECT_GE(gate->Writes(), 2u);
+
+    // Held, a write waits in the gate until released, on the writer's thread only.
+    RsNetAviWriter held;
+    ASSERT_TRUE(held.Open(path + ".held"));
+    gate->Hold();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(write(held));
+        done = true;
+    });
+    ASSERT_TRUE(rsnettest::WaitUntil([&] { return gate->Waiting() == 1; }));
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(write(before));  // opened before the gate: never held
+    gate->Release();
+    writer.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(ReadFile(path + ".held"), expected);
+    EXPECT_EQ(ReadFile(path + ".before"), expected);
+    PacedWriteGate::Uninstall();
+    for (const char* suffix : {"", ".before", ".held"}) {
+        std::remove((path + suffix).c_str());
     }
 }
 
