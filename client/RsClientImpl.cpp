@@ -1166,6 +1166,7 @@ bool RsClientImpl::StreamManagerPass()
     bool refused = false;
     bool held = false;
     std::vector<RsClientStreamSource::StreamPtr> released;
+    std::vector<boost::shared_ptr<RsClientStreamSource>> opening;
     ForEachContext([&](const RsClientContext::SessionContextPtr& sessionContext) {
         for (auto& channel : sessionContext->channels) {
             for (int type = 0; type < StreamInfo::SLOT_COUNT; ++type) {
@@ -1185,8 +1186,8 @@ bool RsClientImpl::StreamManagerPass()
                         released.push_back(slot->ReleaseStream());
                         slot.reset();
                         playbackGone = playbackGone || record == &channel.second.playback;
-                    } else if (!slot->Open()) {
-                        refused = true;
+                    } else {
+                        opening.push_back(slot);
                     }
                 }
             }
@@ -1199,6 +1200,16 @@ bool RsClientImpl::StreamManagerPass()
     }
     // The released player streams end here, outside every context mutex.
     released.clear();
+    // Opened outside the context mutex too: a preview's start waits for the
+    // recorder's answer, seconds on a slow link, while the GUI thread takes that
+    // mutex to add, play and remove its tiles.
+    for (const auto& source : opening) {
+        boost::this_thread::interruption_point();
+        if (!source->Open()) {
+            refused = true;
+        }
+    }
+    opening.clear();
     if (playbackGone) {
         m_facade->ResyncPlayback("RsClientImpl::StreamManagerThread");
     }
