@@ -540,6 +540,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
     }
     case MSG_PREVIEW_STOP: {
         const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> starting(m_previewStartMutex);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_live.erase(id) != 0) {
             m_sim.m_previews.Closed(this, id);
@@ -832,6 +833,8 @@ void RecorderSimClient::Seek(Play& play, int64_t now)
 
 void RecorderSimClient::StartPreview(const PreviewStart& start)
 {
+    // A stop read meanwhile on the other thread finds the preview begun.
+    std::lock_guard<std::mutex> starting(m_previewStartMutex);
     if (!start.ok) {
         Reply(start.request, false);
         return;

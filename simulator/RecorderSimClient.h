@@ -142,6 +142,8 @@ private:
     std::vector<DownloadStart> m_heldDownloadStarts;
     // Preview starts held back by the hold-preview-starts fault, oldest first.
     std::vector<PreviewStart> m_heldPreviewStarts;
+    // Held by a preview's start from its note to its entry among the live streams.
+    std::mutex m_previewStartMutex;
     std::map<uint32_t, Download> m_downloads;
     // The slow link: what was sent and not yet carried, oldest first.
     std::mutex m_linkMutex;

@@ -25,8 +25,12 @@
 #include <QSignalSpy>
 #include <QTabBar>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -361,4 +365,96 @@ TEST_F(StreamsWindowTest, AnExportTabLeftStreamsNothingAlsoWithAStartStillQueued
     w.tabPanel()->tabBar()->setCurrentIndex(views->indexOf(exportView));
     EXPECT_TRUE(waitFor([&] { return !preview->isSuspended() && !preview->connection()->currentUri().empty(); },
                         kStreamWaitMs));
+}
+
+// A recorder whose answers to preview starts wait behind what its link carries: the
+// window never waits for them. An export tab of its four cameras is closed, the user
+// logs out, or the program ends, while the starts await their answers; each returns
+// at once. Once the answers come, the recorder streams each channel a tile shows
+// once, and nothing else: the starts given up are stopped there.
+TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow)
+{
+    enum Way { CLOSE_TAB, LOGOUT, EXIT };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"the export tab closed", CLOSE_TAB},
+        {"a logout", LOGOUT},
+        {"the program's end", EXIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder(4);
+        CentralPanel* views = w.centralPanel();
+        recsim::Faults faults;
+        faults.holdPreviewStarts = true;
+        m_sim->SetFaults(faults);
+        views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+        auto* exportView = dynamic_cast<ExportView*>(views->addExportView());
+        ASSERT_NE(nullptr, exportView);
+        ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
+        // The tiles poll and draw meanwhile, as they do.
+        waitFor([&] { return m_sim->PreviewStartsHeld() >= 2; }, 3000);
+
+        // Should the window wait for the answers, a watchdog lets them go after a
+        // while, so that the test ends.
+        std::promise<void> actionReturned;
+        std::future<void> returned = actionReturned.get_future();
+        std::atomic<bool> waited{false};
+        std::thread watchdog([&] {
+            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                waited = true;
+                m_sim->SetFaults(recsim::Faults());
+            }
+        });
+        switch (c.way) {
+        case CLOSE_TAB:
+            chooseInTabMenu(w, views->indexOf(exportView), QStringLiteral("Close"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        case LOGOUT:
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        case EXIT:
+            // As the program ends: the window goes, with its tiles.
+            w.exit();
+            m_controller->setMainWindow(nullptr);
+            m_window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        const uint64_t heldAtReturn = m_sim->PreviewStartsHeld();
+        actionReturned.set_value();
+        watchdog.join();
+        EXPECT_FALSE(waited) << "the window waited for the starts' answers";
+        EXPECT_GE(heldAtReturn, 1u);
+
+        m_sim->SetFaults(recsim::Faults());
+        if (c.way == CLOSE_TAB) {
+            // The live tab's tiles stream, one stream a channel at the recorder.
+            ASSERT_TRUE(waitFor([&] { return settled(views); }, kStreamWaitMs)) << "the tiles never settled";
+            const auto once = [&] {
+                std::map<int, int> open;
+                for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
+                    ++open[e.channel];
+                }
+                for (const auto& entry : open) {
+                    if (entry.second != 1) {
+                        return false;
+                    }
+                }
+                return m_sim->PreviewStartsHeld() == 0 && openPreviewChannels(*m_sim) == numbers(streamingChannels());
+            };
+            EXPECT_TRUE(waitFor(once, kStreamWaitMs))
+                << "the recorder streams " << m_sim->Previews().Open().size() << " previews for "
+                << text(numbers(streamingChannels()));
+        } else {
+            // Nobody holds a stream of the recorder any more.
+            EXPECT_TRUE(waitFor([&] { return m_sim->Previews().Open().empty(); }, kStreamWaitMs))
+                << m_sim->Previews().Open().size() << " previews left streaming";
+        }
+        restart();
+    }
 }
