@@ -368,18 +368,18 @@ TEST_F(StreamsWindowTest, AnExportTabLeftStreamsNothingAlsoWithAStartStillQueued
 }
 
 // A recorder whose answers to preview starts wait behind what its link carries: the
-// window never waits for them. An export tab of its four cameras is closed, the user
-// logs out, or the program ends, while the starts await their answers; each returns
-// at once. Once the answers come, the recorder streams each channel a tile shows
-// once, and nothing else: the starts given up are stopped there.
+// window never waits for them. With the starts of a tab's four tiles awaiting their
+// answers, an export tab opened and closed again, a logout, or the program's end,
+// each returns at once. Once the answers come, the recorder streams each channel a
+// tile shows once, and nothing else: the starts given up are stopped there.
 TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow)
 {
-    enum Way { CLOSE_TAB, LOGOUT, EXIT };
+    enum Way { EXPORT_TAB, LOGOUT, EXIT };
     const struct {
         const char* what;
         Way way;
     } cases[] = {
-        {"the export tab closed", CLOSE_TAB},
+        {"an export tab opened and closed", EXPORT_TAB},
         {"a logout", LOGOUT},
         {"the program's end", EXIT},
     };
@@ -390,12 +390,8 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
         recsim::Faults faults;
         faults.holdPreviewStarts = true;
         m_sim->SetFaults(faults);
-        views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
-        auto* exportView = dynamic_cast<ExportView*>(views->addExportView());
-        ASSERT_NE(nullptr, exportView);
+        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
         ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
-        // The tiles poll and draw meanwhile, as they do.
-        waitFor([&] { return m_sim->PreviewStartsHeld() >= 2; }, 3000);
 
         // Should the window wait for the answers, a watchdog lets them go after a
         // while, so that the test ends.
@@ -408,11 +404,17 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
                 m_sim->SetFaults(recsim::Faults());
             }
         });
+        bool opened = true;
         switch (c.way) {
-        case CLOSE_TAB:
-            chooseInTabMenu(w, views->indexOf(exportView), QStringLiteral("Close"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        case EXPORT_TAB: {
+            auto* exportView = dynamic_cast<ExportView*>(views->addExportView());
+            opened = exportView != nullptr;
+            if (opened) {
+                chooseInTabMenu(w, views->indexOf(exportView), QStringLiteral("Close"));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
             break;
+        }
         case LOGOUT:
             m_controller->logout();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -428,13 +430,16 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
         const uint64_t heldAtReturn = m_sim->PreviewStartsHeld();
         actionReturned.set_value();
         watchdog.join();
+        EXPECT_TRUE(opened);
         EXPECT_FALSE(waited) << "the window waited for the starts' answers";
-        EXPECT_GE(heldAtReturn, 1u);
+        if (c.way != LOGOUT) {
+            // (A logout ends the connection, and the starts on it with it.)
+            EXPECT_GE(heldAtReturn, 1u);
+        }
 
         m_sim->SetFaults(recsim::Faults());
-        if (c.way == CLOSE_TAB) {
-            // The live tab's tiles stream, one stream a channel at the recorder.
-            ASSERT_TRUE(waitFor([&] { return settled(views); }, kStreamWaitMs)) << "the tiles never settled";
+        if (c.way == EXPORT_TAB) {
+            // The tab's tiles stream, one stream a channel at the recorder.
             const auto once = [&] {
                 std::map<int, int> open;
                 for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
@@ -445,11 +450,11 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
                         return false;
                     }
                 }
-                return m_sim->PreviewStartsHeld() == 0 && openPreviewChannels(*m_sim) == numbers(streamingChannels());
+                return m_sim->PreviewStartsHeld() == 0 && open.size() == 4;
             };
-            EXPECT_TRUE(waitFor(once, kStreamWaitMs))
-                << "the recorder streams " << m_sim->Previews().Open().size() << " previews for "
-                << text(numbers(streamingChannels()));
+            EXPECT_TRUE(waitFor([&] { return settled(views) && once(); }, kStreamWaitMs))
+                << "the recorder streams " << m_sim->Previews().Open().size() << " previews";
+            expectStreaming(views, tabChannels(0));
         } else {
             // Nobody holds a stream of the recorder any more.
             EXPECT_TRUE(waitFor([&] { return m_sim->Previews().Open().empty(); }, kStreamWaitMs))
