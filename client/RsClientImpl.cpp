@@ -1166,32 +1166,57 @@ bool RsClientImpl::StreamManagerPass()
     bool refused = false;
     bool held = false;
     std::vector<RsClientStreamSource::StreamPtr> released;
-    ForEachContext([&](const RsClientContext::SessionContextPtr& sessionContext) {
-        for (auto& channel : sessionContext->channels) {
-            for (int type = 0; type < StreamInfo::SLOT_COUNT; ++type) {
-                for (StreamInfo* record : {&channel.second.playback, &channel.second.live}) {
-                    boost::shared_ptr<RsClientStreamSource>& slot = record->sources[type];
-                    if (!slot) {
-                        continue;
-                    }
-                    // Updates disabled while this pass was on its way hold it where it is:
-                    // a stream played after the disable opens only after the enable. Read
-                    // after the slot, under the context mutex that its play took.
-                    if (m_streamUpdatesHeld.load()) {
-                        held = true;
-                        continue;
-                    }
-                    if (slot.use_count() == 1) {
-                        released.push_back(slot->ReleaseStream());
-                        slot.reset();
-                        playbackGone = playbackGone || record == &channel.second.playback;
-                    } else if (!slot->Open()) {
-                        refused = true;
+    std::vector<std::string> endpoints;
+    for (const auto& entry : CopySessions()) {
+        endpoints.push_back(entry.first);
+    }
+    for (const std::string& endpoint : endpoints) {
+        std::vector<boost::shared_ptr<RsClientStreamSource>> opening;
+        {
+            // Not held while its streams open: a logout meanwhile ends the session,
+            // and its connection with the start on it, at once.
+            const SessionPtr session = GetSession(endpoint);
+            if (!session) {
+                continue;
+            }
+            session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& sessionContext) {
+                for (auto& channel : sessionContext->channels) {
+                    for (int type = 0; type < StreamInfo::SLOT_COUNT; ++type) {
+                        for (StreamInfo* record : {&channel.second.playback, &channel.second.live}) {
+                            boost::shared_ptr<RsClientStreamSource>& slot = record->sources[type];
+                            if (!slot) {
+                                continue;
+                            }
+                            // Updates disabled while this pass was on its way hold it where it is:
+                            // a stream played after the disable opens only after the enable. Read
+                            // after the slot, under the context mutex that its play took.
+                            if (m_streamUpdatesHeld.load()) {
+                                held = true;
+                                continue;
+                            }
+                            if (slot.use_count() == 1) {
+                                released.push_back(slot->ReleaseStream());
+                                slot.reset();
+                                playbackGone = playbackGone || record == &channel.second.playback;
+                            } else {
+                                opening.push_back(slot);
+                            }
+                        }
                     }
                 }
+            });
+        }
+        // Opened outside the context mutex: a preview's start waits for the
+        // recorder's answer, seconds on a slow link, while the GUI thread takes
+        // that mutex to add, play and remove its tiles.
+        for (const auto& source : opening) {
+            boost::this_thread::interruption_point();
+            // (One that nobody holds any more, its session gone meanwhile, is not asked for.)
+            if (source.use_count() > 1 && !source->Open()) {
+                refused = true;
             }
         }
-    });
+    }
     if (held) {
         // What the hold left undone is done by the pass that follows the enable.
         boost::lock_guard<boost::mutex> lock(m_streamMutex);

@@ -141,6 +141,7 @@ int RsClientStreamSource::GetStreamIndex()
 
 void RsClientStreamSource::SetStreamIndex(int streamType)
 {
+    Lock opening(m_openMutex);
     Lock lock(m_mutex);
     if (m_live != nullptr) {
         m_live->SetStreamIndex(streamType);
@@ -221,15 +222,27 @@ bool RsClientStreamSource::IsWaitingFirstPicture()
 
 bool RsClientStreamSource::Open()
 {
-    Lock lock(m_mutex);
-    if (m_live != nullptr) {
-        m_live->OpenOrRetry();
-        return m_live->IsPreviewing();
+    Lock opening(m_openMutex);
+    StreamPtr held;
+    RsNetLiveStreamSource* live = nullptr;
+    {
+        Lock lock(m_mutex);
+        if (m_live == nullptr) {
+            if (m_net != nullptr) {
+                m_net->Open();
+            }
+            return true;
+        }
+        if (!m_live->PrepareOpen()) {
+            return m_live->IsPreviewing();
+        }
+        held = m_stream;
+        live = m_live;
     }
-    if (m_net != nullptr) {
-        m_net->Open();
-    }
-    return true;
+    // The recorder's answer can take seconds on a slow link; meanwhile the
+    // tile polls and draws through this source, and may be closed.
+    live->StartPreview();
+    return live->IsPreviewing();
 }
 
 RsClientStreamSource::StreamPtr RsClientStreamSource::ReleaseStream()

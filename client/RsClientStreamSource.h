@@ -88,6 +88,9 @@ private:
     StreamPtr ReleaseLocked();
 
     boost::mutex m_mutex;
+    // Held by a live stream's open while it waits for the recorder's answer,
+    // before m_mutex and without it; never taken on the GUI thread.
+    boost::mutex m_openMutex;
     StreamPtr m_stream;
     // The held stream as what it is; both null without a stream.
     RsNetStream* m_net;

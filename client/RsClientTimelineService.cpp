@@ -25,6 +25,12 @@ void LogPassFailure(const std::exception& e)
     Logger::Log(LOG_ERROR, GetClassName(typeid(e).name()), "%s", e.what());
 }
 
+// A failed query is asked again after this, then after twice as long while it
+// keeps failing, up to the last: a recorder that cannot answer now is not
+// flooded, and one that answers again is not waited for long.
+const boost::posix_time::time_duration kFirstAgain = boost::posix_time::seconds(1);
+const boost::posix_time::time_duration kLastAgain = boost::posix_time::seconds(16);
+
 }  // namespace
 
 RsClientTimelineService::RsClientTimelineService(boost::shared_ptr<RsClientInterface> client)
@@ -146,7 +152,17 @@ void RsClientTimelineService::RecordsPass()
     {
         boost::mutex::scoped_lock lock(m_queueMutex);
         while (m_queue.empty()) {
-            m_queueCondition.wait(lock);
+            if (m_again && m_again->day != m_currentDay) {
+                m_again.reset();
+            }
+            if (!m_again) {
+                m_queueCondition.wait(lock);
+            } else if (boost::posix_time::microsec_clock::universal_time() >= m_againAt) {
+                m_queue.push_back(std::move(*m_again));
+                m_again.reset();
+            } else {
+                m_queueCondition.timed_wait(lock, m_againAt);
+            }
         }
         m_busy = true;
         request = std::move(m_queue.front());
@@ -157,19 +173,29 @@ void RsClientTimelineService::RecordsPass()
         boost::recursive_mutex::scoped_lock lock(m_channelMutex);
         generation = m_channelsGeneration;
     }
+    std::vector<ChannelFullId> failed;
     if (request.day.isValid()) {
         for (const ChannelFullId& channel : request.channels) {
             if (LeftTheTimeline(channel, generation)) {
                 continue;
             }
             RecordsList records;
-            if (m_client) {
-                m_client->QueryDayRecords(channel, request.day, records);
+            if (m_client && !m_client->QueryDayRecords(channel, request.day, records) && RecorderHolds(channel)) {
+                // No answer is no "no records": the line waits for the next try.
+                Logger::Log(LOG_WARN, LOG_CLASS, "The records of [%s] on %s could not be had; asked again later",
+                            channel.second, request.day.toString(Qt::ISODate).toStdString());
+                failed.push_back(channel);
+                continue;
             }
             emit timelineDataAdded(channel, request.day, records);
         }
     }
     boost::mutex::scoped_lock lock(m_queueMutex);
+    if (failed.empty()) {
+        m_againPause = boost::posix_time::time_duration();
+    } else {
+        AskAgainLocked(request.day, failed);
+    }
     m_busy = false;
     if (m_pending) {
         m_currentDay = m_pending->day;
@@ -178,6 +204,36 @@ void RsClientTimelineService::RecordsPass()
         m_pending.reset();
         m_queueCondition.notify_one();
     }
+}
+
+bool RsClientTimelineService::RecorderHolds(const ChannelFullId& channel) const
+{
+    bool holds = false;
+    m_client->ExecuteInContext(channel.second, [&](const RsClientContext::SessionContextPtr& context) {
+        holds = context->channels.count(channel.first) != 0;
+    });
+    return holds;
+}
+
+void RsClientTimelineService::AskAgainLocked(const QDateTime& day, const std::vector<ChannelFullId>& failed)
+{
+    if (day != m_currentDay) {
+        return;
+    }
+    if (m_again && m_again->day != day) {
+        m_again.reset();
+    }
+    if (!m_again) {
+        m_again = TimelineRequest{day, {}};
+    }
+    for (const ChannelFullId& channel : failed) {
+        if (std::find(m_again->channels.begin(), m_again->channels.end(), channel) == m_again->channels.end()) {
+            m_again->channels.push_back(channel);
+        }
+    }
+    m_againPause = m_againPause <= boost::posix_time::time_duration() ? kFirstAgain
+                                                                      : std::min(m_againPause * 2, kLastAgain);
+    m_againAt = boost::posix_time::microsec_clock::universal_time() + m_againPause;
 }
 
 void RsClientTimelineService::SetChannels(std::vector<ChannelFullId> channels)
@@ -207,6 +263,12 @@ void RsClientTimelineService::SetChannels(std::vector<ChannelFullId> channels)
                       m_queue.end());
         if (m_pending) {
             prune(*m_pending);
+        }
+        if (m_again) {
+            prune(*m_again);
+            if (m_again->channels.empty()) {
+                m_again.reset();
+            }
         }
         m_channels = std::move(channels);
         ++m_channelsGeneration;

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/optional.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/condition_variable.hpp>
@@ -91,6 +92,12 @@ private:
     // Whether the channel has left the timeline's channels since the records pass
     // that read `generation` began.
     bool LeftTheTimeline(const ChannelFullId& channel, uint64_t generation);
+    // Whether a logged-in recorder holds the channel: a query of it that failed
+    // failed at the recorder (refused, or unanswered in time).
+    bool RecorderHolds(const ChannelFullId& channel) const;
+    // Under the queue lock: the channels whose query failed at the recorder are
+    // asked again after a pause that doubles while they keep failing.
+    void AskAgainLocked(const QDateTime& day, const std::vector<ChannelFullId>& failed);
 
     const boost::shared_ptr<RsClientInterface> m_client;
 
@@ -102,6 +109,11 @@ private:
     // A day asked for while the records thread was busy with another: loaded
     // when that pass ends.
     boost::optional<TimelineRequest> m_pending;
+    // Channels of the current day whose query failed at the recorder: asked
+    // again at m_againAt, unless the day changes first.
+    boost::optional<TimelineRequest> m_again;
+    boost::posix_time::ptime m_againAt;
+    boost::posix_time::time_duration m_againPause;
 
     boost::recursive_mutex m_channelMutex;
     std::vector<ChannelFullId> m_channels;

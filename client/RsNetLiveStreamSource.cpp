@@ -73,16 +73,18 @@ void RsNetLiveStreamSource::DoOpen()
     StartPreview();
 }
 
-void RsNetLiveStreamSource::OpenOrRetry()
+bool RsNetLiveStreamSource::PrepareOpen()
 {
     if (!m_opened) {
-        Open();
-        return;
+        m_opened = true;
+        SetBufferSize(GetBufferDepth());
+        return true;
     }
-    if (m_preview == 0) {
-        Logger::Log(LOG_INFO, LOG_CLASS, "%s: asking again for the preview the recorder refused", GetName());
-        StartPreview();
+    if (m_preview != 0) {
+        return false;
     }
+    Logger::Log(LOG_INFO, LOG_CLASS, "%s: asking again for the preview that did not start", GetName());
+    return true;
 }
 
 void RsNetLiveStreamSource::StartPreview()
@@ -94,7 +96,18 @@ void RsNetLiveStreamSource::StartPreview()
     }
     // Without a handle nothing would ever stop or restart the preview: the owner
     // asks again on its next pass, and the tile meanwhile shows no picture.
-    Logger::Log(LOG_WARN, LOG_CLASS, "%s: the recorder refused the preview", GetName());
+    switch (RSNetGetLastStartFailure()) {
+    case RSNET_START_REFUSED:
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: the recorder refused the preview", GetName());
+        break;
+    case RSNET_START_UNANSWERED:
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: the recorder did not answer the preview's start in time; told to stop it",
+                    GetName());
+        break;
+    default:
+        Logger::Log(LOG_WARN, LOG_CLASS, "%s: no preview: the recorder is not connected", GetName());
+        break;
+    }
 }
 
 void RsNetLiveStreamSource::StopPreview()

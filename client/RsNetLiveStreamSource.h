@@ -28,9 +28,11 @@ public:
     std::string GetName() const override;
     void DoOpen() override;
 
-    // Opens the stream on the first call; later calls ask the recorder again for
-    // a preview that it refused, and do nothing while one runs.
-    void OpenOrRetry();
+    // Opens the stream but for its preview on the first call; true when a
+    // preview is to be asked for with StartPreview: the first, or again one that
+    // did not start. False while one runs.
+    bool PrepareOpen();
+    // Waits for the recorder's answer: seconds on a slow link.
     void StartPreview();
     void StopPreview();
     bool IsPreviewing() const { return m_preview != 0; }

@@ -357,6 +357,12 @@ void RecorderSimClient::ReadLoop()
     if (m_loggedIn.exchange(false)) {
         m_sim.Logout();
     }
+    {
+        // Held starts go with their connection, never answered.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sim.m_previewStartsHeld.fetch_sub(m_heldPreviewStarts.size());
+        m_heldPreviewStarts.clear();
+    }
     m_sim.m_previews.ClosedAll(this);
     m_sim.m_recordPlays.ClosedAll(this);
     m_finished.store(true);
@@ -509,41 +515,32 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         return;
     }
     case MSG_PREVIEW_START: {
-        const uint32_t request = r.U32();
-        const uint32_t id = r.U32();
-        const int channel = r.I32();
-        const int stream = r.U8();
+        PreviewStart start;
+        start.request = r.U32();
+        start.id = r.U32();
+        start.channel = r.I32();
+        start.stream = r.U8();
+        const int channel = start.channel;
+        const int stream = start.stream;
         bool ok = !r.Failed() && !faults.refusePreview && channel >= 0 && channel < channels && stream <= 2;
         if (ok) {
             const Channel& c = config.channels[channel];
             ok = c.liveAvailable && (stream == 0 || (stream == 1 && c.subStream) || (stream == 2 && c.mobileStream))
                 && Permitted(RIGHT_LIVE, channel);
         }
-        if (!ok) {
-            Reply(request, false);
+        start.ok = ok;
+        if (!r.Failed() && faults.holdPreviewStarts) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heldPreviewStarts.push_back(start);
+            m_sim.m_previewStartsHeld.fetch_add(1);
             return;
         }
-        // Noted down before the answer, as a record play is.
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sim.m_previews.Opened(this, id, channel, stream);
-        }
-        Reply(request, true);
-        Writer w(MSG_PREVIEW_STATUS);
-        w.U32(id).U32(RSNetMsgPreviewOpenSuccess);
-        Send(w.Finish());
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Live live;
-        live.channel = channel;
-        live.stream = stream;
-        live.due = std::chrono::steady_clock::now();
-        m_live[id] = live;
-        m_changed = true;
-        m_cv.notify_all();
+        StartPreview(start);
         return;
     }
     case MSG_PREVIEW_STOP: {
         const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> starting(m_previewStartMutex);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_live.erase(id) != 0) {
             m_sim.m_previews.Closed(this, id);
@@ -834,6 +831,36 @@ void RecorderSimClient::Seek(Play& play, int64_t now)
     play.inSpan = true;
 }
 
+void RecorderSimClient::StartPreview(const PreviewStart& start)
+{
+    // A stop read meanwhile on the other thread finds the preview begun.
+    std::lock_guard<std::mutex> starting(m_previewStartMutex);
+    if (!start.ok) {
+        Reply(start.request, false);
+        return;
+    }
+    // Noted down before the answer, as a record play is.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing.load()) {
+            return;
+        }
+        m_sim.m_previews.Opened(this, start.id, start.channel, start.stream);
+    }
+    Reply(start.request, true);
+    Writer w(MSG_PREVIEW_STATUS);
+    w.U32(start.id).U32(RSNetMsgPreviewOpenSuccess);
+    Send(w.Finish());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Live live;
+    live.channel = start.channel;
+    live.stream = start.stream;
+    live.due = std::chrono::steady_clock::now();
+    m_live[start.id] = live;
+    m_changed = true;
+    m_cv.notify_all();
+}
+
 void RecorderSimClient::SendLoop()
 {
     std::vector<std::vector<uint8_t>> out;
@@ -867,6 +894,17 @@ void RecorderSimClient::SendLoop()
             for (const DownloadStart& start : held) {
                 StartDownload(start, faults);
                 m_sim.m_downloadStartsHeld.fetch_sub(1);
+            }
+        }
+        if (!faults.holdPreviewStarts) {
+            std::vector<PreviewStart> held;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                held.swap(m_heldPreviewStarts);
+            }
+            for (const PreviewStart& start : held) {
+                StartPreview(start);
+                m_sim.m_previewStartsHeld.fetch_sub(1);
             }
         }
         auto wake = Clock::time_point::max();

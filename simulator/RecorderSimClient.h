@@ -95,6 +95,14 @@ private:
         bool permitted = false;  // decided when it came, by the reader
     };
     void StartDownload(const DownloadStart& start, const Faults& faults);
+    struct PreviewStart {
+        uint32_t request = 0;
+        uint32_t id = 0;
+        int channel = 0;
+        int stream = 0;
+        bool ok = false;  // decided when it came, by the reader
+    };
+    void StartPreview(const PreviewStart& start);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
@@ -132,6 +140,10 @@ private:
     std::vector<uint32_t> m_heldUserRights;
     // Download starts held back by the hold-download-starts fault, oldest first.
     std::vector<DownloadStart> m_heldDownloadStarts;
+    // Preview starts held back by the hold-preview-starts fault, oldest first.
+    std::vector<PreviewStart> m_heldPreviewStarts;
+    // Held by a preview's start from its note to its entry among the live streams.
+    std::mutex m_previewStartMutex;
     std::map<uint32_t, Download> m_downloads;
     // The slow link: what was sent and not yet carried, oldest first.
     std::mutex m_linkMutex;

@@ -157,6 +157,11 @@ struct Faults {
     // answered once it is cleared, as by a recorder whose answer waits behind
     // what its link still carries.
     bool holdDownloadStarts = false;
+    // Preview starts are left unanswered while this is set, and taken and
+    // answered once it is cleared, as by a recorder whose answer waits behind
+    // what its link still carries. A stop that came for one meanwhile found
+    // nothing to stop: the preview it began streams until stopped again.
+    bool holdPreviewStarts = false;
 };
 
 struct PtzEntry {

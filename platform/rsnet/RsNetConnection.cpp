@@ -449,6 +449,7 @@ void RsNetConnection::OnConnectionLost()
     }
     m_replies.clear();
     m_previewOpens.clear();
+    m_unanswered.clear();
     m_replyCv.notify_all();
     for (auto& p : m_previews) {
         p.second.opened = false;
@@ -503,7 +504,18 @@ void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
         std::vector<uint8_t> result = r.Block();
         const uint32_t entrySize = r.U32();
         std::vector<uint8_t> entries = r.Block();
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto late = m_unanswered.find(request);
+        if (late != m_unanswered.end()) {
+            const Unanswered stop = late->second;
+            m_unanswered.erase(late);
+            lock.unlock();
+            if (ok) {
+                // Taken after all: whatever it began goes to nobody.
+                StopUnanswered(stop);
+            }
+            return;
+        }
         auto open = m_previewOpens.find(request);
         if (open != m_previewOpens.end()) {
             if (!ok) {
@@ -518,6 +530,7 @@ void RsNetConnection::HandleMessage(uint16_t type, std::vector<uint8_t>& body)
         auto it = m_replies.find(request);
         if (it != m_replies.end()) {
             Reply* reply = it->second;
+            reply->answered = true;
             reply->ok = ok && !r.Failed();
             reply->result = std::move(result);
             reply->entrySize = entrySize;
@@ -1028,7 +1041,8 @@ uint32_t RsNetConnection::NextRequestId()
     return m_requestCounter;
 }
 
-bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs)
+bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs,
+                              const Unanswered* stop)
 {
     std::shared_ptr<RsNetSocket> socket;
     {
@@ -1046,7 +1060,26 @@ bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId,
                            [&] { return reply.done; });
     }
     m_replies.erase(requestId);
+    if (sent && !reply.done && stop != nullptr && m_loggedIn && !m_stopped.load()) {
+        // Under the same lock as the erase: an answer on its way finds one or the other.
+        constexpr size_t kMostUnanswered = 64;
+        if (m_unanswered.size() >= kMostUnanswered) {
+            m_unanswered.erase(m_unanswered.begin());
+        }
+        m_unanswered[requestId] = *stop;
+        lock.unlock();
+        // Unanswered is not refused: the recorder may have taken the start and
+        // send to nobody, holding its link for as long.
+        StopUnanswered(*stop);
+    }
     return reply.done && reply.ok;
+}
+
+void RsNetConnection::StopUnanswered(const Unanswered& stop)
+{
+    Writer w(stop.stopType);
+    w.U32(stop.id);
+    SendIfLoggedIn(w.Finish());
 }
 
 bool RsNetConnection::RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs)
@@ -1236,8 +1269,9 @@ bool RsNetConnection::QueryRecords(const RSNetRecordQuery& query)
 
 // ------------------------------------------------------------------ previews
 
-bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record)
+bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record, int32_t& failure)
 {
+    failure = RSNET_START_NOT_CONNECTED;
     uint32_t request = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1261,10 +1295,20 @@ bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record
     Writer w(MSG_PREVIEW_START);
     w.U32(request).U32(id).I32(record.channel).U8(record.streamType);
     Reply reply;
-    if (Request(w.Finish(), request, reply)) {
+    Unanswered stop;
+    stop.stopType = MSG_PREVIEW_STOP;
+    stop.id = id;
+    if (Request(w.Finish(), request, reply, 0, &stop)) {
+        failure = RSNET_START_OK;
         return true;
     }
+    failure = reply.answered ? RSNET_START_REFUSED
+              : reply.done   ? RSNET_START_NOT_CONNECTED
+                             : RSNET_START_UNANSWERED;
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (failure == RSNET_START_UNANSWERED && !m_loggedIn) {
+        failure = RSNET_START_NOT_CONNECTED;  // the link went before it could be asked
+    }
     m_previews.erase(id);
     WaitUntilNotDelivering(Key(EVENT_PREVIEW_STATUS, id), lock);
     return false;

@@ -71,7 +71,8 @@ public:
     bool Ptz(uint32_t command, const PtzCommandRecord& record);
     bool QueryRecords(const RSNetRecordQuery& query);
 
-    bool StartPreview(uint32_t id, const RSNetPreviewRecord& record);
+    // failure: why it returned false (an RSNetStartFailure).
+    bool StartPreview(uint32_t id, const RSNetPreviewRecord& record, int32_t& failure);
     void StopPreview(uint32_t id);
     bool StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param);
     void StopRecordPlay(uint32_t id);
@@ -132,10 +133,16 @@ private:
     };
     struct Reply {
         bool done = false;
+        bool answered = false;  // by the recorder, not ended by the connection's loss or stop
         bool ok = false;
         std::vector<uint8_t> result;
         uint32_t entrySize = 0;
         std::vector<uint8_t> entries;
+    };
+    // A start whose answer did not come in time: what stops it at the recorder.
+    struct Unanswered {
+        uint16_t stopType = 0;
+        uint32_t id = 0;
     };
     struct Preview {
         RSNetPreviewRecord record;
@@ -203,7 +210,12 @@ private:
     // Sends a request and waits for its answer, up to timeoutMs (0: the
     // connection's answer timeout); false when not logged in, on refusal, on
     // time-out or when the connection goes.
-    bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs = 0);
+    // A start passes its stop: when no answer came, the recorder is told to stop
+    // what it may have begun, and told again should the answer come late.
+    bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs = 0,
+                 const Unanswered* stop = nullptr);
+    // Sends the stop of a start left unanswered; called without the lock.
+    void StopUnanswered(const Unanswered& stop);
     // The same, for an answer that may queue on the link behind the pictures of
     // what went before: the wait goes on while the recorder's messages keep
     // coming, up to mostMs in all.
@@ -246,6 +258,10 @@ private:
     std::thread::id m_deliveryThreadId;
     std::map<uint32_t, Reply*> m_replies;
     std::map<uint32_t, uint32_t> m_previewOpens;  // request -> preview opened after login
+    // Starts given up for want of an answer, by request: a late answer that took
+    // one is stopped at once. A few, forgotten with the link, as the recorder
+    // forgets what they began.
+    std::map<uint32_t, Unanswered> m_unanswered;
     uint32_t m_requestCounter = 0;
     std::map<uint32_t, Preview> m_previews;
     std::map<uint32_t, Play> m_plays;

@@ -29,6 +29,9 @@ void JoinAll(std::vector<std::thread>& threads)
     threads.clear();
 }
 
+// Per calling thread, as the callers of a start wait on their own threads.
+thread_local int32_t lastStartFailure = RSNET_START_OK;
+
 }  // namespace
 
 RsNetLibrary& RsNetLibrary::Instance()
@@ -328,6 +331,7 @@ int32_t RSNetPTZControl(RSNetConnHandle connection, uint32_t command, const PtzC
 
 RSNetPreviewHandle RSNetStartPreview(RSNetConnHandle connection, const RSNetPreviewRecord* record)
 {
+    lastStartFailure = RSNET_START_NOT_CONNECTED;
     auto& library = RsNetLibrary::Instance();
     auto c = library.Connection(connection);
     if (!c || record == nullptr) {
@@ -337,11 +341,19 @@ RSNetPreviewHandle RSNetStartPreview(RSNetConnHandle connection, const RSNetPrev
     if (id == 0) {
         return 0;
     }
-    if (!c->StartPreview(id, *record)) {
+    int32_t failure = RSNET_START_NOT_CONNECTED;
+    const bool started = c->StartPreview(id, *record, failure);
+    lastStartFailure = failure;
+    if (!started) {
         library.DropChildHandle(id, RsNetLibrary::CHILD_PREVIEW);
         return 0;
     }
     return id;
+}
+
+int32_t RSNetGetLastStartFailure(void)
+{
+    return lastStartFailure;
 }
 
 int32_t RSNetStopPreview(RSNetConnHandle, RSNetPreviewHandle* preview)

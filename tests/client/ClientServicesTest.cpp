@@ -456,6 +456,46 @@ TEST_F(ClientServices, ACancelNeverWaitsForADownloadStartsAnswerAndNothingOfThat
               RsClientExportService::MakeFileName(client->GetChannelById(first).chan.name(), stretch(700, 3)));
 }
 
+// A recorder whose answers to preview starts come only after the client gave them
+// up: each start the client gave up, and each one it asked again, is stopped at the
+// recorder once taken, and each tile ends with one stream that it shows. The log says
+// the recorder did not answer in time, never that it refused.
+TEST_F(ClientServices, PreviewStartsAnsweredLateAreStoppedAndEachTileKeepsOneStream)
+{
+    recsim::Faults held;
+    held.holdPreviewStarts = true;
+    sim->SetFaults(held);
+    const int fromLine = static_cast<int>(SuiteLog::Capture().Lines().size());
+    Tile& one = Show(0x7101, first, false);
+    Tile& two = Show(0x7102, second, false);
+    // Each tile's start given up and asked for again.
+    ASSERT_TRUE(WaitUntil([&] { return sim->PreviewStartsHeld() >= 4; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(sim->Previews().All().empty());
+
+    sim->SetFaults(recsim::Faults());
+    const auto settled = [&](int channel) {
+        const std::vector<recsim::StreamEntry> all = sim->Previews().OfChannel(channel);
+        size_t open = 0;
+        for (const recsim::StreamEntry& e : all) {
+            open += e.open ? 1 : 0;
+            if (!e.open && e.end != recsim::STREAM_END_STOPPED) {
+                return false;
+            }
+        }
+        return open == 1 && all.size() >= 2;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return sim->PreviewStartsHeld() == 0 && settled(0) && settled(1); },
+                          std::chrono::seconds(60)))
+        << "streams at the recorder: " << sim->Previews().Open().size() << " open of " << sim->Previews().All().size();
+    EXPECT_TRUE(one.PollUntil(DrawnAndAdvanced));
+    EXPECT_TRUE(two.PollUntil(DrawnAndAdvanced));
+    EXPECT_EQ(sim->Previews().OpenCount(0, recsim::STREAM_INDEX_MAIN), 1u);
+    EXPECT_EQ(sim->Previews().OpenCount(1, recsim::STREAM_INDEX_MAIN), 1u);
+    const LogCapture& log = SuiteLog::Capture();
+    EXPECT_GE(log.Find("the recorder did not answer the preview's start in time", fromLine), 0);
+    EXPECT_LT(log.Find("the recorder refused the preview", fromLine), 0);
+}
+
 // Removing the server stops its live previews and record plays at the
 // recorder before the connection goes.
 TEST_F(ClientServices, RemovingTheServerClosesEveryStreamAndRecordPlay)

@@ -166,7 +166,8 @@ TEST_F(LiveSourceAlone, StreamSwitchFollowsTheSwitchMode)
         EXPECT_EQ(State(source).mode, RSPLAY_MODE_NORMAL);
         EXPECT_TRUE(State(source).cushionOn);
         EXPECT_EQ(State(source).cushionMs, 300);
-        const int refused = log.Find("the recorder refused the preview", from);
+        // No connection: the start is made, and said to have found none.
+        const int refused = log.Find("no preview: the recorder is not connected", from);
         const int normal = log.Find("SetPlayMode: NORMAL", from);
         ASSERT_GE(refused, 0) << "the switch asks for the new stream";
         if (c.normalAfterPreview) {
@@ -179,7 +180,7 @@ TEST_F(LiveSourceAlone, StreamSwitchFollowsTheSwitchMode)
         const int again = static_cast<int>(log.Lines().size());
         source.SetStreamIndex(STREAM_SUB);
         EXPECT_TRUE(PlayModeLines(log, again).empty());
-        EXPECT_LT(log.Find("refused the preview", again), 0);
+        EXPECT_LT(log.Find("no preview", again), 0);
     }
     EXPECT_FALSE(RsNetLiveStreamSource::SetStreamSwitchMode(4));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -63,6 +64,7 @@ public:
     {
         {
             std::unique_lock<std::mutex> lock(m_gateMutex);
+            asked.push_back(channel);
             ++m_waiting;
             m_gateChanged.notify_all();
             m_gateChanged.wait_for(lock, 20s, [&] { return m_open; });
@@ -94,6 +96,12 @@ public:
         std::lock_guard<std::mutex> lock(m_gateMutex);
         return masks;
     }
+    // How often the channel's day was asked for.
+    size_t Asked(const ChannelFullId& channel)
+    {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        return size_t(std::count(asked.begin(), asked.end(), channel));
+    }
 
 private:
     std::mutex m_gateMutex;
@@ -101,6 +109,7 @@ private:
     bool m_open = true;
     int m_waiting = 0;
     std::vector<std::pair<std::string, uint32_t>> masks;
+    std::vector<ChannelFullId> asked;
 };
 
 QDateTime DayOf(const recsim::RecorderSimulator& sim, int daysBack)
@@ -201,6 +210,44 @@ TEST_F(TimelineServiceTest, EveryChannelOfADayGetsItsRecordsAlsoWhenThereAreNone
     }
     EXPECT_TRUE(emitted.days[1].records.empty());
     EXPECT_TRUE(emitted.days[2].records.empty());
+}
+
+// A day's query that the recorder refuses or leaves unanswered says nothing of the
+// channel's records: no empty day is given for it, it is asked again at a pace while
+// it keeps failing, and its records come once the recorder answers. Channels that
+// were answered are not asked again; a channel no recorder holds has no records.
+TEST_F(TimelineServiceTest, ADayQueryThatFailedIsAskedAgainAndNeverGivenAsNoRecords)
+{
+    const ChannelFullId answered = client->Channel(0, 0);
+    const ChannelFullId failing = client->Channel(0, 1);
+    const ChannelFullId unknown(ChannelUuid(0, 9), answered.second);
+    const QDateTime day = DayOf(first, 1);
+    service->SetChannels({answered, failing, unknown});
+    recsim::Faults faults;
+    faults.refuseDayRecords = 1u << 1;
+    first.SetFaults(faults);
+    service->AddRecordsRequestToQueue({answered, failing, unknown}, day, "test");
+    ASSERT_TRUE(emitted.WaitForDays(2));
+    // Asked three times: at once and twice again, a second and then two apart.
+    ASSERT_TRUE(Eventually([&] { return client->Asked(failing) >= 3; }, 60s));
+    {
+        std::lock_guard<std::mutex> lock(emitted.mutex);
+        ASSERT_EQ(emitted.days.size(), 2u) << "a failed query is given as a day without records";
+        EXPECT_EQ(emitted.days[0].channel, answered);
+        EXPECT_FALSE(emitted.days[0].records.empty());
+        EXPECT_EQ(emitted.days[1].channel, unknown);
+        EXPECT_TRUE(emitted.days[1].records.empty());
+    }
+    EXPECT_EQ(client->Asked(answered), 1u);
+
+    first.SetFaults(recsim::Faults());
+    ASSERT_TRUE(emitted.WaitForDays(3)) << "the failed query is never asked again";
+    std::lock_guard<std::mutex> lock(emitted.mutex);
+    EXPECT_EQ(emitted.days[2].channel, failing);
+    EXPECT_EQ(emitted.days[2].day, day);
+    const auto spans = first.Records().RecordsOfDay(1, day.toSecsSinceEpoch(), first.Now());
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(emitted.days[2].records.size(), spans.size());
 }
 
 TEST_F(TimelineServiceTest, QueueRulesAndADaySwitchWhileADayIsLoading)

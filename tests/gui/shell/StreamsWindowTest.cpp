@@ -25,8 +25,12 @@
 #include <QSignalSpy>
 #include <QTabBar>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -361,4 +365,101 @@ TEST_F(StreamsWindowTest, AnExportTabLeftStreamsNothingAlsoWithAStartStillQueued
     w.tabPanel()->tabBar()->setCurrentIndex(views->indexOf(exportView));
     EXPECT_TRUE(waitFor([&] { return !preview->isSuspended() && !preview->connection()->currentUri().empty(); },
                         kStreamWaitMs));
+}
+
+// A recorder whose answers to preview starts wait behind what its link carries: the
+// window never waits for them. With the starts of a tab's four tiles awaiting their
+// answers, an export tab opened and closed again, a logout, or the program's end,
+// each returns at once. Once the answers come, the recorder streams each channel a
+// tile shows once, and nothing else: the starts given up are stopped there.
+TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow)
+{
+    enum Way { EXPORT_TAB, LOGOUT, EXIT };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"an export tab opened and closed", EXPORT_TAB},
+        {"a logout", LOGOUT},
+        {"the program's end", EXIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder(4);
+        CentralPanel* views = w.centralPanel();
+        recsim::Faults faults;
+        faults.holdPreviewStarts = true;
+        m_sim->SetFaults(faults);
+        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
+        ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
+
+        // Should the window wait for the answers, a watchdog lets them go after a
+        // while, so that the test ends.
+        std::promise<void> actionReturned;
+        std::future<void> returned = actionReturned.get_future();
+        std::atomic<bool> waited{false};
+        std::thread watchdog([&] {
+            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                waited = true;
+                m_sim->SetFaults(recsim::Faults());
+            }
+        });
+        bool opened = true;
+        switch (c.way) {
+        case EXPORT_TAB: {
+            auto* exportView = dynamic_cast<ExportView*>(views->addExportView());
+            opened = exportView != nullptr;
+            if (opened) {
+                chooseInTabMenu(w, views->indexOf(exportView), QStringLiteral("Close"));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            break;
+        }
+        case LOGOUT:
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        case EXIT:
+            // As the program ends: the window goes, with its tiles.
+            w.exit();
+            m_controller->setMainWindow(nullptr);
+            m_window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        const uint64_t heldAtReturn = m_sim->PreviewStartsHeld();
+        actionReturned.set_value();
+        watchdog.join();
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(waited) << "the window waited for the starts' answers";
+        if (c.way != LOGOUT) {
+            // (A logout ends the connection, and the starts on it with it.)
+            EXPECT_GE(heldAtReturn, 1u);
+        }
+
+        m_sim->SetFaults(recsim::Faults());
+        if (c.way == EXPORT_TAB) {
+            // The tab's tiles stream, one stream a channel at the recorder.
+            const auto once = [&] {
+                std::map<int, int> open;
+                for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
+                    ++open[e.channel];
+                }
+                for (const auto& entry : open) {
+                    if (entry.second != 1) {
+                        return false;
+                    }
+                }
+                return m_sim->PreviewStartsHeld() == 0 && open.size() == 4;
+            };
+            EXPECT_TRUE(waitFor([&] { return settled(views) && once(); }, kStreamWaitMs))
+                << "the recorder streams " << m_sim->Previews().Open().size() << " previews";
+            expectStreaming(views, tabChannels(0));
+        } else {
+            // Nobody holds a stream of the recorder any more.
+            EXPECT_TRUE(waitFor([&] { return m_sim->Previews().Open().empty(); }, kStreamWaitMs))
+                << m_sim->Previews().Open().size() << " previews left streaming";
+        }
+        restart();
+    }
 }

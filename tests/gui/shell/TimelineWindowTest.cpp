@@ -1436,3 +1436,44 @@ TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
         << stamp(live).toStdString() << " " << text(live->indicatorPanel()->shownDateTime()) << " cursor "
         << text(timeline->playbackPosition());
 }
+
+// Lines whose day query the recorder refuses (a link that loses them) are not drawn
+// as days without records: they wait, their queries are asked again, and their bars
+// come once the recorder answers, with the lines that were answered kept as they are.
+TEST_F(TimelineWindowTest, LinesWhoseDayQueryFailedGetTheirBarsOnceTheRecorderAnswers)
+{
+    MainWindow& w = loggedInWithRecorder(4);
+    recsim::Faults faults;
+    faults.refuseDayRecords = (1u << 2) | (1u << 3);
+    m_sim->SetFaults(faults);
+    const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
+    ASSERT_EQ(4u, tiles.size());
+    TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->linesCount() == 4 && scene->lineHasRecords(0) && scene->lineHasRecords(1); },
+                        60000));
+    const auto lineOf = [&](int channelIndex) {
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            if (scene->lineChannel(i) == channel(channelIndex).GetFullId()) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    // Each refused line asked for twice at least.
+    ASSERT_TRUE(waitFor([&] { return m_log.text().count(QStringLiteral("could not be had; asked again later")) >= 4; },
+                        60000));
+    for (int c : {2, 3}) {
+        SCOPED_TRACE(c);
+        const int line = lineOf(c);
+        ASSERT_GE(line, 0);
+        EXPECT_FALSE(scene->lineHasRecords(line));
+        EXPECT_TRUE(scene->isLoading(scene->lineChannel(line))) << "a refused query is drawn as a day without records";
+    }
+
+    m_sim->SetFaults(recsim::Faults());
+    EXPECT_TRUE(waitFor([&] { return scene->lineHasRecords(lineOf(2)) && scene->lineHasRecords(lineOf(3)); }, 60000))
+        << "the refused lines never get their bars";
+    EXPECT_TRUE(scene->lineHasRecords(lineOf(0)));
+    EXPECT_TRUE(scene->lineHasRecords(lineOf(1)));
+    EXPECT_FALSE(scene->isLoading(ChannelFullId()));
+}

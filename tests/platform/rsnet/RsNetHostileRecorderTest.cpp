@@ -813,6 +813,110 @@ TEST_F(HostileRecorderTest, ADownloadStartWaitsForItsAnswerBehindABusyLinkAndOne
     }
 }
 
+// A preview's start that the recorder answers too late is given up, and stopped at
+// the recorder: once when the wait ends, for a recorder that may have taken it, and
+// again when its answer comes and says it was taken, for one that opened the stream
+// after it read the first stop. Nothing of that preview reaches the caller. A
+// refusal stops nothing. The caller learns which it was.
+TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecorder)
+{
+    enum Answer { LATE, NEVER, REFUSED };
+    struct Case {
+        const char* what;
+        Answer answer;
+        int32_t failure;
+        size_t stops;  // that the recorder takes
+    };
+    // The library waits two seconds for an answer.
+    const Case cases[] = {
+        {"taken, answered after three seconds", LATE, RSNET_START_UNANSWERED, 2},
+        {"never answered", NEVER, RSNET_START_UNANSWERED, 1},
+        {"refused at once", REFUSED, RSNET_START_REFUSED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::mutex mutex;
+        std::vector<uint32_t> started;
+        std::vector<uint32_t> stopped;
+        std::atomic<bool> after{false};  // everything sent for the late preview is on its way
+        HostilePeer peer([&](HostilePeer::Link& link) {
+            link.Serve([&](uint16_t type, Reader& r) {
+                if (type == MSG_PREVIEW_STOP) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    stopped.push_back(r.U32());
+                    return;
+                }
+                if (type != MSG_PREVIEW_START) {
+                    return;
+                }
+                const uint32_t request = r.U32();
+                const uint32_t id = r.U32();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    started.push_back(id);
+                }
+                if (c.answer == REFUSED) {
+                    Writer no(MSG_REPLY);
+                    no.U32(request).U32(0).U32(0).U32(0).U32(0);
+                    link.Send(no.Finish());
+                }
+                if (c.answer != LATE) {
+                    return;
+                }
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                while (std::chrono::steady_clock::now() < until) {
+                    Writer alive(MSG_KEEPALIVE);
+                    if (!link.Send(alive.Finish()) || !link.Pause(std::chrono::milliseconds(100))) {
+                        return;
+                    }
+                }
+                link.Accept(request);
+                Writer opened(MSG_PREVIEW_STATUS);
+                opened.U32(id).U32(RSNetMsgPreviewOpenSuccess);
+                link.Send(opened.Finish());
+                const std::vector<uint8_t> frame(512, 0x11);
+                Writer w(MSG_PREVIEW_FRAME);
+                w.U32(id).Bytes(frame.data(), frame.size());
+                link.Send(w.Finish());
+                // Reaches the caller after whatever went before it.
+                Writer alarm(MSG_ALARM);
+                alarm.U32(RSNetAlarmMotion).U32(0);
+                link.Send(alarm.Finish());
+                after.store(true);
+            });
+        });
+        Start(peer);
+        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
+        RSNetPreviewRecord preview{};
+        preview.one = 1;
+        preview.dataCallback = &CountFrame;
+        preview.user = &previewTag;
+        RSNetPreviewHandle previewHandle = RSNetStartPreview(handle, &preview);
+        EXPECT_EQ(previewHandle, 0u);
+        EXPECT_EQ(RSNetGetLastStartFailure(), c.failure);
+        if (c.stops != 0) {
+            EXPECT_TRUE(WaitUntil([&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return stopped.size() >= c.stops;
+            })) << "the recorder is told to stop what it took";
+        }
+        if (c.answer == LATE) {
+            ASSERT_TRUE(WaitUntil([&] { return after.load(); }));
+            ASSERT_TRUE(log->log.WaitFor([&] { return !log->alarms.empty(); }));
+            EXPECT_EQ(log->previewFrames.load(), 0);
+            const auto codes = log->CodesWith(&previewTag);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(RSNetMsgPreviewOpenSuccess)), 0);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(stopped, std::vector<uint32_t>(c.stops, started[0]));
+        }
+        TearDown();
+    }
+}
+
 // A recorder that sends a record's pictures and then says it is complete,
 // whatever size it declared for the record and whatever its length can hold.
 TEST_F(HostileRecorderTest, ADownloadFarPastItsDeclaredSizeOrItsLengthFailsAsAStoreFailureAndLeavesNoFile)
