@@ -812,8 +812,8 @@ void ExportView::setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc,
     // Once the operator has chosen the interval, what the timeline makes of it on its own
     // (its one day of it at a show of the tab, a tab's saved selection, a default on
     // another day) would change what Start exports behind the form's back.
-    const bool chosen = !m_timeline || !m_timeline->view() || m_timeline->view()->isSelectionChosen();
-    if (m_intervalChosen && !chosen) {
+    const bool own = m_timeline && m_timeline->view() && m_timeline->view()->isReportingOwnSelection();
+    if (m_intervalChosen && own) {
         Logger::Log(LOG_DEBUG, LOG_CLASS, "setExportInterval: the timeline's own %s--%s leaves the chosen interval",
                     startTimeUtc.toString(Qt::ISODate).toStdString(), endTimeUtc.toString(Qt::ISODate).toStdString());
         // Its part of the interval is the timeline's picture of it; anything else goes
@@ -826,7 +826,7 @@ void ExportView::setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc,
         }
         return;
     }
-    m_intervalChosen = m_intervalChosen || chosen;
+    m_intervalChosen = m_intervalChosen || !own;
     Form& f = *ui;
     if (f.fromDateEdit->date() == startTimeUtc.date() && f.fromTimeEdit->time() == startTimeUtc.time() &&
         f.toDateEdit->date() == endTimeUtc.date() && f.toTimeEdit->time() == endTimeUtc.time()) {

@@ -182,7 +182,10 @@ void TimelineView::setSelectionInterval(bool sendAlways, QDateTime from, QDateTi
 void TimelineView::sendUpdateSelection()
 {
     if (Conversions::isValidUtcRange(m_selection.left, m_selection.right)) {
+        const bool wasReporting = m_selection.reporting;
+        m_selection.reporting = true;
         emit selectionChanged(m_selection.left, m_selection.right, m_playback.timezone, true);
+        m_selection.reporting = wasReporting;
     }
 }
 
@@ -377,10 +380,10 @@ void TimelineView::auxSetSelectionByMouse(bool isLeft, const QPoint& globalPos, 
         }
         m_selection.right = time;
     }
-    const bool wasChosen = m_selection.chosen;
-    m_selection.chosen = true;
+    const bool wasReporting = m_selection.reporting;
+    m_selection.reporting = false;
     emit selectionChanged(m_selection.left, m_selection.right, m_playback.timezone, complete);
-    m_selection.chosen = wasChosen;
+    m_selection.reporting = wasReporting;
     updateExportInfo();
     requestSave();
 }
