@@ -817,8 +817,8 @@ protected:
 
     // The export tab's interval typed over the last two minutes of the day `daysBack`
     // days before the recorder's today and the first two of the next, another tab shown
-    // and the export tab again, and Start pressed once it is offered again after the
-    // timeline has shown the tab's day; a running export is cancelled first, as by an
+    // and the export tab again, and Start pressed if it is offered once the timeline has
+    // shown the tab's day and the form has settled; a running export is cancelled first, as by an
     // operator who wants another interval. False when it cannot be done.
     bool visitWithTypedInterval(int daysBack)
     {
@@ -862,7 +862,7 @@ protected:
         m_formVisit.typed = formInterval(tab);
         m_formVisit.open = m_formVisit.typed == QStringLiteral("%1 -- %2").arg(m_formVisit.from.toString(Qt::ISODate),
                                                                                m_formVisit.to.toString(Qt::ISODate));
-        waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 30000);
+        waitFor([&] { return !tab->isCollectingRecords() && !tab->isCheckingSpace(); }, 30000);
 
         const int own = bar->currentIndex();
         bar->setCurrentIndex(own == 0 ? 1 : 0);
@@ -877,13 +877,13 @@ protected:
                 m_formVisit.seen << shown;
             }
         };
-        const bool offered = waitFor([&] {
+        waitFor([&] {
             note();
             return !w().timeLinePanel()->view()->isRestorePending() && !tab->isCollectingRecords() &&
-                   start->isEnabled();
+                   !tab->isCheckingSpace();
         }, 30000);
         note();
-        if (offered) {
+        if (start->isEnabled()) {
             m_formVisit.atStart = formInterval(tab);
             watchExport(tab);
             m_formVisit.before = m_exportWatch.before;
