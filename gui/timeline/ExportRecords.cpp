@@ -35,9 +35,11 @@ QList<QDate> exportDays(const QDateTime& from, const QDateTime& to)
 }
 
 bool collectExportRecords(const std::vector<ChannelFullId>& channels, const QDateTime& from, const QDateTime& to,
-                          const DayRecordsQuery& query, const std::function<bool()>& stale, ExportRecords& out)
+                          const DayRecordsQuery& query, const std::function<bool()>& stale, ExportRecords& out,
+                          int limit)
 {
     const QList<QDate> days = exportDays(from, to);
+    qint64 count = 0;
     for (const ChannelFullId& channel : channels) {
         for (const QDate& day : days) {
             if (stale && stale()) {
@@ -49,7 +51,15 @@ bool collectExportRecords(const std::vector<ChannelFullId>& channels, const QDat
                 continue;
             }
             RecordsList& into = out.records[channel];
+            const std::size_t before = into.size();
             addDayRecords(records, from, to, into, out.need);
+            count += qint64(into.size()) - qint64(before);
+            if (count > limit) {
+                out.records.clear();
+                out.need = 0;
+                out.tooMany = true;
+                return !(stale && stale());
+            }
         }
         const auto it = out.records.find(channel);
         if (it != out.records.end() && it->second.empty()) {

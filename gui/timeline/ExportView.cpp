@@ -13,6 +13,7 @@
 #include "RsServerProxy.h"
 #include "SkinPaths.h"
 #include "TimeLinePanel.h"
+#include "TimelineView.h"
 #include "UserSession.h"
 
 #include <QCalendarWidget>
@@ -227,7 +228,11 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
     connect(ui->cancelButton, &QPushButton::clicked, this, &ExportView::stopAction);
     for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(ui->fromDateEdit), static_cast<QDateTimeEdit*>(ui->fromTimeEdit),
                                 static_cast<QDateTimeEdit*>(ui->toDateEdit), static_cast<QDateTimeEdit*>(ui->toTimeEdit)}) {
-        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] { changeDatetimeRange(); });
+        // The fields report the operator's typing only: what the tab shows itself is blocked.
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
+            m_intervalChosen = true;
+            changeDatetimeRange();
+        });
     }
     if (RsClient* client = QuorelApplication::client()) {
         connect(client, &RsClient::serverLogged, this, &ExportView::restoreExportState, Qt::QueuedConnection);
@@ -468,7 +473,9 @@ void ExportView::retranslate()
     if (f.spaceRequiredEdit->property("status").toString() == QLatin1String("na")) {
         f.spaceRequiredEdit->setText(tr("N/A"));
     }
-    if (m_result.shown) {
+    if (m_recordsNoteShown && m_collected.tooMany) {
+        showRecordsNote();
+    } else if (m_result.shown) {
         showResult();
     } else if (m_awaitingShown) {
         m_awaitingShown = false;
@@ -802,6 +809,24 @@ void ExportView::setExportInterval(QDateTime startTimeUtc, QDateTime endTimeUtc,
     if (startTimeUtc >= endTimeUtc) {
         return;
     }
+    // Once the operator has chosen the interval, what the timeline makes of it on its own
+    // (its one day of it at a show of the tab, a tab's saved selection, a default on
+    // another day) would change what Start exports behind the form's back.
+    const bool own = m_timeline && m_timeline->view() && m_timeline->view()->isReportingOwnSelection();
+    if (m_intervalChosen && own) {
+        Logger::Log(LOG_DEBUG, LOG_CLASS, "setExportInterval: the timeline's own %s--%s leaves the chosen interval",
+                    startTimeUtc.toString(Qt::ISODate).toStdString(), endTimeUtc.toString(Qt::ISODate).toStdString());
+        // Its part of the interval is the timeline's picture of it; anything else goes
+        // back to the interval, as far as its day shows it.
+        if (startTimeUtc.toSecsSinceEpoch() < m_fromUtc || endTimeUtc.toSecsSinceEpoch() > m_toUtc) {
+            m_sendingInterval = true;
+            emit exportIntervalChanged(Conversions::fromTime_t(static_cast<uint>(m_fromUtc), Qt::UTC),
+                                       Conversions::fromTime_t(static_cast<uint>(m_toUtc), Qt::UTC));
+            m_sendingInterval = false;
+        }
+        return;
+    }
+    m_intervalChosen = m_intervalChosen || !own;
     Form& f = *ui;
     if (f.fromDateEdit->date() == startTimeUtc.date() && f.fromTimeEdit->time() == startTimeUtc.time() &&
         f.toDateEdit->date() == endTimeUtc.date() && f.toTimeEdit->time() == endTimeUtc.time()) {
@@ -842,7 +867,8 @@ void ExportView::changeDatetimeRange(bool updateSpace)
 
 bool ExportView::isExportPossible()
 {
-    if (channels().isEmpty() || isExportRunning() || hasChannelsAwaitingRights() || m_collecting) {
+    if (channels().isEmpty() || isExportRunning() || hasChannelsAwaitingRights() || m_collecting ||
+        m_collected.tooMany) {
         return false;
     }
     const QDateTime from = Conversions::fromTime_t(static_cast<uint>(m_fromUtc), Qt::UTC);
@@ -1043,8 +1069,16 @@ void ExportView::recordsCollected(quint64 generation, const ExportRecords& answe
         Logger::Log(LOG_WARN, LOG_CLASS, "the records of %s on %s could not be had: they are left out",
                     missing.first.second, missing.second.toString(Qt::ISODate).toStdString());
     }
+    if (answer.tooMany) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "the interval holds more than %d records: it is not exported",
+                    kMaxExportRecords);
+    }
     showRecordsNote();
     setRequiredSpace(answer.need);
+    if (answer.tooMany) {
+        // Not known: what was counted is only what came before the bound.
+        ui->spaceRequiredEdit->setText(tr("N/A"));
+    }
 }
 
 QStringList ExportView::leftOutNames() const
@@ -1065,7 +1099,23 @@ QStringList ExportView::leftOutNames() const
 
 void ExportView::showRecordsNote()
 {
-    if (m_result.shown || m_awaitingShown || m_running) {
+    if (m_awaitingShown || m_running) {
+        return;
+    }
+    // Start stays off for it, and the operator is told why even over the last result.
+    if (m_collected.tooMany && !m_collecting && !channels().isEmpty()) {
+        setStatusText(tr("The interval holds more than %1 records, more than one export takes: choose a shorter "
+                         "interval or fewer channels.")
+                          .arg(kMaxExportRecords),
+                      QStringLiteral("warning"));
+        m_recordsNoteShown = true;
+        return;
+    }
+    if (m_result.shown) {
+        if (m_recordsNoteShown) {
+            m_recordsNoteShown = false;
+            showResult();
+        }
         return;
     }
     if (m_collecting) {
@@ -1100,7 +1150,7 @@ void ExportView::startExport(bool)
     if (m_running) {
         return;
     }
-    if (m_collecting || !userMayExport()) {
+    if (m_collecting || m_collected.tooMany || !userMayExport()) {
         Logger::Log(LOG_WARN, LOG_CLASS, "startExport refused: the user lacks the export right");
         const bool blocked = ui->exportButton->blockSignals(true);
         ui->exportButton->setChecked(false);
@@ -1194,6 +1244,18 @@ void ExportView::stopExport()
     doStopExport();
 }
 
+void ExportView::stopExportOfDeletedRecorder()
+{
+    if (!isExportRunning()) {
+        return;
+    }
+    stopExport();
+    m_result.recorderDeleted = true;
+    m_result.failed = true;
+    m_result.shown = true;
+    showResult();
+}
+
 void ExportView::finishExport(const QString&)
 {
     // Composed here rather than taken as sent, so that a language switch can say it again.
@@ -1227,7 +1289,10 @@ void ExportView::recordFailed(const QString& file, int reason)
 // until the next start or the tab's end, whatever is chosen, shown or reconnected meanwhile.
 void ExportView::showResult()
 {
-    QStringList lines{RsClientExportService::FinishedText(m_result.written)};
+    QStringList lines{m_result.recorderDeleted
+                          ? tr("Export stopped: a recorder of the export was deleted. Records written: %1")
+                                .arg(m_result.written)
+                          : RsClientExportService::FinishedText(m_result.written)};
     if (m_result.failures > 0) {
         lines.append(tr("Records not written: %1").arg(m_result.failures));
         for (const QPair<QString, int>& failure : m_result.named) {
@@ -1263,6 +1328,9 @@ void ExportView::setProgress(int total, int record)
 
 void ExportView::setStatus(ExportStatusType type, const QString& status)
 {
+    if (m_result.shown && !m_running) {
+        return;  // what a stopped export's service still says would hide how it ended
+    }
     switch (type) {
     case EXPORT_STATUS_TYPE_ERROR:
         m_errorText = status;

@@ -106,6 +106,8 @@ public slots:
                            bool complete = false);
     void setPreviewChannel(ChannelInfo channel);
     void stopExport();
+    // As stopExport, for a recorder of the export deleted: the tab says why the export ended.
+    void stopExportOfDeletedRecorder();
     void clear(bool forced = false) override;
 
 signals:
@@ -215,6 +217,8 @@ private:
     struct Result {
         bool shown = false;
         bool failed = false;
+        // Stopped because a recorder of the export was deleted.
+        bool recorderDeleted = false;
         int written = 0;
         int failures = 0;
         QList<QPair<QString, int>> named;
@@ -238,4 +242,7 @@ private:
     bool m_recordsNoteShown = false;
     // The interval is being handed to the timeline.
     bool m_sendingInterval = false;
+    // The operator has chosen the interval: typed it, or set the timeline's selection.
+    // From then on only such a choice changes it.
+    bool m_intervalChosen = false;
 };

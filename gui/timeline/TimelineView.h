@@ -124,6 +124,10 @@ public:
     QDateTime selectionLeft() const { return m_selection.left; }
     QDateTime selectionRight() const { return m_selection.right; }
     bool isSelectionVisible() const { return m_selection.visible; }
+    // The selection being reported is one the timeline made on its own (a tab's saved
+    // state restored, a default on a day without one, the same selection sent again),
+    // not one moved by the operator's hand or given from outside.
+    bool isReportingOwnSelection() const { return m_selection.reporting && !m_selection.chosen; }
     bool isRestorePending() const { return m_restore.pending; }
 
     bool saveState(TimelineState* state, const QString& dbgFrom);
@@ -237,6 +241,8 @@ private:
         QFrame* backRight = nullptr;
         bool enabled = true;
         bool visible = false;
+        bool chosen = false;
+        bool reporting = false;
     };
     struct AutoScroll {
         int direction = 0;

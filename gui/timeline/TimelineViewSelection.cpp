@@ -120,7 +120,10 @@ void TimelineView::setSelection(bool sendUpdateSignal, QDateTime fromTime, QDate
     bool zoom = false;
     QDateTime left = fromTime;
     QDateTime right = toTime;
-    if (!(Conversions::isValidUtcRange(fromTime, toTime) && fromTime.toTime_t() && toTime.toTime_t())) {
+    const bool given = Conversions::isValidUtcRange(fromTime, toTime) && fromTime.toTime_t() && toTime.toTime_t();
+    const bool wasChosen = m_selection.chosen;
+    m_selection.chosen = given;
+    if (!given) {
         const QDateTime day = m_scene->currentDay();
         const QDateTime position = m_playback.position;
         if (Conversions::isValidUtc(position) && position.date() == day.date()) {
@@ -137,6 +140,7 @@ void TimelineView::setSelection(bool sendUpdateSignal, QDateTime fromTime, QDate
         }
     }
     setSelectionInterval(sendUpdateSignal, left, right, zoom);
+    m_selection.chosen = wasChosen;
 }
 
 void TimelineView::setSelectionInterval(bool sendAlways, QDateTime from, QDateTime to, bool zoomTo)
@@ -178,7 +182,10 @@ void TimelineView::setSelectionInterval(bool sendAlways, QDateTime from, QDateTi
 void TimelineView::sendUpdateSelection()
 {
     if (Conversions::isValidUtcRange(m_selection.left, m_selection.right)) {
+        const bool wasReporting = m_selection.reporting;
+        m_selection.reporting = true;
         emit selectionChanged(m_selection.left, m_selection.right, m_playback.timezone, true);
+        m_selection.reporting = wasReporting;
     }
 }
 
@@ -373,7 +380,10 @@ void TimelineView::auxSetSelectionByMouse(bool isLeft, const QPoint& globalPos, 
         }
         m_selection.right = time;
     }
+    const bool wasReporting = m_selection.reporting;
+    m_selection.reporting = false;
     emit selectionChanged(m_selection.left, m_selection.right, m_playback.timezone, complete);
+    m_selection.reporting = wasReporting;
     updateExportInfo();
     requestSave();
 }

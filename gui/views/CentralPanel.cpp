@@ -1058,7 +1058,7 @@ void CentralPanel::onServerRemoved(std::string endpoint, bool permanently)
         bool removed = false;
         for (const ChannelInfo& channel : exportView->channels()) {
             if (channel.endpoint == endpoint) {
-                exportView->stopExport();
+                exportView->stopExportOfDeletedRecorder();
                 removed = exportView->removeChannel(channel) || removed;
             }
         }

@@ -2180,6 +2180,14 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>Ausgelassen, ihre Aufnahmen waren nicht zu erhalten: %1</translation>
     </message>
     <message>
+        <source>The interval holds more than %1 records, more than one export takes: choose a shorter interval or fewer channels.</source>
+        <translation>Der Zeitraum enthält mehr als %1 Aufnahmen, mehr als ein Export fasst: Wählen Sie einen kürzeren Zeitraum oder weniger Kanäle.</translation>
+    </message>
+    <message>
+        <source>Export stopped: a recorder of the export was deleted. Records written: %1</source>
+        <translation>Export angehalten: Ein Rekorder des Exports wurde gelöscht. Geschriebene Aufnahmen: %1</translation>
+    </message>
+    <message>
         <source>Records not written: %1</source>
         <translation>Nicht geschriebene Aufnahmen: %1</translation>
     </message>

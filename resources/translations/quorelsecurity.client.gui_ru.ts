@@ -2180,6 +2180,14 @@ Connect extern monitor and try again. </source>
         <translation>Пропущено, записи получить не удалось: %1</translation>
     </message>
     <message>
+        <source>The interval holds more than %1 records, more than one export takes: choose a shorter interval or fewer channels.</source>
+        <translation>Интервал содержит больше %1 записей, больше, чем вмещает один экспорт: выберите интервал короче или меньше каналов.</translation>
+    </message>
+    <message>
+        <source>Export stopped: a recorder of the export was deleted. Records written: %1</source>
+        <translation>Экспорт остановлен: регистратор экспорта был удалён. Записано записей: %1</translation>
+    </message>
+    <message>
         <source>Records not written: %1</source>
         <translation>Не записано записей: %1</translation>
     </message>

@@ -2180,6 +2180,14 @@ Connect extern monitor and try again. </source>
         <translation>Пропущено, записи отримати не вдалося: %1</translation>
     </message>
     <message>
+        <source>The interval holds more than %1 records, more than one export takes: choose a shorter interval or fewer channels.</source>
+        <translation>Інтервал містить понад %1 записів, більше, ніж вміщує один експорт: виберіть коротший інтервал або менше каналів.</translation>
+    </message>
+    <message>
+        <source>Export stopped: a recorder of the export was deleted. Records written: %1</source>
+        <translation>Експорт зупинено: реєстратор експорту було видалено. Записано записів: %1</translation>
+    </message>
+    <message>
         <source>Records not written: %1</source>
         <translation>Не записано записів: %1</translation>
     </message>

@@ -128,7 +128,7 @@ public:
                 QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
                 QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
                 QStringLiteral("labels"), QStringLiteral("exports"), QStringLiteral("painted-bars"),
-                QStringLiteral("replay-icon"), QStringLiteral("tile-times")};
+                QStringLiteral("replay-icon"), QStringLiteral("tile-times"), QStringLiteral("export-form")};
     }
 
 protected:
@@ -207,6 +207,7 @@ protected:
         m_release = Release();
         m_exportDir.reset(new QTemporaryDir);
         m_exportWatch = ExportWatch();
+        m_formVisit = FormVisit();
         m_keyDir.reset(new QTemporaryDir);
         m_secondProgramPath.clear();
         m_ownKeyFile = SecretCipher::keyFile();
@@ -798,6 +799,142 @@ protected:
         watchExport(tab);
         start->click();
         return true;
+    }
+
+    // The export form's interval as it shows it.
+    static QString formInterval(ExportView* tab)
+    {
+        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
+        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
+        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
+        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
+        if (!fromDate || !fromTime || !toDate || !toTime) {
+            return QString();
+        }
+        return QStringLiteral("%1 -- %2")
+            .arg(QDateTime(fromDate->date(), fromTime->time(), Qt::UTC).toString(Qt::ISODate),
+                 QDateTime(toDate->date(), toTime->time(), Qt::UTC).toString(Qt::ISODate));
+    }
+
+    // The export tab's interval typed over the last two minutes of the day `daysBack`
+    // days before the recorder's today and the first two of the next, another tab shown
+    // and the export tab again, and Start pressed if it is offered once the timeline has
+    // shown the tab's day and the form has settled; a running export is cancelled first, as by an
+    // operator who wants another interval. False when it cannot be done.
+    bool visitWithTypedInterval(int daysBack)
+    {
+        cancelExport();
+        auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        QTabBar* bar = w().tabPanel()->tabBar();
+        if (!tab || tab->isExportRunning() || tab->channels().isEmpty() || !m_sim || bar->count() < 2) {
+            return false;
+        }
+        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
+        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
+        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
+        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
+        auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        if (!fromDate || !fromTime || !toDate || !toTime || !start || !fromDate->isEnabled()) {
+            return false;
+        }
+        const int64_t today = m_sim->Now() / 86400 * 86400;
+        const QDateTime midnight = QDateTime::fromSecsSinceEpoch(today - 86400LL * (daysBack % 6), Qt::UTC);
+        m_formVisit = FormVisit();
+        m_formVisit.tab = tab;
+        m_formVisit.from = midnight.addSecs(-120);
+        m_formVisit.to = midnight.addSecs(119);
+        // One field after the other, in the order that never makes the end not after the
+        // start on the way (the form would go back to the interval it had).
+        const auto typeFrom = [&] {
+            fromDate->setDate(m_formVisit.from.date());
+            fromTime->setTime(m_formVisit.from.time());
+        };
+        const auto typeTo = [&] {
+            toDate->setDate(m_formVisit.to.date());
+            toTime->setTime(m_formVisit.to.time());
+        };
+        if (m_formVisit.from >= QDateTime(toDate->date(), toTime->time(), Qt::UTC)) {
+            typeTo();
+            typeFrom();
+        } else {
+            typeFrom();
+            typeTo();
+        }
+        m_formVisit.typed = formInterval(tab);
+        m_formVisit.open = m_formVisit.typed == QStringLiteral("%1 -- %2").arg(m_formVisit.from.toString(Qt::ISODate),
+                                                                               m_formVisit.to.toString(Qt::ISODate));
+        waitFor([&] { return !tab->isCollectingRecords() && !tab->isCheckingSpace(); }, 30000);
+
+        const int own = bar->currentIndex();
+        bar->setCurrentIndex(own == 0 ? 1 : 0);
+        waitFor([&] { return !w().timeLinePanel()->view()->isRestorePending(); }, 30000);
+        bar->setCurrentIndex(own);
+        if (views()->currentWidget() != tab) {
+            return true;
+        }
+        const auto note = [&] {
+            const QString shown = formInterval(tab);
+            if (shown != m_formVisit.typed && !m_formVisit.seen.contains(shown)) {
+                m_formVisit.seen << shown;
+            }
+        };
+        waitFor([&] {
+            note();
+            return !w().timeLinePanel()->view()->isRestorePending() && !tab->isCollectingRecords() &&
+                   !tab->isCheckingSpace();
+        }, 30000);
+        note();
+        if (start->isEnabled()) {
+            m_formVisit.atStart = formInterval(tab);
+            watchExport(tab);
+            m_formVisit.before = m_exportWatch.before;
+            start->click();
+        }
+        return true;
+    }
+
+    // Rule: an interval typed across days in the export form stays through a visit to
+    // another tab, and Start pressed after it exports what the form shows: each file the
+    // export writes holds a record from within the interval.
+    Finding checkExportForm()
+    {
+        if (!m_formVisit.open) {
+            return QString();
+        }
+        if (!m_formVisit.seen.isEmpty()) {
+            return QStringLiteral("typed %1, the form showed %2 after a visit to another tab")
+                .arg(m_formVisit.typed, m_formVisit.seen.join(QStringLiteral(", ")));
+        }
+        if (!m_formVisit.atStart.isEmpty() && m_formVisit.atStart != m_formVisit.typed) {
+            return QStringLiteral("typed %1, the form showed %2 at Start").arg(m_formVisit.typed, m_formVisit.atStart);
+        }
+        // Another export started since (another step's) writes what it was given.
+        if (m_formVisit.atStart.isEmpty() || !m_formVisit.tab || m_exportWatch.tab != m_formVisit.tab ||
+            m_exportWatch.before != m_formVisit.before) {
+            return QString();
+        }
+        static const QRegularExpression begin(QStringLiteral("(\\d{4}-\\d\\d-\\d\\dT\\d\\d_\\d\\d_\\d\\d)Z?(?:_\\d+)?\\.avi$"));
+        QStringList outside;
+        for (const QString& file : exportedFiles()) {
+            if (m_formVisit.before.contains(file)) {
+                continue;
+            }
+            const QRegularExpressionMatch match = begin.match(file);
+            QDateTime at;
+            if (match.hasMatch()) {
+                at = QDateTime::fromString(match.captured(1).replace(QLatin1Char('_'), QLatin1Char(':')), Qt::ISODate);
+                at.setTimeSpec(Qt::UTC);
+            }
+            if (!at.isValid() || at < m_formVisit.from || at > m_formVisit.to) {
+                outside << file;
+            }
+        }
+        if (!outside.isEmpty()) {
+            outside.sort();
+            return QStringLiteral("the form showed %1 at Start, the export wrote %2")
+                .arg(m_formVisit.atStart, outside.join(QStringLiteral(", ")));
+        }
+        return QString();
     }
 
     // The .avi files of the export folder that hold something.
@@ -1820,6 +1957,9 @@ protected:
         if (verb == QLatin1String("export-days")) {
             return startExportAcrossMidnight(a);
         }
+        if (verb == QLatin1String("export-visit")) {
+            return visitWithTypedInterval(a);
+        }
         if (verb == QLatin1String("rename-camera")) {
             return renameCamera(a, b % 2 == 1);
         }
@@ -1872,6 +2012,7 @@ protected:
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
             {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
+            {"export-visit", 2, 1},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -2508,6 +2649,9 @@ protected:
         if (name == QLatin1String("exports")) {
             return checkExports();
         }
+        if (name == QLatin1String("export-form")) {
+            return checkExportForm();
+        }
         if (name == QLatin1String("labels")) {
             // Rule: each tile names its camera as the operator named it (else as its
             // recorder does).
@@ -2670,6 +2814,21 @@ protected:
         bool open = false;
     };
     ExportWatch m_exportWatch;
+    // The last visit to another tab with an interval typed across days in the export
+    // form: the interval typed, what the form showed otherwise meanwhile, what it showed
+    // at Start, and the files the folder held before that Start.
+    struct FormVisit
+    {
+        QPointer<ExportView> tab;
+        QDateTime from;
+        QDateTime to;
+        QString typed;
+        QStringList seen;
+        QString atStart;
+        QSet<QString> before;
+        bool open = false;
+    };
+    FormVisit m_formVisit;
     // The larger recorder (the admin's), what it is told, and the client's view of its
     // channels.
     std::unique_ptr<recsim::RecorderSimulator> m_big;

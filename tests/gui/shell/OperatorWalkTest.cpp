@@ -153,6 +153,9 @@ const FixedWalk kFixedWalks[] = {
     {"an export across midnight at the speed of the wire writes what its result says",
      {QStringLiteral("exports"), QStringLiteral("kept")},
      {"double-click2 0", "double-click 1", "wire2", "export-open", "export-cancel", "export-days 1", "playback"}},
+    {"an interval typed across days in the export form stays through a visit to another tab and is what Start writes",
+     {QStringLiteral("export-form"), QStringLiteral("exports")},
+     {"double-click2 0", "double-click2 1", "wire2", "export-open", "export-visit 1", "export-visit 2"}},
     {"a save at the second workstation marks only the recorder it saved as that workstation's",
      {QStringLiteral("logins")},
      {"slow-answers", "playback", "recorder-edit", "user", "ws2-save"}},
@@ -439,6 +442,18 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              const QStringList files = exportedFiles().values();
              QFile::remove(QDir(m_exportDir->path()).filePath(files.first()));
              m_exportWatch.open = true;
+         }},
+        {"export-form", "a file written from before the interval the form showed at Start",
+         {"double-click2 0", "double-click2 1", "wire2", "export-open", "export-visit 1"},
+         [&] {
+             return m_formVisit.tab && !m_formVisit.atStart.isEmpty() && !m_formVisit.tab->isExportRunning();
+         },
+         [&] {
+             const QString begin = m_formVisit.from.addSecs(-3600).toString(Qt::ISODate).replace(QLatin1Char(':'),
+                                                                                                  QLatin1Char('_'));
+             QFile stray(QDir(m_exportDir->path()).filePath(QStringLiteral("Camera 01_%1.avi").arg(begin)));
+             ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+             stray.write("RIFF");
          }},
         {"ghosts", "a tab's camera of a recorder its user does not store", {"drop 0 0"}, {},
          [&] {

@@ -11,9 +11,12 @@
 // clearing of dead exports' part files beside an export's Start, an export ended
 // while its download's start awaits the recorder's answer, and the export tab's
 // timeline painting no bars of the channels that left it (unticked in the explorer,
-// refused when the recorder's rights came), and the box of a camera that enters the
-// explorer while an export tab is shown.
+// refused when the recorder's rights came), the box of a camera that enters the
+// explorer while an export tab is shown, an interval typed across days through a visit
+// to another tab, and an export whose recorder is deleted.
 
+#include "CalendarClick.h"
+#include "CalendarPanel.h"
 #include "CameraLayoutDialog.h"
 #include "Client.h"
 #include "Conversions.h"
@@ -1178,6 +1181,128 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     }
     expected.sort();
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
+}
+
+// An interval typed across days is the operator's: a visit to another tab and back,
+// after which the timeline restores its one day of it, leaves the form, "Space needed"
+// and what Start writes as typed, at every moment until Start is offered again.
+TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndStartWritesWhatTheFormShows)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) - 86400;
+    int recording = -1;
+    for (int c = 0; c < 4 && recording < 0; ++c) {
+        if (!recsim::RecorderRecordDatabase::IsGap(c, yesterday - 3600) &&
+            !recsim::RecorderRecordDatabase::IsGap(c, yesterday)) {
+            recording = c;
+        }
+    }
+    ASSERT_GE(recording, 0) << "no channel records across yesterday's midnight";
+    CentralPanel* views = w.centralPanel();
+    views->addChannelToView(channel(recording));
+    const int camerasTab = views->currentIndex();
+    ASSERT_NE(nullptr, views->addExportView());
+    ExportView* tab = exportTab(w);
+    ASSERT_NE(nullptr, tab);
+    TimelineView* timeline = w.timeLinePanel()->view();
+    TimelineScene* scene = timeline->timelineScene();
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }, 60000));
+    // The timeline shows the interval's second day, picked in the calendar; the fields
+    // show its selection there before the operator types.
+    const QDateTime midnight = QDateTime::fromSecsSinceEpoch(yesterday, Qt::UTC);
+    ASSERT_TRUE(waitFor([&] { return w.timeLinePanel()->calendar()->hasRecords(midnight.date()); }, 60000));
+    ASSERT_TRUE(clickCalendarDay(w.timeLinePanel()->calendar()->calendarWidget(), midnight.date()));
+    auto* fromDate = child<QDateEdit>(tab, "fromDateEdit");
+    auto* fromTime = child<QTimeEdit>(tab, "fromTimeEdit");
+    auto* toDate = child<QDateEdit>(tab, "toDateEdit");
+    auto* toTime = child<QTimeEdit>(tab, "toTimeEdit");
+    ASSERT_TRUE(waitFor([&] {
+        return scene->currentDay().date() == midnight.date() && scene->lineHasRecords(0) &&
+               fromDate->date() == midnight.date() && toDate->date() == midnight.date();
+    }, 60000));
+
+    const QDateTime from = midnight.addSecs(-120);
+    const QDateTime to = midnight.addSecs(119);
+    fromDate->setDate(from.date());
+    fromTime->setTime(from.time());
+    toDate->setDate(to.date());
+    toTime->setTime(to.time());
+    QPushButton* start = child<QPushButton>(tab, "exportButton");
+    ASSERT_TRUE(waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 60000));
+    const quint64 need = tab->requiredSpace();
+    auto* needed = child<QLineEdit>(tab, "spaceRequiredEdit");
+    const QString neededText = needed->text();
+    const auto shown = [&] {
+        return QStringLiteral("%1 -- %2")
+            .arg(QDateTime(fromDate->date(), fromTime->time(), Qt::UTC).toString(Qt::ISODate),
+                 QDateTime(toDate->date(), toTime->time(), Qt::UTC).toString(Qt::ISODate));
+    };
+    const QString typed = shown();
+    ASSERT_EQ(QStringLiteral("%1 -- %2").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)), typed);
+
+    views->setCurrentIndex(camerasTab);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isRestorePending(); }, 60000));
+    views->setCurrentWidget(tab);
+    ASSERT_EQ(tab, exportTab(w));
+    QStringList seen;
+    ASSERT_TRUE(waitFor([&] {
+        if (shown() != typed && !seen.contains(shown())) {
+            seen << shown();
+        }
+        return !timeline->isRestorePending() && !tab->isCollectingRecords() && start->isEnabled();
+    }, 60000));
+    EXPECT_TRUE(seen.isEmpty()) << "the form showed " << seen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(typed, shown());
+    EXPECT_EQ(need, tab->requiredSpace());
+    EXPECT_EQ(neededText, needed->text());
+
+    start->click();
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning(); }, 120000));
+    QCoreApplication::processEvents();
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
+    const QString name = QString::fromStdString(channel(recording).chan.name());
+    QStringList expected;
+    for (const QDateTime& begin : {from, midnight}) {
+        RecordItem record;
+        record.begin = Conversions::dateTimeToSdkTime(begin);
+        expected << QString::fromStdString(RsClientExportService::MakeFileName(name.toStdString(), record));
+    }
+    expected.sort();
+    EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
+}
+
+// An export whose recorder is deleted meanwhile (as Manage Device Connections deletes
+// it) ends at once, and the tab says why, whatever its service still reports after.
+TEST_F(TabsWindowTest, AnExportStoppedByItsRecordersDeletionSaysWhy)
+{
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    // A picture every 200 ms: the minute's download runs on when the recorder goes.
+    recsim::Faults faults = m_sim->GetFaults();
+    faults.downloadTrickleMs = 200;
+    m_sim->SetFaults(faults);
+    child<QPushButton>(tab, "exportButton")->click();
+    ASSERT_TRUE(tab->isExportRunning());
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    ASSERT_TRUE(waitFor([&] { return status->text().startsWith(QStringLiteral("Exporting ")); }, 60000))
+        << status->text().toStdString();
+
+    QuorelApplication::client()->RemoveServer(endpoint(), true);
+    ASSERT_TRUE(waitFor([&] { return !tab->isExportRunning() && tab->channels().isEmpty(); }, 60000));
+    const QString why = QStringLiteral("Export stopped: a recorder of the export was deleted. Records written: 0");
+    EXPECT_TRUE(waitFor([&] { return status->text() == why; }, 30000)) << status->text().toStdString();
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(why, status->text());
+    EXPECT_EQ(QStringLiteral("error"), status->property("status").toString());
+    EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>(tab, "exportButton")->text());
+    EXPECT_EQ(QStringLiteral("Close"), child<QPushButton>(tab, "cancelButton")->text());
 }
 
 // Over a busy slow link the recorder's answer to a download's start can wait for half

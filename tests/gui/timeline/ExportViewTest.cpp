@@ -805,6 +805,80 @@ TEST_F(ExportViewTest, AnIntervalAcrossDaysAsksEachDayAndARecordAcrossMidnightSt
     EXPECT_EQ(utc(2031, 5, 7, 1), Conversions::sdkTimeToDateTime(written[0].end));
 }
 
+// What one export collects is bounded: a busy honest recorder's month of four channels,
+// a record a minute, is just inside and is started whole; one that tells a record more
+// leaves nothing collected, the form says so and Start exports no cut set.
+TEST_F(ExportViewTest, AMonthOfARecordAMinuteOnFourChannelsIsExportedAndOneRecordMoreIsNot)
+{
+    const QDate first(2031, 5, 1);
+    const int dayCount = 31;
+    const QDate last = first.addDays(dayCount - 1);
+    const auto minutes = [](const QDate& day) {
+        RecordsList out;
+        const QDateTime start(day, QTime(0, 0), Qt::UTC);
+        for (int i = 0; i < 24 * 60; ++i) {
+            out.push_back(record(start.addSecs(60 * i), start.addSecs(60 * i + 59), 1, 60));
+        }
+        return out;
+    };
+    for (unsigned char c = 1; c <= 4; ++c) {
+        for (int d = 0; d < dayCount; ++d) {
+            days->give(channel(c).GetFullId(), first.addDays(d), minutes(first.addDays(d)));
+        }
+        ASSERT_TRUE(view->addChannel(channel(c)));
+    }
+    ASSERT_EQ(4 * dayCount * 24 * 60, kMaxExportRecords) << "the honest month is the bound";
+    const QDateTime from(first, QTime(0, 0), Qt::UTC);
+    const QDateTime to(last, QTime(23, 59, 59), Qt::UTC);
+    const QString bound = QStringLiteral("The interval holds more than %1 records, more than one export takes: "
+                                         "choose a shorter interval or fewer channels.")
+                              .arg(kMaxExportRecords);
+    const auto collected = [&] {
+        return waitFor([&] { return !view->isCheckingSpace() && !view->isCollectingRecords(); }, 120000);
+    };
+
+    const struct {
+        const char* peer;
+        bool oneMore;
+    } cases[] = {
+        {"a recorder that tells one record more", true},
+        {"an honest recorder, a record a minute", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peer);
+        RecordsList lastDay = minutes(last);
+        if (c.oneMore) {
+            lastDay.push_back(record(to.addSecs(-30), to, 1, 30));
+        }
+        days->give(channel(4).GetFullId(), last, lastDay);
+        // Asked for anew, as after a change of the interval.
+        view->setExportInterval(from, to.addSecs(-1));
+        view->setExportInterval(from, to);
+        ASSERT_TRUE(collected());
+        const std::size_t startsBefore = service->starts.size();
+        if (c.oneMore) {
+            EXPECT_FALSE(startButton()->isEnabled());
+            EXPECT_EQ(bound, status()->text());
+            EXPECT_EQ(QStringLiteral("warning"), statusClass());
+            EXPECT_EQ(QStringLiteral("N/A"), required()->text());
+            startButton()->click();
+            EXPECT_EQ(startsBefore, service->starts.size());
+            EXPECT_FALSE(view->isExportRunning());
+        } else {
+            EXPECT_TRUE(status()->text().isEmpty()) << status()->text().toStdString();
+            EXPECT_NE(QStringLiteral("N/A"), required()->text());
+            EXPECT_GT(view->requiredSpace(), 0u);
+            ASSERT_NO_FATAL_FAILURE(start());
+            ASSERT_EQ(startsBefore + 1, service->starts.size());
+            std::size_t queued = 0;
+            for (const auto& entry : service->starts.back().records) {
+                queued += entry.second.size();
+            }
+            EXPECT_EQ(std::size_t(kMaxExportRecords), queued);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- preview tile
 
 TEST_F(ExportViewTest, TheExportTileOpensTheCameraMenuOnARightClick)
