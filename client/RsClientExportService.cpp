@@ -83,6 +83,37 @@ Sweeper& TheSweeper()
     return *sweeper;
 }
 
+// Called before each look at a running download's file; never destroyed, as a
+// look at a hanging share may still wait when the program ends.
+struct FolderGate {
+    std::mutex mutex;
+    std::function<void(const std::string&)> gate;
+};
+
+FolderGate& TheFolderGate()
+{
+    static auto* gate = new FolderGate;
+    return *gate;
+}
+
+void PassFolderGate(const std::string& folder)
+{
+    std::function<void(const std::string&)> gate;
+    {
+        std::lock_guard<std::mutex> lock(TheFolderGate().mutex);
+        gate = TheFolderGate().gate;
+    }
+    if (gate) {
+        gate(folder);
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 // One form of a path, however the folder was written.
 std::string PathKey(const std::string& path)
 {
@@ -339,6 +370,12 @@ void RsClientExportService::SetLeftoversSweepGate(std::function<void(const std::
     sweeper.gate = std::move(gate);
 }
 
+void RsClientExportService::SetFolderGate(std::function<void(const std::string&)> gate)
+{
+    std::lock_guard<std::mutex> lock(TheFolderGate().mutex);
+    TheFolderGate().gate = std::move(gate);
+}
+
 std::string RsClientExportService::UniqueName(const std::string& folder, const std::string& fileName,
                                               std::set<std::string>& taken)
 {
@@ -401,6 +438,7 @@ void RsClientExportService::CancelExport()
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
         ++m_task;
+        ++m_item;
         m_queue.clear();
     }
     // Never waits for a start under way: that one stops its download itself
@@ -459,6 +497,7 @@ void RsClientExportService::FailCurrent(ExportFailure reason, const QString& tex
         boost::recursive_mutex::scoped_lock lock(m_mutex);
         current = m_current;
         Own(m_current.partPath, false);
+        ++m_item;
     }
     m_busy = false;
     ReportFailure(current, reason);
@@ -493,13 +532,10 @@ QString RsClientExportService::FinishedText(int succeeded)
     return tr("Export finished: %1 records successful.").arg(succeeded);
 }
 
-RsClientExportService::ExportFailure RsClientExportService::StoreFailure() const
+RsClientExportService::ExportFailure RsClientExportService::StoreFailure(const ExportItem& current) const
 {
-    std::string folder;
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        folder = m_current.path.substr(0, m_current.path.size() - m_current.fileName.size() - 1);
-    }
+    const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
+    PassFolderGate(folder);
     // The failed file is gone by now and has given its room back: the disk was
     // full when it holds little more than the file had reached.
     const int percent = m_percent;
@@ -600,6 +636,7 @@ void RsClientExportService::ExportStep()
         }
         m_current = item;
         m_currentTask = task;
+        ++m_item;
         emit exportRecordStarted(QString::fromUtf8(item.fileName.c_str()));
         emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(item.path.c_str()));
     }
@@ -642,19 +679,24 @@ void RsClientExportService::ExportStep()
     }
 }
 
-bool RsClientExportService::KeepCurrentFile()
+bool RsClientExportService::IsCurrent(uint64_t item) const
 {
-    ExportItem current;
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_currentTask == m_task && m_item == item;
+}
+
+bool RsClientExportService::KeepCurrentFile(const ExportItem& current, uint64_t item, std::string& keptPath)
+{
     std::set<std::string> taken;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
-        current = m_current;
         // The names the records still to come will take.
         for (const ExportItem& queued : m_queue) {
             taken.insert(queued.fileName);
         }
     }
     const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
+    PassFolderGate(folder);
     // Never over a file that came meanwhile: a name taken since the export began
     // gives way to the next free one, as it would have at the start.
     std::string name = current.fileName;
@@ -675,12 +717,17 @@ bool RsClientExportService::KeepCurrentFile()
     if (!kept) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "cannot give the downloaded file its name: %s", current.path);
         QFile::remove(QString::fromStdString(current.partPath));
-    } else if (name != current.fileName) {
-        Logger::Log(LOG_WARN, LOG_CLASS, "%s appeared while the record was downloaded: the record is kept as %s",
-                    current.path, name);
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        m_current.fileName = name;
-        m_current.path = folder + "/" + name;
+    } else {
+        keptPath = folder + "/" + name;
+        if (name != current.fileName) {
+            Logger::Log(LOG_WARN, LOG_CLASS, "%s appeared while the record was downloaded: the record is kept as %s",
+                        current.path, name);
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            if (m_item == item) {
+                m_current.fileName = name;
+                m_current.path = keptPath;
+            }
+        }
     }
     Own(current.partPath, false);
     return kept;
@@ -688,93 +735,127 @@ bool RsClientExportService::KeepCurrentFile()
 
 void RsClientExportService::OnDownloadStatus(int code, int value)
 {
-    // Held while the status is taken, so that a cancel comes either before it,
-    // and the status of the cancelled download is dropped, or after it.
-    boost::recursive_mutex::scoped_lock cancelLock(m_mutex);
-    if (m_currentTask != m_task) {
-        return;
-    }
-    m_lastReportMs = NowMs();
-    switch (code) {
-    case RSNetMsgDownloadFinished:
-        if (!m_busy) {
-            // No download of ours runs: one that failed already, or a task cancelled.
-            Wake();
-            break;
+    // The lock is held while the status is taken and while it is reported, so that a
+    // cancel comes either before it, and the status of the cancelled download is
+    // dropped, or after it. It is never held across a look at the download's file: on
+    // a share that hangs such a look lasts as long as the share does, and a cancel on
+    // the window's thread must not wait for it. What a look brings for a download
+    // given up meanwhile is dealt with here, once the share has answered.
+    ExportItem current;
+    uint64_t item = 0;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (m_currentTask != m_task) {
+            return;
         }
-        if (m_currentKept) {
-            m_busy = false;
-            emit exportRecordFinished();
-            emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
-        } else if (m_currentLost) {
-            m_busy = false;  // its failure is told already
-        } else {
+        current = m_current;
+        item = m_item;
+        m_lastReportMs = NowMs();
+    }
+    switch (code) {
+    case RSNetMsgDownloadFinished: {
+        bool written = true;
+        {
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            if (!m_busy || !IsCurrent(item)) {
+                // No download of ours runs: one that failed already, or a task cancelled.
+                Wake();
+                break;
+            }
+            if (m_currentKept) {
+                ++m_item;
+                m_busy = false;
+                emit exportRecordFinished();
+                emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
+            } else if (m_currentLost) {
+                ++m_item;
+                m_busy = false;  // its failure is told already
+            } else {
+                written = false;
+            }
+        }
+        if (!written) {
             // Over without the record written: a recorder that ends the download
             // early leaves no file, whatever it calls the end.
-            std::string part;
-            {
-                boost::recursive_mutex::scoped_lock lock(m_mutex);
-                part = m_current.partPath;
-            }
             Logger::Log(LOG_WARN, LOG_CLASS, "the download ended before its record was written");
-            if (!part.empty()) {
-                ::unlink(part.c_str());
+            if (!current.partPath.empty()) {
+                PassFolderGate(FolderOf(current.partPath));
+                ::unlink(current.partPath.c_str());
             }
-            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            if (IsCurrent(item)) {
+                FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
+            }
         }
         Wake();
         break;
+    }
     case RSNetMsgDownloadRecordComplete: {
         // The file is whole: only now it takes its name. The end that follows
         // frees the service for the next record.
-        if (!KeepCurrentFile()) {
-            m_currentLost = true;
-            ExportItem current;
-            {
-                boost::recursive_mutex::scoped_lock lock(m_mutex);
-                current = m_current;
-            }
-            ReportFailure(current, EXPORT_FAILURE_STORE);
-            emit exportStatus(EXPORT_STATUS_TYPE_ERROR,
-                              tr("The file store failed: ") + QString::fromUtf8(current.path.c_str()));
-            ++m_done;
-            emit exportProgress(TaskPercent(), 0);
-            break;
-        }
-        m_currentKept = true;
-        emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
-        ++m_done;
-        ++m_succeeded;
-        m_recordPercent = 100;
-        emit exportProgress(TaskPercent(), 100);
-        break;
-    }
-    case RSNetMsgDownloadNoFile:
-        FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
-        break;
-    case RSNetMsgDownloadFailed:
-        FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
-        break;
-    case RSNetMsgDownloadStoreFailed: {
-        std::string path;
+        std::string keptPath;
+        const bool kept = KeepCurrentFile(current, item, keptPath);
+        bool given = false;
         {
             boost::recursive_mutex::scoped_lock lock(m_mutex);
-            path = m_current.path;
+            given = !IsCurrent(item);
+            if (!given && !kept) {
+                m_currentLost = true;
+                ReportFailure(m_current, EXPORT_FAILURE_STORE);
+                emit exportStatus(EXPORT_STATUS_TYPE_ERROR,
+                                  tr("The file store failed: ") + QString::fromUtf8(m_current.path.c_str()));
+                ++m_done;
+                emit exportProgress(TaskPercent(), 0);
+            } else if (!given) {
+                m_currentKept = true;
+                emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
+                ++m_done;
+                ++m_succeeded;
+                m_recordPercent = 100;
+                emit exportProgress(TaskPercent(), 100);
+            }
         }
-        FailCurrent(StoreFailure(), tr("The file store failed: ") + QString::fromUtf8(path.c_str()));
+        if (given && kept) {
+            // Cancelled, or failed, while the share held the file's naming: it is no
+            // export's record, as it would not have been had the share answered at once.
+            if (::unlink(keptPath.c_str()) == 0) {
+                Logger::Log(LOG_INFO, LOG_CLASS, "removed the file of a download given up: %s", keptPath);
+            }
+        }
+        break;
+    }
+    case RSNetMsgDownloadNoFile: {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (IsCurrent(item)) {
+            FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
+        }
+        break;
+    }
+    case RSNetMsgDownloadFailed: {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (IsCurrent(item)) {
+            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
+        }
+        break;
+    }
+    case RSNetMsgDownloadStoreFailed: {
+        const ExportFailure reason = StoreFailure(current);
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (IsCurrent(item)) {
+            FailCurrent(reason, tr("The file store failed: ") + QString::fromUtf8(current.path.c_str()));
+        }
         break;
     }
     case RSNetMsgDownloadProgress: {
-        std::string path;
-        std::string part;
-        {
-            boost::recursive_mutex::scoped_lock lock(m_mutex);
-            path = m_current.path;
-            part = m_current.partPath;
-        }
         // How far the file has come on the disk, should the disk turn out full.
+        PassFolderGate(FolderOf(current.partPath));
         struct stat written;
-        if (::stat(part.c_str(), &written) == 0) {
+        const bool sized = ::stat(current.partPath.c_str(), &written) == 0;
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (!IsCurrent(item)) {
+            break;
+        }
+        if (sized) {
             m_partBytes = uint64_t(written.st_size);
         }
         // Real progress is the highest per cent reported: one that falls
@@ -783,7 +864,7 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
         int highest = m_percent;
         while (reached > highest && !m_percent.compare_exchange_weak(highest, reached)) {
         }
-        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(path.c_str()));
+        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(current.path.c_str()));
         emit exportProgress(TaskPercent(), value);
         break;
     }

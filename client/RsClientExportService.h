@@ -115,6 +115,10 @@ public:
     // Called on the sweeping thread with the folder before each background
     // sweep; empty for none.
     static void SetLeftoversSweepGate(std::function<void(const std::string&)> gate);
+    // Called with the folder, on the thread that reports a download's codes, before
+    // each look at the running download's file there (its size, its naming, its
+    // removal, the room left); empty for none.
+    static void SetFolderGate(std::function<void(const std::string&)> gate);
 
     bool IsRunning() const { return m_running; }
 
@@ -138,14 +142,17 @@ private:
     // Logs and reports a record that was not written.
     void ReportFailure(const ExportItem& item, ExportFailure reason);
     // Why the current file could not be stored: the disk full or another fault.
-    ExportFailure StoreFailure() const;
+    ExportFailure StoreFailure(const ExportItem& current) const;
     // Ends the export thread's pause early: a download finished or a task was queued.
     void Wake();
     // A name not yet given in this task and not already in the folder.
     std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
     // Gives the finished part file its final name, or the next free one when a
-    // file of that name appeared meanwhile; false when it cannot.
-    bool KeepCurrentFile();
+    // file of that name appeared meanwhile, and tells where it went; false when it
+    // cannot. Takes the lock only around what it reads and writes of the service.
+    bool KeepCurrentFile(const ExportItem& current, uint64_t item, std::string& keptPath);
+    // The download of that turn is still the one running, in a task not cancelled.
+    bool IsCurrent(uint64_t item) const;
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
 
@@ -164,6 +171,9 @@ private:
     // while its start was under way is stopped, and nothing of it is reported.
     uint64_t m_task = 0;
     uint64_t m_currentTask = 0;  // m_task when the current item was taken
+    // Counts the downloads' starts and ends (under m_mutex): a code that comes for
+    // a download already ended, while a look at its file waited, is dropped.
+    uint64_t m_item = 0;
     std::atomic<int> m_total{0};
     std::atomic<int> m_done{0};
     std::atomic<int> m_succeeded{0};
