@@ -428,9 +428,9 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
 
 void RsClientExportService::Wake()
 {
-    boost::lock_guard<boost::mutex> lock(m_wakeMutex);
-    m_woken = true;
-    m_wakeCv.notify_one();
+    boost::lock_guard<boost::mutex> lock(m_wake->mutex);
+    m_wake->woken = true;
+    m_wake->cv.notify_one();
 }
 
 void RsClientExportService::CancelExport()
@@ -467,11 +467,12 @@ void RsClientExportService::ExportThread()
                 // record downloaded fast need not wait for the next look. After
                 // a failure the next look comes as ever, and its message stays
                 // shown until then.
-                boost::unique_lock<boost::mutex> lock(m_wakeMutex);
-                m_wakeCv.timed_wait(lock, boost::posix_time::milliseconds(100), [this] { return m_woken; });
-                m_woken = false;
+                boost::unique_lock<boost::mutex> lock(m_wake->mutex);
+                m_wake->cv.timed_wait(lock, boost::posix_time::milliseconds(100), [this] { return m_wake->woken; });
+                m_wake->woken = false;
             }
             try {
+                HandleCodes();
                 ExportStep();
             } catch (const boost::thread_interrupted&) {
                 throw;
@@ -532,14 +533,13 @@ QString RsClientExportService::FinishedText(int succeeded)
     return tr("Export finished: %1 records successful.").arg(succeeded);
 }
 
-RsClientExportService::ExportFailure RsClientExportService::StoreFailure(const ExportItem& current) const
+RsClientExportService::ExportFailure RsClientExportService::StoreFailure(const ExportItem& current, int percent,
+                                                                         uint64_t written)
 {
     const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
     PassFolderGate(folder);
     // The failed file is gone by now and has given its room back: the disk was
     // full when it holds little more than the file had reached.
-    const int percent = m_percent;
-    const uint64_t written = m_partBytes;
     const uint64_t step = percent > 0 ? written / uint64_t(percent) : 0;
     if (!QFileInfo(QString::fromStdString(folder)).isDir()) {
         return EXPORT_FAILURE_STORE;
@@ -685,18 +685,9 @@ bool RsClientExportService::IsCurrent(uint64_t item) const
     return m_currentTask == m_task && m_item == item;
 }
 
-bool RsClientExportService::KeepCurrentFile(const ExportItem& current, uint64_t item, std::string& keptPath)
+bool RsClientExportService::KeepFile(const ExportItem& current, std::set<std::string> taken, std::string& keptPath)
 {
-    std::set<std::string> taken;
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        // The names the records still to come will take.
-        for (const ExportItem& queued : m_queue) {
-            taken.insert(queued.fileName);
-        }
-    }
     const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
-    PassFolderGate(folder);
     // Never over a file that came meanwhile: a name taken since the export began
     // gives way to the next free one, as it would have at the start.
     std::string name = current.fileName;
@@ -715,161 +706,278 @@ bool RsClientExportService::KeepCurrentFile(const ExportItem& current, uint64_t 
         name = UniqueName(folder, current.fileName, taken);
     }
     if (!kept) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "cannot give the downloaded file its name: %s", current.path);
+        Logger::Log(LOG_ERROR, kClass, "cannot give the downloaded file its name: %s", current.path);
         QFile::remove(QString::fromStdString(current.partPath));
-    } else {
-        keptPath = folder + "/" + name;
-        if (name != current.fileName) {
-            Logger::Log(LOG_WARN, LOG_CLASS, "%s appeared while the record was downloaded: the record is kept as %s",
-                        current.path, name);
-            boost::recursive_mutex::scoped_lock lock(m_mutex);
-            if (m_item == item) {
-                m_current.fileName = name;
-                m_current.path = keptPath;
-            }
-        }
+        return false;
     }
-    Own(current.partPath, false);
-    return kept;
+    keptPath = folder + "/" + name;
+    if (name != current.fileName) {
+        Logger::Log(LOG_WARN, kClass, "%s appeared while the record was downloaded: the record is kept as %s",
+                    current.path, name);
+    }
+    return true;
 }
 
 void RsClientExportService::OnDownloadStatus(int code, int value)
 {
-    // The lock is held while the status is taken and while it is reported, so that a
-    // cancel comes either before it, and the status of the cancelled download is
-    // dropped, or after it. It is never held across a look at the download's file: on
-    // a share that hangs such a look lasts as long as the share does, and a cancel on
-    // the window's thread must not wait for it. What a look brings for a download
-    // given up meanwhile is dealt with here, once the share has answered.
-    ExportItem current;
-    uint64_t item = 0;
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (m_currentTask != m_task) {
-            return;
-        }
-        current = m_current;
-        item = m_item;
-        m_lastReportMs = NowMs();
+    // Only taken here, on the network library's thread, which must never wait for
+    // the export folder: a look at the file on a share that hangs lasts as long as the
+    // share does, and the library's stop waits for this call to return. The export
+    // thread deals with the codes in their order. The lock makes a cancel come either
+    // before a code, which is then dropped, or after it.
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_currentTask != m_task) {
+        return;
     }
-    switch (code) {
+    m_lastReportMs = NowMs();
+    // A step of progress waiting behind another is only the newer one's.
+    if (code == RSNetMsgDownloadProgress && m_codes.size() > 1 && m_codes.back().code == code &&
+        m_codes.back().item == m_item) {
+        m_codes.back().value = value;
+    } else {
+        m_codes.push_back(Code{code, value, m_item, m_current});
+    }
+    Wake();
+}
+
+void RsClientExportService::HandleCodes()
+{
+    for (;;) {
+        Code next;
+        {
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            if (m_codes.empty()) {
+                return;
+            }
+            next = m_codes.front();
+        }
+        if (!HandleCode(next)) {
+            return;  // its look at the folder is under way
+        }
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        m_codes.pop_front();
+    }
+}
+
+bool RsClientExportService::StartLook(std::function<void(FolderLook&)> look)
+{
+    if (m_look) {
+        if (!m_look->done) {
+            return false;
+        }
+        return true;
+    }
+    auto pending = std::make_shared<FolderLook>();
+    const std::shared_ptr<Wakeup> wake = m_wake;
+    m_look = pending;
+    try {
+        std::thread([pending, wake, look] {
+            System::SetThreadName("RsClientExportService::FolderLook");
+            look(*pending);
+            pending->done = true;
+            boost::lock_guard<boost::mutex> lock(wake->mutex);
+            wake->woken = true;
+            wake->cv.notify_one();
+        }).detach();
+    } catch (const std::system_error& e) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "no thread to look at the export folder: %s", e.what());
+        look(*pending);
+        pending->done = true;
+        return true;
+    }
+    return false;
+}
+
+bool RsClientExportService::HandleCode(const Code& c)
+{
+    if (m_look && !m_look->done) {
+        return false;
+    }
+    const ExportItem& current = c.current;
+    const bool running = IsCurrent(c.item);
+    // The look at the folder each code asks for, made on a thread of its own so that
+    // a share that hangs holds up neither this thread nor a cancel; the code is dealt
+    // with once the look is over.
+    switch (c.code) {
+    case RSNetMsgDownloadProgress: {
+        if (!running) {
+            m_look.reset();
+            return true;
+        }
+        const std::string part = current.partPath;
+        if (!StartLook([part](FolderLook& look) {
+                // How far the file has come on the disk, should the disk turn out full.
+                PassFolderGate(part);
+                struct stat written;
+                look.sized = ::stat(part.c_str(), &written) == 0;
+                look.bytes = look.sized ? uint64_t(written.st_size) : 0;
+            })) {
+            return false;
+        }
+        break;
+    }
+    case RSNetMsgDownloadRecordComplete: {
+        // The file is whole: only now it takes its name, unless its download was given
+        // up meanwhile, and then it goes.
+        std::set<std::string> taken;
+        {
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            // The names the records still to come will take.
+            for (const ExportItem& queued : m_queue) {
+                taken.insert(queued.fileName);
+            }
+        }
+        if (!StartLook([current, taken, running](FolderLook& look) {
+                PassFolderGate(FolderOf(current.path));
+                if (running) {
+                    look.kept = KeepFile(current, taken, look.keptPath);
+                } else if (::unlink(current.partPath.c_str()) == 0) {
+                    Logger::Log(LOG_INFO, kClass, "removed the file of a download given up: %s", current.partPath);
+                }
+            })) {
+            return false;
+        }
+        break;
+    }
     case RSNetMsgDownloadFinished: {
         bool written = true;
         {
             boost::recursive_mutex::scoped_lock lock(m_mutex);
-            if (!m_busy || !IsCurrent(item)) {
-                // No download of ours runs: one that failed already, or a task cancelled.
-                Wake();
-                break;
-            }
-            if (m_currentKept) {
-                ++m_item;
-                m_busy = false;
-                emit exportRecordFinished();
-                emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
-            } else if (m_currentLost) {
-                ++m_item;
-                m_busy = false;  // its failure is told already
-            } else {
-                written = false;
-            }
+            written = !running || !m_busy || m_currentKept || m_currentLost;
         }
-        if (!written) {
+        if (!written && !current.partPath.empty()) {
             // Over without the record written: a recorder that ends the download
             // early leaves no file, whatever it calls the end.
-            Logger::Log(LOG_WARN, LOG_CLASS, "the download ended before its record was written");
-            if (!current.partPath.empty()) {
-                PassFolderGate(FolderOf(current.partPath));
-                ::unlink(current.partPath.c_str());
+            const std::string part = current.partPath;
+            if (!StartLook([part](FolderLook&) {
+                    PassFolderGate(FolderOf(part));
+                    ::unlink(part.c_str());
+                })) {
+                return false;
             }
-            boost::recursive_mutex::scoped_lock lock(m_mutex);
-            if (IsCurrent(item)) {
-                FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
-            }
-        }
-        Wake();
-        break;
-    }
-    case RSNetMsgDownloadRecordComplete: {
-        // The file is whole: only now it takes its name. The end that follows
-        // frees the service for the next record.
-        std::string keptPath;
-        const bool kept = KeepCurrentFile(current, item, keptPath);
-        bool given = false;
-        {
-            boost::recursive_mutex::scoped_lock lock(m_mutex);
-            given = !IsCurrent(item);
-            if (!given && !kept) {
-                m_currentLost = true;
-                ReportFailure(m_current, EXPORT_FAILURE_STORE);
-                emit exportStatus(EXPORT_STATUS_TYPE_ERROR,
-                                  tr("The file store failed: ") + QString::fromUtf8(m_current.path.c_str()));
-                ++m_done;
-                emit exportProgress(TaskPercent(), 0);
-            } else if (!given) {
-                m_currentKept = true;
-                emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
-                ++m_done;
-                ++m_succeeded;
-                m_recordPercent = 100;
-                emit exportProgress(TaskPercent(), 100);
-            }
-        }
-        if (given && kept) {
-            // Cancelled, or failed, while the share held the file's naming: it is no
-            // export's record, as it would not have been had the share answered at once.
-            if (::unlink(keptPath.c_str()) == 0) {
-                Logger::Log(LOG_INFO, LOG_CLASS, "removed the file of a download given up: %s", keptPath);
-            }
-        }
-        break;
-    }
-    case RSNetMsgDownloadNoFile: {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (IsCurrent(item)) {
-            FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
-        }
-        break;
-    }
-    case RSNetMsgDownloadFailed: {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (IsCurrent(item)) {
-            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         }
         break;
     }
     case RSNetMsgDownloadStoreFailed: {
-        const ExportFailure reason = StoreFailure(current);
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (IsCurrent(item)) {
-            FailCurrent(reason, tr("The file store failed: ") + QString::fromUtf8(current.path.c_str()));
+        if (!running) {
+            m_look.reset();
+            return true;
         }
-        break;
-    }
-    case RSNetMsgDownloadProgress: {
-        // How far the file has come on the disk, should the disk turn out full.
-        PassFolderGate(FolderOf(current.partPath));
-        struct stat written;
-        const bool sized = ::stat(current.partPath.c_str(), &written) == 0;
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (!IsCurrent(item)) {
-            break;
+        const int percent = m_percent;
+        const uint64_t written = m_partBytes;
+        if (!StartLook([current, percent, written](FolderLook& look) {
+                look.failure = StoreFailure(current, percent, written);
+            })) {
+            return false;
         }
-        if (sized) {
-            m_partBytes = uint64_t(written.st_size);
-        }
-        // Real progress is the highest per cent reported: one that falls
-        // back and climbs again gains nothing.
-        const int reached = std::max(0, std::min(100, value));
-        int highest = m_percent;
-        while (reached > highest && !m_percent.compare_exchange_weak(highest, reached)) {
-        }
-        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(current.path.c_str()));
-        emit exportProgress(TaskPercent(), value);
         break;
     }
     default:
-        Logger::Log(LOG_WARN, LOG_CLASS, "unknown download code %d (value %d)", code, value);
+        break;
+    }
+    FolderLook look;
+    if (m_look) {
+        look.sized = m_look->sized;
+        look.bytes = m_look->bytes;
+        look.kept = m_look->kept;
+        look.keptPath = m_look->keptPath;
+        look.failure = m_look->failure;
+        m_look.reset();
+    }
+    ReportCode(c, look);
+    return true;
+}
+
+void RsClientExportService::ReportCode(const Code& c, const FolderLook& look)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const bool running = m_currentTask == m_task && m_item == c.item;
+    switch (c.code) {
+    case RSNetMsgDownloadFinished:
+        if (!running || !m_busy) {
+            break;  // no download of ours runs: one that failed already, or a task cancelled
+        }
+        if (m_currentKept) {
+            ++m_item;
+            m_busy = false;
+            emit exportRecordFinished();
+            emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
+        } else if (m_currentLost) {
+            ++m_item;
+            m_busy = false;  // its failure is told already
+        } else {
+            Logger::Log(LOG_WARN, LOG_CLASS, "the download ended before its record was written");
+            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
+        }
+        break;
+    case RSNetMsgDownloadRecordComplete:
+        if (!running) {
+            if (look.kept) {
+                // Named as its download was given up (a cancel while the share held the
+                // naming): it is no export's record.
+                const std::string path = look.keptPath;
+                StartLook([path](FolderLook&) {
+                    PassFolderGate(FolderOf(path));
+                    if (::unlink(path.c_str()) == 0) {
+                        Logger::Log(LOG_INFO, kClass, "removed the file of a download given up: %s", path);
+                    }
+                });
+                m_look.reset();
+            }
+            break;
+        }
+        if (!look.kept) {
+            m_currentLost = true;
+            ReportFailure(m_current, EXPORT_FAILURE_STORE);
+            emit exportStatus(EXPORT_STATUS_TYPE_ERROR,
+                              tr("The file store failed: ") + QString::fromUtf8(m_current.path.c_str()));
+            ++m_done;
+            emit exportProgress(TaskPercent(), 0);
+            break;
+        }
+        m_current.path = look.keptPath;
+        m_current.fileName = look.keptPath.substr(look.keptPath.rfind('/') + 1);
+        m_currentKept = true;
+        emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
+        ++m_done;
+        ++m_succeeded;
+        m_recordPercent = 100;
+        emit exportProgress(TaskPercent(), 100);
+        break;
+    case RSNetMsgDownloadNoFile:
+        if (running) {
+            FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
+        }
+        break;
+    case RSNetMsgDownloadFailed:
+        if (running) {
+            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
+        }
+        break;
+    case RSNetMsgDownloadStoreFailed:
+        if (running) {
+            FailCurrent(look.failure, tr("The file store failed: ") + QString::fromUtf8(c.current.path.c_str()));
+        }
+        break;
+    case RSNetMsgDownloadProgress: {
+        if (!running) {
+            break;
+        }
+        if (look.sized) {
+            m_partBytes = look.bytes;
+        }
+        // Real progress is the highest per cent reported: one that falls
+        // back and climbs again gains nothing.
+        const int reached = std::max(0, std::min(100, c.value));
+        int highest = m_percent;
+        while (reached > highest && !m_percent.compare_exchange_weak(highest, reached)) {
+        }
+        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(c.current.path.c_str()));
+        emit exportProgress(TaskPercent(), c.value);
+        break;
+    }
+    default:
+        Logger::Log(LOG_WARN, LOG_CLASS, "unknown download code %d (value %d)", c.code, c.value);
         break;
     }
 }

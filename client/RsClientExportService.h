@@ -25,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -141,18 +142,51 @@ private:
     void FailCurrent(ExportFailure reason, const QString& text);
     // Logs and reports a record that was not written.
     void ReportFailure(const ExportItem& item, ExportFailure reason);
-    // Why the current file could not be stored: the disk full or another fault.
-    ExportFailure StoreFailure(const ExportItem& current) const;
+    // Why the file could not be stored, after so many per cent and bytes of it: the
+    // disk full or another fault.
+    static ExportFailure StoreFailure(const ExportItem& current, int percent, uint64_t written);
     // Ends the export thread's pause early: a download finished or a task was queued.
     void Wake();
     // A name not yet given in this task and not already in the folder.
-    std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
+    static std::string UniqueName(const std::string& folder, const std::string& fileName,
+                                  std::set<std::string>& taken);
     // Gives the finished part file its final name, or the next free one when a
-    // file of that name appeared meanwhile, and tells where it went; false when it
-    // cannot. Takes the lock only around what it reads and writes of the service.
-    bool KeepCurrentFile(const ExportItem& current, uint64_t item, std::string& keptPath);
+    // file of that name, or of the names taken, appeared meanwhile, and tells where
+    // it went; false when it cannot.
+    static bool KeepFile(const ExportItem& current, std::set<std::string> taken, std::string& keptPath);
     // The download of that turn is still the one running, in a task not cancelled.
     bool IsCurrent(uint64_t item) const;
+
+    // A download code as the library gave it, with the download it came for.
+    struct Code {
+        int code = 0;
+        int value = 0;
+        uint64_t item = 0;
+        ExportItem current;
+    };
+    // What a look at the export folder found, on the thread that made it.
+    struct FolderLook {
+        std::atomic<bool> done{false};
+        bool sized = false;
+        uint64_t bytes = 0;
+        bool kept = false;
+        std::string keptPath;
+        ExportFailure failure = EXPORT_FAILURE_STORE;
+    };
+    struct Wakeup {
+        boost::mutex mutex;
+        boost::condition_variable cv;
+        bool woken = false;  // under mutex
+    };
+    // The export thread deals with the codes taken, in their order, as far as the
+    // folder's looks let it.
+    void HandleCodes();
+    // False while the code's look at the folder is under way.
+    bool HandleCode(const Code& c);
+    void ReportCode(const Code& c, const FolderLook& look);
+    // Starts the look on a thread of its own, which holds nothing of the service;
+    // true once it is over.
+    bool StartLook(std::function<void(FolderLook&)> look);
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
 
@@ -197,9 +231,12 @@ private:
     // end count as a record written.
     std::atomic<bool> m_currentKept{false};
     const Limits m_limits;
-    boost::mutex m_wakeMutex;
-    boost::condition_variable m_wakeCv;
-    bool m_woken = false;  // under m_wakeMutex
+    // Shared with the folder's looks, which wake the export thread when over and may
+    // outlast the service on a share that hangs.
+    std::shared_ptr<Wakeup> m_wake = std::make_shared<Wakeup>();
+    std::deque<Code> m_codes;  // under m_mutex
+    std::shared_ptr<FolderLook> m_look;  // the export thread's
+
     boost::thread m_thread;
 };
 

@@ -27,7 +27,6 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -680,131 +679,61 @@ TEST_F(ExportServiceTest, AfterACancelOnASlowLinkTheNextExportIsWrittenAndLivePi
     sim->SetFaults(recsim::Faults());
 }
 
-// Hands the download codes on, in their order, from a thread of its own, as a
-// delivery thread that the library's stop does not wait for would: a look at the
-// folder that hangs holds this thread alone. Tells which code it hands on.
-class CodeRelay
-{
-public:
-    explicit CodeRelay(std::function<void(int, int)> deliver)
-        : m_deliver(std::move(deliver))
-        , m_thread([this] { Run(); })
-    {
-    }
-    ~CodeRelay()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_changed.notify_all();
-        }
-        m_thread.join();
-    }
-    void Post(int code, int value)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_codes.emplace_back(code, value);
-        m_changed.notify_all();
-    }
-    // Every code posted has been handed on and its call has returned.
-    bool Idle()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_codes.empty() && !m_busy;
-    }
-    // The code being handed on by this thread; -1 on any other.
-    static int Handing() { return handing; }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || !m_codes.empty(); });
-            if (m_codes.empty()) {
-                return;
-            }
-            const std::pair<int, int> next = m_codes.front();
-            m_codes.pop_front();
-            m_busy = true;
-            lock.unlock();
-            handing = next.first;
-            m_deliver(next.first, next.second);
-            handing = -1;
-            lock.lock();
-            m_busy = false;
-        }
-    }
-    static thread_local int handing;
-    std::function<void(int, int)> m_deliver;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::pair<int, int>> m_codes;
-    bool m_busy = false;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-thread_local int CodeRelay::handing = -1;
-
 // A share that stops answering while a download's file is looked at (its size as it
 // grows, its naming once whole) holds no cancel: Cancel returns while the look still
 // hangs, nothing of the cancelled download is told after the cancel, and once the
-// share answers the download's file is removed. The service goes on with the next export.
+// share answers the download's file is removed. Neither the library's thread nor the
+// service's waits for the look: the service goes on with the next export.
 TEST_F(ExportServiceTest, ACancelNeverWaitsForTheFolderOfTheRunningDownload)
 {
+    const auto records = OneRecord(4);
+    const std::string name = RsClientExportService::MakeFileName("Cam 1/North", records.begin()->second[0]);
+    const std::string part = RsClientExportService::PartFileName(
+        name, RsClientExportService::HostTag(), QCoreApplication::applicationPid());
+    const QString folderPath = QString::fromStdString(Folder());
     const struct {
         const char* what;
-        int code;
+        QString held;
     } cases[] = {
-        {"its size looked at", RSNetMsgDownloadProgress},
-        {"its naming", RSNetMsgDownloadRecordComplete},
+        {"its size looked at", folderPath + "/" + QString::fromStdString(part)},
+        {"its naming", folderPath},
     };
-    const QString folderPath = QString::fromStdString(Folder());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MakeService(RsClientExportService::Limits());
-        std::atomic<int> returned{0};
-        CodeRelay relay([&](int code, int value) {
-            service->OnDownloadStatus(code, value);
-            if (code == c.code) {
-                ++returned;
-            }
-        });
-        client->onDownload = [&relay](int code, int value) { relay.Post(code, value); };
-        const int heldCode = c.code;
+        const QString heldPath = QDir::cleanPath(c.held);
+        auto returned = std::make_shared<std::atomic<int>>(0);
         {
             HeldFolder held(
-                [heldCode](std::function<void(const QString&)> gate) {
+                [heldPath, returned](std::function<void(const QString&)> gate) {
                     if (!gate) {
                         RsClientExportService::SetFolderGate(nullptr);
                         return;
                     }
-                    RsClientExportService::SetFolderGate([gate, heldCode](const std::string& folder) {
-                        if (CodeRelay::Handing() == heldCode) {
-                            gate(QString::fromStdString(folder));
+                    RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
+                        const QString path = QString::fromStdString(looked);
+                        gate(path);
+                        if (QDir::cleanPath(path) == heldPath) {
+                            ++*returned;
                         }
                     });
                 },
-                folderPath);
-            auto records = OneRecord(4);
-            service->StartExport(records, Folder());
+                c.held);
+            auto asked = records;
+            service->StartExport(asked, Folder());
             ASSERT_TRUE(held.waitForLooks(1)) << ::testing::PrintToString(emitted->Events());
-            const int returnedBefore = returned.load();
             service->CancelExport();
-            EXPECT_EQ(returnedBefore, returned.load()) << "Cancel waited until the folder answered";
+            EXPECT_EQ(0, returned->load()) << "Cancel waited until the folder answered";
             EXPECT_FALSE(service->IsRunning());
             EXPECT_TRUE(emitted->Has("task cancelled"));
             const size_t eventsAtCancel = emitted->Events().size();
             held.release();
-            ASSERT_TRUE(Eventually([&] { return returned.load() > returnedBefore && relay.Idle(); }));
+            ASSERT_TRUE(Eventually([&] { return returned->load() > 0; }));
+            EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }))
+                << "left in the folder: " << Entries().join(' ').toStdString();
             const auto events = emitted->Events();
-            EXPECT_EQ(eventsAtCancel, events.size())
-                << "told after the cancel: " << ::testing::PrintToString(events);
+            EXPECT_EQ(eventsAtCancel, events.size()) << "told after the cancel: " << ::testing::PrintToString(events);
         }
-        EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }))
-            << "left in the folder: " << Entries().join(' ').toStdString();
-        client->onDownload = [this](int code, int value) { service->OnDownloadStatus(code, value); };
         auto next = TwoRecords();
         service->StartExport(next, Folder());
         ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());

@@ -1068,6 +1068,44 @@ TEST_F(TabsWindowTest, TheExportTabsLookAtAFolderThatHangsHoldsNoWindow)
     ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
 }
 
+// While the look at one folder hangs, a folder the operator types is looked at on its
+// own, and Start is offered for it once it answers. While the folder asked for does not
+// answer, the form says why Start is off.
+TEST_F(TabsWindowTest, AFolderThatAnswersIsLookedAtWhileAnotherHangs)
+{
+    QTemporaryDir hanging;
+    QTemporaryDir answering;
+    ASSERT_TRUE(answering.isValid());
+    MainWindow& w = withExportFolder(hanging);
+    HeldFolder held(&FreeSpaceProbe::SetGate, hanging.path());
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_TRUE(held.waitForLooks(1));
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    QPushButton* start = child<QPushButton>(tab, "exportButton");
+    QLineEdit* path = child<QLineEdit>(tab, "pathEdit");
+    const QString silent = QStringLiteral("The folder %1 does not answer: Start waits for it.").arg(hanging.path());
+    ASSERT_TRUE(waitFor([&] { return status->text() == silent; })) << status->text().toStdString();
+    EXPECT_EQ(QStringLiteral("warning"), status->property("status").toString());
+    EXPECT_FALSE(start->isEnabled());
+
+    path->setText(answering.path());
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    EXPECT_TRUE(child<QLineEdit>(tab, "spaceAvailableEdit")->text().endsWith(QStringLiteral(" GiB")));
+    EXPECT_NE(silent, status->text());
+
+    // Back to the folder that hangs, whose first look is still held: Start waits for
+    // it again, and says so.
+    path->setText(hanging.path());
+    EXPECT_FALSE(start->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return status->text() == silent; })) << status->text().toStdString();
+    EXPECT_FALSE(start->isEnabled());
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
+    EXPECT_NE(silent, status->text());
+    EXPECT_EQ(hanging.path(), path->text());
+}
+
 // Channels whose records the recorder does not give (a link that loses their queries)
 // are not left out unsaid: Start offers the others, the form names the ones left out,
 // and so does the export's result, as an error. Once their records come, the form
