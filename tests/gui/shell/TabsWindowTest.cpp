@@ -1297,6 +1297,85 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
     }
 }
 
+// The export folder on a share that stops answering while a download is written into
+// it: Cancel pressed in the export tab, the tab's close and a logout return while the
+// look at the download's file still hangs, and the export ends at once in the window.
+// Once the share answers, the download's file is dealt with: nothing is left of it.
+TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
+{
+    enum Way { CANCEL, CLOSE, LOGOUT };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"Cancel pressed", CANCEL},
+        {"the export tab closed", CLOSE},
+        {"a logout", LOGOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir target;
+        MainWindow& w = withExportFolder(target);
+        ExportView* tab = exportTabOfFirstChannel(w);
+        ASSERT_NE(nullptr, tab);
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        // A picture every 200 ms for its minute of record: the download still runs
+        // when the export is ended.
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.downloadTrickleMs = 200;
+        m_sim->SetFaults(faults);
+        // Every look at the folder or at a file in it hangs until released; counted once over.
+        const QString folder = QDir::cleanPath(target.path());
+        auto returned = std::make_shared<std::atomic<int>>(0);
+        HeldFolder held(
+            [folder, returned](std::function<void(const QString&)> gate) {
+                if (!gate) {
+                    RsClientExportService::SetFolderGate(nullptr);
+                    return;
+                }
+                RsClientExportService::SetFolderGate([gate, folder, returned](const std::string& looked) {
+                    const QString path = QDir::cleanPath(QString::fromStdString(looked));
+                    const QString in = path == folder ? path : QFileInfo(path).path();
+                    gate(in);
+                    if (in == folder) {
+                        ++*returned;
+                    }
+                });
+            },
+            folder);
+
+        child<QPushButton>(tab, "exportButton")->click();
+        ASSERT_TRUE(held.waitForLooks(1));
+        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        switch (c.way) {
+        case CANCEL:
+            child<QPushButton>(tab, "cancelButton")->click();
+            EXPECT_FALSE(tab->isExportRunning());
+            EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>(tab, "exportButton")->text());
+            break;
+        case CLOSE:
+            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(nullptr, exportTab(w));
+            break;
+        case LOGOUT:
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        EXPECT_EQ(0, returned->load()) << "the window waited for the folder";
+        if (const boost::shared_ptr<RsClientExportService> service = QuorelApplication::client()->GetExportService()) {
+            EXPECT_FALSE(service->IsRunning());
+        }
+
+        held.release();
+        ASSERT_TRUE(waitFor([&] { return returned->load() > 0; }, 60000));
+        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        restart();
+    }
+}
+
 // An export tab of four channels, one of them unticked in the explorer's tree: the
 // timeline lists three lines and no bars stay painted on the fourth row, whichever
 // of the channels went (the last line, or one whose rows below move up).
