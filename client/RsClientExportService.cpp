@@ -394,14 +394,15 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
     if (m_running) {
         return;
     }
-    QDir().mkpath(QString::fromStdString(folder));
     // Beside the export, as at the login: a folder of many files or a share that
     // hangs holds no caller up, and the downloads' claims keep their files from it.
     ClearLeftoversInBackground(folder);
-    const std::string host = HostTag();
-    const int64_t pid = QCoreApplication::applicationPid();
-    std::set<std::string> taken;
     boost::recursive_mutex::scoped_lock lock(m_mutex);
+    // The folder is made, and each record named, by the export thread through a look
+    // of its own: the caller, the window, never waits for the folder.
+    m_folder = folder;
+    m_folderMade = false;
+    m_taken.clear();
     for (const auto& entry : records) {
         ChannelInfo info;
         m_client->GetChannel(entry.first, info);
@@ -409,10 +410,7 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
             ExportItem item;
             item.channel = entry.first;
             item.record = record;
-            // Two records that would share a name, or a file already there, get a counter.
-            item.fileName = UniqueName(folder, MakeFileName(info.chan.name(), record), taken);
-            item.path = folder + "/" + item.fileName;
-            item.partPath = folder + "/" + PartFileName(item.fileName, host, pid);
+            item.fileName = MakeFileName(info.chan.name(), record);
             m_queue.push_back(item);
         }
     }
@@ -424,6 +422,44 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
         m_running = true;
         Wake();
     }
+}
+
+bool RsClientExportService::NameNext()
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_nameLook && m_nameLookTask != m_task) {
+        m_nameLook.reset();  // a cancelled task's look: its thread ends on its own
+    }
+    if (!m_nameLook) {
+        // Two records that would share a name, or a file already there, get a counter.
+        const std::string folder = m_folder;
+        const std::string base = m_queue.front().fileName;
+        const std::set<std::string> taken = m_taken;
+        const bool make = !m_folderMade;
+        m_nameLookTask = m_task;
+        if (!StartLook(m_nameLook, [folder, base, taken, make](FolderLook& look) {
+                PassFolderGate(folder);
+                if (make) {
+                    QDir().mkpath(QString::fromStdString(folder));
+                }
+                std::set<std::string> given = taken;
+                look.keptPath = UniqueName(folder, base, given);
+            })) {
+            return false;
+        }
+    }
+    if (!m_nameLook->done) {
+        return false;
+    }
+    const std::string name = m_nameLook->keptPath;
+    m_nameLook.reset();
+    m_folderMade = true;
+    m_taken.insert(name);
+    ExportItem& item = m_queue.front();
+    item.fileName = name;
+    item.path = m_folder + "/" + name;
+    item.partPath = m_folder + "/" + PartFileName(name, HostTag(), QCoreApplication::applicationPid());
+    return true;
 }
 
 void RsClientExportService::Wake()
@@ -592,6 +628,9 @@ void RsClientExportService::ExportStep()
     uint64_t task = 0;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (!m_queue.empty() && m_queue.front().path.empty() && !NameNext()) {
+            return;  // the folder has yet to answer
+        }
         if (!m_queue.empty()) {
             item = m_queue.front();
             m_queue.pop_front();
@@ -761,15 +800,20 @@ void RsClientExportService::HandleCodes()
 
 bool RsClientExportService::StartLook(std::function<void(FolderLook&)> look)
 {
-    if (m_look) {
-        if (!m_look->done) {
+    return StartLook(m_look, std::move(look));
+}
+
+bool RsClientExportService::StartLook(std::shared_ptr<FolderLook>& slot, std::function<void(FolderLook&)> look)
+{
+    if (slot) {
+        if (!slot->done) {
             return false;
         }
         return true;
     }
     auto pending = std::make_shared<FolderLook>();
     const std::shared_ptr<Wakeup> wake = m_wake;
-    m_look = pending;
+    slot = pending;
     try {
         std::thread([pending, wake, look] {
             System::SetThreadName("RsClientExportService::FolderLook");

@@ -187,6 +187,10 @@ private:
     // Starts the look on a thread of its own, which holds nothing of the service;
     // true once it is over.
     bool StartLook(std::function<void(FolderLook&)> look);
+    bool StartLook(std::shared_ptr<FolderLook>& slot, std::function<void(FolderLook&)> look);
+    // Gives the next record its name in the folder, made first if need be, through a
+    // look of its own; false while the folder has yet to answer.
+    bool NameNext();
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
 
@@ -236,6 +240,13 @@ private:
     std::shared_ptr<Wakeup> m_wake = std::make_shared<Wakeup>();
     std::deque<Code> m_codes;  // under m_mutex
     std::shared_ptr<FolderLook> m_look;  // the export thread's
+    // The task's folder, whether it is made, the names its records took, and the look
+    // naming the next (under m_mutex).
+    std::string m_folder;
+    bool m_folderMade = false;
+    std::set<std::string> m_taken;
+    std::shared_ptr<FolderLook> m_nameLook;
+    uint64_t m_nameLookTask = 0;
 
     boost::thread m_thread;
 };

@@ -745,6 +745,44 @@ TEST_F(ExportServiceTest, ACancelNeverWaitsForTheFolderOfTheRunningDownload)
     }
 }
 
+// An export into a folder that does not answer (a share gone mute) is started without
+// a wait: the folder is made and the records named by looks of their own, and the
+// records are written once the folder answers.
+TEST_F(ExportServiceTest, AStartNeverWaitsForTheFolder)
+{
+    const QString folderPath = QDir::cleanPath(QString::fromStdString(Folder()));
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    {
+        HeldFolder held(
+            [folderPath, returned](std::function<void(const QString&)> gate) {
+                if (!gate) {
+                    RsClientExportService::SetFolderGate(nullptr);
+                    return;
+                }
+                RsClientExportService::SetFolderGate([gate, folderPath, returned](const std::string& looked) {
+                    const QString path = QString::fromStdString(looked);
+                    gate(path);
+                    if (QDir::cleanPath(path) == folderPath) {
+                        ++*returned;
+                    }
+                });
+            },
+            folderPath);
+        auto records = TwoRecords();
+        service->StartExport(records, Folder());
+        EXPECT_TRUE(service->IsRunning());
+        EXPECT_TRUE(emitted->Has("task started"));
+        ASSERT_TRUE(held.waitForLooks(1));
+        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        EXPECT_EQ(0, returned->load());
+        EXPECT_EQ(0u, emitted->Count("started ")) << "a record began before its folder answered";
+    }
+    ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+    EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."))
+        << ::testing::PrintToString(emitted->Events());
+    EXPECT_EQ(2, Entries().size()) << Entries().join(' ').toStdString();
+}
+
 // The part files of one host are told from those of any other, however alike their
 // names: a sweep as one of them leaves the other's dead parts, and every tag is a
 // bounded, file-name safe word.

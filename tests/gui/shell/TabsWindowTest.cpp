@@ -1077,7 +1077,23 @@ TEST_F(TabsWindowTest, AFolderThatAnswersIsLookedAtWhileAnotherHangs)
     QTemporaryDir answering;
     ASSERT_TRUE(answering.isValid());
     MainWindow& w = withExportFolder(hanging);
-    HeldFolder held(&FreeSpaceProbe::SetGate, hanging.path());
+    // The looks at the folder that hangs are held until released, and counted once over.
+    const QString heldPath = QDir::cleanPath(hanging.path());
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    HeldFolder held(
+        [heldPath, returned](std::function<void(const QString&)> gate) {
+            if (!gate) {
+                FreeSpaceProbe::SetGate(nullptr);
+                return;
+            }
+            FreeSpaceProbe::SetGate([gate, heldPath, returned](const QString& looked) {
+                gate(looked);
+                if (QDir::cleanPath(looked) == heldPath) {
+                    ++*returned;
+                }
+            });
+        },
+        hanging.path());
     ExportView* tab = exportTabOfFirstChannel(w);
     ASSERT_NE(nullptr, tab);
     ASSERT_TRUE(held.waitForLooks(1));
@@ -1093,6 +1109,7 @@ TEST_F(TabsWindowTest, AFolderThatAnswersIsLookedAtWhileAnotherHangs)
     ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
     EXPECT_TRUE(child<QLineEdit>(tab, "spaceAvailableEdit")->text().endsWith(QStringLiteral(" GiB")));
     EXPECT_NE(silent, status->text());
+    EXPECT_EQ(0, returned->load()) << "the folder that answers was looked at only once the other answered";
 
     // Back to the folder that hangs, whose first look is still held: Start waits for
     // it again, and says so.

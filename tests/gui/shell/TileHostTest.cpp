@@ -266,6 +266,7 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoSnapshotIntoAnother)
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + answering.path()))
         << tray->lastMessage().toStdString();
     EXPECT_EQ(1, jpegs(answering));
+    EXPECT_EQ(0, jpegs(hanging)) << "the snapshot into the folder that answers waited for the one that hangs";
 
     setting(QStringLiteral("cs_snapshot_path"), hanging.path());
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
