@@ -83,8 +83,8 @@ Sweeper& TheSweeper()
     return *sweeper;
 }
 
-// Called before each look at a running download's file; never destroyed, as a
-// look at a hanging share may still wait when the program ends.
+// Called before each look at the export folder; never destroyed, as a look at a
+// hanging share may still wait when the program ends.
 struct FolderGate {
     std::mutex mutex;
     std::function<void(const std::string&)> gate;

@@ -3,8 +3,10 @@
 // time. The GUI hands it records per channel and a folder; its thread starts
 // the next download whenever the previous one has ended (it looks every 100 ms,
 // and at once when a download has finished), and the network
-// library's download callback reports progress and the end back here. The
-// service reports to the GUI only through its signals.
+// library's download callback reports progress and the end back here, to be dealt
+// with in order on that thread. Whatever looks at the folder runs on a thread of its
+// own, so that a share that hangs holds neither the library, nor the export thread,
+// nor a caller. The service reports to the GUI only through its signals.
 
 #include "RecordsList.h"
 #include "RsClientInterface.h"
@@ -116,9 +118,9 @@ public:
     // Called on the sweeping thread with the folder before each background
     // sweep; empty for none.
     static void SetLeftoversSweepGate(std::function<void(const std::string&)> gate);
-    // Called with the folder, on the thread that reports a download's codes, before
-    // each look at the running download's file there (its size, its naming, its
-    // removal, the room left); empty for none.
+    // Called on the thread of each look at the export folder, before it: with the part
+    // file for a look at its size, else with the folder (its making, a record's naming,
+    // a file's removal, the room left); empty for none.
     static void SetFolderGate(std::function<void(const std::string&)> gate);
 
     bool IsRunning() const { return m_running; }
