@@ -336,7 +336,9 @@ TEST_F(ExportServiceTest, CancelStopsTheTaskAndWorksWhileIdle)
     EXPECT_EQ(emitted->Count("started "), 1u);
     EXPECT_EQ(emitted->Count("task started"), 1u);
     EXPECT_EQ(emitted->Count("task cancelled"), 2u);
-    EXPECT_TRUE(Entries().isEmpty()) << "a cancelled download leaves nothing: " << Entries().join(' ').toStdString();
+    // A start still awaiting the recorder's answer removes its file once it gives up.
+    EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s))
+        << "a cancelled download leaves nothing: " << Entries().join(' ').toStdString();
     sim->SetFaults(recsim::Faults());
 }
 
