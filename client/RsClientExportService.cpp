@@ -83,6 +83,37 @@ Sweeper& TheSweeper()
     return *sweeper;
 }
 
+// Called before each look at the export folder; never destroyed, as a look at a
+// hanging share may still wait when the program ends.
+struct FolderGate {
+    std::mutex mutex;
+    std::function<void(const std::string&)> gate;
+};
+
+FolderGate& TheFolderGate()
+{
+    static auto* gate = new FolderGate;
+    return *gate;
+}
+
+void PassFolderGate(const std::string& folder)
+{
+    std::function<void(const std::string&)> gate;
+    {
+        std::lock_guard<std::mutex> lock(TheFolderGate().mutex);
+        gate = TheFolderGate().gate;
+    }
+    if (gate) {
+        gate(folder);
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 // One form of a path, however the folder was written.
 std::string PathKey(const std::string& path)
 {
@@ -339,6 +370,12 @@ void RsClientExportService::SetLeftoversSweepGate(std::function<void(const std::
     sweeper.gate = std::move(gate);
 }
 
+void RsClientExportService::SetFolderGate(std::function<void(const std::string&)> gate)
+{
+    std::lock_guard<std::mutex> lock(TheFolderGate().mutex);
+    TheFolderGate().gate = std::move(gate);
+}
+
 std::string RsClientExportService::UniqueName(const std::string& folder, const std::string& fileName,
                                               std::set<std::string>& taken)
 {
@@ -357,14 +394,15 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
     if (m_running) {
         return;
     }
-    QDir().mkpath(QString::fromStdString(folder));
     // Beside the export, as at the login: a folder of many files or a share that
     // hangs holds no caller up, and the downloads' claims keep their files from it.
     ClearLeftoversInBackground(folder);
-    const std::string host = HostTag();
-    const int64_t pid = QCoreApplication::applicationPid();
-    std::set<std::string> taken;
     boost::recursive_mutex::scoped_lock lock(m_mutex);
+    // The folder is made, and each record named, by the export thread through a look
+    // of its own: the caller, the window, never waits for the folder.
+    m_folder = folder;
+    m_folderMade = false;
+    m_taken.clear();
     for (const auto& entry : records) {
         ChannelInfo info;
         m_client->GetChannel(entry.first, info);
@@ -372,10 +410,7 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
             ExportItem item;
             item.channel = entry.first;
             item.record = record;
-            // Two records that would share a name, or a file already there, get a counter.
-            item.fileName = UniqueName(folder, MakeFileName(info.chan.name(), record), taken);
-            item.path = folder + "/" + item.fileName;
-            item.partPath = folder + "/" + PartFileName(item.fileName, host, pid);
+            item.fileName = MakeFileName(info.chan.name(), record);
             m_queue.push_back(item);
         }
     }
@@ -389,11 +424,49 @@ void RsClientExportService::StartExport(std::map<ChannelFullId, RecordsList>& re
     }
 }
 
+bool RsClientExportService::NameNext()
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_nameLook && m_nameLookTask != m_task) {
+        m_nameLook.reset();  // a cancelled task's look: its thread ends on its own
+    }
+    if (!m_nameLook) {
+        // Two records that would share a name, or a file already there, get a counter.
+        const std::string folder = m_folder;
+        const std::string base = m_queue.front().fileName;
+        const std::set<std::string> taken = m_taken;
+        const bool make = !m_folderMade;
+        m_nameLookTask = m_task;
+        if (!StartLook(m_nameLook, [folder, base, taken, make](FolderLook& look) {
+                PassFolderGate(folder);
+                if (make) {
+                    QDir().mkpath(QString::fromStdString(folder));
+                }
+                std::set<std::string> given = taken;
+                look.keptPath = UniqueName(folder, base, given);
+            })) {
+            return false;
+        }
+    }
+    if (!m_nameLook->done) {
+        return false;
+    }
+    const std::string name = m_nameLook->keptPath;
+    m_nameLook.reset();
+    m_folderMade = true;
+    m_taken.insert(name);
+    ExportItem& item = m_queue.front();
+    item.fileName = name;
+    item.path = m_folder + "/" + name;
+    item.partPath = m_folder + "/" + PartFileName(name, HostTag(), QCoreApplication::applicationPid());
+    return true;
+}
+
 void RsClientExportService::Wake()
 {
-    boost::lock_guard<boost::mutex> lock(m_wakeMutex);
-    m_woken = true;
-    m_wakeCv.notify_one();
+    boost::lock_guard<boost::mutex> lock(m_wake->mutex);
+    m_wake->woken = true;
+    m_wake->cv.notify_one();
 }
 
 void RsClientExportService::CancelExport()
@@ -401,6 +474,7 @@ void RsClientExportService::CancelExport()
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
         ++m_task;
+        ++m_item;
         m_queue.clear();
     }
     // Never waits for a start under way: that one stops its download itself
@@ -429,11 +503,12 @@ void RsClientExportService::ExportThread()
                 // record downloaded fast need not wait for the next look. After
                 // a failure the next look comes as ever, and its message stays
                 // shown until then.
-                boost::unique_lock<boost::mutex> lock(m_wakeMutex);
-                m_wakeCv.timed_wait(lock, boost::posix_time::milliseconds(100), [this] { return m_woken; });
-                m_woken = false;
+                boost::unique_lock<boost::mutex> lock(m_wake->mutex);
+                m_wake->cv.timed_wait(lock, boost::posix_time::milliseconds(100), [this] { return m_wake->woken; });
+                m_wake->woken = false;
             }
             try {
+                HandleCodes();
                 ExportStep();
             } catch (const boost::thread_interrupted&) {
                 throw;
@@ -459,6 +534,7 @@ void RsClientExportService::FailCurrent(ExportFailure reason, const QString& tex
         boost::recursive_mutex::scoped_lock lock(m_mutex);
         current = m_current;
         Own(m_current.partPath, false);
+        ++m_item;
     }
     m_busy = false;
     ReportFailure(current, reason);
@@ -493,17 +569,13 @@ QString RsClientExportService::FinishedText(int succeeded)
     return tr("Export finished: %1 records successful.").arg(succeeded);
 }
 
-RsClientExportService::ExportFailure RsClientExportService::StoreFailure() const
+RsClientExportService::ExportFailure RsClientExportService::StoreFailure(const ExportItem& current, int percent,
+                                                                         uint64_t written)
 {
-    std::string folder;
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        folder = m_current.path.substr(0, m_current.path.size() - m_current.fileName.size() - 1);
-    }
+    const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
+    PassFolderGate(folder);
     // The failed file is gone by now and has given its room back: the disk was
     // full when it holds little more than the file had reached.
-    const int percent = m_percent;
-    const uint64_t written = m_partBytes;
     const uint64_t step = percent > 0 ? written / uint64_t(percent) : 0;
     if (!QFileInfo(QString::fromStdString(folder)).isDir()) {
         return EXPORT_FAILURE_STORE;
@@ -574,6 +646,9 @@ void RsClientExportService::ExportStep()
     uint64_t task = 0;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (!m_queue.empty() && m_queue.front().path.empty() && !NameNext()) {
+            return;  // the folder has yet to answer
+        }
         if (!m_queue.empty()) {
             item = m_queue.front();
             m_queue.pop_front();
@@ -619,6 +694,7 @@ void RsClientExportService::ExportStep()
         }
         m_current = item;
         m_currentTask = task;
+        ++m_item;
         emit exportRecordStarted(QString::fromUtf8(item.fileName.c_str()));
         emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(item.path.c_str()));
     }
@@ -661,18 +737,14 @@ void RsClientExportService::ExportStep()
     }
 }
 
-bool RsClientExportService::KeepCurrentFile()
+bool RsClientExportService::IsCurrent(uint64_t item) const
 {
-    ExportItem current;
-    std::set<std::string> taken;
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        current = m_current;
-        // The names the records still to come will take.
-        for (const ExportItem& queued : m_queue) {
-            taken.insert(queued.fileName);
-        }
-    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_currentTask == m_task && m_item == item;
+}
+
+bool RsClientExportService::KeepFile(const ExportItem& current, std::set<std::string> taken, std::string& keptPath)
+{
     const std::string folder = current.path.substr(0, current.path.size() - current.fileName.size() - 1);
     // Never over a file that came meanwhile: a name taken since the export began
     // gives way to the next free one, as it would have at the start.
@@ -692,74 +764,242 @@ bool RsClientExportService::KeepCurrentFile()
         name = UniqueName(folder, current.fileName, taken);
     }
     if (!kept) {
-        Logger::Log(LOG_ERROR, LOG_CLASS, "cannot give the downloaded file its name: %s", current.path);
+        Logger::Log(LOG_ERROR, kClass, "cannot give the downloaded file its name: %s", current.path);
         QFile::remove(QString::fromStdString(current.partPath));
-    } else if (name != current.fileName) {
-        Logger::Log(LOG_WARN, LOG_CLASS, "%s appeared while the record was downloaded: the record is kept as %s",
-                    current.path, name);
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        m_current.fileName = name;
-        m_current.path = folder + "/" + name;
+        return false;
     }
-    Own(current.partPath, false);
-    return kept;
+    keptPath = folder + "/" + name;
+    if (name != current.fileName) {
+        Logger::Log(LOG_WARN, kClass, "%s appeared while the record was downloaded: the record is kept as %s",
+                    current.path, name);
+    }
+    return true;
 }
 
 void RsClientExportService::OnDownloadStatus(int code, int value)
 {
-    // Held while the status is taken, so that a cancel comes either before it,
-    // and the status of the cancelled download is dropped, or after it.
-    boost::recursive_mutex::scoped_lock cancelLock(m_mutex);
+    // Only taken here, on the network library's thread, which must never wait for
+    // the export folder: a look at the file on a share that hangs lasts as long as the
+    // share does, and the library's stop waits for this call to return. The export
+    // thread deals with the codes in their order. The lock makes a cancel come either
+    // before a code, which is then dropped, or after it.
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (m_currentTask != m_task) {
         return;
     }
     m_lastReportMs = NowMs();
-    switch (code) {
+    // A step of progress waiting behind another is only the newer one's.
+    if (code == RSNetMsgDownloadProgress && m_codes.size() > 1 && m_codes.back().code == code &&
+        m_codes.back().item == m_item) {
+        m_codes.back().value = value;
+    } else {
+        m_codes.push_back(Code{code, value, m_item, m_current});
+    }
+    Wake();
+}
+
+void RsClientExportService::HandleCodes()
+{
+    for (;;) {
+        Code next;
+        {
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            if (m_codes.empty()) {
+                return;
+            }
+            next = m_codes.front();
+        }
+        if (!HandleCode(next)) {
+            return;  // its look at the folder is under way
+        }
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        m_codes.pop_front();
+    }
+}
+
+bool RsClientExportService::StartLook(std::function<void(FolderLook&)> look)
+{
+    return StartLook(m_look, std::move(look));
+}
+
+bool RsClientExportService::StartLook(std::shared_ptr<FolderLook>& slot, std::function<void(FolderLook&)> look)
+{
+    if (slot) {
+        if (!slot->done) {
+            return false;
+        }
+        return true;
+    }
+    auto pending = std::make_shared<FolderLook>();
+    const std::shared_ptr<Wakeup> wake = m_wake;
+    slot = pending;
+    try {
+        std::thread([pending, wake, look] {
+            System::SetThreadName("RsClientExportService::FolderLook");
+            look(*pending);
+            pending->done = true;
+            boost::lock_guard<boost::mutex> lock(wake->mutex);
+            wake->woken = true;
+            wake->cv.notify_one();
+        }).detach();
+    } catch (const std::system_error& e) {
+        Logger::Log(LOG_WARN, LOG_CLASS, "no thread to look at the export folder: %s", e.what());
+        look(*pending);
+        pending->done = true;
+        return true;
+    }
+    return false;
+}
+
+bool RsClientExportService::HandleCode(const Code& c)
+{
+    if (m_look && !m_look->done) {
+        return false;
+    }
+    const ExportItem& current = c.current;
+    const bool running = IsCurrent(c.item);
+    // The look at the folder each code asks for, made on a thread of its own so that
+    // a share that hangs holds up neither this thread nor a cancel; the code is dealt
+    // with once the look is over.
+    switch (c.code) {
+    case RSNetMsgDownloadProgress: {
+        if (!running) {
+            m_look.reset();
+            return true;
+        }
+        const std::string part = current.partPath;
+        if (!StartLook([part](FolderLook& look) {
+                // How far the file has come on the disk, should the disk turn out full.
+                PassFolderGate(part);
+                struct stat written;
+                look.sized = ::stat(part.c_str(), &written) == 0;
+                look.bytes = look.sized ? uint64_t(written.st_size) : 0;
+            })) {
+            return false;
+        }
+        break;
+    }
+    case RSNetMsgDownloadRecordComplete: {
+        // The file is whole: only now it takes its name, unless its download was given
+        // up meanwhile, and then it goes.
+        std::set<std::string> taken;
+        {
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            // The names the records still to come will take.
+            for (const ExportItem& queued : m_queue) {
+                taken.insert(queued.fileName);
+            }
+        }
+        if (!StartLook([current, taken, running](FolderLook& look) {
+                PassFolderGate(FolderOf(current.path));
+                if (running) {
+                    look.kept = KeepFile(current, taken, look.keptPath);
+                } else if (::unlink(current.partPath.c_str()) == 0) {
+                    Logger::Log(LOG_INFO, kClass, "removed the file of a download given up: %s", current.partPath);
+                }
+            })) {
+            return false;
+        }
+        break;
+    }
+    case RSNetMsgDownloadFinished: {
+        bool written = true;
+        {
+            boost::recursive_mutex::scoped_lock lock(m_mutex);
+            written = !running || !m_busy || m_currentKept || m_currentLost;
+        }
+        if (!written && !current.partPath.empty()) {
+            // Over without the record written: a recorder that ends the download
+            // early leaves no file, whatever it calls the end.
+            const std::string part = current.partPath;
+            if (!StartLook([part](FolderLook&) {
+                    PassFolderGate(FolderOf(part));
+                    ::unlink(part.c_str());
+                })) {
+                return false;
+            }
+        }
+        break;
+    }
+    case RSNetMsgDownloadStoreFailed: {
+        if (!running) {
+            m_look.reset();
+            return true;
+        }
+        const int percent = m_percent;
+        const uint64_t written = m_partBytes;
+        if (!StartLook([current, percent, written](FolderLook& look) {
+                look.failure = StoreFailure(current, percent, written);
+            })) {
+            return false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    FolderLook look;
+    if (m_look) {
+        look.sized = m_look->sized;
+        look.bytes = m_look->bytes;
+        look.kept = m_look->kept;
+        look.keptPath = m_look->keptPath;
+        look.failure = m_look->failure;
+        m_look.reset();
+    }
+    ReportCode(c, look);
+    return true;
+}
+
+void RsClientExportService::ReportCode(const Code& c, const FolderLook& look)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const bool running = m_currentTask == m_task && m_item == c.item;
+    switch (c.code) {
     case RSNetMsgDownloadFinished:
-        if (!m_busy) {
-            // No download of ours runs: one that failed already, or a task cancelled.
-            Wake();
-            break;
+        if (!running || !m_busy) {
+            break;  // no download of ours runs: one that failed already, or a task cancelled
         }
         if (m_currentKept) {
+            ++m_item;
             m_busy = false;
             emit exportRecordFinished();
             emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
         } else if (m_currentLost) {
+            ++m_item;
             m_busy = false;  // its failure is told already
         } else {
-            // Over without the record written: a recorder that ends the download
-            // early leaves no file, whatever it calls the end.
-            std::string part;
-            {
-                boost::recursive_mutex::scoped_lock lock(m_mutex);
-                part = m_current.partPath;
-            }
             Logger::Log(LOG_WARN, LOG_CLASS, "the download ended before its record was written");
-            if (!part.empty()) {
-                ::unlink(part.c_str());
-            }
             FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         }
-        Wake();
         break;
-    case RSNetMsgDownloadRecordComplete: {
-        // The file is whole: only now it takes its name. The end that follows
-        // frees the service for the next record.
-        if (!KeepCurrentFile()) {
-            m_currentLost = true;
-            ExportItem current;
-            {
-                boost::recursive_mutex::scoped_lock lock(m_mutex);
-                current = m_current;
+    case RSNetMsgDownloadRecordComplete:
+        if (!running) {
+            if (look.kept) {
+                // Named as its download was given up (a cancel while the share held the
+                // naming): it is no export's record.
+                const std::string path = look.keptPath;
+                StartLook([path](FolderLook&) {
+                    PassFolderGate(FolderOf(path));
+                    if (::unlink(path.c_str()) == 0) {
+                        Logger::Log(LOG_INFO, kClass, "removed the file of a download given up: %s", path);
+                    }
+                });
+                m_look.reset();
             }
-            ReportFailure(current, EXPORT_FAILURE_STORE);
+            break;
+        }
+        if (!look.kept) {
+            m_currentLost = true;
+            ReportFailure(m_current, EXPORT_FAILURE_STORE);
             emit exportStatus(EXPORT_STATUS_TYPE_ERROR,
-                              tr("The file store failed: ") + QString::fromUtf8(current.path.c_str()));
+                              tr("The file store failed: ") + QString::fromUtf8(m_current.path.c_str()));
             ++m_done;
             emit exportProgress(TaskPercent(), 0);
             break;
         }
+        m_current.path = look.keptPath;
+        m_current.fileName = look.keptPath.substr(look.keptPath.rfind('/') + 1);
         m_currentKept = true;
         emit exportStatus(EXPORT_STATUS_TYPE_SUCCESS, tr("Export record finished"));
         ++m_done;
@@ -767,47 +1007,40 @@ void RsClientExportService::OnDownloadStatus(int code, int value)
         m_recordPercent = 100;
         emit exportProgress(TaskPercent(), 100);
         break;
-    }
     case RSNetMsgDownloadNoFile:
-        FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
+        if (running) {
+            FailCurrent(EXPORT_FAILURE_NO_FILE, tr("The file does not exist."));
+        }
         break;
     case RSNetMsgDownloadFailed:
-        FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
-        break;
-    case RSNetMsgDownloadStoreFailed: {
-        std::string path;
-        {
-            boost::recursive_mutex::scoped_lock lock(m_mutex);
-            path = m_current.path;
+        if (running) {
+            FailCurrent(EXPORT_FAILURE_DOWNLOAD, tr("The file download failed."));
         }
-        FailCurrent(StoreFailure(), tr("The file store failed: ") + QString::fromUtf8(path.c_str()));
         break;
-    }
+    case RSNetMsgDownloadStoreFailed:
+        if (running) {
+            FailCurrent(look.failure, tr("The file store failed: ") + QString::fromUtf8(c.current.path.c_str()));
+        }
+        break;
     case RSNetMsgDownloadProgress: {
-        std::string path;
-        std::string part;
-        {
-            boost::recursive_mutex::scoped_lock lock(m_mutex);
-            path = m_current.path;
-            part = m_current.partPath;
+        if (!running) {
+            break;
         }
-        // How far the file has come on the disk, should the disk turn out full.
-        struct stat written;
-        if (::stat(part.c_str(), &written) == 0) {
-            m_partBytes = uint64_t(written.st_size);
+        if (look.sized) {
+            m_partBytes = look.bytes;
         }
         // Real progress is the highest per cent reported: one that falls
         // back and climbs again gains nothing.
-        const int reached = std::max(0, std::min(100, value));
+        const int reached = std::max(0, std::min(100, c.value));
         int highest = m_percent;
         while (reached > highest && !m_percent.compare_exchange_weak(highest, reached)) {
         }
-        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(path.c_str()));
-        emit exportProgress(TaskPercent(), value);
+        emit exportStatus(EXPORT_STATUS_TYPE_NORMAL, tr("Exporting ") + QString::fromUtf8(c.current.path.c_str()));
+        emit exportProgress(TaskPercent(), c.value);
         break;
     }
     default:
-        Logger::Log(LOG_WARN, LOG_CLASS, "unknown download code %d (value %d)", code, value);
+        Logger::Log(LOG_WARN, LOG_CLASS, "unknown download code %d (value %d)", c.code, c.value);
         break;
     }
 }

@@ -3,8 +3,10 @@
 // time. The GUI hands it records per channel and a folder; its thread starts
 // the next download whenever the previous one has ended (it looks every 100 ms,
 // and at once when a download has finished), and the network
-// library's download callback reports progress and the end back here. The
-// service reports to the GUI only through its signals.
+// library's download callback reports progress and the end back here, to be dealt
+// with in order on that thread. Whatever looks at the folder runs on a thread of its
+// own, so that a share that hangs holds neither the library, nor the export thread,
+// nor a caller. The service reports to the GUI only through its signals.
 
 #include "RecordsList.h"
 #include "RsClientInterface.h"
@@ -25,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -115,6 +118,10 @@ public:
     // Called on the sweeping thread with the folder before each background
     // sweep; empty for none.
     static void SetLeftoversSweepGate(std::function<void(const std::string&)> gate);
+    // Called on the thread of each look at the export folder, before it: with the part
+    // file for a look at its size, else with the folder (its making, a record's naming,
+    // a file's removal, the room left); empty for none.
+    static void SetFolderGate(std::function<void(const std::string&)> gate);
 
     bool IsRunning() const { return m_running; }
 
@@ -137,15 +144,55 @@ private:
     void FailCurrent(ExportFailure reason, const QString& text);
     // Logs and reports a record that was not written.
     void ReportFailure(const ExportItem& item, ExportFailure reason);
-    // Why the current file could not be stored: the disk full or another fault.
-    ExportFailure StoreFailure() const;
+    // Why the file could not be stored, after so many per cent and bytes of it: the
+    // disk full or another fault.
+    static ExportFailure StoreFailure(const ExportItem& current, int percent, uint64_t written);
     // Ends the export thread's pause early: a download finished or a task was queued.
     void Wake();
     // A name not yet given in this task and not already in the folder.
-    std::string UniqueName(const std::string& folder, const std::string& fileName, std::set<std::string>& taken);
+    static std::string UniqueName(const std::string& folder, const std::string& fileName,
+                                  std::set<std::string>& taken);
     // Gives the finished part file its final name, or the next free one when a
-    // file of that name appeared meanwhile; false when it cannot.
-    bool KeepCurrentFile();
+    // file of that name, or of the names taken, appeared meanwhile, and tells where
+    // it went; false when it cannot.
+    static bool KeepFile(const ExportItem& current, std::set<std::string> taken, std::string& keptPath);
+    // The download of that turn is still the one running, in a task not cancelled.
+    bool IsCurrent(uint64_t item) const;
+
+    // A download code as the library gave it, with the download it came for.
+    struct Code {
+        int code = 0;
+        int value = 0;
+        uint64_t item = 0;
+        ExportItem current;
+    };
+    // What a look at the export folder found, on the thread that made it.
+    struct FolderLook {
+        std::atomic<bool> done{false};
+        bool sized = false;
+        uint64_t bytes = 0;
+        bool kept = false;
+        std::string keptPath;
+        ExportFailure failure = EXPORT_FAILURE_STORE;
+    };
+    struct Wakeup {
+        boost::mutex mutex;
+        boost::condition_variable cv;
+        bool woken = false;  // under mutex
+    };
+    // The export thread deals with the codes taken, in their order, as far as the
+    // folder's looks let it.
+    void HandleCodes();
+    // False while the code's look at the folder is under way.
+    bool HandleCode(const Code& c);
+    void ReportCode(const Code& c, const FolderLook& look);
+    // Starts the look on a thread of its own, which holds nothing of the service;
+    // true once it is over.
+    bool StartLook(std::function<void(FolderLook&)> look);
+    bool StartLook(std::shared_ptr<FolderLook>& slot, std::function<void(FolderLook&)> look);
+    // Gives the next record its name in the folder, made first if need be, through a
+    // look of its own; false while the folder has yet to answer.
+    bool NameNext();
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
     // Whether the running download's file has grown since the last look (the
@@ -167,6 +214,9 @@ private:
     // while its start was under way is stopped, and nothing of it is reported.
     uint64_t m_task = 0;
     uint64_t m_currentTask = 0;  // m_task when the current item was taken
+    // Counts the downloads' starts and ends (under m_mutex): a code that comes for
+    // a download already ended, while a look at its file waited, is dropped.
+    uint64_t m_item = 0;
     std::atomic<int> m_total{0};
     std::atomic<int> m_done{0};
     std::atomic<int> m_succeeded{0};
@@ -191,9 +241,19 @@ private:
     // end count as a record written.
     std::atomic<bool> m_currentKept{false};
     const Limits m_limits;
-    boost::mutex m_wakeMutex;
-    boost::condition_variable m_wakeCv;
-    bool m_woken = false;  // under m_wakeMutex
+    // Shared with the folder's looks, which wake the export thread when over and may
+    // outlast the service on a share that hangs.
+    std::shared_ptr<Wakeup> m_wake = std::make_shared<Wakeup>();
+    std::deque<Code> m_codes;  // under m_mutex
+    std::shared_ptr<FolderLook> m_look;  // the export thread's
+    // The task's folder, whether it is made, the names its records took, and the look
+    // naming the next (under m_mutex).
+    std::string m_folder;
+    bool m_folderMade = false;
+    std::set<std::string> m_taken;
+    std::shared_ptr<FolderLook> m_nameLook;
+    uint64_t m_nameLookTask = 0;
+
     boost::thread m_thread;
 };
 

@@ -36,19 +36,23 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <system_error>
 #include <thread>
 
 namespace {
 
-// Snapshots are written one after the other on a thread of their own: a folder on a
-// share that hangs holds that thread, never the window, and each snapshot takes the
-// next free name after the one before it. Never destroyed: a write into a hanging
-// share may still wait when the program ends.
+// Snapshots are written on threads of their own, one folder to a thread: a folder on a
+// share that hangs holds its thread, never the window nor a snapshot into another
+// folder. Into one folder they are written one at a time, each taking the next free
+// name after the one before it; one asked for while that folder has yet to answer the
+// one before is not kept waiting behind it, without end and without a word, but
+// refused. Never destroyed: a write into a hanging share may still wait when the
+// program ends.
 struct SnapshotWriter {
     std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-    bool started = false;
+    // The folders a snapshot is being written into.
+    std::set<QString> busy;
     std::function<void(const QString&)> gate;
 };
 
@@ -58,27 +62,29 @@ SnapshotWriter& TheSnapshotWriter()
     return *writer;
 }
 
-void writeSnapshotLater(std::function<void()> job)
+// False, and nothing done, while the folder has yet to answer the snapshot before.
+bool writeSnapshotLater(const QString& folder, std::function<void()> job)
 {
     SnapshotWriter& writer = TheSnapshotWriter();
-    std::lock_guard<std::mutex> lock(writer.mutex);
-    writer.jobs.push_back(std::move(job));
-    writer.wake.notify_one();
-    if (!writer.started) {
-        writer.started = true;
-        std::thread([&writer] {
-            for (;;) {
-                std::function<void()> next;
-                {
-                    std::unique_lock<std::mutex> wait(writer.mutex);
-                    writer.wake.wait(wait, [&writer] { return !writer.jobs.empty(); });
-                    next = std::move(writer.jobs.front());
-                    writer.jobs.pop_front();
-                }
-                next();
-            }
-        }).detach();
+    const QString key = QDir::cleanPath(folder);
+    {
+        std::lock_guard<std::mutex> lock(writer.mutex);
+        if (!writer.busy.insert(key).second) {
+            return false;
+        }
     }
+    try {
+        std::thread([&writer, key, job] {
+            job();
+            std::lock_guard<std::mutex> lock(writer.mutex);
+            writer.busy.erase(key);
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(writer.mutex);
+        writer.busy.erase(key);
+        return false;
+    }
+    return true;
 }
 
 void passSnapshotGate(const QString& folder)
@@ -1201,7 +1207,7 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
     // Everything that looks at the folder happens on the writer's thread; the tray
     // says what became of the snapshot once the folder has answered.
     const boost::weak_ptr<CameraPanelHost> host = m_controller;
-    writeSnapshotLater([folder, defaultFolder, name, picture, host] {
+    const bool queued = writeSnapshotLater(folder, [folder, defaultFolder, name, picture, host] {
         passSnapshotGate(folder);
         // The default folder (a fresh account's Desktop) is made when it is not there yet. A
         // folder the operator chose is not: missing, it is a share not mounted, and a local
@@ -1231,6 +1237,12 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
             }
         }, Qt::QueuedConnection);
     });
+    if (!queued) {
+        const QString fileName = folder + QStringLiteral("/") + name + QStringLiteral(".jpg");
+        Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s has not answered the snapshot before: %s is not written",
+                    folder.toStdString(), fileName.toStdString());
+        m_controller->showSystrayMessage(tr("Error when writing screenshot to file ") + fileName);
+    }
 }
 
 void CameraPanel::SetSnapshotGate(std::function<void(const QString&)> gate)

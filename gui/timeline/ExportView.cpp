@@ -913,6 +913,10 @@ void ExportView::updateExportDirSpace()
 void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom)
 {
     Logger::Log(LOG_INFO, "EXP_SPACE", "doSetDiskSpace: IN | path=%s [from %s]", path.toStdString(), dbgFrom);
+    if (path != m_spacePath && m_folderSilent) {
+        m_folderSilent = false;
+        showRecordsNote();
+    }
     m_spacePath = path;
     // No folder at all would send the files to the process's current folder, or to
     // the root when the service joins the empty name with its separator.
@@ -922,24 +926,36 @@ void ExportView::doSetDiskSpace(const QString& path, quint64 need, const char* d
     }
     // Nothing is started on a judgement that the folder's answer may change.
     ui->exportButton->setEnabled(false);
-    if (m_spaceProbing) {
-        m_spaceAgain = true;
-        return;
+    if (m_spaceLooks.contains(path)) {
+        m_spaceAgain.insert(path);
+    } else {
+        startSpaceProbe(path);
     }
-    startSpaceProbe();
+    if (isCheckingSpace()) {
+        if (m_silentFolderTimerId != 0) {
+            killTimer(m_silentFolderTimerId);
+        }
+        m_silentFolderTimerId = startTimer(kSilentFolderMs, Qt::CoarseTimer);
+    }
 }
 
-void ExportView::startSpaceProbe()
+void ExportView::startSpaceProbe(const QString& path)
 {
-    m_spaceProbing = true;
-    m_spaceAgain = false;
-    const QString path = m_spacePath;
+    if (m_spaceLooks.size() >= kMaxSpaceLooks) {
+        m_spaceWaiting = path;
+        return;
+    }
+    if (m_spaceWaiting == path) {
+        m_spaceWaiting.clear();
+    }
+    m_spaceLooks.insert(path);
+    m_spaceAgain.remove(path);
     // The folder itself: one that is a mount point (a stick, a share) is not on its parent's disk.
     const QString dir = QFileInfo(path).absoluteFilePath();
     const std::shared_ptr<FreeSpaceProbe> probe = m_seams.probe;
     const QPointer<ExportView> self(this);
     // A share that hangs holds this thread alone, for as long as it hangs; the window
-    // goes on, and what it shows comes when the folder answers.
+    // and the looks at other folders go on, and what it shows comes when the folder answers.
     std::thread([probe, dir, path, self] {
         FreeSpaceProbe::PassGate(dir);
         const FreeSpace space = probe->probe(dir);
@@ -955,15 +971,28 @@ void ExportView::startSpaceProbe()
 
 void ExportView::spaceProbed(const QString& path, const FreeSpace& space)
 {
-    m_spaceProbing = false;
-    // The folder asked for last is looked at again; the older answer shows meanwhile
-    // only when it is of the same folder.
+    m_spaceLooks.remove(path);
+    const bool again = m_spaceAgain.contains(path);
     if (path == m_spacePath) {
+        if (m_folderSilent && !again) {
+            m_folderSilent = false;
+            showRecordsNote();
+        }
+        // The older answer shows meanwhile; Start waits for the look asked for since.
         applySpace(path, m_exportManager.requiredSpace(), space);
     }
-    // A failed look sends the folder to the desktop, whose look may have begun already.
-    if (!m_spaceProbing && (m_spaceAgain || path != m_spacePath)) {
-        startSpaceProbe();
+    // Asked for again while it was looked at: looked at anew, if still wanted. A failed
+    // look sends the folder to the desktop, whose look may have begun already.
+    m_spaceAgain.remove(path);
+    if (again && path == m_spacePath && !m_spaceLooks.contains(path)) {
+        startSpaceProbe(path);
+    }
+    if (!m_spaceWaiting.isEmpty()) {
+        const QString waiting = m_spaceWaiting;
+        m_spaceWaiting.clear();
+        if (waiting == m_spacePath && !m_spaceLooks.contains(waiting)) {
+            startSpaceProbe(waiting);
+        }
     }
 }
 
@@ -988,7 +1017,7 @@ void ExportView::applySpace(const QString& path, quint64 need, const FreeSpace& 
     f.diskRoot = space.root;
     f.spaceAvailableLabel->setText(tr("Disk %1 space available:").arg(space.root));
     const bool possible = isExportPossible();
-    const bool ready = need != 0 && possible && enough && !m_spaceAgain;
+    const bool ready = need != 0 && possible && enough && !m_spaceAgain.contains(path) && !isCheckingSpace();
     f.exportButton->setEnabled(ready);
     showAwaitingRights();
     Logger::Log(LOG_INFO, "EXP_SPACE", "ready=%d  (need=%d | exportPosiible=%d | spaceEnough=%d)", ready, need,
@@ -1118,7 +1147,11 @@ void ExportView::showRecordsNote()
         }
         return;
     }
-    if (m_collecting) {
+    if (m_folderSilent) {
+        setStatusText(tr("The folder %1 does not answer: Start waits for it.").arg(m_spacePath),
+                      QStringLiteral("warning"));
+        m_recordsNoteShown = true;
+    } else if (m_collecting) {
         setStatusText(tr("Asking the recorders for the records of the interval..."), QStringLiteral("normal"));
         m_recordsNoteShown = true;
     } else if (!m_collected.missing.isEmpty() && !channels().isEmpty()) {
@@ -1385,6 +1418,16 @@ void ExportView::restoreExportState()
 
 void ExportView::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_silentFolderTimerId && m_silentFolderTimerId != 0) {
+        killTimer(m_silentFolderTimerId);
+        m_silentFolderTimerId = 0;
+        if (isCheckingSpace() && !m_folderSilent) {
+            m_folderSilent = true;
+            Logger::Log(LOG_WARN, LOG_CLASS, "the export folder does not answer: %s", m_spacePath.toStdString());
+            showRecordsNote();
+        }
+        return;
+    }
     if (event->timerId() != m_restoreTimerId || m_restoreTimerId == 0) {
         QTabWidget::timerEvent(event);
         return;

@@ -24,6 +24,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTabWidget>
 
@@ -96,7 +97,7 @@ public:
     CamerasView* previewView() const { return m_cameraPanel; }
     quint64 requiredSpace() const { return m_exportManager.requiredSpace(); }
     // The folder's room is being looked at, off the GUI thread; Start waits for it.
-    bool isCheckingSpace() const { return m_spaceProbing; }
+    bool isCheckingSpace() const { return !m_spacePath.trimmed().isEmpty() && (m_spaceLooks.contains(m_spacePath) || m_spaceWaiting == m_spacePath); }
     // The chosen channels' records of the interval are being asked for; Start waits for them.
     bool isCollectingRecords() const { return m_collecting; }
 
@@ -160,9 +161,10 @@ private:
     void retranslate();
     void doInitElements(const QString& path);
     void doSetDiskSpace(const QString& path, quint64 need, const char* dbgFrom);
-    // The look at the folder runs on a thread of its own, one at a time; a look asked
-    // for meanwhile follows it.
-    void startSpaceProbe();
+    // Each folder is looked at on a thread of its own, so that one that hangs holds up
+    // the look at no other; a look at a folder asked for while one at it is under way
+    // follows that one.
+    void startSpaceProbe(const QString& path);
     void spaceProbed(const QString& path, const FreeSpace& space);
     void applySpace(const QString& path, quint64 need, const FreeSpace& space);
     // Asks the recorders for the chosen channels' records of every day of the interval,
@@ -230,10 +232,19 @@ private:
     // line tells of them.
     bool m_awaitingRights = false;
     bool m_awaitingShown = false;
-    // The look at the folder under way, and the one asked for last.
-    bool m_spaceProbing = false;
-    bool m_spaceAgain = false;
+    // The folders whose looks are under way, those asked for again meanwhile, and the
+    // one asked for last. A folder that hangs holds its look's thread for as long as it
+    // hangs: past a bound of such threads, the folder asked for last waits for one to end.
+    static constexpr int kMaxSpaceLooks = 16;
+    QSet<QString> m_spaceLooks;
+    QSet<QString> m_spaceAgain;
+    QString m_spaceWaiting;
     QString m_spacePath;
+    // The folder asked for last has not answered for a while: the status line says why
+    // Start is off.
+    static constexpr int kSilentFolderMs = 1000;
+    int m_silentFolderTimerId = 0;
+    bool m_folderSilent = false;
     // The records asked for, what came last, and whether the status line tells of them.
     std::shared_ptr<std::atomic<quint64>> m_recordsGeneration;
     bool m_collecting = false;

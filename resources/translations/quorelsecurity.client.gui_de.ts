@@ -2172,6 +2172,10 @@ Schließen Sie einen externen Monitor an und versuchen Sie es erneut. </translat
         <translation>Die Rekorder werden nach den Aufnahmen des Zeitraums gefragt...</translation>
     </message>
     <message>
+        <source>The folder %1 does not answer: Start waits for it.</source>
+        <translation>Der Ordner %1 antwortet nicht: Start wartet auf ihn.</translation>
+    </message>
+    <message>
         <source>These records could not be had and are left out: %1</source>
         <translation>Diese Aufnahmen waren nicht zu erhalten und fehlen im Export: %1</translation>
     </message>

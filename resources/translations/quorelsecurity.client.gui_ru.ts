@@ -2172,6 +2172,10 @@ Connect extern monitor and try again. </source>
         <translation>Запрос записей интервала у регистраторов...</translation>
     </message>
     <message>
+        <source>The folder %1 does not answer: Start waits for it.</source>
+        <translation>Папка %1 не отвечает: Старт ждёт её ответа.</translation>
+    </message>
+    <message>
         <source>These records could not be had and are left out: %1</source>
         <translation>Эти записи получить не удалось, они пропущены: %1</translation>
     </message>

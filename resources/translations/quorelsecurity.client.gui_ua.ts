@@ -2172,6 +2172,10 @@ Connect extern monitor and try again. </source>
         <translation>Запит записів інтервалу в реєстраторів...</translation>
     </message>
     <message>
+        <source>The folder %1 does not answer: Start waits for it.</source>
+        <translation>Тека %1 не відповідає: Старт чекає на її відповідь.</translation>
+    </message>
+    <message>
         <source>These records could not be had and are left out: %1</source>
         <translation>Ці записи отримати не вдалося, їх пропущено: %1</translation>
     </message>

@@ -4,6 +4,7 @@
 // also when the exporting process is killed half-way.
 
 #include "AviFileReader.h"
+#include "HeldFolder.h"
 #include "LogCapture.h"
 #include "PacedWriteGate.h"
 #include "PlaybackTestSupport.h"
@@ -337,7 +338,9 @@ TEST_F(ExportServiceTest, CancelStopsTheTaskAndWorksWhileIdle)
     EXPECT_EQ(emitted->Count("started "), 1u);
     EXPECT_EQ(emitted->Count("task started"), 1u);
     EXPECT_EQ(emitted->Count("task cancelled"), 2u);
-    EXPECT_TRUE(Entries().isEmpty()) << "a cancelled download leaves nothing: " << Entries().join(' ').toStdString();
+    // A start still awaiting the recorder's answer removes its file once it gives up.
+    EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s))
+        << "a cancelled download leaves nothing: " << Entries().join(' ').toStdString();
     sim->SetFaults(recsim::Faults());
 }
 
@@ -775,6 +778,110 @@ TEST_F(ExportServiceTest, AfterACancelOnASlowLinkTheNextExportIsWrittenAndLivePi
     EXPECT_TRUE(Eventually([&] { return live.frames.load() > liveAtEnd && live.lagMs.load() < 1000; }, 4s))
         << "live pictures still " << live.lagMs.load() << " ms behind";
     sim->SetFaults(recsim::Faults());
+}
+
+// A share that stops answering while a download's file is looked at (its size as it
+// grows, its naming once whole) holds no cancel: Cancel returns while the look still
+// hangs, nothing of the cancelled download is told after the cancel, and once the
+// share answers the download's file is removed. Neither the library's thread nor the
+// service's waits for the look: the service goes on with the next export.
+TEST_F(ExportServiceTest, ACancelNeverWaitsForTheFolderOfTheRunningDownload)
+{
+    const auto records = OneRecord(4);
+    const std::string name = RsClientExportService::MakeFileName("Cam 1/North", records.begin()->second[0]);
+    const std::string part = RsClientExportService::PartFileName(
+        name, RsClientExportService::HostTag(), QCoreApplication::applicationPid());
+    const QString folderPath = QString::fromStdString(Folder());
+    const struct {
+        const char* what;
+        QString held;
+    } cases[] = {
+        {"its size looked at", folderPath + "/" + QString::fromStdString(part)},
+        {"its naming", folderPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeService(RsClientExportService::Limits());
+        const QString heldPath = QDir::cleanPath(c.held);
+        auto returned = std::make_shared<std::atomic<int>>(0);
+        {
+            HeldFolder held(
+                [heldPath, returned](std::function<void(const QString&)> gate) {
+                    if (!gate) {
+                        RsClientExportService::SetFolderGate(nullptr);
+                        return;
+                    }
+                    RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
+                        const QString path = QString::fromStdString(looked);
+                        gate(path);
+                        if (QDir::cleanPath(path) == heldPath) {
+                            ++*returned;
+                        }
+                    });
+                },
+                c.held);
+            auto asked = records;
+            service->StartExport(asked, Folder());
+            ASSERT_TRUE(held.waitForLooks(1)) << ::testing::PrintToString(emitted->Events());
+            service->CancelExport();
+            EXPECT_EQ(0, returned->load()) << "Cancel waited until the folder answered";
+            EXPECT_FALSE(service->IsRunning());
+            EXPECT_TRUE(emitted->Has("task cancelled"));
+            const size_t eventsAtCancel = emitted->Events().size();
+            held.release();
+            ASSERT_TRUE(Eventually([&] { return returned->load() > 0; }));
+            EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }))
+                << "left in the folder: " << Entries().join(' ').toStdString();
+            const auto events = emitted->Events();
+            EXPECT_EQ(eventsAtCancel, events.size()) << "told after the cancel: " << ::testing::PrintToString(events);
+        }
+        auto next = TwoRecords();
+        service->StartExport(next, Folder());
+        ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+        EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."))
+            << ::testing::PrintToString(emitted->Events());
+        for (const QString& entry : Entries()) {
+            QFile::remove(folderPath + "/" + entry);
+        }
+    }
+}
+
+// An export into a folder that does not answer (a share gone mute) is started without
+// a wait: the folder is made and the records named by looks of their own, and the
+// records are written once the folder answers.
+TEST_F(ExportServiceTest, AStartNeverWaitsForTheFolder)
+{
+    const QString folderPath = QDir::cleanPath(QString::fromStdString(Folder()));
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    {
+        HeldFolder held(
+            [folderPath, returned](std::function<void(const QString&)> gate) {
+                if (!gate) {
+                    RsClientExportService::SetFolderGate(nullptr);
+                    return;
+                }
+                RsClientExportService::SetFolderGate([gate, folderPath, returned](const std::string& looked) {
+                    const QString path = QString::fromStdString(looked);
+                    gate(path);
+                    if (QDir::cleanPath(path) == folderPath) {
+                        ++*returned;
+                    }
+                });
+            },
+            folderPath);
+        auto records = TwoRecords();
+        service->StartExport(records, Folder());
+        EXPECT_TRUE(service->IsRunning());
+        EXPECT_TRUE(emitted->Has("task started"));
+        ASSERT_TRUE(held.waitForLooks(1));
+        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        EXPECT_EQ(0, returned->load());
+        EXPECT_EQ(0u, emitted->Count("started ")) << "a record began before its folder answered";
+    }
+    ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+    EXPECT_TRUE(emitted->Has("task finished Export finished: 2 records successful."))
+        << ::testing::PrintToString(emitted->Events());
+    EXPECT_EQ(2, Entries().size()) << Entries().join(' ').toStdString();
 }
 
 // The part files of one host are told from those of any other, however alike their

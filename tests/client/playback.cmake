@@ -10,6 +10,7 @@ if(TARGET client AND TARGET rsnet AND TARGET recorder_sim AND TARGET rsplay)
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source}.cpp
       LIBS client rsnet recorder_sim rsplay Qt5::Gui
       TIMEOUT 420)
-    target_include_directories(test_client_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
+    target_include_directories(test_client_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/rsnet
+                                                          ${PROJECT_SOURCE_DIR}/tests/gui/app)
   endforeach()
 endif()

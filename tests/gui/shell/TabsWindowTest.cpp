@@ -1071,6 +1071,61 @@ TEST_F(TabsWindowTest, TheExportTabsLookAtAFolderThatHangsHoldsNoWindow)
     ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
 }
 
+// While the look at one folder hangs, a folder the operator types is looked at on its
+// own, and Start is offered for it once it answers. While the folder asked for does not
+// answer, the form says why Start is off.
+TEST_F(TabsWindowTest, AFolderThatAnswersIsLookedAtWhileAnotherHangs)
+{
+    QTemporaryDir hanging;
+    QTemporaryDir answering;
+    ASSERT_TRUE(answering.isValid());
+    MainWindow& w = withExportFolder(hanging);
+    // The looks at the folder that hangs are held until released, and counted once over.
+    const QString heldPath = QDir::cleanPath(hanging.path());
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    HeldFolder held(
+        [heldPath, returned](std::function<void(const QString&)> gate) {
+            if (!gate) {
+                FreeSpaceProbe::SetGate(nullptr);
+                return;
+            }
+            FreeSpaceProbe::SetGate([gate, heldPath, returned](const QString& looked) {
+                gate(looked);
+                if (QDir::cleanPath(looked) == heldPath) {
+                    ++*returned;
+                }
+            });
+        },
+        hanging.path());
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    ASSERT_TRUE(held.waitForLooks(1));
+    QLabel* status = child<QLabel>(tab, "statusLabel");
+    QPushButton* start = child<QPushButton>(tab, "exportButton");
+    QLineEdit* path = child<QLineEdit>(tab, "pathEdit");
+    const QString silent = QStringLiteral("The folder %1 does not answer: Start waits for it.").arg(hanging.path());
+    ASSERT_TRUE(waitFor([&] { return status->text() == silent; })) << status->text().toStdString();
+    EXPECT_EQ(QStringLiteral("warning"), status->property("status").toString());
+    EXPECT_FALSE(start->isEnabled());
+
+    path->setText(answering.path());
+    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+    EXPECT_TRUE(child<QLineEdit>(tab, "spaceAvailableEdit")->text().endsWith(QStringLiteral(" GiB")));
+    EXPECT_NE(silent, status->text());
+    EXPECT_EQ(0, returned->load()) << "the folder that answers was looked at only once the other answered";
+
+    // Back to the folder that hangs, whose first look is still held: Start waits for
+    // it again, and says so.
+    path->setText(hanging.path());
+    EXPECT_FALSE(start->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return status->text() == silent; })) << status->text().toStdString();
+    EXPECT_FALSE(start->isEnabled());
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
+    EXPECT_NE(silent, status->text());
+    EXPECT_EQ(hanging.path(), path->text());
+}
+
 // Channels whose records the recorder does not give (a link that loses their queries)
 // are not left out unsaid: Start offers the others, the form names the ones left out,
 // and so does the export's result, as an error. Once their records come, the form
@@ -1378,6 +1433,85 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
                 << "the download whose start was answered late still runs at the recorder";
         }
         // After a logout the start ends with its connection, and its file with it.
+        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        restart();
+    }
+}
+
+// The export folder on a share that stops answering while a download is written into
+// it: Cancel pressed in the export tab, the tab's close and a logout return while the
+// look at the download's file still hangs, and the export ends at once in the window.
+// Once the share answers, the download's file is dealt with: nothing is left of it.
+TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
+{
+    enum Way { CANCEL, CLOSE, LOGOUT };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"Cancel pressed", CANCEL},
+        {"the export tab closed", CLOSE},
+        {"a logout", LOGOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir target;
+        MainWindow& w = withExportFolder(target);
+        ExportView* tab = exportTabOfFirstChannel(w);
+        ASSERT_NE(nullptr, tab);
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        // A picture every 200 ms for its minute of record: the download still runs
+        // when the export is ended.
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.downloadTrickleMs = 200;
+        m_sim->SetFaults(faults);
+        // Every look at the folder or at a file in it hangs until released; counted once over.
+        const QString folder = QDir::cleanPath(target.path());
+        auto returned = std::make_shared<std::atomic<int>>(0);
+        HeldFolder held(
+            [folder, returned](std::function<void(const QString&)> gate) {
+                if (!gate) {
+                    RsClientExportService::SetFolderGate(nullptr);
+                    return;
+                }
+                RsClientExportService::SetFolderGate([gate, folder, returned](const std::string& looked) {
+                    const QString path = QDir::cleanPath(QString::fromStdString(looked));
+                    const QString in = path == folder ? path : QFileInfo(path).path();
+                    gate(in);
+                    if (in == folder) {
+                        ++*returned;
+                    }
+                });
+            },
+            folder);
+
+        child<QPushButton>(tab, "exportButton")->click();
+        ASSERT_TRUE(held.waitForLooks(1));
+        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        switch (c.way) {
+        case CANCEL:
+            child<QPushButton>(tab, "cancelButton")->click();
+            EXPECT_FALSE(tab->isExportRunning());
+            EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>(tab, "exportButton")->text());
+            break;
+        case CLOSE:
+            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(nullptr, exportTab(w));
+            break;
+        case LOGOUT:
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        EXPECT_EQ(0, returned->load()) << "the window waited for the folder";
+        if (const boost::shared_ptr<RsClientExportService> service = QuorelApplication::client()->GetExportService()) {
+            EXPECT_FALSE(service->IsRunning());
+        }
+
+        held.release();
+        ASSERT_TRUE(waitFor([&] { return returned->load() > 0; }, 60000));
         const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
         EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
         restart();

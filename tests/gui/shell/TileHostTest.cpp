@@ -235,6 +235,57 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoWindow)
     EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
 }
 
+// A snapshot into a folder that hangs holds up no snapshot into a folder that answers,
+// and one more into the hanging folder is not kept waiting without a word: the tray
+// says at once that it cannot be written. The one the folder held is told of once it answers.
+TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoSnapshotIntoAnother)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    QTemporaryDir hanging;
+    QTemporaryDir answering;
+    ASSERT_TRUE(hanging.isValid());
+    ASSERT_TRUE(answering.isValid());
+    TrayBox* tray = w.trayBox();
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const auto jpegs = [](const QTemporaryDir& folder) {
+        return QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size();
+    };
+
+    HeldFolder held(&CameraPanel::SetSnapshotGate, hanging.path());
+    setting(QStringLiteral("cs_snapshot_path"), hanging.path());
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(held.waitForLooks(1));
+
+    setting(QStringLiteral("cs_snapshot_path"), answering.path());
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage().contains(answering.path()); }));
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + answering.path()))
+        << tray->lastMessage().toStdString();
+    EXPECT_EQ(1, jpegs(answering));
+    EXPECT_EQ(0, jpegs(hanging)) << "the snapshot into the folder that answers waited for the one that hangs";
+
+    setting(QStringLiteral("cs_snapshot_path"), hanging.path());
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage().contains(hanging.path()); }));
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") +
+                                               hanging.path()))
+        << tray->lastMessage().toStdString();
+    const QString refused = tray->lastMessage();
+
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return tray->lastMessage() != refused; }));
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + hanging.path()))
+        << tray->lastMessage().toStdString();
+    EXPECT_EQ(1, jpegs(hanging));
+    // The folder answers again: the next snapshot into it goes through.
+    tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc().addSecs(1));
+    ASSERT_TRUE(waitFor([&] { return jpegs(hanging) == 2; }));
+}
+
 TEST_F(TileHostTest, PtzCommandsGoToTheCurrentTabsSelectedTile)
 {
     MainWindow& w = loggedInWithRecorder(2);
