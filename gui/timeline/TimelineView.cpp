@@ -8,6 +8,7 @@
 
 #include "Conversions.h"
 #include "Logging.h"
+#include "UserSession.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -115,6 +116,13 @@ TimelineScrollbar* TimelineView::timelineScrollbar() const
 void TimelineView::updateForUserSession(UserSession* session)
 {
     m_scene->updateForUserSession(session);
+    if (!session || !session->isLogged()) {
+        // The tabs left with their user. What was kept for one of them to come back to,
+        // and the day they showed, would take the next login's first playback to that
+        // day's midnight: the next user starts where a started program does.
+        resetRestore();
+        m_scene->forgetDay();
+    }
 }
 
 void TimelineView::setControl(TimelineControl* control)
