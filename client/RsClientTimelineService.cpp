@@ -387,8 +387,10 @@ void RsClientTimelineService::CalendarPass()
             }
             // Nobody asked, but a recorder's midnight may have passed: its new day holds
             // records now, and its oldest day's are gone.
+            // A recorder away or back on the same day brings no day of its own.
             lock.unlock();
-            const bool turned = RecordersDays() != m_calendarDays;
+            const std::set<int64_t> days = RecordersDays();
+            const bool turned = !std::includes(m_calendarDays.begin(), m_calendarDays.end(), days.begin(), days.end());
             lock.lock();
             if (turned) {
                 break;
