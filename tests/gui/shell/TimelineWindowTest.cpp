@@ -1399,14 +1399,14 @@ TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAft
     std::string seen;
     // The cursor where a playback opens, once the lines' records are in and nothing
     // kept waits to move it: five minutes before the latest record, give or take what
-    // the tiles have played since.
+    // the tiles have played and the recorder has recorded since.
     const auto opensBeforeTheLatestRecord = [&] {
         const QDateTime latest = scene->maxRecordTime(ChannelFullId());
         const QDateTime cursor = panel->currentPlaybackTime();
         seen = "cursor at " + text(cursor) + ", latest record " + text(latest) + ", day shown " +
                text(scene->currentDay()) + (panel->view()->isRestorePending() ? ", a restore pending" : "");
         return latest.isValid() && cursor.isValid() && !scene->isLoading(ChannelFullId()) &&
-               !panel->view()->isRestorePending() && cursor >= latest.addSecs(-300 - 5) &&
+               !panel->view()->isRestorePending() && cursor >= latest.addSecs(-300 - 60) &&
                cursor <= latest.addSecs(-300 + 120);
     };
     const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
@@ -1474,8 +1474,11 @@ TEST_F(TimelineWindowTest, TheCalendarFollowsTheRecordersDaysAcrossItsMidnight)
     m_sim.reset(new recsim::RecorderSimulator(config));
     ASSERT_TRUE(m_sim->Start());
     ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 1; }, 60000));
+    // The calendar, emptied while the recorder was away, shows its week again.
+    ASSERT_TRUE(waitFor([&] {
+        return calendar->hasRecords(oldest) && calendar->hasRecords(date) && !calendar->hasRecords(midnight.date());
+    }, 30000)) << days();
     ASSERT_LT(recorderNow(), midnight) << "the recorder came back after its midnight";
-    EXPECT_TRUE(calendar->hasRecords(oldest) && !calendar->hasRecords(midnight.date())) << days();
 
     ASSERT_TRUE(waitFor([&] {
         return recorderNow() >= midnight && calendar->hasRecords(midnight.date()) && !calendar->hasRecords(oldest);
