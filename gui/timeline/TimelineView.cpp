@@ -116,11 +116,16 @@ TimelineScrollbar* TimelineView::timelineScrollbar() const
 void TimelineView::updateForUserSession(UserSession* session)
 {
     m_scene->updateForUserSession(session);
-    if (!session || !session->isLogged()) {
-        // The tabs left with their user. What was kept for one of them to come back to,
-        // and the day they showed, would take the next login's first playback to that
-        // day's midnight: the next user starts where a started program does.
-        resetRestore();
+    const bool open = session && session->isLogged();
+    if (open == m_sessionOpen) {
+        return;
+    }
+    m_sessionOpen = open;
+    // The tabs come and go with their user. What was kept for one of them to come back
+    // to, and the day they showed, would take the next login's first playback to that
+    // day's midnight: each login starts where a started program does.
+    resetRestore();
+    if (!open) {
         m_scene->forgetDay();
     }
 }

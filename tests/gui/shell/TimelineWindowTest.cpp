@@ -1393,42 +1393,61 @@ TEST_F(TimelineWindowTest, TheCursorFollowsThePlayingTilesBesideATileWithoutAStr
 // session before left behind.
 TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAfterAStart)
 {
-    MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
-    TimeLinePanel* panel = w.timeLinePanel();
-    TimelineScene* scene = panel->view()->timelineScene();
-    std::string seen;
-    // The cursor where a playback opens, once the lines' records are in and nothing
-    // kept waits to move it: five minutes before the latest record, give or take what
-    // the tiles have played and the recorder has recorded since.
-    const auto opensBeforeTheLatestRecord = [&] {
-        const QDateTime latest = scene->maxRecordTime(ChannelFullId());
-        const QDateTime cursor = panel->currentPlaybackTime();
-        seen = "cursor at " + text(cursor) + ", latest record " + text(latest) + ", day shown " +
-               text(scene->currentDay()) + (panel->view()->isRestorePending() ? ", a restore pending" : "");
-        return latest.isValid() && cursor.isValid() && !scene->isLoading(ChannelFullId()) &&
-               !panel->view()->isRestorePending() && cursor >= latest.addSecs(-300 - 60) &&
-               cursor <= latest.addSecs(-300 + 120);
+    const struct {
+        const char* what;
+        bool playedBack;  // the tab was in PLAYBACK before the logout
+        bool fromPlayback;  // logged out from PLAYBACK, else from LIVE
+    } cases[] = {
+        {"live only", false, false},
+        {"logged out from LIVE after a playback", true, false},
+        {"logged out from PLAYBACK", true, true},
     };
-    const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
-    ASSERT_EQ(4u, tiles.size());
-    ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the start: " << seen;
-
-    for (int login = 1; login <= 2; ++login) {
-        SCOPED_TRACE(login);
-        QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
-        m_controller->logout();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineScene* scene = panel->view()->timelineScene();
+        std::string seen;
+        // The cursor where a playback opens, once the lines' records are in and nothing
+        // kept waits to move it: five minutes before the latest record, give or take what
+        // the tiles have played and the recorder has recorded since.
+        const auto opensBeforeTheLatestRecord = [&] {
+            const QDateTime latest = scene->maxRecordTime(ChannelFullId());
+            const QDateTime cursor = panel->currentPlaybackTime();
+            seen = "cursor at " + text(cursor) + ", latest record " + text(latest) + ", day shown " +
+                   text(scene->currentDay()) + (panel->view()->isRestorePending() ? ", a restore pending" : "");
+            return latest.isValid() && cursor.isValid() && !scene->isLoading(ChannelFullId()) &&
+                   !panel->view()->isRestorePending() && cursor >= latest.addSecs(-300 - 60) &&
+                   cursor <= latest.addSecs(-300 + 120);
+        };
         CamerasView* view = w.centralPanel()->currentCamerasView();
         ASSERT_NE(nullptr, view);
-        ASSERT_TRUE(waitFor([&] {
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        for (int i = 0; i < 4; ++i) {
+            assign(view, i, i);
+        }
+        const auto fourPlay = [&] {
+            CamerasView* shown = w.centralPanel()->currentCamerasView();
             for (int i = 0; i < 4; ++i) {
-                if (!view->cameraAt(i) || !view->cameraAt(i)->isPlaying()) {
+                if (!shown || !shown->cameraAt(i) || !shown->cameraAt(i)->isPlaying()) {
                     return false;
                 }
             }
             return true;
-        }, 60000)) << "the tab's four cameras do not play after the login";
+        };
+        ASSERT_TRUE(waitFor(fourPlay, 60000));
+        if (c.playedBack) {
+            QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+            ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the start: " << seen;
+            if (!c.fromPlayback) {
+                QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+            }
+        }
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        ASSERT_TRUE(waitFor(fourPlay, 60000)) << "the tab's four cameras do not play after the login";
+        view = w.centralPanel()->currentCamerasView();
         QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->isPlayback(); }, 30000));
         ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the new login: " << seen << "\n"
@@ -1436,6 +1455,7 @@ TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAft
         // Still there once the tiles show their pictures.
         ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->currentTime().isValid(); }, 60000));
         EXPECT_TRUE(opensBeforeTheLatestRecord()) << seen;
+        restart();
     }
 }
 
