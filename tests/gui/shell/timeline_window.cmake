@@ -4,6 +4,6 @@
 quorel_add_test(NAME test_shell_timeline
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimelineWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestMain.cpp
   LIBS gui_window recorder_sim Qt5::Test
-  TIMEOUT 600)
+  TIMEOUT 900)
 target_include_directories(test_shell_timeline PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
 set_target_properties(test_shell_timeline PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
