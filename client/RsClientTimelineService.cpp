@@ -62,6 +62,7 @@ void RsClientTimelineService::Start()
     qRegisterMetaType<CalendarInfo>("CalendarInfo");
     qRegisterMetaType<ChannelFullId>("ChannelFullId");
     qRegisterMetaType<std::vector<ChannelFullId>>("std::vector<ChannelFullId>");
+    m_calendarDays = RecordersDays();
     m_recordsThread = boost::thread([this] { RecordsThread(); });
     m_calendarThread = boost::thread([this] { CalendarThread(); });
     m_clockThread = boost::thread([this] { ClockThread(); });
@@ -414,6 +415,27 @@ void RsClientTimelineService::CalendarThread()
     }
 }
 
+std::set<int64_t> RsClientTimelineService::RecordersDays() const
+{
+    // A few seconds behind: the clock read at the login is off by the answer's way, and
+    // a question asked before the recorder's own midnight would bring the old days.
+    const int64_t margin = 5;
+    std::set<int64_t> days;
+    const QDateTime local = QDateTime::currentDateTime().addSecs(-margin);
+    days.insert(local.date().toJulianDay());
+    if (m_client) {
+        const QDateTime utc = QDateTime::currentDateTimeUtc().addSecs(-margin);
+        m_client->ForEachSession([&](const RsClientInterface::SessionPtr& session) {
+            session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& context) {
+                if (context->clockKnown) {
+                    days.insert(utc.addSecs(context->clockBias).date().toJulianDay());
+                }
+            });
+        });
+    }
+    return days;
+}
+
 void RsClientTimelineService::CalendarPass()
 {
     boost::this_thread::sleep(boost::posix_time::milliseconds(100));
@@ -422,13 +444,27 @@ void RsClientTimelineService::CalendarPass()
     {
         boost::mutex::scoped_lock lock(m_calendarMutex);
         while (m_calendarIdle) {
-            m_calendarCondition.wait(lock);
+            if (m_calendarCondition.timed_wait(lock, boost::posix_time::seconds(1))) {
+                continue;
+            }
+            // Nobody asked, but a recorder's midnight may have passed: its new day holds
+            // records now, and its oldest day's are gone.
+            // A recorder away or back on the same day brings no day of its own.
+            lock.unlock();
+            const std::set<int64_t> days = RecordersDays();
+            const bool turned = !std::includes(m_calendarDays.begin(), m_calendarDays.end(), days.begin(), days.end());
+            lock.lock();
+            if (turned) {
+                break;
+            }
         }
         // Taken now: a request made while this computation runs asks for another.
         m_calendarIdle = true;
         year = m_calendarYear;
         month = m_calendarMonth;
     }
+    // Before the questions: a day that turns while they are asked asks again.
+    m_calendarDays = RecordersDays();
     std::vector<CalendarQuery> queries;
     if (m_client) {
         m_client->ForEachSession([&](const RsClientInterface::SessionPtr& session) {

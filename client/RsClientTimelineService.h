@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ private:
     void RecordsPass();
     void CalendarPass();
     void WakeCalendar();
+    // The days it is now on each logged-in recorder's clock, as its login read it, and
+    // on this computer's: a record day comes and the oldest goes when one of them turns.
+    std::set<int64_t> RecordersDays() const;
     // Under the queue lock: a queued request of the day already holds every channel.
     bool IsQueuedLocked(const TimelineRequest& request) const;
     // Whether the channel has left the timeline's channels since the records pass
@@ -126,6 +130,8 @@ private:
     std::atomic<bool> m_calendarIdle{true};
     int m_calendarMonth = 0;
     int m_calendarYear = 0;
+    // The days of the last computation (the calendar thread's own).
+    std::set<int64_t> m_calendarDays;
 
     boost::mutex m_clockMutex;
     boost::condition_variable m_clockCondition;

@@ -579,6 +579,9 @@ void TimeLinePanel::enterPlaybackRole(const QString& dbgFrom)
     m_control->setEnablePlayback(true, true);
     m_view->setPlaybackPosition("onViewRoleChanged", false, QDateTime(), false, false);
     showToday();
+    // The days with records may have changed while the calendar was hidden (a recorder
+    // that overwrote its oldest day, one whose clock was set): it is asked again.
+    requestCalendarUpdate(true, dbgFrom);
 }
 
 void TimeLinePanel::onViewRoleChanged(int index, ViewRole role)

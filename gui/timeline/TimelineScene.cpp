@@ -131,6 +131,15 @@ QDate TimelineScene::firstDay() const
     return m_clock().toLocalTime().date();
 }
 
+void TimelineScene::forgetDay()
+{
+    if (!m_lineList.isEmpty() || !m_unlined.empty()) {
+        return;
+    }
+    m_currentDay = QDateTime();
+    m_lastDayWithRecords = QDate();
+}
+
 void TimelineScene::setCurrentDay(const QDate& day)
 {
     setCurrentDay(day, false, QStringLiteral("Calendar"));

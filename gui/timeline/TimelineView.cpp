@@ -8,6 +8,7 @@
 
 #include "Conversions.h"
 #include "Logging.h"
+#include "UserSession.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -115,6 +116,18 @@ TimelineScrollbar* TimelineView::timelineScrollbar() const
 void TimelineView::updateForUserSession(UserSession* session)
 {
     m_scene->updateForUserSession(session);
+    const bool open = session && session->isLogged();
+    if (open == m_sessionOpen) {
+        return;
+    }
+    m_sessionOpen = open;
+    // The tabs come and go with their user. What was kept for one of them to come back
+    // to, and the day they showed, would take the next login's first playback to that
+    // day's midnight: each login starts where a started program does.
+    resetRestore();
+    if (!open) {
+        m_scene->forgetDay();
+    }
 }
 
 void TimelineView::setControl(TimelineControl* control)

@@ -351,5 +351,8 @@ private:
     Zoom m_zoom;
     Restore m_restore;
     bool m_showDebugInfo = false;
+    // Whether a user is logged in: what the timeline keeps to come back to belongs to
+    // that user's session.
+    bool m_sessionOpen = false;
     QLabel* m_statsLabel = nullptr;
 };

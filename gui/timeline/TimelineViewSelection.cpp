@@ -563,7 +563,9 @@ void TimelineView::restoreAll()
 
 void TimelineView::clear(bool saveForRestore, const QString& dbgFrom)
 {
-    if (saveForRestore && !m_restore.pending) {
+    // Lines lost while nobody is logged in (the last user's recorders ending their
+    // sessions) are nothing to come back to.
+    if (saveForRestore && !m_restore.pending && m_sessionOpen) {
         saveState(&m_restore.state, QStringLiteral("Clear: SAVE for restore: EXPECTED=true"));
         m_restore.pending = true;
         m_restore.dayPending = true;

@@ -128,7 +128,8 @@ public:
                 QStringLiteral("time"), QStringLiteral("signs"), QStringLiteral("lines"),
                 QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
                 QStringLiteral("labels"), QStringLiteral("exports"), QStringLiteral("painted-bars"),
-                QStringLiteral("replay-icon"), QStringLiteral("tile-times"), QStringLiteral("export-form")};
+                QStringLiteral("replay-icon"), QStringLiteral("tile-times"), QStringLiteral("export-form"),
+                QStringLiteral("calendar-days"), QStringLiteral("login-cursor")};
     }
 
 protected:
@@ -1679,6 +1680,7 @@ protected:
             return false;
         }
         const QString verb = words.first();
+        m_dayTurn = DayTurn();
         m_bookmarkStep = BookmarkStep();
         const int a = words.size() > 1 ? words.at(1).toInt() : 0;
         const int b = words.size() > 2 ? words.at(2).toInt() : 0;
@@ -1987,6 +1989,12 @@ protected:
         if (verb == QLatin1String("ws2-stop")) {
             return stopSecondProgram();
         }
+        if (verb == QLatin1String("midnight-passes")) {
+            return passRecordersMidnight();
+        }
+        if (verb == QLatin1String("login-playback")) {
+            return loginThenPlayback();
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -2012,7 +2020,7 @@ protected:
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
             {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
-            {"export-visit", 2, 1},
+            {"export-visit", 2, 1},   {"midnight-passes", 1, 0}, {"login-playback", 2, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -2579,6 +2587,122 @@ protected:
         return out.join(QStringLiteral("; "));
     }
 
+    // ---- The day's turn and a new login, seen from the timeline
+
+    // The recorder's midnight passes while the window stays as it is, with the calendar
+    // shown (in playback or on an export tab): the recorder is started again half a
+    // minute before its midnight, whose passing the step then waits for.
+    bool passRecordersMidnight()
+    {
+        if (!m_sim || !w().timeLinePanel()->isOpen()) {
+            return false;
+        }
+        if (!nearMidnight()) {
+            return false;
+        }
+        const int64_t midnight = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) + 86400;
+        waitFor([&] { return m_sim && m_sim->Now() >= midnight + 2; }, 120000);
+        m_dayTurn.midnightPassed = true;
+        return true;
+    }
+
+    // The user logs out and in again in the running window, and turns to PLAYBACK.
+    bool loginThenPlayback()
+    {
+        if (!relogin()) {
+            ADD_FAILURE() << "user " << seat().name.toStdString() << " cannot log in again";
+            return false;
+        }
+        m_dayTurn.loginPlayback = clickMenuButton("playbackButton");
+        return true;
+    }
+
+    // The recorders of the timeline's lines, and each one's channels on them, while every
+    // one of them answers; false when one does not (its days cannot be judged then).
+    bool linesRecorders(std::map<const recsim::RecorderSimulator*, uint32_t>& masks)
+    {
+        TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            const ChannelInfo channel = QuorelApplication::client()->GetChannelById(scene->lineChannel(i));
+            const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(recorders(), channel);
+            const int index = static_cast<int>(channel.chan.index());
+            if (channel.id.is_nil() || !recorder || !playbacktiles::recorderAnswers(recorder, channel) || index >= 32) {
+                return false;
+            }
+            masks[recorder] |= 1u << index;
+        }
+        return true;
+    }
+
+    // Rule: once a recorder's midnight has passed with the calendar shown, the calendar
+    // marks, in the month it shows, the days on which the timeline's channels have
+    // records on their recorders now: their new day, and no longer a day whose records
+    // the recorder has let go.
+    Finding checkCalendarDays()
+    {
+        TimeLinePanel* panel = w().timeLinePanel();
+        std::map<const recsim::RecorderSimulator*, uint32_t> masks;
+        if (!m_dayTurn.midnightPassed || !panel->isOpen() || !linesRecorders(masks) || masks.empty()) {
+            return QString();
+        }
+        const CalendarPanel* calendar = panel->calendar();
+        const QDate first(calendar->calendarWidget()->yearShown(), calendar->calendarWidget()->monthShown(), 1);
+        QStringList wrong;
+        for (QDate day = first; day.month() == first.month(); day = day.addDays(1)) {
+            const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+            bool held = false;
+            for (const auto& recorder : masks) {
+                held = held || recorder.first->Records().DayHasRecords(recorder.second, dayStart, recorder.first->Now());
+            }
+            if (held != calendar->hasRecords(day)) {
+                wrong << day.toString(Qt::ISODate) + (held ? QStringLiteral(" unmarked") : QStringLiteral(" marked"));
+            }
+        }
+        if (wrong.isEmpty()) {
+            return QString();
+        }
+        return QStringLiteral("past the recorder's midnight (its clock at %1) the calendar shows ")
+                   .arg(QDateTime::fromSecsSinceEpoch(m_sim ? m_sim->Now() : 0, Qt::UTC).toString(Qt::ISODate)) +
+               wrong.join(QStringLiteral(", "));
+    }
+
+    // Rule: PLAYBACK after a new login opens as after a start: once the lines' records are
+    // in, the cursor stands on the day of the latest record, no earlier than five minutes
+    // before it (the day's first record where that comes later).
+    Finding checkLoginCursor()
+    {
+        CamerasView* view = current();
+        std::map<const recsim::RecorderSimulator*, uint32_t> masks;
+        if (!m_dayTurn.loginPlayback || !view || !view->isPlaybackMode() || !linesRecorders(masks) || masks.empty()) {
+            return QString();
+        }
+        TimeLinePanel* panel = w().timeLinePanel();
+        TimelineScene* scene = panel->view()->timelineScene();
+        if (scene->isLoading(ChannelFullId()) || panel->view()->isRestorePending()) {
+            return QStringLiteral("the timeline still waits for its lines' records");
+        }
+        const QDateTime latest = scene->maxRecordTime(ChannelFullId());
+        const QDateTime first = scene->minDataTime(ChannelFullId());
+        if (!latest.isValid() || !first.isValid()) {
+            return QString();
+        }
+        const QDateTime expected = std::max(first, latest.addSecs(-300));
+        const QDateTime cursor = panel->currentPlaybackTime();
+        if (cursor.isValid() && cursor.date() == latest.date() && cursor >= expected.addSecs(-5)) {
+            return QString();
+        }
+        return QStringLiteral("after a new login PLAYBACK put the cursor at %1; the latest record ends at %2")
+            .arg(cursor.toString(Qt::ISODate), latest.toString(Qt::ISODate));
+    }
+
+    // What the step just run did to the day or the login, for the rules that judge it.
+    struct DayTurn
+    {
+        bool midnightPassed = false;
+        bool loginPlayback = false;
+    };
+    DayTurn m_dayTurn;
+
     Finding check(const QString& name)
     {
         if (name == QLatin1String("store")) {
@@ -2616,6 +2740,12 @@ protected:
         }
         if (name == QLatin1String("ghosts")) {
             return checkGhosts();
+        }
+        if (name == QLatin1String("calendar-days")) {
+            return checkCalendarDays();
+        }
+        if (name == QLatin1String("login-cursor")) {
+            return checkLoginCursor();
         }
         if (name == QLatin1String("painted-bars")) {
             // Rule, on the screen: the timeline paints bars on the rows of its listed

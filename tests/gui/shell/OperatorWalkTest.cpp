@@ -196,6 +196,10 @@ const FixedWalk kFixedWalks[] = {
     {"a playback tile of a recorder that refuses its login says its word in the language chosen",
      {QStringLiteral("time"), QStringLiteral("tile-times")},
      {"layout 2", "drop2 2 0", "refuse2", "playback", "drop 1 1", "language 1"}},
+    {"the calendar marks the recorder's new day past its midnight, and PLAYBACK after a new login opens before the "
+     "latest record",
+     {QStringLiteral("calendar-days"), QStringLiteral("login-cursor")},
+     {"drop 0 0", "playback", "midnight-passes", "login-playback"}},
     // What an operator once saw stay at "NO VIDEO" with its wait sign: the second page,
     // of one camera, under the playback limit of 4.
     {"a page of one camera of the second recorder plays from the cursor's time, paused and playing",
@@ -458,6 +462,29 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         {"ghosts", "a tab's camera of a recorder its user does not store", {"drop 0 0"}, {},
          [&] {
              TestDatabase::run(QStringLiteral("UPDATE public.\"ViewCameras\" SET endpoint = 'tcp://127.0.0.1:1'"));
+         }},
+        {"calendar-days", "the calendar's marks gone past the recorder's midnight",
+         {"drop 0 0", "playback", "midnight-passes"},
+         [&] {
+             const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
+             return w().timeLinePanel()->calendar()->hasRecords(today);
+         },
+         [&] { w().timeLinePanel()->calendar()->updateCalendar(CalendarInfo()); }},
+        {"login-cursor", "the cursor at the first record of the day before, after a new login",
+         {"drop 0 0", "login-playback"},
+         [&] { return w().timeLinePanel()->currentPlaybackTime().isValid(); },
+         [&] {
+             TimeLinePanel* panel = w().timeLinePanel();
+             TimelineScene* scene = panel->view()->timelineScene();
+             CalendarPanel* calendar = panel->calendar();
+             const QDate before = scene->currentDay().date().addDays(-1);
+             calendar->calendarWidget()->setCurrentPage(before.year(), before.month());
+             if (waitFor([&] { return calendar->hasRecords(before); }, 30000) &&
+                 clickCalendarDay(calendar->calendarWidget(), before) &&
+                 waitFor([&] { return scene->currentDay().date() == before && scene->lineHasRecords(0) &&
+                                      !scene->isLoading(ChannelFullId()); }, 30000)) {
+                 panel->view()->setPlaybackPosition(scene->minDataTime(ChannelFullId()), QStringLiteral("walk"));
+             }
          }},
     };
     std::set<QString> covered;

@@ -5,7 +5,9 @@
 // tabs and recorder restarts leaves it showing the chosen day's records; a quick replay
 // the operator left before a late recorder's clock came starts nowhere, and one whose
 // tab the operator leaves for another ends there; the cursor goes on with the playing
-// tiles beside a tile whose recorder gives it no stream.
+// tiles beside a tile whose recorder gives it no stream; PLAYBACK after a new login opens
+// where it does after a start, and the calendar follows the recorder's days across its
+// midnight and at a return to PLAYBACK.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
@@ -63,6 +65,20 @@ class TimelineWindowTest : public TileHostTest
 {
 protected:
     void walkDaysTabsAndRestarts(int64_t clockOffset, int rounds);
+
+    // A day of this month off its ends: a recorder on it has its week of record days and
+    // the day after in the month the calendar shows.
+    static QDate midMonth()
+    {
+        const QDate local = QDate::currentDate();
+        return local.day() >= 8 && local.day() <= 26 ? local : QDate(local.year(), local.month(), 15);
+    }
+
+    // The recorder's clock offset that makes its wall clock read `wall` now.
+    static int64_t offsetTo(const QDateTime& wall)
+    {
+        return wall.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
+    }
 
     // For the next case of a table: no window, no recorder, a fresh database.
     void restart()
@@ -1370,6 +1386,162 @@ TEST_F(TimelineWindowTest, TheCursorFollowsThePlayingTilesBesideATileWithoutAStr
                    << text(tile->currentTime()) << " (playback began at " << text(entered) << ")";
         restart();
     }
+}
+
+// A logout and a new login in the running program: PLAYBACK opens the tab five minutes
+// before its latest record, as it does after a start, not at the midnight of a day the
+// session before left behind.
+TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAfterAStart)
+{
+    const struct {
+        const char* what;
+        bool playedBack;  // the tab was in PLAYBACK before the logout
+        bool fromPlayback;  // logged out from PLAYBACK, else from LIVE
+    } cases[] = {
+        {"live only", false, false},
+        {"logged out from LIVE after a playback", true, false},
+        {"logged out from PLAYBACK", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineScene* scene = panel->view()->timelineScene();
+        std::string seen;
+        // The cursor where a playback opens, once the lines' records are in and nothing
+        // kept waits to move it: five minutes before the latest record, give or take what
+        // the tiles have played and the recorder has recorded since.
+        const auto opensBeforeTheLatestRecord = [&] {
+            const QDateTime latest = scene->maxRecordTime(ChannelFullId());
+            const QDateTime cursor = panel->currentPlaybackTime();
+            seen = "cursor at " + text(cursor) + ", latest record " + text(latest) + ", day shown " +
+                   text(scene->currentDay()) + (panel->view()->isRestorePending() ? ", a restore pending" : "");
+            return latest.isValid() && cursor.isValid() && !scene->isLoading(ChannelFullId()) &&
+                   !panel->view()->isRestorePending() && cursor >= latest.addSecs(-300 - 60) &&
+                   cursor <= latest.addSecs(-300 + 120);
+        };
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        for (int i = 0; i < 4; ++i) {
+            assign(view, i, i);
+        }
+        const auto fourPlay = [&] {
+            CamerasView* shown = w.centralPanel()->currentCamerasView();
+            for (int i = 0; i < 4; ++i) {
+                if (!shown || !shown->cameraAt(i) || !shown->cameraAt(i)->isPlaying()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(waitFor(fourPlay, 60000));
+        if (c.playedBack) {
+            QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+            ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the start: " << seen;
+            if (!c.fromPlayback) {
+                QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+            }
+        }
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        ASSERT_TRUE(waitFor(fourPlay, 60000)) << "the tab's four cameras do not play after the login";
+        view = w.centralPanel()->currentCamerasView();
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->isPlayback(); }, 30000));
+        ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the new login: " << seen << "\n"
+                                                               << timelineLines(m_log);
+        // Still there once the tiles show their pictures.
+        ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->currentTime().isValid(); }, 60000));
+        EXPECT_TRUE(opensBeforeTheLatestRecord()) << seen;
+        restart();
+    }
+}
+
+// The recorder's midnight passes while its tiles play back and the calendar is shown:
+// the calendar marks the recorder's new day, which a click opens, and no longer its
+// oldest day, whose records the recorder has let go.
+TEST_F(TimelineWindowTest, TheCalendarFollowsTheRecordersDaysAcrossItsMidnight)
+{
+    const QDate date = midMonth();
+    const QDateTime midnight(date.addDays(1), QTime(0, 0), Qt::UTC);
+    MainWindow& w = loggedInWithRecorder(
+        4, [&](recsim::Config& config) { config.clockOffsetSeconds = offsetTo(midnight.addSecs(-600)); });
+    ASSERT_EQ(4u, fourTilesInPlayback(w).size());
+    TimeLinePanel* panel = w.timeLinePanel();
+    CalendarPanel* calendar = panel->calendar();
+    TimelineScene* scene = panel->view()->timelineScene();
+    const QDate oldest = QDateTime::fromSecsSinceEpoch(m_sim->Records().FirstDay(m_sim->Now()), Qt::UTC).date();
+    ASSERT_EQ(date.addDays(-6), oldest);
+    const auto days = [&] {
+        std::ostringstream out;
+        for (QDate day = oldest; day <= midnight.date(); day = day.addDays(1)) {
+            out << day.day() << (calendar->hasRecords(day) ? "+ " : "- ");
+        }
+        return out.str() + "(recorder at " + text(recorderNow()) + ")";
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return calendar->hasRecords(oldest) && calendar->hasRecords(date) && !calendar->hasRecords(midnight.date());
+    }, 30000)) << days();
+
+    // Started again 40 s before its midnight: its login reads its clock anew.
+    recsim::Config config = m_sim->GetConfig();
+    config.port = m_sim->Port();
+    m_sim.reset();
+    ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 0; }, 30000));
+    config.clockOffsetSeconds = offsetTo(midnight.addSecs(-40));
+    m_sim.reset(new recsim::RecorderSimulator(config));
+    ASSERT_TRUE(m_sim->Start());
+    ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 1; }, 60000));
+    // The calendar, emptied while the recorder was away, shows its week again.
+    ASSERT_TRUE(waitFor([&] {
+        return calendar->hasRecords(oldest) && calendar->hasRecords(date) && !calendar->hasRecords(midnight.date());
+    }, 30000)) << days();
+    ASSERT_LT(recorderNow(), midnight) << "the recorder came back after its midnight";
+
+    ASSERT_TRUE(waitFor([&] {
+        return recorderNow() >= midnight && calendar->hasRecords(midnight.date()) && !calendar->hasRecords(oldest);
+    }, 120000)) << days();
+    EXPECT_TRUE(calendar->hasRecords(date)) << days();
+    // The new day opens from the calendar, and its records come.
+    ASSERT_TRUE(clickCalendarDay(calendar->calendarWidget(), midnight.date()));
+    ASSERT_TRUE(waitFor([&] { return scene->currentDay() == midnight && scene->lineHasRecords(0); }, 30000))
+        << text(scene->currentDay()) << "\n" << timelineLines(m_log);
+}
+
+// The recorder's days change while the window is live (its clock set a day on, as a
+// time server may): back in PLAYBACK the calendar marks the days the recorder holds now.
+TEST_F(TimelineWindowTest, PlaybackAsksTheRecorderForItsRecordDaysAgain)
+{
+    const QDate today = midMonth();
+    MainWindow& w = loggedInWithRecorder(4, [&](recsim::Config& config) {
+        config.clockOffsetSeconds = offsetTo(QDateTime(today, QTime(12, 0), Qt::UTC));
+    });
+    const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
+    ASSERT_EQ(4u, tiles.size());
+    CalendarPanel* calendar = w.timeLinePanel()->calendar();
+    CalendarWidgetEx* grid = calendar->calendarWidget();
+    const QDate oldest = today.addDays(-6);
+    const QDate tomorrow = today.addDays(1);
+    const auto days = [&] {
+        std::ostringstream out;
+        for (QDate day = oldest; day <= tomorrow; day = day.addDays(1)) {
+            out << day.day() << (calendar->hasRecords(day) ? "+ " : "- ");
+        }
+        return out.str();
+    };
+    ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(oldest) && !calendar->hasRecords(tomorrow); }, 30000))
+        << days();
+    ASSERT_EQ(today.year(), grid->yearShown());
+    ASSERT_EQ(today.month(), grid->monthShown());
+
+    QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !tiles[0]->isPlayback() && tiles[0]->isPlaying(); }, 30000));
+    m_sim->SetClockOffset(m_sim->GetConfig().clockOffsetSeconds + 86400);
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return calendar->hasRecords(tomorrow) && !calendar->hasRecords(oldest); }, 30000))
+        << days();
 }
 
 // The checks of what the window shows see a breach made on purpose: a bar painted on a
