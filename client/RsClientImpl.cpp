@@ -722,6 +722,11 @@ void RsClientImpl::OnChannelInfo(SessionPtr session, int index, const void* entr
             connection.SetReportedChannelName(channel.info.id, name);
             id = channel.info.GetFullId();
             found = true;
+            // The report lists the channels in order: with the last one every active
+            // flag is the recorder's word.
+            if (static_cast<std::size_t>(index) + 1 >= sessionContext->channels.size()) {
+                sessionContext->statusKnown = true;
+            }
             break;
         }
     });
