@@ -2521,8 +2521,8 @@ protected:
             return screentruth::timelineBarsBreach(w());
         }
         if (name == QLatin1String("replay-icon")) {
-            // Rule, on the screen (a grab of the icon as it is painted): a live tile's
-            // quick-replay icon is drawn lit, checked or boxed, only while its replay runs.
+            // Rule, on the screen: a live tile's quick-replay icon is drawn checked only
+            // while its replay runs.
             return screentruth::replayIconBreach(w());
         }
         if (name == QLatin1String("tile-times")) {
