@@ -297,6 +297,15 @@ bool RsClient::IsUserRightsPending(const std::string& endpoint)
     return pending;
 }
 
+bool RsClient::IsChannelStatusPending(const std::string& endpoint)
+{
+    bool pending = false;
+    RunOnContext(endpoint, [&](RsClientContext& context) {
+        pending = context.sessionContext && !context.sessionContext->statusKnown;
+    });
+    return pending;
+}
+
 void RsClient::GetServers(ServerInfoList& out)
 {
     for (const auto& entry : m_pImpl->CopySessions()) {

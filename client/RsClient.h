@@ -78,6 +78,11 @@ public:
     // A connected recorder's rights for the account come after its login: true from
     // the connection until they have come, when GetUserRights tells nothing yet.
     bool IsUserRightsPending(const std::string& endpoint);
+    // After a login the recorder tells which of its channels can be watched (in their
+    // status or their report): true while neither has come for this login, when the
+    // channels' active flags are the login's placeholders and say nothing yet. False
+    // for a recorder not logged in.
+    bool IsChannelStatusPending(const std::string& endpoint);
     void GetServers(ServerInfoList& out);
     ServerInfoList GetServers();
     void SetChannelName(const ChannelFullId& id, const std::string& name);

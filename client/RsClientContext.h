@@ -73,6 +73,9 @@ public:
         // The rights above are the recorder's answer, not the nothing a session
         // holds from its login until that answer comes.
         bool rightsKnown = false;
+        // The channels' status or their report has come since the login: their active
+        // flags are the recorder's, not the placeholders the login wrote.
+        bool statusKnown = false;
         // The recorder's clock as read at the login: seconds from the UTC time to it.
         bool clockKnown = false;
         int clockBias = 0;

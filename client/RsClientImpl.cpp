@@ -456,6 +456,7 @@ void RsClientImpl::ReadLogin(const std::string& endpoint, const ServerInfo& info
     if (const boost::shared_ptr<RsClientContext::SessionContext> context = loginContext.lock()) {
         if (const SessionPtr session = GetSession(endpoint)) {
             session->GetContext()->RunLocked([&](RsClientContext&) { context->rightsKnown = true; });
+            Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: the account's rights are known", endpoint);
         }
     }
     if (info.supportsDeviceConfig) {
@@ -658,6 +659,7 @@ void RsClientImpl::OnChannelsStatus(SessionPtr session, const void* data, int le
     const uint32_t liveUnavailableMask = ReadU32(bytes + 32);
     std::vector<ChannelFullId> updated;
     session->GetContext()->RunInSession([&](const RsClientContext::SessionContextPtr& sessionContext) {
+        sessionContext->statusKnown = true;
         for (auto& entry : sessionContext->channels) {
             rpc::quorel::Channel& chan = entry.second.info.chan;
             const uint32_t index = chan.index();
@@ -672,6 +674,8 @@ void RsClientImpl::OnChannelsStatus(SessionPtr session, const void* data, int le
             updated.push_back(entry.second.info.GetFullId());
         }
     });
+    Logger::Log(LOG_DEBUG, LOG_CLASS, "%s: the status of %d channels", session->GetEndpoint(),
+                static_cast<int>(updated.size()));
     for (const ChannelFullId& id : updated) {
         m_channelReports->Report(id, ChannelReportCoalescer::KIND_UPDATED);
     }
@@ -718,6 +722,11 @@ void RsClientImpl::OnChannelInfo(SessionPtr session, int index, const void* entr
             connection.SetReportedChannelName(channel.info.id, name);
             id = channel.info.GetFullId();
             found = true;
+            // The report lists the channels in order: with the last one every active
+            // flag is the recorder's word.
+            if (static_cast<std::size_t>(index) + 1 >= sessionContext->channels.size()) {
+                sessionContext->statusKnown = true;
+            }
             break;
         }
     });

@@ -486,7 +486,14 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             return;
         }
         if (sub == RSNET_CMD_SUB_CHANNEL_STATUS) {
-            SendAlarm(RSNetAlarmChannelStatus, m_sim.ChannelStatusMessage());
+            if (faults.holdChannelStatus) {
+                // The sender looks at the fault on each round and sends it once cleared.
+                m_channelStatusHeld.store(true);
+                m_sim.CountHeldChannelStatus();
+                Wake();
+            } else {
+                SendAlarm(RSNetAlarmChannelStatus, m_sim.ChannelStatusMessage());
+            }
         } else if (sub == RSNET_CMD_SUB_CHANNEL_INFO) {
             if (faults.holdChannelReports) {
                 // The sender looks at the fault on each round and sends it once cleared.
@@ -873,6 +880,9 @@ void RecorderSimClient::SendLoop()
         const Faults faults = m_sim.GetFaults();
         if (m_channelReportHeld.load() && !faults.holdChannelReports && m_channelReportHeld.exchange(false)) {
             SendAlarm(RSNetAlarmChannelInfo, m_sim.ChannelInfoMessage());
+        }
+        if (m_channelStatusHeld.load() && !faults.holdChannelStatus && m_channelStatusHeld.exchange(false)) {
+            SendAlarm(RSNetAlarmChannelStatus, m_sim.ChannelStatusMessage());
         }
         if (!faults.holdUserRights) {
             std::vector<uint32_t> held;

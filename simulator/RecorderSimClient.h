@@ -136,6 +136,8 @@ private:
     std::vector<uint32_t> m_heldNoData;
     // A channel report asked for while the hold-channel-reports fault was set.
     std::atomic<bool> m_channelReportHeld{false};
+    // A channel status asked for while the hold-channel-status fault was set.
+    std::atomic<bool> m_channelStatusHeld{false};
     // User-rights queries (their request ids) held back by the hold-user-rights fault.
     std::vector<uint32_t> m_heldUserRights;
     // Download starts held back by the hold-download-starts fault, oldest first.

@@ -150,6 +150,10 @@ struct Faults {
     // on each status round is held back while this is set, and sent once it is
     // cleared, as from a recorder slow to tell what its cameras are.
     bool holdChannelReports = false;
+    // The channels' status (which can be watched, which record) asked for after a
+    // login is held back while this is set, and sent once it is cleared, as from a
+    // recorder slow to tell it.
+    bool holdChannelStatus = false;
     // A day's records are refused for the channels of this mask (bit n: channel n), as
     // from a link that loses the queries of some channels.
     uint32_t refuseDayRecords = 0;

@@ -108,6 +108,8 @@ public:
     uint64_t LateNoDataSent() const { return m_lateNoData.load(); }
     // Channel reports asked for while held back (the hold-channel-reports fault).
     uint64_t ChannelReportsHeld() const { return m_channelReportsHeld.load(); }
+    // Channel status messages asked for while held back (the hold-channel-status fault).
+    uint64_t ChannelStatusHeld() const { return m_channelStatusHeld.load(); }
     // User-rights queries held back (the hold-user-rights fault), and answered late.
     uint64_t UserRightsHeld() const { return m_userRightsHeld.load(); }
     uint64_t UserRightsAnsweredLate() const { return m_userRightsLate.load(); }
@@ -171,6 +173,7 @@ private:
     void CountHeldNoData() { m_lateNoDataHeld.fetch_add(1); }
     void CountLateNoData(uint64_t count) { m_lateNoData.fetch_add(count); }
     void CountHeldChannelReport() { m_channelReportsHeld.fetch_add(1); }
+    void CountHeldChannelStatus() { m_channelStatusHeld.fetch_add(1); }
     void CountHeldUserRights() { m_userRightsHeld.fetch_add(1); }
     void CountLateUserRights() { m_userRightsLate.fetch_add(1); }
     std::shared_ptr<const Config> ConfigSnapshot() const;
@@ -199,6 +202,7 @@ private:
     std::atomic<uint64_t> m_lateNoDataHeld{0};
     std::atomic<uint64_t> m_lateNoData{0};
     std::atomic<uint64_t> m_channelReportsHeld{0};
+    std::atomic<uint64_t> m_channelStatusHeld{0};
     std::atomic<uint64_t> m_userRightsHeld{0};
     std::atomic<uint64_t> m_userRightsLate{0};
     std::atomic<uint64_t> m_bytesSent{0};

@@ -349,6 +349,8 @@ void CamerasView::doShowCamera(CameraEntry* entry)
         tile->assignChannel(entry->info.channel, entry->info.streamMode, false);
         entry->needsRestore = false;
     } else if (tile->isAssigned() && isRestricted(tile->channel(), "CamerasView::doAssignCamera 2")) {
+        Logger::Log(LOG_DEBUG, LOG_CLASS, "doShowCamera: %s channel %d leaves its tile", tile->channel().endpoint,
+                    static_cast<int>(tile->channel().chan.index()));
         tile->removeChannel();
     }
     tile->show();

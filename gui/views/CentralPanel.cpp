@@ -268,8 +268,13 @@ bool CentralPanel::isChannelRestricted(const ChannelInfo& channel, bool withServ
         client ? client->GetServerProxy(channel.endpoint, "CentralPanel::isChannelRestricted")
                : boost::shared_ptr<RsServerProxy>();
     if (proxy) {
+        // Nor does one logged in again that has yet to tell which channels can be
+        // watched: the login's placeholders say nothing, and a camera judged by them
+        // would leave its tile and what is stored for good. Asked before and after the
+        // message is read, so that a new login in between is not taken for its word.
         ChannelInfo current;
-        if (proxy->GetChannel(channel.GetFullId(), current)) {
+        if (!client->IsChannelStatusPending(channel.endpoint) && proxy->GetChannel(channel.GetFullId(), current) &&
+            !client->IsChannelStatusPending(channel.endpoint)) {
             active = current.chan.active();
         }
         // A recorder that has yet to tell the account's rights refuses nothing: its
@@ -1004,6 +1009,7 @@ void CentralPanel::removeLiveCamerasWithNoRights(const std::string& endpoint)
 
 void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
 {
+    Logger::Log(LOG_DEBUG, LOG_CLASS, "onServerLoggedIn: %s", serverInfo.GetEndpoint());
     // The account's rights have come with the login, before any tile of the recorder
     // has asked for a stream: the views give up, for good, the channels it may not see
     // in live (a tab in playback from what LIVE brings back).
@@ -1402,6 +1408,8 @@ void CentralPanel::changeViewCamerasLayout(CameraLayout layout, QUuid viewId)
 void CentralPanel::changeLayout(CamerasView* view, const CameraLayout& layout)
 {
     LOG_ASSERT_MSG(view, "view");
+    Logger::Log(LOG_DEBUG, LOG_CLASS, "changeLayout: %d cells chosen for tab %s", layout.cellsCount(),
+                text(view->name()));
     if (view->isLiveMode() || !view->exceedsPlaybackLimit(layout)) {
         view->setCamerasLayout(layout, false);
         return;

@@ -1060,6 +1060,49 @@ protected:
         return true;
     }
 
+    // The recorder's connection dropped while it holds back, for the login that follows,
+    // the account's rights and its channels' status and report, and a grid of `side` tiles a side
+    // chosen on the current tab in the menu bar's pop-up meanwhile; the recorder tells
+    // both once the choice is made. False when the recorder is not the user's, or the
+    // current tab is not live.
+    bool dropWhileRightsHeld(int side)
+    {
+        CamerasView* view = current();
+        if (!m_sim || !seat().inClient || !view || !view->isLiveMode() || !recorderLoggedIn()) {
+            return false;
+        }
+        const auto hold = [this](bool on) {
+            recsim::Faults faults = m_sim->GetFaults();
+            faults.holdUserRights = on;
+            faults.holdChannelStatus = on;
+            faults.holdChannelReports = on || m_reportsHeld;
+            m_sim->SetFaults(faults);
+        };
+        const uint64_t rights = m_sim->UserRightsHeld();
+        const uint64_t status = m_sim->ChannelStatusHeld();
+        const uint64_t reports = m_sim->ChannelReportsHeld();
+        hold(true);
+        m_sim->DropConnections();
+        // The new login has been asked both, and holds them.
+        waitFor([&] {
+            return m_sim->UserRightsHeld() > rights && m_sim->ChannelStatusHeld() > status &&
+                   m_sim->ChannelReportsHeld() > reports && recorderLoggedIn();
+        }, 30000);
+        const QList<CameraLayout>& layouts = w().menuPanel()->layoutPanel()->layouts();
+        const int wanted = 1 + (std::max(side, 1) - 1) % 6;
+        for (int i = 0; i < layouts.size(); ++i) {
+            if (layouts.at(i).resolution() == wanted) {
+                m_release.grid = view->id();
+                m_release.from = layouts.at(i).cellsCount();
+                chooseInLayoutPopUp(i);
+                break;
+            }
+        }
+        hold(false);
+        waitFor([&] { return recorderReady(); }, 30000);
+        return true;
+    }
+
     // ---- The larger recorder, the set-up tool's tabs, the second workstation, the database
 
     // The larger recorder's faults: late with everything, its login first, while told so;
@@ -1995,6 +2038,9 @@ protected:
         if (verb == QLatin1String("login-playback")) {
             return loginThenPlayback();
         }
+        if (verb == QLatin1String("held-drop")) {
+            return dropWhileRightsHeld(a);
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -2021,6 +2067,7 @@ protected:
             {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
             {"export-visit", 2, 1},   {"midnight-passes", 1, 0}, {"login-playback", 2, 0},
+            {"held-drop", 1, 1},
         };
         int total = 0;
         for (const auto& v : verbs) {

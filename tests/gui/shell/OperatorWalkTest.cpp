@@ -206,6 +206,9 @@ const FixedWalk kFixedWalks[] = {
      {QStringLiteral("time"), QStringLiteral("tile-times"), QStringLiteral("controls")},
      {"layout 3", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "drop2 0 4", "playback", "page 0", "play", "page 1",
       "pause", "play", "page 0"}},
+    {"a grid chosen while the recorder, back from a drop, holds its rights and status keeps the tab's cameras",
+     {QStringLiteral("store"), QStringLiteral("kept")},
+     {"layout 2", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "held-drop 3", "held-drop 2"}},
 };
 
 int envInt(const char* name, int fallback)

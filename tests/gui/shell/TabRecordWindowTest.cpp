@@ -4,12 +4,12 @@
 // playback (a camera the user may not play back leaves the playback tab only); a
 // recorder edited in playback leaves the playback tab whole; the only tab
 // closed in playback starts none of its old streams and stores what follows; a
-// recorder slow to tell the account's rights after its login loses none of the tab's
-// cameras meanwhile; nor does one that logs in late, one that cannot log in, one moved
-// to a new address or one that came back with fewer channels for a while; channels the
-// recorder's account may not see leave the tabs when its rights come, never asked for;
-// a user's first tab, given the layout of the tab closed last, stores it; and a deleted
-// recorder or a closed tab leaves nothing behind.
+// recorder slow to tell the account's rights or its channels' status after its login
+// loses none of the tab's cameras meanwhile; nor does one that logs in late, one that
+// cannot log in, one moved to a new address or one that came back with fewer channels
+// for a while; channels the recorder's account may not see leave the tabs when its
+// rights come, never asked for; a user's first tab, given the layout of the tab closed
+// last, stores it; and a deleted recorder or a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -410,6 +410,84 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
     EXPECT_EQ(4, view->activeChannelInfos().size());
     EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
     EXPECT_EQ(QStringLiteral("2:4"), stored(false));
+}
+
+// A recorder logged in again that has not yet told its channels' status nor sent their
+// report, with the account's rights held back or already told: until one comes the
+// client's channels are placeholders that say nothing of whether a camera can be
+// watched, so a layout chosen then keeps every camera in the tab and in what is
+// stored, and they play once the recorder has told the rest.
+TEST_F(TabRecordWindowTest, ALayoutChosenBeforeARecorderToldItsChannelsStatusKeepsTheTab)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    RsClient* client = QuorelApplication::client();
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    ASSERT_EQ(QStringLiteral("2:4"), stored(false));
+    const auto loggedIn = [&] {
+        for (const ServerInfo& server : client->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return server.IsConnected() && server.IsLoggedIn();
+            }
+        }
+        return false;
+    };
+
+    const struct {
+        const char* how;
+        std::function<void()> logInAgain;
+        bool rightsHeld;
+        int side;  // the grid chosen before the status has come
+    } cases[] = {
+        {"the recorder's connection drops, its rights held", [&] { m_sim->DropConnections(); }, true, 3},
+        {"the operator logs out and in, the rights held", [&] { ASSERT_NO_FATAL_FAILURE(relogin()); }, true, 2},
+        {"the recorder's connection drops, its rights told", [&] { m_sim->DropConnections(); }, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = c.rightsHeld;
+        faults.holdChannelStatus = true;
+        faults.holdChannelReports = true;
+        m_sim->SetFaults(faults);
+        const uint64_t rightsHeld = m_sim->UserRightsHeld();
+        const uint64_t statusHeld = m_sim->ChannelStatusHeld();
+        const uint64_t reportsHeld = m_sim->ChannelReportsHeld();
+        ASSERT_NO_FATAL_FAILURE(c.logInAgain());
+        // The recorder has taken the login and been asked for the status it holds (and
+        // the rights, held or told).
+        ASSERT_TRUE(waitFor([&] {
+            const bool rights = c.rightsHeld ? m_sim->UserRightsHeld() > rightsHeld
+                                             : !client->IsUserRightsPending(endpoint());
+            return rights && m_sim->ChannelStatusHeld() > statusHeld && m_sim->ChannelReportsHeld() > reportsHeld &&
+                   loggedIn();
+        }, 60000));
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+
+        const QString layout = QStringLiteral("%1x%1").arg(c.side);
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(c.side, layout), QUuid());
+        ASSERT_EQ(c.side * c.side, view->shownLayout().cellsCount());
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        const QString want = QStringLiteral("%1:4").arg(c.side);
+        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+
+        faults.holdUserRights = false;
+        faults.holdChannelStatus = false;
+        faults.holdChannelReports = false;
+        m_sim->SetFaults(faults);
+        EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+        EXPECT_EQ(want, stored(false));
+        EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(4, view->activeChannelInfos().size());
+    EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    EXPECT_EQ(QStringLiteral("3:4"), stored(false));
 }
 
 // The tabs of a new install, as the set-up tool writes them, whose recorder answers its
