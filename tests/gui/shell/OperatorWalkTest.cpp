@@ -175,6 +175,10 @@ const FixedWalk kFixedWalks[] = {
      {"drop 0 0", "user", "drop 1 0", "recorder-delete"}},
     {"the other user, logged in after a recorder's deletion, stores none of its cameras", {QStringLiteral("ghosts")},
      {"recorder-delete", "layout 4", "user", "drop 86 170"}},
+    {"a recorder deleted at the second workstation while the window holds it leaves no session, stream or stored "
+     "camera of it after a logout",
+     {QStringLiteral("ghosts"), QStringLiteral("stream"), QStringLiteral("store"), QStringLiteral("kept")},
+     {"drop 0 0", "double-click 1", "add-tab", "drop 2 0", "ws2-delete", "user", "drop2 0 0", "user"}},
     {"a camera dropped into a playback tab on a day gone has its line's bars painted beside the other line's",
      kCiCheckers,
      {"playback", "layout 3", "double-click 103", "drop 44 92", "day 86", "layout 2", "drop 174 205"}},
