@@ -12,6 +12,7 @@
 #include "Client.h"
 #include "CamerasView.h"
 #include "DatabaseManager.h"
+#include "ExplorerItem.h"
 #include "ExplorerModel.h"
 #include "ExplorerPanel.h"
 #include "ExportView.h"
@@ -113,6 +114,33 @@ protected:
             out += (out.empty() ? "" : " ") + std::to_string(n);
         }
         return "{" + out + "}";
+    }
+
+    // The explorer's item of the recorder at the endpoint, or null.
+    static QStandardItem* serverItem(MainWindow& w, const std::string& endpoint)
+    {
+        ExplorerModel* model = w.explorerPanel()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStandardItem* item = model->item(row);
+            if (item->data(ExplorerItem::ROLE_KIND).toInt() == ExplorerItem::Server &&
+                item->data(ExplorerItem::ROLE_DATA).value<ServerInfo>().GetEndpoint() == endpoint) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether the explorer lists the channel under its recorder.
+    static bool listsCamera(MainWindow& w, const ChannelInfo& channel)
+    {
+        QStandardItem* server = serverItem(w, channel.endpoint);
+        for (int row = 0; server && row < server->rowCount(); ++row) {
+            if (server->child(row)->data(ExplorerItem::ROLE_DATA).value<ChannelInfo>().GetFullId() ==
+                channel.GetFullId()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Every tile of every tab that holds a channel has been told its stream addresses
@@ -400,7 +428,7 @@ TEST_F(StreamsWindowTest, ALogoutEndsTheSessionOfARecorderDeletedAtAnotherWorkst
     ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(held()) << "the next login holds the deleted recorder";
-    EXPECT_EQ(nullptr, w.explorerPanel()->model()->findServerItem(endpoint));
+    EXPECT_EQ(nullptr, serverItem(w, endpoint));
     EXPECT_TRUE(openPreviewChannels(*m_sim).empty());
     EXPECT_TRUE(m_sim->ConnectionPeerPorts().empty());
 }
@@ -428,15 +456,13 @@ TEST_F(StreamsWindowTest, AChannelWhoseLiveRightWasTakenAwayIsNotStreamedAfterIt
     m_sim->DropConnections();
     ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, kStreamWaitMs));
 
-    ExplorerModel* explorer = w.explorerPanel()->model();
     const std::set<int> others{0, 2, 3};
     const auto settledWithoutIt = [&] {
         const bool tileQuiet = refused->channel().id.is_nil() || !refused->isStreaming();
-        return explorer->findChannelItem(channel(1).GetFullId()) == nullptr && openPreviewChannels(*m_sim) == others &&
-               tileQuiet;
+        return !listsCamera(w, channel(1)) && openPreviewChannels(*m_sim) == others && tileQuiet;
     };
     waitFor(settledWithoutIt, kStreamWaitMs);
-    EXPECT_EQ(nullptr, explorer->findChannelItem(channel(1).GetFullId())) << "the explorer still lists the camera";
+    EXPECT_FALSE(listsCamera(w, channel(1))) << "the explorer still lists the camera";
     EXPECT_EQ(text(others), text(openPreviewChannels(*m_sim))) << "the recorder's previews";
     EXPECT_EQ(opened, m_sim->Previews().OfChannel(1).size()) << "the channel was streamed again";
     EXPECT_FALSE(!refused->channel().id.is_nil() && refused->isStreaming()) << "its tile streams";
