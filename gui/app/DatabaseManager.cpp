@@ -1098,6 +1098,20 @@ int DatabaseManager::deviceId(int userId, const QString& endpoint)
     return firstId(q);
 }
 
+bool DatabaseManager::loadUserEndpoints(int userId, QSet<QString>& endpoints)
+{
+    endpoints.clear();
+    QSqlQuery q;
+    if (!run(q, QStringLiteral("SELECT dev.\"Endpoint\" FROM public.\"Devices\" as dev WHERE dev.\"UserId\"= :userid"),
+             {{":userid", userId}})) {
+        return false;
+    }
+    while (q.next()) {
+        endpoints.insert(q.value(0).toString());
+    }
+    return true;
+}
+
 bool DatabaseManager::deleteDevice(const QString& endpoint, StoredCameras cameras)
 {
     // Every user's row of the recorder goes with the channels below it and with the

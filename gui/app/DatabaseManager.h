@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,8 @@ public:
     static bool insertDevice(int userId, const ServerConnectionInfoEx& server, int& newId);
     static bool insertDeviceRecord(int userId, const DeviceRecord& device, int& newId);
     static int deviceId(int userId, const QString& endpoint);
+    // The endpoints of the recorders the user stores now; false when they cannot be read.
+    static bool loadUserEndpoints(int userId, QSet<QString>& endpoints);
     static int deviceId(int userId, const ServerConnectionInfoEx& server);
     // Every user's row of the recorder, with its channels and the cameras of it that
     // every user's stored tabs, monitors and bookmarks hold; a recorder added again under

@@ -16,6 +16,9 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <set>
+#include <string>
+
 QTranslator appTranslator;
 
 namespace {
@@ -449,8 +452,18 @@ void UiController::disconnectUserDevices()
     if (!client) {
         return;
     }
+    // Every session the client holds, not only those the database lists now: a
+    // recorder deleted at another workstation meanwhile is no longer listed, and its
+    // session would go on for whoever logs in next.
+    std::set<std::string> endpoints;
     for (const DeviceRecord& device : m_session->userDevices()) {
-        client->RemoveServer(device.endpoint().toStdString(), false);
+        endpoints.insert(device.endpoint().toStdString());
+    }
+    for (const ServerInfo& server : client->GetServers()) {
+        endpoints.insert(server.GetEndpoint());
+    }
+    for (const std::string& endpoint : endpoints) {
+        client->RemoveServer(endpoint, false);
     }
 }
 

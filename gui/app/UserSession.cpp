@@ -9,6 +9,7 @@
 #include "Conversions.h"
 #include "Types.h"
 
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -206,12 +207,35 @@ bool UserSession::reloadViews(bool bookmark)
     return DatabaseManager::loadTabViews(m_userId, m_userTabViews);
 }
 
+ViewInfo UserSession::withStoredRecordersOnly(const ViewInfo& view) const
+{
+    // A recorder deleted at another workstation stays in this window's tabs until the
+    // next login; stored, its cameras would come back then as tiles that wait for good.
+    // What the database holds now decides; when it cannot tell, the view goes as it is.
+    QSet<QString> stored;
+    if (view.cameras.isEmpty() || !DatabaseManager::loadUserEndpoints(m_userId, stored)) {
+        return view;
+    }
+    ViewInfo out = view;
+    out.cameras.clear();
+    for (const ViewCameraInfo& camera : view.cameras) {
+        const QString endpoint = QString::fromStdString(camera.channel.endpoint);
+        if (stored.contains(endpoint)) {
+            out.cameras.append(camera);
+        } else {
+            Logger::Log(LOG_INFO, "UserSession", "View '%s': the camera at %d of %s, a recorder no longer stored, is "
+                        "not stored", view.name.toStdString(), camera.position, camera.channel.endpoint);
+        }
+    }
+    return out;
+}
+
 bool UserSession::addView(bool bookmark, const ViewInfo& view)
 {
     if (view.uuid.isNull() || views(bookmark).contains(view.uuid)) {
         return false;
     }
-    if (!DatabaseManager::insertView(m_userId, bookmark, view)) {
+    if (!DatabaseManager::insertView(m_userId, bookmark, withStoredRecordersOnly(view))) {
         return false;
     }
     reloadViews(bookmark);
@@ -251,7 +275,7 @@ bool UserSession::renameView(bool bookmark, const QUuid& uuid, const QString& na
 bool UserSession::updateView(bool bookmark, const QUuid& uuid, const ViewInfo& view)
 {
     const int id = viewId(bookmark, uuid);
-    if (id == -1 || !DatabaseManager::updateView(id, view)) {
+    if (id == -1 || !DatabaseManager::updateView(id, withStoredRecordersOnly(view))) {
         return false;
     }
     reloadViews(bookmark);

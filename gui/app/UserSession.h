@@ -114,6 +114,8 @@ public slots:
 
 private:
     bool reloadViews(bool bookmark);
+    // The view without the cameras of recorders the user no longer stores.
+    ViewInfo withStoredRecordersOnly(const ViewInfo& view) const;
     // The user's recorders; a stored password that cannot be read is told in one box,
     // once a session.
     bool loadDevices();

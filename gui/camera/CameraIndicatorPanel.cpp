@@ -431,6 +431,8 @@ void CameraIndicatorPanel::doUpdateButtonsVisibility(bool updateMaskToo)
         bool quick = !m_smallCamerasMode;
         UserSession* s = session();
         quick = quick && s != nullptr && s->userRights().playback;
+        // A replay that runs keeps its way back to live.
+        quick = quick && (m_camera->isPlayback() || m_camera->mayQuickReplay());
         quick = quick && m_camera->viewAllowsQuickPlayback();
         const CameraPanelHost::CurrentTab tab = m_controller ? m_controller->currentTab() : CameraPanelHost::TAB_OTHER;
         if (tab == CameraPanelHost::TAB_CAMERAS_VIEW || tab == CameraPanelHost::TAB_ALARM_VIEW) {

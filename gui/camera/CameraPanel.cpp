@@ -339,9 +339,37 @@ bool CameraPanel::mayStream() const
     if (!client || client->IsUserRightsPending(m_channel.endpoint)) {
         return false;
     }
+    // The user's own right on the channel, as read last: once another workstation has
+    // taken it away and this client has read so, the explorer shows the camera no more,
+    // and no tile asks for its stream again.
+    ChannelRecord record;
+    UserSession* session = m_controller ? m_controller->userSession() : nullptr;
+    if (session && session->channelRecord(m_channel, record) && record.id >= 0
+        && !(m_streamMode == 1 ? record.rightPlayback : record.rightLive)) {
+        return false;
+    }
     const DeviceUserRights rights = client->GetUserRights(m_channel.endpoint);
     const int index = static_cast<int>(m_channel.chan.index());
     return m_streamMode == 1 ? rights.CanPlayback(index) : rights.CanLive(index);
+}
+
+bool CameraPanel::mayQuickReplay() const
+{
+    // The common playback right is not enough: a channel the user may not play back
+    // (its own right, or the recorder account's) is not replayed here either, as
+    // PLAYBACK leaves it out. A channel without a row of its own yet is judged by the
+    // recorder alone, as there.
+    UserSession* session = m_controller ? m_controller->userSession() : nullptr;
+    if (!session || !session->userRights().playback || m_channel.id.is_nil()) {
+        return false;
+    }
+    ChannelRecord record;
+    if (session->channelRecord(m_channel, record) && record.id >= 0 && !record.rightPlayback) {
+        return false;
+    }
+    RsClient* client = CameraPanelHost::client();
+    return !client || client->IsUserRightsPending(m_channel.endpoint)
+        || client->GetUserRights(m_channel.endpoint).CanPlayback(static_cast<int>(m_channel.chan.index()));
 }
 
 bool CameraPanel::isChannelSetConnection(const boost::shared_ptr<RsServerProxy>& proxy)
@@ -1136,6 +1164,11 @@ void CameraPanel::fillGrid(int x1, int y1, int x2, int y2)
 void CameraPanel::quickPlayback(uint secs)
 {
     if (!m_controller) {
+        return;
+    }
+    if (!isPlayback() && !mayQuickReplay()) {
+        Logger::Log(LOG_INFO, LOG_CLASS, "Quick playback of %s channel %d refused: no playback right on it",
+                    m_channel.endpoint, static_cast<int>(m_channel.chan.index()));
         return;
     }
     CameraPanelHost::client()->SetPlaybackMode(true, "CAM: quickPlayback");

@@ -124,6 +124,9 @@ public:
     bool isPlaying() const { return m_state == CAMERA_STATE_PLAYING; }
     bool isNoStream() const { return m_state == CAMERA_STATE_NO_STREAM; }
     bool isAccessDenied() const { return m_state == CAMERA_STATE_ACCESS_DENIED; }
+    // Whether the user may replay this tile's channel: the common playback right and
+    // the channel's own.
+    bool mayQuickReplay() const;
     bool isAssigned() const { return m_state != CAMERA_STATE_NONE; }
     bool isShowingVideo() const { return m_state == CAMERA_STATE_BUFFERING || m_state == CAMERA_STATE_PLAYING; }
     bool isLive() const { return m_streamMode == 0; }

@@ -1010,6 +1010,12 @@ void CentralPanel::removeLiveCamerasWithNoRights(const std::string& endpoint)
 void CentralPanel::onServerLoggedIn(ServerInfo serverInfo)
 {
     Logger::Log(LOG_DEBUG, LOG_CLASS, "onServerLoggedIn: %s", serverInfo.GetEndpoint());
+    // A right another workstation took away meanwhile is read first, as the explorer
+    // reads it with the channels that follow: the tiles then ask no stream the
+    // explorer no longer offers.
+    if (UserSession* session = userSession(); session && session->isLogged()) {
+        session->updateUserDevices(false);
+    }
     // The account's rights have come with the login, before any tile of the recorder
     // has asked for a stream: the views give up, for good, the channels it may not see
     // in live (a tab in playback from what LIVE brings back).

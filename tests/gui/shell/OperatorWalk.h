@@ -16,9 +16,9 @@
 // channels, move to another port, or be given tabs as the set-up tool writes them.
 // A second workstation, with a key file of its own, saves the second user's
 // recorder, and runs the built client program as that user beside the window, on the
-// same database; and the database connection can be cut under the client. The rules
-// read the database through a connection of their own, so that a cut leaves the
-// client to find its way back alone.
+// same database, and can delete a recorder while the window holds it; and the database
+// connection can be cut under the client. The rules read the database through a
+// connection of their own, so that a cut leaves the client to find its way back alone.
 
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
@@ -1340,6 +1340,65 @@ protected:
         return true;
     }
 
+    // ---- The second workstation deletes a recorder this one holds
+
+    // At the second workstation the small recorder is deleted (every user's rows of it
+    // and the cameras stored of it, as its Manage Device Connections deletes it) while
+    // the window's user holds it, and the window is not told. Its session reads its
+    // recorders again, as at the recorder's next channel report; a layout chosen here
+    // stores the current tab; then the user logs out and in again.
+    bool deleteAtSecondWorkstation()
+    {
+        if (!seat().inClient || !recorderHeld()) {
+            return false;
+        }
+        if (!DatabaseManager::deleteDevice(QString::fromStdString(endpoint()))) {
+            ADD_FAILURE() << "the second workstation's deletion of " << endpoint() << " is not stored";
+            return false;
+        }
+        m_controller->userSession()->updateUserDevices(false);
+        const QList<CameraLayout>& layouts = w().menuPanel()->layoutPanel()->layouts();
+        if (CamerasView* view = current()) {
+            const int side = view->shownLayout().resolution() == 3 ? 2 : 3;
+            for (int i = 0; i < layouts.size(); ++i) {
+                if (layouts.at(i).resolution() == side) {
+                    chooseInLayoutPopUp(i);
+                    break;
+                }
+            }
+        }
+        if (!relogin()) {
+            ADD_FAILURE() << "user " << seat().name.toStdString() << " cannot log in again";
+            return false;
+        }
+        // Deleted for every user: neither stores it, and no tab keeps its cameras.
+        std::set<std::string> gone;
+        for (const ChannelInfo& c : m_channels) {
+            gone.insert(boost::uuids::to_string(c.id));
+        }
+        for (int user = 0; user < 2; ++user) {
+            m_seats[user].inClient = false;
+            for (auto& tab : m_kept[user]) {
+                for (auto tile = tab.second.begin(); tile != tab.second.end();) {
+                    tile = gone.count(tile->second) ? tab.second.erase(tile) : std::next(tile);
+                }
+            }
+        }
+        return true;
+    }
+
+    // Part of the stream rule: the window holds no session of a recorder its user does
+    // not store (one deleted at another workstation, whose session a logout left
+    // running for the next user), so nothing of it streams or is polled.
+    Finding strayRecorderBreach()
+    {
+        if (seat().inClient || !recorderHeld()) {
+            return QString();
+        }
+        return QStringLiteral("the client holds a session of %1, which %2 does not store")
+            .arg(QString::fromStdString(endpoint()), seat().name);
+    }
+
     // ---- The second workstation's program
 
     // The built client as the second workstation runs it, ended with the walk's process
@@ -2041,6 +2100,10 @@ protected:
         if (verb == QLatin1String("held-drop")) {
             return dropWhileRightsHeld(a);
         }
+        if (verb == QLatin1String("ws2-delete")) {
+            m_release.all = true;
+            return deleteAtSecondWorkstation();
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -2068,6 +2131,7 @@ protected:
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
             {"export-visit", 2, 1},   {"midnight-passes", 1, 0}, {"login-playback", 2, 0},
             {"held-drop", 1, 1},
+            {"ws2-delete", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -2762,7 +2826,8 @@ protected:
             return checkOrphans();
         }
         if (name == QLatin1String("stream")) {
-            return checkStream();
+            const Finding stray = strayRecorderBreach();
+            return stray.isEmpty() ? checkStream() : stray;
         }
         if (name == QLatin1String("panels")) {
             return checkPanels();

@@ -178,6 +178,10 @@ const FixedWalk kFixedWalks[] = {
      {"drop 0 0", "user", "drop 1 0", "recorder-delete"}},
     {"the other user, logged in after a recorder's deletion, stores none of its cameras", {QStringLiteral("ghosts")},
      {"recorder-delete", "layout 4", "user", "drop 86 170"}},
+    {"a recorder deleted at the second workstation while the window holds it leaves no session, stream or stored "
+     "camera of it after a logout",
+     {QStringLiteral("ghosts"), QStringLiteral("stream"), QStringLiteral("store"), QStringLiteral("kept")},
+     {"drop 0 0", "double-click 1", "add-tab", "drop 2 0", "ws2-delete", "user", "user", "drop2 0 0", "layout 2"}},
     {"a camera dropped into a playback tab on a day gone has its line's bars painted beside the other line's",
      kCiCheckers,
      {"playback", "layout 3", "double-click 103", "drop 44 92", "day 86", "layout 2", "drop 174 205"}},
@@ -313,6 +317,12 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
          [&] {
              CameraPanel* hidden = firstTile(0);
              hidden->connection()->play(false, hidden->streamType(), 1);
+         }},
+        {"stream", "a session kept of a recorder its user no longer stores", {"drop 0 0"}, {},
+         [&] {
+             // The rows gone as another workstation deletes them; the client not told.
+             DatabaseManager::deleteDevice(QString::fromStdString(endpoint()));
+             m_seats[0].inClient = m_seats[1].inClient = false;
          }},
         {"controls", "the play button showing playing with the recorder down", {"drop 0 0", "playback", "recorder-kill"},
          [&] { return !recorderLoggedIn(); },

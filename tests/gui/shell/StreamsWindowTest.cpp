@@ -4,12 +4,17 @@
 // tab switch moves the streams with it and the new tab shows pictures again, a
 // monitor window streams beside the current tab, a start still queued does not
 // wake a tab that was just left, and a recorder that comes back streams only to
-// the tiles on screen.
+// the tiles on screen; what another workstation deletes or refuses is not streamed
+// after a logout or once the client has read it.
 
 #include "CameraConnection.h"
 #include "CameraLayoutPanel.h"
 #include "Client.h"
 #include "CamerasView.h"
+#include "DatabaseManager.h"
+#include "ExplorerItem.h"
+#include "ExplorerModel.h"
+#include "ExplorerPanel.h"
 #include "ExportView.h"
 #include "MenuPanel.h"
 #include "MonitorScreens.h"
@@ -113,6 +118,33 @@ protected:
             out += (out.empty() ? "" : " ") + std::to_string(n);
         }
         return "{" + out + "}";
+    }
+
+    // The explorer's item of the recorder at the endpoint, or null.
+    static QStandardItem* serverItem(MainWindow& w, const std::string& endpoint)
+    {
+        ExplorerModel* model = w.explorerPanel()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStandardItem* item = model->item(row);
+            if (item->data(ExplorerItem::ROLE_KIND).toInt() == ExplorerItem::Server &&
+                item->data(ExplorerItem::ROLE_DATA).value<ServerInfo>().GetEndpoint() == endpoint) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether the explorer lists the channel under its recorder.
+    static bool listsCamera(MainWindow& w, const ChannelInfo& channel)
+    {
+        QStandardItem* server = serverItem(w, channel.endpoint);
+        for (int row = 0; server && row < server->rowCount(); ++row) {
+            if (server->child(row)->data(ExplorerItem::ROLE_DATA).value<ChannelInfo>().GetFullId() ==
+                channel.GetFullId()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Every tile of every tab that holds a channel has been told its stream addresses
@@ -462,4 +494,77 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
         }
         restart();
     }
+}
+
+// Another workstation deletes the recorder while this one streams from it, and this
+// session reads its recorders again (as it does at the next channel report), so the
+// database no longer lists it: the logout still ends the client's session with it, and
+// the next login neither holds it nor streams from it.
+TEST_F(StreamsWindowTest, ALogoutEndsTheSessionOfARecorderDeletedAtAnotherWorkstation)
+{
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
+    expectStreaming(views, tabChannels(0));
+
+    const std::string endpoint = m_stored.device.endpoint().toStdString();
+    ASSERT_TRUE(DatabaseManager::deleteDevice(m_stored.device.endpoint()));
+    m_controller->userSession()->updateUserDevices(false);
+    ASSERT_TRUE(m_controller->userSession()->userDevices().isEmpty());
+
+    const auto held = [&] {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint) {
+                return true;
+            }
+        }
+        return false;
+    };
+    m_controller->logout();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(held()) << "the client still holds the deleted recorder after the logout";
+    EXPECT_TRUE(waitFor([&] { return m_sim->ConnectionPeerPorts().empty(); }, kStreamWaitMs))
+        << m_sim->ConnectionPeerPorts().size() << " connections to the recorder outlive the logout";
+
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(held()) << "the next login holds the deleted recorder";
+    EXPECT_EQ(nullptr, serverItem(w, endpoint));
+    EXPECT_TRUE(openPreviewChannels(*m_sim).empty());
+    EXPECT_TRUE(m_sim->ConnectionPeerPorts().empty());
+}
+
+// Another workstation takes away this user's live right on a channel that a tab
+// streams, and the recorder restarts. Once the client has read the refusal (the
+// explorer lists the camera no more), no tile asks for that channel's stream, while
+// the others play again.
+TEST_F(StreamsWindowTest, AChannelWhoseLiveRightWasTakenAwayIsNotStreamedAfterItsRecorderRestarts)
+{
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
+    expectStreaming(views, tabChannels(0));
+    CamerasView* view = views->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* refused = view->cameraAt(1);
+    ASSERT_EQ(channel(1).GetFullId(), refused->channel().GetFullId());
+
+    // Written at the other workstation: this session is not told.
+    ASSERT_TRUE(TestDatabase::run(QStringLiteral("UPDATE public.\"Channels\" SET \"Right_Live\" = false WHERE id = %1")
+                                      .arg(m_stored.channelIds[1])));
+    const size_t opened = m_sim->Previews().OfChannel(1).size();
+    QSignalSpy logged(QuorelApplication::client(), &RsClient::serverLogged);
+    m_sim->DropConnections();
+    ASSERT_TRUE(waitFor([&] { return logged.count() > 0; }, kStreamWaitMs));
+
+    const std::set<int> others{0, 2, 3};
+    const auto settledWithoutIt = [&] {
+        const bool tileQuiet = refused->channel().id.is_nil() || !refused->isStreaming();
+        return !listsCamera(w, channel(1)) && openPreviewChannels(*m_sim) == others && tileQuiet;
+    };
+    waitFor(settledWithoutIt, kStreamWaitMs);
+    EXPECT_FALSE(listsCamera(w, channel(1))) << "the explorer still lists the camera";
+    EXPECT_EQ(text(others), text(openPreviewChannels(*m_sim))) << "the recorder's previews";
+    EXPECT_EQ(opened, m_sim->Previews().OfChannel(1).size()) << "the channel was streamed again";
+    EXPECT_FALSE(!refused->channel().id.is_nil() && refused->isStreaming()) << "its tile streams";
 }

@@ -9,7 +9,8 @@
 // cannot log in, one moved to a new address or one that came back with fewer channels
 // for a while; channels the recorder's account may not see leave the tabs when its
 // rights come, never asked for; a user's first tab, given the layout of the tab closed
-// last, stores it; and a deleted recorder or a closed tab leaves nothing behind.
+// last, stores it; and a deleted recorder (also one deleted at another workstation) or
+// a closed tab leaves nothing behind.
 
 #include "CameraLayoutPanel.h"
 #include "CameraPanel.h"
@@ -871,4 +872,34 @@ TEST_F(TabRecordWindowTest, ADeletedRecorderLeavesNoTileLineRecordOrBookmarkBehi
     EXPECT_TRUE(yard->activeChannelInfos().isEmpty());
     EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
     EXPECT_EQ(0, storedtabs::orphanRows());
+}
+
+// Another workstation deletes the recorder while this one's two tabs show its cameras,
+// and this session is not told. A layout chosen here and a bookmark saved before the
+// next login store none of its cameras, and that login shows no tile waiting for them.
+TEST_F(TabRecordWindowTest, CamerasOfARecorderDeletedAtAnotherWorkstationAreNotStoredAgain)
+{
+    MainWindow& w = withRecorder();
+    CentralPanel* views = w.centralPanel();
+    ASSERT_NO_FATAL_FAILURE(twoTabsOfAllChannels(views));
+    ASSERT_TRUE(DatabaseManager::deleteDevice(m_stored.device.endpoint()));
+    ASSERT_EQ(QStringLiteral("2:0|2:0"), stored(false));
+
+    CamerasView* first = views->currentCamerasView();
+    ASSERT_NE(nullptr, first);
+    ASSERT_EQ(4, first->activeChannelInfos().size());
+    emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(3, QStringLiteral("3x3")), QUuid());
+    ASSERT_TRUE(waitFor([&] { return stored(false).startsWith(QLatin1String("3:")); }));
+    EXPECT_EQ(QStringLiteral("3:0|2:0"), stored(false));
+    chooseInTabMenu(w, 0, QStringLiteral("SAVE"), QStringLiteral("Gate"));
+    EXPECT_EQ(QStringLiteral("3:0"), stored(true));
+
+    ASSERT_NO_FATAL_FAILURE(relogin());
+    for (int i = 0; i < views->count(); ++i) {
+        if (auto* view = qobject_cast<CamerasView*>(views->widget(i))) {
+            for (const ViewCameraInfo& camera : view->viewInfo().cameras) {
+                EXPECT_NE(endpoint(), camera.channel.endpoint) << "tab " << i << " tile " << camera.position;
+            }
+        }
+    }
 }

@@ -7,7 +7,8 @@
 // tab the operator leaves for another ends there; the cursor goes on with the playing
 // tiles beside a tile whose recorder gives it no stream; PLAYBACK after a new login opens
 // where it does after a start, and the calendar follows the recorder's days across its
-// midnight and at a return to PLAYBACK.
+// midnight and at a return to PLAYBACK; a camera without its own playback right offers
+// and gives no quick replay.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
@@ -1309,6 +1310,64 @@ TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
         EXPECT_EQ("", waitForNoBreach([&] { return screentruth::replayIconBreach(w); }, 10000));
         restart();
     }
+}
+
+// The user has the common playback right but not the second camera's own (its row:
+// live yes, playback no, export no). Its live tile offers no quick replay, and a replay
+// asked of it anyway is refused; the first camera's tile offers and gives one.
+TEST_F(TimelineWindowTest, OnlyACameraWithItsOwnPlaybackRightOffersAndGivesAQuickReplay)
+{
+    MainWindow& w = loggedInWithRecorder(2);
+    ModalBoxCloser boxes;
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* allowed = twoLiveTiles(w);
+    ASSERT_NE(nullptr, allowed);
+    CameraPanel* refused = view->cameraAt(1);
+    TimelineView* timeline = w.timeLinePanel()->view();
+    // A first replay, ended, so that the recorder's clock and days are known and a
+    // replay asked for next starts at once.
+    ASSERT_TRUE(replayLastMinute(timeline, allowed, true));
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return allowed->isPlaying() && !allowed->isPlayback() && refused->isPlaying(); }, 60000));
+    ASSERT_FALSE(timeline->isQuickPlaybackMode());
+
+    ASSERT_TRUE(TestDatabase::run(
+        QStringLiteral("UPDATE public.\"Channels\" SET \"Right_Playback\" = false, \"Right_Export\" = false "
+                       "WHERE \"DeviceId\" = %1 AND \"Uuid\" = '%2'")
+            .arg(m_stored.device.id)
+            .arg(QString::fromStdString(boost::uuids::to_string(refused->channel().id)))));
+    m_controller->userSession()->updateUserDevices(false);
+    ASSERT_TRUE(m_controller->userSession()->userRights().playback);
+    const size_t playsBefore = m_sim->RecordPlays().OfChannel(1).size();
+
+    const struct {
+        const char* what;
+        CameraPanel* tile;
+        bool offered;
+    } tiles[] = {
+        {"the camera with its playback right", allowed, true},
+        {"the camera without it", refused, false},
+    };
+    for (const auto& t : tiles) {
+        SCOPED_TRACE(t.what);
+        // The pointer on the tile, as the operator looks for its icon.
+        t.tile->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+        EXPECT_EQ(t.offered, !t.tile->indicatorPanel()->form().quickPlaybackButton->isHidden());
+        t.tile->indicatorPanel()->showButtons(false, QStringLiteral("test"));
+    }
+
+    // Asked for anyway, with the entry of its icon's menu.
+    ASSERT_TRUE(quickReplayFromIcon(refused, 30));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(timeline->isQuickPlaybackMode()) << "a replay of the camera without its playback right was taken";
+    EXPECT_FALSE(refused->isPlayback());
+
+    // The other camera replays as before, and the recorder played nothing of the first.
+    ASSERT_TRUE(replayLastMinute(timeline, allowed, true));
+    EXPECT_FALSE(refused->isPlayback());
+    EXPECT_EQ(playsBefore, m_sim->RecordPlays().OfChannel(1).size());
 }
 
 // A playing tab with a tile of a second recorder that refuses its login or is down:
