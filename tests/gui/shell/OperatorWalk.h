@@ -36,6 +36,7 @@
 #include "ExplorerPanel.h"
 #include "ExplorerSortingProxy.h"
 #include "ExportView.h"
+#include "PacedWriteGate.h"
 #include "FisheyePanel.h"
 #include "LeftPanel.h"
 #include "MenuPanel.h"
@@ -46,6 +47,7 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
+#include "RsPlayHooks.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
@@ -171,6 +173,7 @@ protected:
         QCoreApplication::processEvents();
         m_sim.reset();
         m_big.reset();
+        endSlowFolder();
         closeInspection();
         if (!m_ownKeyFile.isEmpty()) {
             SecretCipher::setKeyFile(m_ownKeyFile);
@@ -1847,6 +1850,9 @@ protected:
         if (verb == QLatin1String("ws2-stop")) {
             return stopSecondProgram();
         }
+        if (verb == QLatin1String("slow-folder")) {
+            return slowFolder();
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -1872,6 +1878,7 @@ protected:
             {"refuse2", 1, 0},        {"wire2", 1, 0},          {"slow-link2", 1, 0},       {"export-cancel", 2, 0},
             {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
+            {"slow-folder", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -1892,6 +1899,81 @@ protected:
             pick -= v.weight;
         }
         return QStringLiteral("live");
+    }
+
+    // ---- An export folder that writes slowly, and live tiles meanwhile
+
+    // What the slow folder takes a second, as a USB stick or a share does.
+    static constexpr uint64_t kSlowFolderBytesPerSecond = 256 * 1024;
+    // How far a live tile's last picture may stand behind its recorder's clock while an
+    // export runs: a loaded machine's stutter, far short of a picture standing still.
+    static constexpr qint64 kLiveTileLateMs = 5000;
+
+    // Every download file of this world is written slowly from now on.
+    bool slowFolder()
+    {
+        if (!m_slowFolder) {
+            m_slowFolder = PacedWriteGate::Install(kSlowFolderBytesPerSecond);
+        }
+        return true;
+    }
+
+    // The folder as fast as the disk again: writes still waiting in the gate pass at once.
+    void endSlowFolder()
+    {
+        if (m_slowFolder) {
+            m_slowFolder->SetRate(0);
+            PacedWriteGate::Uninstall();
+            m_slowFolder.reset();
+        }
+    }
+
+    bool anExportRuns()
+    {
+        for (int i = 0; i < views()->count(); ++i) {
+            const auto* tab = qobject_cast<ExportView*>(views()->widget(i));
+            if (tab && tab->isExportRunning()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Rule, on the screen: while an export runs, each playing tile of the live tab shown
+    // keeps its recorder's time: the last picture drawn into it stands no further
+    // behind the recorder's clock than a loaded machine's stutter. A tile whose
+    // recorder cannot answer now, or that has drawn nothing yet, is left out.
+    Finding liveTileTimesBreach()
+    {
+        CamerasView* view = current();
+        if (!view || view->isPlaybackMode() || !anExportRuns()) {
+            return QString();
+        }
+        QStringList out;
+        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
+        for (int i = 0; i < cells; ++i) {
+            CameraPanel* t = view->cameraAt(i);
+            if (!t || t->isPlayback() || !t->isPlaying()) {
+                continue;
+            }
+            const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(recorders(), t->channel());
+            if (!playbacktiles::recorderAnswers(recorder, t->channel())) {
+                continue;
+            }
+            rsplay::Surface surface;
+            if (!rsplay::GetWindowSurface(t->videoWidget()->windowId(), surface) || surface.timeUs == 0) {
+                continue;
+            }
+            const qint64 lateMs = (recorder->NowUs() - static_cast<int64_t>(surface.timeUs)) / 1000;
+            if (std::llabs(lateMs) > kLiveTileLateMs) {
+                out << QStringLiteral("live tile %1 (%2) shows a picture %3 ms behind its recorder's clock while an "
+                                      "export runs")
+                           .arg(i)
+                           .arg(QString::fromStdString(t->channel().chan.name()))
+                           .arg(lateMs);
+            }
+        }
+        return out.join(QStringLiteral("; "));
     }
 
     // ---- Checkers
@@ -2495,8 +2577,12 @@ protected:
         if (name == QLatin1String("tile-times")) {
             // Rule, on the screen: each playback tile shows the cursor's time, or "NO
             // VIDEO" on black where its recorder holds no record then (or nothing yet,
-            // while its recorder cannot answer or it waits for its picture).
+            // while its recorder cannot answer or it waits for its picture); each live
+            // tile keeps its recorder's time while an export runs.
             CamerasView* view = current();
+            if (view && !view->isPlaybackMode()) {
+                return liveTileTimesBreach();
+            }
             if (!view || !view->isPlaybackMode()) {
                 return QString();
             }
@@ -2694,6 +2780,8 @@ protected:
     // while it runs.
     QString m_secondProgramPath;
     std::unique_ptr<WorkstationProcess> m_secondProgram;
+    // The export folder's pace while it writes slowly.
+    std::shared_ptr<PacedWriteGate> m_slowFolder;
 
     // What the step may take from the tabs: every camera, the tabs named, or the tiles of
     // one tab from a position on.
