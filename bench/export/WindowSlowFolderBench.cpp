@@ -9,7 +9,7 @@
 // answer times through the program's recorder client (asked twice a second,
 // beside the export, off the GUI thread); the live tiles' pictures drawn as a
 // share of what the recorder sends them and how far each drawn picture is behind
-// the recorder's clock when the window sees it (up to one look, 20 ms, late);
+// the recorder's clock when the window sees it (looked at every few ms);
 // then, the pace lifted, whether the export ended with every record written and
 // each file holding every picture of its span; and the process's peak memory
 // (the recorder's included).
@@ -35,6 +35,7 @@
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimulator.h"
 #include "RsPlayHooks.h"
+#include "RsClientImpl.h"
 #include "RsServerProxy.h"
 #include "SecretCipher.h"
 #include "SkinPaths.h"
@@ -49,6 +50,7 @@
 #include "VideoWidget.h"
 #include "../SimulatedRecorders.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,11 +60,14 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 
 #include <boost/make_shared.hpp>
+#include <boost/uuid/uuid_io.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -125,10 +130,9 @@ private:
             const auto asked = std::chrono::steady_clock::now();
             if (m_measuring.load()) {
                 RecordsList records;
+                const ChannelFullId channel = m_channels[n++ % m_channels.size()].GetFullId();
                 const bool ok =
-                    QuorelApplication::client()->QueryDayRecords(m_channels[n++ % m_channels.size()].GetFullId(),
-                                                                 m_day, records) &&
-                    !records.empty();
+                    QuorelApplication::client()->GetImpl()->QueryDayRecords(channel, m_day, records) && !records.empty();
                 const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_answers.push_back(took);
@@ -275,6 +279,13 @@ public:
             PacedWriteGate::Uninstall();
             return;
         }
+        // The span the form shows as Start is pressed: what the export must write.
+        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
+        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
+        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
+        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
+        const QDateTime shownFrom = fromDate && fromTime ? QDateTime(fromDate->date(), fromTime->time()) : from;
+        const QDateTime shownTo = toDate && toTime ? QDateTime(toDate->date(), toTime->time()) : to;
         const QDir dir(m_folder.path());
         const QStringList before = dir.entryList({QStringLiteral("*.avi")}, QDir::Files);
         start->click();
@@ -340,16 +351,18 @@ public:
             readable = readable && n > 0;
             pictures += std::max(0L, n);
         }
-        const long expected = ExpectedPictures(from, to);
+        const long expected = ExpectedPictures(shownFrom, shownTo);
         figures.whole = ended && said.hasMatch() && said.captured(1).toInt() == files && files > 0 && readable &&
                         pictures == expected;
         figures.peakRssMiB = slowfolder::PeakRssMiB();
-        char extra[256];
+        char extra[512];
         std::snprintf(extra, sizeof extra,
                       " (%.0f MiB before the export); %.1f s paced%s, %.1f MB written meanwhile, the rest in %.1f s; "
-                      "%d files, %ld pictures of %ld; \"%s\"",
+                      "%d files, %ld pictures of %ld in the form's %s to %s; \"%s\"",
                       rssBefore, elapsed, runningThrough ? "" : " (the export ended within it)",
-                      double(writtenPaced) / 1e6, restSeconds, files, pictures, expected, text.toUtf8().constData());
+                      double(writtenPaced) / 1e6, restSeconds, files, pictures, expected,
+                      shownFrom.toString(Qt::ISODate).toUtf8().constData(),
+                      shownTo.toString(Qt::ISODate).toUtf8().constData(), text.toUtf8().constData());
         figures.Print("real window", double(folderRate), extra);
         PacedWriteGate::Uninstall();
         // The export tab closed, and the files gone, for the next rate.
