@@ -18,7 +18,8 @@
 // recorder, and runs the built client program as that user beside the window, on the
 // same database; and the database connection can be cut under the client. The rules
 // read the database through a connection of their own, so that a cut leaves the
-// client to find its way back alone.
+// client to find its way back alone. The export folder can be made to write slowly,
+// as a USB stick or a share does.
 
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
@@ -161,6 +162,8 @@ protected:
 
     void endWorld()
     {
+        // Downloads still writing finish at the disk's pace.
+        endSlowFolder();
         stopSecondProgram();
         if (m_controller && m_controller->userSession()->isLogged()) {
             m_controller->logout();
@@ -173,7 +176,6 @@ protected:
         QCoreApplication::processEvents();
         m_sim.reset();
         m_big.reset();
-        endSlowFolder();
         closeInspection();
         if (!m_ownKeyFile.isEmpty()) {
             SecretCipher::setKeyFile(m_ownKeyFile);
@@ -1909,12 +1911,14 @@ protected:
     // export runs: a loaded machine's stutter, far short of a picture standing still.
     static constexpr qint64 kLiveTileLateMs = 5000;
 
-    // Every download file of this world is written slowly from now on.
+    // Every download file of this world is written slowly from now on; false when it
+    // already is.
     bool slowFolder()
     {
-        if (!m_slowFolder) {
-            m_slowFolder = PacedWriteGate::Install(kSlowFolderBytesPerSecond);
+        if (m_slowFolder) {
+            return false;
         }
+        m_slowFolder = PacedWriteGate::Install(kSlowFolderBytesPerSecond);
         return true;
     }
 
