@@ -16,12 +16,11 @@
 #include "RecorderSimulator.h"
 #include "RsFrameFormat.h"
 
-#include "AviFileReader.h"
 #include "PacedWriteGate.h"
+#include "SlowFolderFigures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +29,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -104,21 +102,8 @@ RSNetDateTime SdkTime(int64_t seconds)
     return out;
 }
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
-double PeakRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
+using slowfolder::PeakRssMiB;
+using slowfolder::Percentile;
 
 void BM_ExportIntoASlowFolder(benchmark::State& state)
 {
@@ -231,11 +216,8 @@ void BM_ExportIntoASlowFolder(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         finishSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> avi((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const rsnettest::AviFile file = rsnettest::ReadAviFile(avi);
-        whole = download.end == RSNetMsgDownloadFinished && file.error.empty() &&
-                file.movi.size() == size_t(span.end - span.begin + 1);
+        whole = download.end == RSNetMsgDownloadFinished &&
+                slowfolder::AviPictures(path) == long(span.end - span.begin + 1);
         RSNetStopDownloadRecord(&handle);
     }
     PacedWriteGate::Uninstall();
@@ -259,13 +241,17 @@ void BM_ExportIntoASlowFolder(benchmark::State& state)
     state.counters["dropped_pictures"] = double(queue.droppedPictures);
     state.counters["peak_rss_MiB"] = PeakRssMiB();
     state.counters["peak_rss_growth_MiB"] = PeakRssMiB() - rssBefore;
-    std::printf("folder %.0f KiB/s: day-record answers median %.0f ms, most %.0f ms, %d of %zu failed; "
-                "live pictures %.0f%% of their rate, late median %.0f ms, most %.0f ms; "
-                "written whole: %s; queue peak %.1f MB; peak RSS %.0f MiB\n",
-                double(folderRate) / 1024, Percentile(answers, 0.5) * 1000, Percentile(answers, 1.0) * 1000, failed,
-                answers.size(), 100.0 * double(live.frames) / expectedFrames, Percentile(live.lateness, 0.5) * 1000,
-                Percentile(live.lateness, 1.0) * 1000, whole ? "yes" : "NO", double(queue.peakQueuedBytes) / 1e6,
-                PeakRssMiB());
+    slowfolder::Figures figures;
+    figures.answers = answers;
+    figures.failed = failed;
+    figures.liveFrames = double(live.frames);
+    figures.expectedFrames = expectedFrames;
+    figures.lateness = live.lateness;
+    figures.whole = whole;
+    figures.peakRssMiB = PeakRssMiB();
+    char queued[64];
+    std::snprintf(queued, sizeof queued, "; queue peak %.1f MB", double(queue.peakQueuedBytes) / 1e6);
+    figures.Print("library calls", double(folderRate), queued);
 
     for (auto& p : previews) {
         RSNetStopPreview(connection, &p);

@@ -19,6 +19,7 @@
 // same database, and can delete a recorder while the window holds it; and the database
 // connection can be cut under the client. The rules read the database through a
 // connection of their own, so that a cut leaves the client to find its way back alone.
+// The export folder can be made to write slowly, as a USB stick or a share does.
 
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
@@ -36,6 +37,7 @@
 #include "ExplorerPanel.h"
 #include "ExplorerSortingProxy.h"
 #include "ExportView.h"
+#include "PacedWriteGate.h"
 #include "FisheyePanel.h"
 #include "LeftPanel.h"
 #include "MenuPanel.h"
@@ -46,6 +48,7 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
+#include "RsPlayHooks.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
 #include "TimeLinePanel.h"
@@ -160,6 +163,8 @@ protected:
 
     void endWorld()
     {
+        // Downloads still writing finish at the disk's pace.
+        endSlowFolder();
         stopSecondProgram();
         if (m_controller && m_controller->userSession()->isLogged()) {
             m_controller->logout();
@@ -2104,6 +2109,9 @@ protected:
             m_release.all = true;
             return deleteAtSecondWorkstation();
         }
+        if (verb == QLatin1String("slow-folder")) {
+            return slowFolder();
+        }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;
     }
@@ -2132,6 +2140,7 @@ protected:
             {"export-visit", 2, 1},   {"midnight-passes", 1, 0}, {"login-playback", 2, 0},
             {"held-drop", 1, 1},
             {"ws2-delete", 1, 0},
+            {"slow-folder", 1, 0},
         };
         int total = 0;
         for (const auto& v : verbs) {
@@ -2152,6 +2161,83 @@ protected:
             pick -= v.weight;
         }
         return QStringLiteral("live");
+    }
+
+    // ---- An export folder that writes slowly, and live tiles meanwhile
+
+    // What the slow folder takes a second, as a USB stick or a share does.
+    static constexpr uint64_t kSlowFolderBytesPerSecond = 256 * 1024;
+    // How far a live tile's last picture may stand behind its recorder's clock while an
+    // export runs: a loaded machine's stutter, far short of a picture standing still.
+    static constexpr qint64 kLiveTileLateMs = 5000;
+
+    // Every download file of this world is written slowly from now on; false when it
+    // already is.
+    bool slowFolder()
+    {
+        if (m_slowFolder) {
+            return false;
+        }
+        m_slowFolder = PacedWriteGate::Install(kSlowFolderBytesPerSecond);
+        return true;
+    }
+
+    // The folder as fast as the disk again: writes still waiting in the gate pass at once.
+    void endSlowFolder()
+    {
+        if (m_slowFolder) {
+            m_slowFolder->SetRate(0);
+            PacedWriteGate::Uninstall();
+            m_slowFolder.reset();
+        }
+    }
+
+    bool anExportRuns()
+    {
+        for (int i = 0; i < views()->count(); ++i) {
+            const auto* tab = qobject_cast<ExportView*>(views()->widget(i));
+            if (tab && tab->isExportRunning()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Rule, on the screen: while an export runs, each playing tile of the live tab shown
+    // keeps its recorder's time: the last picture drawn into it stands no further
+    // behind the recorder's clock than a loaded machine's stutter. A tile whose
+    // recorder cannot answer now, or that has drawn nothing yet, is left out.
+    Finding liveTileTimesBreach()
+    {
+        CamerasView* view = current();
+        if (!view || view->isPlaybackMode() || !anExportRuns()) {
+            return QString();
+        }
+        QStringList out;
+        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
+        for (int i = 0; i < cells; ++i) {
+            CameraPanel* t = view->cameraAt(i);
+            if (!t || t->isPlayback() || !t->isPlaying()) {
+                continue;
+            }
+            const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(recorders(), t->channel());
+            if (!playbacktiles::recorderAnswers(recorder, t->channel())) {
+                continue;
+            }
+            rsplay::Surface surface;
+            if (!rsplay::GetWindowSurface(t->videoWidget()->windowId(), surface) || surface.timeUs == 0) {
+                continue;
+            }
+            const qint64 lateMs = (recorder->NowUs() - static_cast<int64_t>(surface.timeUs)) / 1000;
+            if (std::llabs(lateMs) > kLiveTileLateMs) {
+                out << QStringLiteral("live tile %1 (%2) shows a picture %3 ms behind its recorder's clock while an "
+                                      "export runs")
+                           .arg(i)
+                           .arg(QString::fromStdString(t->channel().chan.name()))
+                           .arg(lateMs);
+            }
+        }
+        return out.join(QStringLiteral("; "));
     }
 
     // ---- Checkers
@@ -2878,8 +2964,12 @@ protected:
         if (name == QLatin1String("tile-times")) {
             // Rule, on the screen: each playback tile shows the cursor's time, or "NO
             // VIDEO" on black where its recorder holds no record then (or nothing yet,
-            // while its recorder cannot answer or it waits for its picture).
+            // while its recorder cannot answer or it waits for its picture); each live
+            // tile keeps its recorder's time while an export runs.
             CamerasView* view = current();
+            if (view && !view->isPlaybackMode()) {
+                return liveTileTimesBreach();
+            }
             if (!view || !view->isPlaybackMode()) {
                 return QString();
             }
@@ -3095,6 +3185,8 @@ protected:
     // while it runs.
     QString m_secondProgramPath;
     std::unique_ptr<WorkstationProcess> m_secondProgram;
+    // The export folder's pace while it writes slowly.
+    std::shared_ptr<PacedWriteGate> m_slowFolder;
 
     // What the step may take from the tabs: every camera, the tabs named, or the tiles of
     // one tab from a position on.

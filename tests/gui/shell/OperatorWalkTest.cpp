@@ -206,6 +206,10 @@ const FixedWalk kFixedWalks[] = {
      {"drop 0 0", "playback", "midnight-passes", "login-playback"}},
     // What an operator once saw stay at "NO VIDEO" with its wait sign: the second page,
     // of one camera, under the playback limit of 4.
+    {"live tiles keep their recorder's time while an export into a slow folder runs",
+     {QStringLiteral("tile-times"), QStringLiteral("exports")},
+     {"layout 2", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "slow-folder", "export-open", "switch 0", "select 1",
+      "select 2", "select 3", "select 0"}},
     {"a page of one camera of the second recorder plays from the cursor's time, paused and playing",
      {QStringLiteral("time"), QStringLiteral("tile-times"), QStringLiteral("controls")},
      {"layout 3", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "drop2 0 4", "playback", "page 0", "play", "page 1",
@@ -449,6 +453,16 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
          {"drop 0 0", "playback"},
          playsARecordedTime,
          [&] { firstTile(0)->setOutOfTime(true); }},
+        {"tile-times", "a live tile's picture standing still while an export into a slow folder runs",
+         {"drop 0 0", "slow-folder", "export-open", "switch 0"},
+         [&] {
+             CameraPanel* t = firstTile(0);
+             rsplay::Surface surface;
+             return anExportRuns() && current() && !current()->isPlaybackMode() && t && t->isPlaying() &&
+                    rsplay::GetWindowSurface(t->videoWidget()->windowId(), surface) && surface.timeUs != 0;
+         },
+         // Its stream stopped behind the tile's back: the tile plays on with its last picture.
+         [&] { firstTile(0)->connection()->stop(); }},
         {"exports", "a record the result counts as written whose file is gone",
          {"double-click2 0", "wire2", "export-open"},
          [&] {

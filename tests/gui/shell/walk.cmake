@@ -7,7 +7,8 @@ quorel_add_test(NAME test_shell_operator_walk
   LIBS gui_window recorder_sim Qt5::Test
   LABELS walk
   TIMEOUT 1800)
-target_include_directories(test_shell_operator_walk PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app)
+target_include_directories(test_shell_operator_walk PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/gui/app
+  ${PROJECT_SOURCE_DIR}/tests/platform/rsnet)
 set_target_properties(test_shell_operator_walk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUOREL_PROGRAM_DIR})
 # The second workstation of the walks runs the built client program.
 add_dependencies(test_shell_operator_walk quorel-client)
