@@ -115,6 +115,17 @@ protected:
         }
         return count;
     }
+
+    // Whether the client holds the test's recorder connected and logged in.
+    bool recorderLoggedIn() const
+    {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return server.IsConnected() && server.IsLoggedIn();
+            }
+        }
+        return false;
+    }
 };
 
 std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
@@ -345,24 +356,8 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
 {
     MainWindow& w = withRecorder();
     CentralPanel* views = w.centralPanel();
-    RsClient* client = QuorelApplication::client();
     views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
     ASSERT_EQ(QStringLiteral("2:4"), stored(false));
-    const auto loggedIn = [&] {
-        for (const ServerInfo& server : client->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
-                return server.IsConnected() && server.IsLoggedIn();
-            }
-        }
-        return false;
-    };
-    const auto playing = [&](CamerasView* view) {
-        int count = 0;
-        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
-            count += view->cameraAt(i)->isPlaying() ? 1 : 0;
-        }
-        return count;
-    };
 
     const struct {
         const char* how;
@@ -381,7 +376,7 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
         const uint64_t late = m_sim->UserRightsAnsweredLate();
         ASSERT_NO_FATAL_FAILURE(c.logInAgain());
         // The recorder has taken the login and been asked for the rights, which it holds.
-        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && recorderLoggedIn(); }, 60000));
         CamerasView* view = views->currentCamerasView();
         ASSERT_NE(nullptr, view);
         EXPECT_EQ(4, view->activeChannelInfos().size());
@@ -425,14 +420,6 @@ TEST_F(TabRecordWindowTest, ALayoutChosenBeforeARecorderToldItsChannelsStatusKee
     RsClient* client = QuorelApplication::client();
     views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
     ASSERT_EQ(QStringLiteral("2:4"), stored(false));
-    const auto loggedIn = [&] {
-        for (const ServerInfo& server : client->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
-                return server.IsConnected() && server.IsLoggedIn();
-            }
-        }
-        return false;
-    };
 
     const struct {
         const char* how;
@@ -461,7 +448,7 @@ TEST_F(TabRecordWindowTest, ALayoutChosenBeforeARecorderToldItsChannelsStatusKee
             const bool rights = c.rightsHeld ? m_sim->UserRightsHeld() > rightsHeld
                                              : !client->IsUserRightsPending(endpoint());
             return rights && m_sim->ChannelStatusHeld() > statusHeld && m_sim->ChannelReportsHeld() > reportsHeld &&
-                   loggedIn();
+                   recorderLoggedIn();
         }, 60000));
         CamerasView* view = views->currentCamerasView();
         ASSERT_NE(nullptr, view);
@@ -692,15 +679,8 @@ TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenI
         ASSERT_NE(nullptr, gate);
         auto* yard = qobject_cast<CamerasView*>(views->widget(1));
         ASSERT_NE(nullptr, yard);
-        const auto loggedIn = [&] {
-            for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
-                if (server.GetEndpoint() == endpoint()) {
-                    return server.IsConnected() && server.IsLoggedIn();
-                }
-            }
-            return false;
-        };
-        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn() && reports > 0; }, 60000));
+        ASSERT_TRUE(
+            waitFor([&] { return m_sim->UserRightsHeld() > held && recorderLoggedIn() && reports > 0; }, 60000));
         QCoreApplication::processEvents();
         for (int i = 0; i < 4; ++i) {
             EXPECT_TRUE(gate->cameraAt(i)->isPending()) << i << " is in state " << gate->cameraAt(i)->state();
