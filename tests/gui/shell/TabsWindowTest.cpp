@@ -43,6 +43,7 @@
 #include "TimelineScene.h"
 #include "TimelineView.h"
 #include "RecorderWindowTest.h"
+#include "ReturnWatchdog.h"
 #include "ScreenTruthChecks.h"
 #include "WindowTruthChecks.h"
 
@@ -180,6 +181,27 @@ protected:
         ASSERT_NE(nullptr, start);
         ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
     }
+
+    // The ways the operator ends an export running in its tab.
+    enum class ExportEnd { CANCEL, CLOSE, LOGOUT };
+    struct ExportEndCase {
+        const char* what;
+        ExportEnd way;
+    };
+    static constexpr ExportEndCase kExportEnds[] = {
+        {"Cancel pressed", ExportEnd::CANCEL},
+        {"the export tab closed", ExportEnd::CLOSE},
+        {"a logout", ExportEnd::LOGOUT},
+    };
+    // Ends the running export of the tab that way, as the operator does.
+    void endExport(MainWindow& w, ExportView* tab, ExportEnd way);
+
+    // Waits until nothing is left in the export folder (no file of a download ended).
+    static void expectNothingLeftIn(const QTemporaryDir& target)
+    {
+        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+    }
 };
 
 template <typename T>
@@ -205,6 +227,25 @@ void chooseLanguageInClientSetup(MainWindow& w, int language)
         return d.result();
     });
     w.showClientSetupDialog();
+}
+
+void TabsWindowTest::endExport(MainWindow& w, ExportView* tab, ExportEnd way)
+{
+    switch (way) {
+    case ExportEnd::CANCEL:
+        child<QPushButton>(tab, "cancelButton")->click();
+        EXPECT_FALSE(tab->isExportRunning());
+        break;
+    case ExportEnd::CLOSE:
+        chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(nullptr, exportTab(w));
+        break;
+    case ExportEnd::LOGOUT:
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        break;
+    }
 }
 
 }  // namespace
@@ -1366,16 +1407,7 @@ TEST_F(TabsWindowTest, AnExportStoppedByItsRecordersDeletionSaysWhy)
 // stopped at the recorder (where the connection still stands) and leaves no file.
 TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWaitsForIt)
 {
-    enum Way { CANCEL, CLOSE, LOGOUT };
-    const struct {
-        const char* what;
-        Way way;
-    } cases[] = {
-        {"Cancel pressed", CANCEL},
-        {"the export tab closed", CLOSE},
-        {"a logout", LOGOUT},
-    };
-    for (const auto& c : cases) {
+    for (const ExportEndCase& c : kExportEnds) {
         SCOPED_TRACE(c.what);
         QTemporaryDir target;
         MainWindow& w = withExportFolder(target);
@@ -1394,47 +1426,24 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
         const uint64_t stops = m_sim->DownloadStopsTaken();
         // Should the window wait for the answer, a watchdog lets it go after a while,
         // so that the test ends.
-        std::promise<void> actionReturned;
-        std::future<void> returned = actionReturned.get_future();
-        std::atomic<bool> waited{false};
-        std::thread watchdog([&] {
-            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-                waited = true;
-                recsim::Faults answered = faults;
-                answered.holdDownloadStarts = false;
-                m_sim->SetFaults(answered);
-            }
+        ReturnWatchdog watchdog([this, faults] {
+            recsim::Faults answered = faults;
+            answered.holdDownloadStarts = false;
+            m_sim->SetFaults(answered);
         });
-        switch (c.way) {
-        case CANCEL:
-            child<QPushButton>(tab, "cancelButton")->click();
-            EXPECT_FALSE(tab->isExportRunning());
-            break;
-        case CLOSE:
-            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(nullptr, exportTab(w));
-            break;
-        case LOGOUT:
-            m_controller->logout();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            break;
-        }
+        endExport(w, tab, c.way);
         const uint64_t heldAtReturn = m_sim->DownloadStartsHeld();
-        actionReturned.set_value();
-        watchdog.join();
-        EXPECT_FALSE(waited) << "the window waited for the start's answer";
+        EXPECT_FALSE(watchdog.returned()) << "the window waited for the start's answer";
         EXPECT_EQ(1u, heldAtReturn);
 
         faults.holdDownloadStarts = false;
         m_sim->SetFaults(faults);
-        if (c.way != LOGOUT) {
+        if (c.way != ExportEnd::LOGOUT) {
             EXPECT_TRUE(waitFor([&] { return m_sim->DownloadStopsTaken() > stops; }, 60000))
                 << "the download whose start was answered late still runs at the recorder";
         }
         // After a logout the start ends with its connection, and its file with it.
-        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
-        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        expectNothingLeftIn(target);
         restart();
     }
 }
@@ -1445,16 +1454,7 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
 // Once the share answers, the download's file is dealt with: nothing is left of it.
 TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
 {
-    enum Way { CANCEL, CLOSE, LOGOUT };
-    const struct {
-        const char* what;
-        Way way;
-    } cases[] = {
-        {"Cancel pressed", CANCEL},
-        {"the export tab closed", CLOSE},
-        {"a logout", LOGOUT},
-    };
-    for (const auto& c : cases) {
+    for (const ExportEndCase& c : kExportEnds) {
         SCOPED_TRACE(c.what);
         QTemporaryDir target;
         MainWindow& w = withExportFolder(target);
@@ -1489,21 +1489,9 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
         child<QPushButton>(tab, "exportButton")->click();
         ASSERT_TRUE(held.waitForLooks(1));
         EXPECT_NE(std::this_thread::get_id(), held.looker());
-        switch (c.way) {
-        case CANCEL:
-            child<QPushButton>(tab, "cancelButton")->click();
-            EXPECT_FALSE(tab->isExportRunning());
+        endExport(w, tab, c.way);
+        if (c.way == ExportEnd::CANCEL) {
             EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>(tab, "exportButton")->text());
-            break;
-        case CLOSE:
-            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(nullptr, exportTab(w));
-            break;
-        case LOGOUT:
-            m_controller->logout();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            break;
         }
         EXPECT_EQ(0, returned->load()) << "the window waited for the folder";
         if (const boost::shared_ptr<RsClientExportService> service = QuorelApplication::client()->GetExportService()) {
@@ -1512,8 +1500,7 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
 
         held.release();
         ASSERT_TRUE(waitFor([&] { return returned->load() > 0; }, 60000));
-        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
-        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        expectNothingLeftIn(target);
         restart();
     }
 }
