@@ -72,6 +72,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -195,6 +196,33 @@ protected:
     };
     // Ends the running export of the tab that way, as the operator does.
     void endExport(MainWindow& w, ExportView* tab, ExportEnd way);
+
+    // A channel that records on both sides of the midnight; -1 when none does.
+    static int channelRecordingAcross(int64_t midnight)
+    {
+        for (int c = 0; c < 4; ++c) {
+            if (!recsim::RecorderRecordDatabase::IsGap(c, midnight - 3600) &&
+                !recsim::RecorderRecordDatabase::IsGap(c, midnight)) {
+                return c;
+            }
+        }
+        return -1;
+    }
+
+    // The names, sorted, of the files an export writes of the channel's records that
+    // begin at those times.
+    QStringList exportFileNames(int recording, std::initializer_list<QDateTime> begins) const
+    {
+        const std::string name = channel(recording).chan.name();
+        QStringList names;
+        for (const QDateTime& begin : begins) {
+            RecordItem record;
+            record.begin = Conversions::dateTimeToSdkTime(begin);
+            names << QString::fromStdString(RsClientExportService::MakeFileName(name, record));
+        }
+        names.sort();
+        return names;
+    }
 
     // Waits until nothing is left in the export folder (no file of a download ended).
     static void expectNothingLeftIn(const QTemporaryDir& target)
@@ -1222,13 +1250,7 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     MainWindow& w = withExportFolder(target);
     // The start of yesterday, with a recorded hour on each side of it on some channel.
     const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) - 86400;
-    int recording = -1;
-    for (int c = 0; c < 4 && recording < 0; ++c) {
-        if (!recsim::RecorderRecordDatabase::IsGap(c, yesterday - 3600) &&
-            !recsim::RecorderRecordDatabase::IsGap(c, yesterday)) {
-            recording = c;
-        }
-    }
+    const int recording = channelRecordingAcross(yesterday);
     ASSERT_GE(recording, 0) << "no channel records across yesterday's midnight";
     CentralPanel* views = w.centralPanel();
     views->addChannelToView(channel(recording));
@@ -1268,14 +1290,7 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     QLabel* status = child<QLabel>(tab, "statusLabel");
     EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
     EXPECT_EQ(QStringLiteral("success"), status->property("status").toString());
-    const QString name = QString::fromStdString(channel(recording).chan.name());
-    QStringList expected;
-    for (const QDateTime& begin : {midnight.addSecs(-120), midnight}) {
-        RecordItem record;
-        record.begin = Conversions::dateTimeToSdkTime(begin);
-        expected << QString::fromStdString(RsClientExportService::MakeFileName(name.toStdString(), record));
-    }
-    expected.sort();
+    const QStringList expected = exportFileNames(recording, {midnight.addSecs(-120), midnight});
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
 }
 
@@ -1287,13 +1302,7 @@ TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndSta
     QTemporaryDir target;
     MainWindow& w = withExportFolder(target);
     const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) - 86400;
-    int recording = -1;
-    for (int c = 0; c < 4 && recording < 0; ++c) {
-        if (!recsim::RecorderRecordDatabase::IsGap(c, yesterday - 3600) &&
-            !recsim::RecorderRecordDatabase::IsGap(c, yesterday)) {
-            recording = c;
-        }
-    }
+    const int recording = channelRecordingAcross(yesterday);
     ASSERT_GE(recording, 0) << "no channel records across yesterday's midnight";
     CentralPanel* views = w.centralPanel();
     views->addChannelToView(channel(recording));
@@ -1358,14 +1367,7 @@ TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndSta
     QCoreApplication::processEvents();
     QLabel* status = child<QLabel>(tab, "statusLabel");
     EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
-    const QString name = QString::fromStdString(channel(recording).chan.name());
-    QStringList expected;
-    for (const QDateTime& begin : {from, midnight}) {
-        RecordItem record;
-        record.begin = Conversions::dateTimeToSdkTime(begin);
-        expected << QString::fromStdString(RsClientExportService::MakeFileName(name.toStdString(), record));
-    }
-    expected.sort();
+    const QStringList expected = exportFileNames(recording, {from, midnight});
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
 }
 
