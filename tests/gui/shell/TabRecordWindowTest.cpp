@@ -116,6 +116,28 @@ protected:
         return count;
     }
 
+    // Chooses a grid of that side for the tab, as the layout panel does, and waits until
+    // what is stored has the grid and still the four cameras the tab keeps.
+    void chooseGridKeepingFour(MainWindow& w, CamerasView* view, int side)
+    {
+        const QString layout = QStringLiteral("%1x%1").arg(side);
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(side, layout), QUuid());
+        ASSERT_EQ(side * side, view->shownLayout().cellsCount());
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        const QString want = QStringLiteral("%1:4").arg(side);
+        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+    }
+
+    // Logs in again: the current tab comes back with its four cameras, and they play.
+    void reloginToFourPlaying(CentralPanel* views)
+    {
+        ASSERT_NO_FATAL_FAILURE(relogin());
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    }
+
     // Whether the client holds the test's recorder connected and logged in.
     bool recorderLoggedIn() const
     {
@@ -385,12 +407,7 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
         }
 
         // A layout chosen now keeps the cameras in the tab and in what is stored.
-        const QString layout = QStringLiteral("%1x%1").arg(c.side);
-        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(c.side, layout), QUuid());
-        ASSERT_EQ(c.side * c.side, view->shownLayout().cellsCount());
-        EXPECT_EQ(4, view->activeChannelInfos().size());
-        const QString want = QStringLiteral("%1:4").arg(c.side);
-        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseGridKeepingFour(w, view, c.side));
         EXPECT_EQ(late, m_sim->UserRightsAnsweredLate()) << "the rights came before the layout was chosen";
 
         faults.holdUserRights = false;
@@ -400,11 +417,7 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
     }
 
     // The next login brings the tab back whole.
-    ASSERT_NO_FATAL_FAILURE(relogin());
-    CamerasView* view = views->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    EXPECT_EQ(4, view->activeChannelInfos().size());
-    EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    ASSERT_NO_FATAL_FAILURE(reloginToFourPlaying(views));
     EXPECT_EQ(QStringLiteral("2:4"), stored(false));
 }
 
@@ -454,27 +467,18 @@ TEST_F(TabRecordWindowTest, ALayoutChosenBeforeARecorderToldItsChannelsStatusKee
         ASSERT_NE(nullptr, view);
         EXPECT_EQ(4, view->activeChannelInfos().size());
 
-        const QString layout = QStringLiteral("%1x%1").arg(c.side);
-        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(c.side, layout), QUuid());
-        ASSERT_EQ(c.side * c.side, view->shownLayout().cellsCount());
-        EXPECT_EQ(4, view->activeChannelInfos().size());
-        const QString want = QStringLiteral("%1:4").arg(c.side);
-        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseGridKeepingFour(w, view, c.side));
 
         faults.holdUserRights = false;
         faults.holdChannelStatus = false;
         faults.holdChannelReports = false;
         m_sim->SetFaults(faults);
         EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
-        EXPECT_EQ(want, stored(false));
+        EXPECT_EQ(QStringLiteral("%1:4").arg(c.side), stored(false));
         EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
     }
 
-    ASSERT_NO_FATAL_FAILURE(relogin());
-    CamerasView* view = views->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    EXPECT_EQ(4, view->activeChannelInfos().size());
-    EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    ASSERT_NO_FATAL_FAILURE(reloginToFourPlaying(views));
     EXPECT_EQ(QStringLiteral("3:4"), stored(false));
 }
 
