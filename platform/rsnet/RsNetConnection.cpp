@@ -37,6 +37,18 @@ std::string Upper(std::string s)
     return s;
 }
 
+// A download's own queue saw its peak and its drops; both belong to the connection it serves.
+void AddPeakAndDrops(RSNetQueueStats& stats, const RSNetQueueStats& own)
+{
+    stats.peakQueuedBytes = std::max(stats.peakQueuedBytes, own.peakQueuedBytes);
+    stats.droppedLiveFrames += own.droppedLiveFrames;
+    stats.droppedPlayFrames += own.droppedPlayFrames;
+    stats.droppedPictures += own.droppedPictures;
+    stats.droppedAlarms += own.droppedAlarms;
+    stats.droppedStatus += own.droppedStatus;
+    stats.droppedBytes += own.droppedBytes;
+}
+
 }  // namespace
 
 RsNetConnection::RsNetConnection(RSNetConnHandle handle, RsNetConnectionSettings settings)
@@ -189,14 +201,7 @@ void RsNetConnection::EndLink(RsNetConnection* owner, const std::shared_ptr<RsNe
         RSNetQueueStats own{};
         link->GetQueueStats(own);
         std::lock_guard<std::mutex> lock(owner->m_mutex);
-        RSNetQueueStats& stats = owner->m_queueStats;
-        stats.peakQueuedBytes = std::max(stats.peakQueuedBytes, own.peakQueuedBytes);
-        stats.droppedLiveFrames += own.droppedLiveFrames;
-        stats.droppedPlayFrames += own.droppedPlayFrames;
-        stats.droppedPictures += own.droppedPictures;
-        stats.droppedAlarms += own.droppedAlarms;
-        stats.droppedStatus += own.droppedStatus;
-        stats.droppedBytes += own.droppedBytes;
+        AddPeakAndDrops(owner->m_queueStats, own);
     }
     StoppedLink stopped;
     stopped.link = link;
@@ -780,13 +785,7 @@ void RsNetConnection::GetQueueStats(RSNetQueueStats& stats)
         link->GetQueueStats(own);
         stats.queuedEvents += own.queuedEvents;
         stats.queuedBytes += own.queuedBytes;
-        stats.peakQueuedBytes = std::max(stats.peakQueuedBytes, own.peakQueuedBytes);
-        stats.droppedLiveFrames += own.droppedLiveFrames;
-        stats.droppedPlayFrames += own.droppedPlayFrames;
-        stats.droppedPictures += own.droppedPictures;
-        stats.droppedAlarms += own.droppedAlarms;
-        stats.droppedStatus += own.droppedStatus;
-        stats.droppedBytes += own.droppedBytes;
+        AddPeakAndDrops(stats, own);
     }
 }
 

@@ -89,6 +89,36 @@ protected:
         ASSERT_TRUE(q.exec(QString::fromUtf8(sweep.readAll()))) << q.lastError().text().toStdString();
     }
 
+    // Brings the test database's own settings back when a test that went elsewhere ends.
+    struct ReopenAtEnd {
+        ~ReopenAtEnd() { DatabaseManager::open(TestDatabase::settings()); }
+    };
+    // Opens the database through the relay, with one user row, whose id it gives.
+    static void openThrough(const SilentRelay& relay, int& user)
+    {
+        ASSERT_NE(0, relay.port());
+        DatabaseSettings settings = TestDatabase::settings();
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = relay.port();
+        ASSERT_TRUE(DatabaseManager::open(settings));
+        user = addUserRow(QStringLiteral("op"));
+        ASSERT_EQ(QList<int>({user}), DatabaseManager::userIds());
+    }
+    // The user rows, asked for until some come or a minute has gone.
+    static QList<int> userIdsOnceAnswered()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QList<int> ids;
+        while (ids.isEmpty() && waited.elapsed() < 60000) {
+            ids = DatabaseManager::userIds();
+            if (ids.isEmpty()) {
+                QThread::msleep(50);
+            }
+        }
+        return ids;
+    }
+
     QTemporaryDir m_keys;
     std::vector<Shown> m_shown;
     TestLog m_log;
@@ -679,18 +709,11 @@ TEST_F(DatabaseTest, ASessionFindsASilentServerGoneWithinSeconds)
 // later statement opens a session and goes through.
 TEST_F(DatabaseTest, AStatementToASilentServerFailsWithinSecondsAndALaterOneGoesThrough)
 {
-    DatabaseSettings settings = TestDatabase::settings();
     // The silent end closes what it holds after this; the client must have given up first.
-    SilentRelay relay(static_cast<uint16_t>(settings.port), 40000);
-    ASSERT_NE(0, relay.port());
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = relay.port();
-    struct Restore {
-        ~Restore() { DatabaseManager::open(TestDatabase::settings()); }
-    } restore;
-    ASSERT_TRUE(DatabaseManager::open(settings));
-    const int user = addUserRow(QStringLiteral("op"));
-    ASSERT_EQ(QList<int>({user}), DatabaseManager::userIds());
+    SilentRelay relay(static_cast<uint16_t>(TestDatabase::settings().port), 40000);
+    const ReopenAtEnd restore;
+    int user = -1;
+    ASSERT_NO_FATAL_FAILURE(openThrough(relay, user));
 
     // A statement prepared while the server answers, its value sent once it is silent:
     // more than the relay's and the system's buffers take, so the rest waits for room.
@@ -710,16 +733,7 @@ TEST_F(DatabaseTest, AStatementToASilentServerFailsWithinSecondsAndALaterOneGoes
     EXPECT_TRUE(m_shown[0].text.contains(QStringLiteral("[INSERT INTO"))) << m_shown[0].text.left(300).toStdString();
 
     relay.forwardAgain();
-    QElapsedTimer waited;
-    waited.start();
-    QList<int> ids;
-    while (ids.isEmpty() && waited.elapsed() < 60000) {
-        ids = DatabaseManager::userIds();
-        if (ids.isEmpty()) {
-            QThread::msleep(50);
-        }
-    }
-    EXPECT_EQ(QList<int>({user}), ids);
+    EXPECT_EQ(QList<int>({user}), userIdsOnceAnswered());
     EXPECT_EQ(0, count(QStringLiteral("Settings")));
 }
 
@@ -730,18 +744,11 @@ TEST_F(DatabaseTest, AStatementToASilentServerFailsWithinSecondsAndALaterOneGoes
 // session and goes through.
 TEST_F(DatabaseTest, AnAttemptToOpenTheSessionAgainGivesUpOnASilentServerByItself)
 {
-    DatabaseSettings settings = TestDatabase::settings();
     // The silent end closes what it holds after this; the client must have given up first.
-    SilentRelay relay(static_cast<uint16_t>(settings.port), 6000);
-    ASSERT_NE(0, relay.port());
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = relay.port();
-    struct Restore {
-        ~Restore() { DatabaseManager::open(TestDatabase::settings()); }
-    } restore;
-    ASSERT_TRUE(DatabaseManager::open(settings));
-    const int user = addUserRow(QStringLiteral("op"));
-    ASSERT_EQ(QList<int>({user}), DatabaseManager::userIds());
+    SilentRelay relay(static_cast<uint16_t>(TestDatabase::settings().port), 6000);
+    const ReopenAtEnd restore;
+    int user = -1;
+    ASSERT_NO_FATAL_FAILURE(openThrough(relay, user));
 
     relay.goSilent();
     relay.endForwarded();
@@ -764,16 +771,7 @@ TEST_F(DatabaseTest, AnAttemptToOpenTheSessionAgainGivesUpOnASilentServerByItsel
     EXPECT_TRUE(m_log.text().contains(QStringLiteral("cannot be opened again"))) << m_log.text().toStdString();
 
     relay.forwardAgain();
-    QElapsedTimer waited;
-    waited.start();
-    QList<int> ids;
-    while (ids.isEmpty() && waited.elapsed() < 60000) {
-        ids = DatabaseManager::userIds();
-        if (ids.isEmpty()) {
-            QThread::msleep(50);
-        }
-    }
-    EXPECT_EQ(QList<int>({user}), ids);
+    EXPECT_EQ(QList<int>({user}), userIdsOnceAnswered());
 }
 
 TEST_F(DatabaseTest, PredefinedLayoutsAndUserLayouts)

@@ -21,6 +21,7 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "RecorderWindowTest.h"
+#include "ReturnWatchdog.h"
 #include "RsClient.h"
 #include "RsServerProxy.h"
 #include "StreamingTestSupport.h"
@@ -427,15 +428,7 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
 
         // Should the window wait for the answers, a watchdog lets them go after a
         // while, so that the test ends.
-        std::promise<void> actionReturned;
-        std::future<void> returned = actionReturned.get_future();
-        std::atomic<bool> waited{false};
-        std::thread watchdog([&] {
-            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-                waited = true;
-                m_sim->SetFaults(recsim::Faults());
-            }
-        });
+        ReturnWatchdog watchdog([this] { m_sim->SetFaults(recsim::Faults()); });
         bool opened = true;
         switch (c.way) {
         case EXPORT_TAB: {
@@ -460,8 +453,7 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
             break;
         }
         const uint64_t heldAtReturn = m_sim->PreviewStartsHeld();
-        actionReturned.set_value();
-        watchdog.join();
+        const bool waited = watchdog.returned();
         EXPECT_TRUE(opened);
         EXPECT_FALSE(waited) << "the window waited for the starts' answers";
         if (c.way != LOGOUT) {

@@ -115,6 +115,39 @@ protected:
         }
         return count;
     }
+
+    // Chooses a grid of that side for the tab, as the layout panel does, and waits until
+    // what is stored has the grid and still the four cameras the tab keeps.
+    void chooseGridKeepingFour(MainWindow& w, CamerasView* view, int side)
+    {
+        const QString layout = QStringLiteral("%1x%1").arg(side);
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(side, layout), QUuid());
+        ASSERT_EQ(side * side, view->shownLayout().cellsCount());
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        const QString want = QStringLiteral("%1:4").arg(side);
+        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+    }
+
+    // Logs in again: the current tab comes back with its four cameras, and they play.
+    void reloginToFourPlaying(CentralPanel* views)
+    {
+        ASSERT_NO_FATAL_FAILURE(relogin());
+        CamerasView* view = views->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(4, view->activeChannelInfos().size());
+        EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    }
+
+    // Whether the client holds the test's recorder connected and logged in.
+    bool recorderLoggedIn() const
+    {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint()) {
+                return server.IsConnected() && server.IsLoggedIn();
+            }
+        }
+        return false;
+    }
 };
 
 std::unique_ptr<QMimeData> explorerDrag(const ChannelInfo& channel)
@@ -345,24 +378,8 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
 {
     MainWindow& w = withRecorder();
     CentralPanel* views = w.centralPanel();
-    RsClient* client = QuorelApplication::client();
     views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
     ASSERT_EQ(QStringLiteral("2:4"), stored(false));
-    const auto loggedIn = [&] {
-        for (const ServerInfo& server : client->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
-                return server.IsConnected() && server.IsLoggedIn();
-            }
-        }
-        return false;
-    };
-    const auto playing = [&](CamerasView* view) {
-        int count = 0;
-        for (int i = 0; i < view->shownLayout().cellsCount(); ++i) {
-            count += view->cameraAt(i)->isPlaying() ? 1 : 0;
-        }
-        return count;
-    };
 
     const struct {
         const char* how;
@@ -381,7 +398,7 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
         const uint64_t late = m_sim->UserRightsAnsweredLate();
         ASSERT_NO_FATAL_FAILURE(c.logInAgain());
         // The recorder has taken the login and been asked for the rights, which it holds.
-        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && recorderLoggedIn(); }, 60000));
         CamerasView* view = views->currentCamerasView();
         ASSERT_NE(nullptr, view);
         EXPECT_EQ(4, view->activeChannelInfos().size());
@@ -390,12 +407,7 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
         }
 
         // A layout chosen now keeps the cameras in the tab and in what is stored.
-        const QString layout = QStringLiteral("%1x%1").arg(c.side);
-        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(c.side, layout), QUuid());
-        ASSERT_EQ(c.side * c.side, view->shownLayout().cellsCount());
-        EXPECT_EQ(4, view->activeChannelInfos().size());
-        const QString want = QStringLiteral("%1:4").arg(c.side);
-        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseGridKeepingFour(w, view, c.side));
         EXPECT_EQ(late, m_sim->UserRightsAnsweredLate()) << "the rights came before the layout was chosen";
 
         faults.holdUserRights = false;
@@ -405,11 +417,7 @@ TEST_F(TabRecordWindowTest, ARecorderSlowToTellItsRightsLosesNoCameraOfTheTab)
     }
 
     // The next login brings the tab back whole.
-    ASSERT_NO_FATAL_FAILURE(relogin());
-    CamerasView* view = views->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    EXPECT_EQ(4, view->activeChannelInfos().size());
-    EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    ASSERT_NO_FATAL_FAILURE(reloginToFourPlaying(views));
     EXPECT_EQ(QStringLiteral("2:4"), stored(false));
 }
 
@@ -425,14 +433,6 @@ TEST_F(TabRecordWindowTest, ALayoutChosenBeforeARecorderToldItsChannelsStatusKee
     RsClient* client = QuorelApplication::client();
     views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
     ASSERT_EQ(QStringLiteral("2:4"), stored(false));
-    const auto loggedIn = [&] {
-        for (const ServerInfo& server : client->GetServers()) {
-            if (server.GetEndpoint() == endpoint()) {
-                return server.IsConnected() && server.IsLoggedIn();
-            }
-        }
-        return false;
-    };
 
     const struct {
         const char* how;
@@ -461,33 +461,24 @@ TEST_F(TabRecordWindowTest, ALayoutChosenBeforeARecorderToldItsChannelsStatusKee
             const bool rights = c.rightsHeld ? m_sim->UserRightsHeld() > rightsHeld
                                              : !client->IsUserRightsPending(endpoint());
             return rights && m_sim->ChannelStatusHeld() > statusHeld && m_sim->ChannelReportsHeld() > reportsHeld &&
-                   loggedIn();
+                   recorderLoggedIn();
         }, 60000));
         CamerasView* view = views->currentCamerasView();
         ASSERT_NE(nullptr, view);
         EXPECT_EQ(4, view->activeChannelInfos().size());
 
-        const QString layout = QStringLiteral("%1x%1").arg(c.side);
-        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(c.side, layout), QUuid());
-        ASSERT_EQ(c.side * c.side, view->shownLayout().cellsCount());
-        EXPECT_EQ(4, view->activeChannelInfos().size());
-        const QString want = QStringLiteral("%1:4").arg(c.side);
-        EXPECT_TRUE(waitFor([&] { return stored(false) == want; })) << stored(false).toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseGridKeepingFour(w, view, c.side));
 
         faults.holdUserRights = false;
         faults.holdChannelStatus = false;
         faults.holdChannelReports = false;
         m_sim->SetFaults(faults);
         EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
-        EXPECT_EQ(want, stored(false));
+        EXPECT_EQ(QStringLiteral("%1:4").arg(c.side), stored(false));
         EXPECT_EQ(QString(), storedtabs::differences(views, m_adminId));
     }
 
-    ASSERT_NO_FATAL_FAILURE(relogin());
-    CamerasView* view = views->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    EXPECT_EQ(4, view->activeChannelInfos().size());
-    EXPECT_TRUE(waitFor([&] { return playing(view) == 4; }, 60000)) << playing(view) << " tiles play";
+    ASSERT_NO_FATAL_FAILURE(reloginToFourPlaying(views));
     EXPECT_EQ(QStringLiteral("3:4"), stored(false));
 }
 
@@ -692,15 +683,8 @@ TEST_F(TabRecordWindowTest, ChannelsTheRecorderAccountMayNotSeeLeaveTheTabsWhenI
         ASSERT_NE(nullptr, gate);
         auto* yard = qobject_cast<CamerasView*>(views->widget(1));
         ASSERT_NE(nullptr, yard);
-        const auto loggedIn = [&] {
-            for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
-                if (server.GetEndpoint() == endpoint()) {
-                    return server.IsConnected() && server.IsLoggedIn();
-                }
-            }
-            return false;
-        };
-        ASSERT_TRUE(waitFor([&] { return m_sim->UserRightsHeld() > held && loggedIn() && reports > 0; }, 60000));
+        ASSERT_TRUE(
+            waitFor([&] { return m_sim->UserRightsHeld() > held && recorderLoggedIn() && reports > 0; }, 60000));
         QCoreApplication::processEvents();
         for (int i = 0; i < 4; ++i) {
             EXPECT_TRUE(gate->cameraAt(i)->isPending()) << i << " is in state " << gate->cameraAt(i)->state();

@@ -43,6 +43,7 @@
 #include "TimelineScene.h"
 #include "TimelineView.h"
 #include "RecorderWindowTest.h"
+#include "ReturnWatchdog.h"
 #include "ScreenTruthChecks.h"
 #include "WindowTruthChecks.h"
 
@@ -71,6 +72,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -180,6 +182,54 @@ protected:
         ASSERT_NE(nullptr, start);
         ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
     }
+
+    // The ways the operator ends an export running in its tab.
+    enum class ExportEnd { CANCEL, CLOSE, LOGOUT };
+    struct ExportEndCase {
+        const char* what;
+        ExportEnd way;
+    };
+    static constexpr ExportEndCase kExportEnds[] = {
+        {"Cancel pressed", ExportEnd::CANCEL},
+        {"the export tab closed", ExportEnd::CLOSE},
+        {"a logout", ExportEnd::LOGOUT},
+    };
+    // Ends the running export of the tab that way, as the operator does.
+    void endExport(MainWindow& w, ExportView* tab, ExportEnd way);
+
+    // A channel that records on both sides of the midnight; -1 when none does.
+    static int channelRecordingAcross(int64_t midnight)
+    {
+        for (int c = 0; c < 4; ++c) {
+            if (!recsim::RecorderRecordDatabase::IsGap(c, midnight - 3600) &&
+                !recsim::RecorderRecordDatabase::IsGap(c, midnight)) {
+                return c;
+            }
+        }
+        return -1;
+    }
+
+    // The names, sorted, of the files an export writes of the channel's records that
+    // begin at those times.
+    QStringList exportFileNames(int recording, std::initializer_list<QDateTime> begins) const
+    {
+        const std::string name = channel(recording).chan.name();
+        QStringList names;
+        for (const QDateTime& begin : begins) {
+            RecordItem record;
+            record.begin = Conversions::dateTimeToSdkTime(begin);
+            names << QString::fromStdString(RsClientExportService::MakeFileName(name, record));
+        }
+        names.sort();
+        return names;
+    }
+
+    // Waits until nothing is left in the export folder (no file of a download ended).
+    static void expectNothingLeftIn(const QTemporaryDir& target)
+    {
+        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+    }
 };
 
 template <typename T>
@@ -205,6 +255,25 @@ void chooseLanguageInClientSetup(MainWindow& w, int language)
         return d.result();
     });
     w.showClientSetupDialog();
+}
+
+void TabsWindowTest::endExport(MainWindow& w, ExportView* tab, ExportEnd way)
+{
+    switch (way) {
+    case ExportEnd::CANCEL:
+        child<QPushButton>(tab, "cancelButton")->click();
+        EXPECT_FALSE(tab->isExportRunning());
+        break;
+    case ExportEnd::CLOSE:
+        chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(nullptr, exportTab(w));
+        break;
+    case ExportEnd::LOGOUT:
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        break;
+    }
 }
 
 }  // namespace
@@ -1181,13 +1250,7 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     MainWindow& w = withExportFolder(target);
     // The start of yesterday, with a recorded hour on each side of it on some channel.
     const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) - 86400;
-    int recording = -1;
-    for (int c = 0; c < 4 && recording < 0; ++c) {
-        if (!recsim::RecorderRecordDatabase::IsGap(c, yesterday - 3600) &&
-            !recsim::RecorderRecordDatabase::IsGap(c, yesterday)) {
-            recording = c;
-        }
-    }
+    const int recording = channelRecordingAcross(yesterday);
     ASSERT_GE(recording, 0) << "no channel records across yesterday's midnight";
     CentralPanel* views = w.centralPanel();
     views->addChannelToView(channel(recording));
@@ -1227,14 +1290,7 @@ TEST_F(TabsWindowTest, AnExportAcrossMidnightWritesTheRecordsOfBothDays)
     QLabel* status = child<QLabel>(tab, "statusLabel");
     EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
     EXPECT_EQ(QStringLiteral("success"), status->property("status").toString());
-    const QString name = QString::fromStdString(channel(recording).chan.name());
-    QStringList expected;
-    for (const QDateTime& begin : {midnight.addSecs(-120), midnight}) {
-        RecordItem record;
-        record.begin = Conversions::dateTimeToSdkTime(begin);
-        expected << QString::fromStdString(RsClientExportService::MakeFileName(name.toStdString(), record));
-    }
-    expected.sort();
+    const QStringList expected = exportFileNames(recording, {midnight.addSecs(-120), midnight});
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
 }
 
@@ -1246,13 +1302,7 @@ TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndSta
     QTemporaryDir target;
     MainWindow& w = withExportFolder(target);
     const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) - 86400;
-    int recording = -1;
-    for (int c = 0; c < 4 && recording < 0; ++c) {
-        if (!recsim::RecorderRecordDatabase::IsGap(c, yesterday - 3600) &&
-            !recsim::RecorderRecordDatabase::IsGap(c, yesterday)) {
-            recording = c;
-        }
-    }
+    const int recording = channelRecordingAcross(yesterday);
     ASSERT_GE(recording, 0) << "no channel records across yesterday's midnight";
     CentralPanel* views = w.centralPanel();
     views->addChannelToView(channel(recording));
@@ -1317,14 +1367,7 @@ TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndSta
     QCoreApplication::processEvents();
     QLabel* status = child<QLabel>(tab, "statusLabel");
     EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
-    const QString name = QString::fromStdString(channel(recording).chan.name());
-    QStringList expected;
-    for (const QDateTime& begin : {from, midnight}) {
-        RecordItem record;
-        record.begin = Conversions::dateTimeToSdkTime(begin);
-        expected << QString::fromStdString(RsClientExportService::MakeFileName(name.toStdString(), record));
-    }
-    expected.sort();
+    const QStringList expected = exportFileNames(recording, {from, midnight});
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
 }
 
@@ -1366,16 +1409,7 @@ TEST_F(TabsWindowTest, AnExportStoppedByItsRecordersDeletionSaysWhy)
 // stopped at the recorder (where the connection still stands) and leaves no file.
 TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWaitsForIt)
 {
-    enum Way { CANCEL, CLOSE, LOGOUT };
-    const struct {
-        const char* what;
-        Way way;
-    } cases[] = {
-        {"Cancel pressed", CANCEL},
-        {"the export tab closed", CLOSE},
-        {"a logout", LOGOUT},
-    };
-    for (const auto& c : cases) {
+    for (const ExportEndCase& c : kExportEnds) {
         SCOPED_TRACE(c.what);
         QTemporaryDir target;
         MainWindow& w = withExportFolder(target);
@@ -1394,47 +1428,24 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
         const uint64_t stops = m_sim->DownloadStopsTaken();
         // Should the window wait for the answer, a watchdog lets it go after a while,
         // so that the test ends.
-        std::promise<void> actionReturned;
-        std::future<void> returned = actionReturned.get_future();
-        std::atomic<bool> waited{false};
-        std::thread watchdog([&] {
-            if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-                waited = true;
-                recsim::Faults answered = faults;
-                answered.holdDownloadStarts = false;
-                m_sim->SetFaults(answered);
-            }
+        ReturnWatchdog watchdog([this, faults] {
+            recsim::Faults answered = faults;
+            answered.holdDownloadStarts = false;
+            m_sim->SetFaults(answered);
         });
-        switch (c.way) {
-        case CANCEL:
-            child<QPushButton>(tab, "cancelButton")->click();
-            EXPECT_FALSE(tab->isExportRunning());
-            break;
-        case CLOSE:
-            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(nullptr, exportTab(w));
-            break;
-        case LOGOUT:
-            m_controller->logout();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            break;
-        }
+        endExport(w, tab, c.way);
         const uint64_t heldAtReturn = m_sim->DownloadStartsHeld();
-        actionReturned.set_value();
-        watchdog.join();
-        EXPECT_FALSE(waited) << "the window waited for the start's answer";
+        EXPECT_FALSE(watchdog.returned()) << "the window waited for the start's answer";
         EXPECT_EQ(1u, heldAtReturn);
 
         faults.holdDownloadStarts = false;
         m_sim->SetFaults(faults);
-        if (c.way != LOGOUT) {
+        if (c.way != ExportEnd::LOGOUT) {
             EXPECT_TRUE(waitFor([&] { return m_sim->DownloadStopsTaken() > stops; }, 60000))
                 << "the download whose start was answered late still runs at the recorder";
         }
         // After a logout the start ends with its connection, and its file with it.
-        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
-        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        expectNothingLeftIn(target);
         restart();
     }
 }
@@ -1445,16 +1456,7 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
 // Once the share answers, the download's file is dealt with: nothing is left of it.
 TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
 {
-    enum Way { CANCEL, CLOSE, LOGOUT };
-    const struct {
-        const char* what;
-        Way way;
-    } cases[] = {
-        {"Cancel pressed", CANCEL},
-        {"the export tab closed", CLOSE},
-        {"a logout", LOGOUT},
-    };
-    for (const auto& c : cases) {
+    for (const ExportEndCase& c : kExportEnds) {
         SCOPED_TRACE(c.what);
         QTemporaryDir target;
         MainWindow& w = withExportFolder(target);
@@ -1489,21 +1491,9 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
         child<QPushButton>(tab, "exportButton")->click();
         ASSERT_TRUE(held.waitForLooks(1));
         EXPECT_NE(std::this_thread::get_id(), held.looker());
-        switch (c.way) {
-        case CANCEL:
-            child<QPushButton>(tab, "cancelButton")->click();
-            EXPECT_FALSE(tab->isExportRunning());
+        endExport(w, tab, c.way);
+        if (c.way == ExportEnd::CANCEL) {
             EXPECT_EQ(QStringLiteral("Start"), child<QPushButton>(tab, "exportButton")->text());
-            break;
-        case CLOSE:
-            chooseInTabMenu(w, w.centralPanel()->indexOf(tab), QStringLiteral("Close"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(nullptr, exportTab(w));
-            break;
-        case LOGOUT:
-            m_controller->logout();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            break;
         }
         EXPECT_EQ(0, returned->load()) << "the window waited for the folder";
         if (const boost::shared_ptr<RsClientExportService> service = QuorelApplication::client()->GetExportService()) {
@@ -1512,8 +1502,7 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
 
         held.release();
         ASSERT_TRUE(waitFor([&] { return returned->load() > 0; }, 60000));
-        const auto left = [&] { return QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
-        EXPECT_TRUE(waitFor([&] { return left().isEmpty(); }, 30000)) << left().join(QStringLiteral(", ")).toStdString();
+        expectNothingLeftIn(target);
         restart();
     }
 }

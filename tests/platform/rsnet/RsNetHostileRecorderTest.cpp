@@ -493,6 +493,46 @@ uint64_t Dropped(const RSNetQueueStats& s)
     return s.droppedLiveFrames + s.droppedPlayFrames + s.droppedPictures + s.droppedAlarms + s.droppedStatus;
 }
 
+// The ids a peer is asked to start and to stop, in the order asked.
+struct StartsAndStops {
+    std::mutex mutex;
+    std::vector<uint32_t> started;
+    std::vector<uint32_t> stopped;
+
+    // Notes a start or a stop of one kind of stream: true for a start, whose request
+    // and id it reads; a stop or any other message is left unanswered.
+    bool TakeStart(uint16_t type, Reader& r, uint16_t startType, uint16_t stopType, uint32_t& request, uint32_t& id)
+    {
+        if (type == stopType) {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped.push_back(r.U32());
+            return false;
+        }
+        if (type != startType) {
+            return false;
+        }
+        request = r.U32();
+        id = r.U32();
+        std::lock_guard<std::mutex> lock(mutex);
+        started.push_back(id);
+        return true;
+    }
+};
+
+// Keeps the link busy for three seconds, past the library's wait for an answer:
+// false where the link went meanwhile.
+bool KeepAliveForThreeSeconds(HostilePeer::Link& link)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        Writer alive(MSG_KEEPALIVE);
+        if (!link.Send(alive.Finish()) || !link.Pause(std::chrono::milliseconds(100))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
 {
     for (const FloodCase& c : kFloods) {
@@ -733,34 +773,19 @@ TEST_F(HostileRecorderTest, ADownloadStartWaitsForItsAnswerBehindABusyLinkAndOne
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        std::mutex mutex;
-        std::vector<uint32_t> started;
-        std::vector<uint32_t> stopped;
+        StartsAndStops asked;
         HostilePeer peer([&](HostilePeer::Link& link) {
             link.Serve([&](uint16_t type, Reader& r) {
-                if (type == MSG_DOWNLOAD_STOP) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    stopped.push_back(r.U32());
+                uint32_t request = 0;
+                uint32_t id = 0;
+                if (!asked.TakeStart(type, r, MSG_DOWNLOAD_START, MSG_DOWNLOAD_STOP, request, id)) {
                     return;
-                }
-                if (type != MSG_DOWNLOAD_START) {
-                    return;
-                }
-                const uint32_t request = r.U32();
-                const uint32_t id = r.U32();
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    started.push_back(id);
                 }
                 if (!c.answered) {
                     return;
                 }
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-                while (std::chrono::steady_clock::now() < until) {
-                    Writer alive(MSG_KEEPALIVE);
-                    if (!link.Send(alive.Finish()) || !link.Pause(std::chrono::milliseconds(100))) {
-                        return;
-                    }
+                if (!KeepAliveForThreeSeconds(link)) {
+                    return;
                 }
                 link.Accept(request);
                 std::vector<uint8_t> picture(4096, 0x55);
@@ -795,17 +820,17 @@ TEST_F(HostileRecorderTest, ADownloadStartWaitsForItsAnswerBehindABusyLinkAndOne
                 return !log->downloadCodes.empty() && log->downloadCodes.back() == RSNetMsgDownloadFinished;
             }));
             EXPECT_EQ(::stat(path.c_str(), &st), 0);
-            std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_TRUE(stopped.empty());
+            std::lock_guard<std::mutex> lock(asked.mutex);
+            EXPECT_TRUE(asked.stopped.empty());
         } else {
             EXPECT_EQ(downloadHandle, 0u);
             EXPECT_NE(::stat(path.c_str(), &st), 0) << "no file is left";
             ASSERT_TRUE(WaitUntil([&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                return !stopped.empty();
+                std::lock_guard<std::mutex> lock(asked.mutex);
+                return !asked.stopped.empty();
             })) << "the recorder is told to stop what it may have started";
-            std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_EQ(stopped, started);
+            std::lock_guard<std::mutex> lock(asked.mutex);
+            EXPECT_EQ(asked.stopped, asked.started);
         }
         RSNetStopDownloadRecord(&downloadHandle);
         TearDown();
@@ -836,25 +861,14 @@ TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecord
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        std::mutex mutex;
-        std::vector<uint32_t> started;
-        std::vector<uint32_t> stopped;
+        StartsAndStops asked;
         std::atomic<bool> after{false};  // everything sent for the late preview is on its way
         HostilePeer peer([&](HostilePeer::Link& link) {
             link.Serve([&](uint16_t type, Reader& r) {
-                if (type == MSG_PREVIEW_STOP) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    stopped.push_back(r.U32());
+                uint32_t request = 0;
+                uint32_t id = 0;
+                if (!asked.TakeStart(type, r, MSG_PREVIEW_START, MSG_PREVIEW_STOP, request, id)) {
                     return;
-                }
-                if (type != MSG_PREVIEW_START) {
-                    return;
-                }
-                const uint32_t request = r.U32();
-                const uint32_t id = r.U32();
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    started.push_back(id);
                 }
                 if (c.answer == REFUSED) {
                     Writer no(MSG_REPLY);
@@ -864,12 +878,8 @@ TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecord
                 if (c.answer != LATE) {
                     return;
                 }
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-                while (std::chrono::steady_clock::now() < until) {
-                    Writer alive(MSG_KEEPALIVE);
-                    if (!link.Send(alive.Finish()) || !link.Pause(std::chrono::milliseconds(100))) {
-                        return;
-                    }
+                if (!KeepAliveForThreeSeconds(link)) {
+                    return;
                 }
                 link.Accept(request);
                 Writer opened(MSG_PREVIEW_STATUS);
@@ -897,8 +907,8 @@ TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecord
         EXPECT_EQ(RSNetGetLastStartFailure(), c.failure);
         if (c.stops != 0) {
             EXPECT_TRUE(WaitUntil([&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                return stopped.size() >= c.stops;
+                std::lock_guard<std::mutex> lock(asked.mutex);
+                return asked.stopped.size() >= c.stops;
             })) << "the recorder is told to stop what it took";
         }
         if (c.answer == LATE) {
@@ -909,9 +919,9 @@ TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecord
             EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(RSNetMsgPreviewOpenSuccess)), 0);
         }
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            ASSERT_EQ(started.size(), 1u);
-            EXPECT_EQ(stopped, std::vector<uint32_t>(c.stops, started[0]));
+            std::lock_guard<std::mutex> lock(asked.mutex);
+            ASSERT_EQ(asked.started.size(), 1u);
+            EXPECT_EQ(asked.stopped, std::vector<uint32_t>(c.stops, asked.started[0]));
         }
         TearDown();
     }

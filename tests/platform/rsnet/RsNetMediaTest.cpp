@@ -257,20 +257,26 @@ void OnDay(const void* day, void* user)
     a->days.push_back(d);
     a->thread = std::this_thread::get_id();
 }
+// A query for the records of a channel's whole day, each handed to the answers.
+RSNetRecordQuery DayRecordsQuery(int channel, int64_t dayStart, DayAnswers& day)
+{
+    RSNetRecordQuery query{};
+    query.kind = RSNET_QUERY_DAY_RECORDS;
+    query.channel = channel;
+    query.begin = SdkTime(dayStart);
+    query.end = SdkTime(dayStart + 86399);
+    query.typeFilter = -1;
+    query.recordCallback = &OnRecord;
+    query.user = &day;
+    return query;
+}
 
 TEST_F(RsNetMediaTest, RecordQueriesByDayAndByMonthAnswerBeforeReturning)
 {
     const int64_t now = m_sim.Now();
     const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(now) - 86400;
-    RSNetRecordQuery query{};
-    query.kind = RSNET_QUERY_DAY_RECORDS;
-    query.channel = 2;
-    query.begin = SdkTime(yesterday);
-    query.end = SdkTime(yesterday + 86399);
-    query.typeFilter = -1;
-    query.recordCallback = &OnRecord;
     DayAnswers day;
-    query.user = &day;
+    RSNetRecordQuery query = DayRecordsQuery(2, yesterday, day);
     ASSERT_NE(RSNetQueryRecordEx(m_handle, &query), 0);
     EXPECT_EQ(day.thread, std::this_thread::get_id());
     const auto expected = m_sim.Records().RecordsOfDay(2, yesterday, now);
@@ -687,15 +693,8 @@ TEST_F(RsNetDownloadTest, LivePicturesAndAnswersOfTheRecorderGoOnWhileADownloadW
         << "live pictures stopped behind the download";
     const int64_t yesterday = recsim::RecorderRecordDatabase::DayStart(m_sim.Now()) - 86400;
     for (int channel = 0; channel < 4; ++channel) {
-        RSNetRecordQuery query{};
-        query.kind = RSNET_QUERY_DAY_RECORDS;
-        query.channel = channel;
-        query.begin = SdkTime(yesterday);
-        query.end = SdkTime(yesterday + 86399);
-        query.typeFilter = -1;
-        query.recordCallback = &OnRecord;
         DayAnswers day;
-        query.user = &day;
+        RSNetRecordQuery query = DayRecordsQuery(channel, yesterday, day);
         EXPECT_NE(RSNetQueryRecordEx(m_handle, &query), 0) << "channel " << channel;
         EXPECT_FALSE(day.items.empty()) << "channel " << channel;
     }
