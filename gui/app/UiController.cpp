@@ -452,15 +452,18 @@ void UiController::disconnectUserDevices()
     if (!client) {
         return;
     }
-    // Every session the client holds, not only those the database lists now: a
-    // recorder deleted at another workstation meanwhile is no longer listed, and its
-    // session would go on for whoever logs in next.
+    // Every session of a recorder the user held in this session, not only those the
+    // database lists now: a recorder deleted at another workstation meanwhile is no
+    // longer listed, and its session would go on for whoever logs in next.
     std::set<std::string> endpoints;
     for (const DeviceRecord& device : m_session->userDevices()) {
         endpoints.insert(device.endpoint().toStdString());
     }
+    const QSet<QString> listed = m_session->endpointsListedThisSession();
     for (const ServerInfo& server : client->GetServers()) {
-        endpoints.insert(server.GetEndpoint());
+        if (listed.contains(QString::fromStdString(server.GetEndpoint()))) {
+            endpoints.insert(server.GetEndpoint());
+        }
     }
     for (const std::string& endpoint : endpoints) {
         client->RemoveServer(endpoint, false);

@@ -100,6 +100,7 @@ void UserSession::doClearUserData()
     m_userInfo = UserRecord();
     m_userDevices.clear();
     m_toldUnreadable.clear();
+    m_listedThisSession.clear();
     m_userSettings.clear();
     m_userLayouts.clear();
     m_userTabViews.clear();
@@ -212,6 +213,8 @@ ViewInfo UserSession::withStoredRecordersOnly(const ViewInfo& view) const
     // A recorder deleted at another workstation stays in this window's tabs until the
     // next login; stored, its cameras would come back then as tiles that wait for good.
     // What the database holds now decides; when it cannot tell, the view goes as it is.
+    // Only a recorder the user held in this session and no longer holds is left out:
+    // one the client was given otherwise is none of the database's business.
     QSet<QString> stored;
     if (view.cameras.isEmpty() || !DatabaseManager::loadUserEndpoints(m_userId, stored)) {
         return view;
@@ -220,7 +223,7 @@ ViewInfo UserSession::withStoredRecordersOnly(const ViewInfo& view) const
     out.cameras.clear();
     for (const ViewCameraInfo& camera : view.cameras) {
         const QString endpoint = QString::fromStdString(camera.channel.endpoint);
-        if (stored.contains(endpoint)) {
+        if (stored.contains(endpoint) || !m_listedThisSession.contains(endpoint)) {
             out.cameras.append(camera);
         } else {
             Logger::Log(LOG_INFO, "UserSession", "View '%s': the camera at %d of %s, a recorder no longer stored, is "
@@ -387,6 +390,9 @@ bool UserSession::loadDevices()
 {
     QList<DatabaseManager::UnreadablePassword> unreadable;
     const bool loaded = DatabaseManager::loadUserDevices(m_userId, m_userDevices, &unreadable);
+    for (const DeviceRecord& device : m_userDevices) {
+        m_listedThisSession.insert(device.endpoint());
+    }
     // The devices are read again for every channel a recorder reports: an unreadable
     // password is told once a session, and again only when another value is stored.
     QList<DatabaseManager::UnreadablePassword> untold;

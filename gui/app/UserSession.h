@@ -53,6 +53,9 @@ public:
     UserRecord userInfo() const { return m_userInfo; }
     UserRightsRecord userRights() const { return m_userRights; }
     QList<DeviceRecord> userDevices() const { return m_userDevices; }
+    // The address of every recorder the database listed for the user at any time of this
+    // session: what it no longer lists was taken away meanwhile.
+    QSet<QString> endpointsListedThisSession() const { return m_listedThisSession; }
 
     bool channelRecord(const ChannelInfo& channel, ChannelRecord& out) const;
     bool channelRecord(const QString& endpoint, const QString& uuid, ChannelRecord& out) const;
@@ -132,6 +135,7 @@ private:
     UserRightsRecord m_userRights;
     QList<DeviceRecord> m_userDevices;
     QSet<QString> m_toldUnreadable;
+    QSet<QString> m_listedThisSession;
     QMap<QString, SettingRecord> m_userSettings;
     QList<ViewLayoutRecord> m_userLayouts;
     QMap<QUuid, ViewRecord> m_userTabViews;

@@ -339,10 +339,20 @@ TEST_F(UiControllerTest, LogoutRemovesEachRecorderNotPermanentlyAndLeavesTheData
     ASSERT_TRUE(waitFor([&] { return storedChannelCount(m_adminId, sim->Endpoint()) == 2; }));
 
     c.logout();
-    ASSERT_TRUE(waitFor([&] { return signals_.count("removed") == 1; }));
-    const ServerSignals::Event removed = signals_.events().back();
-    EXPECT_EQ(sim->Endpoint(), removed.endpoint);
-    EXPECT_FALSE(removed.permanently);
+    // The logout ends every session the client holds, so a recorder an earlier test of
+    // this program left in the client goes too: only this recorder's removal is judged.
+    const auto removals = [&] {
+        std::vector<ServerSignals::Event> mine;
+        for (const ServerSignals::Event& event : signals_.events()) {
+            if (event.kind == "removed" && event.endpoint == sim->Endpoint()) {
+                mine.push_back(event);
+            }
+        }
+        return mine;
+    };
+    ASSERT_TRUE(waitFor([&] { return !removals().empty(); }));
+    ASSERT_EQ(1u, removals().size());
+    EXPECT_FALSE(removals().front().permanently);
     QCoreApplication::processEvents();
     EXPECT_EQ(2, storedChannelCount(m_adminId, sim->Endpoint()));
     EXPECT_FALSE(c.userSession()->isLogged());
