@@ -11,6 +11,8 @@
 #include "VideoWidget.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -341,6 +343,14 @@ void CameraIndicatorPanel::createPlaybackMenu()
     m_playbackMenu->setObjectName(QStringLiteral("playbackMenu"));
     ui.quickPlaybackButton->setMenu(m_playbackMenu);
     connect(m_playbackMenu, &QMenu::aboutToShow, this, &CameraIndicatorPanel::preparePlaybackMenuBeforeShow);
+    // While the menu is open it holds the pointer, and the widgets it left are never told:
+    // the icon would keep its hovered look (the blue box) on a live tile long after, and the
+    // tile would not know that the pointer is gone. Once the menu has closed, each widget
+    // from the icon up that the pointer no longer lies on is left.
+    connect(m_playbackMenu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { leaveWhatThePointerLeft(ui.quickPlaybackButton); },
+                                  Qt::QueuedConnection);
+    });
     m_liveAction = m_playbackMenu->addAction(tr("Live"));
     connect(m_liveAction, &QAction::triggered, this, [this](bool) { emit liveModeRequested(); });
     m_playbackAction = m_playbackMenu->addAction(tr("Playback"));
@@ -778,6 +788,20 @@ void CameraIndicatorPanel::requestQuickPlayback()
         return;
     }
     emit quickPlaybackRequested(action->property("seconds").toUInt());
+}
+
+void CameraIndicatorPanel::leaveWhatThePointerLeft(QWidget* from)
+{
+    const QPoint pointer = QCursor::pos();
+    for (QWidget* w = from; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (!w->underMouse() || w->rect().contains(w->mapFromGlobal(pointer))) {
+            continue;
+        }
+        w->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &leave);
+        w->update();
+    }
 }
 
 void CameraIndicatorPanel::preparePlaybackMenuBeforeShow()

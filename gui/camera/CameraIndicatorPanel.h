@@ -137,6 +137,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void leaveWhatThePointerLeft(QWidget* from);
     void setupForm();
     void retranslateForm();
     void loadStatusImages();

@@ -27,6 +27,8 @@
 #include "TimelineTypes.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QTimer>
 #include <QMenu>
@@ -1368,6 +1370,127 @@ TEST_F(TimelineWindowTest, OnlyACameraWithItsOwnPlaybackRightOffersAndGivesAQuic
     ASSERT_TRUE(replayLastMinute(timeline, allowed, true));
     EXPECT_FALSE(refused->isPlayback());
     EXPECT_EQ(playsBefore, m_sim->RecordPlays().OfChannel(1).size());
+}
+
+namespace {
+
+// The button's picture as the window would paint it now.
+QImage pictureOf(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The pointer moved onto the widget (its middle by default), as the platform reports a move.
+void pointAt(QWidget* widget, QPoint at = QPoint(-1, -1))
+{
+    QCursor::setPos(widget->mapToGlobal(at.x() < 0 ? widget->rect().center() : at));
+    QCoreApplication::processEvents();
+}
+
+// A click of the pointer on the middle of a widget of the window, through the window.
+void clickThroughWindow(QWidget* window, QWidget* widget)
+{
+    pointAt(widget);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+}  // namespace
+
+// A quick replay chosen with the pointer from the live tile's own icon menu in the
+// active window, then ended by PLAYBACK and LIVE or by the export tab and back: the
+// icon, shown again with the pointer away from it, looks as it did before the replay.
+TEST_F(TimelineWindowTest, AReplayChosenFromTheIconsMenuLeavesTheIconAsItWasOnceLiveAgain)
+{
+    const struct {
+        const char* what;
+        bool exportTab;
+    } cases[] = {
+        {"PLAYBACK, then LIVE", false},
+        {"the export tab, then the live tab", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(2);
+        ModalBoxCloser boxes;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        CameraPanel* replayed = twoLiveTiles(w);
+        ASSERT_NE(nullptr, replayed);
+        TimelineView* timeline = w.timeLinePanel()->view();
+        QPushButton* icon = replayed->indicatorPanel()->form().quickPlaybackButton;
+        QPushButton* live = w.menuPanel()->button("liveButton");
+        pointAt(live);
+        pointAt(replayed, QPoint(replayed->width() / 2, replayed->height() - 10));
+        ASSERT_TRUE(waitFor([&] { return icon->isVisible(); }));
+        const QImage before = pictureOf(icon);
+
+        // The menu opened by a press on the icon, its last-minute entry clicked.
+        QMenu* menu = replayed->indicatorPanel()->findChild<QMenu*>(QStringLiteral("playbackMenu"));
+        ASSERT_NE(nullptr, menu);
+        int chosen = 0;
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            if (QApplication::activePopupWidget() != menu) {
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->property("seconds").toUInt() == 60 && action->isEnabled()) {
+                    const QPoint at = menu->actionGeometry(action).center();
+                    pointAt(menu, at);
+                    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+                    ++chosen;
+                    return;
+                }
+            }
+        });
+        chooser.start(50);
+        ASSERT_TRUE(waitFor([&] {
+            if (!timeline->isQuickPlaybackMode() && QApplication::activePopupWidget() == nullptr) {
+                pointAt(icon);
+                const QPoint at = icon->mapTo(&w, icon->rect().center());
+                QTest::mousePress(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            }
+            return timeline->isQuickPlaybackStarted() && replayed->isPlayback();
+        }, 60000)) << chosen << " choices";
+        chooser.stop();
+        // The menu gone, the window now under the pointer is told it entered, as a
+        // display server tells it.
+        pointAt(menu, menu->mapFromGlobal(QCursor::pos()));
+
+        if (c.exportTab) {
+            clickThroughWindow(&w, w.menuPanel()->button("exportButton"));
+            ASSERT_TRUE(
+                waitFor([&] { return qobject_cast<ExportView*>(w.centralPanel()->currentWidget()) != nullptr; }));
+            w.tabPanel()->tabBar()->setCurrentIndex(0);
+        } else {
+            clickThroughWindow(&w, w.menuPanel()->button("playbackButton"));
+            ASSERT_TRUE(waitFor([&] { return view->isPlaybackMode(); }));
+            // Clicked again should a click come while the window still turns to playback.
+            QElapsedTimer sinceClick;
+            ASSERT_TRUE(waitFor([&] {
+                if (!view->isLiveMode() && (!sinceClick.isValid() || sinceClick.elapsed() > 2000)) {
+                    clickThroughWindow(&w, live);
+                    sinceClick.start();
+                }
+                return view->isLiveMode();
+            }, 30000));
+        }
+        ASSERT_EQ(view, w.centralPanel()->currentCamerasView());
+        ASSERT_TRUE(view->isLiveMode());
+        ASSERT_TRUE(waitFor([&] { return replayed->isPlaying() && !replayed->isPlayback(); }, 60000));
+        // The pointer back on the tile (away from the icon), its icons shown.
+        pointAt(replayed, QPoint(replayed->width() / 2, replayed->height() - 10));
+        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+        ASSERT_TRUE(waitFor([&] { return icon->isVisible(); }));
+        const QImage after = pictureOf(icon);
+        EXPECT_TRUE(after == before) << "the icon looks otherwise than before the replay"
+                                     << (icon->underMouse() ? ", hovered with the pointer elsewhere" : "");
+        restart();
+    }
 }
 
 // A playing tab with a tile of a second recorder that refuses its login or is down:
