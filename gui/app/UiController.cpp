@@ -227,6 +227,16 @@ void UiController::addDevice(const ServerConnectionInfoEx& deviceInfo)
     const int held = m_session->isLogged()
         ? DatabaseManager::deviceId(m_session->userId(), QString::fromStdString(deviceInfo.GetEndpoint()))
         : -1;
+    // Connected because it was stored, and stored no more by the time the client tells
+    // of it (deleted at another workstation, or the user logged out meanwhile): storing
+    // it now would bring back for every user what was deleted.
+    const auto connecting = m_storedEndpointsConnecting.find(deviceInfo.GetEndpoint());
+    if (connecting != m_storedEndpointsConnecting.end()) {
+        m_storedEndpointsConnecting.erase(connecting);
+        if (held == -1) {
+            return;
+        }
+    }
     if (held != -1 ? DatabaseManager::copyDeviceForAllUsers(held) : DatabaseManager::addDeviceForAllUsers(deviceInfo)) {
         m_session->updateUserDevices(false);
     }
@@ -242,6 +252,9 @@ bool UiController::replaceDevice(const std::string& oldEndpoint, const ServerCon
     // user's rows.
     m_replacedEndpoints.insert(oldEndpoint);
     m_editedEndpoints.insert(info.GetEndpoint());
+    // The session's list holds the new address from now on, not from the client's late
+    // report of it: a logout before that report ends the session at the new address too.
+    m_session->updateUserDevices(false);
     if (info.GetEndpoint() != oldEndpoint) {
         m_session->updateUserTabViews(false);
         m_session->updateUserBookmarkViews(false);
@@ -442,6 +455,7 @@ void UiController::connectUserDevices()
             }
             info.SetChannelName(id, channel.name.toStdString());
         }
+        m_storedEndpointsConnecting.insert(info.GetEndpoint());
         client->AddServer(info);
     }
 }

@@ -127,6 +127,10 @@ private:
     std::set<std::string> m_editedEndpoints;
     // Recorders whose rows are deleted already, until the client reports their removal.
     std::set<std::string> m_deletedEndpoints;
+    // Recorders connected because the user's rows list them, one entry for each
+    // connection until the client reports its addition: the report stores nothing that
+    // is no longer stored then.
+    std::multiset<std::string> m_storedEndpointsConnecting;
 };
 
 // Was the forced end of every script host of the user at a failed start and at exit;

@@ -2139,9 +2139,7 @@ protected:
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
             {"export-visit", 2, 1},   {"midnight-passes", 1, 0}, {"login-playback", 2, 0},
             {"held-drop", 1, 1},
-            // Drawn by no random walk while a session it leaves behind after "move2" and
-            // "login-playback" is looked into; its fixed walk runs.
-            {"ws2-delete", 0, 0},
+            {"ws2-delete", 1, 0},
             {"slow-folder", 1, 0},
         };
         int total = 0;

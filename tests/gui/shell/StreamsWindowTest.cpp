@@ -526,6 +526,36 @@ TEST_F(StreamsWindowTest, ALogoutEndsTheSessionOfARecorderDeletedAtAnotherWorkst
     EXPECT_TRUE(m_sim->ConnectionPeerPorts().empty());
 }
 
+// Another workstation deletes the recorder just as this one logs in, before the client
+// has told the window of the connection the login made: that late report stores nothing
+// again, so the deletion holds for every user and the next login does not bring the
+// recorder back.
+TEST_F(StreamsWindowTest, ADeletionAtAnotherWorkstationRightAfterALoginHolds)
+{
+    MainWindow& w = withRecorder(4);
+    const std::string endpoint = m_stored.device.endpoint().toStdString();
+    const QString rows = QStringLiteral("SELECT count(*) FROM public.\"Devices\" WHERE \"Endpoint\" = '%1'")
+                             .arg(m_stored.device.endpoint());
+    m_controller->logout();
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    ASSERT_TRUE(DatabaseManager::deleteDevice(m_stored.device.endpoint()));
+    ASSERT_EQ(0, TestDatabase::scalar(rows).toInt());
+
+    // The login's own reports of the connection reach the window now.
+    ASSERT_TRUE(waitFor([&] { return serverItem(w, endpoint) != nullptr; }, kStreamWaitMs));
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(0, TestDatabase::scalar(rows).toInt()) << "the login's report stored the deleted recorder again";
+
+    m_controller->logout();
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    QCoreApplication::processEvents();
+    for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+        EXPECT_NE(endpoint, server.GetEndpoint()) << "the next login holds the deleted recorder";
+    }
+}
+
 // Another workstation takes away this user's live right on a channel that a tab
 // streams, and the recorder restarts. Once the client has read the refusal (the
 // explorer lists the camera no more), no tile asks for that channel's stream, while
