@@ -183,6 +183,19 @@ protected:
         ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }, 60000));
     }
 
+    // The export tab of the first channel with its first minute of records selected, and
+    // the recorder sending a download's pictures trickleMs apart: a download still runs
+    // when the test ends it.
+    void readyFirstChannelsExport(MainWindow& w, ExportView*& tab, int trickleMs)
+    {
+        tab = exportTabOfFirstChannel(w);
+        ASSERT_NE(nullptr, tab);
+        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.downloadTrickleMs = trickleMs;
+        m_sim->SetFaults(faults);
+    }
+
     // The ways the operator ends an export running in its tab.
     enum class ExportEnd { CANCEL, CLOSE, LOGOUT };
     struct ExportEndCase {
@@ -1009,13 +1022,9 @@ TEST_F(TabsWindowTest, StartClearsWhatDeadExportsLeftBesideTheExportAndNeverItsF
     }
     const auto exists = [&](const QString& name) { return QFileInfo::exists(QDir(target.path()).filePath(name)); };
 
-    ExportView* tab = exportTabOfFirstChannel(w);
-    ASSERT_NE(nullptr, tab);
-    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
     // A download slow enough to be running when the sweep goes on.
-    recsim::Faults faults = m_sim->GetFaults();
-    faults.downloadTrickleMs = 50;
-    m_sim->SetFaults(faults);
+    ExportView* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(readyFirstChannelsExport(w, tab, 50));
 
     // The sweep of the target folder is held before it looks at the folder.
     HeldSweeps held(target.path());
@@ -1377,13 +1386,9 @@ TEST_F(TabsWindowTest, AnExportStoppedByItsRecordersDeletionSaysWhy)
 {
     QTemporaryDir target;
     MainWindow& w = withExportFolder(target);
-    ExportView* tab = exportTabOfFirstChannel(w);
-    ASSERT_NE(nullptr, tab);
-    ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
     // A picture every 200 ms: the minute's download runs on when the recorder goes.
-    recsim::Faults faults = m_sim->GetFaults();
-    faults.downloadTrickleMs = 200;
-    m_sim->SetFaults(faults);
+    ExportView* tab = nullptr;
+    ASSERT_NO_FATAL_FAILURE(readyFirstChannelsExport(w, tab, 200));
     child<QPushButton>(tab, "exportButton")->click();
     ASSERT_TRUE(tab->isExportRunning());
     QLabel* status = child<QLabel>(tab, "statusLabel");
@@ -1413,14 +1418,12 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsDownloadsStartAwaitsTheAnswerNeverWa
         SCOPED_TRACE(c.what);
         QTemporaryDir target;
         MainWindow& w = withExportFolder(target);
-        ExportView* tab = exportTabOfFirstChannel(w);
-        ASSERT_NE(nullptr, tab);
-        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
         // Once answered, the download sends a picture every 200 ms for its minute of
         // record: it still runs when its stop comes.
+        ExportView* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(readyFirstChannelsExport(w, tab, 200));
         recsim::Faults faults = m_sim->GetFaults();
         faults.holdDownloadStarts = true;
-        faults.downloadTrickleMs = 200;
         m_sim->SetFaults(faults);
 
         child<QPushButton>(tab, "exportButton")->click();
@@ -1460,14 +1463,10 @@ TEST_F(TabsWindowTest, AnExportEndedWhileItsFolderHangsNeverWaitsForTheFolder)
         SCOPED_TRACE(c.what);
         QTemporaryDir target;
         MainWindow& w = withExportFolder(target);
-        ExportView* tab = exportTabOfFirstChannel(w);
-        ASSERT_NE(nullptr, tab);
-        ASSERT_NO_FATAL_FAILURE(selectFirstRecords(w, tab));
         // A picture every 200 ms for its minute of record: the download still runs
         // when the export is ended.
-        recsim::Faults faults = m_sim->GetFaults();
-        faults.downloadTrickleMs = 200;
-        m_sim->SetFaults(faults);
+        ExportView* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(readyFirstChannelsExport(w, tab, 200));
         // Every look at the folder or at a file in it hangs until released; counted once over.
         const QString folder = QDir::cleanPath(target.path());
         auto returned = std::make_shared<std::atomic<int>>(0);

@@ -1264,19 +1264,23 @@ TEST_F(TimelineWindowTest, TwoLinesRecordsDrawnInOneTurnAreBothPaintedAfterAPain
     }, 30000)) << broken;
 }
 
+// The ways another mode ends a quick replay on a live tile: PLAYBACK and LIVE on the
+// menu bar, or the export tab and back.
+struct ReplayEnd {
+    const char* what;
+    bool exportTab;
+};
+constexpr ReplayEnd kReplayEnds[] = {
+    {"PLAYBACK, then LIVE", false},
+    {"the export tab, then the live tab", true},
+};
+
 // A quick replay running on a live tile, ended by PLAYBACK and LIVE on the menu bar or
 // by opening the export tab and coming back: the tile plays live, its replay icon drawn
 // as not active.
 TEST_F(TimelineWindowTest, AReplayEndedByAnotherModeLeavesTheIconOfALiveTile)
 {
-    const struct {
-        const char* what;
-        bool exportTab;
-    } cases[] = {
-        {"PLAYBACK, then LIVE", false},
-        {"the export tab, then the live tab", true},
-    };
-    for (const auto& c : cases) {
+    for (const ReplayEnd& c : kReplayEnds) {
         SCOPED_TRACE(c.what);
         MainWindow& w = loggedInWithRecorder(2);
         ModalBoxCloser boxes;
@@ -1402,14 +1406,7 @@ void clickThroughWindow(QWidget* window, QWidget* widget)
 // icon, shown again with the pointer away from it, looks as it did before the replay.
 TEST_F(TimelineWindowTest, AReplayChosenFromTheIconsMenuLeavesTheIconAsItWasOnceLiveAgain)
 {
-    const struct {
-        const char* what;
-        bool exportTab;
-    } cases[] = {
-        {"PLAYBACK, then LIVE", false},
-        {"the export tab, then the live tab", true},
-    };
-    for (const auto& c : cases) {
+    for (const ReplayEnd& c : kReplayEnds) {
         SCOPED_TRACE(c.what);
         MainWindow& w = loggedInWithRecorder(2);
         ModalBoxCloser boxes;
