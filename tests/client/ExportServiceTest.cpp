@@ -173,6 +173,26 @@ protected:
         records[client->Channel(0, 0)] = {RecordAt(noon, seconds)};
         return records;
     }
+    // The export folder's looks at the path (cleaned) held, as a share that hangs would
+    // hold them, until released; `returned` counts those that came back from it.
+    static std::unique_ptr<HeldFolder> HoldLooks(const QString& heldPath, std::shared_ptr<std::atomic<int>> returned)
+    {
+        return std::make_unique<HeldFolder>(
+            [heldPath, returned](std::function<void(const QString&)> gate) {
+                if (!gate) {
+                    RsClientExportService::SetFolderGate(nullptr);
+                    return;
+                }
+                RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
+                    const QString path = QString::fromStdString(looked);
+                    gate(path);
+                    if (QDir::cleanPath(path) == heldPath) {
+                        ++*returned;
+                    }
+                });
+            },
+            heldPath);
+    }
     std::string Folder() const { return folder.path().toStdString() + "/export"; }
     // Every entry of the export folder, hidden ones too.
     QStringList Entries() const
@@ -805,30 +825,16 @@ TEST_F(ExportServiceTest, ACancelNeverWaitsForTheFolderOfTheRunningDownload)
         const QString heldPath = QDir::cleanPath(c.held);
         auto returned = std::make_shared<std::atomic<int>>(0);
         {
-            HeldFolder held(
-                [heldPath, returned](std::function<void(const QString&)> gate) {
-                    if (!gate) {
-                        RsClientExportService::SetFolderGate(nullptr);
-                        return;
-                    }
-                    RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
-                        const QString path = QString::fromStdString(looked);
-                        gate(path);
-                        if (QDir::cleanPath(path) == heldPath) {
-                            ++*returned;
-                        }
-                    });
-                },
-                c.held);
+            auto held = HoldLooks(heldPath, returned);
             auto asked = records;
             service->StartExport(asked, Folder());
-            ASSERT_TRUE(held.waitForLooks(1)) << ::testing::PrintToString(emitted->Events());
+            ASSERT_TRUE(held->waitForLooks(1)) << ::testing::PrintToString(emitted->Events());
             service->CancelExport();
             EXPECT_EQ(0, returned->load()) << "Cancel waited until the folder answered";
             EXPECT_FALSE(service->IsRunning());
             EXPECT_TRUE(emitted->Has("task cancelled"));
             const size_t eventsAtCancel = emitted->Events().size();
-            held.release();
+            held->release();
             ASSERT_TRUE(Eventually([&] { return returned->load() > 0; }));
             EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }))
                 << "left in the folder: " << Entries().join(' ').toStdString();
@@ -868,24 +874,10 @@ TEST_F(ExportServiceTest, ASilentDownloadFailsAndTheNextRecordStartsWhileItsFile
     sim->SetFaults(trickle);
     auto returned = std::make_shared<std::atomic<int>>(0);
     {
-        HeldFolder held(
-            [heldPath, returned](std::function<void(const QString&)> gate) {
-                if (!gate) {
-                    RsClientExportService::SetFolderGate(nullptr);
-                    return;
-                }
-                RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
-                    const QString path = QString::fromStdString(looked);
-                    gate(path);
-                    if (QDir::cleanPath(path) == heldPath) {
-                        ++*returned;
-                    }
-                });
-            },
-            heldPath);
+        auto held = HoldLooks(heldPath, returned);
         service->StartExport(records, Folder());
-        ASSERT_TRUE(held.waitForLooks(2)) << "the silent download's file was looked at outside the folder's looks";
-        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        ASSERT_TRUE(held->waitForLooks(2)) << "the silent download's file was looked at outside the folder's looks";
+        EXPECT_NE(std::this_thread::get_id(), held->looker());
         ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
         EXPECT_EQ(0, returned->load()) << "the task ended only once the share answered";
         EXPECT_EQ(emitted->Count("started "), 2u) << ::testing::PrintToString(emitted->Events());
@@ -906,27 +898,13 @@ TEST_F(ExportServiceTest, AStartNeverWaitsForTheFolder)
     const QString folderPath = QDir::cleanPath(QString::fromStdString(Folder()));
     auto returned = std::make_shared<std::atomic<int>>(0);
     {
-        HeldFolder held(
-            [folderPath, returned](std::function<void(const QString&)> gate) {
-                if (!gate) {
-                    RsClientExportService::SetFolderGate(nullptr);
-                    return;
-                }
-                RsClientExportService::SetFolderGate([gate, folderPath, returned](const std::string& looked) {
-                    const QString path = QString::fromStdString(looked);
-                    gate(path);
-                    if (QDir::cleanPath(path) == folderPath) {
-                        ++*returned;
-                    }
-                });
-            },
-            folderPath);
+        auto held = HoldLooks(folderPath, returned);
         auto records = TwoRecords();
         service->StartExport(records, Folder());
         EXPECT_TRUE(service->IsRunning());
         EXPECT_TRUE(emitted->Has("task started"));
-        ASSERT_TRUE(held.waitForLooks(1));
-        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        ASSERT_TRUE(held->waitForLooks(1));
+        EXPECT_NE(std::this_thread::get_id(), held->looker());
         EXPECT_EQ(0, returned->load());
         EXPECT_EQ(0u, emitted->Count("started ")) << "a record began before its folder answered";
     }
