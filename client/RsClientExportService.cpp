@@ -593,11 +593,14 @@ bool RsClientExportService::CurrentHasFailed(int64_t now)
         path = m_current.path;
         part = m_current.partPath;
     }
-    if (now - m_lastReportMs > m_limits.silence.count() && PartFileGrew(part)) {
-        // Bytes that reach the file are a sign of life as much as a report: one
-        // per cent of a long record over a slow link, or into a slow folder,
-        // may take longer than the silence allows.
-        m_lastReportMs = now;
+    // Bytes that reach the file are a sign of life as much as a report: one
+    // per cent of a long record over a slow link, or into a slow folder, may
+    // take longer than the silence allows. The file is looked at from half the
+    // silence on, so that an answer is at hand when the silence ends.
+    int64_t grewAt = 0;
+    if (now - m_lastReportMs > m_limits.silence.count() / 2 && PartFileGrew(part, now, grewAt) &&
+        grewAt > m_lastReportMs) {
+        m_lastReportMs = grewAt;
     }
     if (now - m_lastReportMs > m_limits.silence.count()) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "download silent for %d ms: %s", int(m_limits.silence.count()), path);
@@ -620,14 +623,35 @@ bool RsClientExportService::CurrentHasFailed(int64_t now)
     return false;
 }
 
-bool RsClientExportService::PartFileGrew(const std::string& part)
+void RsClientExportService::LookAtSize(const std::string& part, FolderLook& look)
 {
+    PassFolderGate(part);
     struct stat written;
-    if (part.empty() || ::stat(part.c_str(), &written) != 0 || uint64_t(written.st_size) <= m_seenBytes) {
-        return false;
+    look.sized = ::stat(part.c_str(), &written) == 0;
+    look.bytes = look.sized ? uint64_t(written.st_size) : 0;
+}
+
+bool RsClientExportService::PartFileGrew(const std::string& part, int64_t now, int64_t& grewAt)
+{
+    bool grew = false;
+    if (m_sizeLook && m_sizeLook->done) {
+        // An answer for a download before this one tells nothing of it.
+        if (m_sizeLookStart == m_starts && m_sizeLook->sized && m_sizeLook->bytes > m_seenBytes) {
+            m_seenBytes = m_sizeLook->bytes;
+            grewAt = m_sizeLookMs;
+            grew = true;
+        }
+        m_sizeLook.reset();
     }
-    m_seenBytes = uint64_t(written.st_size);
-    return true;
+    // One look at a time: a share that hangs holds that one alone, and the
+    // silence ends the download meanwhile. After growth the next look waits
+    // for the next half of the silence.
+    if (!grew && !m_sizeLook && !part.empty()) {
+        m_sizeLookStart = m_starts;
+        m_sizeLookMs = now;
+        StartLook(m_sizeLook, [part](FolderLook& look) { LookAtSize(part, look); });
+    }
+    return grew;
 }
 
 void RsClientExportService::ExportStep()
@@ -676,6 +700,7 @@ void RsClientExportService::ExportStep()
     m_percent = 0;
     m_partBytes = 0;
     m_seenBytes = 0;
+    ++m_starts;
     m_recordPercent = 0;
     m_lastReportMs = NowMs();
     // The progress window: long enough for four per cent steps at the least
@@ -867,14 +892,9 @@ bool RsClientExportService::HandleCode(const Code& c)
             m_look.reset();
             return true;
         }
+        // How far the file has come on the disk, should the disk turn out full.
         const std::string part = current.partPath;
-        if (!StartLook([part](FolderLook& look) {
-                // How far the file has come on the disk, should the disk turn out full.
-                PassFolderGate(part);
-                struct stat written;
-                look.sized = ::stat(part.c_str(), &written) == 0;
-                look.bytes = look.sized ? uint64_t(written.st_size) : 0;
-            })) {
+        if (!StartLook([part](FolderLook& look) { LookAtSize(part, look); })) {
             return false;
         }
         break;

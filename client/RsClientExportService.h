@@ -195,9 +195,12 @@ private:
     bool NameNext();
     // The watchdog's look at the running download: true when it has failed.
     bool CurrentHasFailed(int64_t now);
-    // Whether the running download's file has grown since the last look (the
-    // export thread's alone, as m_seenBytes).
-    bool PartFileGrew(const std::string& part);
+    // Whether the running download's file had grown, at grewAt, since the last
+    // look the export thread read (m_seenBytes). Reads the last look's answer and
+    // starts the next, never waiting for the folder.
+    bool PartFileGrew(const std::string& part, int64_t now, int64_t& grewAt);
+    // The part file's size, on a look's thread.
+    static void LookAtSize(const std::string& part, FolderLook& look);
 
     // Names tried when files of the final name keep appearing.
     static constexpr int kNameAttempts = 100;
@@ -230,6 +233,12 @@ private:
     std::atomic<uint64_t> m_partBytes{0};
     std::atomic<int> m_recordPercent{0};
     uint64_t m_seenBytes = 0;  // the running file's size at the export thread's last look
+    // The export thread's look at the running file's size: the downloads it
+    // started (the look's is m_sizeLookStart) and when the look began.
+    std::shared_ptr<FolderLook> m_sizeLook;
+    uint64_t m_starts = 0;
+    uint64_t m_sizeLookStart = 0;
+    int64_t m_sizeLookMs = 0;
     int64_t m_windowStartMs = 0;
     int m_windowStartPercent = 0;
     int64_t m_windowMs = 0;

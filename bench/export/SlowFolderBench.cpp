@@ -16,7 +16,9 @@
 #include "RecorderSimulator.h"
 #include "RsFrameFormat.h"
 
+#include "../BenchRecorderLogin.h"
 #include "PacedWriteGate.h"
+#include "RsNetDateTime.h"
 #include "SlowFolderFigures.h"
 
 #include <benchmark/benchmark.h>
@@ -24,11 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,14 +64,6 @@ int64_t OnFrame(const uint8_t* frame, uint32_t length, void* user)
     return 0;
 }
 
-std::atomic<bool> g_loggedIn{false};
-void OnCode(uint32_t code, void*)
-{
-    if (code == RSNetMsgLoginSuccess) {
-        g_loggedIn.store(true);
-    }
-}
-
 struct Download {
     std::mutex mutex;
     uint32_t end = 0;  // the last code of an end, 0 while it runs
@@ -87,21 +79,7 @@ void OnDownload(uint32_t code, int32_t, void* user)
 
 void OnRecord(const void*, void* user) { ++*static_cast<int*>(user); }
 
-RSNetDateTime SdkTime(int64_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    RSNetDateTime out{};
-    out.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    out.month = static_cast<uint8_t>(tm.tm_mon + 1);
-    out.day = static_cast<uint8_t>(tm.tm_mday);
-    out.hour = static_cast<uint8_t>(tm.tm_hour);
-    out.minute = static_cast<uint8_t>(tm.tm_min);
-    out.second = static_cast<uint8_t>(tm.tm_sec);
-    return out;
-}
-
+using rsnettest::SdkTime;
 using slowfolder::PeakRssMiB;
 using slowfolder::Percentile;
 
@@ -115,19 +93,7 @@ void BM_ExportIntoASlowFolder(benchmark::State& state)
         state.SkipWithError("cannot start");
         return;
     }
-    g_loggedIn.store(false);
-    ConnectionStartRecord record{};
-    record.address = "127.0.0.1";
-    record.port = sim.Port();
-    record.login = "bench";
-    record.password = "bench";
-    record.connectionCallback = &OnCode;
-    record.connectionType = RSNET_CONNECTION_IP;
-    RSNetConnHandle connection = RSNetConnectionStartEx(&record);
-    const auto loginBy = Clock::now() + std::chrono::seconds(20);
-    while (!g_loggedIn.load() && Clock::now() < loginBy) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    RSNetConnHandle connection = bench::StartRecorderConnection(sim.Port(), std::chrono::seconds(20));
 
     // The recorder's four tiles, on their sub streams.
     Live live;

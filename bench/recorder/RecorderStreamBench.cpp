@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../BenchRecorderLogin.h"
 #include "../BenchThreads.h"
 #include <atomic>
 #include <chrono>
@@ -33,15 +34,6 @@ struct Counter {
     uint32_t lastSequence = 0;       // touched by the delivering thread only
     bool any = false;
 };
-
-std::atomic<bool> g_loggedIn{false};
-
-void OnCode(uint32_t code, void*)
-{
-    if (code == RSNetMsgLoginSuccess) {
-        g_loggedIn.store(true);
-    }
-}
 
 int64_t OnFrame(const uint8_t* frame, uint32_t length, void* user)
 {
@@ -69,18 +61,7 @@ void BM_SixtyFourChannelsLive(benchmark::State& state)
         state.SkipWithError("cannot start");
         return;
     }
-    g_loggedIn.store(false);
-    ConnectionStartRecord record{};
-    record.address = "127.0.0.1";
-    record.port = sim.Port();
-    record.login = "bench";
-    record.password = "bench";
-    record.connectionCallback = &OnCode;
-    RSNetConnHandle connection = RSNetConnectionStartEx(&record);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!g_loggedIn.load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    RSNetConnHandle connection = bench::StartRecorderConnection(sim.Port(), std::chrono::seconds(10));
     std::vector<Counter> counters(channels);
     std::vector<RSNetPreviewHandle> previews;
     for (int ch = 0; ch < channels; ++ch) {

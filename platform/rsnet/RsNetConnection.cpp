@@ -1058,20 +1058,28 @@ bool RsNetConnection::Request(std::vector<uint8_t>& message, uint32_t requestId,
         m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : m_settings.timeoutMs),
                            [&] { return reply.done; });
     }
-    m_replies.erase(requestId);
-    if (sent && !reply.done && stop != nullptr && m_loggedIn && !m_stopped.load()) {
-        // Under the same lock as the erase: an answer on its way finds one or the other.
-        constexpr size_t kMostUnanswered = 64;
-        if (m_unanswered.size() >= kMostUnanswered) {
-            m_unanswered.erase(m_unanswered.begin());
-        }
-        m_unanswered[requestId] = *stop;
+    if (EndWait(requestId, sent, reply, stop)) {
         lock.unlock();
-        // Unanswered is not refused: the recorder may have taken the start and
-        // send to nobody, holding its link for as long.
         StopUnanswered(*stop);
     }
     return reply.done && reply.ok;
+}
+
+bool RsNetConnection::EndWait(uint32_t requestId, bool sent, const Reply& reply, const Unanswered* stop)
+{
+    m_replies.erase(requestId);
+    if (!sent || reply.done || stop == nullptr || !m_loggedIn || m_stopped.load()) {
+        return false;
+    }
+    // Under the same lock as the erase: an answer on its way finds one or the other.
+    constexpr size_t kMostUnanswered = 64;
+    if (m_unanswered.size() >= kMostUnanswered) {
+        m_unanswered.erase(m_unanswered.begin());
+    }
+    m_unanswered[requestId] = *stop;
+    // Unanswered is not refused: the recorder may have taken the start and
+    // send to nobody, holding its link for as long.
+    return true;
 }
 
 void RsNetConnection::StopUnanswered(const Unanswered& stop)
@@ -1081,7 +1089,8 @@ void RsNetConnection::StopUnanswered(const Unanswered& stop)
     SendIfLoggedIn(w.Finish());
 }
 
-bool RsNetConnection::RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs)
+bool RsNetConnection::RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs,
+                                        const Unanswered& stop, bool& unanswered)
 {
     using Clock = std::chrono::steady_clock;
     std::shared_ptr<RsNetSocket> socket;
@@ -1112,7 +1121,7 @@ bool RsNetConnection::RequestBehindData(std::vector<uint8_t>& message, uint32_t 
         }
         m_replyCv.wait_until(lock, deadline, [&] { return reply.done; });
     }
-    m_replies.erase(requestId);
+    unanswered = EndWait(requestId, sent, reply, &stop);
     return reply.done && reply.ok;
 }
 
@@ -1539,7 +1548,11 @@ bool RsNetConnection::StartLinkDownload(uint32_t id, const RSNetDownloadRecord& 
     Writer w(MSG_DOWNLOAD_START);
     w.U32(request).U32(id).I32(record.channel).Raw(&download.item, sizeof(download.item));
     Reply reply;
-    if (RequestBehindData(w.Finish(), request, reply, DOWNLOAD_START_MOST_MS)) {
+    Unanswered stop;
+    stop.stopType = MSG_DOWNLOAD_STOP;
+    stop.id = id;
+    bool unanswered = false;
+    if (RequestBehindData(w.Finish(), request, reply, DOWNLOAD_START_MOST_MS, stop, unanswered)) {
         return true;
     }
     {
@@ -1558,12 +1571,10 @@ bool RsNetConnection::StartLinkDownload(uint32_t id, const RSNetDownloadRecord& 
             }
         }
     }
-    if (!reply.done) {
-        // Unanswered is not refused: the recorder may have taken the start and
-        // send the record to nobody, holding its link for as long.
-        Writer stop(MSG_DOWNLOAD_STOP);
-        stop.U32(id);
-        SendIfLoggedIn(stop.Finish());
+    if (unanswered) {
+        // Only once the download is gone here: what the recorder sends on the stop
+        // reaches nobody.
+        StopUnanswered(stop);
     }
     return false;
 }

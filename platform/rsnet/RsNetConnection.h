@@ -214,12 +214,17 @@ private:
     // what it may have begun, and told again should the answer come late.
     bool Request(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int timeoutMs = 0,
                  const Unanswered* stop = nullptr);
+    // Ends a request's wait, under the lock: true for a start sent and left
+    // unanswered, which is then kept for its late answer and is to be stopped.
+    bool EndWait(uint32_t requestId, bool sent, const Reply& reply, const Unanswered* stop);
     // Sends the stop of a start left unanswered; called without the lock.
     void StopUnanswered(const Unanswered& stop);
-    // The same, for an answer that may queue on the link behind the pictures of
-    // what went before: the wait goes on while the recorder's messages keep
-    // coming, up to mostMs in all.
-    bool RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs);
+    // The same as Request, for an answer that may queue on the link behind the
+    // pictures of what went before: the wait goes on while the recorder's messages
+    // keep coming, up to mostMs in all. A start left unanswered is stopped by the
+    // caller (unanswered true), once it has given up what the start began.
+    bool RequestBehindData(std::vector<uint8_t>& message, uint32_t requestId, Reply& reply, int mostMs,
+                           const Unanswered& stop, bool& unanswered);
     bool SendIfLoggedIn(std::vector<uint8_t>& message);
     uint32_t NextRequestId();
     void WaitUntilNotDelivering(uint64_t key, std::unique_lock<std::mutex>& lock);

@@ -173,6 +173,26 @@ protected:
         records[client->Channel(0, 0)] = {RecordAt(noon, seconds)};
         return records;
     }
+    // The export folder's looks at the path (cleaned) held, as a share that hangs would
+    // hold them, until released; `returned` counts those that came back from it.
+    static std::unique_ptr<HeldFolder> HoldLooks(const QString& heldPath, std::shared_ptr<std::atomic<int>> returned)
+    {
+        return std::make_unique<HeldFolder>(
+            [heldPath, returned](std::function<void(const QString&)> gate) {
+                if (!gate) {
+                    RsClientExportService::SetFolderGate(nullptr);
+                    return;
+                }
+                RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
+                    const QString path = QString::fromStdString(looked);
+                    gate(path);
+                    if (QDir::cleanPath(path) == heldPath) {
+                        ++*returned;
+                    }
+                });
+            },
+            heldPath);
+    }
     std::string Folder() const { return folder.path().toStdString() + "/export"; }
     // Every entry of the export folder, hidden ones too.
     QStringList Entries() const
@@ -805,30 +825,16 @@ TEST_F(ExportServiceTest, ACancelNeverWaitsForTheFolderOfTheRunningDownload)
         const QString heldPath = QDir::cleanPath(c.held);
         auto returned = std::make_shared<std::atomic<int>>(0);
         {
-            HeldFolder held(
-                [heldPath, returned](std::function<void(const QString&)> gate) {
-                    if (!gate) {
-                        RsClientExportService::SetFolderGate(nullptr);
-                        return;
-                    }
-                    RsClientExportService::SetFolderGate([gate, heldPath, returned](const std::string& looked) {
-                        const QString path = QString::fromStdString(looked);
-                        gate(path);
-                        if (QDir::cleanPath(path) == heldPath) {
-                            ++*returned;
-                        }
-                    });
-                },
-                c.held);
+            auto held = HoldLooks(heldPath, returned);
             auto asked = records;
             service->StartExport(asked, Folder());
-            ASSERT_TRUE(held.waitForLooks(1)) << ::testing::PrintToString(emitted->Events());
+            ASSERT_TRUE(held->waitForLooks(1)) << ::testing::PrintToString(emitted->Events());
             service->CancelExport();
             EXPECT_EQ(0, returned->load()) << "Cancel waited until the folder answered";
             EXPECT_FALSE(service->IsRunning());
             EXPECT_TRUE(emitted->Has("task cancelled"));
             const size_t eventsAtCancel = emitted->Events().size();
-            held.release();
+            held->release();
             ASSERT_TRUE(Eventually([&] { return returned->load() > 0; }));
             EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }))
                 << "left in the folder: " << Entries().join(' ').toStdString();
@@ -846,6 +852,44 @@ TEST_F(ExportServiceTest, ACancelNeverWaitsForTheFolderOfTheRunningDownload)
     }
 }
 
+// A share that stops answering while a silent download's file is looked at (its size
+// for the per cent it reported, and for bytes written when it goes silent) holds only
+// those looks: the silence still fails the download, the next record starts and fails
+// alike, and the task ends, all while the looks hang; once the share answers, nothing
+// of the task is left in the folder.
+TEST_F(ExportServiceTest, ASilentDownloadFailsAndTheNextRecordStartsWhileItsFileIsLookedAtInAShareThatHangs)
+{
+    RsClientExportService::Limits limits;
+    limits.silence = 5s;
+    MakeService(limits);
+    auto records = TwoRecords();
+    const std::string name = RsClientExportService::MakeFileName("Cam 1/North", records.begin()->second[0]);
+    const QString heldPath = QDir::cleanPath(
+        QString::fromStdString(Folder() + "/" +
+                               RsClientExportService::PartFileName(name, RsClientExportService::HostTag(),
+                                                                   QCoreApplication::applicationPid())));
+    // The first picture of each download, then nothing for far longer than the silence.
+    recsim::Faults trickle;
+    trickle.downloadTrickleMs = 600000;
+    sim->SetFaults(trickle);
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    {
+        auto held = HoldLooks(heldPath, returned);
+        service->StartExport(records, Folder());
+        ASSERT_TRUE(held->waitForLooks(2)) << "the silent download's file was looked at outside the folder's looks";
+        EXPECT_NE(std::this_thread::get_id(), held->looker());
+        ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+        EXPECT_EQ(0, returned->load()) << "the task ended only once the share answered";
+        EXPECT_EQ(emitted->Count("started "), 2u) << ::testing::PrintToString(emitted->Events());
+        EXPECT_EQ(emitted->Count("status 0 The file download failed."), 2u)
+            << ::testing::PrintToString(emitted->Events());
+        EXPECT_TRUE(emitted->Has("task finished Export finished: 0 records successful."));
+    }
+    sim->SetFaults(recsim::Faults());
+    EXPECT_TRUE(Eventually([&] { return returned->load() > 0; }));
+    EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); })) << Entries().join(' ').toStdString();
+}
+
 // An export into a folder that does not answer (a share gone mute) is started without
 // a wait: the folder is made and the records named by looks of their own, and the
 // records are written once the folder answers.
@@ -854,27 +898,13 @@ TEST_F(ExportServiceTest, AStartNeverWaitsForTheFolder)
     const QString folderPath = QDir::cleanPath(QString::fromStdString(Folder()));
     auto returned = std::make_shared<std::atomic<int>>(0);
     {
-        HeldFolder held(
-            [folderPath, returned](std::function<void(const QString&)> gate) {
-                if (!gate) {
-                    RsClientExportService::SetFolderGate(nullptr);
-                    return;
-                }
-                RsClientExportService::SetFolderGate([gate, folderPath, returned](const std::string& looked) {
-                    const QString path = QString::fromStdString(looked);
-                    gate(path);
-                    if (QDir::cleanPath(path) == folderPath) {
-                        ++*returned;
-                    }
-                });
-            },
-            folderPath);
+        auto held = HoldLooks(folderPath, returned);
         auto records = TwoRecords();
         service->StartExport(records, Folder());
         EXPECT_TRUE(service->IsRunning());
         EXPECT_TRUE(emitted->Has("task started"));
-        ASSERT_TRUE(held.waitForLooks(1));
-        EXPECT_NE(std::this_thread::get_id(), held.looker());
+        ASSERT_TRUE(held->waitForLooks(1));
+        EXPECT_NE(std::this_thread::get_id(), held->looker());
         EXPECT_EQ(0, returned->load());
         EXPECT_EQ(0u, emitted->Count("started ")) << "a record began before its folder answered";
     }
