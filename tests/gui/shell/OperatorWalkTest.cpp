@@ -498,10 +498,20 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              QPushButton* icon = overlay->form().quickPlaybackButton;
              return !icon->rect().contains(icon->mapFromGlobal(QCursor::pos()));
          },
-         // Marked under the pointer and painted so, as Qt leaves a button it was never
+         // The pointer on the icon and away again (to the menu bar's LIVE), then the icon
+         // marked under the pointer and painted so, as Qt leaves a button it was never
          // told the pointer left.
          [&] {
-             QPushButton* icon = firstTile(0)->existingIndicatorPanel()->form().quickPlaybackButton;
+             CameraIndicatorPanel* overlay = firstTile(0)->existingIndicatorPanel();
+             QPushButton* icon = overlay->form().quickPlaybackButton;
+             w().activateWindow();
+             overlay->showButtons(true, QStringLiteral("walk"));
+             waitFor([&] { return icon->isVisible(); }, 10000);
+             QCursor::setPos(icon->mapToGlobal(icon->rect().center()));
+             waitFor([&] { return icon->underMouse(); }, 10000);
+             QPushButton* live = w().menuPanel()->button("liveButton");
+             QCursor::setPos(live->mapToGlobal(live->rect().center()));
+             waitFor([&] { return !icon->underMouse(); }, 10000);
              icon->setAttribute(Qt::WA_UnderMouse, true);
              icon->update();
          }},

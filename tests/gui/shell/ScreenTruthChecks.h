@@ -178,10 +178,10 @@ inline QString timelineBarsBreach(MainWindow& w)
     return wrong.join(QStringLiteral("; "));
 }
 
-// The quick-replay button's look in a state: the picture of a button of the same
+// The quick-replay button's look, checked or not: the picture of a button of the same
 // name, class and size, in a frame of the overlay's name under the window's style
-// sheet, checked or not, under the pointer (the skin's hover look) or not.
-inline QImage replayIconLook(QPushButton* button, bool checked, bool hovered)
+// sheet, with no pointer over it.
+inline QImage replayIconLook(QPushButton* button, bool checked)
 {
     QFrame frame;
     frame.setObjectName(QStringLiteral("CameraIndicatorPanel"));
@@ -192,15 +192,21 @@ inline QImage replayIconLook(QPushButton* button, bool checked, bool hovered)
     probe.setCheckable(true);
     probe.resize(button->size());
     probe.setChecked(checked);
-    probe.setAttribute(Qt::WA_UnderMouse, hovered);
     return probe.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Whether the button's picture is nearer the look `like` than the look `unlike` (which
-// differ).
-inline bool drawnLike(QPushButton* button, const QImage& like, const QImage& unlike)
+inline QImage replayIconPicture(QPushButton* button)
 {
-    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the quick-replay button would be drawn in its checked look: its picture
+// nearer the checked look than the unchecked one.
+inline bool drawnChecked(QPushButton* button)
+{
+    const QImage on = replayIconLook(button, true);
+    const QImage off = replayIconLook(button, false);
+    const QImage shown = replayIconPicture(button);
     const auto distance = [&shown](const QImage& other) {
         qint64 sum = 0;
         for (int y = 0; y < std::min(shown.height(), other.height()); ++y) {
@@ -212,23 +218,19 @@ inline bool drawnLike(QPushButton* button, const QImage& like, const QImage& unl
         }
         return sum;
     };
-    return like != unlike && distance(like) < distance(unlike);
+    return on != off && distance(on) < distance(off);
 }
 
-// Whether the quick-replay button would be drawn in its checked look.
-inline bool drawnChecked(QPushButton* button)
-{
-    return drawnLike(button, replayIconLook(button, true, false), replayIconLook(button, false, false));
-}
-
-// Whether the quick-replay button would be drawn in the hover look while the pointer
-// is away from it (as Qt leaves a button it never told the pointer left).
+// Whether the quick-replay button, unchecked and not pressed, with the pointer away from
+// it, is drawn otherwise than its plain look: as in the skin's hover look, which Qt
+// leaves on a button it was never told the pointer left.
 inline bool drawnHoveredWithThePointerAway(QPushButton* button)
 {
-    if (button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+    if (button->isChecked() || button->isDown() || !button->isEnabled() ||
+        button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
         return false;
     }
-    return drawnLike(button, replayIconLook(button, false, true), replayIconLook(button, false, false));
+    return replayIconPicture(button) != replayIconLook(button, false);
 }
 
 inline QString replayIconBreach(MainWindow& w)
