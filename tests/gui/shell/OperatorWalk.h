@@ -1893,33 +1893,12 @@ protected:
             emit w().explorerPanel()->model()->bookmarkSelected(m_bookmarkStep.bookmark);
             return true;
         }
-        if (verb == QLatin1String("recorder-edit")) {
-            return editRecorder();
-        }
         if (verb == QLatin1String("recorder-delete")) {
             m_release.all = true;
             return deleteRecorder();
         }
-        if (verb == QLatin1String("recorder-add")) {
-            return addRecorder();
-        }
-        if (verb == QLatin1String("recorder-kill")) {
-            return killRecorder();
-        }
-        if (verb == QLatin1String("recorder-restart")) {
-            return restartRecorder();
-        }
-        if (verb == QLatin1String("midnight")) {
-            return nearMidnight();
-        }
         if (verb == QLatin1String("language")) {
             return chooseLanguage(a % 4);
-        }
-        if (verb == QLatin1String("relogin")) {
-            return relogin();
-        }
-        if (verb == QLatin1String("user")) {
-            return switchUser();
         }
         if (verb == QLatin1String("slow-reports")) {
             if (!m_sim) {
@@ -2075,32 +2054,11 @@ protected:
         if (verb == QLatin1String("fewer2")) {
             return restartBig(!m_bigFewer);
         }
-        if (verb == QLatin1String("move2")) {
-            return moveBig();
-        }
-        if (verb == QLatin1String("tool-tab")) {
-            return storeToolTab();
-        }
-        if (verb == QLatin1String("db-cut")) {
-            return cutDatabase();
-        }
         if (verb == QLatin1String("ws2-save")) {
             return saveFromSecondWorkstation();
         }
         if (verb == QLatin1String("ws2-save2")) {
             return saveFromSecondWorkstation(true);
-        }
-        if (verb == QLatin1String("ws2-start")) {
-            return startSecondProgram();
-        }
-        if (verb == QLatin1String("ws2-stop")) {
-            return stopSecondProgram();
-        }
-        if (verb == QLatin1String("midnight-passes")) {
-            return passRecordersMidnight();
-        }
-        if (verb == QLatin1String("login-playback")) {
-            return loginThenPlayback();
         }
         if (verb == QLatin1String("held-drop")) {
             return dropWhileRightsHeld(a);
@@ -2109,8 +2067,28 @@ protected:
             m_release.all = true;
             return deleteAtSecondWorkstation();
         }
-        if (verb == QLatin1String("slow-folder")) {
-            return slowFolder();
+        // The steps that are one call of the fixture's, with no numbers.
+        static const std::pair<const char*, bool (OperatorWalkFixture::*)()> kPlainSteps[] = {
+            {"recorder-edit", &OperatorWalkFixture::editRecorder},
+            {"recorder-add", &OperatorWalkFixture::addRecorder},
+            {"recorder-kill", &OperatorWalkFixture::killRecorder},
+            {"recorder-restart", &OperatorWalkFixture::restartRecorder},
+            {"midnight", &OperatorWalkFixture::nearMidnight},
+            {"relogin", &OperatorWalkFixture::relogin},
+            {"user", &OperatorWalkFixture::switchUser},
+            {"move2", &OperatorWalkFixture::moveBig},
+            {"tool-tab", &OperatorWalkFixture::storeToolTab},
+            {"db-cut", &OperatorWalkFixture::cutDatabase},
+            {"ws2-start", &OperatorWalkFixture::startSecondProgram},
+            {"ws2-stop", &OperatorWalkFixture::stopSecondProgram},
+            {"midnight-passes", &OperatorWalkFixture::passRecordersMidnight},
+            {"login-playback", &OperatorWalkFixture::loginThenPlayback},
+            {"slow-folder", &OperatorWalkFixture::slowFolder},
+        };
+        for (const auto& plain : kPlainSteps) {
+            if (verb == QLatin1String(plain.first)) {
+                return (this->*plain.second)();
+            }
         }
         ADD_FAILURE() << "unknown step " << step.toStdString();
         return false;

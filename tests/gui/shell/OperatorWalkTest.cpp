@@ -15,6 +15,10 @@
 
 #include <QProcessEnvironment>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 // The rules the CI walks enforce: every rule.
@@ -219,6 +223,43 @@ const FixedWalk kFixedWalks[] = {
      {"layout 2", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "held-drop 3", "held-drop 2"}},
 };
 
+// Holds every picture between its player's queue and its windows, as a drawing that
+// stalls would, until it goes (or a minute has passed, so that no player waits for
+// ever); what it shares with the players' threads outlives it, as one may still leave
+// the gate after it.
+class HeldPictures
+{
+public:
+    HeldPictures()
+        : m_gate(std::make_shared<Gate>())
+    {
+        const std::shared_ptr<Gate> gate = m_gate;
+        rsplay::SetBeforeDecode([gate] {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->released.wait_for(lock, std::chrono::seconds(60), [&] { return gate->open; });
+        });
+    }
+
+    ~HeldPictures()
+    {
+        rsplay::SetBeforeDecode({});
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->open = true;
+        m_gate->released.notify_all();
+    }
+
+    HeldPictures(const HeldPictures&) = delete;
+    HeldPictures& operator=(const HeldPictures&) = delete;
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
 int envInt(const char* name, int fallback)
 {
     bool ok = false;
@@ -274,6 +315,7 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         EXPECT_EQ(QString(), settledCheck(name, 20000)) << name.toStdString();
     }
     QDateTime inGap;
+    std::unique_ptr<HeldPictures> heldPictures;
     const auto firstTile = [&](int tab) -> CameraPanel* {
         CamerasView* view = camerasView(views(), tab);
         return view ? view->cameraAt(0) : nullptr;
@@ -347,7 +389,11 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
              firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
          }},
-        {"time", "a playback tile stamped with the cursor's time in a gap of its records", {"drop 0 0", "playback"},
+        // The cursor follows the earliest picture the tiles show, and a tile's record play
+        // passes over its gaps: a second camera, which recorded in the first one's gap,
+        // holds the cursor there.
+        {"time", "a playback tile stamped with the cursor's time in a gap of its records",
+         {"layout 2", "drop 0 0", "drop 1 1", "playback"},
          [&] {
              // Half an hour into an hour yesterday that channel 0 did not record.
              if (!inGap.isValid()) {
@@ -362,6 +408,11 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
                      !clickCalendarDay(w().timeLinePanel()->calendar()->calendarWidget(), day) ||
                      !waitFor([&] { return scene->currentDay().date() == day && scene->lineHasRecords(0); }, 30000)) {
                      return false;
+                 }
+                 // Paused, so that the cursor stands still there.
+                 QPushButton* play = w().timeLinePanel()->control()->form()->playButton;
+                 if (play->isChecked()) {
+                     play->click();
                  }
                  inGap = QDateTime(day, QTime(hour, 30), Qt::UTC);
                  w().timeLinePanel()->view()->setPlaybackPosition(inGap, QStringLiteral("walk"));
@@ -438,6 +489,32 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              const QSignalBlocker quiet(icon);
              icon->setChecked(true);
          }},
+        {"replay-icon", "a live tile's replay icon left in its hover look with the pointer away from it", {"drop 0 0"},
+         [&] {
+             CameraIndicatorPanel* overlay = firstTile(0) ? firstTile(0)->existingIndicatorPanel() : nullptr;
+             if (!overlay || !firstTile(0)->isPlaying()) {
+                 return false;
+             }
+             QPushButton* icon = overlay->form().quickPlaybackButton;
+             return !icon->rect().contains(icon->mapFromGlobal(QCursor::pos()));
+         },
+         // The pointer on the icon and away again (to the menu bar's LIVE), then the icon
+         // marked under the pointer and painted so, as Qt leaves a button it was never
+         // told the pointer left.
+         [&] {
+             CameraIndicatorPanel* overlay = firstTile(0)->existingIndicatorPanel();
+             QPushButton* icon = overlay->form().quickPlaybackButton;
+             w().activateWindow();
+             overlay->showButtons(true, QStringLiteral("walk"));
+             waitFor([&] { return icon->isVisible(); }, 10000);
+             QCursor::setPos(icon->mapToGlobal(icon->rect().center()));
+             waitFor([&] { return icon->underMouse(); }, 10000);
+             QPushButton* live = w().menuPanel()->button("liveButton");
+             QCursor::setPos(live->mapToGlobal(live->rect().center()));
+             waitFor([&] { return !icon->underMouse(); }, 10000);
+             icon->setAttribute(Qt::WA_UnderMouse, true);
+             icon->update();
+         }},
         {"tile-times", "a playback tile stamped a day before the cursor", {"drop 0 0", "playback"},
          [&] {
              CameraPanel* t = firstTile(0);
@@ -458,11 +535,15 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
          [&] {
              CameraPanel* t = firstTile(0);
              rsplay::Surface surface;
+             // Its own stream's pictures drawn, not only the last one of the tab's visit before.
              return anExportRuns() && current() && !current()->isPlaybackMode() && t && t->isPlaying() &&
-                    rsplay::GetWindowSurface(t->videoWidget()->windowId(), surface) && surface.timeUs != 0;
+                    t->connection() && t->connection()->isReceiving() &&
+                    rsplay::GetWindowSurface(t->videoWidget()->windowId(), surface) && surface.timeUs != 0 &&
+                    m_sim->NowUs() - static_cast<int64_t>(surface.timeUs) < 1000 * kLiveTileLateMs / 2;
          },
-         // Its stream stopped behind the tile's back: the tile plays on with its last picture.
-         [&] { firstTile(0)->connection()->stop(); }},
+         // Its pictures held on their way to the window, as by a drawing that stalls: the
+         // tile plays on with its last picture while the recorder's clock runs.
+         [&] { heldPictures.reset(new HeldPictures); }},
         {"exports", "a record the result counts as written whose file is gone",
          {"double-click2 0", "wire2", "export-open"},
          [&] {
@@ -514,19 +595,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              }
          }},
     };
-    // Two planted breaches the window now mends or hides before their rule can see them
-    // (a live tile's stopped stream, a tile stamped in a gap); their rules stay in every
-    // walk, and these cases wait for breaches that the window keeps.
-    const std::set<std::string> notPlantable{
-        "a live tile's picture standing still while an export into a slow folder runs",
-        "a playback tile stamped with the cursor's time in a gap of its records"};
     std::set<QString> covered;
     for (const auto& c : cases) {
-        if (notPlantable.count(c.what) != 0) {
-            std::cout << "breach not planted: " << c.checker << ": " << c.what << std::endl;
-            covered.insert(QLatin1String(c.checker));
-            continue;
-        }
         SCOPED_TRACE(std::string(c.checker) + ": " + c.what);
         const QString name = QLatin1String(c.checker);
         covered.insert(name);
@@ -549,6 +619,7 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
             },
             30000));
         std::cout << c.checker << " sees " << c.what << ": " << seen.toStdString() << std::endl;
+        heldPictures.reset();
     }
     for (const QString& name : allCheckers()) {
         EXPECT_TRUE(covered.count(name)) << "no breach made for rule " << name.toStdString();

@@ -8,7 +8,8 @@
 //                           (read from the window as it is on screen: rows left
 //                           over by an earlier paint count);
 //   replayIconBreach        a live tile's quick-replay icon is drawn checked only
-//                           while its replay runs (the tile plays back);
+//                           while its replay runs (the tile plays back), and in the
+//                           hover look only while the pointer is over it;
 //   playbackTileTimesBreach each playback tile of the current tab shows the cursor's
 //                           time, or "NO VIDEO" on black (given the recorders: where
 //                           its recorder holds no record then, or cannot answer).
@@ -28,6 +29,7 @@
 #include "VideoWidget.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QGraphicsRectItem>
 #include <QImage>
@@ -176,10 +178,10 @@ inline QString timelineBarsBreach(MainWindow& w)
     return wrong.join(QStringLiteral("; "));
 }
 
-// Whether the quick-replay button would be drawn in its checked look: its picture
-// against those of a button of the same name, class and size in both states, in a
-// frame of the overlay's name under the window's style sheet.
-inline bool drawnChecked(QPushButton* button)
+// The quick-replay button's look, checked or not: the picture of a button of the same
+// name, class and size, in a frame of the overlay's name under the window's style
+// sheet, with no pointer over it.
+inline QImage replayIconLook(QPushButton* button, bool checked)
 {
     QFrame frame;
     frame.setObjectName(QStringLiteral("CameraIndicatorPanel"));
@@ -189,14 +191,22 @@ inline bool drawnChecked(QPushButton* button)
     probe.setProperty("class", button->property("class"));
     probe.setCheckable(true);
     probe.resize(button->size());
-    const auto picture = [](QWidget* widget) {
-        return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    probe.setChecked(true);
-    const QImage on = picture(&probe);
-    probe.setChecked(false);
-    const QImage off = picture(&probe);
-    const QImage shown = picture(button);
+    probe.setChecked(checked);
+    return probe.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QImage replayIconPicture(QPushButton* button)
+{
+    return button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the quick-replay button would be drawn in its checked look: its picture
+// nearer the checked look than the unchecked one.
+inline bool drawnChecked(QPushButton* button)
+{
+    const QImage on = replayIconLook(button, true);
+    const QImage off = replayIconLook(button, false);
+    const QImage shown = replayIconPicture(button);
     const auto distance = [&shown](const QImage& other) {
         qint64 sum = 0;
         for (int y = 0; y < std::min(shown.height(), other.height()); ++y) {
@@ -209,6 +219,18 @@ inline bool drawnChecked(QPushButton* button)
         return sum;
     };
     return on != off && distance(on) < distance(off);
+}
+
+// Whether the quick-replay button, unchecked and not pressed, with the pointer away from
+// it, is drawn otherwise than its plain look: as in the skin's hover look, which Qt
+// leaves on a button it was never told the pointer left.
+inline bool drawnHoveredWithThePointerAway(QPushButton* button)
+{
+    if (button->isChecked() || button->isDown() || !button->isEnabled() ||
+        button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        return false;
+    }
+    return replayIconPicture(button) != replayIconLook(button, false);
 }
 
 inline QString replayIconBreach(MainWindow& w)
@@ -224,8 +246,13 @@ inline QString replayIconBreach(MainWindow& w)
         if (overlay == nullptr || !tile->isAssigned() || tile->isPlayback()) {
             continue;
         }
-        if (drawnChecked(overlay->form().quickPlaybackButton)) {
+        QPushButton* icon = overlay->form().quickPlaybackButton;
+        if (drawnChecked(icon)) {
             wrong << QStringLiteral("tile %1 (%2) plays live under a checked replay icon")
+                         .arg(i)
+                         .arg(tile->channelName());
+        } else if (drawnHoveredWithThePointerAway(icon)) {
+            wrong << QStringLiteral("tile %1 (%2) has its replay icon drawn hovered with the pointer away from it")
                          .arg(i)
                          .arg(tile->channelName());
         }
