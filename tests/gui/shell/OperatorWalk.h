@@ -783,43 +783,64 @@ protected:
         if (!tab || tab->isExportRunning() || tab->channels().isEmpty() || !m_sim) {
             return false;
         }
-        const int64_t today = m_sim->Now() / 86400 * 86400;
-        const QDateTime midnight = QDateTime::fromSecsSinceEpoch(today - 86400LL * (daysBack % 6), Qt::UTC);
+        const QDateTime midnight = recorderMidnight(daysBack);
         const QDateTime from = midnight.addSecs(-120);
         const QDateTime to = midnight.addSecs(119);
-        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
-        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
-        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
-        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
-        auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
-        if (!fromDate || !fromTime || !toDate || !toTime || !start || !fromDate->isEnabled()) {
+        const ExportForm form = exportForm(tab);
+        if (!form.complete() || !form.fromDate->isEnabled()) {
             return false;
         }
-        fromDate->setDate(from.date());
-        fromTime->setTime(from.time());
-        toDate->setDate(to.date());
-        toTime->setTime(to.time());
-        if (!waitFor([&] { return !tab->isCollectingRecords() && start->isEnabled(); }, 60000)) {
+        form.fromDate->setDate(from.date());
+        form.fromTime->setTime(from.time());
+        form.toDate->setDate(to.date());
+        form.toTime->setTime(to.time());
+        if (!waitFor([&] { return !tab->isCollectingRecords() && form.start->isEnabled(); }, 60000)) {
             return false;
         }
         watchExport(tab);
-        start->click();
+        form.start->click();
         return true;
+    }
+
+    // The midnight that began the day `daysBack` (of 6) days before the recorder's today.
+    QDateTime recorderMidnight(int daysBack) const
+    {
+        const int64_t today = m_sim->Now() / 86400 * 86400;
+        return QDateTime::fromSecsSinceEpoch(today - 86400LL * (daysBack % 6), Qt::UTC);
+    }
+
+    // The export form's interval fields and its Start button.
+    struct ExportForm {
+        QDateEdit* fromDate = nullptr;
+        QTimeEdit* fromTime = nullptr;
+        QDateEdit* toDate = nullptr;
+        QTimeEdit* toTime = nullptr;
+        QPushButton* start = nullptr;
+        bool hasFields() const { return fromDate && fromTime && toDate && toTime; }
+        bool complete() const { return hasFields() && start; }
+    };
+
+    static ExportForm exportForm(ExportView* tab)
+    {
+        ExportForm form;
+        form.fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
+        form.fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
+        form.toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
+        form.toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
+        form.start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        return form;
     }
 
     // The export form's interval as it shows it.
     static QString formInterval(ExportView* tab)
     {
-        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
-        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
-        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
-        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
-        if (!fromDate || !fromTime || !toDate || !toTime) {
+        const ExportForm form = exportForm(tab);
+        if (!form.hasFields()) {
             return QString();
         }
         return QStringLiteral("%1 -- %2")
-            .arg(QDateTime(fromDate->date(), fromTime->time(), Qt::UTC).toString(Qt::ISODate),
-                 QDateTime(toDate->date(), toTime->time(), Qt::UTC).toString(Qt::ISODate));
+            .arg(QDateTime(form.fromDate->date(), form.fromTime->time(), Qt::UTC).toString(Qt::ISODate),
+                 QDateTime(form.toDate->date(), form.toTime->time(), Qt::UTC).toString(Qt::ISODate));
     }
 
     // The export tab's interval typed over the last two minutes of the day `daysBack`
@@ -835,16 +856,11 @@ protected:
         if (!tab || tab->isExportRunning() || tab->channels().isEmpty() || !m_sim || bar->count() < 2) {
             return false;
         }
-        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
-        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
-        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
-        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
-        auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
-        if (!fromDate || !fromTime || !toDate || !toTime || !start || !fromDate->isEnabled()) {
+        const ExportForm form = exportForm(tab);
+        if (!form.complete() || !form.fromDate->isEnabled()) {
             return false;
         }
-        const int64_t today = m_sim->Now() / 86400 * 86400;
-        const QDateTime midnight = QDateTime::fromSecsSinceEpoch(today - 86400LL * (daysBack % 6), Qt::UTC);
+        const QDateTime midnight = recorderMidnight(daysBack);
         m_formVisit = FormVisit();
         m_formVisit.tab = tab;
         m_formVisit.from = midnight.addSecs(-120);
@@ -852,14 +868,14 @@ protected:
         // One field after the other, in the order that never makes the end not after the
         // start on the way (the form would go back to the interval it had).
         const auto typeFrom = [&] {
-            fromDate->setDate(m_formVisit.from.date());
-            fromTime->setTime(m_formVisit.from.time());
+            form.fromDate->setDate(m_formVisit.from.date());
+            form.fromTime->setTime(m_formVisit.from.time());
         };
         const auto typeTo = [&] {
-            toDate->setDate(m_formVisit.to.date());
-            toTime->setTime(m_formVisit.to.time());
+            form.toDate->setDate(m_formVisit.to.date());
+            form.toTime->setTime(m_formVisit.to.time());
         };
-        if (m_formVisit.from >= QDateTime(toDate->date(), toTime->time(), Qt::UTC)) {
+        if (m_formVisit.from >= QDateTime(form.toDate->date(), form.toTime->time(), Qt::UTC)) {
             typeTo();
             typeFrom();
         } else {
@@ -890,11 +906,11 @@ protected:
                    !tab->isCheckingSpace();
         }, 30000);
         note();
-        if (start->isEnabled()) {
+        if (form.start->isEnabled()) {
             m_formVisit.atStart = formInterval(tab);
             watchExport(tab);
             m_formVisit.before = m_exportWatch.before;
-            start->click();
+            form.start->click();
         }
         return true;
     }
