@@ -666,6 +666,15 @@ void TimeLinePanel::positionTick()
     }
     const auto commands = m_view->playbackCommands();
     const bool pending = commands && commands->isUpdatePending();
+    // A day's record play runs within its day. A picture of another day is still the
+    // last one of the play before the day was chosen, on a tile that has taken the new
+    // play but shown nothing of it yet: it would pull the cursor to the day's edge and,
+    // past its end, stop playback as if the day's records had run out.
+    const QDateTime day = m_view->timelineScene()->currentDay();
+    const QDateTime played = QDateTime::fromMSecsSinceEpoch(position, Qt::UTC);
+    if (day.isValid() && position != -1 && (played < day || played >= day.addSecs(Timeline::DAY_SECONDS))) {
+        return;
+    }
     if (!pending && position != -1) {
         setPlaybackPosition(position, true);
         m_view->processPlayedPosition(QDateTime::fromMSecsSinceEpoch(position, Qt::UTC), ranOut);

@@ -349,6 +349,96 @@ TEST_F(TimelineWindowTest, PagingAPausedPlaybackTabKeepsTheCursor)
     }
 }
 
+namespace {
+
+// Counts the timer events an object gets: a timeline panel's position ticks among them.
+class TimerEvents : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Timer ? 1 : 0;
+        return false;
+    }
+};
+
+}  // namespace
+
+// PLAY pressed right after the day before is chosen in the calendar, while the tiles
+// still show their last pictures of today (the recorder has taken the new record plays
+// but sent nothing of them yet): playback goes on, the cursor stays in the chosen
+// hour, and the tiles come to it once the pictures come. Read as the played place,
+// today's pictures stopped playback at once as if the day's records had run out and
+// put the cursor at the day's end.
+TEST_F(TimelineWindowTest, PlayRightAfterTheDayBeforeIsChosenPlaysOnWhileTheTilesStillShowToday)
+{
+    MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+    const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
+    ASSERT_EQ(2u, tiles.size());
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    const QDate today = recorderNow().date();
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+            return tile->isPlayback() && tile->currentTime().isValid() && tile->currentTime().date() == today;
+        });
+    }, 60000));
+
+    recsim::Faults faults;
+    faults.holdRecordPlays = true;
+    m_sim->SetFaults(faults);
+    const QDate day = today.addDays(-1);
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, day));
+    ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0); }, 60000));
+    const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    int64_t hour = -1;
+    for (int64_t h = dayStart + 6 * 3600; hour < 0 && h < dayStart + 23 * 3600; h += 3600) {
+        if (!recsim::RecorderRecordDatabase::IsGap(0, h) && !recsim::RecorderRecordDatabase::IsGap(1, h)) {
+            hour = h;
+        }
+    }
+    ASSERT_GE(hour, 0);
+    const QDateTime cursor = QDateTime::fromSecsSinceEpoch(hour + 20 * 60, Qt::UTC);
+    timeline->setPlaybackPosition(cursor, QStringLiteral("test"));
+    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+
+    // The tiles have taken the plays the recorder holds and report today's pictures
+    // as where they stand; the position ticks that read them come and go.
+    ASSERT_TRUE(waitFor([&] {
+        bool noData = false;
+        const qint64 at = view->currentPlaybackPosition(&noData);
+        return at != -1 && QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).date() == today;
+    }, 60000));
+    TimerEvents ticks;
+    panel->installEventFilter(&ticks);
+    ASSERT_TRUE(waitFor([&] { return ticks.count >= 10; }, 60000));
+    panel->removeEventFilter(&ticks);
+    EXPECT_FALSE(timeline->isPaused());
+    EXPECT_LT(std::llabs(timeline->playbackPosition().secsTo(cursor)), 600) << text(timeline->playbackPosition());
+
+    faults.holdRecordPlays = false;
+    m_sim->SetFaults(faults);
+    std::string broken;
+    EXPECT_TRUE(waitFor([&] {
+        broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()}, {3000});
+        if (broken.empty() && timeline->playbackPosition() <= cursor) {
+            broken = "the cursor stands at " + text(timeline->playbackPosition());
+        }
+        return broken.empty();
+    }, 60000)) << broken;
+    EXPECT_FALSE(timeline->isPaused());
+    EXPECT_EQ(day, timeline->playbackPosition().date());
+}
+
 // A tab added in playback, a camera dropped into it: the timeline shows that
 // channel's records of the day chosen before, today's or another's.
 TEST_F(TimelineWindowTest, ACameraDroppedIntoANewPlaybackTabShowsItsRecordsOfTheChosenDay)
