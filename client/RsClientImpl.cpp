@@ -1179,8 +1179,14 @@ bool RsClientImpl::StreamManagerPass()
     for (const auto& entry : CopySessions()) {
         endpoints.push_back(entry.first);
     }
+    // What the recorder has told of a live stream's channel, for a preview it refuses.
+    struct Opening {
+        boost::shared_ptr<RsClientStreamSource> source;
+        int largest;
+        bool told;
+    };
     for (const std::string& endpoint : endpoints) {
-        std::vector<boost::shared_ptr<RsClientStreamSource>> opening;
+        std::vector<Opening> opening;
         {
             // Not held while its streams open: a logout meanwhile ends the session,
             // and its connection with the start on it, at once.
@@ -1208,7 +1214,14 @@ bool RsClientImpl::StreamManagerPass()
                                 slot.reset();
                                 playbackGone = playbackGone || record == &channel.second.playback;
                             } else {
-                                opening.push_back(slot);
+                                const ChannelContext& context = channel.second;
+                                // Only the channel information sets the fisheye flag: without it the
+                                // stream flags are the assumed ones.
+                                opening.push_back({slot,
+                                                   context.liveMobile ? STREAM_MOBILE
+                                                   : context.liveSub  ? STREAM_SUB
+                                                                      : STREAM_MAIN,
+                                                   context.info.chan.has_fisheye()});
                             }
                         }
                     }
@@ -1218,10 +1231,10 @@ bool RsClientImpl::StreamManagerPass()
         // Opened outside the context mutex: a preview's start waits for the
         // recorder's answer, seconds on a slow link, while the GUI thread takes
         // that mutex to add, play and remove its tiles.
-        for (const auto& source : opening) {
+        for (const Opening& entry : opening) {
             boost::this_thread::interruption_point();
             // (One that nobody holds any more, its session gone meanwhile, is not asked for.)
-            if (source.use_count() > 1 && !source->Open()) {
+            if (entry.source.use_count() > 1 && !entry.source->Open(entry.largest, entry.told)) {
                 refused = true;
             }
         }

@@ -220,7 +220,7 @@ bool RsClientStreamSource::IsWaitingFirstPicture()
     return m_net != nullptr && m_net->IsWaitingFirstPicture();
 }
 
-bool RsClientStreamSource::Open()
+bool RsClientStreamSource::Open(int largest, bool told)
 {
     Lock opening(m_openMutex);
     StreamPtr held;
@@ -233,7 +233,7 @@ bool RsClientStreamSource::Open()
             }
             return true;
         }
-        if (!m_live->PrepareOpen()) {
+        if (!m_live->PrepareOpen(largest, told)) {
             return m_live->IsPreviewing();
         }
         held = m_stream;

@@ -8,6 +8,7 @@
 #include "RSNet.h"
 #include "RSPlay.h"
 #include "StreamSourceInterface.h"
+#include "Types.h"
 #include "VideoStreamSource.h"
 
 #include <QString>
@@ -70,8 +71,10 @@ public:
     bool Refresh();
     bool IsWaitingFirstPicture();
     // Opens the stream once; a live stream whose preview the recorder refused is
-    // asked for again. False while such a refused preview is still to be asked for.
-    bool Open();
+    // asked for again, no larger than largest and, while the recorder has not told
+    // (told false) which streams the channel has, smaller than the refused one.
+    // False while such a refused preview is still to be asked for.
+    bool Open(int largest = STREAM_MOBILE, bool told = true);
     // Moves the stream out to the caller; empty when there is none any more.
     StreamPtr ReleaseStream();
 

@@ -5,6 +5,7 @@
 
 #include <boost/thread/lock_guard.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +74,7 @@ void RsNetLiveStreamSource::DoOpen()
     StartPreview();
 }
 
-bool RsNetLiveStreamSource::PrepareOpen()
+bool RsNetLiveStreamSource::PrepareOpen(int largest, bool told)
 {
     if (!m_opened) {
         m_opened = true;
@@ -83,6 +84,21 @@ bool RsNetLiveStreamSource::PrepareOpen()
     if (m_preview != 0) {
         return false;
     }
+    // Until the recorder reports a channel's streams, every stream counts as there, and a
+    // grid of many tiles asks for the smallest one: a channel without it is refused each
+    // time, and its tile would stay dark for good. The refusal is the recorder's own word.
+    const int refused = m_record.streamType;
+    if (m_refused && refused > STREAM_MAIN) {
+        const int next = refused > largest ? std::max(largest, static_cast<int>(STREAM_MAIN))
+                                           : told ? refused : refused - 1;
+        if (next != refused) {
+            m_record.streamType = static_cast<uint8_t>(next);
+            RebuildName();
+            Logger::Log(LOG_INFO, LOG_CLASS, "%s: asked for instead of the refused %s stream", GetName(),
+                        refused == STREAM_MOBILE ? "mobile" : "sub");
+            return true;
+        }
+    }
     Logger::Log(LOG_INFO, LOG_CLASS, "%s: asking again for the preview that did not start", GetName());
     return true;
 }
@@ -91,12 +107,15 @@ void RsNetLiveStreamSource::StartPreview()
 {
     m_preview = RSNetStartPreview(m_session, &m_record);
     if (m_preview != 0) {
+        m_refused = false;
         ResetStats();
         return;
     }
     // Without a handle nothing would ever stop or restart the preview: the owner
     // asks again on its next pass, and the tile meanwhile shows no picture.
-    switch (RSNetGetLastStartFailure()) {
+    const int32_t failure = RSNetGetLastStartFailure();
+    m_refused = failure == RSNET_START_REFUSED;
+    switch (failure) {
     case RSNET_START_REFUSED:
         Logger::Log(LOG_WARN, LOG_CLASS, "%s: the recorder refused the preview", GetName());
         break;

@@ -5,6 +5,7 @@
 
 #include "RSNet.h"
 #include "RsNetStream.h"
+#include "Types.h"
 
 #include <boost/thread/mutex.hpp>
 
@@ -30,8 +31,11 @@ public:
 
     // Opens the stream but for its preview on the first call; true when a
     // preview is to be asked for with StartPreview: the first, or again one that
-    // did not start. False while one runs.
-    bool PrepareOpen();
+    // did not start. False while one runs. A stream the recorder refused is asked
+    // for again no larger than largest (the largest the channel has, as far as the
+    // client knows); while the recorder has not told (told false) which streams the
+    // channel has, the next smaller one is asked for instead.
+    bool PrepareOpen(int largest = STREAM_MOBILE, bool told = true);
     // Waits for the recorder's answer: seconds on a slow link.
     void StartPreview();
     void StopPreview();
@@ -57,6 +61,8 @@ private:
 
     const std::string m_prefix;
     std::atomic<RSNetPreviewHandle> m_preview{0};
+    // The recorder refused the last preview asked for (it answered, and said no).
+    std::atomic<bool> m_refused{false};
     RSNetPreviewRecord m_record;
     // The name is read on the library's threads (status codes, statistics)
     // while a stream switch may rebuild it.

@@ -325,8 +325,16 @@ protected:
                                                         false, false, -1);
     }
 
+    // Channel 3 has its main stream alone.
+    static recsim::Config MakeConfig()
+    {
+        recsim::Config config = recsim::Config::Make(4, kLogin, kPassword);
+        config.channels[3].subStream = false;
+        return config;
+    }
+
     LogCapture log;
-    recsim::RecorderSimulator sim{recsim::Config::Make(4, kLogin, kPassword)};
+    recsim::RecorderSimulator sim{MakeConfig()};
     LiveTestClient client;
     boost::shared_ptr<RsClientSession> session;
 };
@@ -392,6 +400,53 @@ TEST_F(LiveSourceAtRecorder, RefusedPreviewIsAskedForAgainOnTheNextOpen)
     // Dropping the source stops the preview at the recorder.
     source.reset();
     EXPECT_TRUE(WaitUntil([&] { return sim.Previews().Open().empty(); }));
+}
+
+// A preview the recorder refuses is asked for again no larger than the channel is known
+// to have, and, while the recorder has not told which streams the channel has, one
+// step smaller: a channel without the stream a grid asks for gets a picture all the
+// same. A refusal of a stream the recorder has told of gives nothing up.
+TEST_F(LiveSourceAtRecorder, ARefusedPreviewIsAskedForAgainAsAStreamTheChannelHas)
+{
+    struct Case {
+        const char* name;
+        int channel;
+        int asked;
+        int largest;  // the largest stream the channel has, as far as the client knows
+        bool told;
+        bool refusedOnce;  // the recorder refuses the first ask, whatever it is
+        int opened;
+    };
+    const Case cases[] = {
+        {"not told, the channel has no mobile stream", 0, STREAM_MOBILE, STREAM_MOBILE, false, false, STREAM_SUB},
+        {"not told, the channel has its main stream alone", 3, STREAM_MOBILE, STREAM_MOBILE, false, false,
+         STREAM_MAIN},
+        {"told after the ask that it has no mobile stream", 1, STREAM_MOBILE, STREAM_SUB, true, false, STREAM_SUB},
+        {"told after the ask that it has its main stream alone", 3, STREAM_MOBILE, STREAM_MAIN, true, false,
+         STREAM_MAIN},
+        {"told it has the sub stream, refused once", 2, STREAM_SUB, STREAM_SUB, true, true, STREAM_SUB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recsim::Faults faults;
+        faults.refusePreview = c.refusedOnce;
+        sim.SetFaults(faults);
+        auto source = MakeSource(c.channel, c.asked);
+        auto live = boost::dynamic_pointer_cast<RsNetLiveStreamSource>(source->GetPlayerStream());
+        ASSERT_TRUE(live);
+        // Each ask is answered before Open returns; three are enough to step from mobile to main.
+        for (int ask = 0; ask < 3 && !live->IsPreviewing(); ++ask) {
+            source->Open(c.largest, c.told);
+            sim.SetFaults(recsim::Faults());
+        }
+        EXPECT_TRUE(live->IsPreviewing());
+        EXPECT_EQ(c.opened, source->GetStreamIndex());
+        EXPECT_TRUE(WaitUntil([&] { return sim.Previews().OpenCount(c.channel, c.opened) == 1; }));
+        EXPECT_EQ(1u, sim.Previews().Open().size());
+        live.reset();
+        source.reset();
+        ASSERT_TRUE(WaitUntil([&] { return sim.Previews().Open().empty(); }));
+    }
 }
 
 TEST_F(LiveSourceAtRecorder, SwitchingTheStreamMovesThePreview)

@@ -1089,11 +1089,7 @@ protected:
     bool dropWhileRightsHeld(int side)
     {
         CamerasView* view = current();
-        // Not while the recorder also holds back its channel reports: a tile a camera was
-        // dropped into may then stay dark once the rights come, a fault not mended yet
-        // (its walk: "layout 1", "slow-reports", "user", "layout 3", "drop 48 51",
-        // "held-drop 197").
-        if (!m_sim || !seat().inClient || !view || !view->isLiveMode() || !recorderLoggedIn() || m_reportsHeld) {
+        if (!m_sim || !seat().inClient || !view || !view->isLiveMode() || !recorderLoggedIn()) {
             return false;
         }
         const auto hold = [this](bool on) {

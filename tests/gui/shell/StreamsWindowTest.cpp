@@ -590,3 +590,69 @@ TEST_F(StreamsWindowTest, AChannelWhoseLiveRightWasTakenAwayIsNotStreamedAfterIt
     EXPECT_EQ(opened, m_sim->Previews().OfChannel(1).size()) << "the channel was streamed again";
     EXPECT_FALSE(!refused->channel().id.is_nil() && refused->isStreaming()) << "its tile streams";
 }
+
+// A recorder that drops its connection and then holds back, for the new login, the
+// account's rights, its channels' status and its channel report (which streams each
+// camera has): in a grid of many tiles the client asks for the smallest stream, which
+// these cameras lack. Every tile of the live tab plays again once the rights and the
+// status have come, and still once the report comes late, whether the grid was chosen
+// before the drop or while the login waited.
+TEST_F(StreamsWindowTest, EveryTileOfABigGridPlaysAgainAfterADropWhileTheRecorderHoldsItsReports)
+{
+    struct Case {
+        const char* name;
+        bool gridWhileHeld;
+    };
+    const Case cases[] = {
+        {"the grid chosen before the drop", false},
+        {"the grid chosen while the login waits for the rights", true},
+    };
+    MainWindow& w = withRecorder(4);
+    CentralPanel* views = w.centralPanel();
+    CameraLayoutPanel* layouts = w.menuPanel()->layoutPanel();
+    const CameraLayout small(3, QStringLiteral("3x3"));
+    const CameraLayout big(5, QStringLiteral("5x5"));
+    emit layouts->layoutChanged(small, QUuid());
+    views->addChannelsToCurrentView({channel(0), channel(1), channel(2), channel(3)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emit layouts->layoutChanged(c.gridWhileHeld ? small : big, QUuid());
+        expectStreaming(views, tabChannels(0));
+
+        const uint64_t rights = m_sim->UserRightsHeld();
+        const uint64_t status = m_sim->ChannelStatusHeld();
+        const uint64_t reports = m_sim->ChannelReportsHeld();
+        recsim::Faults faults = m_sim->GetFaults();
+        faults.holdUserRights = true;
+        faults.holdChannelStatus = true;
+        faults.holdChannelReports = true;
+        m_sim->SetFaults(faults);
+        m_sim->DropConnections();
+        ASSERT_TRUE(waitFor([&] {
+            return m_sim->UserRightsHeld() > rights && m_sim->ChannelStatusHeld() > status &&
+                   m_sim->ChannelReportsHeld() > reports;
+        }, kStreamWaitMs)) << "the new login asked for no rights, status or report";
+        if (c.gridWhileHeld) {
+            emit layouts->layoutChanged(big, QUuid());
+        }
+        faults.holdUserRights = false;
+        faults.holdChannelStatus = false;
+        m_sim->SetFaults(faults);
+        {
+            SCOPED_TRACE("the rights and the status come, the report is still held");
+            expectStreaming(views, tabChannels(0));
+        }
+        faults.holdChannelReports = false;
+        m_sim->SetFaults(faults);
+        ASSERT_TRUE(waitFor([&] {
+            return !QuorelApplication::client()->IsChannelKindPending(channel(0).GetFullId());
+        }, kStreamWaitMs)) << "the report never came";
+        {
+            SCOPED_TRACE("the report came late");
+            expectStreaming(views, tabChannels(0));
+        }
+        if (HasFailure()) {
+            return;  // the next case starts from tiles that do not play
+        }
+    }
+}
