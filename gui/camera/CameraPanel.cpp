@@ -31,12 +31,13 @@
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 
@@ -45,16 +46,25 @@ namespace {
 // Snapshots are written on threads of their own, one folder to a thread: a folder on a
 // share that hangs holds its thread, never the window nor a snapshot into another
 // folder. Into one folder they are written one at a time, each taking the next free
-// name after the one before it; one asked for while that folder has yet to answer the
-// one before is not kept waiting behind it, without end and without a word, but
-// refused. Never destroyed: a write into a hanging share may still wait when the
+// name after the one before it: those asked for while the folder writes one wait
+// their turn (an operator's quick clicks, a busy machine). A folder that has not
+// answered the one in hand for seconds hangs: what is asked for then is refused, not
+// kept waiting behind it without end and without a word, and so is what comes past a
+// few waiting. Never destroyed: a write into a hanging share may still wait when the
 // program ends.
 struct SnapshotWriter {
+    struct Folder {
+        std::chrono::steady_clock::time_point since;  // of the snapshot in hand
+        std::deque<std::function<void()>> waiting;
+    };
     std::mutex mutex;
     // The folders a snapshot is being written into.
-    std::set<QString> busy;
+    std::map<QString, Folder> busy;
     std::function<void(const QString&)> gate;
 };
+
+constexpr std::chrono::seconds kSnapshotAnswer(3);
+constexpr size_t kSnapshotsWaiting = 8;
 
 SnapshotWriter& TheSnapshotWriter()
 {
@@ -62,22 +72,43 @@ SnapshotWriter& TheSnapshotWriter()
     return *writer;
 }
 
-// False, and nothing done, while the folder has yet to answer the snapshot before.
+bool folderHangs(const SnapshotWriter::Folder& folder)
+{
+    return std::chrono::steady_clock::now() - folder.since > kSnapshotAnswer;
+}
+
+// False, and nothing done, while the folder hangs or has its fill of snapshots waiting.
 bool writeSnapshotLater(const QString& folder, std::function<void()> job)
 {
     SnapshotWriter& writer = TheSnapshotWriter();
     const QString key = QDir::cleanPath(folder);
     {
         std::lock_guard<std::mutex> lock(writer.mutex);
-        if (!writer.busy.insert(key).second) {
-            return false;
+        const auto found = writer.busy.find(key);
+        if (found != writer.busy.end()) {
+            SnapshotWriter::Folder& busy = found->second;
+            if (folderHangs(busy) || busy.waiting.size() >= kSnapshotsWaiting) {
+                return false;
+            }
+            busy.waiting.push_back(std::move(job));
+            return true;
         }
+        writer.busy[key].since = std::chrono::steady_clock::now();
     }
     try {
-        std::thread([&writer, key, job] {
-            job();
-            std::lock_guard<std::mutex> lock(writer.mutex);
-            writer.busy.erase(key);
+        std::thread([&writer, key, job]() mutable {
+            for (;;) {
+                job();
+                std::lock_guard<std::mutex> lock(writer.mutex);
+                SnapshotWriter::Folder& busy = writer.busy[key];
+                if (busy.waiting.empty()) {
+                    writer.busy.erase(key);
+                    return;
+                }
+                job = std::move(busy.waiting.front());
+                busy.waiting.pop_front();
+                busy.since = std::chrono::steady_clock::now();
+            }
         }).detach();
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(writer.mutex);
@@ -1272,7 +1303,7 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
     });
     if (!queued) {
         const QString fileName = folder + QStringLiteral("/") + name + QStringLiteral(".jpg");
-        Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s has not answered the snapshot before: %s is not written",
+        Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s does not answer the snapshots before: %s is not written",
                     folder.toStdString(), fileName.toStdString());
         m_controller->showSystrayMessage(tr("Error when writing screenshot to file ") + fileName);
     }
@@ -1282,6 +1313,14 @@ void CameraPanel::SetSnapshotGate(std::function<void(const QString&)> gate)
 {
     std::lock_guard<std::mutex> lock(TheSnapshotWriter().mutex);
     TheSnapshotWriter().gate = std::move(gate);
+}
+
+bool CameraPanel::isSnapshotFolderHanging(const QString& folder)
+{
+    SnapshotWriter& writer = TheSnapshotWriter();
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    const auto found = writer.busy.find(QDir::cleanPath(folder));
+    return found != writer.busy.end() && folderHangs(found->second);
 }
 
 // ---- Painting and input

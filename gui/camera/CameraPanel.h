@@ -114,6 +114,9 @@ public:
     // Called with the folder on the snapshots' writing thread before each write;
     // empty for none. A test holds the writes there, as a share that hangs would.
     static void SetSnapshotGate(std::function<void(const QString&)> gate);
+    // True while the folder has not answered the snapshot in hand for long enough that
+    // the next one asked for into it is refused.
+    static bool isSnapshotFolderHanging(const QString& folder);
 
     // Accessors.
     CameraAssignedState state() const { return m_state; }

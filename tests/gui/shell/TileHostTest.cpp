@@ -269,6 +269,7 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoSnapshotIntoAnother)
     EXPECT_EQ(0, jpegs(hanging)) << "the snapshot into the folder that answers waited for the one that hangs";
 
     setting(QStringLiteral("cs_snapshot_path"), hanging.path());
+    ASSERT_TRUE(waitFor([&] { return CameraPanel::isSnapshotFolderHanging(hanging.path()); }, 15000));
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(waitFor([&] { return tray->lastMessage().contains(hanging.path()); }));
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Error when writing screenshot to file ") +
@@ -284,6 +285,54 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoSnapshotIntoAnother)
     // The folder answers again: the next snapshot into it goes through.
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc().addSecs(1));
     ASSERT_TRUE(waitFor([&] { return jpegs(hanging) == 2; }));
+}
+
+// Snapshots asked for in one second while their folder still writes the one before
+// (an operator's quick clicks on a busy machine): each is written in turn under the
+// next free name, up to eight waiting behind the one in hand; one more is refused at
+// once with the tray's message, as are those asked for once the folder has not
+// answered for seconds.
+TEST_F(TileHostTest, SnapshotsAskedForWhileTheFolderWritesTheOneBeforeAreWrittenInTurn)
+{
+    MainWindow& w = loggedInWithRecorder(1);
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    CameraPanel* tile = assign(view, 0, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    setting(QStringLiteral("cs_snapshot_path"), folder.path());
+    TrayBox* tray = w.trayBox();
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QDateTime at(QDate(2026, 12, 15), QTime(23, 59, 58), Qt::UTC);
+    const auto jpegs = [&] { return QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")); };
+
+    HeldFolder held(&CameraPanel::SetSnapshotGate, folder.path());
+    const int before = tray->messageCount();
+    tile->saveSnapshot(picture, at);
+    ASSERT_TRUE(held.waitForLooks(1));
+    for (int i = 0; i < 9; ++i) {
+        tile->saveSnapshot(picture, at);
+    }
+    ASSERT_TRUE(waitFor([&] { return tray->messageCount() == before + 1; }));
+    const QString refused = tray->lastMessage();
+    const QString error = QStringLiteral("Error when writing screenshot to file ");
+    ASSERT_TRUE(refused.startsWith(error + folder.path())) << refused.toStdString();
+    EXPECT_FALSE(CameraPanel::isSnapshotFolderHanging(folder.path()));
+
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return tray->messageCount() == before + 10 && jpegs().size() == 9; }, 60000))
+        << tray->messageCount() - before << " messages, " << jpegs().join(QLatin1Char(' ')).toStdString();
+    const QString base = refused.mid(error.size()).chopped(4);
+    QStringList names;
+    for (int i = 0; i < 9; ++i) {
+        names << QFileInfo(base + (i == 0 ? QStringLiteral(".jpg") : QStringLiteral(" (%1).jpg").arg(i))).fileName();
+    }
+    QStringList written = jpegs();
+    std::sort(names.begin(), names.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(names, written);
+    EXPECT_EQ(QStringLiteral("Screenshot saved to file ") + base + QStringLiteral(" (8).jpg"), tray->lastMessage());
 }
 
 TEST_F(TileHostTest, PtzCommandsGoToTheCurrentTabsSelectedTile)
