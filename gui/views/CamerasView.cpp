@@ -331,13 +331,16 @@ void CamerasView::doHideCamera(CameraEntry* entry, bool keepHidden)
     tile->suspend(false, QStringLiteral("CamerasView::doHideCamera"));
     if (tile->isAssigned()) {
         entry->info.channel = tile->channel();
-        entry->info.streamMode = tile->streamMode();
         entry->info.flag1 = entry->info.flag2 = entry->info.flag3 = false;
         entry->needsRestore = false;
         if (!keepHidden) {
             tile->removeChannel();
             entry->needsRestore = true;
         }
+        // Read once the channel has left: a quick replay running on the tile ends with
+        // it and puts the tile back to live, and a live tab must not show it again
+        // playing back a replay that is over.
+        entry->info.streamMode = tile->streamMode();
     }
     tile->hide();
 }

@@ -19,6 +19,7 @@
 #include "CameraLayoutPanel.h"
 #include "CameraSubMenu.h"
 #include "DatabaseManager.h"
+#include "ExplorerPanel.h"
 #include "MimeHelper.h"
 #include "RecorderRecordDatabase.h"
 #include "RsClientTimelineService.h"
@@ -790,6 +791,60 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
     EXPECT_TRUE(waitFor([&] { return replayed->isPlaying(); }, 60000));
     replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
     EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
+}
+
+// A quick replay running on the second tile of a live 2x2 tab when the operator picks a
+// layout of one tile, which ends it, and then shows the tile again: by a layout of four
+// in the menu bar, or by a double-click on a camera in the explorer with the one tile
+// full, which makes the grid four again. The tile comes back live with its camera, its
+// quick-replay icon not active.
+TEST_F(TimelineWindowTest, ATileWhoseQuickReplayEndedWithALayoutOfOneComesBackLive)
+{
+    const struct {
+        const char* what;
+        bool doubleClick;
+    } cases[] = {
+        {"a layout of four chosen", false},
+        {"a camera double-clicked in the explorer", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(3);
+        ModalBoxCloser boxes;
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        ASSERT_NE(nullptr, twoLiveTiles(w));
+        CameraPanel* replayed = view->cameraAt(1);
+        const ChannelInfo camera = replayed->channel();
+        TimelineView* timeline = w.timeLinePanel()->view();
+        ASSERT_TRUE(replayLastMinute(timeline, replayed, true));
+
+        emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
+        ASSERT_EQ(1, view->layout().resolution());
+        EXPECT_FALSE(timeline->isQuickPlaybackMode());
+
+        if (c.doubleClick) {
+            ChannelInfo third;
+            ASSERT_TRUE(waitFor([&] {
+                third = channel(2);
+                return !third.id.is_nil();
+            }));
+            emit w.explorerPanel()->addChannelRequested(third);
+        } else {
+            emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(2, QStringLiteral("2x2")), QUuid());
+        }
+        ASSERT_EQ(2, view->layout().resolution());
+        ASSERT_EQ(replayed, view->cameraAt(1));
+        ASSERT_TRUE(replayed->channel() == camera);
+        ASSERT_TRUE(view->isLiveMode());
+        EXPECT_FALSE(timeline->isQuickPlaybackMode());
+        EXPECT_FALSE(replayed->isPlayback());
+        EXPECT_TRUE(waitFor([&] { return replayed->isPlaying(); }, 60000));
+        EXPECT_FALSE(replayed->isPlayback());
+        replayed->indicatorPanel()->showButtons(true, QStringLiteral("test"));
+        EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
+        restart();
+    }
 }
 
 // A quick replay on a live tile, running or still waiting for the records of its last
