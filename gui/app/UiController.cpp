@@ -477,6 +477,11 @@ void UiController::disconnectUserDevices()
     for (const ServerInfo& server : client->GetServers()) {
         if (listed.contains(QString::fromStdString(server.GetEndpoint()))) {
             endpoints.insert(server.GetEndpoint());
+        } else if (m_storedEndpointsConnecting.count(server.GetEndpoint()) == 0) {
+            // Added by the user just now, its report not here yet: stored as that report
+            // would have stored it, or its session would go on for whoever logs in next.
+            addDevice(server.connection);
+            endpoints.insert(server.GetEndpoint());
         }
     }
     for (const std::string& endpoint : endpoints) {

@@ -556,6 +556,44 @@ TEST_F(StreamsWindowTest, ADeletionAtAnotherWorkstationRightAfterALoginHolds)
     }
 }
 
+// A recorder added in the window just before a logout, before the client has told the
+// window of it: the logout ends its session as it ends the stored ones, so nothing of it
+// goes on for whoever logs in next, and the addition is stored all the same, for the
+// next login to connect.
+TEST_F(StreamsWindowTest, ARecorderAddedJustBeforeALogoutEndsWithIt)
+{
+    withRecorder(4);
+    recsim::RecorderSimulator added(recsim::Config::Make(2, kRecorderLogin, kRecorderPassword));
+    ASSERT_TRUE(added.Start());
+    const ServerConnectionInfoEx info("127.0.0.1", added.Port(), std::string(), std::string(), "Added",
+                                      kRecorderLogin, kRecorderPassword, 0, CONNECTION_METHOD_IP);
+    const std::string endpoint = info.GetEndpoint();
+    const QString rows =
+        QStringLiteral("SELECT count(*) FROM public.\"Devices\" WHERE \"Endpoint\" = '%1'").arg(QString::fromStdString(endpoint));
+    const auto held = [&] {
+        for (const ServerInfo& server : QuorelApplication::client()->GetServers()) {
+            if (server.GetEndpoint() == endpoint) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // As the device form saves it, and the logout at once.
+    QuorelApplication::client()->AddServer(info);
+    ASSERT_TRUE(held());
+    m_controller->logout();
+    EXPECT_FALSE(held()) << "the logout left the added recorder's session running";
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(held()) << "the added recorder's session runs with nobody logged in";
+
+    ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+    EXPECT_LT(0, TestDatabase::scalar(rows).toInt()) << "the addition was not stored";
+    EXPECT_TRUE(held()) << "the next login does not connect the added recorder";
+}
+
 // Another workstation takes away this user's live right on a channel that a tab
 // streams, and the recorder restarts. Once the client has read the refusal (the
 // explorer lists the camera no more), no tile asks for that channel's stream, while
