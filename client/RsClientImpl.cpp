@@ -1182,7 +1182,7 @@ bool RsClientImpl::StreamManagerPass()
     // What the recorder has told of a live stream's channel, for a preview it refuses.
     struct Opening {
         boost::shared_ptr<RsClientStreamSource> source;
-        int largest;
+        int smallest;
         bool told;
     };
     for (const std::string& endpoint : endpoints) {
@@ -1234,7 +1234,7 @@ bool RsClientImpl::StreamManagerPass()
         for (const Opening& entry : opening) {
             boost::this_thread::interruption_point();
             // (One that nobody holds any more, its session gone meanwhile, is not asked for.)
-            if (entry.source.use_count() > 1 && !entry.source->Open(entry.largest, entry.told)) {
+            if (entry.source.use_count() > 1 && !entry.source->Open(entry.smallest, entry.told)) {
                 refused = true;
             }
         }

@@ -220,7 +220,7 @@ bool RsClientStreamSource::IsWaitingFirstPicture()
     return m_net != nullptr && m_net->IsWaitingFirstPicture();
 }
 
-bool RsClientStreamSource::Open(int largest, bool told)
+bool RsClientStreamSource::Open(int smallest, bool told)
 {
     Lock opening(m_openMutex);
     StreamPtr held;
@@ -233,7 +233,7 @@ bool RsClientStreamSource::Open(int largest, bool told)
             }
             return true;
         }
-        if (!m_live->PrepareOpen(largest, told)) {
+        if (!m_live->PrepareOpen(smallest, told)) {
             return m_live->IsPreviewing();
         }
         held = m_stream;

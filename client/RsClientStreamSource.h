@@ -71,10 +71,9 @@ public:
     bool Refresh();
     bool IsWaitingFirstPicture();
     // Opens the stream once; a live stream whose preview the recorder refused is
-    // asked for again, no larger than largest and, while the recorder has not told
-    // (told false) which streams the channel has, smaller than the refused one.
-    // False while such a refused preview is still to be asked for.
-    bool Open(int largest = STREAM_MOBILE, bool told = true);
+    // asked for again, as RsNetLiveStreamSource::PrepareOpen chooses from smallest
+    // and told. False while such a refused preview is still to be asked for.
+    bool Open(int smallest = STREAM_MOBILE, bool told = true);
     // Moves the stream out to the caller; empty when there is none any more.
     StreamPtr ReleaseStream();
 

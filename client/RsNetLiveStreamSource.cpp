@@ -74,7 +74,7 @@ void RsNetLiveStreamSource::DoOpen()
     StartPreview();
 }
 
-bool RsNetLiveStreamSource::PrepareOpen(int largest, bool told)
+bool RsNetLiveStreamSource::PrepareOpen(int smallest, bool told)
 {
     if (!m_opened) {
         m_opened = true;
@@ -89,7 +89,7 @@ bool RsNetLiveStreamSource::PrepareOpen(int largest, bool told)
     // time, and its tile would stay dark for good. The refusal is the recorder's own word.
     const int refused = m_record.streamType;
     if (m_refused && refused > STREAM_MAIN) {
-        const int next = refused > largest ? std::max(largest, static_cast<int>(STREAM_MAIN))
+        const int next = refused > smallest ? std::max(smallest, static_cast<int>(STREAM_MAIN))
                                            : told ? refused : refused - 1;
         if (next != refused) {
             m_record.streamType = static_cast<uint8_t>(next);

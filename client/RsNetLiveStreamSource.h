@@ -31,11 +31,11 @@ public:
 
     // Opens the stream but for its preview on the first call; true when a
     // preview is to be asked for with StartPreview: the first, or again one that
-    // did not start. False while one runs. A stream the recorder refused is asked
-    // for again no larger than largest (the largest the channel has, as far as the
-    // client knows); while the recorder has not told (told false) which streams the
-    // channel has, the next smaller one is asked for instead.
-    bool PrepareOpen(int largest = STREAM_MOBILE, bool told = true);
+    // did not start. False while one runs. A refused stream smaller than smallest
+    // (the smallest the channel has, as far as the client knows) is asked for again
+    // as that one; while the recorder has not told (told false) which streams the
+    // channel has, the next larger one is asked for instead of the refused one.
+    bool PrepareOpen(int smallest = STREAM_MOBILE, bool told = true);
     // Waits for the recorder's answer: seconds on a slow link.
     void StartPreview();
     void StopPreview();

@@ -100,7 +100,7 @@ bool writeSnapshotLater(const QString& folder, std::function<void()> job)
             for (;;) {
                 job();
                 std::lock_guard<std::mutex> lock(writer.mutex);
-                SnapshotWriter::Folder& busy = writer.busy[key];
+                SnapshotWriter::Folder& busy = writer.busy.at(key);
                 if (busy.waiting.empty()) {
                     writer.busy.erase(key);
                     return;
@@ -1303,8 +1303,9 @@ void CameraPanel::saveSnapshot(QImage image, QDateTime timestamp)
     });
     if (!queued) {
         const QString fileName = folder + QStringLiteral("/") + name + QStringLiteral(".jpg");
-        Logger::Log(LOG_WARN, LOG_CLASS, "The snapshot folder %s does not answer the snapshots before: %s is not written",
-                    folder.toStdString(), fileName.toStdString());
+        Logger::Log(LOG_WARN, LOG_CLASS,
+                    "The snapshot folder %s does not answer, or has %d snapshots waiting: %s is not written",
+                    folder.toStdString(), static_cast<int>(kSnapshotsWaiting), fileName.toStdString());
         m_controller->showSystrayMessage(tr("Error when writing screenshot to file ") + fileName);
     }
 }

@@ -677,7 +677,7 @@ void TimeLinePanel::positionTick()
     }
     if (!pending && position != -1) {
         setPlaybackPosition(position, true);
-        m_view->processPlayedPosition(QDateTime::fromMSecsSinceEpoch(position, Qt::UTC), ranOut);
+        m_view->processPlayedPosition(played, ranOut);
     }
 }
 

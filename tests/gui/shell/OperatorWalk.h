@@ -597,7 +597,14 @@ protected:
             return saveRecorderForm(d, true);
         });
         seat().inClient = recorderHeld();
-        m_addedSinceLogin = m_addedSinceLogin || seat().inClient;
+        if (seat().inClient) {
+            // The rows are stored at the client's report of the new session, which reaches
+            // the window after the session is up: until then another workstation neither
+            // lists the recorder nor can delete it, and the other user's rows are still to
+            // come.
+            waitFor([&] { return !deviceRows(seat().id, endpoint()).isEmpty()
+                                 && !deviceRows(m_seats[1 - m_user].id, endpoint()).isEmpty(); }, 30000);
+        }
         settleOtherSeat();
         if (seat().inClient && m_sim) {
             // The channels come back under the ids the recorder gives them.
@@ -713,7 +720,6 @@ protected:
     {
         m_controller->logout();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_addedSinceLogin = false;
         return m_controller->login(seat().name, false, seat().password);
     }
 
@@ -1372,10 +1378,7 @@ protected:
     // stores the current tab; then the user logs out and in again.
     bool deleteAtSecondWorkstation()
     {
-        // Not once the window's user has added the recorder again since the login: its
-        // session then outlives the deletion and the logout, a fault not mended yet (its
-        // walk: "recorder-delete", "recorder-add", "ws2-delete").
-        if (!seat().inClient || !recorderHeld() || m_addedSinceLogin) {
+        if (!seat().inClient || !recorderHeld()) {
             return false;
         }
         if (!DatabaseManager::deleteDevice(QString::fromStdString(endpoint()))) {
@@ -3131,7 +3134,6 @@ protected:
     Seat m_seats[2];
     int m_user = 0;  // the seat logged in
     bool m_reportsHeld = false;  // the recorder holds back its channel reports
-    bool m_addedSinceLogin = false;  // the window's user added the recorder since the login
     bool m_slowAnswers = false;  // the recorder answers its login and queries late
     // The tile a quick replay was last seen on, and since when.
     const CameraPanel* m_replayTile = nullptr;

@@ -179,16 +179,26 @@ protected:
         return view->cameraAt(index);
     }
 
-    // The first tile of the current tab playing the recorder's first channel, the tab
-    // then turned to playback; null (with the failure said) when either does not come.
-    CameraPanel* tileInPlayback(MainWindow& w)
+    // The first tile of the current tab given the recorder's first channel; null (with
+    // the failure said) when the window shows no cameras view.
+    CameraPanel* firstTile(MainWindow& w)
     {
         CamerasView* view = w.centralPanel()->currentCamerasView();
         if (!view) {
             ADD_FAILURE() << "no cameras view";
             return nullptr;
         }
-        CameraPanel* tile = assign(view, 0, 0);
+        return assign(view, 0, 0);
+    }
+
+    // The first tile of the current tab playing the recorder's first channel, the tab
+    // then turned to playback; null (with the failure said) when either does not come.
+    CameraPanel* tileInPlayback(MainWindow& w)
+    {
+        CameraPanel* tile = firstTile(w);
+        if (!tile) {
+            return nullptr;
+        }
         if (!waitFor([&] { return tile->isPlaying(); }, 30000)) {
             ADD_FAILURE() << "the tile does not play";
             return nullptr;

@@ -159,25 +159,35 @@ TEST_F(TileHostTest, TabsAddedWhilePlaybackIsCheckedPlayBack)
     EXPECT_EQ(VIEW_ROLE_LIVE, views->currentViewRole());
 }
 
+QImage snapshotPicture()
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    return picture;
+}
+
+QStringList snapshotsIn(const QString& folder)
+{
+    return QDir(folder).entryList(QStringList() << QStringLiteral("*.jpg"));
+}
+
 TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
 {
     MainWindow& w = loggedInWithRecorder(2);
-    CamerasView* view = w.centralPanel()->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    CameraPanel* tile = assign(view, 0, 0);
+    CameraPanel* tile = firstTile(w);
+    ASSERT_NE(nullptr, tile);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TrayBox* tray = w.trayBox();
 
     setting(QStringLiteral("cs_snapshot_path"), folder.path());
-    QImage picture(160, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
+    const QImage picture = snapshotPicture();
     tile->saveSnapshot(picture, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(waitFor([&] { return tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ")); }));
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + folder.path()))
         << tray->lastMessage().toStdString();
     EXPECT_EQ(QSystemTrayIcon::Information, tray->lastIcon());
-    EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
+    EXPECT_EQ(1, snapshotsIn(folder.path()).size());
 
     // A chosen folder that is not there (a share not mounted) is not made in its place:
     // the operator hears of the failure.
@@ -207,15 +217,13 @@ TEST_F(TileHostTest, SnapshotOutcomeReachesTheTray)
 TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoWindow)
 {
     MainWindow& w = loggedInWithRecorder(2);
-    CamerasView* view = w.centralPanel()->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    CameraPanel* tile = assign(view, 0, 0);
+    CameraPanel* tile = firstTile(w);
+    ASSERT_NE(nullptr, tile);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TrayBox* tray = w.trayBox();
     setting(QStringLiteral("cs_snapshot_path"), folder.path());
-    QImage picture(160, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
+    const QImage picture = snapshotPicture();
     const QString before = tray->lastMessage();
 
     HeldFolder held(&CameraPanel::SetSnapshotGate, folder.path());
@@ -232,7 +240,7 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoWindow)
     ASSERT_TRUE(waitFor([&] { return tray->lastMessage() != before; }));
     EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Screenshot saved to file ") + folder.path()))
         << tray->lastMessage().toStdString();
-    EXPECT_EQ(1, QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size());
+    EXPECT_EQ(1, snapshotsIn(folder.path()).size());
 }
 
 // A snapshot into a folder that hangs holds up no snapshot into a folder that answers,
@@ -241,19 +249,15 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoWindow)
 TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoSnapshotIntoAnother)
 {
     MainWindow& w = loggedInWithRecorder(2);
-    CamerasView* view = w.centralPanel()->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    CameraPanel* tile = assign(view, 0, 0);
+    CameraPanel* tile = firstTile(w);
+    ASSERT_NE(nullptr, tile);
     QTemporaryDir hanging;
     QTemporaryDir answering;
     ASSERT_TRUE(hanging.isValid());
     ASSERT_TRUE(answering.isValid());
     TrayBox* tray = w.trayBox();
-    QImage picture(160, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    const auto jpegs = [](const QTemporaryDir& folder) {
-        return QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")).size();
-    };
+    const QImage picture = snapshotPicture();
+    const auto jpegs = [](const QTemporaryDir& folder) { return snapshotsIn(folder.path()).size(); };
 
     HeldFolder held(&CameraPanel::SetSnapshotGate, hanging.path());
     setting(QStringLiteral("cs_snapshot_path"), hanging.path());
@@ -295,17 +299,15 @@ TEST_F(TileHostTest, ASnapshotIntoAFolderThatHangsHoldsNoSnapshotIntoAnother)
 TEST_F(TileHostTest, SnapshotsAskedForWhileTheFolderWritesTheOneBeforeAreWrittenInTurn)
 {
     MainWindow& w = loggedInWithRecorder(1);
-    CamerasView* view = w.centralPanel()->currentCamerasView();
-    ASSERT_NE(nullptr, view);
-    CameraPanel* tile = assign(view, 0, 0);
+    CameraPanel* tile = firstTile(w);
+    ASSERT_NE(nullptr, tile);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     setting(QStringLiteral("cs_snapshot_path"), folder.path());
     TrayBox* tray = w.trayBox();
-    QImage picture(160, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
+    const QImage picture = snapshotPicture();
     const QDateTime at(QDate(2026, 12, 15), QTime(23, 59, 58), Qt::UTC);
-    const auto jpegs = [&] { return QDir(folder.path()).entryList(QStringList() << QStringLiteral("*.jpg")); };
+    const auto jpegs = [&] { return snapshotsIn(folder.path()); };
 
     HeldFolder held(&CameraPanel::SetSnapshotGate, folder.path());
     const int before = tray->messageCount();
