@@ -26,7 +26,18 @@ namespace {
 constexpr int kFirstYear = 1970;
 constexpr int kLastYear = 2100;
 
-int64_t FromSdkTime(const RSNetDateTime& t)
+constexpr uint32_t kPlayFramesPerRound = 10;
+constexpr uint32_t kDownloadPicturesPerRound = 2;
+// Before login only a login is expected, two short texts: a longer message
+// is not read at all.
+constexpr uint32_t kMaxMessageBeforeLogin = 4096;
+constexpr size_t kMaxHeldUserRights = 16;
+
+using Clock = RsNetSocket::Clock;
+
+}  // namespace
+
+int64_t RecorderSimClient::FromSdkTime(const RSNetDateTime& t)
 {
     std::tm tm{};
     tm.tm_year = std::clamp(t.year <= 99 ? t.year + 2000 : static_cast<int>(t.year), kFirstYear, kLastYear) - 1900;
@@ -38,7 +49,7 @@ int64_t FromSdkTime(const RSNetDateTime& t)
     return static_cast<int64_t>(timegm(&tm));
 }
 
-RSNetDateTime ToSdkTime(int64_t seconds)
+RSNetDateTime RecorderSimClient::ToSdkTime(int64_t seconds)
 {
     const std::time_t tt = static_cast<std::time_t>(seconds);
     std::tm tm{};
@@ -52,17 +63,6 @@ RSNetDateTime ToSdkTime(int64_t seconds)
     t.second = static_cast<uint8_t>(tm.tm_sec);
     return t;
 }
-
-constexpr uint32_t kPlayFramesPerRound = 10;
-constexpr uint32_t kDownloadPicturesPerRound = 2;
-// Before login only a login is expected, two short texts: a longer message
-// is not read at all.
-constexpr uint32_t kMaxMessageBeforeLogin = 4096;
-constexpr size_t kMaxHeldUserRights = 16;
-
-using Clock = RsNetSocket::Clock;
-
-}  // namespace
 
 RecorderSimClient::RecorderSimClient(RecorderSimulator& simulator, int fd)
     : m_sim(simulator), m_socket(fd), m_acceptedAt(Clock::now())

@@ -46,6 +46,11 @@ public:
     // To every open record play of the channel; 305 also ends its frames.
     void SendRecordPlayCode(int channel, uint32_t code);
 
+    // The library's date-time fields (UTC) from seconds since 1970 and back; a year
+    // read is taken within the years a recorder holds anything of.
+    static RSNetDateTime ToSdkTime(int64_t seconds);
+    static int64_t FromSdkTime(const RSNetDateTime& t);
+
 private:
     struct Live {
         int channel = 0;

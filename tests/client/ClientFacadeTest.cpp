@@ -776,7 +776,7 @@ TEST_F(ClientFacade, RemoteConnectionIsThatOfTheLastEndpoint)
             hosts += std::string(host) + " ";
         }
         SCOPED_TRACE(hosts);
-        ASSERT_TRUE(WaitUntil([&] { return client->GetServers().size() == c.hosts.size(); }));
+        ASSERT_TRUE(WaitUntil([&] { return client->GetServers().size() == static_cast<int>(c.hosts.size()); }));
         EXPECT_EQ(c.remote, client->GetImpl()->IsRemoteConnection());
         // The stream service's automatic mode asks the same question.
         client->GetStreamService()->SetStreamingMode(0);
