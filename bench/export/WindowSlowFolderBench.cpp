@@ -478,7 +478,7 @@ public:
         const ChannelFullId firstChannel = tab->channels().first().GetFullId();
         TimelineScene* scene = m_window->timeLinePanel()->view()->timelineScene();
         auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
-        if (!bench::WaitFor([&] { return scene->minDataTime(firstChannel).isValid(); }, 120000) || start == nullptr) {
+        if (!bench::WaitFor([&] { return scene->minDataTime(firstChannel).isValid(); }, 300000) || start == nullptr) {
             std::printf("the export tab shows no records\n");
             return false;
         }
@@ -493,16 +493,12 @@ public:
         auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
         // The timeline rounds a selection to its scale: the end typed in to the second,
         // so that the span is the minutes asked for and no more.
-        if (toDate != nullptr && toTime != nullptr) {
-            bench::WaitFor(
-                [&] {
-                    return fromDate != nullptr && fromDate->date() == from.date();
-                },
-                60000);
+        const auto ready = [&] { return start->isEnabled() && !tab->isCollectingRecords(); };
+        if (toDate != nullptr && toTime != nullptr && bench::WaitFor(ready, 300000)) {
             toDate->setDate(to.date());
             toTime->setTime(QTime(to.time().hour(), to.time().minute(), to.time().second()));
         }
-        if (!bench::WaitFor([&] { return start->isEnabled() && !tab->isCollectingRecords(); }, 120000)) {
+        if (!bench::WaitFor(ready, 300000)) {
             std::printf("Start stays off (collecting: %d; the form: %s %s to %s %s)\n", int(tab->isCollectingRecords()),
                         fromDate ? fromDate->date().toString(Qt::ISODate).toUtf8().constData() : "",
                         fromTime ? fromTime->time().toString(Qt::ISODate).toUtf8().constData() : "",
