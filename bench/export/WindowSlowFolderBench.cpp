@@ -197,11 +197,12 @@ struct DownloadReports {
     }
 };
 
-// The bytes of the files in the folder, the one being written included.
+// The bytes of the files in the folder, the one being written included (hidden
+// until it is whole).
 uint64_t FolderBytes(const QDir& dir)
 {
     uint64_t bytes = 0;
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
         bytes += uint64_t(std::max<qint64>(0, file.size()));
     }
     return bytes;
@@ -613,7 +614,7 @@ public:
             QMetaObject::invokeMethod(tab, "cancelExport");
         }
         views->removeView(tab);
-        for (const QString& name : dir.entryList(QDir::Files)) {
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
             QFile::remove(dir.filePath(name));
         }
         return whole;
