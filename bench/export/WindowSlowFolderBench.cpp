@@ -16,6 +16,21 @@
 //
 //   bench_export_window_slow_folder [seconds paced (30)]
 //
+// With --hour-over-link, a long record exported whole over a slow link: the
+// recorder has one camera whose main stream gives large pictures (a record
+// hour of about 1.8 GB, so that one per cent of it takes longer over the link
+// than the silence a download is allowed), everything it sends crosses a link
+// of the given rate, the folder is not paced and no live tab is shown. The
+// export tab exports the given minutes from the camera's first record on.
+// Printed: the picture's size and the record's, the bytes written every
+// minute, and at the end the time the export took, whether it was written
+// whole, whether any download was failed or started again, and the peak
+// memory. The exit status is 0 only when the export was written whole.
+//
+//   bench_export_window_slow_folder --hour-over-link [bytes a second (419430)] [minutes of record (60)]
+//
+// (A rate of 0 leaves the link unpaced: a quick look at the sizes.)
+//
 // Needs the project's PostgreSQL (scripts/db.sh start): the user logs in from a
 // database of the benchmark's own, made and dropped here.
 
@@ -28,13 +43,16 @@
 #include "ConfigFile.h"
 #include "DatabaseManager.h"
 #include "ExportView.h"
+#include "Logging.h"
 #include "MainWindow.h"
 #include "PacedWriteGate.h"
 #include "PasswordHash.h"
+#include "RecorderPictureSource.h"
 #include "QuorelApplication.h"
 #include "RecorderRecordDatabase.h"
 #include "RecorderSimulator.h"
 #include "RsPlayHooks.h"
+#include "RsClientExportService.h"
 #include "RsClientImpl.h"
 #include "RsServerProxy.h"
 #include "SecretCipher.h"
@@ -54,6 +72,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -70,6 +89,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,6 +103,13 @@ const QString kUser = QStringLiteral("admin");
 const QString kUserPassword = QStringLiteral("slow-folder-admin");
 constexpr int kChannels = 4;
 constexpr int kExportSeconds = 600;
+// The long record's camera: a picture of about 0.5 MB, one per recorded second
+// downloaded, makes an hour of about 1.8 GB.
+constexpr uint16_t kHourWidth = 3840;
+constexpr uint16_t kHourHeight = 2160;
+constexpr int kHourQuality = 100;
+constexpr uint32_t kHourDefaultRate = 419430;  // 0.4 MiB/s
+constexpr int kHourDefaultMinutes = 60;
 
 // The frame rate of a stream, known by its picture size (the simulated
 // recorder's defaults).
@@ -152,16 +180,77 @@ private:
     std::thread m_thread;
 };
 
+// What the export service tells of the downloads of a long export.
+struct DownloadReports {
+    std::mutex mutex;
+    std::map<QString, int> starts;  // the records' names, and how often each was started
+    std::vector<std::pair<QString, int>> failures;
+
+    int Restarts()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& s : starts) {
+            n += s.second - 1;
+        }
+        return n;
+    }
+};
+
+// The bytes of the files in the folder, the one being written included (hidden
+// until it is whole).
+uint64_t FolderBytes(const QDir& dir)
+{
+    uint64_t bytes = 0;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        bytes += uint64_t(std::max<qint64>(0, file.size()));
+    }
+    return bytes;
+}
+
+// The log lines that contain `what`.
+int LogLines(const QString& path, const QByteArray& what)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    int n = 0;
+    while (!file.atEnd()) {
+        n += file.readLine().contains(what) ? 1 : 0;
+    }
+    return n;
+}
+
 class Bench
 {
 public:
+    // One camera of large pictures behind a link of `linkRate` bytes a second,
+    // and no live tab, for the long export; else the four cameras of the live tab.
+    void SetHourMode(uint32_t linkRate)
+    {
+        m_hour = true;
+        m_channelCount = 1;
+        m_linkRate = linkRate;
+    }
+
     bool Start()
     {
-        recsim::Config config = recsim::Config::Make(kChannels, kLogin, kPassword);
+        recsim::Config config = recsim::Config::Make(m_channelCount, kLogin, kPassword);
+        if (m_hour) {
+            config.channels[0].streams[recsim::STREAM_INDEX_MAIN].width = kHourWidth;
+            config.channels[0].streams[recsim::STREAM_INDEX_MAIN].height = kHourHeight;
+            config.jpegQuality = kHourQuality;
+        }
         m_sim.reset(new recsim::RecorderSimulator(config));
         if (!m_sim->Start()) {
             std::printf("the simulated recorder does not start\n");
             return false;
+        }
+        if (m_hour) {
+            recsim::Faults faults = m_sim->GetFaults();
+            faults.linkBytesPerSecond = m_linkRate;
+            m_sim->SetFaults(faults);
         }
         DeviceRecord device;
         device.name = QStringLiteral("Sim");
@@ -188,7 +277,7 @@ public:
         const bool came = bench::WaitFor(
             [&] {
                 return bench::LiveChannelsInOrder(*QuorelApplication::client(), m_endpoint, m_channels) &&
-                       m_channels.size() == size_t(kChannels) &&
+                       m_channels.size() == size_t(m_channelCount) &&
                        QuorelApplication::client()->GetUserRights(m_endpoint).playbackRight;
             },
             60000);
@@ -196,7 +285,7 @@ public:
             std::printf("the recorder's channels do not come\n");
             return false;
         }
-        for (int i = 0; i < kChannels; ++i) {
+        for (int i = 0; i < m_channelCount; ++i) {
             ChannelRecord record;
             record.uuid = QString::fromStdString(boost::uuids::to_string(m_channels[size_t(i)].id));
             record.name = QString::fromStdString(m_channels[size_t(i)].chan.name());
@@ -208,6 +297,9 @@ public:
             }
         }
         m_controller->userSession()->updateUserDevices(false);
+        if (m_hour) {
+            return true;
+        }
         // The live tab: the recorder's four cameras in 2x2.
         CentralPanel* views = m_window->centralPanel();
         if (views->currentCamerasView() == nullptr) {
@@ -373,6 +465,161 @@ public:
         bench::Spin(1000);
     }
 
+    // The long export over the slow link; true when it was written whole.
+    bool RunHour(int minutes, const QString& logPath)
+    {
+        // The camera given to the export tab as its explorer's check would: no live
+        // tab shares the link.
+        CentralPanel* views = m_window->centralPanel();
+        auto* tab = dynamic_cast<ExportView*>(views->addExportView(QList<ChannelInfo>{m_channels[0]}));
+        if (tab == nullptr || tab->channels().isEmpty()) {
+            std::printf("the export tab does not open\n");
+            return false;
+        }
+        const ChannelFullId firstChannel = tab->channels().first().GetFullId();
+        TimelineScene* scene = m_window->timeLinePanel()->view()->timelineScene();
+        auto* start = tab->findChild<QPushButton*>(QStringLiteral("exportButton"));
+        if (!bench::WaitFor([&] { return scene->minDataTime(firstChannel).isValid(); }, 300000) || start == nullptr) {
+            std::printf("the export tab shows no records\n");
+            return false;
+        }
+        // Whole minutes of records from the first one on, both ends included.
+        const QDateTime first = scene->minDataTime(firstChannel);
+        const QDateTime from = first.addMSecs(-first.time().msec());
+        const QDateTime to = from.addSecs(qint64(minutes) * 60 - 1);
+        m_window->timeLinePanel()->setSelection(from, to);
+        auto* fromDate = tab->findChild<QDateEdit*>(QStringLiteral("fromDateEdit"));
+        auto* fromTime = tab->findChild<QTimeEdit*>(QStringLiteral("fromTimeEdit"));
+        auto* toDate = tab->findChild<QDateEdit*>(QStringLiteral("toDateEdit"));
+        auto* toTime = tab->findChild<QTimeEdit*>(QStringLiteral("toTimeEdit"));
+        // The timeline rounds a selection to its scale: the end typed in to the second,
+        // so that the span is the minutes asked for and no more.
+        const auto ready = [&] { return start->isEnabled() && !tab->isCollectingRecords(); };
+        if (toDate != nullptr && toTime != nullptr && bench::WaitFor(ready, 300000)) {
+            toDate->setDate(to.date());
+            toTime->setTime(QTime(to.time().hour(), to.time().minute(), to.time().second()));
+        }
+        if (!bench::WaitFor(ready, 300000)) {
+            std::printf("Start stays off (collecting: %d; the form: %s %s to %s %s)\n", int(tab->isCollectingRecords()),
+                        fromDate ? fromDate->date().toString(Qt::ISODate).toUtf8().constData() : "",
+                        fromTime ? fromTime->time().toString(Qt::ISODate).toUtf8().constData() : "",
+                        toDate ? toDate->date().toString(Qt::ISODate).toUtf8().constData() : "",
+                        toTime ? toTime->time().toString(Qt::ISODate).toUtf8().constData() : "");
+            return false;
+        }
+        const QDateTime shownFrom = fromDate && fromTime ? QDateTime(fromDate->date(), fromTime->time()) : from;
+        const QDateTime shownTo = toDate && toTime ? QDateTime(toDate->date(), toTime->time()) : to;
+        const long expected = ExpectedPictures(shownFrom, shownTo);
+        const int64_t second = QDateTime(shownFrom.date(), shownFrom.time(), Qt::UTC).toSecsSinceEpoch();
+        // A recorded picture as the recorder's disk gives it, put together the same way.
+        const size_t pictureBytes = recsim::RecorderPictureSource(kHourQuality)
+                                        .Recorded(0, m_channels[0].chan.name(), kHourWidth, kHourHeight, second)
+                                        ->size();
+        const double recordBytes = double(expected) * double(pictureBytes);
+        std::printf("link %u B/s (%.2f MiB/s); record of %lld s in the form's %s to %s: %ld pictures of %ux%u at "
+                    "quality %d, %zu bytes each, about %.1f MB (%.2f GB an hour)\n",
+                    m_linkRate, m_linkRate / 1048576.0, (long long)(shownFrom.secsTo(shownTo) + 1),
+                    shownFrom.toString(Qt::ISODate).toUtf8().constData(),
+                    shownTo.toString(Qt::ISODate).toUtf8().constData(), expected, kHourWidth, kHourHeight,
+                    kHourQuality, pictureBytes, recordBytes / 1e6, double(pictureBytes) * 3600 / 1e9);
+        std::fflush(stdout);
+
+        // What the service tells of its downloads, off the GUI thread.
+        DownloadReports reports;
+        const boost::shared_ptr<RsClientExportService> service = QuorelApplication::client()->GetExportService();
+        std::vector<QMetaObject::Connection> links;
+        if (service) {
+            links.push_back(QObject::connect(service.get(), &RsClientExportService::exportRecordStarted,
+                                             [&reports](QString name) {
+                                                 std::lock_guard<std::mutex> lock(reports.mutex);
+                                                 ++reports.starts[name];
+                                             }));
+            links.push_back(QObject::connect(service.get(), &RsClientExportService::exportRecordFailed,
+                                             [&reports](QString name, int reason) {
+                                                 std::lock_guard<std::mutex> lock(reports.mutex);
+                                                 reports.failures.emplace_back(name, reason);
+                                             }));
+        }
+
+        const QDir dir(m_folder.path());
+        const QStringList before = dir.entryList({QStringLiteral("*.avi")}, QDir::Files);
+        QElapsedTimer took;
+        took.start();
+        start->click();
+        const bool began = bench::WaitFor([&] { return tab->isExportRunning(); }, 120000);
+        // Three times what the link needs, and ten minutes more: only a stuck export runs out.
+        const double linkSeconds = recordBytes / double(m_linkRate != 0 ? m_linkRate : 20 * 1048576);
+        const int deadlineMs = int(std::min(2e9, (3 * linkSeconds + 600) * 1000));
+        qint64 nextMinute = 60000;
+        const bool ended = began && bench::WaitFor(
+                                        [&] {
+                                            if (took.elapsed() >= nextMinute) {
+                                                const uint64_t bytes = FolderBytes(dir);
+                                                std::printf("%3lld min: %.1f MB written (%.0f%%)\n",
+                                                            (long long)(nextMinute / 60000), double(bytes) / 1e6,
+                                                            recordBytes > 0 ? 100.0 * double(bytes) / recordBytes : 0.0);
+                                                std::fflush(stdout);
+                                                nextMinute += 60000;
+                                            }
+                                            return !tab->isExportRunning();
+                                        },
+                                        deadlineMs);
+        const double seconds = took.nsecsElapsed() / 1e9;
+        for (const QMetaObject::Connection& link : links) {
+            QObject::disconnect(link);
+        }
+        // Before the file is read back, which holds it whole in memory.
+        const double peakRssMiB = slowfolder::PeakRssMiB();
+        const auto* status = tab->findChild<QLabel*>(QStringLiteral("statusLabel"));
+        const QString text = status ? status->text() : QString();
+        const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("(\\d+)")).match(text);
+        long pictures = 0;
+        int files = 0;
+        bool readable = true;
+        uint64_t written = 0;
+        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.avi")}, QDir::Files)) {
+            if (before.contains(file.fileName())) {
+                continue;
+            }
+            ++files;
+            written += uint64_t(file.size());
+            const long n = slowfolder::AviPictures(file.filePath().toStdString());
+            readable = readable && n > 0;
+            pictures += std::max(0L, n);
+        }
+        size_t failed = 0;
+        {
+            std::lock_guard<std::mutex> lock(reports.mutex);
+            failed = reports.failures.size();
+        }
+        const bool whole = ended && said.hasMatch() && said.captured(1).toInt() == files && files > 0 && readable &&
+                           pictures == expected && failed == 0;
+        std::printf("export %s in %.1f s (%.2f MiB/s over the link of %.2f MiB/s); written whole: %s; %d files, "
+                    "%.1f MB, %ld pictures of %ld; \"%s\"\n",
+                    ended ? "ended" : "still running", seconds, double(written) / 1048576.0 / std::max(seconds, 1e-3),
+                    m_linkRate / 1048576.0, whole ? "yes" : "NO", files, double(written) / 1e6, pictures, expected,
+                    text.toUtf8().constData());
+        std::printf("downloads failed: %zu (log: %d silent, %d too little progress); started again: %d\n", failed,
+                    LogLines(logPath, "download silent"), LogLines(logPath, "made too little progress"),
+                    reports.Restarts());
+        {
+            std::lock_guard<std::mutex> lock(reports.mutex);
+            for (const auto& f : reports.failures) {
+                std::printf("  failed: %s, reason %d\n", f.first.toUtf8().constData(), f.second);
+            }
+        }
+        std::printf("peak RSS %.0f MiB\n", peakRssMiB);
+        std::fflush(stdout);
+        if (!ended) {
+            QMetaObject::invokeMethod(tab, "cancelExport");
+        }
+        views->removeView(tab);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+            QFile::remove(dir.filePath(name));
+        }
+        return whole;
+    }
+
     int m_userId = -1;
 
 private:
@@ -394,7 +641,7 @@ private:
         const int64_t a = QDateTime(from.date(), from.time(), Qt::UTC).toSecsSinceEpoch();
         const int64_t b = QDateTime(to.date(), to.time(), Qt::UTC).toSecsSinceEpoch();
         long pictures = 0;
-        for (int ch = 0; ch < kChannels; ++ch) {
+        for (int ch = 0; ch < m_channelCount; ++ch) {
             for (int64_t day = recsim::RecorderRecordDatabase::DayStart(a); day <= b; day += 86400) {
                 for (const recsim::RecordSpan& span : m_sim->Records().RecordsOfDay(ch, day, m_sim->Now())) {
                     const int64_t begin = std::max({span.begin, a, day});
@@ -415,6 +662,9 @@ private:
     std::vector<CameraPanel*> m_tiles;
     int m_liveIndex = 0;
     std::unique_ptr<DayQueries> m_queries;
+    bool m_hour = false;
+    int m_channelCount = kChannels;
+    uint32_t m_linkRate = 0;
 };
 
 // The benchmark's database: the schema and the admin's account with every right.
@@ -446,7 +696,10 @@ int main(int argc, char** argv)
     static QuorelApplication* app = new QuorelApplication(argc, argv);
     (void)app;
     registerClientMetaTypes();
-    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+    const bool hour = argc > 1 && std::strcmp(argv[1], "--hour-over-link") == 0;
+    const int seconds = !hour && argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+    const uint32_t linkRate = hour && argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : kHourDefaultRate;
+    const int minutes = hour && argc > 3 ? std::max(1, std::atoi(argv[3])) : kHourDefaultMinutes;
     initSkinPaths(QStringLiteral(QUOREL_BENCH_BINARY_DIR) + QStringLiteral("/gui/app"));
     QTemporaryDir keys;
     SecretCipher::setKeyFile(keys.path() + QStringLiteral("/device.key"));
@@ -455,13 +708,23 @@ int main(int argc, char** argv)
         !TestDbRole::execReporting(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(database.name))) {
         return 1;
     }
+    // The long export's warnings and errors kept, to tell whether a download was failed.
+    const QString logPath = keys.path() + QStringLiteral("/hour.log");
+    if (hour) {
+        SetLogger(std::make_unique<Logger>(logPath.toStdString(), LOG_WARN | LOG_ERROR | LOG_FATAL, true));
+    }
     int status = 0;
     Bench bench;
+    if (hour) {
+        bench.SetHourMode(linkRate);
+    }
     if (!DatabaseManager::open(database) || !Populate(bench.m_userId)) {
         std::printf("the benchmark's database could not be made\n");
         status = 1;
     } else if (!bench.Start()) {
         status = 1;
+    } else if (hour) {
+        status = bench.RunHour(minutes, logPath) ? 0 : 1;
     } else {
         // 256 KiB/s and 1.5 MB/s.
         for (const uint64_t rate : {uint64_t(256 * 1024), uint64_t(1500000)}) {
