@@ -222,6 +222,40 @@ int LogLines(const QString& path, const QByteArray& what)
     return n;
 }
 
+// What an export tab's export left: the status line's count of records, and the
+// new files with the pictures they hold.
+struct WrittenExport {
+    QString status;
+    bool counted = false;  // the status line gives a count, and it is the files'
+    int files = 0;
+    long pictures = 0;
+    bool readable = true;
+    uint64_t bytes = 0;
+
+    // Whole: every file readable, and every picture of the span (`expected`) in them.
+    bool Whole(long expected) const { return counted && files > 0 && readable && pictures == expected; }
+};
+
+WrittenExport ReadWrittenExport(const ExportView& tab, const QDir& dir, const QStringList& before)
+{
+    WrittenExport out;
+    const auto* label = tab.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    out.status = label ? label->text() : QString();
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.avi")}, QDir::Files)) {
+        if (before.contains(file.fileName())) {
+            continue;
+        }
+        ++out.files;
+        out.bytes += uint64_t(file.size());
+        const long n = slowfolder::AviPictures(file.filePath().toStdString());
+        out.readable = out.readable && n > 0;
+        out.pictures += std::max(0L, n);
+    }
+    const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("(\\d+)")).match(out.status);
+    out.counted = said.hasMatch() && said.captured(1).toInt() == out.files;
+    return out;
+}
+
 class Bench
 {
 public:
@@ -428,33 +462,18 @@ public:
         rest.start();
         const bool ended = bench::WaitFor([&] { return !tab->isExportRunning(); }, 600000);
         const double restSeconds = rest.nsecsElapsed() / 1e9;
-        const auto* status = tab->findChild<QLabel*>(QStringLiteral("statusLabel"));
-        const QString text = status ? status->text() : QString();
-        const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("(\\d+)")).match(text);
-        long pictures = 0;
-        int files = 0;
-        bool readable = true;
-        for (const QString& name : dir.entryList({QStringLiteral("*.avi")}, QDir::Files)) {
-            if (before.contains(name)) {
-                continue;
-            }
-            ++files;
-            const long n = slowfolder::AviPictures(dir.filePath(name).toStdString());
-            readable = readable && n > 0;
-            pictures += std::max(0L, n);
-        }
+        const WrittenExport written = ReadWrittenExport(*tab, dir, before);
         const long expected = ExpectedPictures(shownFrom, shownTo);
-        figures.whole = ended && said.hasMatch() && said.captured(1).toInt() == files && files > 0 && readable &&
-                        pictures == expected;
+        figures.whole = ended && written.Whole(expected);
         figures.peakRssMiB = slowfolder::PeakRssMiB();
         char extra[512];
         std::snprintf(extra, sizeof extra,
                       " (%.0f MiB before the export); %.1f s paced%s, %.1f MB written meanwhile, the rest in %.1f s; "
                       "%d files, %ld pictures of %ld in the form's %s to %s; \"%s\"",
                       rssBefore, elapsed, runningThrough ? "" : " (the export ended within it)",
-                      double(writtenPaced) / 1e6, restSeconds, files, pictures, expected,
+                      double(writtenPaced) / 1e6, restSeconds, written.files, written.pictures, expected,
                       shownFrom.toString(Qt::ISODate).toUtf8().constData(),
-                      shownTo.toString(Qt::ISODate).toUtf8().constData(), text.toUtf8().constData());
+                      shownTo.toString(Qt::ISODate).toUtf8().constData(), written.status.toUtf8().constData());
         figures.Print("real window", double(folderRate), extra);
         PacedWriteGate::Uninstall();
         // The export tab closed, and the files gone, for the next rate.
@@ -570,35 +589,19 @@ public:
         }
         // Before the file is read back, which holds it whole in memory.
         const double peakRssMiB = slowfolder::PeakRssMiB();
-        const auto* status = tab->findChild<QLabel*>(QStringLiteral("statusLabel"));
-        const QString text = status ? status->text() : QString();
-        const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("(\\d+)")).match(text);
-        long pictures = 0;
-        int files = 0;
-        bool readable = true;
-        uint64_t written = 0;
-        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.avi")}, QDir::Files)) {
-            if (before.contains(file.fileName())) {
-                continue;
-            }
-            ++files;
-            written += uint64_t(file.size());
-            const long n = slowfolder::AviPictures(file.filePath().toStdString());
-            readable = readable && n > 0;
-            pictures += std::max(0L, n);
-        }
+        const WrittenExport written = ReadWrittenExport(*tab, dir, before);
         size_t failed = 0;
         {
             std::lock_guard<std::mutex> lock(reports.mutex);
             failed = reports.failures.size();
         }
-        const bool whole = ended && said.hasMatch() && said.captured(1).toInt() == files && files > 0 && readable &&
-                           pictures == expected && failed == 0;
+        const bool whole = ended && written.Whole(expected) && failed == 0;
         std::printf("export %s in %.1f s (%.2f MiB/s over the link of %.2f MiB/s); written whole: %s; %d files, "
                     "%.1f MB, %ld pictures of %ld; \"%s\"\n",
-                    ended ? "ended" : "still running", seconds, double(written) / 1048576.0 / std::max(seconds, 1e-3),
-                    m_linkRate / 1048576.0, whole ? "yes" : "NO", files, double(written) / 1e6, pictures, expected,
-                    text.toUtf8().constData());
+                    ended ? "ended" : "still running", seconds,
+                    double(written.bytes) / 1048576.0 / std::max(seconds, 1e-3), m_linkRate / 1048576.0,
+                    whole ? "yes" : "NO", written.files, double(written.bytes) / 1e6, written.pictures, expected,
+                    written.status.toUtf8().constData());
         std::printf("downloads failed: %zu (log: %d silent, %d too little progress); started again: %d\n", failed,
                     LogLines(logPath, "download silent"), LogLines(logPath, "made too little progress"),
                     reports.Restarts());
