@@ -220,6 +220,7 @@ private:
         QPointer<CameraPanel> quickCamera;
         std::vector<QMetaObject::Connection> quickConnections;
         QMetaObject::Connection quickCameraGone;
+        QMetaObject::Connection quickCameraLeft;  // its camera removed from the tile
         ChannelFullId quickChannel;
         int noDataCount = 0;
         QDateTime lastPlayPosition;

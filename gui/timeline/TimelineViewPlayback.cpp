@@ -400,6 +400,7 @@ CameraPanel* TimelineView::quickPlaybackCamera() const
 void TimelineView::holdQuickCamera(CameraPanel* camera)
 {
     disconnect(m_playback.quickCameraGone);
+    disconnect(m_playback.quickCameraLeft);
     m_playback.quickCamera = camera;
     if (camera == nullptr) {
         return;
@@ -408,6 +409,12 @@ void TimelineView::holdQuickCamera(CameraPanel* camera)
         // Its connections go first: the tile is half destroyed and must hear nothing more.
         connectQuickCamera(nullptr, false);
         finishQuickPlayback(QStringLiteral("TimelineView: quick-playback tile destroyed"), true);
+    });
+    // Also while the replay still waits for its records (a slow link): started later,
+    // it would play on a tile whose camera has gone (a smaller layout hid it), or
+    // tell of no records in a line no longer shown.
+    m_playback.quickCameraLeft = connect(camera, &CameraPanel::removed, this, [this]() {
+        finishQuickPlayback(QStringLiteral("TimelineView: the quick-playback tile's camera left"), true);
     });
 }
 
@@ -424,7 +431,6 @@ void TimelineView::connectQuickCamera(CameraPanel* camera, bool on)
         connect(this, &TimelineView::quickPlaybackStarted, camera, &CameraPanel::setPlayback),
         connect(this, &TimelineView::quickPlaybackFinished, camera, &CameraPanel::setLive),
         connect(camera, &CameraPanel::cameraModeChanged, this, &TimelineView::checkQuickPlaybackMode),
-        connect(camera, &CameraPanel::removed, this, [this]() { finishQuickPlayback(); }),
     };
 }
 

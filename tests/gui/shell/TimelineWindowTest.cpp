@@ -793,8 +793,9 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForAnExportTabLeavesTheTileLiveOnItsT
     EXPECT_FALSE(replayed->indicatorPanel()->form().quickPlaybackButton->isChecked());
 }
 
-// A quick replay running on the second tile of a live 2x2 tab when the operator picks a
-// layout of one tile, which ends it, and then shows the tile again: by a layout of four
+// A quick replay running, or still waiting for its records, on the second tile of a live
+// 2x2 tab when the operator picks a layout of one tile, which ends it (with no word of
+// records missing from a line no longer shown), and then shows the tile again: by a layout of four
 // in the menu bar, or by a double-click on a camera in the explorer with the one tile
 // full, which makes the grid four again. The tile comes back live with its camera, its
 // quick-replay icon not active.
@@ -803,9 +804,11 @@ TEST_F(TimelineWindowTest, ATileWhoseQuickReplayEndedWithALayoutOfOneComesBackLi
     const struct {
         const char* what;
         bool doubleClick;
+        bool started;
     } cases[] = {
-        {"a layout of four chosen", false},
-        {"a camera double-clicked in the explorer", true},
+        {"a layout of four chosen", false, true},
+        {"a camera double-clicked in the explorer", true, true},
+        {"a replay still waiting for its records, a layout of four chosen", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -817,11 +820,20 @@ TEST_F(TimelineWindowTest, ATileWhoseQuickReplayEndedWithALayoutOfOneComesBackLi
         CameraPanel* replayed = view->cameraAt(1);
         const ChannelInfo camera = replayed->channel();
         TimelineView* timeline = w.timeLinePanel()->view();
-        ASSERT_TRUE(replayLastMinute(timeline, replayed, true));
+        // Not asked to run, it most often still waits for the records of its last
+        // seconds when the layout comes; where they came first, the case runs as the
+        // others.
+        ASSERT_TRUE(replayLastMinute(timeline, replayed, c.started));
+        const bool waiting = !timeline->isQuickPlaybackStarted();
 
         emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
         ASSERT_EQ(1, view->layout().resolution());
-        EXPECT_FALSE(timeline->isQuickPlaybackMode());
+        EXPECT_FALSE(timeline->isQuickPlaybackMode()) << "waiting " << waiting;
+        // Once the records are in, a replay still waiting would have started.
+        ASSERT_TRUE(waitFor([&] { return !timeline->timelineScene()->isLoading(ChannelFullId()); }, 60000));
+        QTest::qWait(0);
+        EXPECT_FALSE(timeline->isQuickPlaybackMode()) << "waiting " << waiting;
+        EXPECT_EQ(0, boxes.closed()) << "waiting " << waiting;
 
         if (c.doubleClick) {
             ChannelInfo third;
