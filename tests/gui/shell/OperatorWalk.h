@@ -236,6 +236,18 @@ protected:
         if (!beginBigRecorder()) {
             return false;
         }
+        // The second user's own device of the same recorder, stored before the login: the
+        // client's report of the login's connection copies the admin's row to every user
+        // who lacks the recorder then, whenever that report comes.
+        DeviceRecord device = m_stored.device;
+        device.name = m_seats[1].recorderName;
+        int deviceId = -1;
+        if (!DatabaseManager::insertDeviceRecord(m_seats[1].id, device, deviceId)) {
+            ADD_FAILURE() << "the second user's device is not stored";
+            return false;
+        }
+        m_rowKeys[deviceId] = m_ownKeyFile;
+        m_seats[1].deviceId = deviceId;
         loggedIn();
         setting(QStringLiteral("vs_show_ptz_panel"), true);
         setting(QStringLiteral("cs_export_path"), m_exportDir->path());
@@ -248,18 +260,8 @@ protected:
         }
         m_rowKeys[m_stored.device.id] = m_ownKeyFile;
         m_rowKeys[m_bigStored.device.id] = m_ownKeyFile;
-        // The second user's own device of the same recorder, its channels known by the ids
-        // the recorder gives them.
-        DeviceRecord device = m_stored.device;
-        device.name = m_seats[1].recorderName;
-        int deviceId = -1;
-        if (!DatabaseManager::insertDeviceRecord(m_seats[1].id, device, deviceId)) {
-            ADD_FAILURE() << "the second user's device is not stored";
-            return false;
-        }
-        m_rowKeys[deviceId] = m_ownKeyFile;
-        m_seats[1].deviceId = deviceId;
-        return storeChannelsWithEveryRight(deviceId, m_channels, kChannels, QStringLiteral("S"));
+        // Its channels known by the ids the recorder gives them.
+        return storeChannelsWithEveryRight(m_seats[1].deviceId, m_channels, kChannels, QStringLiteral("S"));
     }
 
     // The admin's larger recorder, started and stored (its channels once the client
