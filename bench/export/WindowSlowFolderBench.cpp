@@ -614,7 +614,7 @@ public:
         std::printf("peak RSS %.0f MiB\n", peakRssMiB);
         std::fflush(stdout);
         if (!ended) {
-            QMetaObject::invokeMethod(tab, "cancelExport");
+            tab->stopExport();
         }
         views->removeView(tab);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
