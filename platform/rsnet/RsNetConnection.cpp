@@ -144,6 +144,7 @@ void RsNetConnection::Stop(std::vector<std::thread>& threads)
         }
         m_downloads.clear();
         links.swap(m_downloadLinks);
+        m_endingLinks.insert(links.begin(), links.end());
         m_queueCv.notify_all();
         m_waitCv.notify_all();
         m_replyCv.notify_all();
@@ -159,6 +160,10 @@ void RsNetConnection::Stop(std::vector<std::thread>& threads)
     }
     for (auto& link : links) {
         EndLink(this, link.second, link.first);
+    }
+    if (!links.empty()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_endingLinks.clear();
     }
     if (m_reader.joinable()) {
         threads.push_back(std::move(m_reader));
@@ -1586,14 +1591,26 @@ void RsNetConnection::StopDownload(uint32_t id)
         return;
     }
     std::shared_ptr<RsNetConnection> link;
+    bool ending = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_downloadLinks.find(id);
-        if (it == m_downloadLinks.end()) {
-            return;
+        if (it != m_downloadLinks.end()) {
+            link = it->second;
+            m_downloadLinks.erase(it);
+        } else {
+            auto found = m_endingLinks.find(id);
+            if (found == m_endingLinks.end()) {
+                return;
+            }
+            link = found->second;
+            ending = true;
         }
-        link = it->second;
-        m_downloadLinks.erase(it);
+    }
+    if (ending) {
+        // The stop of this connection ends the link; only its callback is waited for.
+        link->StopLinkDownload(id);
+        return;
     }
     EndLink(this, link, id);
 }
@@ -1604,6 +1621,9 @@ void RsNetConnection::StopLinkDownload(uint32_t id)
         std::unique_lock<std::mutex> lock(m_mutex);
         auto it = m_downloads.find(id);
         if (it == m_downloads.end()) {
+            // Another caller is stopping it (the owner's stop): this one too returns
+            // only once its callback is over.
+            WaitUntilNotDelivering(Key(EVENT_DOWNLOAD_END, id), lock);
             return;
         }
         // A cancelled download leaves no half-written file behind; the file is

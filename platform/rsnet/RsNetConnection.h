@@ -273,6 +273,9 @@ private:
     std::map<uint32_t, Download> m_downloads;
     // The connection of each download asked on this one.
     std::map<uint32_t, std::shared_ptr<RsNetConnection>> m_downloadLinks;
+    // Those the stop of this connection ends: a stop of one of their downloads
+    // meanwhile waits for its callback there.
+    std::map<uint32_t, std::shared_ptr<RsNetConnection>> m_endingLinks;
     // Files of stopped downloads, closed and removed by the delivery thread:
     // a caller never waits for the file system.
     std::vector<std::shared_ptr<RsNetAviWriter>> m_discards;

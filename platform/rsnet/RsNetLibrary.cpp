@@ -54,8 +54,8 @@ void RsNetLibrary::Release()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         connections.swap(m_connections);
-        for (auto& c : m_children) {
-            c.clear();
+        for (const auto& c : connections) {
+            m_stopping[c.first] = c.second;
         }
     }
     for (auto& c : connections) {
@@ -63,6 +63,10 @@ void RsNetLibrary::Release()
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& c : connections) {
+            m_stopping.erase(c.first);
+            EraseChildrenLocked(c.first);
+        }
         for (auto& t : m_finished) {
             threads.push_back(std::move(t));
         }
@@ -181,14 +185,15 @@ void RsNetLibrary::StopConnection(RSNetConnHandle handle)
         }
         connection = it->second;
         m_connections.erase(it);
-        for (auto& children : m_children) {
-            for (auto c = children.begin(); c != children.end();) {
-                c = c->second == handle ? children.erase(c) : std::next(c);
-            }
-        }
+        m_stopping[handle] = connection;
     }
     std::vector<std::thread> threads;
     connection->Stop(threads);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping.erase(handle);
+        EraseChildrenLocked(handle);
+    }
     bool own = false;
     for (auto& t : threads) {
         own = own || t.get_id() == std::this_thread::get_id();
@@ -241,7 +246,20 @@ std::shared_ptr<RsNetConnection> RsNetLibrary::TakeChild(uint32_t handle, int ki
     const RSNetConnHandle connection = it->second;
     m_children[kind].erase(it);
     auto c = m_connections.find(connection);
-    return c != m_connections.end() ? c->second : nullptr;
+    if (c != m_connections.end()) {
+        return c->second;
+    }
+    auto stopping = m_stopping.find(connection);
+    return stopping != m_stopping.end() ? stopping->second : nullptr;
+}
+
+void RsNetLibrary::EraseChildrenLocked(RSNetConnHandle connection)
+{
+    for (auto& children : m_children) {
+        for (auto c = children.begin(); c != children.end();) {
+            c = c->second == connection ? children.erase(c) : std::next(c);
+        }
+    }
 }
 
 std::shared_ptr<RsNetConnection> RsNetLibrary::Child(uint32_t handle, int kind)

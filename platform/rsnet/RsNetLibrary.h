@@ -46,11 +46,16 @@ public:
 private:
     RsNetLibrary() = default;
     void ReapLocked(bool all, std::vector<std::thread>& out);
+    void EraseChildrenLocked(RSNetConnHandle connection);
 
     std::mutex m_mutex;
     RSNetTiming m_timing{3000, 5000, 500, 10000, 3 * rsnetwire::kKeepAliveIntervalMs};
     std::vector<uint16_t> m_searchPorts;
     std::map<RSNetConnHandle, std::shared_ptr<RsNetConnection>> m_connections;
+    // Connections being stopped: no new call reaches them, but a stop call for one
+    // of their handles still does, so that it returns only once no callback for that
+    // handle runs, as it would had it come first.
+    std::map<RSNetConnHandle, std::shared_ptr<RsNetConnection>> m_stopping;
     std::map<uint32_t, RSNetConnHandle> m_children[3];
     uint32_t m_connectionCounter = 0;
     uint32_t m_childCounter = 0;

@@ -488,6 +488,77 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
     }
 }
 
+// The tiles' streams end while their preview starts wait for the recorder's answer (a
+// layout of one tile, the tab's close, a dropped connection, a logout), then the answers
+// come: the client lives on, and the recorder streams what the window shows, each
+// channel once, and nothing to nobody.
+TEST_F(StreamsWindowTest, StreamsEndedWhileTheirStartsAwaitTheAnswerLeaveNothingStreamingToNobody)
+{
+    enum Way { ONE_TILE, TAB_CLOSE, DROP, LOGOUT };
+    const struct {
+        const char* what;
+        Way way;
+        std::set<int> shown;  // the channels the window shows once the answers came
+    } cases[] = {
+        {"a layout of one tile", ONE_TILE, {0}},
+        {"the tab's close", TAB_CLOSE, {}},
+        {"a dropped connection", DROP, {0, 1, 2, 3}},
+        {"a logout", LOGOUT, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = withRecorder(4);
+        CentralPanel* views = w.centralPanel();
+        recsim::Faults faults;
+        faults.holdPreviewStarts = true;
+        m_sim->SetFaults(faults);
+        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
+        ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
+
+        switch (c.way) {
+        case ONE_TILE:
+            emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
+            break;
+        case TAB_CLOSE:
+            chooseInTabMenu(w, views->currentIndex(), QStringLiteral("Close"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        case DROP:
+            m_sim->DropConnections();
+            break;
+        case LOGOUT:
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
+        m_sim->SetFaults(recsim::Faults());
+
+        std::set<ChannelFullId> shown;
+        for (int i : c.shown) {
+            shown.insert(channel(i).GetFullId());
+        }
+        const auto onceEach = [&] {
+            std::map<int, int> open;
+            for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
+                ++open[e.channel];
+            }
+            for (const auto& entry : open) {
+                if (entry.second != 1) {
+                    return false;
+                }
+            }
+            return m_sim->PreviewStartsHeld() == 0 && openPreviewChannels(*m_sim) == c.shown;
+        };
+        EXPECT_TRUE(waitFor(onceEach, kStreamWaitMs))
+            << "the recorder streams " << m_sim->Previews().Open().size() << " previews, for "
+            << text(openPreviewChannels(*m_sim)) << "; the window shows " << text(c.shown);
+        if (c.way != LOGOUT) {
+            expectStreaming(views, shown);
+        }
+        restart();
+    }
+}
+
 // Another workstation deletes the recorder while this one streams from it, and this
 // session reads its recorders again (as it does at the next channel report), so the
 // database no longer lists it: the logout still ends the client's session with it, and

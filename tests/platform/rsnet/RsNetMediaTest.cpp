@@ -660,6 +660,153 @@ TEST_F(RsNetDownloadTest, StoppedDownloadCallsNoMoreAndRemovesItsFile)
     EXPECT_TRUE(WaitUntil([&] { return ::access(m_path.c_str(), F_OK) != 0; }));
 }
 
+// A callback that, once it runs, keeps its thread until released.
+struct HeldCallback : Session::Preview {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool inside = false;
+    bool released = false;
+
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (released) {
+            return;
+        }
+        inside = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+        inside = false;
+        cv.notify_all();
+    }
+    bool WaitInside()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, kWait, [&] { return inside; });
+    }
+    bool Inside()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return inside;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        cv.notify_all();
+    }
+};
+int64_t HoldInPreview(const uint8_t*, uint32_t, void* user)
+{
+    static_cast<HeldCallback*>(static_cast<Session::Preview*>(user))->Hold();
+    return 0;
+}
+int32_t HoldInPlay(const uint8_t*, uint32_t, void* user)
+{
+    static_cast<HeldCallback*>(user)->Hold();
+    return 0;
+}
+void HoldInPlayStatus(uint32_t, void*) {}
+void HoldInDownload(uint32_t, int32_t, void* user)
+{
+    static_cast<HeldCallback*>(user)->Hold();
+}
+
+// A preview, record play or download stopped while its connection is being stopped
+// on another thread, with one of its callbacks under way: the stop call returns only
+// once that callback is over, as it does when it comes first. Its owner frees what
+// the callback reaches as soon as the stop returns (a tile's stream ending at a logout).
+TEST_F(RsNetDownloadTest, AStopWhileItsConnectionStopsReturnsOnlyOnceItsCallbackIsOver)
+{
+    const recsim::RecordSpan span = YesterdaysRecord();
+    const struct {
+        const char* what;
+        std::function<uint64_t(HeldCallback&, RSNetConnHandle)> start;
+        std::function<void(uint64_t, RSNetConnHandle)> stop;
+    } cases[] = {
+        {"a preview",
+         [](HeldCallback& held, RSNetConnHandle connection) -> uint64_t {
+             RSNetPreviewRecord record{};
+             record.channel = 0;
+             record.one = 1;
+             record.dataCallback = &HoldInPreview;
+             record.user = static_cast<Session::Preview*>(&held);
+             return RSNetStartPreview(connection, &record);
+         },
+         [](uint64_t handle, RSNetConnHandle connection) {
+             RSNetPreviewHandle h = handle;
+             RSNetStopPreview(connection, &h);
+         }},
+        {"a record play",
+         [&](HeldCallback& held, RSNetConnHandle connection) -> uint64_t {
+             RSNetRecordPlayParam param{};
+             param.channel = 0;
+             param.minusOne = -1;
+             param.begin = SdkTime(span.begin);
+             param.end = SdkTime(span.end);
+             param.dataCallback = &HoldInPlay;
+             param.statusCallback = &HoldInPlayStatus;
+             param.UserParam = &held;
+             return RSNetStartRecordPlayEx(connection, &param);
+         },
+         [](uint64_t handle, RSNetConnHandle) {
+             RSNetRecordPlayHandle h = handle;
+             RSNetStopRecordPlay(&h);
+         }},
+        {"a download",
+         [&](HeldCallback& held, RSNetConnHandle connection) -> uint64_t {
+             RSNetRecordItem item{};
+             item.begin = SdkTime(span.begin);
+             item.end = SdkTime(span.end);
+             RSNetDownloadRecord record;
+             FillDownloadRecord(record, item, m_path, &HoldInDownload, &held);
+             return RSNetStartDownloadRecord(connection, &record);
+         },
+         [](uint64_t handle, RSNetConnHandle) {
+             RSNetDownloadHandle h = handle;
+             RSNetStopDownloadRecord(&h);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        const RSNetConnHandle connection = Login(session, m_sim);
+        ASSERT_NE(connection, 0u);
+        HeldCallback held;
+        held.session = &session;
+        const uint64_t handle = c.start(held, connection);
+        ASSERT_NE(handle, 0u);
+        ASSERT_TRUE(held.WaitInside());
+
+        // The connection's stop waits for the callback under way.
+        std::thread stopping([connection] {
+            RSNetConnHandle stopped = connection;
+            RSNetConnectionStop(&stopped);
+        });
+        uint8_t info[RSNET_DEVICE_INFO_SIZE];
+        EXPECT_TRUE(WaitUntil([&] { return RSNetGetDevInfo(connection, info, sizeof info) == 0; }));
+
+        std::atomic<bool> returned{false};
+        std::atomic<bool> returnedWhileInside{false};
+        std::thread stop([&] {
+            c.stop(handle, connection);
+            returnedWhileInside = held.Inside();
+            returned = true;
+        });
+        // It must not return while the callback holds its thread: given a while to do so
+        // wrongly, then the callback is let go.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!returned && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        held.Release();
+        stop.join();
+        stopping.join();
+        EXPECT_FALSE(returnedWhileInside.load()) << "the stop returned while its callback ran";
+        std::remove(m_path.c_str());
+    }
+}
+
 // A download whose disk takes nothing for a while fills its queue and holds
 // the recorder's sending of it; live pictures and answers of the same recorder
 // go on meanwhile, and the download is written whole once the disk takes again.
