@@ -228,7 +228,13 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
     connect(ui->cancelButton, &QPushButton::clicked, this, &ExportView::stopAction);
     for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(ui->fromDateEdit), static_cast<QDateTimeEdit*>(ui->fromTimeEdit),
                                 static_cast<QDateTimeEdit*>(ui->toDateEdit), static_cast<QDateTimeEdit*>(ui->toTimeEdit)}) {
-        // The fields report the operator's typing only: what the tab shows itself is blocked.
+        // Typed digits are judged once the operator is done with the field (Enter, or the
+        // focus gone): a value passed through on the way, as the 1 of a 16 typed over 17,
+        // may put the end before the start, and setting the interval back then would take
+        // the field from under the keys still to come. Arrows, spin buttons and the
+        // calendar change a whole value and report it at once.
+        edit->setKeyboardTracking(false);
+        // The fields report the operator's changes only: what the tab shows itself is blocked.
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
             m_intervalChosen = true;
             changeDatetimeRange();

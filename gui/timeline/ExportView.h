@@ -100,6 +100,12 @@ public:
     bool isCheckingSpace() const { return !m_spacePath.trimmed().isEmpty() && (m_spaceLooks.contains(m_spacePath) || m_spaceWaiting == m_spacePath); }
     // The chosen channels' records of the interval are being asked for; Start waits for them.
     bool isCollectingRecords() const { return m_collecting; }
+    // The interval Start exports, in UTC: the fields' as last judged, not what a field
+    // shows while the operator still types in it.
+    QPair<QDateTime, QDateTime> exportInterval() const
+    {
+        return {QDateTime::fromSecsSinceEpoch(m_fromUtc, Qt::UTC), QDateTime::fromSecsSinceEpoch(m_toUtc, Qt::UTC)};
+    }
 
 public slots:
     virtual void updateForUserSession(UserSession* session);

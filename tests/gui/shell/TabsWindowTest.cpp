@@ -13,7 +13,8 @@
 // timeline painting no bars of the channels that left it (unticked in the explorer,
 // refused when the recorder's rights came), the box of a camera that enters the
 // explorer while an export tab is shown, an interval typed across days through a visit
-// to another tab, and an export whose recorder is deleted.
+// to another tab, the export form's fields given keys one by one, and an export whose
+// recorder is deleted.
 
 #include "CalendarClick.h"
 #include "CalendarPanel.h"
@@ -47,6 +48,7 @@
 #include "ScreenTruthChecks.h"
 #include "WindowTruthChecks.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QComboBox>
 #include <QDateEdit>
@@ -58,6 +60,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1378,6 +1382,143 @@ TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndSta
     EXPECT_EQ(QStringLiteral("Export finished: 2 records successful."), status->text());
     const QStringList expected = exportFileNames(recording, {from, midnight});
     EXPECT_EQ(expected, QDir(target.path()).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name));
+}
+
+// The export form's date and time fields given keys as the operator gives them, into
+// the section the focus brings them to. Typed digits may pass through a value whose
+// end is not after its start (the 1 of a 16 typed over 17): the field keeps what is
+// typed, and the interval Start exports becomes exactly that once the operator is done
+// with the field, by Enter or by leaving it, unless what is done ends no later than it
+// begins, when the fields go back to the interval. An arrow key or a spin button
+// changes a whole value and is judged at once.
+TEST_F(TabsWindowTest, TheExportFormJudgesATypedFieldWhenTheOperatorIsDoneWithIt)
+{
+    enum Field { FROM_DATE, FROM_TIME, TO_DATE, TO_TIME };
+    enum Keys { TYPED_THEN_ENTER, TYPED_THEN_LEFT, ARROW_UP, ARROW_DOWN, SPIN_UP };
+    struct Case {
+        const char* what;
+        QDateTime from, to;  // the interval before
+        Field field;
+        Keys keys;
+        QString typed;
+        QDateTime shown;  // what the field shows after the keys (its date or its time)
+        QDateTime heldFrom, heldTo;  // the interval Start exports once the field is done
+    };
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2024, 12, day), QTime(hour, minute), Qt::UTC);
+    };
+    const QDateTime day15 = at(15, 10, 0), day17 = at(17, 12, 0);
+    const QDateTime early = at(16, 1, 45), late = at(16, 2, 30);
+    const Case cases[] = {
+        {"To's day 16 typed over 17, From on the 15th, then Enter", day15, day17, TO_DATE, TYPED_THEN_ENTER,
+         QStringLiteral("16"), at(16, 12, 0), day15, at(16, 12, 0)},
+        {"To's day 16 typed over 17, From on the 15th, then the field left", day15, day17, TO_DATE, TYPED_THEN_LEFT,
+         QStringLiteral("16"), at(16, 12, 0), day15, at(16, 12, 0)},
+        {"From's hour 02 typed while To is 02:30, From at :10, then Enter", at(16, 1, 10), late, FROM_TIME,
+         TYPED_THEN_ENTER, QStringLiteral("02"), at(16, 2, 10), at(16, 2, 10), late},
+        {"From's hour 02 and minutes 15 typed while To is 02:30, then Enter", early, late, FROM_TIME,
+         TYPED_THEN_ENTER, QStringLiteral("0215"), at(16, 2, 15), at(16, 2, 15), late},
+        {"From's hour 02 and minutes 15 typed while To is 02:30, then the field left", early, late, FROM_TIME,
+         TYPED_THEN_LEFT, QStringLiteral("0215"), at(16, 2, 15), at(16, 2, 15), late},
+        {"To's day 14 typed over 17, From on the 15th: the interval back", day15, day17, TO_DATE, TYPED_THEN_ENTER,
+         QStringLiteral("14"), at(14, 12, 0), day15, day17},
+        {"From's hour 02 typed while To is 02:30, From at :45: the interval back", early, late, FROM_TIME,
+         TYPED_THEN_LEFT, QStringLiteral("02"), at(16, 2, 45), early, late},
+        {"the up arrow on To's hour", early, late, TO_TIME, ARROW_UP, QString(), at(16, 3, 30), early,
+         at(16, 3, 30)},
+        {"the down arrow on To's hour, past From: the interval back", early, late, TO_TIME, ARROW_DOWN, QString(),
+         late, early, late},
+        {"To's up spin button with its hour chosen", early, late, TO_TIME, SPIN_UP, QString(), at(16, 3, 30), early,
+         at(16, 3, 30)},
+    };
+
+    QTemporaryDir target;
+    MainWindow& w = withExportFolder(target);
+    ExportView* tab = exportTabOfFirstChannel(w);
+    ASSERT_NE(nullptr, tab);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QDateTimeEdit* const fields[] = {child<QDateEdit>(tab, "fromDateEdit"), child<QTimeEdit>(tab, "fromTimeEdit"),
+                                     child<QDateEdit>(tab, "toDateEdit"), child<QTimeEdit>(tab, "toTimeEdit")};
+    QLineEdit* path = child<QLineEdit>(tab, "pathEdit");
+    ASSERT_TRUE(waitFor([&] { return fields[TO_TIME]->isEnabled() && !w.timeLinePanel()->view()->isRestorePending(); },
+                        60000));
+    const auto interval = [&] {
+        return QStringLiteral("%1 -- %2")
+            .arg(QDateTime(fields[FROM_DATE]->date(), fields[FROM_TIME]->time(), Qt::UTC).toString(Qt::ISODate),
+                 QDateTime(fields[TO_DATE]->date(), fields[TO_TIME]->time(), Qt::UTC).toString(Qt::ISODate));
+    };
+    const auto text = [](const QDateTime& from, const QDateTime& to) {
+        return QStringLiteral("%1 -- %2").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+    };
+    const auto held = [&] { return text(tab->exportInterval().first, tab->exportInterval().second); };
+    // A click there reaches the widget, not one over it or the window's edge.
+    const auto reachable = [&](QWidget* widget, const QPoint& point) {
+        QWidget* hit = w.childAt(widget->mapTo(&w, point));
+        return hit && (hit == widget || widget->isAncestorOf(hit));
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From elsewhere, so that the Tab below brings the focus in.
+        path->setFocus(Qt::MouseFocusReason);
+        tab->setExportInterval(c.from, c.to);
+        ASSERT_EQ(text(c.from, c.to), interval());
+        ASSERT_EQ(text(c.from, c.to), held());
+        QDateTimeEdit* edit = fields[c.field];
+        // Tabbed into: its first section, the day or the hour, takes the keys.
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(edit, QApplication::focusWidget());
+        ASSERT_EQ(edit->sectionAt(0), edit->currentSection());
+        QSignalSpy reported(tab, &ExportView::exportIntervalChanged);
+        const QString shown = edit->locale().toString(c.shown, edit->displayFormat());
+        const QString done = text(c.heldFrom, c.heldTo);
+
+        switch (c.keys) {
+        case TYPED_THEN_ENTER:
+        case TYPED_THEN_LEFT:
+            QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            EXPECT_EQ(shown, edit->text());
+            EXPECT_EQ(text(c.from, c.to), held()) << "judged before the operator was done";
+            if (c.keys == TYPED_THEN_ENTER) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                ASSERT_TRUE(reachable(path, path->rect().center()));
+                QTest::mouseClick(path, Qt::LeftButton);
+                ASSERT_EQ(path, QApplication::focusWidget());
+            }
+            break;
+        case ARROW_UP:
+        case ARROW_DOWN:
+            QTest::keyClick(QApplication::focusWidget(), c.keys == ARROW_UP ? Qt::Key_Up : Qt::Key_Down);
+            break;
+        case SPIN_UP: {
+            QStyleOptionSpinBox option;
+            option.initFrom(edit);
+            option.buttonSymbols = edit->buttonSymbols();
+            option.frame = edit->hasFrame();
+            option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame |
+                                 QStyle::SC_SpinBoxEditField;
+            option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            const QRect up = edit->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, edit);
+            ASSERT_TRUE(up.isValid());
+            ASSERT_TRUE(reachable(edit, up.center()));
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, up.center());
+            break;
+        }
+        }
+        // Arrows and spin buttons at once; typing once done with the field.
+        EXPECT_EQ(done, held());
+        EXPECT_EQ(done, interval());
+        // The timeline hears of the interval Start exports and of nothing on the way.
+        for (const QList<QVariant>& report : reported) {
+            EXPECT_EQ(done, text(report.at(0).toDateTime(), report.at(1).toDateTime()));
+        }
+        if (c.heldFrom != c.from || c.heldTo != c.to) {
+            EXPECT_EQ(shown, edit->text());
+            EXPECT_FALSE(reported.isEmpty());
+        }
+    }
 }
 
 // An export whose recorder is deleted meanwhile (as Manage Device Connections deletes
