@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -61,12 +62,42 @@ CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
     connect(m_grid, SIGNAL(clicked(QDate)), this, SLOT(onCalendarDateChanged(QDate)));
     connect(m_dateEdit, SIGNAL(dateTimeChanged(QDateTime)), this, SLOT(onDateTimeEditsChanged()));
     connect(m_timeEdit, SIGNAL(dateTimeChanged(QDateTime)), this, SLOT(onDateTimeEditsChanged()));
+    holdWhileTyped(m_timeEdit);
+    holdWhileTyped(m_dateEdit);
 
     emit monthSelected(m_grid->yearShown(), m_grid->monthShown());
     updateMonthFormats(m_grid->yearShown(), m_grid->monthShown());
 }
 
-CalendarPanel::~CalendarPanel() = default;
+CalendarPanel::~CalendarPanel()
+{
+    // The edits lose the focus while the frame's part goes, after this panel's own, and
+    // a focused one then says its editing has finished.
+    m_timeEdit->disconnect(this);
+    m_dateEdit->disconnect(this);
+}
+
+void CalendarPanel::holdWhileTyped(QAbstractSpinBox* edit)
+{
+    // Typed keys edit the spin box's own line edit; Up and Down set its value instead,
+    // and after them the field follows the running position at once.
+    if (auto* line = edit->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+        connect(line, &QLineEdit::textEdited, this, [this, edit] { m_typedIn = edit; });
+    }
+    // Enter or the focus leaving ends the typing: what was typed has gone out as the
+    // position, and the field shows the running one again.
+    connect(edit, &QAbstractSpinBox::editingFinished, this, [this, edit] {
+        if (m_typedIn != edit) {
+            return;
+        }
+        m_typedIn = nullptr;
+        const QDateTime held = m_heldPosition;
+        m_heldPosition = QDateTime();
+        if (held.isValid()) {
+            setDateTime(held);
+        }
+    });
+}
 
 void CalendarPanel::setTimelineService(QObject* service)
 {
@@ -287,13 +318,20 @@ void CalendarPanel::setDateTime(QDateTime dt, qlonglong timezone, QString dbgFro
         return;
     }
     const QDateTime t = Conversions::applyOffset(dt, 0);
+    if (m_typedIn != nullptr) {
+        m_heldPosition = t;
+    }
     if (t == m_time) {
         return;
     }
     const bool blocked = blockSignals(true);
-    m_dateEdit->setDate(t.date());
-    m_timeEdit->setTime(t.time());
-    m_time = t;
+    if (m_typedIn != m_dateEdit) {
+        m_dateEdit->setDate(t.date());
+    }
+    if (m_typedIn != m_timeEdit) {
+        m_timeEdit->setTime(t.time());
+    }
+    m_time = m_typedIn != nullptr ? QDateTime(m_dateEdit->date(), m_timeEdit->time(), Qt::UTC) : t;
     if (m_grid->selectedDate() != t.date()) {
         m_grid->setSelectedDate(t.date());
     }

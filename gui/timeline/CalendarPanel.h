@@ -15,6 +15,7 @@
 #include <memory>
 
 class CalendarWidgetEx;
+class QAbstractSpinBox;
 class QDateEdit;
 class QLabel;
 class QTimeEdit;
@@ -64,9 +65,15 @@ private:
     void retranslateUi();
     void setupGrid();
     void updateMonthFormats(int year, int month);
+    void holdWhileTyped(QAbstractSpinBox* edit);
 
     CalendarInfo m_calendar;
     QDateTime m_time;
+    // The edit the operator types in, from the first key to Enter or the focus leaving:
+    // the running position is not written over what is being typed, and the last one
+    // held back is shown when the typing ends.
+    QAbstractSpinBox* m_typedIn = nullptr;
+    QDateTime m_heldPosition;
     QColor m_headerText;
     QColor m_headerBackground;
     QColor m_selectionFill;

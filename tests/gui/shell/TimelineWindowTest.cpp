@@ -8,7 +8,8 @@
 // tiles beside a tile whose recorder gives it no stream; PLAYBACK after a new login opens
 // where it does after a start, and the calendar follows the recorder's days across its
 // midnight and at a return to PLAYBACK; a camera without its own playback right offers
-// and gives no quick replay.
+// and gives no quick replay; a time typed into the calendar while playback runs is where
+// playback goes.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
@@ -26,15 +27,18 @@
 #include "TabPanel.h"
 #include "TimelineDataItem.h"
 #include "TimelineTypes.h"
+#include "WaitPanel.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
+#include <QLineEdit>
 #include <QTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimeEdit>
 
 #include <algorithm>
 #include <set>
@@ -1984,4 +1988,122 @@ TEST_F(TimelineWindowTest, LinesWhoseDayQueryFailedGetTheirBarsOnceTheRecorderAn
     EXPECT_TRUE(scene->lineHasRecords(lineOf(0)));
     EXPECT_TRUE(scene->lineHasRecords(lineOf(1)));
     EXPECT_FALSE(scene->isLoading(ChannelFullId()));
+}
+
+// While playback runs, the operator double-clicks the hours of the calendar's time field
+// and types a time at a person's pace, the cursor's ticks coming between the keys, then
+// ends it with Enter or by leaving the field, or steps the hours down: the field keeps
+// what is typed, playback goes to that time, and the field follows the running position
+// again. The ticks used to write the running position over the typing.
+TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlaybackGoes)
+{
+    MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+    const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
+    ASSERT_EQ(2u, tiles.size());
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    QTimeEdit* field = panel->calendar()->timeEdit();
+    auto* line = field->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, line);
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+        seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) +
+               " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "") +
+               (scene->lineHasRecords(0) ? "" : ", line 0 empty") + (scene->lineHasRecords(1) ? "" : ", line 1 empty");
+        return timeline->playbackPosition().isValid() && !scene->isLoading(ChannelFullId()) &&
+               scene->lineHasRecords(0) && scene->lineHasRecords(1);
+    }, 60000)) << seen;
+    ASSERT_TRUE(field->isVisible());
+    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+
+    // Hours of the recorder's morning that both channels recorded, and the hour before.
+    const QDate day = scene->currentDay().date();
+    const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const auto recorded = [](int64_t hour) {
+        return !recsim::RecorderRecordDatabase::IsGap(0, hour) && !recsim::RecorderRecordDatabase::IsGap(1, hour);
+    };
+    std::vector<int> hours;
+    for (int h = 2; h < 11 && hours.size() < 2; ++h) {
+        if (recorded(dayStart + h * 3600) && recorded(dayStart + (h - 1) * 3600)) {
+            hours.push_back(h);
+        }
+    }
+    ASSERT_EQ(2u, hours.size());
+
+    TimerEvents ticks;
+    panel->installEventFilter(&ticks);
+    const auto waitTicks = [&](int n) {
+        const int from = ticks.count;
+        return waitFor([&] { return ticks.count >= from + n; }, 30000);
+    };
+    const auto shown = [&] { return QDateTime(day, field->time(), Qt::UTC); };
+    const struct {
+        const char* what;
+        QTime typed;  // invalid: Down on the hours
+        Qt::Key end;
+    } cases[] = {
+        {"typed, then Enter", QTime(hours[0], 15, 20), Qt::Key_Enter},
+        {"Down on the hours", QTime(), Qt::Key_Down},
+        {"typed, then the focus leaves", QTime(hours[1], 40, 5), Qt::Key_Tab},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Playing, and the field with the cursor.
+        const QDateTime before = timeline->playbackPosition();
+        ASSERT_TRUE(waitFor([&] {
+            const QDateTime cursor = timeline->playbackPosition();
+            return !timeline->isPaused() && cursor.secsTo(before) <= -2 && std::llabs(shown().msecsTo(cursor)) <= 1000;
+        }, 60000)) << "cursor " << text(timeline->playbackPosition()) << ", field " << text(shown());
+
+        // The operator's window active, no busy notice over it, and the hours selected by
+        // a double click at the start of the field's text.
+        ASSERT_TRUE(waitFor([&] {
+            const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
+            if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
+                return false;
+            }
+            if (QApplication::activeWindow() != &w) {
+                w.activateWindow();
+            }
+            return QApplication::activeWindow() == &w;
+        }, 30000));
+        QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+        ASSERT_TRUE(field->hasFocus());
+        QDateTime target;
+        if (c.typed.isValid()) {
+            target = QDateTime(day, c.typed, Qt::UTC);
+            for (const QChar key : c.typed.toString(QStringLiteral("HHmmss"))) {
+                QTest::keyClick(field, key.toLatin1());
+                ASSERT_TRUE(waitTicks(2));
+            }
+            ASSERT_TRUE(waitTicks(3));
+            EXPECT_EQ(text(target), text(shown())) << "the running position was written over the typing";
+        } else {
+            target = shown().addSecs(-3600);
+        }
+        QTest::keyClick(field, c.end);
+        EXPECT_EQ(c.end != Qt::Key_Tab, field->hasFocus());
+
+        EXPECT_TRUE(waitFor([&] {
+            const QDateTime cursor = timeline->playbackPosition();
+            const QDateTime picture = tiles[0]->currentTime();
+            seen = "cursor " + text(cursor) + ", picture " + text(picture) + ", field " + text(shown());
+            const auto atTarget = [&](const QDateTime& t) {
+                return t.isValid() && t >= target.addSecs(-2) && t <= target.addSecs(30);
+            };
+            return atTarget(cursor) && atTarget(picture);
+        }, 60000)) << "playback does not go to " << text(target) << ": " << seen;
+        EXPECT_TRUE(waitFor([&] {
+            const QDateTime cursor = timeline->playbackPosition();
+            seen = "cursor " + text(cursor) + ", field " + text(shown());
+            return !timeline->isPaused() && shown() >= target.addSecs(2) &&
+                   std::llabs(shown().msecsTo(cursor)) <= 1000;
+        }, 60000)) << "the field does not follow the running position: " << seen;
+    }
+    panel->removeEventFilter(&ticks);
 }

@@ -25,10 +25,12 @@
 #include <QBitmap>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTimer>
@@ -650,6 +652,88 @@ TEST_F(CalendarPanelTest, ShownPositionsEmitNothingTypedOnesAPositionInUtcMillis
     ASSERT_EQ(month.count(), 1);
     EXPECT_EQ(month[0][0].toInt(), 2030);
     EXPECT_EQ(month[0][1].toInt(), 3);
+}
+
+// Positions shown, as the cursor runs, while the operator types in the time or the date
+// field leave what is typed alone, the other field going on with them; Enter or the
+// focus leaving sends what was typed, and the last position shown comes back. Up and
+// Down send theirs at once and the positions after them are shown at once.
+TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnds)
+{
+    calendar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(calendar));
+    QSignalSpy position(calendar, SIGNAL(positionSelected(qlonglong, bool)));
+    QDateTime running = utc(2031, 5, 16, 12, 34, 56);
+    // The cursor moving on by a second, shown.
+    const auto tick = [&] {
+        running = running.addSecs(1);
+        calendar->setDateTime(running);
+    };
+    const auto text = [](const QDateTime& t) { return t.toString(Qt::ISODate).toStdString(); };
+    const auto lastSent = [&] {
+        return position.isEmpty() ? std::string("nothing")
+                                  : text(QDateTime::fromMSecsSinceEpoch(position.last()[0].toLongLong(), Qt::UTC));
+    };
+    // The fields and the panel's position, as one text.
+    const auto shown = [&] {
+        return text(QDateTime(calendar->dateEdit()->date(), calendar->timeEdit()->time(), Qt::UTC)) + " / " +
+               text(calendar->dateTime());
+    };
+    const auto showing = [&](const QDateTime& t) { return text(t) + " / " + text(t); };
+    const struct {
+        const char* what;
+        bool date;  // typed in the date field, else in the time field
+        const char* keys;
+        Qt::Key end;
+        QTime time;  // typed; invalid: the one the cursor runs at
+        QDate day;   // typed; invalid: the one the cursor runs on
+    } cases[] = {
+        {"a time, then Enter", false, "081520", Qt::Key_Enter, QTime(8, 15, 20), QDate()},
+        {"a time, then the focus leaves", false, "174005", Qt::Key_Tab, QTime(17, 40, 5), QDate()},
+        {"a day, then Enter", true, "7", Qt::Key_Enter, QTime(), QDate(2031, 5, 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tick();
+        ASSERT_EQ(showing(running), shown());
+        position.clear();
+        QAbstractSpinBox* field = c.date ? static_cast<QAbstractSpinBox*>(calendar->dateEdit())
+                                         : static_cast<QAbstractSpinBox*>(calendar->timeEdit());
+        // A double click at the start of the field's text selects its first section.
+        auto* line = field->findChild<QLineEdit*>();
+        ASSERT_NE(nullptr, line);
+        QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+        ASSERT_TRUE(field->hasFocus());
+        for (const char key : QByteArray(c.keys)) {
+            QTest::keyClick(field, key);
+            tick();
+        }
+        tick();
+        const QDateTime typed(c.day.isValid() ? c.day : running.date(), c.time.isValid() ? c.time : running.time(),
+                              Qt::UTC);
+        EXPECT_EQ(showing(typed), shown()) << "the position shown was written over the typing";
+        EXPECT_EQ(running.date(), calendar->calendarWidget()->selectedDate());
+
+        QTest::keyClick(field, c.end);
+        EXPECT_FALSE(c.end == Qt::Key_Tab && field->hasFocus());
+        EXPECT_EQ(text(typed), lastSent());
+        EXPECT_EQ(showing(running), shown());
+        tick();
+        EXPECT_EQ(showing(running), shown());
+    }
+
+    // Down on the hours steps an hour back at once, and the cursor is followed at once.
+    SCOPED_TRACE("Down on the hours");
+    position.clear();
+    QTimeEdit* time = calendar->timeEdit();
+    auto* line = time->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, line);
+    QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+    QTest::keyClick(time, Qt::Key_Down);
+    EXPECT_EQ(text(running.addSecs(-3600)), lastSent());
+    running = running.addSecs(-3600);
+    tick();
+    EXPECT_EQ(showing(running), shown());
 }
 
 }  // namespace
