@@ -431,17 +431,19 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
     config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = main;
     config.jpegQuality = 95;  // large pictures: many of the file's writes to a per cent
     UseRecorder(config);
+    // Half the silence passes before the service looks at the file: the other
+    // half is the room a busy machine has to write and look.
     RsClientExportService::Limits limits;
-    limits.silence = 5s;
+    limits.silence = 10s;
     const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
         recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
     recsim::RecorderPictureSource pictures(config.jpegQuality);
     const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
     // The folder takes 1 MiB a second, a write of the file's buffer (1 MiB)
-    // every second, a fifth of the silence; one per cent of a two hours' record
-    // takes far longer than the silence.
+    // every second, a tenth of the silence; one per cent of a four hours'
+    // record takes far longer than the silence.
     const uint64_t folderRate = uint64_t(1) << 20;
-    const int seconds = 7200;
+    const int seconds = 4 * 3600;
     ASSERT_GT(uint64_t(seconds) * pictureBytes / 100 * 1000 / folderRate, uint64_t(limits.silence.count()) * 3 / 2);
     {
         // The recorder encodes a channel's recorded pictures once, on their first
