@@ -431,17 +431,34 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
     config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = main;
     config.jpegQuality = 95;  // large pictures: many of the file's writes to a per cent
     UseRecorder(config);
+    // Half the silence passes before the service looks at the file: the other
+    // half is the room a busy machine has to write and look.
     RsClientExportService::Limits limits;
-    limits.silence = 5s;
+    limits.silence = 10s;
     const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
         recsim::RecorderRecordDatabase::DayStart(sim->Now()) - 86400 + 12 * 3600, {0});
     recsim::RecorderPictureSource pictures(config.jpegQuality);
     const uint64_t pictureBytes = pictures.Recorded(0, config.channels[0].name, main.width, main.height, noon)->size();
-    // The folder takes 512 KiB a second, a write of the file's buffer (1 MiB)
-    // every 2 s; one per cent of an hour's record takes far longer than the silence.
-    const uint64_t folderRate = uint64_t(512) << 10;
-    const int seconds = 3600;
+    // The folder takes 1 MiB a second, a write of the file's buffer (1 MiB)
+    // every second, a tenth of the silence; one per cent of a four hours'
+    // record takes far longer than the silence.
+    const uint64_t folderRate = uint64_t(1) << 20;
+    const int seconds = 4 * 3600;
     ASSERT_GT(uint64_t(seconds) * pictureBytes / 100 * 1000 / folderRate, uint64_t(limits.silence.count()) * 3 / 2);
+    {
+        // The recorder encodes a channel's recorded pictures once, on their first
+        // download: on a busy machine, seconds in which the first megabyte of a
+        // case's file would not come, and no per cent either. Made here, so that
+        // the file grows at the folder's pace from the start.
+        auto loop = OneRecord(recsim::RecorderPictureSource::kRecordedLoop);
+        service->StartExport(loop, Folder());
+        ASSERT_TRUE(emitted->WaitForFinished(1));
+        ASSERT_TRUE(emitted->Has("task finished Export finished: 1 records successful."))
+            << ::testing::PrintToString(emitted->Events());
+        for (const QString& entry : Entries()) {
+            QFile::remove(QString::fromStdString(Folder()) + "/" + entry);
+        }
+    }
     struct Case {
         const char* what;
         bool held;  // the folder takes nothing
@@ -464,6 +481,18 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
             }
             service->OnDownloadStatus(code, value);
         };
+        // However the case ends: its download no longer reports here, and the
+        // cases after it write at the disk's pace.
+        struct CaseEnd {
+            RsClientExportService& service;
+            std::shared_ptr<PacedWriteGate> gate;
+            ~CaseEnd()
+            {
+                service.CancelExport();
+                gate->Release();
+                PacedWriteGate::Uninstall();
+            }
+        } caseEnd{*service, folderGate};
         LogCapture log;
         auto records = OneRecord(seconds);
         service->StartExport(records, Folder());
@@ -474,13 +503,14 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
             folderGate->Release();
             ASSERT_TRUE(emitted->WaitForFinished(1));
         } else {
-            // Two per cent steps, each longer than the silence, and no failure.
-            ASSERT_TRUE(Eventually([&] { return percent.load() >= 2; }, 240s)) << log.Text();
+            // Two per cent steps, each longer than the silence, and no failure; a
+            // failure ends the wait, as no per cent comes after it.
+            EXPECT_TRUE(Eventually([&] { return percent.load() >= 2 || emitted->Count("status 0") != 0; }, 240s));
+            EXPECT_GE(percent.load(), 2) << log.Text();
             EXPECT_EQ(emitted->Count("status 0"), 0u) << ::testing::PrintToString(emitted->Events());
             EXPECT_EQ(log.Find("download silent"), -1) << log.Text();
             service->CancelExport();
         }
-        PacedWriteGate::Uninstall();
         EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); }, 60s)) << Entries().join(' ').toStdString();
     }
 }
