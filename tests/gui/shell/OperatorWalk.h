@@ -2006,6 +2006,28 @@ protected:
             QTest::mouseClick(button, Qt::LeftButton);
             return true;
         }
+        if (verb == QLatin1String("watch")) {
+            // The operator watches the tab shown until each of its tiles has a picture
+            // (fixed walks only), so that a stream which starts a moment after the step
+            // before is judged by the rules rather than passed by a check made first.
+            const QPointer<CamerasView> view = current();
+            if (!view) {
+                return false;
+            }
+            waitFor([&] {
+                if (!view) {
+                    return true;
+                }
+                for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+                    CameraPanel* t = view->cameraAt(i);
+                    if (t && t->isAssigned() && !(t->isShowingVideo() && t->currentTime().isValid())) {
+                        return false;
+                    }
+                }
+                return true;
+            }, 30000);
+            return true;
+        }
         if (verb == QLatin1String("export-open")) {
             if (exportTabIndex() >= 0 || !views()->currentViewHasActiveChannels()) {
                 return false;
@@ -2428,15 +2450,15 @@ protected:
         return orphans ? QStringLiteral("%1 orphan camera rows").arg(orphans) : QString();
     }
 
-    // The recorder channels of a view's tiles within its grid.
+    // The recorder channels of the tiles a view's grid shows: under paging the page's,
+    // of an expanded tile its own.
     std::set<int> shownChannels(CamerasView* view)
     {
         std::set<int> out;
         if (!view) {
             return out;
         }
-        const int cells = view->shownLayout().cellsCount();
-        for (int i = 0; i < std::min(cells, view->camerasCount()); ++i) {
+        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
             const CameraPanel* t = view->cameraAt(i);
             if (t && !t->channel().id.is_nil() && t->channel().endpoint == endpoint()) {
                 out.insert(static_cast<int>(t->channel().chan.index()));
@@ -2513,15 +2535,14 @@ protected:
         }
         if (view && view->isLiveMode() && recorderReady()) {
             std::set<int> missing;
-            const int cells = view->shownLayout().cellsCount();
-            for (int i = 0; i < std::min(cells, view->camerasCount()); ++i) {
+            for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
                 const CameraPanel* t = view->cameraAt(i);
                 // A channel the user may not watch live stays dark, as it should.
                 ChannelRecord record;
                 const bool mayWatch = t && m_controller->userSession()->channelRecord(t->channel(), record) &&
                                       record.rightLive && !t->isAccessDenied();
                 if (mayWatch && t->isLive() && !t->channel().id.is_nil() && t->channel().endpoint == endpoint() &&
-                    view->isTileVisible(i) && !served.count(static_cast<int>(t->channel().chan.index()))) {
+                    !served.count(static_cast<int>(t->channel().chan.index()))) {
                     missing.insert(static_cast<int>(t->channel().chan.index()));
                 }
             }
@@ -3017,9 +3038,9 @@ protected:
         }
     }
 
-    // Whether the current tab's tiles have come to rest: none still on its way to a
-    // picture (pending, connecting, buffering). A recorder that has taken the login and
-    // has yet to tell the account's rights holds them for as long as it likes: the
+    // Whether the tiles the current tab shows have come to rest: none still on its way
+    // to a picture (pending, connecting, buffering). A recorder that has taken the login
+    // and has yet to tell the account's rights holds them for as long as it likes: the
     // operator goes on meanwhile, and the next step lands while the channels wait.
     bool tilesAtRest()
     {
@@ -3027,8 +3048,7 @@ protected:
         if (!view || QuorelApplication::client()->IsUserRightsPending(endpoint())) {
             return true;
         }
-        const int cells = std::min(view->shownLayout().cellsCount(), view->camerasCount());
-        for (int i = 0; i < cells; ++i) {
+        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
             const CameraPanel* t = view->cameraAt(i);
             if (t && (t->isPending() || t->isConnecting() || t->isBuffering())) {
                 return false;

@@ -60,6 +60,8 @@ const FixedWalk kFixedWalks[] = {
      {"recorder-edit", "drop 3 0", "language 1"}},
     {"a tile on the next playback page streams nothing", {QStringLiteral("stream")},
      {"layout 3", "drop 0 4", "playback"}},
+    {"a tile on the playback page turned to streams, as that page shows it", {QStringLiteral("stream")},
+     {"layout 3", "drop 2 4", "playback", "page 0", "watch"}},
     {"a closed tab leaves no camera rows", {QStringLiteral("orphans")}, {"add-tab", "drop 0 0", "close-tab 1"}},
     {"a tab saved as a bookmark leaves no camera rows", {QStringLiteral("orphans")}, {"drop 0 0", "bookmark-save 0"}},
     {"a camera dropped on a playback tab is not stored over the live one",
