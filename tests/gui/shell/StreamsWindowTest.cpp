@@ -79,6 +79,31 @@ protected:
         }));
     }
 
+    // One 2x2 tab whose tiles' preview starts the recorder holds unanswered.
+    void makeTabWhosePreviewStartsWait(MainWindow& w)
+    {
+        recsim::Faults faults;
+        faults.holdPreviewStarts = true;
+        m_sim->SetFaults(faults);
+        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
+        ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
+    }
+
+    // No start is held, and the recorder streams each of these channels once and no other.
+    bool recorderStreamsOnce(const std::set<int>& channels) const
+    {
+        std::map<int, int> open;
+        for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
+            ++open[e.channel];
+        }
+        for (const auto& entry : open) {
+            if (entry.second != 1) {
+                return false;
+            }
+        }
+        return m_sim->PreviewStartsHeld() == 0 && openPreviewChannels(*m_sim) == channels;
+    }
+
     void relogin()
     {
         m_controller->logout();
@@ -420,11 +445,7 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
         SCOPED_TRACE(c.what);
         MainWindow& w = withRecorder(4);
         CentralPanel* views = w.centralPanel();
-        recsim::Faults faults;
-        faults.holdPreviewStarts = true;
-        m_sim->SetFaults(faults);
-        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
-        ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
+        ASSERT_NO_FATAL_FAILURE(makeTabWhosePreviewStartsWait(w));
 
         // Should the window wait for the answers, a watchdog lets them go after a
         // while, so that the test ends.
@@ -464,19 +485,7 @@ TEST_F(StreamsWindowTest, TileStartsAwaitingTheRecordersAnswerNeverHoldTheWindow
         m_sim->SetFaults(recsim::Faults());
         if (c.way == EXPORT_TAB) {
             // The tab's tiles stream, one stream a channel at the recorder.
-            const auto once = [&] {
-                std::map<int, int> open;
-                for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
-                    ++open[e.channel];
-                }
-                for (const auto& entry : open) {
-                    if (entry.second != 1) {
-                        return false;
-                    }
-                }
-                return m_sim->PreviewStartsHeld() == 0 && open.size() == 4;
-            };
-            EXPECT_TRUE(waitFor([&] { return settled(views) && once(); }, kStreamWaitMs))
+            EXPECT_TRUE(waitFor([&] { return settled(views) && recorderStreamsOnce({0, 1, 2, 3}); }, kStreamWaitMs))
                 << "the recorder streams " << m_sim->Previews().Open().size() << " previews";
             expectStreaming(views, tabChannels(0));
         } else {
@@ -509,11 +518,7 @@ TEST_F(StreamsWindowTest, StreamsEndedWhileTheirStartsAwaitTheAnswerLeaveNothing
         SCOPED_TRACE(c.what);
         MainWindow& w = withRecorder(4);
         CentralPanel* views = w.centralPanel();
-        recsim::Faults faults;
-        faults.holdPreviewStarts = true;
-        m_sim->SetFaults(faults);
-        ASSERT_NO_FATAL_FAILURE(makeTabs(w, 1, 0));
-        ASSERT_TRUE(waitFor([&] { return m_sim->PreviewStartsHeld() >= 1; }, kStreamWaitMs));
+        ASSERT_NO_FATAL_FAILURE(makeTabWhosePreviewStartsWait(w));
 
         switch (c.way) {
         case ONE_TILE:
@@ -537,19 +542,7 @@ TEST_F(StreamsWindowTest, StreamsEndedWhileTheirStartsAwaitTheAnswerLeaveNothing
         for (int i : c.shown) {
             shown.insert(channel(i).GetFullId());
         }
-        const auto onceEach = [&] {
-            std::map<int, int> open;
-            for (const recsim::StreamEntry& e : m_sim->Previews().Open()) {
-                ++open[e.channel];
-            }
-            for (const auto& entry : open) {
-                if (entry.second != 1) {
-                    return false;
-                }
-            }
-            return m_sim->PreviewStartsHeld() == 0 && openPreviewChannels(*m_sim) == c.shown;
-        };
-        EXPECT_TRUE(waitFor(onceEach, kStreamWaitMs))
+        EXPECT_TRUE(waitFor([&] { return recorderStreamsOnce(c.shown); }, kStreamWaitMs))
             << "the recorder streams " << m_sim->Previews().Open().size() << " previews, for "
             << text(openPreviewChannels(*m_sim)) << "; the window shows " << text(c.shown);
         if (c.way != LOGOUT) {
