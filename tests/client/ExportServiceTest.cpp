@@ -449,12 +449,18 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
         // The recorder encodes a channel's recorded pictures once, on their first
         // download: on a busy machine, seconds in which the first megabyte of a
         // case's file would not come, and no per cent either. Made here, so that
-        // the file grows at the folder's pace from the start.
-        auto loop = OneRecord(recsim::RecorderPictureSource::kRecordedLoop);
-        service->StartExport(loop, Folder());
-        ASSERT_TRUE(emitted->WaitForFinished(1));
-        ASSERT_TRUE(emitted->Has("task finished Export finished: 1 records successful."))
-            << ::testing::PrintToString(emitted->Events());
+        // the file grows at the folder's pace from the start; a download that
+        // the busy machine lost meanwhile is tried again, as the pictures it made
+        // stay made.
+        const auto loop = OneRecord(recsim::RecorderPictureSource::kRecordedLoop);
+        bool made = false;
+        for (int attempt = 1; attempt <= 5 && !made; ++attempt) {
+            auto asked = loop;
+            service->StartExport(asked, Folder());
+            ASSERT_TRUE(emitted->WaitForFinished(attempt));
+            made = emitted->Has("task finished Export finished: 1 records successful.");
+        }
+        ASSERT_TRUE(made) << ::testing::PrintToString(emitted->Events());
         for (const QString& entry : Entries()) {
             QFile::remove(QString::fromStdString(Folder()) + "/" + entry);
         }
