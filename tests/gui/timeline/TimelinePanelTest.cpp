@@ -662,7 +662,7 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
 {
     calendar->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(calendar));
-    QSignalSpy position(calendar, SIGNAL(positionSelected(qlonglong, bool)));
+    QSignalSpy position(calendar, &CalendarPanel::positionSelected);
     QDateTime running = utc(2031, 5, 16, 12, 34, 56);
     // The cursor moving on by a second, shown.
     const auto tick = [&] {
