@@ -39,6 +39,7 @@ class CamerasView;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -133,6 +134,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void startExport(bool on);
@@ -257,6 +259,9 @@ private:
     bool m_collectAgain = false;
     ExportRecords m_collected;
     bool m_recordsNoteShown = false;
+    // The date or time field the operator types in, from the first key to Enter or the
+    // focus leaving: what it reports meanwhile is not judged.
+    QDateTimeEdit* m_typedIn = nullptr;
     // The interval is being handed to the timeline.
     bool m_sendingInterval = false;
     // The operator has chosen the interval: typed it, or set the timeline's selection.

@@ -1386,15 +1386,22 @@ TEST_F(TabsWindowTest, AnIntervalTypedAcrossDaysOutlivesAVisitToAnotherTabAndSta
 
 // The export form's date and time fields given keys as the operator gives them, into
 // the section the focus brings them to. Typed digits may pass through a value whose
-// end is not after its start (the 1 of a 16 typed over 17): the field keeps what is
-// typed, and the interval Start exports becomes exactly that once the operator is done
-// with the field, by Enter or by leaving it, unless what is done ends no later than it
-// begins, when the fields go back to the interval. An arrow key or a spin button
-// changes a whole value and is judged at once.
+// end is not after its start (the 1 of a 16 typed over 17, or a section left with Tab
+// or Shift+Tab for the next): the field keeps what is typed, and the interval Start
+// exports becomes exactly that once the operator is done with the field, by Enter or
+// by leaving it (a Tab past its last section leaves it too), unless what is done ends
+// no later than it begins, when the fields go back to the interval. An arrow key or a
+// spin button changes a whole value and is judged at once.
 TEST_F(TabsWindowTest, TheExportFormJudgesATypedFieldWhenTheOperatorIsDoneWithIt)
 {
     enum Field { FROM_DATE, FROM_TIME, TO_DATE, TO_TIME };
-    enum Keys { TYPED_THEN_ENTER, TYPED_THEN_LEFT, ARROW_UP, ARROW_DOWN, SPIN_UP };
+    enum Keys { TYPED_THEN_ENTER, TYPED_THEN_LEFT, TYPED_THEN_TAB, ARROW_UP, ARROW_DOWN, SPIN_UP };
+    // In what is typed, \t stands for Tab and this for Shift+Tab.
+    const QChar backtab(0x21e4);
+    // The short name of December where the date shows month names.
+    const QString december = QLocale().dateFormat(QLocale::ShortFormat).contains(QLatin1String("MMM"))
+                                 ? QLocale().monthName(12, QLocale::ShortFormat)
+                                 : QStringLiteral("12");
     struct Case {
         const char* what;
         QDateTime from, to;  // the interval before
@@ -1404,8 +1411,8 @@ TEST_F(TabsWindowTest, TheExportFormJudgesATypedFieldWhenTheOperatorIsDoneWithIt
         QDateTime shown;  // what the field shows after the keys (its date or its time)
         QDateTime heldFrom, heldTo;  // the interval Start exports once the field is done
     };
-    const auto at = [](int day, int hour, int minute) {
-        return QDateTime(QDate(2024, 12, day), QTime(hour, minute), Qt::UTC);
+    const auto at = [](int day, int hour, int minute, int month = 12) {
+        return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
     };
     const QDateTime day15 = at(15, 10, 0), day17 = at(17, 12, 0);
     const QDateTime early = at(16, 1, 45), late = at(16, 2, 30);
@@ -1424,6 +1431,16 @@ TEST_F(TabsWindowTest, TheExportFormJudgesATypedFieldWhenTheOperatorIsDoneWithIt
          QStringLiteral("14"), at(14, 12, 0), day15, day17},
         {"From's hour 02 typed while To is 02:30, From at :45: the interval back", early, late, FROM_TIME,
          TYPED_THEN_LEFT, QStringLiteral("02"), at(16, 2, 45), early, late},
+        // Once the minutes are whole the field moves on to the seconds: the second Tab
+        // leaves it, and the last keys go to the next field, the date, as no day.
+        {"From's 2 Tab 00 Tab 00 typed while To is 02:30, From at 00:30, then Enter", at(16, 0, 30), late,
+         FROM_TIME, TYPED_THEN_ENTER, QStringLiteral("2\t00\t00"), at(16, 2, 0), at(16, 2, 0), late},
+        {"To's minutes 05 typed, Shift+Tab back to the hour 3, while From is 02:15, then Enter", at(16, 2, 15),
+         late, TO_TIME, TYPED_THEN_ENTER, QStringLiteral("\t05") + backtab + backtab + QStringLiteral("3"),
+         at(16, 3, 5), at(16, 2, 15), at(16, 3, 5)},
+        {"To's day 1 Tab December typed over the 22nd of November, From on the 20th, then Tab out", at(20, 10, 0, 11),
+         at(22, 12, 0, 11), TO_DATE, TYPED_THEN_TAB, QStringLiteral("1\t") + december, at(1, 12, 0),
+         at(20, 10, 0, 11), at(1, 12, 0)},
         {"the up arrow on To's hour", early, late, TO_TIME, ARROW_UP, QString(), at(16, 3, 30), early,
          at(16, 3, 30)},
         {"the down arrow on To's hour, past From: the interval back", early, late, TO_TIME, ARROW_DOWN, QString(),
@@ -1477,17 +1494,37 @@ TEST_F(TabsWindowTest, TheExportFormJudgesATypedFieldWhenTheOperatorIsDoneWithIt
         switch (c.keys) {
         case TYPED_THEN_ENTER:
         case TYPED_THEN_LEFT:
-            QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        case TYPED_THEN_TAB: {
+            // The first key after which the interval changed while the field still had the focus.
+            int early = -1;
+            for (int i = 0; i < c.typed.size(); ++i) {
+                const QChar key = c.typed.at(i);
+                if (key == QLatin1Char('\t')) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                } else if (key == backtab) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                } else {
+                    QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+                }
+                if (early < 0 && edit->hasFocus() && held() != text(c.from, c.to)) {
+                    early = i;
+                }
+            }
+            EXPECT_EQ(-1, early) << "judged before the operator was done, at key " << early + 1;
             EXPECT_EQ(shown, edit->text());
-            EXPECT_EQ(text(c.from, c.to), held()) << "judged before the operator was done";
             if (c.keys == TYPED_THEN_ENTER) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else if (c.keys == TYPED_THEN_TAB) {
+                ASSERT_EQ(edit, QApplication::focusWidget());
+                QTest::keyClick(edit, Qt::Key_Tab);
+                ASSERT_NE(edit, QApplication::focusWidget());
             } else {
                 ASSERT_TRUE(reachable(path, path->rect().center()));
                 QTest::mouseClick(path, Qt::LeftButton);
                 ASSERT_EQ(path, QApplication::focusWidget());
             }
             break;
+        }
         case ARROW_UP:
         case ARROW_DOWN:
             QTest::keyClick(QApplication::focusWidget(), c.keys == ARROW_UP ? Qt::Key_Up : Qt::Key_Down);
