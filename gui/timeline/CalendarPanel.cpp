@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpacerItem>
@@ -56,6 +57,7 @@ CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
     m_dateEdit->setDate(now.date());
     m_timeEdit->setTime(now.time());
     m_time = now;
+    m_position = now;
     m_grid->setSelectedDate(now.date());
 
     connect(m_grid, SIGNAL(currentPageChanged(int, int)), this, SLOT(onCalendarPageChanged(int, int)));
@@ -84,6 +86,8 @@ void CalendarPanel::holdWhileTyped(QAbstractSpinBox* edit)
     if (auto* line = edit->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
         connect(line, &QLineEdit::textEdited, this, [this, edit] { m_typedIn = edit; });
     }
+    // Escape gives the typing up.
+    edit->installEventFilter(this);
     // Enter or the focus leaving ends the typing: what was typed has gone out as the
     // position, and the field shows the running one again.
     connect(edit, &QAbstractSpinBox::editingFinished, this, [this, edit] {
@@ -97,6 +101,26 @@ void CalendarPanel::holdWhileTyped(QAbstractSpinBox* edit)
             setDateTime(held);
         }
     });
+}
+
+bool CalendarPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_typedIn && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        giveUpTyping();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void CalendarPanel::giveUpTyping()
+{
+    // Nothing of what was typed goes out: the field shows the running position again,
+    // and with it in place the focus leaving has nothing left to report.
+    m_typedIn = nullptr;
+    m_heldPosition = QDateTime();
+    m_time = QDateTime();
+    setDateTime(m_position);
 }
 
 void CalendarPanel::setTimelineService(QObject* service)
@@ -318,6 +342,7 @@ void CalendarPanel::setDateTime(QDateTime dt, qlonglong timezone, QString dbgFro
         return;
     }
     const QDateTime t = Conversions::applyOffset(dt, 0);
+    m_position = t;
     if (m_typedIn != nullptr) {
         m_heldPosition = t;
     }

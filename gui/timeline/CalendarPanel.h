@@ -59,6 +59,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupUi();
@@ -66,6 +67,7 @@ private:
     void setupGrid();
     void updateMonthFormats(int year, int month);
     void holdWhileTyped(QAbstractSpinBox* edit);
+    void giveUpTyping();
 
     CalendarInfo m_calendar;
     QDateTime m_time;
@@ -74,6 +76,8 @@ private:
     // held back is shown when the typing ends.
     QAbstractSpinBox* m_typedIn = nullptr;
     QDateTime m_heldPosition;
+    // The running position last given, which typing given up shows again.
+    QDateTime m_position;
     QColor m_headerText;
     QColor m_headerBackground;
     QColor m_selectionFill;

@@ -2107,3 +2107,85 @@ TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlay
     }
     panel->removeEventFilter(&ticks);
 }
+
+// While playback runs, the operator double-clicks the hours of the calendar's time field,
+// types a digit, gives it up with Escape and clicks a tile: the field shows the running
+// position again at once, nothing typed goes out, and playback runs on from where it was
+// with the field following it. The digit used to stay in the field and go out with the
+// click, and playback went back to that hour.
+TEST_F(TimelineWindowTest, ATimeGivenUpWithEscapeInTheCalendarLeavesPlaybackRunningOn)
+{
+    MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+    const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
+    ASSERT_EQ(2u, tiles.size());
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    QTimeEdit* field = panel->calendar()->timeEdit();
+    auto* line = field->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, line);
+    ASSERT_TRUE(waitFor([&] {
+        return timeline->playbackPosition().isValid() && !scene->isLoading(ChannelFullId()) &&
+               scene->lineHasRecords(0) && scene->lineHasRecords(1);
+    }, 60000));
+    ASSERT_TRUE(field->isVisible());
+    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+
+    const QDate day = scene->currentDay().date();
+    const auto shown = [&] { return QDateTime(day, field->time(), Qt::UTC); };
+    const auto follows = [&] { return std::llabs(shown().msecsTo(timeline->playbackPosition())) <= 1000; };
+    const QDateTime started = timeline->playbackPosition();
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+        seen = "cursor " + text(timeline->playbackPosition()) + ", field " + text(shown());
+        return !timeline->isPaused() && timeline->playbackPosition() >= started.addSecs(2) && follows();
+    }, 60000)) << seen;
+    ASSERT_NE(0, timeline->playbackPosition().time().hour()) << "a 0 typed into the hours would go nowhere else";
+
+    ASSERT_TRUE(waitFor([&] {
+        const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
+        if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
+            return false;
+        }
+        if (QApplication::activeWindow() != &w) {
+            w.activateWindow();
+        }
+        return QApplication::activeWindow() == &w;
+    }, 30000));
+    QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, '0');
+    ASSERT_EQ(QStringLiteral("0"), line->text().section(QLatin1Char(':'), 0, 0));
+    // The running position moves on while the digit stands in the field.
+    const QDateTime typedAt = timeline->playbackPosition();
+    ASSERT_TRUE(waitFor([&] { return timeline->playbackPosition() >= typedAt.addSecs(3); }, 60000))
+        << "cursor " << text(timeline->playbackPosition());
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    const QDateTime givenUp = timeline->playbackPosition();
+    const QTime showing = QTime::fromString(line->text(), field->displayFormat());
+    EXPECT_TRUE(showing.isValid() && std::llabs(QDateTime(day, showing, Qt::UTC).msecsTo(givenUp)) <= 1000)
+        << "the field shows " << line->text().toStdString() << " at " << text(givenUp);
+    QTest::mouseClick(tiles[1], Qt::LeftButton);
+    ASSERT_FALSE(field->hasFocus());
+
+    // On from where it was, never back; the field with it.
+    QDateTime back;
+    EXPECT_TRUE(waitFor([&] {
+        const QDateTime cursor = timeline->playbackPosition();
+        const QDateTime picture = tiles[0]->currentTime();
+        seen = "cursor " + text(cursor) + ", picture " + text(picture) + ", field " + text(shown());
+        for (const QDateTime& t : {cursor, picture}) {
+            if (t.isValid() && t < givenUp.addSecs(-2)) {
+                back = t;
+                return true;
+            }
+        }
+        return !timeline->isPaused() && cursor >= givenUp.addSecs(3) && picture >= givenUp.addSecs(2) && follows();
+    }, 60000)) << seen;
+    EXPECT_FALSE(back.isValid()) << "playback went back to " << text(back) << " from " << text(givenUp);
+}
