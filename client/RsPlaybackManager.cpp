@@ -53,6 +53,20 @@ RSNetDateTime ToNet(const SdkDateTime& t)
     return out;
 }
 
+// The second a request asks for.
+SdkDateTime SecondOf(int64_t positionMs)
+{
+    return Conversions::ptimeToSdkTime(MicrosecondsToPtime(uint64_t(std::max<int64_t>(positionMs, 0)) * 1000));
+}
+
+// The time of the picture the source's player shows; not-a-date-time while it shows none.
+boost::posix_time::ptime ShownPicture(const RsNetPlaybackStreamSource& source)
+{
+    static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
+    const boost::posix_time::ptime shown = source.GetTimestampLocked();
+    return shown.is_special() || shown <= epoch ? boost::posix_time::ptime() : shown;
+}
+
 }  // namespace
 
 boost::posix_time::ptime MicrosecondsToPtime(uint64_t microseconds)
@@ -124,6 +138,9 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                 source->SetRequestPending(true);
                 DoSeek(begin);
                 if (m_playSource != nullptr) {
+                    // Stopped, the player shows the last picture before the restart until
+                    // the new record play's first comes.
+                    m_shownAtRestart = ShownPicture(*source);
                     source->StartPlay();
                     source->SetPlayMode(playMode, m_speedControl, requestId);
                 }
@@ -137,6 +154,25 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
         DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::Play");
     }
     return trick && (changed || !trickRepeat);
+}
+
+bool RsPlaybackManager::PlaybackSource::HasLeft(const SdkDateTime& asked, uint64_t requestId) const
+{
+    if (IsDetached() || IsBusy()) {
+        return false;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const RsNetPlaybackStreamSource* const source = m_playSource;
+    // A request handed over again is no new ask.
+    if (source == nullptr || m_rsPlaybackInstance == 0 || source->GetRequestId() == requestId) {
+        return false;
+    }
+    const boost::posix_time::ptime shown = ShownPicture(*source);
+    // No picture of this record play yet: it stands where it began.
+    if (shown.is_not_a_date_time() || shown == m_shownAtRestart) {
+        return false;
+    }
+    return !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
 }
 
 void RsPlaybackManager::PlaybackSource::Request()
@@ -534,7 +570,7 @@ int RsPlaybackManager::PlayModeToSpeedControl(int playMode)
 }
 
 bool RsPlaybackManager::RequestPlayback(int nextFramesCount, uint64_t requestId, int64_t positionMs, double speed,
-                                        int, int streamMode, bool, bool, bool reload)
+                                        int, int streamMode, bool seek, bool, bool reload)
 {
     SuspendSources();
     if (nextFramesCount != 0) {
@@ -543,7 +579,12 @@ bool RsPlaybackManager::RequestPlayback(int nextFramesCount, uint64_t requestId,
     }
     const int playMode = SpeedToPlayMode(speed, streamMode);
     const bool trick = RsNetStream::IsSpeedMode(playMode);
-    const bool again = PlaySources(requestId, positionMs, playMode, reload);
+    // A seek to the second the record plays began at is the operator asking to see
+    // that moment again once playback has gone on from it: then every record play
+    // begins anew there, together, as at a reload. A picture still at that second
+    // needs no restart, and a state handed over again asks for nothing new.
+    const bool seekAgain = seek && !reload && HasPlaybackLeft(requestId, positionMs);
+    const bool again = PlaySources(requestId, positionMs, playMode, reload || seekAgain);
     m_trickRepeat = trick && again;
     return !again;
 }
@@ -570,8 +611,7 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
         }
         trickRepeat = m_trickRepeat;
     }
-    const SdkDateTime begin =
-        Conversions::ptimeToSdkTime(MicrosecondsToPtime(uint64_t(std::max<int64_t>(positionMs, 0)) * 1000));
+    const SdkDateTime begin = SecondOf(positionMs);
     bool again = true;
     for (const PlaybackSourcePtr& record : records) {
         const bool r = record->Play(begin, reload, requestId, playMode, trickRepeat);
@@ -579,6 +619,20 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
         boost::this_thread::interruption_point();
     }
     return again;
+}
+
+bool RsPlaybackManager::HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const
+{
+    std::vector<PlaybackSourcePtr> records;
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        for (const auto& entry : m_sourceList) {
+            records.push_back(entry.second);
+        }
+    }
+    const SdkDateTime asked = SecondOf(positionMs);
+    return std::any_of(records.begin(), records.end(),
+                       [&](const PlaybackSourcePtr& record) { return record->HasLeft(asked, requestId); });
 }
 
 void RsPlaybackManager::SuspendSources()

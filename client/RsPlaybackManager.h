@@ -49,6 +49,10 @@ public:
         // Brings the record play to the requested second and the player to the
         // mode; true when the manager must send the request again.
         bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat);
+        // Whether request `requestId` is new to this source while its player shows a
+        // picture of the open record play at another second than `asked`: playback has
+        // gone on from where the record play began.
+        bool HasLeft(const SdkDateTime& asked, uint64_t requestId) const;
         // Asks for more data; while earlier requests brought nothing (the record
         // play has run out, or the recorder does not answer), the next one waits
         // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
@@ -98,6 +102,9 @@ public:
         mutable boost::recursive_mutex m_mutex;
         RSNetRecordPlayHandle m_rsPlaybackInstance = 0;
         int m_speedControl = 0;
+        // The picture the player showed when the record play was last (re)started; until
+        // another comes, the player still shows that one. Under m_mutex.
+        boost::posix_time::ptime m_shownAtRestart;
         const RSNetConnHandle m_connection;
     };
 
@@ -113,6 +120,8 @@ public:
                          int previousStreamMode, int streamMode, bool seek, bool wan, bool reload);
     void PlayNextFrame();
     bool PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload);
+    // Whether any source's playback has gone on from the second asked by a new request.
+    bool HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const;
     void SuspendSources();
     void ReleaseSession(RSNetConnHandle session);
     void Update();

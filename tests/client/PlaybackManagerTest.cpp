@@ -17,7 +17,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace playbacktest;
@@ -86,9 +88,10 @@ protected:
     {
         return RsPlaybackManager::Instance().FindSource(source.GetId());
     }
-    bool Request(uint64_t id, int64_t positionMs, double speed, int mode = STREAM_MODE_PLAY, bool reload = false)
+    bool Request(uint64_t id, int64_t positionMs, double speed, int mode = STREAM_MODE_PLAY, bool reload = false,
+                 bool seek = true)
     {
-        return RsPlaybackManager::Instance().RequestPlayback(0, id, positionMs, speed, STREAM_MODE_PLAY, mode, true,
+        return RsPlaybackManager::Instance().RequestPlayback(0, id, positionMs, speed, STREAM_MODE_PLAY, mode, seek,
                                                              false, reload);
     }
 
@@ -207,31 +210,36 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
     EXPECT_TRUE(PlayerStateOf(*source).started);
     EXPECT_FALSE(source->IsWaiting());
 
+    // Requests that ask for no second (a pause, a new speed) carry no seek; whether a
+    // seek to the same second restarts is the next test's.
     struct Step {
         const char* what;
         uint64_t id;
         int64_t offsetMs;
         double speed;
         int streamMode;
+        bool seek;
         bool restart;
         bool complete;
         int playerMode;
     };
     const Step steps[] = {
-        {"same second, mode and id: nothing", 1, 900, 1.0, STREAM_MODE_PLAY, false, true, RSPLAY_MODE_NORMAL},
-        {"new request id: the mode only", 2, 0, 1.0, STREAM_MODE_PLAY, false, true, RSPLAY_MODE_NORMAL},
-        {"pause: the mode only", 3, 0, 1.0, STREAM_MODE_PAUSE, false, true, RSPLAY_MODE_PAUSE},
-        {"new second: restart", 4, 5000, 1.0, STREAM_MODE_PLAY, true, true, RSPLAY_MODE_NORMAL},
-        {"trick mode: restart, and send again", 5, 5000, 4.0, STREAM_MODE_PLAY, true, false, RSPLAY_MODE_FAST4},
-        {"the repeat: restart, complete", 5, 5000, 4.0, STREAM_MODE_PLAY, true, true, RSPLAY_MODE_FAST4},
-        {"trick mode at a new second: send again", 6, 9000, 4.0, STREAM_MODE_PLAY, true, false, RSPLAY_MODE_FAST4},
-        {"back to x1 at that second: the mode only", 7, 9000, 1.0, STREAM_MODE_PLAY, false, true,
+        {"same second, mode and id: nothing", 1, 900, 1.0, STREAM_MODE_PLAY, true, false, true, RSPLAY_MODE_NORMAL},
+        {"new request id: the mode only", 2, 0, 1.0, STREAM_MODE_PLAY, false, false, true, RSPLAY_MODE_NORMAL},
+        {"pause: the mode only", 3, 0, 1.0, STREAM_MODE_PAUSE, false, false, true, RSPLAY_MODE_PAUSE},
+        {"new second: restart", 4, 5000, 1.0, STREAM_MODE_PLAY, true, true, true, RSPLAY_MODE_NORMAL},
+        {"trick mode: restart, and send again", 5, 5000, 4.0, STREAM_MODE_PLAY, true, true, false,
+         RSPLAY_MODE_FAST4},
+        {"the repeat: restart, complete", 5, 5000, 4.0, STREAM_MODE_PLAY, true, true, true, RSPLAY_MODE_FAST4},
+        {"trick mode at a new second: send again", 6, 9000, 4.0, STREAM_MODE_PLAY, true, true, false,
+         RSPLAY_MODE_FAST4},
+        {"back to x1 at that second: the mode only", 7, 9000, 1.0, STREAM_MODE_PLAY, false, false, true,
          RSPLAY_MODE_NORMAL},
     };
     RSNetRecordPlayHandle handle = first;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        EXPECT_EQ(Request(step.id, t0 + step.offsetMs, step.speed, step.streamMode), step.complete);
+        EXPECT_EQ(Request(step.id, t0 + step.offsetMs, step.speed, step.streamMode, false, step.seek), step.complete);
         const RSNetRecordPlayHandle now = record->GetHandle();
         EXPECT_NE(now, 0u);
         EXPECT_EQ(now != handle, step.restart);
@@ -268,6 +276,62 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
         EXPECT_EQ(plays[n].stream, STREAM_MAIN);
         EXPECT_EQ(plays[n].open, n + 1 == plays.size());
         EXPECT_EQ(plays[n].end, n + 1 == plays.size() ? recsim::STREAM_END_NONE : recsim::STREAM_END_STOPPED);
+    }
+}
+
+// A seek to the very second the record plays began at: once their pictures have gone
+// on from it, every record play begins there anew, together; while the pictures still
+// stand at it, or for a state handed over again or a request without a seek, nothing
+// begins anew.
+TEST_F(PlaybackManagerTest, ASeekToTheSecondTheRecordPlaysBeganAtRestartsThemOnceTheirPicturesWentOn)
+{
+    // The players' clock stands: each shows its first picture and holds the rest until
+    // the clock is moved.
+    StandingPlayerClock standingClock;
+    std::unique_ptr<RsNetPlaybackStreamSource> sources[] = {MakeSource(0), MakeSource(1)};
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    const auto shownFrom = [&](int64_t fromMs, int64_t toMs) {
+        return std::all_of(std::begin(sources), std::end(sources), [&](const auto& source) {
+            const uint64_t shown = PlayerStateOf(*source).shownTimeUs;
+            return shown >= uint64_t(fromMs) * 1000 && shown < uint64_t(toMs) * 1000;
+        });
+    };
+    ASSERT_TRUE(Request(1, t0, 1.0));
+    ASSERT_TRUE(Eventually([&] { return shownFrom(t0, t0 + 1000); }));
+
+    const struct {
+        const char* what;
+        uint64_t id;
+        bool seek;
+        int64_t goOnMs;  // the players' clock moved on by this much first
+        bool restart;
+    } steps[] = {
+        {"a seek to that second, the pictures still at it: nothing", 2, true, 0, false},
+        {"the same state handed over again, the pictures gone on: nothing", 2, true, 1500, false},
+        {"a request without a seek: nothing", 3, false, 0, false},
+        {"a seek to that second: both begin anew", 4, true, 0, true},
+        {"a seek to it again at once: nothing", 5, true, 0, false},
+    };
+    size_t plays[] = {PlaysAtRecorder(0).size(), PlaysAtRecorder(1).size()};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.goOnMs > 0) {
+            rsplay::AdvanceClock(std::chrono::milliseconds(step.goOnMs));
+            ASSERT_TRUE(Eventually([&] { return shownFrom(t0 + 1000, t0 + step.goOnMs + 1); }));
+        }
+        const RSNetRecordPlayHandle handles[] = {Record(*sources[0])->GetHandle(), Record(*sources[1])->GetHandle()};
+        EXPECT_TRUE(Request(step.id, t0, 1.0, STREAM_MODE_PLAY, false, step.seek));
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            EXPECT_NE(Record(*sources[channel])->GetHandle(), 0u);
+            EXPECT_EQ(Record(*sources[channel])->GetHandle() != handles[channel], step.restart);
+            EXPECT_EQ(sources[channel]->GetRequestId(), step.id);
+            // The recorder answers a start before it notes the play down.
+            const size_t expected = plays[channel] + (step.restart ? 1 : 0);
+            EXPECT_TRUE(Eventually([&] { return PlaysAtRecorder(channel).size() == expected; }));
+            plays[channel] = PlaysAtRecorder(channel).size();
+            EXPECT_EQ(PlaysAtRecorder(channel).back().beginSecond, t0 / 1000);
+        }
     }
 }
 

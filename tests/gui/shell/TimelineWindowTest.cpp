@@ -19,6 +19,7 @@
 #include "CameraIndicatorPanel.h"
 #include "CameraLayoutPanel.h"
 #include "CameraSubMenu.h"
+#include "Conversions.h"
 #include "DatabaseManager.h"
 #include "ExplorerPanel.h"
 #include "MimeHelper.h"
@@ -41,6 +42,7 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -1882,6 +1884,153 @@ TEST_F(TimelineWindowTest, PlaybackAsksTheRecorderForItsRecordDaysAgain)
     QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return calendar->hasRecords(tomorrow) && !calendar->hasRecords(oldest); }, 30000))
         << days();
+}
+
+// The operator asks for a moment of the morning, by typing it into the calendar's time
+// field or by a click on the timeline, lets the two tiles play on from it for some
+// seconds, and asks for the very same moment again: the tiles go back to it, and each
+// channel's record play begins there anew, both together. The record plays had begun at
+// that second already, and a second that had not changed restarted nothing, so the ask
+// was lost while the tiles played on. Between the asks, nothing is restarted.
+TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
+{
+    const struct {
+        const char* what;
+        bool typed;  // else clicked on the timeline
+    } cases[] = {
+        {"typed into the calendar's time field, then Enter", true},
+        {"clicked on the same spot of the timeline", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+        const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
+        ASSERT_EQ(2u, tiles.size());
+        TimeLinePanel* panel = w.timeLinePanel();
+        TimelineView* timeline = panel->view();
+        TimelineScene* scene = timeline->timelineScene();
+        QTimeEdit* field = panel->calendar()->timeEdit();
+        auto* line = field->findChild<QLineEdit*>();
+        ASSERT_NE(nullptr, line);
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) +
+                   " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "");
+            return timeline->playbackPosition().isValid() && scene->linesCount() == 2 &&
+                   !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) && scene->lineHasRecords(1);
+        }, 60000)) << seen;
+        auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+
+        // A quarter past an hour of the recorder's morning that both channels recorded.
+        const QDate day = scene->currentDay().date();
+        const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        int hour = 2;
+        while (hour < 11 && (recsim::RecorderRecordDatabase::IsGap(0, dayStart + hour * 3600) ||
+                             recsim::RecorderRecordDatabase::IsGap(1, dayStart + hour * 3600))) {
+            ++hour;
+        }
+        ASSERT_LT(hour, 11);
+        const QDateTime moment(day, QTime(hour, 15, 20), Qt::UTC);
+        const int x = int(std::lround(timeline->sceneXToViewportX(Conversions::toSecs(moment))));
+
+        // The moment asked for, as the operator asks for it; the second it asks for.
+        const auto ask = [&]() -> QDateTime {
+            if (!c.typed) {
+                QTest::mouseClick(timeline->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(x, timeline->viewport()->height() / 2));
+                const QDateTime clicked = timeline->playbackPosition();
+                return QDateTime::fromSecsSinceEpoch(clicked.toSecsSinceEpoch(), Qt::UTC);
+            }
+            // The window active, no busy notice over it, and the hours selected by a
+            // double click at the start of the field's text.
+            EXPECT_TRUE(waitFor([&] {
+                const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
+                if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
+                    return false;
+                }
+                if (QApplication::activeWindow() != &w) {
+                    w.activateWindow();
+                }
+                return QApplication::activeWindow() == &w;
+            }, 30000));
+            QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+            EXPECT_TRUE(field->hasFocus());
+            for (const QChar key : moment.time().toString(QStringLiteral("HHmmss"))) {
+                QTest::keyClick(field, key.toLatin1());
+            }
+            QTest::keyClick(field, Qt::Key_Enter);
+            return moment;
+        };
+        const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel); };
+        const auto describe = [&](const QDateTime& asked) {
+            std::ostringstream out;
+            out << "asked " << text(asked) << ", cursor " << text(timeline->playbackPosition());
+            for (int channel = 0; channel < 2; ++channel) {
+                const std::vector<recsim::StreamEntry> plays = playsOf(channel);
+                out << "; tile " << channel << " at " << text(tiles[size_t(channel)]->currentTime()) << ", "
+                    << plays.size() << " record plays";
+                if (!plays.empty()) {
+                    out << ", the last from " << text(QDateTime::fromSecsSinceEpoch(plays.back().beginSecond, Qt::UTC));
+                }
+            }
+            return out.str();
+        };
+        // Both tiles at `asked` or within three seconds after it.
+        const auto tilesAt = [&](const QDateTime& asked) {
+            return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+                const QDateTime t = tile->currentTime();
+                return t.isValid() && t >= asked && t < asked.addSecs(3);
+            });
+        };
+
+        size_t before[2] = {playsOf(0).size(), playsOf(1).size()};
+        QDateTime first;
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(again ? "asked again" : "asked first");
+            const QDateTime asked = ask();
+            if (again) {
+                ASSERT_EQ(text(first), text(asked)) << "the second ask is not for the same second";
+            }
+            first = asked;
+            // The tiles at the asked second, each channel's record play begun anew there.
+            const bool back = waitFor([&] {
+                seen = describe(asked);
+                for (int channel = 0; channel < 2; ++channel) {
+                    const std::vector<recsim::StreamEntry> plays = playsOf(channel);
+                    if (plays.size() <= before[channel] || plays.back().beginSecond != asked.toSecsSinceEpoch()) {
+                        return false;
+                    }
+                }
+                return tilesAt(asked);
+            }, 60000);
+            if (!back) {
+                ADD_FAILURE() << "playback does not go to the asked second: " << seen;
+                break;
+            }
+            const size_t began[2] = {playsOf(0).size(), playsOf(1).size()};
+            // Played on for three seconds and more, with nothing asked meanwhile: nothing
+            // begins anew.
+            if (!waitFor([&] {
+                seen = describe(asked);
+                return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+                    const QDateTime t = tile->currentTime();
+                    return t.isValid() && t >= asked.addSecs(3) && t < asked.addSecs(60);
+                });
+            }, 60000)) {
+                ADD_FAILURE() << "the tiles do not play on from the asked second: " << seen;
+                break;
+            }
+            EXPECT_EQ(began[0], playsOf(0).size()) << seen;
+            EXPECT_EQ(began[1], playsOf(1).size()) << seen;
+            before[0] = began[0];
+            before[1] = began[1];
+        }
+        restart();
+    }
 }
 
 // The checks of what the window shows see a breach made on purpose: a bar painted on a
