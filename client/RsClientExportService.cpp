@@ -642,11 +642,15 @@ bool RsClientExportService::PartFileGrew(const std::string& part, int64_t now, i
             grew = true;
         }
         m_sizeLook.reset();
+        m_nextSizeLookMs = now + kSizeLookPauseMs;
     }
     // One look at a time: a share that hangs holds that one alone, and the
     // silence ends the download meanwhile. After growth the next look waits
-    // for the next half of the silence.
-    if (!grew && !m_sizeLook && !part.empty()) {
+    // for the next half of the silence; a file that did not grow is looked at
+    // again only after a pause, as each look is a request to the file's
+    // server, which the other workstations writing there share. The verdict
+    // never waits for a look: the pause costs only how soon growth is seen.
+    if (!grew && !m_sizeLook && !part.empty() && now >= m_nextSizeLookMs) {
         m_sizeLookStart = m_starts;
         m_sizeLookMs = now;
         StartLook(m_sizeLook, [part](FolderLook& look) { LookAtSize(part, look); });

@@ -197,13 +197,16 @@ private:
     bool CurrentHasFailed(int64_t now);
     // Whether the running download's file had grown, at grewAt, since the last
     // look the export thread read (m_seenBytes). Reads the last look's answer and
-    // starts the next, never waiting for the folder.
+    // starts the next once a pause after it is over, never waiting for the folder.
     bool PartFileGrew(const std::string& part, int64_t now, int64_t& grewAt);
     // The part file's size, on a look's thread.
     static void LookAtSize(const std::string& part, FolderLook& look);
 
     // Names tried when files of the final name keep appearing.
     static constexpr int kNameAttempts = 100;
+    // The least time from the answer of a look at the running file's size to
+    // the next look.
+    static constexpr int64_t kSizeLookPauseMs = 500;
     // Room on a disk that counts as none: less than a file's write buffers.
     static constexpr uint64_t kFullMargin = uint64_t(4) << 20;
 
@@ -239,6 +242,7 @@ private:
     uint64_t m_starts = 0;
     uint64_t m_sizeLookStart = 0;
     int64_t m_sizeLookMs = 0;
+    int64_t m_nextSizeLookMs = 0;  // no look at the running file's size starts before
     int64_t m_windowStartMs = 0;
     int m_windowStartPercent = 0;
     int64_t m_windowMs = 0;

@@ -926,6 +926,74 @@ TEST_F(ExportServiceTest, ASilentDownloadFailsAndTheNextRecordStartsWhileItsFile
     EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); })) << Entries().join(' ').toStdString();
 }
 
+// A download whose file stops growing is looked at no more than twice a second while
+// its silence runs out: on a share, each look is a request to the server the other
+// workstations write to. The silence still fails it, and its file goes.
+TEST_F(ExportServiceTest, AFileThatStopsGrowingIsLookedAtNoMoreThanTwiceASecond)
+{
+    RsClientExportService::Limits limits;
+    limits.silence = 10s;
+    MakeService(limits);
+    auto records = OneRecord(60);
+    const std::string name = RsClientExportService::MakeFileName("Cam 1/North", records.begin()->second[0]);
+    const QString part = QDir::cleanPath(QString::fromStdString(
+        Folder() + "/" +
+        RsClientExportService::PartFileName(name, RsClientExportService::HostTag(),
+                                            QCoreApplication::applicationPid())));
+    using Clock = std::chrono::steady_clock;
+    // The times of the looks at the file, taken under the lock, so that none taken
+    // before the failure is missing once the failure has been seen.
+    struct Times {
+        std::mutex mutex;
+        std::vector<Clock::time_point> at;
+    };
+    auto looks = std::make_shared<Times>();
+    RsClientExportService::SetFolderGate([looks, part](const std::string& looked) {
+        if (QDir::cleanPath(QString::fromStdString(looked)) == part) {
+            std::lock_guard<std::mutex> lock(looks->mutex);
+            looks->at.push_back(Clock::now());
+        }
+    });
+    struct GateEnd {
+        ~GateEnd() { RsClientExportService::SetFolderGate(nullptr); }
+    } gateEnd;
+    auto failures = std::make_shared<Times>();
+    QObject::connect(service.get(), &RsClientExportService::exportRecordFailed, [failures](QString, int) {
+        std::lock_guard<std::mutex> lock(failures->mutex);
+        failures->at.push_back(Clock::now());
+    });
+    // The first picture, then nothing for far longer than the silence.
+    recsim::Faults trickle;
+    trickle.downloadTrickleMs = 600000;
+    sim->SetFaults(trickle);
+    LogCapture log;
+    service->StartExport(records, Folder());
+    ASSERT_TRUE(emitted->WaitForFinished(1)) << ::testing::PrintToString(emitted->Events());
+    sim->SetFaults(recsim::Faults());
+    EXPECT_EQ(emitted->Count("status 0 The file download failed."), 1u) << ::testing::PrintToString(emitted->Events());
+    EXPECT_NE(log.Find("download silent"), -1) << log.Text();
+    EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); })) << Entries().join(' ').toStdString();
+    Clock::time_point failed;
+    {
+        std::lock_guard<std::mutex> lock(failures->mutex);
+        ASSERT_EQ(failures->at.size(), 1u);
+        failed = failures->at.front();
+    }
+    // The file is looked at over the second half of the silence, with nothing
+    // reported and nothing grown; the window is most of that half.
+    const auto window = 4s;
+    const int most = 2 * int(window.count()) + 1;  // twice a second, and one at the window's edge
+    int inWindow = 0;
+    {
+        std::lock_guard<std::mutex> lock(looks->mutex);
+        for (const Clock::time_point at : looks->at) {
+            inWindow += at <= failed && at >= failed - window;
+        }
+    }
+    EXPECT_LE(inWindow, most) << "looks at the file in the " << window.count() << " s before its silence failed it";
+    EXPECT_GE(inWindow, 2) << "the file was not looked at while its silence ran out";
+}
+
 // An export into a folder that does not answer (a share gone mute) is started without
 // a wait: the folder is made and the records named by looks of their own, and the
 // records are written once the folder answers.
