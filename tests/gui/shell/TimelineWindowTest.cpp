@@ -1952,10 +1952,10 @@ TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
         << text(timeline->playbackPosition());
 }
 
-// The operator types a time a minute before the recorder's now into the calendar,
-// clicks the speed up to 4x and plays: the four tiles catch up with the recorder's now,
-// and then go on at the pace of its recording, a little behind its clock and never
-// ahead of it, rather than stand on the last picture they had.
+// The operator plays, types a time a minute before the recorder's now into the calendar
+// and clicks the speed up to 4x: the four tiles catch up with the recorder's now, and
+// then go on at the pace of its recording, a little behind its clock and never ahead of
+// it, rather than stand on the last picture they had.
 TEST_F(TimelineWindowTest, TilesPlayedFastUpToTheRecordersNowGoOnAsItRecords)
 {
     MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
@@ -1964,13 +1964,6 @@ TEST_F(TimelineWindowTest, TilesPlayedFastUpToTheRecordersNowGoOnAsItRecords)
     TimeLinePanel* panel = w.timeLinePanel();
     TimelineView* timeline = panel->view();
     TimelineScene* scene = timeline->timelineScene();
-    std::string seen;
-    ASSERT_TRUE(waitFor([&] {
-        seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) + " lines" +
-               (scene->isLoading(ChannelFullId()) ? ", loading" : "");
-        return timeline->playbackPosition().isValid() && scene->linesCount() == 4 &&
-               !scene->isLoading(ChannelFullId());
-    }, 60000)) << seen;
 
     // The time on the screen, none while a tile shows "NO VIDEO" or waits.
     const auto shown = [](CameraPanel* tile) {
@@ -1986,12 +1979,33 @@ TEST_F(TimelineWindowTest, TilesPlayedFastUpToTheRecordersNowGoOnAsItRecords)
         return out + (timeline->isPaused() ? ", paused" : ", playing");
     };
 
-    // The time typed into the calendar's field, its hours chosen by a double click.
+    // The recorder's day clicked in the calendar; once its records are in (they put the
+    // cursor on the day), play, and the time typed into the calendar's field, the hours
+    // chosen by a double click; then the speed's scale clicked at its fast end, a step a
+    // click, up to 4x.
+    const QDateTime from = recorderNow(-60);
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, from.date()));
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+        seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) + " lines" +
+               (scene->isLoading(ChannelFullId()) ? ", loading" : "") +
+               (timeline->isRestorePending() ? ", a restore pending" : "");
+        bool recorded = scene->linesCount() == 4;
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            recorded = recorded && scene->lineHasRecords(i);
+        }
+        return recorded && timeline->playbackPosition().isValid() && !scene->isLoading(ChannelFullId()) &&
+               !timeline->isRestorePending();
+    }, 60000)) << seen;
+    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+
     QTimeEdit* field = panel->calendar()->timeEdit();
     auto* line = field->findChild<QLineEdit*>();
     ASSERT_NE(nullptr, line);
-    const QDateTime from = recorderNow(-60);
-    ASSERT_EQ(scene->currentDay().date(), from.date());
     ASSERT_TRUE(waitFor([&] {
         if (QApplication::activeWindow() != &w) {
             w.activateWindow();
@@ -2003,23 +2017,20 @@ TEST_F(TimelineWindowTest, TilesPlayedFastUpToTheRecordersNowGoOnAsItRecords)
         QTest::keyClick(field, key.toLatin1());
     }
     QTest::keyClick(field, Qt::Key_Enter);
+    const auto nearFrom = [&](const QDateTime& t) {
+        return t.isValid() && t >= from.addSecs(-2) && t <= from.addSecs(20);
+    };
     ASSERT_TRUE(waitFor([&] {
-        return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
-            const QDateTime t = shown(tile);
-            return t.isValid() && t >= from.addSecs(-2) && t <= from.addSecs(15);
-        });
-    }, 60000)) << "the tiles do not go to " << text(from) << ": " << stamps();
+        return nearFrom(timeline->playbackPosition()) &&
+               std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) { return nearFrom(shown(tile)); });
+    }, 60000)) << "playback does not go to " << text(from) << ": cursor " << text(timeline->playbackPosition())
+               << ", " << stamps();
 
-    // The speed's scale clicked at its fast end, a step a click, up to 4x; then play.
     QSlider* speed = panel->control()->form()->speedSlider;
     for (int click = 0; click < 2; ++click) {
         QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier, QPoint(speed->width() - 2, speed->height() / 2));
     }
     ASSERT_EQ(4.0, panel->control()->currentPlaybackSpeed());
-    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
-    ASSERT_NE(nullptr, play);
-    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
-    QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !timeline->isPaused() && timeline->playbackSpeed() == 4.0; }));
 
     ASSERT_TRUE(waitFor([&] {
