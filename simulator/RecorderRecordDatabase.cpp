@@ -37,12 +37,14 @@ int64_t RecorderRecordDatabase::RecordedHourFrom(int64_t hourStart, std::initial
     return hourStart;
 }
 
+bool RecorderRecordDatabase::Records(int channel) const
+{
+    return m_days > 0 && channel >= 0 && channel < static_cast<int>(m_recording.size()) && m_recording[channel];
+}
+
 bool RecorderRecordDatabase::HourRecord(int channel, int64_t hourStart, int64_t now, RecordSpan& out) const
 {
-    if (channel < 0 || channel >= static_cast<int>(m_recording.size()) || !m_recording[channel]) {
-        return false;
-    }
-    if (m_days == 0 || hourStart < FirstDay(now) || hourStart > now) {
+    if (!Records(channel) || hourStart < FirstDay(now) || hourStart > now) {
         return false;
     }
     if (hourStart < m_gapFreeFrom && IsGap(channel, hourStart)) {

@@ -33,6 +33,8 @@ public:
     // Whether any channel of the mask has a record on that day.
     bool DayHasRecords(uint32_t channelMask, int64_t dayStart, int64_t now) const;
     bool Covers(int channel, int64_t begin, int64_t end, int64_t now) const;
+    // Whether the channel records at all: one that does goes on recording after now.
+    bool Records(int channel) const;
 
     // The start of the first day that can hold records; nothing lies before it
     // or after now, so a question about a longer time looks at this span only.

@@ -698,6 +698,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             it->second.endSecond = FromSdkTime(end);
             it->second.inSpan = false;
             it->second.finished = false;
+            it->second.toldNoData = false;
             it->second.frameIndex = 0;
             it->second.credit = config.playBurstFrames;
             m_sim.m_recordPlays.Repositioned(this, id, FromSdkTime(begin), it->second.endSecond);
@@ -828,7 +829,8 @@ void RecorderSimClient::Seek(Play& play, int64_t now)
     const int64_t second = play.timeUs / 1000000;
     RecordSpan span;
     if (!m_sim.Records().NextRecord(play.channel, second, play.endSecond, now, span)) {
-        play.finished = true;
+        // A recorder records on: what it records later within the range is sent then.
+        play.finished = play.endSecond <= now || !m_sim.Records().Records(play.channel);
         return;
     }
     if (span.begin > second) {
@@ -967,9 +969,17 @@ void RecorderSimClient::SendLoop()
                 // Held record plays send nothing yet, neither pictures nor "no data";
                 // the data asked for meanwhile follows once the fault ends.
                 std::map<uint32_t, Play> held;
+                // A play that has caught up with the recording sends each picture as it
+                // is taken: it looks again when the recorder's clock has passed the next
+                // one, a second from now at most (the clock may be set meanwhile).
+                const auto recordedAt = [&](int64_t timeUs) {
+                    return now + std::chrono::microseconds(std::clamp<int64_t>(timeUs - clockUs, 1000, 1000000));
+                };
                 for (auto& entry : faults.holdRecordPlays ? held : m_plays) {
                     Play& play = entry.second;
                     const StreamSettings& s = config.channels[play.channel].streams[play.stream];
+                    bool ended = false;
+                    bool waits = false;  // for the recorder to record its next picture
                     for (uint32_t n = 0; n < kPlayFramesPerRound && play.credit > 0 && !play.finished; ++n) {
                         if (!play.inSpan || play.timeUs / 1000000 > std::min(play.span.end, play.endSecond)) {
                             if (play.inSpan) {
@@ -977,15 +987,21 @@ void RecorderSimClient::SendLoop()
                             }
                             play.inSpan = false;
                             Seek(play, recorderNow);
-                            if (play.finished) {
-                                if (lateNoData) {
-                                    m_heldNoData.push_back(entry.first);
-                                    m_sim.CountHeldNoData();
-                                } else {
-                                    noData.push_back(entry.first);
+                            ended = play.finished;
+                            if (!play.inSpan) {
+                                // Nothing recorded from its time on yet: the next second may be.
+                                waits = !ended;
+                                if (waits) {
+                                    wake = std::min(wake, recordedAt((recorderNow + 1) * 1000000));
                                 }
                                 break;
                             }
+                        }
+                        if (play.timeUs > clockUs) {
+                            // A picture of the second being recorded goes once it is taken.
+                            waits = true;
+                            wake = std::min(wake, recordedAt(play.timeUs));
+                            break;
                         }
                         const uint8_t kind = play.frameIndex % std::max<uint32_t>(1, s.gop) == 0 ? rsframe::kKindKey
                                                                                                  : rsframe::kKindPicture;
@@ -998,7 +1014,17 @@ void RecorderSimClient::SendLoop()
                         play.timeUs += 1000000 / std::max<int>(1, s.fps);
                         --play.credit;
                     }
-                    busy = busy || (play.credit > 0 && !play.finished);
+                    // "No data" when it ends, and once when it has caught up with the recording.
+                    if (ended || (waits && !play.toldNoData)) {
+                        play.toldNoData = true;
+                        if (lateNoData) {
+                            m_heldNoData.push_back(entry.first);
+                            m_sim.CountHeldNoData();
+                        } else {
+                            noData.push_back(entry.first);
+                        }
+                    }
+                    busy = busy || (play.credit > 0 && !play.finished && !waits);
                 }
                 // Held "no data" goes as the fault ends, after this round's pictures.
                 const bool released = !lateNoData;

@@ -69,7 +69,11 @@ private:
         uint32_t credit = 0;
         uint32_t frameIndex = 0;
         uint32_t sequence = 0;
+        // Sends nothing more: its range is over, it has no record at all, or it failed.
         bool finished = false;
+        // "No data" went out when it caught up with the recording; not said again
+        // while it follows the recording, only when it ends.
+        bool toldNoData = false;
     };
     struct Download {
         int channel = 0;
@@ -121,7 +125,8 @@ private:
     // recorded: the picture comes from the recorder's disk, not the camera.
     std::vector<uint8_t> Frame(const Config& config, int channel, int stream, uint8_t kind, uint32_t sequence,
                                int64_t timeUs, bool recorded);
-    // Positions a record play on the first recorded second at or after its time.
+    // Positions a record play on the first recorded second at or after its time;
+    // without one it has ended, unless the recorder is still to record in its range.
     void Seek(Play& play, int64_t now);
 
     RecorderSimulator& m_sim;

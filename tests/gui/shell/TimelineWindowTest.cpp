@@ -9,7 +9,7 @@
 // where it does after a start, and the calendar follows the recorder's days across its
 // midnight and at a return to PLAYBACK; a camera without its own playback right offers
 // and gives no quick replay; a time typed into the calendar while playback runs is where
-// playback goes.
+// playback goes; tiles played fast up to the recorder's now go on as it records.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
@@ -26,6 +26,8 @@
 #include "RecorderRecordDatabase.h"
 #include "RsClientTimelineService.h"
 #include "TabPanel.h"
+#include "TimelineControl.h"
+#include "TimelineControlForm.h"
 #include "TimelineDataItem.h"
 #include "TimelineTypes.h"
 #include "WaitPanel.h"
@@ -39,6 +41,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -2096,6 +2099,119 @@ TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
     EXPECT_NE("", screentruth::playbackTileTimesBreach(w, 1500, true).toStdString())
         << stamp(live).toStdString() << " " << text(live->indicatorPanel()->shownDateTime()) << " cursor "
         << text(timeline->playbackPosition());
+}
+
+// The operator plays, types a time a minute before the recorder's now into the calendar
+// and clicks the speed up to 4x: the four tiles catch up with the recorder's now, and
+// then go on at the pace of its recording, a little behind its clock and never ahead of
+// it, rather than stand on the last picture they had.
+TEST_F(TimelineWindowTest, TilesPlayedFastUpToTheRecordersNowGoOnAsItRecords)
+{
+    MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+    const std::vector<CameraPanel*> tiles = fourTilesInPlayback(w);
+    ASSERT_EQ(4u, tiles.size());
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+
+    // The time on the screen, none while a tile shows "NO VIDEO" or waits.
+    const auto shown = [](CameraPanel* tile) {
+        const CameraIndicatorPanel* overlay = tile->existingIndicatorPanel();
+        const QDateTime t = overlay ? overlay->shownDateTime() : QDateTime();
+        return t.isValid() && t.toMSecsSinceEpoch() > 0 ? t : QDateTime();
+    };
+    const auto stamps = [&] {
+        std::string out = "recorder at " + text(recorderNow()) + ", tiles:";
+        for (CameraPanel* tile : tiles) {
+            out += " \"" + stamp(tile).toStdString() + "\"";
+        }
+        return out + (timeline->isPaused() ? ", paused" : ", playing");
+    };
+
+    // The recorder's day clicked in the calendar; once its records are in (they put the
+    // cursor on the day), play, and the time typed into the calendar's field, the hours
+    // chosen by a double click; then the speed's scale clicked at its fast end, a step a
+    // click, up to 4x.
+    const QDateTime from = recorderNow(-60);
+    ASSERT_NO_FATAL_FAILURE(showDay(panel, from.date()));
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+        seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) + " lines" +
+               (scene->isLoading(ChannelFullId()) ? ", loading" : "") +
+               (timeline->isRestorePending() ? ", a restore pending" : "");
+        bool recorded = scene->linesCount() == 4;
+        for (int i = 0; i < scene->linesCount(); ++i) {
+            recorded = recorded && scene->lineHasRecords(i);
+        }
+        return recorded && timeline->playbackPosition().isValid() && !scene->isLoading(ChannelFullId()) &&
+               !timeline->isRestorePending();
+    }, 60000)) << seen;
+    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+
+    QTimeEdit* field = panel->calendar()->timeEdit();
+    auto* line = field->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, line);
+    ASSERT_TRUE(waitFor([&] {
+        if (QApplication::activeWindow() != &w) {
+            w.activateWindow();
+        }
+        return QApplication::activeWindow() == &w;
+    }, 30000));
+    QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+    for (const QChar key : from.time().toString(QStringLiteral("HHmmss"))) {
+        QTest::keyClick(field, key.toLatin1());
+    }
+    QTest::keyClick(field, Qt::Key_Enter);
+    const auto nearFrom = [&](const QDateTime& t) {
+        return t.isValid() && t >= from.addSecs(-2) && t <= from.addSecs(20);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return nearFrom(timeline->playbackPosition()) &&
+               std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) { return nearFrom(shown(tile)); });
+    }, 60000)) << "playback does not go to " << text(from) << ": cursor " << text(timeline->playbackPosition())
+               << ", " << stamps();
+
+    QSlider* speed = panel->control()->form()->speedSlider;
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier, QPoint(speed->width() - 2, speed->height() / 2));
+    }
+    ASSERT_EQ(4.0, panel->control()->currentPlaybackSpeed());
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused() && timeline->playbackSpeed() == 4.0; }));
+
+    ASSERT_TRUE(waitFor([&] {
+        const QDateTime now = recorderNow();
+        return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+            const QDateTime t = shown(tile);
+            return t.isValid() && t >= now.addSecs(-3);
+        });
+    }, 180000)) << "the tiles do not catch up with the recorder: " << stamps();
+
+    // Twelve seconds of the recorder's clock at least: each tile's time goes ten on, and
+    // is at most a few behind the clock, never ahead of it.
+    const QDateTime watched = recorderNow();
+    std::vector<QDateTime> caughtUp;
+    for (CameraPanel* tile : tiles) {
+        caughtUp.push_back(shown(tile));
+    }
+    std::string ahead;
+    EXPECT_TRUE(waitFor([&] {
+        const QDateTime now = recorderNow();
+        bool onPace = now >= watched.addSecs(12);
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const QDateTime t = shown(tiles[i]);
+            if (ahead.empty() && t.isValid() && t > now.addSecs(1)) {
+                ahead = "tile " + std::to_string(i) + " at " + text(t) + " with the recorder at " + text(now);
+            }
+            onPace = onPace && t.isValid() && t >= caughtUp[i].addSecs(10) && t >= now.addSecs(-5);
+        }
+        return onPace;
+    }, 90000)) << "the tiles do not go on with the recording: " << stamps();
+    EXPECT_EQ("", ahead);
+    EXPECT_FALSE(timeline->isPaused());
 }
 
 // Lines whose day query the recorder refuses (a link that loses them) are not drawn

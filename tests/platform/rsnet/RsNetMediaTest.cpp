@@ -347,6 +347,9 @@ struct PlayLog {
     int afterStop = 0;
     RSNetRecordPlayHandle handle = 0;
     int stopAfter = 0;  // stop from inside the data callback after this many frames
+    // When set, its clock as each frame came.
+    const recsim::RecorderSimulator* recorder = nullptr;
+    std::vector<int64_t> cameAtUs;
 };
 void OnPlayStatus(uint32_t code, void* user)
 {
@@ -366,6 +369,9 @@ int32_t OnPlayData(const uint8_t* frame, uint32_t length, void* user)
         p->afterStop += p->stopped ? 1 : 0;
         if (ok) {
             p->frames.push_back(h);
+            if (p->recorder != nullptr) {
+                p->cameAtUs.push_back(p->recorder->NowUs());
+            }
         }
         stopNow = p->stopAfter != 0 && static_cast<int>(p->frames.size()) == p->stopAfter;
     });
@@ -465,6 +471,74 @@ TEST_F(RsNetMediaTest, RecordPlayReportsNoDataAfterTheLastRecord)
     }));
     EXPECT_LE(play.log.Read<size_t>([&] { return play.frames.size(); }), 25u);
     RSNetStopRecordPlay(&play.handle);
+}
+
+// Two record plays: one of the last second of yesterday, and one from the recorder's
+// now to an hour after it. Each says "no data" once it has sent what the recorder
+// holds. Asked for more then, as a player short of pictures asks, the second sends
+// each picture as the recorder records it, none before the recorder's clock has
+// reached it, and says nothing more; the first, whose range is over, sends nothing.
+TEST_F(RsNetMediaTest, ARecordPlayThatReachesTheRecordersNowSendsWhatItRecordsNext)
+{
+    const int64_t lastHourOfYesterday = recsim::RecorderRecordDatabase::DayStart(m_sim.Now()) - 3600;
+    int channel = 0;
+    while (recsim::RecorderRecordDatabase::IsGap(channel, lastHourOfYesterday)) {
+        ++channel;  // one channel in eleven has a given hour as its gap
+    }
+    const auto start = [&](PlayLog& play, int ch, int64_t begin, int64_t end) {
+        RSNetRecordPlayParam param{};
+        param.channel = ch;
+        param.minusOne = -1;
+        param.begin = SdkTime(begin);
+        param.end = SdkTime(end);
+        param.dataCallback = &OnPlayData;
+        param.statusCallback = &OnPlayStatus;
+        param.UserParam = &play;
+        play.recorder = &m_sim;
+        play.handle = RSNetStartRecordPlayEx(m_handle, &param);
+        ASSERT_NE(play.handle, 0u);
+    };
+    const auto toldNoData = [](PlayLog& play) {
+        return play.log.WaitFor([&] {
+            return std::find(play.codes.begin(), play.codes.end(), RSNetMsgRecordPlayNoData) != play.codes.end();
+        });
+    };
+    const std::vector<uint32_t> toldOnce{RSNetMsgRecordPlayOpenStream, RSNetMsgRecordPlayOpenStreamSuccess,
+                                         RSNetMsgRecordPlayNoData};
+    PlayLog ended;
+    ASSERT_NO_FATAL_FAILURE(start(ended, channel, lastHourOfYesterday + 3599, lastHourOfYesterday + 3599));
+    ASSERT_TRUE(toldNoData(ended));
+    PlayLog follows;
+    ASSERT_NO_FATAL_FAILURE(start(follows, 1, m_sim.Now(), m_sim.Now() + 3600));
+    // Enough for the pictures up to the recorder's clock, whenever in its second it starts.
+    ASSERT_NE(RSNetReqRecordData(follows.handle), 0);
+    ASSERT_TRUE(toldNoData(follows));
+    const int64_t caughtUpUs = m_sim.NowUs();
+
+    for (int request = 0; request < 3; ++request) {
+        ASSERT_NE(RSNetReqRecordData(ended.handle), 0);
+        ASSERT_NE(RSNetReqRecordData(follows.handle), 0);
+    }
+    ASSERT_TRUE(follows.log.WaitFor([&] {
+        return !follows.frames.empty() && int64_t(follows.frames.back().timeUs) >= caughtUpUs + 3000000;
+    })) << "the record play that reached the recorder's now sends nothing it records after";
+
+    const auto frames = follows.log.Read<std::vector<rsframe::FrameHeader>>([&] { return follows.frames; });
+    const auto cameAt = follows.log.Read<std::vector<int64_t>>([&] { return follows.cameAtUs; });
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_LE(int64_t(frames[i].timeUs), cameAt[i]) << "picture " << i << " came before it was recorded";
+        if (i > 0) {
+            EXPECT_EQ(frames[i].timeUs - frames[i - 1].timeUs, 40000u) << i;
+        }
+    }
+    EXPECT_EQ(follows.log.Read<std::vector<uint32_t>>([&] { return follows.codes; }), toldOnce);
+    // The record play of yesterday had its requests seconds before these pictures.
+    EXPECT_EQ(ended.log.Read<std::vector<uint32_t>>([&] { return ended.codes; }), toldOnce);
+    const auto endedFrames = ended.log.Read<std::vector<rsframe::FrameHeader>>([&] { return ended.frames; });
+    ASSERT_EQ(endedFrames.size(), 25u);
+    EXPECT_EQ(endedFrames.back().timeUs, uint64_t(lastHourOfYesterday + 3599) * 1000000u + 960000u);
+    RSNetStopRecordPlay(&ended.handle);
+    RSNetStopRecordPlay(&follows.handle);
 }
 
 struct DownloadLog {
