@@ -38,8 +38,10 @@ TEST_F(ExplorerModelTest, FollowsTheClientThroughLoginUpdatesAndLogout)
         return g && g->rowCount() == 3 && iconIs(g->icon(), QStringLiteral("server_loggedin.png"));
     }));
     QStandardItem* g = itemNamed(*model, QStringLiteral("Good"));
+    // The refused server's row comes with its own report, which a busy machine can
+    // deliver after the other server's channels.
+    ASSERT_TRUE(waitFor([&] { return itemNamed(*model, QStringLiteral("Bad")) != nullptr; }));
     QStandardItem* b = itemNamed(*model, QStringLiteral("Bad"));
-    ASSERT_NE(b, nullptr);
     ASSERT_TRUE(waitFor([&] { return iconIs(b->icon(), QStringLiteral("server_loggedout.png")); }));
     EXPECT_EQ(0, b->rowCount());
     EXPECT_EQ(QStringLiteral("<nobr>Endpoint: <b>%1</b><br>IP Endpoint: <b>%1</b>").arg(QString::fromStdString(good.Endpoint())),
