@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -62,8 +61,17 @@ CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
 
     connect(m_grid, SIGNAL(currentPageChanged(int, int)), this, SLOT(onCalendarPageChanged(int, int)));
     connect(m_grid, SIGNAL(clicked(QDate)), this, SLOT(onCalendarDateChanged(QDate)));
-    connect(m_dateEdit, SIGNAL(dateTimeChanged(QDateTime)), this, SLOT(onDateTimeEditsChanged()));
-    connect(m_timeEdit, SIGNAL(dateTimeChanged(QDateTime)), this, SLOT(onDateTimeEditsChanged()));
+    connect(&m_typing, &FieldTyping::changed, this, &CalendarPanel::onDateTimeEditsChanged);
+    // Enter or the focus leaving ends the typing: what was typed goes out as the
+    // position, and the field shows the running one again.
+    connect(&m_typing, &FieldTyping::typed, this, [this] {
+        onDateTimeEditsChanged();
+        const QDateTime held = m_heldPosition;
+        m_heldPosition = QDateTime();
+        if (held.isValid()) {
+            setDateTime(held);
+        }
+    });
     holdWhileTyped(m_timeEdit);
     holdWhileTyped(m_dateEdit);
 
@@ -71,41 +79,21 @@ CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
     updateMonthFormats(m_grid->yearShown(), m_grid->monthShown());
 }
 
-CalendarPanel::~CalendarPanel()
-{
-    // The edits lose the focus while the frame's part goes, after this panel's own, and
-    // a focused one then says its editing has finished.
-    m_timeEdit->disconnect(this);
-    m_dateEdit->disconnect(this);
-}
+CalendarPanel::~CalendarPanel() = default;
 
-void CalendarPanel::holdWhileTyped(QAbstractSpinBox* edit)
+void CalendarPanel::holdWhileTyped(QDateTimeEdit* edit)
 {
-    // Typed keys edit the spin box's own line edit; Up and Down set its value instead,
-    // and after them the field follows the running position at once.
-    if (auto* line = edit->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
-        connect(line, &QLineEdit::textEdited, this, [this, edit] { m_typedIn = edit; });
-    }
+    // What is typed goes out once, when the operator is done with the field: a half-typed
+    // time is no place to seek to. Up and Down step a whole value, which goes out at
+    // once, and after them the field follows the running position at once.
+    m_typing.watch(edit);
     // Escape gives the typing up.
     edit->installEventFilter(this);
-    // Enter or the focus leaving ends the typing: what was typed has gone out as the
-    // position, and the field shows the running one again.
-    connect(edit, &QAbstractSpinBox::editingFinished, this, [this, edit] {
-        if (m_typedIn != edit) {
-            return;
-        }
-        m_typedIn = nullptr;
-        const QDateTime held = m_heldPosition;
-        m_heldPosition = QDateTime();
-        if (held.isValid()) {
-            setDateTime(held);
-        }
-    });
 }
 
 bool CalendarPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_typedIn && event->type() == QEvent::KeyPress &&
+    if (watched == m_typing.typedIn() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         giveUpTyping();
         return true;
@@ -117,7 +105,7 @@ void CalendarPanel::giveUpTyping()
 {
     // Nothing of what was typed goes out: the field shows the running position again,
     // and with it in place the focus leaving has nothing left to report.
-    m_typedIn = nullptr;
+    m_typing.dropTyping();
     m_heldPosition = QDateTime();
     m_time = QDateTime();
     setDateTime(m_position);
@@ -343,20 +331,21 @@ void CalendarPanel::setDateTime(QDateTime dt, qlonglong timezone, QString dbgFro
     }
     const QDateTime t = Conversions::applyOffset(dt, 0);
     m_position = t;
-    if (m_typedIn != nullptr) {
+    QDateTimeEdit* const typedIn = m_typing.typedIn();
+    if (typedIn != nullptr) {
         m_heldPosition = t;
     }
     if (t == m_time) {
         return;
     }
     const bool blocked = blockSignals(true);
-    if (m_typedIn != m_dateEdit) {
+    if (typedIn != m_dateEdit) {
         m_dateEdit->setDate(t.date());
     }
-    if (m_typedIn != m_timeEdit) {
+    if (typedIn != m_timeEdit) {
         m_timeEdit->setTime(t.time());
     }
-    m_time = m_typedIn != nullptr ? QDateTime(m_dateEdit->date(), m_timeEdit->time(), Qt::UTC) : t;
+    m_time = typedIn != nullptr ? QDateTime(m_dateEdit->date(), m_timeEdit->time(), Qt::UTC) : t;
     if (m_grid->selectedDate() != t.date()) {
         m_grid->setSelectedDate(t.date());
     }

@@ -6,6 +6,7 @@
 // the timeline service, which is told the month shown.
 
 #include "CalendarInfo.h"
+#include "FieldTyping.h"
 
 #include <QColor>
 #include <QDate>
@@ -15,8 +16,8 @@
 #include <memory>
 
 class CalendarWidgetEx;
-class QAbstractSpinBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QLabel;
 class QTimeEdit;
 
@@ -66,15 +67,17 @@ private:
     void retranslateUi();
     void setupGrid();
     void updateMonthFormats(int year, int month);
-    void holdWhileTyped(QAbstractSpinBox* edit);
+    void holdWhileTyped(QDateTimeEdit* edit);
     void giveUpTyping();
 
     CalendarInfo m_calendar;
     QDateTime m_time;
-    // The edit the operator types in, from the first key to Enter or the focus leaving:
-    // the running position is not written over what is being typed, and the last one
-    // held back is shown when the typing ends.
-    QAbstractSpinBox* m_typedIn = nullptr;
+    // The edits' typing. While the operator types in one, from the first key to Enter or
+    // the focus leaving, the running position is not written over what is being typed,
+    // and the last one held back is shown when the typing ends. Goes before the edits,
+    // which lose the focus while the frame's part goes, and a focused one then says its
+    // editing has finished.
+    FieldTyping m_typing;
     QDateTime m_heldPosition;
     // The running position last given, which typing given up shows again.
     QDateTime m_position;

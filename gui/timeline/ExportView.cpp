@@ -29,7 +29,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -227,38 +226,24 @@ ExportView::ExportView(boost::weak_ptr<CameraPanelHost> controller, const QStrin
     connect(ui->pathEdit, &QLineEdit::textChanged, this, QOverload<const QString&>::of(&ExportView::updateExportDirSpace));
     connect(ui->exportButton, &QPushButton::toggled, this, &ExportView::startExport);
     connect(ui->cancelButton, &QPushButton::clicked, this, &ExportView::stopAction);
+    // Typed digits are judged once the operator is done with the field (Enter, or the
+    // focus gone): a value passed through on the way, as the 1 of a 16 typed over 17,
+    // may put the end before the start, and setting the interval back then would take
+    // the field from under the keys still to come. Arrows, spin buttons and the
+    // calendar change a whole value and report it at once.
     for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(ui->fromDateEdit), static_cast<QDateTimeEdit*>(ui->fromTimeEdit),
                                 static_cast<QDateTimeEdit*>(ui->toDateEdit), static_cast<QDateTimeEdit*>(ui->toTimeEdit)}) {
-        // Typed digits are judged once the operator is done with the field (Enter, or the
-        // focus gone): a value passed through on the way, as the 1 of a 16 typed over 17,
-        // may put the end before the start, and setting the interval back then would take
-        // the field from under the keys still to come. Arrows, spin buttons and the
-        // calendar change a whole value and report it at once.
-        edit->setKeyboardTracking(false);
-        // Even so the field reports what is typed so far when Tab, the cursor keys or a
-        // click move on to another of its sections: that is still typing, until the field
-        // says its editing has finished.
-        if (auto* line = edit->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
-            connect(line, &QLineEdit::textEdited, this, [this, edit] { m_typedIn = edit; });
-        }
-        edit->installEventFilter(this);
-        // The fields report the operator's changes only: what the tab shows itself is blocked.
-        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, edit] {
-            if (m_typedIn == edit) {
-                return;
-            }
-            m_intervalChosen = true;
-            changeDatetimeRange();
-        });
-        connect(edit, &QAbstractSpinBox::editingFinished, this, [this, edit] {
-            if (m_typedIn != edit) {
-                return;
-            }
-            m_typedIn = nullptr;
-            m_intervalChosen = true;
-            changeDatetimeRange(false);
-        });
+        m_typing.watch(edit);
     }
+    // The fields report the operator's changes only: what the tab shows itself is blocked.
+    connect(&m_typing, &FieldTyping::changed, this, [this] {
+        m_intervalChosen = true;
+        changeDatetimeRange();
+    });
+    connect(&m_typing, &FieldTyping::typed, this, [this] {
+        m_intervalChosen = true;
+        changeDatetimeRange(false);
+    });
     if (RsClient* client = QuorelApplication::client()) {
         connect(client, &RsClient::serverLogged, this, &ExportView::restoreExportState, Qt::QueuedConnection);
         // Reported once a recorder's rights have come, or when its connection changes.
@@ -299,12 +284,6 @@ ExportView::~ExportView()
 {
     // What is still being asked for is dropped.
     ++*m_recordsGeneration;
-    // The fields lose the focus while the tab's widget part goes, after this one, and a
-    // focused one then reports its value and says its editing has finished.
-    for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(ui->fromDateEdit), static_cast<QDateTimeEdit*>(ui->fromTimeEdit),
-                                static_cast<QDateTimeEdit*>(ui->toDateEdit), static_cast<QDateTimeEdit*>(ui->toTimeEdit)}) {
-        edit->disconnect(this);
-    }
     delete ui;
 }
 
@@ -812,24 +791,6 @@ void ExportView::enableElements(bool enable)
                             static_cast<QWidget*>(ui->nameEdit)}) {
         widget->setEnabled(enable);
     }
-}
-
-bool ExportView::eventFilter(QObject* watched, QEvent* event)
-{
-    // An arrow key, the wheel or a spin button steps the value as it stood before the
-    // typing and puts an end to it: the stepped value is judged at once.
-    if (watched == m_typedIn) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Wheel || type == QEvent::MouseButtonPress) {
-            m_typedIn = nullptr;
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-                m_typedIn = nullptr;
-            }
-        }
-    }
-    return QTabWidget::eventFilter(watched, event);
 }
 
 void ExportView::showInterval(const QDateTime& from, const QDateTime& to)

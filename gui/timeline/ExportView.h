@@ -16,6 +16,7 @@
 #include "CameraActionMode.h"
 #include "ExportManager.h"
 #include "ExportRecords.h"
+#include "FieldTyping.h"
 #include "FreeSpaceProbe.h"
 #include "RsClientExportService.h"
 #include "Types.h"
@@ -39,7 +40,6 @@ class CamerasView;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDateTimeEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -134,7 +134,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void startExport(bool on);
@@ -259,9 +258,10 @@ private:
     bool m_collectAgain = false;
     ExportRecords m_collected;
     bool m_recordsNoteShown = false;
-    // The date or time field the operator types in, from the first key to Enter or the
-    // focus leaving: what it reports meanwhile is not judged.
-    QDateTimeEdit* m_typedIn = nullptr;
+    // The date and time fields' typing, judged once the operator is done with a field.
+    // Goes before the fields, which lose the focus while the tab's widget part goes,
+    // and a focused one then reports its value and says its editing has finished.
+    FieldTyping m_typing;
     // The interval is being handed to the timeline.
     bool m_sendingInterval = false;
     // The operator has chosen the interval: typed it, or set the timeline's selection.

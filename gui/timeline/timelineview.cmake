@@ -7,6 +7,8 @@ if(TARGET gui_camera AND TARGET gui_shell AND TARGET views)
     ${CMAKE_CURRENT_LIST_DIR}/CalendarPanel.h
     ${CMAKE_CURRENT_LIST_DIR}/CalendarWidgetEx.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CalendarWidgetEx.h
+    ${CMAKE_CURRENT_LIST_DIR}/FieldTyping.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FieldTyping.h
     ${CMAKE_CURRENT_LIST_DIR}/TimeLinePanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimeLinePanel.h
     ${CMAKE_CURRENT_LIST_DIR}/TimelineFormParts.h

@@ -2347,7 +2347,10 @@ TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlay
                 ASSERT_TRUE(waitTicks(2));
             }
             ASSERT_TRUE(waitTicks(3));
-            EXPECT_EQ(text(target), text(shown())) << "the running position was written over the typing";
+            // As the operator reads it: the field's value waits for the end of the typing.
+            const QTime showing = QTime::fromString(line->text(), field->displayFormat());
+            EXPECT_EQ(text(target), text(QDateTime(day, showing, Qt::UTC)))
+                << line->text().toStdString() << ": the running position was written over the typing";
         } else {
             target = shown().addSecs(-3600);
         }
@@ -2374,10 +2377,11 @@ TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlay
 }
 
 // While playback runs, the operator double-clicks the hours of the calendar's time field,
-// types a digit, gives it up with Escape and clicks a tile: the field shows the running
-// position again at once, nothing typed goes out, and playback runs on from where it was
-// with the field following it. The digit used to stay in the field and go out with the
-// click, and playback went back to that hour.
+// types, gives it up with Escape and clicks a tile: the field shows the running position
+// again at once, nothing typed goes out, and playback runs on from where it was with the
+// field following it. A digit that leaves the hour open used to stay in the field and go
+// out with the click; one that completes the hour went out at once, and either way
+// playback went to that hour.
 TEST_F(TimelineWindowTest, ATimeGivenUpWithEscapeInTheCalendarLeavesPlaybackRunningOn)
 {
     MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
@@ -2409,48 +2413,70 @@ TEST_F(TimelineWindowTest, ATimeGivenUpWithEscapeInTheCalendarLeavesPlaybackRunn
         seen = "cursor " + text(timeline->playbackPosition()) + ", field " + text(shown());
         return !timeline->isPaused() && timeline->playbackPosition() >= started.addSecs(2) && follows();
     }, 60000)) << seen;
-    ASSERT_NE(0, timeline->playbackPosition().time().hour()) << "a 0 typed into the hours would go nowhere else";
+    const int hour = timeline->playbackPosition().time().hour();
+    ASSERT_NE(0, hour) << "a 0 typed into the hours would go nowhere else";
+    // A digit above 2 is an hour of its own.
+    const char wholeHour = hour == 5 ? '6' : '5';
 
-    ASSERT_TRUE(waitFor([&] {
-        const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
-        if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
-            return false;
-        }
-        if (QApplication::activeWindow() != &w) {
-            w.activateWindow();
-        }
-        return QApplication::activeWindow() == &w;
-    }, 30000));
-    QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
-    ASSERT_TRUE(field->hasFocus());
-    QTest::keyClick(field, '0');
-    ASSERT_EQ(QStringLiteral("0"), line->text().section(QLatin1Char(':'), 0, 0));
-    // The running position moves on while the digit stands in the field.
-    const QDateTime typedAt = timeline->playbackPosition();
-    ASSERT_TRUE(waitFor([&] { return timeline->playbackPosition() >= typedAt.addSecs(3); }, 60000))
-        << "cursor " << text(timeline->playbackPosition());
+    const struct {
+        const char* what;
+        char digit;
+    } cases[] = {
+        {"a digit that leaves the hour open", '0'},
+        {"a digit that completes the hour", wholeHour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitFor([&] {
+            const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
+            if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
+                return false;
+            }
+            if (QApplication::activeWindow() != &w) {
+                w.activateWindow();
+            }
+            return QApplication::activeWindow() == &w;
+        }, 30000));
+        // Playback anywhere but on from where it was.
+        QDateTime jumped;
+        const auto elsewhere = [&](const QDateTime& t, const QDateTime& was) {
+            if (t.isValid() && (t < was.addSecs(-2) || t > was.addSecs(600))) {
+                jumped = t;
+            }
+            return jumped.isValid();
+        };
+        const QDateTime typedAt = timeline->playbackPosition();
+        QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(field, c.digit);
+        ASSERT_EQ(c.digit - '0', line->text().section(QLatin1Char(':'), 0, 0).toInt()) << line->text().toStdString();
+        // The running position moves on while the digit stands in the field.
+        EXPECT_TRUE(waitFor([&] {
+            const QDateTime cursor = timeline->playbackPosition();
+            return elsewhere(cursor, typedAt) || cursor >= typedAt.addSecs(3);
+        }, 60000)) << "cursor " << text(timeline->playbackPosition());
+        ASSERT_FALSE(jumped.isValid()) << "the digit typed sent playback to " << text(jumped) << " from "
+                                       << text(typedAt);
 
-    QTest::keyClick(field, Qt::Key_Escape);
-    const QDateTime givenUp = timeline->playbackPosition();
-    const QTime showing = QTime::fromString(line->text(), field->displayFormat());
-    EXPECT_TRUE(showing.isValid() && std::llabs(QDateTime(day, showing, Qt::UTC).msecsTo(givenUp)) <= 1000)
-        << "the field shows " << line->text().toStdString() << " at " << text(givenUp);
-    QTest::mouseClick(tiles[1], Qt::LeftButton);
-    ASSERT_FALSE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        const QDateTime givenUp = timeline->playbackPosition();
+        const QTime showing = QTime::fromString(line->text(), field->displayFormat());
+        EXPECT_TRUE(showing.isValid() && std::llabs(QDateTime(day, showing, Qt::UTC).msecsTo(givenUp)) <= 1000)
+            << "the field shows " << line->text().toStdString() << " at " << text(givenUp);
+        QTest::mouseClick(tiles[1], Qt::LeftButton);
+        ASSERT_FALSE(field->hasFocus());
 
-    // On from where it was, never back; the field with it.
-    QDateTime back;
-    EXPECT_TRUE(waitFor([&] {
-        const QDateTime cursor = timeline->playbackPosition();
-        const QDateTime picture = tiles[0]->currentTime();
-        seen = "cursor " + text(cursor) + ", picture " + text(picture) + ", field " + text(shown());
-        for (const QDateTime& t : {cursor, picture}) {
-            if (t.isValid() && t < givenUp.addSecs(-2)) {
-                back = t;
+        // On from where it was, never back nor ahead; the field with it.
+        EXPECT_TRUE(waitFor([&] {
+            const QDateTime cursor = timeline->playbackPosition();
+            const QDateTime picture = tiles[0]->currentTime();
+            seen = "cursor " + text(cursor) + ", picture " + text(picture) + ", field " + text(shown());
+            if (elsewhere(cursor, givenUp) || elsewhere(picture, givenUp)) {
                 return true;
             }
-        }
-        return !timeline->isPaused() && cursor >= givenUp.addSecs(3) && picture >= givenUp.addSecs(2) && follows();
-    }, 60000)) << seen;
-    EXPECT_FALSE(back.isValid()) << "playback went back to " << text(back) << " from " << text(givenUp);
+            return !timeline->isPaused() && cursor >= givenUp.addSecs(3) && picture >= givenUp.addSecs(2) &&
+                   follows();
+        }, 60000)) << seen;
+        EXPECT_FALSE(jumped.isValid()) << "playback went to " << text(jumped) << " from " << text(givenUp);
+    }
 }

@@ -655,9 +655,11 @@ TEST_F(CalendarPanelTest, ShownPositionsEmitNothingTypedOnesAPositionInUtcMillis
 }
 
 // Positions shown, as the cursor runs, while the operator types in the time or the date
-// field leave what is typed alone, the other field going on with them; Enter or the
-// focus leaving sends what was typed, and the last position shown comes back. Up and
-// Down send theirs at once and the positions after them are shown at once.
+// field leave what is typed alone, the other field going on with them. What is typed
+// goes out once, as one position, when the operator is done with the field: Enter or
+// the focus leaving sends it, not a section completed nor a Tab on to the next section,
+// and Escape sends nothing; either way the last position shown comes back. Up and Down
+// send theirs at once and the positions after them are shown at once.
 TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnds)
 {
     calendar->activateWindow();
@@ -670,14 +672,28 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
         calendar->setDateTime(running);
     };
     const auto text = [](const QDateTime& t) { return t.toString(Qt::ISODate).toStdString(); };
-    const auto lastSent = [&] {
-        return position.isEmpty() ? std::string("nothing")
-                                  : text(QDateTime::fromMSecsSinceEpoch(position.last()[0].toLongLong(), Qt::UTC));
+    const auto sent = [&] {
+        std::string all;
+        for (const QList<QVariant>& s : position) {
+            all += (all.empty() ? "" : ", ") + text(QDateTime::fromMSecsSinceEpoch(s[0].toLongLong(), Qt::UTC));
+        }
+        return all.empty() ? std::string("nothing") : all;
+    };
+    QDateEdit* dateField = calendar->dateEdit();
+    QTimeEdit* timeField = calendar->timeEdit();
+    auto* dateLine = dateField->findChild<QLineEdit*>();
+    auto* timeLine = timeField->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, dateLine);
+    ASSERT_NE(nullptr, timeLine);
+    // What the fields show, as the operator reads them, a section not filled up yet
+    // included ("01:02:3"): while a field is typed in, its value is the one from before.
+    const auto inFields = [&] {
+        return text(QDateTime(QDate::fromString(dateLine->text(), dateField->displayFormat()),
+                              QTime::fromString(timeLine->text(), QStringLiteral("H:m:s")), Qt::UTC));
     };
     // The fields and the panel's position, as one text.
     const auto shown = [&] {
-        return text(QDateTime(calendar->dateEdit()->date(), calendar->timeEdit()->time(), Qt::UTC)) + " / " +
-               text(calendar->dateTime());
+        return text(QDateTime(dateField->date(), timeField->time(), Qt::UTC)) + " / " + text(calendar->dateTime());
     };
     const auto showing = [&](const QDateTime& t) { return text(t) + " / " + text(t); };
     const struct {
@@ -685,23 +701,26 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
         bool date;  // typed in the date field, else in the time field
         const char* keys;
         Qt::Key end;
+        bool sends;  // else nothing goes out, and the typing is not checked
         QTime time;  // typed; invalid: the one the cursor runs at
         QDate day;   // typed; invalid: the one the cursor runs on
     } cases[] = {
-        {"a time, then Enter", false, "081520", Qt::Key_Enter, QTime(8, 15, 20), QDate()},
-        {"a time, then the focus leaves", false, "174005", Qt::Key_Tab, QTime(17, 40, 5), QDate()},
-        {"a day, then Enter", true, "7", Qt::Key_Enter, QTime(), QDate(2031, 5, 7)},
+        {"a time, then Enter", false, "081520", Qt::Key_Enter, true, QTime(8, 15, 20), QDate()},
+        {"a time, then the focus leaves", false, "174005", Qt::Key_Tab, true, QTime(17, 40, 5), QDate()},
+        {"a time a section at a time, then Enter", false, "1\t2\t3", Qt::Key_Enter, true, QTime(1, 2, 3), QDate()},
+        {"a day, then Enter", true, "7", Qt::Key_Enter, true, QTime(), QDate(2031, 5, 7)},
+        {"an hour, then Escape", false, "3", Qt::Key_Escape, false, QTime(), QDate()},
+        {"an hour and on to the minutes, then Escape", false, "1\t2", Qt::Key_Escape, false, QTime(), QDate()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tick();
         ASSERT_EQ(showing(running), shown());
         position.clear();
-        QAbstractSpinBox* field = c.date ? static_cast<QAbstractSpinBox*>(calendar->dateEdit())
-                                         : static_cast<QAbstractSpinBox*>(calendar->timeEdit());
+        QAbstractSpinBox* field = c.date ? static_cast<QAbstractSpinBox*>(dateField)
+                                         : static_cast<QAbstractSpinBox*>(timeField);
         // A double click at the start of the field's text selects its first section.
-        auto* line = field->findChild<QLineEdit*>();
-        ASSERT_NE(nullptr, line);
+        QLineEdit* line = c.date ? dateLine : timeLine;
         QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
         ASSERT_TRUE(field->hasFocus());
         for (const char key : QByteArray(c.keys)) {
@@ -711,29 +730,40 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
         tick();
         const QDateTime typed(c.day.isValid() ? c.day : running.date(), c.time.isValid() ? c.time : running.time(),
                               Qt::UTC);
-        EXPECT_EQ(showing(typed), shown()) << "the position shown was written over the typing";
+        if (c.sends) {
+            EXPECT_EQ(text(typed), inFields()) << dateLine->text().toStdString() << " " << timeLine->text().toStdString()
+                                               << ": the position shown was written over the typing";
+        }
         EXPECT_EQ(running.date(), calendar->calendarWidget()->selectedDate());
 
         QTest::keyClick(field, c.end);
         EXPECT_FALSE(c.end == Qt::Key_Tab && field->hasFocus());
-        EXPECT_EQ(text(typed), lastSent());
+        EXPECT_EQ(c.sends ? text(typed) : std::string("nothing"), sent());
         EXPECT_EQ(showing(running), shown());
         tick();
         EXPECT_EQ(showing(running), shown());
     }
 
-    // Down on the hours steps an hour back at once, and the cursor is followed at once.
-    SCOPED_TRACE("Down on the hours");
-    position.clear();
-    QTimeEdit* time = calendar->timeEdit();
-    auto* line = time->findChild<QLineEdit*>();
-    ASSERT_NE(nullptr, line);
-    QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
-    QTest::keyClick(time, Qt::Key_Down);
-    EXPECT_EQ(text(running.addSecs(-3600)), lastSent());
-    running = running.addSecs(-3600);
-    tick();
-    EXPECT_EQ(showing(running), shown());
+    // Down and Up on the hours step an hour at once, and the cursor is followed at once.
+    const struct {
+        const char* what;
+        Qt::Key key;
+        int hours;
+    } steps[] = {
+        {"Down on the hours", Qt::Key_Down, -1},
+        {"Up on the hours", Qt::Key_Up, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        tick();
+        position.clear();
+        QTest::mouseDClick(timeLine, Qt::LeftButton, Qt::NoModifier, QPoint(4, timeLine->height() / 2));
+        QTest::keyClick(timeField, step.key);
+        EXPECT_EQ(text(running.addSecs(step.hours * 3600)), sent());
+        running = running.addSecs(step.hours * 3600);
+        tick();
+        EXPECT_EQ(showing(running), shown());
+    }
 }
 
 }  // namespace
