@@ -111,13 +111,20 @@ protected:
         return overlay && (overlay->isConnectingAnimationActive() || overlay->isBufferingAnimationActive());
     }
 
-    // The recorder's clock set to its noon of today (UTC), for tests that move the cursor
-    // or the clock by an hour and must stay within the recorder's day whenever they run.
-    static void atRecordersNoon(recsim::Config& config)
+    // The recorder's clock offset that makes its wall clock read `wall` now (a recorder's
+    // times are its wall clock's, carried as UTC, as the client reads them).
+    static int64_t offsetTo(const QDateTime& wall)
     {
-        const int64_t utc = QDateTime::currentSecsSinceEpoch();
-        config.clockOffsetSeconds = utc / 86400 * 86400 + 12 * 3600 - utc;
+        return wall.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
     }
+
+    // Noon of the date this computer shows in its own zone, as a recorder's wall clock:
+    // the day the window's calendar and timeline open on, whatever the hour in UTC.
+    static QDateTime localNoon() { return QDateTime(QDate::currentDate(), QTime(12, 0), Qt::UTC); }
+
+    // The recorder's clock set to the noon of the window's today, for tests that move the
+    // cursor or the clock by an hour and must stay within that day whenever they run.
+    static void atRecordersNoon(recsim::Config& config) { config.clockOffsetSeconds = offsetTo(localNoon()); }
 
     // The recorder's clock, which the calendar's and the timeline's days follow.
     QDateTime recorderNow(int offsetSecs = 0) const

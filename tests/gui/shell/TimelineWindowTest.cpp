@@ -87,12 +87,6 @@ protected:
         return local.day() >= 8 && local.day() <= 26 ? local : QDate(local.year(), local.month(), 15);
     }
 
-    // The recorder's clock offset that makes its wall clock read `wall` now.
-    static int64_t offsetTo(const QDateTime& wall)
-    {
-        return wall.toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
-    }
-
     // For the next case of a table: no window, no recorder, a fresh database.
     void restart()
     {
