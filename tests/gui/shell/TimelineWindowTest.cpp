@@ -1491,12 +1491,27 @@ TEST_F(TimelineWindowTest, OnlyACameraWithItsOwnPlaybackRightOffersAndGivesAQuic
     ASSERT_NE(nullptr, allowed);
     CameraPanel* refused = view->cameraAt(1);
     TimelineView* timeline = w.timeLinePanel()->view();
-    // A first replay, ended, so that the recorder's clock and days are known and a
-    // replay asked for next starts at once.
+    // The record plays the recorder has had of a channel, and how many of them still run.
+    const auto plays = [&](int index) { return m_sim->RecordPlays().OfChannel(index).size(); };
+    const auto running = [&](int index) {
+        const std::vector<recsim::StreamEntry> all = m_sim->RecordPlays().OfChannel(index);
+        return std::count_if(all.begin(), all.end(), [](const recsim::StreamEntry& e) { return e.open; });
+    };
+    // A first replay, ended by PLAYBACK and LIVE, so that the recorder's clock and days
+    // are known and a replay asked for next starts at once. The counts below are read
+    // once the recorder has had what was asked (the replay's play, PLAYBACK's play of the
+    // second camera) and LIVE has stopped it all, so that none of it comes later.
     ASSERT_TRUE(replayLastMinute(timeline, allowed, true));
+    ASSERT_TRUE(waitFor([&] { return plays(0) > 0; }, 60000)) << "the first replay does not reach the recorder";
+    const size_t beforePlayback = plays(1);
     QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return refused->isPlayback() && plays(1) > beforePlayback; }, 60000))
+        << "PLAYBACK's play of the second camera does not reach the recorder";
     QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return allowed->isPlaying() && !allowed->isPlayback() && refused->isPlaying(); }, 60000));
+    ASSERT_TRUE(waitFor([&] {
+        return allowed->isPlaying() && !allowed->isPlayback() && refused->isPlaying() && running(0) == 0 &&
+               running(1) == 0;
+    }, 60000)) << running(0) << " and " << running(1) << " record plays still run after LIVE";
     ASSERT_FALSE(timeline->isQuickPlaybackMode());
 
     ASSERT_TRUE(TestDatabase::run(
@@ -1506,7 +1521,8 @@ TEST_F(TimelineWindowTest, OnlyACameraWithItsOwnPlaybackRightOffersAndGivesAQuic
             .arg(QString::fromStdString(boost::uuids::to_string(refused->channel().id)))));
     m_controller->userSession()->updateUserDevices(false);
     ASSERT_TRUE(m_controller->userSession()->userRights().playback);
-    const size_t playsBefore = m_sim->RecordPlays().OfChannel(1).size();
+    const size_t allowedBefore = plays(0);
+    const size_t refusedBefore = plays(1);
 
     const struct {
         const char* what;
@@ -1530,10 +1546,15 @@ TEST_F(TimelineWindowTest, OnlyACameraWithItsOwnPlaybackRightOffersAndGivesAQuic
     EXPECT_FALSE(timeline->isQuickPlaybackMode()) << "a replay of the camera without its playback right was taken";
     EXPECT_FALSE(refused->isPlayback());
 
-    // The other camera replays as before, and the recorder played nothing of the first.
+    // The other camera replays as before. A replay of the refused camera, asked for before
+    // it, would have reached the recorder by the time this one does: once this one has,
+    // the recorder has had no play of the refused camera, nor does one come for a while.
     ASSERT_TRUE(replayLastMinute(timeline, allowed, true));
     EXPECT_FALSE(refused->isPlayback());
-    EXPECT_EQ(playsBefore, m_sim->RecordPlays().OfChannel(1).size());
+    ASSERT_TRUE(waitFor([&] { return plays(0) > allowedBefore; }, 60000)) << "the replay does not reach the recorder";
+    EXPECT_FALSE(waitFor([&] { return plays(1) != refusedBefore; }, 5000))
+        << "the recorder played the camera without its playback right: " << plays(1) << " plays, "
+        << refusedBefore << " before";
 }
 
 namespace {
