@@ -828,6 +828,9 @@ TEST_F(TimelineWindowTest, ATileWhoseQuickReplayEndedWithALayoutOfOneComesBackLi
         // others.
         ASSERT_TRUE(replayLastMinute(timeline, replayed, c.started));
         const bool waiting = !timeline->isQuickPlaybackStarted();
+        // The boxes of the replay's own tries (its records not there yet) are not the ones
+        // looked for.
+        const int boxesBefore = boxes.closed();
 
         emit w.menuPanel()->layoutPanel()->layoutChanged(CameraLayout(1, QStringLiteral("1x1")), QUuid());
         ASSERT_EQ(1, view->layout().resolution());
@@ -836,7 +839,7 @@ TEST_F(TimelineWindowTest, ATileWhoseQuickReplayEndedWithALayoutOfOneComesBackLi
         ASSERT_TRUE(waitFor([&] { return !timeline->timelineScene()->isLoading(ChannelFullId()); }, 60000));
         QTest::qWait(0);
         EXPECT_FALSE(timeline->isQuickPlaybackMode()) << "waiting " << waiting;
-        EXPECT_EQ(0, boxes.closed()) << "waiting " << waiting;
+        EXPECT_EQ(boxesBefore, boxes.closed()) << "waiting " << waiting;
 
         if (c.doubleClick) {
             ChannelInfo third;
