@@ -2059,7 +2059,9 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
 // while the paused tiles still show the old time.
 TEST_F(TimelineWindowTest, TheScreenChecksSeeTheirBreaches)
 {
-    MainWindow& w = loggedInWithRecorder(2);
+    // The recorder at its noon: an hour and a half back stays within its day whenever
+    // the test runs.
+    MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
     CamerasView* view = w.centralPanel()->currentCamerasView();
     CameraPanel* live = twoLiveTiles(w);
     ASSERT_NE(nullptr, live);
