@@ -205,6 +205,45 @@ protected:
         }
         return out.str();
     }
+
+    // Two tiles of the recorder's channels in playback, their lines' records of the day
+    // drawn, and PLAY pressed: what the tests that type or seek while playback runs read.
+    struct TwoTilesPlaying {
+        std::vector<CameraPanel*> tiles;
+        TimeLinePanel* panel = nullptr;
+        TimelineView* timeline = nullptr;
+        TimelineScene* scene = nullptr;
+        QTimeEdit* field = nullptr;
+        QLineEdit* line = nullptr;
+    };
+
+    void playTwoTiles(MainWindow& w, TwoTilesPlaying& p)
+    {
+        p.tiles = tilesInPlayback(w, 2, 2);
+        ASSERT_EQ(2u, p.tiles.size());
+        p.panel = w.timeLinePanel();
+        p.timeline = p.panel->view();
+        p.scene = p.timeline->timelineScene();
+        p.field = p.panel->calendar()->timeEdit();
+        p.line = p.field->findChild<QLineEdit*>();
+        ASSERT_NE(nullptr, p.line);
+        TimelineView* timeline = p.timeline;
+        TimelineScene* scene = p.scene;
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) +
+                   " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "") +
+                   (scene->lineHasRecords(0) ? "" : ", line 0 empty") + (scene->lineHasRecords(1) ? "" : ", line 1 empty");
+            return timeline->playbackPosition().isValid() && scene->linesCount() == 2 &&
+                   !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) && scene->lineHasRecords(1);
+        }, 60000)) << seen;
+        ASSERT_TRUE(p.field->isVisible());
+        auto* play = p.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+    }
 };
 
 }  // namespace
@@ -1925,26 +1964,14 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
-        const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
-        ASSERT_EQ(2u, tiles.size());
-        TimeLinePanel* panel = w.timeLinePanel();
-        TimelineView* timeline = panel->view();
-        TimelineScene* scene = timeline->timelineScene();
-        QTimeEdit* field = panel->calendar()->timeEdit();
-        auto* line = field->findChild<QLineEdit*>();
-        ASSERT_NE(nullptr, line);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        TimelineView* timeline = playing.timeline;
+        TimelineScene* scene = playing.scene;
+        QTimeEdit* field = playing.field;
+        QLineEdit* line = playing.line;
         std::string seen;
-        ASSERT_TRUE(waitFor([&] {
-            seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) +
-                   " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "");
-            return timeline->playbackPosition().isValid() && scene->linesCount() == 2 &&
-                   !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) && scene->lineHasRecords(1);
-        }, 60000)) << seen;
-        auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
-        ASSERT_NE(nullptr, play);
-        ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
-        QTest::mouseClick(play, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
 
         // A quarter past an hour of the recorder's morning that both channels recorded.
         const QDate day = scene->currentDay().date();
@@ -2283,28 +2310,15 @@ TEST_F(TimelineWindowTest, LinesWhoseDayQueryFailedGetTheirBarsOnceTheRecorderAn
 TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlaybackGoes)
 {
     MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
-    const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
-    ASSERT_EQ(2u, tiles.size());
-    TimeLinePanel* panel = w.timeLinePanel();
-    TimelineView* timeline = panel->view();
-    TimelineScene* scene = timeline->timelineScene();
-    QTimeEdit* field = panel->calendar()->timeEdit();
-    auto* line = field->findChild<QLineEdit*>();
-    ASSERT_NE(nullptr, line);
+    TwoTilesPlaying playing;
+    ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+    const std::vector<CameraPanel*>& tiles = playing.tiles;
+    TimeLinePanel* panel = playing.panel;
+    TimelineView* timeline = playing.timeline;
+    TimelineScene* scene = playing.scene;
+    QTimeEdit* field = playing.field;
+    QLineEdit* line = playing.line;
     std::string seen;
-    ASSERT_TRUE(waitFor([&] {
-        seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) +
-               " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "") +
-               (scene->lineHasRecords(0) ? "" : ", line 0 empty") + (scene->lineHasRecords(1) ? "" : ", line 1 empty");
-        return timeline->playbackPosition().isValid() && !scene->isLoading(ChannelFullId()) &&
-               scene->lineHasRecords(0) && scene->lineHasRecords(1);
-    }, 60000)) << seen;
-    ASSERT_TRUE(field->isVisible());
-    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
-    ASSERT_NE(nullptr, play);
-    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
-    QTest::mouseClick(play, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
 
     // Hours of the recorder's morning that both channels recorded, and the hour before.
     const QDate day = scene->currentDay().date();
@@ -2405,24 +2419,13 @@ TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlay
 TEST_F(TimelineWindowTest, ATimeGivenUpWithEscapeInTheCalendarLeavesPlaybackRunningOn)
 {
     MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
-    const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
-    ASSERT_EQ(2u, tiles.size());
-    TimeLinePanel* panel = w.timeLinePanel();
-    TimelineView* timeline = panel->view();
-    TimelineScene* scene = timeline->timelineScene();
-    QTimeEdit* field = panel->calendar()->timeEdit();
-    auto* line = field->findChild<QLineEdit*>();
-    ASSERT_NE(nullptr, line);
-    ASSERT_TRUE(waitFor([&] {
-        return timeline->playbackPosition().isValid() && !scene->isLoading(ChannelFullId()) &&
-               scene->lineHasRecords(0) && scene->lineHasRecords(1);
-    }, 60000));
-    ASSERT_TRUE(field->isVisible());
-    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
-    ASSERT_NE(nullptr, play);
-    ASSERT_TRUE(waitFor([&] { return play->isEnabled(); }, 30000));
-    QTest::mouseClick(play, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+    TwoTilesPlaying playing;
+    ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+    const std::vector<CameraPanel*>& tiles = playing.tiles;
+    TimelineView* timeline = playing.timeline;
+    TimelineScene* scene = playing.scene;
+    QTimeEdit* field = playing.field;
+    QLineEdit* line = playing.line;
 
     const QDate day = scene->currentDay().date();
     const auto shown = [&] { return QDateTime(day, field->time(), Qt::UTC); };
