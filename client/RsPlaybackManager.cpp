@@ -128,9 +128,10 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
             const int current = source->GetCurrentRsPlayMode();
             trick = RsNetStream::IsSpeedMode(playMode);
             changed = !SameSecond(begin, m_playParam.begin);
-            // Only a seek asks for its second. The second of any other request is where the
-            // cursor stood at its last report, up to seconds behind the pictures: begun
-            // there, a pause would jump back and play those seconds again.
+            // Only a seek asks for its second. Any other request (a pause, PLAY, a new
+            // speed) carries the cursor's position, a moment behind the pictures and at
+            // another second than the record play's begin once it has played on: begun
+            // there, the pictures would jump back and play that moment again.
             if (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick) {
                 // A record play always runs from the requested second to the end of that day.
                 m_playParam.begin = ToNet(begin);
