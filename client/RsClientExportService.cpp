@@ -595,11 +595,13 @@ bool RsClientExportService::CurrentHasFailed(int64_t now)
     }
     // Bytes that reach the file are a sign of life as much as a report: one
     // per cent of a long record over a slow link, or into a slow folder, may
-    // take longer than the silence allows. The file is looked at from half the
-    // silence on, so that an answer is at hand when the silence ends.
+    // take longer than the silence allows. Growth is dated by the look that
+    // found it, so the file is looked at all through the silence, not only
+    // late in it: bytes written just before the file stopped growing would
+    // otherwise be dated by a look long after, and the download would fail
+    // that much later than the silence after its file's last growth.
     int64_t grewAt = 0;
-    if (now - m_lastReportMs > m_limits.silence.count() / 2 && PartFileGrew(part, now, grewAt) &&
-        grewAt > m_lastReportMs) {
+    if (now - m_lastReportMs > kSizeLookPauseMs && PartFileGrew(part, now, grewAt) && grewAt > m_lastReportMs) {
         m_lastReportMs = grewAt;
     }
     if (now - m_lastReportMs > m_limits.silence.count()) {
@@ -645,11 +647,10 @@ bool RsClientExportService::PartFileGrew(const std::string& part, int64_t now, i
         m_nextSizeLookMs = now + kSizeLookPauseMs;
     }
     // One look at a time: a share that hangs holds that one alone, and the
-    // silence ends the download meanwhile. After growth the next look waits
-    // for the next half of the silence; a file that did not grow is looked at
-    // again only after a pause, as each look is a request to the file's
-    // server, which the other workstations writing there share. The verdict
-    // never waits for a look: the pause costs only how soon growth is seen.
+    // silence ends the download meanwhile. The file is looked at again only
+    // after a pause, as each look is a request to the file's server, which
+    // the other workstations writing there share. The verdict never waits for
+    // a look: the pause costs only how soon growth is seen.
     if (!grew && !m_sizeLook && !part.empty() && now >= m_nextSizeLookMs) {
         m_sizeLookStart = m_starts;
         m_sizeLookMs = now;

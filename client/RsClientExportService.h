@@ -55,7 +55,7 @@ public:
 
     // When a running download counts as failed.
     struct Limits {
-        // It reports nothing for this long.
+        // It reports nothing, and its file grows by nothing, for this long.
         std::chrono::milliseconds silence{30000};
         // It covers less of its record over a window than the least rate
         // (record time per time taken) asks. A window is at least this long,
@@ -205,7 +205,7 @@ private:
     // Names tried when files of the final name keep appearing.
     static constexpr int kNameAttempts = 100;
     // The least time from the answer of a look at the running file's size to
-    // the next look.
+    // the next look, and from the download's last sign of life to the first.
     static constexpr int64_t kSizeLookPauseMs = 500;
     // Room on a disk that counts as none: less than a file's write buffers.
     static constexpr uint64_t kFullMargin = uint64_t(4) << 20;

@@ -423,7 +423,9 @@ TEST_F(ExportServiceTest, ADownloadThatKeepsTheLeastRateCompletesAndOneBelowItFa
 
 // Bytes that reach the file are progress: a download whose per-cent steps take
 // longer than the silence bound, into a slow folder, goes on; one whose folder
-// takes nothing is silent and fails.
+// takes nothing is silent and fails. One whose folder stops taking bytes after it
+// took some fails the silence after its file last grew, not later: whether the
+// stop comes just as a per cent is reported, or between per-cent steps.
 TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLongerThanTheSilence)
 {
     recsim::Config config = BaseConfig();
@@ -431,8 +433,8 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
     config.channels[0].streams[recsim::STREAM_INDEX_MAIN] = main;
     config.jpegQuality = 95;  // large pictures: many of the file's writes to a per cent
     UseRecorder(config);
-    // Half the silence passes before the service looks at the file: the other
-    // half is the room a busy machine has to write and look.
+    // The service looks at the file all through the silence: ten of the folder's
+    // writes in it are the room a busy machine has to write and look.
     RsClientExportService::Limits limits;
     limits.silence = 10s;
     const int64_t noon = recsim::RecorderRecordDatabase::RecordedHourFrom(
@@ -465,25 +467,61 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
             QFile::remove(QString::fromStdString(Folder()) + "/" + entry);
         }
     }
+    enum Stop {
+        kNever,         // the folder takes every write, at its pace
+        kFromTheStart,  // it takes nothing
+        // It takes nothing more from the per cent reported right after a write
+        // it took: all the file holds was written before that report.
+        kAtAReport,
+        // It takes nothing more once a write has passed, between per-cent steps:
+        // the file grew after the download's last report.
+        kAfterAWrite,
+    };
     struct Case {
         const char* what;
-        bool held;  // the folder takes nothing
+        Stop stop;
+        int seconds;  // the record's
+        // Long enough that a failure a silence after the file's last growth is
+        // told from one half a silence later, on a busy machine too.
+        std::chrono::milliseconds silence;
     };
     const Case cases[] = {
-        {"a folder slower than one per cent in the silence", false},
-        {"a folder that takes nothing", true},
+        {"a folder slower than one per cent in the silence", kNever, seconds, limits.silence},
+        {"a folder that takes nothing", kFromTheStart, seconds, limits.silence},
+        // A per cent a picture: a report follows each write.
+        {"a folder that stops taking bytes as a per cent is reported", kAtAReport, 100, 20s},
+        {"a folder that stops taking bytes between per-cent steps", kAfterAWrite, seconds, 20s},
     };
+    using Clock = std::chrono::steady_clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeService(limits);
+        RsClientExportService::Limits caseLimits = limits;
+        caseLimits.silence = c.silence;
+        MakeService(caseLimits);
         auto folderGate = PacedWriteGate::Install(folderRate);
-        if (c.held) {
+        if (c.stop == kFromTheStart) {
             folderGate->Hold();
         }
+        // When the service failed the record, taken on its own thread as it did.
+        struct Failures {
+            std::mutex mutex;
+            std::vector<Clock::time_point> at;
+        };
+        auto failures = std::make_shared<Failures>();
+        QObject::connect(service.get(), &RsClientExportService::exportRecordFailed, [failures](QString, int) {
+            std::lock_guard<std::mutex> lock(failures->mutex);
+            failures->at.push_back(Clock::now());
+        });
         std::atomic<int> percent{0};
+        uint64_t writesAtReport = 0;  // the library's thread alone
         client->onDownload = [&](int code, int value) {
             if (code == RSNetMsgDownloadProgress) {
                 percent = value;
+                const uint64_t writes = folderGate->Writes();
+                if (c.stop == kAtAReport && writes > writesAtReport && writesAtReport == 0) {
+                    folderGate->Hold();
+                }
+                writesAtReport = writes;
             }
             service->OnDownloadStatus(code, value);
         };
@@ -500,12 +538,31 @@ TEST_F(ExportServiceTest, BytesWrittenCountAsProgressWhenAPerCentStepTakesLonger
             }
         } caseEnd{*service, folderGate};
         LogCapture log;
-        auto records = OneRecord(seconds);
+        auto records = OneRecord(c.seconds);
         service->StartExport(records, Folder());
-        if (c.held) {
-            ASSERT_TRUE(Eventually([&] { return emitted->Count("status 0 The file download failed.") == 1; }, 60s))
+        if (c.stop == kAfterAWrite) {
+            ASSERT_TRUE(Eventually([&] { return folderGate->Writes() >= 1 || emitted->Count("status 0") != 0; }, 60s));
+            folderGate->Hold();
+        }
+        if (c.stop != kNever) {
+            ASSERT_TRUE(Eventually([&] { return emitted->Count("status 0 The file download failed.") == 1; }, 120s))
                 << log.Text();
             EXPECT_NE(log.Find("download silent"), -1) << log.Text();
+            if (c.stop != kFromTheStart) {
+                // Read while the writes are held: the write let go next is the
+                // one that waited since the file's last growth.
+                const Clock::time_point lastGrowth = folderGate->LastPassed();
+                EXPECT_GE(folderGate->Writes(), 1u);
+                std::lock_guard<std::mutex> lock(failures->mutex);
+                ASSERT_EQ(failures->at.size(), 1u);
+                const double after = std::chrono::duration<double>(failures->at.front() - lastGrowth).count();
+                const double bound = std::chrono::duration<double>(c.silence).count();
+                // The looks at the file and the export thread's steps are all
+                // the failure may lag by; half a silence more is a look that
+                // dated the bytes written before the stop after it.
+                EXPECT_GE(after, 0.9 * bound) << "failed before the file had stopped growing for the silence";
+                EXPECT_LE(after, 1.2 * bound) << "failed " << after << " s after the file last grew";
+            }
             folderGate->Release();
             ASSERT_TRUE(emitted->WaitForFinished(1));
         } else {
@@ -979,8 +1036,8 @@ TEST_F(ExportServiceTest, AFileThatStopsGrowingIsLookedAtNoMoreThanTwiceASecond)
         ASSERT_EQ(failures->at.size(), 1u);
         failed = failures->at.front();
     }
-    // The file is looked at over the second half of the silence, with nothing
-    // reported and nothing grown; the window is most of that half.
+    // The file is looked at all through the silence, with nothing reported and
+    // nothing grown; the window is most of its second half.
     const auto window = 4s;
     const int most = 2 * int(window.count()) + 1;  // twice a second, and one at the window's edge
     int inWindow = 0;

@@ -61,6 +61,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_writes;
     }
+    // When the last write that passed went on to the file: a file whose writes
+    // are held has grown for the last time just after it.
+    std::chrono::steady_clock::time_point LastPassed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastPassed;
+    }
 
     void BeforeWrite(const std::string&, size_t bytes) override
     {
@@ -81,6 +88,7 @@ public:
         --m_waiting;
         m_passed += bytes;
         ++m_writes;
+        m_lastPassed = Clock::now();
     }
 
 private:
@@ -93,4 +101,5 @@ private:
     int m_waiting = 0;
     uint64_t m_passed = 0;
     uint64_t m_writes = 0;
+    Clock::time_point m_lastPassed = Clock::now();
 };
