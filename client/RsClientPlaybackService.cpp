@@ -70,28 +70,32 @@ void RsClientPlaybackService::InternalPlay(qint64 position, float speed, bool pa
         m_reload = true;
     }
     const int old = m_state;
+    // The position a pause or a resume carries is the cursor's, within a picture or
+    // two of the pictures; the one held from the last report is up to seconds behind
+    // them. Whatever restarts a record play next (a fast mode, a tile attached) begins
+    // where the pictures stand.
     switch (m_state) {
     case STREAM_MODE_PLAY:
+        SetPosition(position, "InternalPlay: PLAY");
         if (!pause) {
-            SetPosition(position, "InternalPlay: PLAY");
             m_prevState = STREAM_MODE_PLAY;
             m_speed = speed;
         } else {
             m_prevState = STREAM_MODE_PLAY;
             m_state = STREAM_MODE_PAUSE;
+            m_sendNow = true;
+            m_sendNowChanged.notify_all();
         }
-        m_seek = seek;
+        m_seek = seek || m_seekUnsent;
         break;
     case STREAM_MODE_PAUSE:
         if (!pause) {
-            if (seek) {
-                SetPosition(position, "internalPlay: PAUSE");
-            }
+            SetPosition(position, "internalPlay: PAUSE");
             m_speed = speed;
             m_prevState = STREAM_MODE_PAUSE;
             m_state = STREAM_MODE_PLAY;
         }
-        m_seek = seek;
+        m_seek = seek || m_seekUnsent;
         break;
     case STREAM_MODE_FRAME:
         if (pause && position == m_position && double(speed) == m_speed && m_seek) {
@@ -100,7 +104,7 @@ void RsClientPlaybackService::InternalPlay(qint64 position, float speed, bool pa
         if (!pause) {
             SetPosition(position, "InternalPlay: FRAME");
             m_speed = speed;
-            m_seek = seek;
+            m_seek = seek || m_seekUnsent;
             m_prevState = STREAM_MODE_FRAME;
             m_state = STREAM_MODE_PLAY;
         } else {
@@ -112,6 +116,7 @@ void RsClientPlaybackService::InternalPlay(qint64 position, float speed, bool pa
     default:
         LOG_ASSERT("Unexpected state" && 0);
     }
+    m_seekUnsent = m_seek;
     MarkChanged(old == STREAM_MODE_PLAY ? "InternalPlay: PLAY"
                                         : old == STREAM_MODE_PAUSE ? "InternalPlay: PAUSE" : "InternalPlay: FRAME");
     ++m_requestCounter;
@@ -122,6 +127,7 @@ void RsClientPlaybackService::DoSeek(qint64 position, const QString& what, const
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (!(m_seek && position == m_position && m_state == STREAM_MODE_FRAME)) {
         m_seek = true;
+        m_seekUnsent = true;
         SetPosition(position, what);
         ++m_requestCounter;
         m_prevState = m_state;
@@ -159,6 +165,7 @@ void RsClientPlaybackService::Resync(const QString&)
     MarkChanged("Resync");
     ++m_requestCounter;
     m_seek = true;
+    m_seekUnsent = true;
     m_nextFrames = 0;
 }
 
@@ -234,6 +241,7 @@ void RsClientPlaybackService::UpdateThread()
                 m_reload = false;
                 if (m_disableUpdates == 0) {
                     m_changed = false;
+                    m_seekUnsent = false;
                 } else {
                     snapshot.changed = false;
                 }
@@ -255,7 +263,11 @@ void RsClientPlaybackService::UpdateThread()
                     m_sending = 0;
                 }
             }
-            boost::this_thread::sleep(boost::posix_time::milliseconds(200));
+            {
+                boost::unique_lock<boost::recursive_mutex> lock(m_mutex);
+                m_sendNowChanged.timed_wait(lock, boost::posix_time::milliseconds(200), [this] { return m_sendNow; });
+                m_sendNow = false;
+            }
         }
     } catch (const boost::thread_interrupted&) {
     }

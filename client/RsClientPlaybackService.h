@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -71,12 +72,21 @@ private:
     bool m_reload = false;
     bool m_changed = false;
     bool m_seek = false;
+    // A seek asked for since the last request went out: a command of the same cycle
+    // that is no seek (the play button right after a click on the timeline) keeps it,
+    // as the one request that carries both must still restart at the new second.
+    bool m_seekUnsent = false;
     double m_speed = 1.0;
     int m_nextFrames = 0;
     qint64 m_position = 0;
     uint32_t m_requestCounter = 0;
     int m_state = STREAM_MODE_FRAME;
     int m_prevState = NO_PREVIOUS_STATE;
+    // A pause goes out at once rather than at the end of the cycle's wait: the pictures
+    // would go on meanwhile, at a fast mode by seconds, and stand past the one the
+    // operator paused on. Under m_mutex.
+    bool m_sendNow = false;
+    boost::condition_variable_any m_sendNowChanged;
     std::atomic<uint32_t> m_disableUpdates{0};
     std::atomic<uint32_t> m_sending{0};
     boost::thread m_updateThread;

@@ -391,6 +391,11 @@ bool RsNetStream::OnPacketReceived(const uint8_t* frame, uint32_t length)
         m_lastHeight = info.height;
     }
     const uint32_t res = RSPlayInputNetFrame(m_rsPlayerInstance, frame, length);
+    // Counted once queued, never before: a reader that takes this count and then
+    // the queue's length sees no picture as gone that is still waiting.
+    if (res == RSPLAY_OK && hasInfo && info.kind != FRAME_KIND_AUDIO && info.kind != FRAME_KIND_EXTRA) {
+        ++m_takenPictures;
+    }
     m_waitingFirstFrame = false;
     if (stats && hasInfo) {
         DoProcessStats(info);
@@ -419,6 +424,11 @@ int RsNetStream::OnPlayerMessage(uint32_t message, void* user)
         Logger::Log(LOG_ERROR, "RsNetStream", "Unknown PlaybackCallback  message: %d", message);
         return 0;
     }
+}
+
+int RsNetStream::GetQueuedPictureCount() const
+{
+    return m_rsPlayerInstance != 0 ? std::max(RSPlayGetListFrameNum(m_rsPlayerInstance), 0) : 0;
 }
 
 boost::posix_time::ptime RsNetStream::GetTimestamp() const

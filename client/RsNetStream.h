@@ -68,6 +68,11 @@ public:
     bool OnPacketReceived(const uint8_t* frame, uint32_t length);
     // Frames handed in so far, taken or not.
     uint64_t GetReceivedPacketCount() const { return m_receivedPackets; }
+    // Pictures the player has taken into its queue so far. Read before
+    // GetQueuedPictureCount, the two never count a queued picture as gone.
+    uint64_t GetTakenPictureCount() const { return m_takenPictures; }
+    // Pictures the player holds and has not shown yet.
+    int GetQueuedPictureCount() const;
     // Not-a-date-time while waiting, else the shown picture's time.
     boost::posix_time::ptime GetTimestamp() const;
     std::pair<int, int> GetPictureSize() const;
@@ -183,6 +188,7 @@ protected:
     int m_zoomRect[4] = {0, 0, 0, 0};
     std::atomic<bool> m_requestPending{false};
     std::atomic<uint64_t> m_receivedPackets{0};
+    std::atomic<uint64_t> m_takenPictures{0};
     int m_renderActualProportion = -1;
     int m_fisheyeMode = FISHEYE_MODE_NONE;
     std::map<RsWindow, std::pair<DrawCallback, void*>> m_wndSet;

@@ -106,7 +106,7 @@ RsNetPlaybackProxy* RsPlaybackManager::PlaybackSource::Proxy() const
 }
 
 bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode,
-                                             bool trickRepeat)
+                                             bool trickRepeat, bool seek)
 {
     if (IsDetached() || IsBusy()) {
         return false;
@@ -128,7 +128,11 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
             const int current = source->GetCurrentRsPlayMode();
             trick = RsNetStream::IsSpeedMode(playMode);
             changed = !SameSecond(begin, m_playParam.begin);
-            if (m_rsPlaybackInstance == 0 || reload || changed || trick) {
+            // Only a seek asks for its second. Any other request (a pause, PLAY, a new
+            // speed) carries the cursor's position, a moment behind the pictures and at
+            // another second than the record play's begin once it has played on: begun
+            // there, the pictures would jump back and play that moment again.
+            if (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick) {
                 // A record play always runs from the requested second to the end of that day.
                 m_playParam.begin = ToNet(begin);
                 m_playParam.end = m_playParam.begin;
@@ -138,9 +142,6 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                 source->SetRequestPending(true);
                 DoSeek(begin);
                 if (m_playSource != nullptr) {
-                    // Stopped, the player shows the last picture before the restart until
-                    // the new record play's first comes.
-                    m_shownAtRestart = ShownPicture(*source);
                     source->StartPlay();
                     source->SetPlayMode(playMode, m_speedControl, requestId);
                 }
@@ -167,9 +168,16 @@ bool RsPlaybackManager::PlaybackSource::HasLeft(const SdkDateTime& asked, uint64
     if (source == nullptr || m_rsPlaybackInstance == 0 || source->GetRequestId() == requestId) {
         return false;
     }
+    // No picture of this record play shown yet: it stands where it began. Counted, not
+    // judged by the picture's time alone: after a run of play, the picture shown at the
+    // restart comes round again. The player takes one picture out at a time and shows
+    // it once decoded: the first taken out may still be in its decoding, the picture
+    // from before on show meanwhile; a second taken out means the first was shown.
+    const uint64_t taken = source->GetTakenPictureCount() - m_takenAtRestart;
+    const uint64_t queued = uint64_t(source->GetQueuedPictureCount());
+    const uint64_t takenOut = taken > queued ? taken - queued : 0;
     const boost::posix_time::ptime shown = ShownPicture(*source);
-    // No picture of this record play yet: it stands where it began.
-    if (shown.is_not_a_date_time() || shown == m_shownAtRestart) {
+    if (takenOut == 0 || (takenOut == 1 && shown == m_shownAtRestart) || shown.is_not_a_date_time()) {
         return false;
     }
     return !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
@@ -223,6 +231,9 @@ void RsPlaybackManager::PlaybackSource::DoSeek(const SdkDateTime&)
     // sent just before it closed, is not the new one's.
     m_playSource->SetRanOut(false, "PLMANSRC:DO_SEEK");
     m_playSource->Stop(true, false);
+    // Between the two plays: the player's queue is empty and no picture of either can come.
+    m_takenAtRestart = m_playSource->GetTakenPictureCount();
+    m_shownAtRestart = ShownPicture(*m_playSource);
     DoInitPlaybackInstance();
 }
 
@@ -584,7 +595,7 @@ bool RsPlaybackManager::RequestPlayback(int nextFramesCount, uint64_t requestId,
     // begins anew there, together, as at a reload. A picture still at that second
     // needs no restart, and a state handed over again asks for nothing new.
     const bool seekAgain = seek && !reload && HasPlaybackLeft(requestId, positionMs);
-    const bool again = PlaySources(requestId, positionMs, playMode, reload || seekAgain);
+    const bool again = PlaySources(requestId, positionMs, playMode, reload || seekAgain, seek);
     m_trickRepeat = trick && again;
     return !again;
 }
@@ -597,7 +608,7 @@ void RsPlaybackManager::PlayNextFrame()
     }
 }
 
-bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload)
+bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload, bool seek)
 {
     // Other threads register, detach and purge while a record play restarts:
     // walk a copy, whose shared references keep each record alive for its turn.
@@ -614,7 +625,7 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
     const SdkDateTime begin = SecondOf(positionMs);
     bool again = true;
     for (const PlaybackSourcePtr& record : records) {
-        const bool r = record->Play(begin, reload, requestId, playMode, trickRepeat);
+        const bool r = record->Play(begin, reload, requestId, playMode, trickRepeat, seek);
         again = again && r;
         boost::this_thread::interruption_point();
     }

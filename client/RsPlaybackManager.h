@@ -47,8 +47,11 @@ public:
         bool IsDetached() const { return m_detached != 0; }
         bool IsBusy() const { return m_busy != 0; }
         // Brings the record play to the requested second and the player to the
-        // mode; true when the manager must send the request again.
-        bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat);
+        // mode; true when the manager must send the request again. A request that
+        // is no seek (a pause, a new speed) asks for no second: the pictures go on
+        // from where they stand.
+        bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat,
+                  bool seek);
         // Whether request `requestId` is new to this source while its player shows a
         // picture of the open record play at another second than `asked`: playback has
         // gone on from where the record play began.
@@ -102,8 +105,12 @@ public:
         mutable boost::recursive_mutex m_mutex;
         RSNetRecordPlayHandle m_rsPlaybackInstance = 0;
         int m_speedControl = 0;
-        // The picture the player showed when the record play was last (re)started; until
-        // another comes, the player still shows that one. Under m_mutex.
+        // The pictures the player had taken in when the record play was last (re)started,
+        // its queue emptied, and the picture it showed then: those taken since, less those
+        // it still holds, are pictures of this record play it has taken out to show. Until
+        // one is shown, the player still shows the picture from before the restart, whose
+        // time may come round again after a run of play. Under m_mutex.
+        uint64_t m_takenAtRestart = 0;
         boost::posix_time::ptime m_shownAtRestart;
         const RSNetConnHandle m_connection;
     };
@@ -119,7 +126,7 @@ public:
     bool RequestPlayback(int nextFramesCount, uint64_t requestId, int64_t positionMs, double speed,
                          int previousStreamMode, int streamMode, bool seek, bool wan, bool reload);
     void PlayNextFrame();
-    bool PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload);
+    bool PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload, bool seek);
     // Whether any source's playback has gone on from the second asked by a new request.
     bool HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const;
     void SuspendSources();

@@ -210,8 +210,9 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
     EXPECT_TRUE(PlayerStateOf(*source).started);
     EXPECT_FALSE(source->IsWaiting());
 
-    // Requests that ask for no second (a pause, a new speed) carry no seek; whether a
-    // seek to the same second restarts is the next test's.
+    // Requests that ask for no second (a pause, a new speed) carry no seek, and whatever
+    // second they carry, the pictures go on from where they stand; whether a seek to the
+    // same second restarts is the next test's.
     struct Step {
         const char* what;
         uint64_t id;
@@ -235,22 +236,31 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
          RSPLAY_MODE_FAST4},
         {"back to x1 at that second: the mode only", 7, 9000, 1.0, STREAM_MODE_PLAY, false, false, true,
          RSPLAY_MODE_NORMAL},
+        {"a pause at a later second, no seek: the mode only", 8, 12000, 1.0, STREAM_MODE_PAUSE, false, false, true,
+         RSPLAY_MODE_PAUSE},
+        {"play on at another second, no seek: the mode only", 9, 12500, 1.0, STREAM_MODE_PLAY, false, false, true,
+         RSPLAY_MODE_NORMAL},
+        {"a seek to that second: restart", 10, 12000, 1.0, STREAM_MODE_PLAY, true, true, true, RSPLAY_MODE_NORMAL},
     };
     RSNetRecordPlayHandle handle = first;
+    int64_t beganMs = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         EXPECT_EQ(Request(step.id, t0 + step.offsetMs, step.speed, step.streamMode, false, step.seek), step.complete);
         const RSNetRecordPlayHandle now = record->GetHandle();
         EXPECT_NE(now, 0u);
         EXPECT_EQ(now != handle, step.restart);
-        EXPECT_TRUE(SameTime(SdkAt(t0 + step.offsetMs), record->GetPlayParam().begin));
+        if (step.restart) {
+            beganMs = step.offsetMs;
+        }
+        EXPECT_TRUE(SameTime(SdkAt(t0 + beganMs), record->GetPlayParam().begin));
         EXPECT_EQ(source->GetRequestId(), step.id);
         EXPECT_EQ(PlayerStateOf(*source).mode, step.playerMode);
         EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1) << "a restart closes the record play it replaces";
         handle = now;
     }
     // A reload restarts whatever the second.
-    EXPECT_TRUE(Request(8, t0 + 9000, 1.0, STREAM_MODE_PLAY, true));
+    EXPECT_TRUE(Request(11, t0 + 9000, 1.0, STREAM_MODE_PLAY, true));
     EXPECT_NE(record->GetHandle(), handle);
 
     // At the recorder: one record play per start and restart, each from its
@@ -282,7 +292,9 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
 // A seek to the very second the record plays began at: once their pictures have gone
 // on from it, every record play begins there anew, together; while the pictures still
 // stand at it, or for a state handed over again or a request without a seek, nothing
-// begins anew.
+// begins anew. Whether the pictures went on is counted, not read off their time: after
+// the same run of play, the picture shown at the last restart is shown again, and a seek
+// then is no less an ask.
 TEST_F(PlaybackManagerTest, ASeekToTheSecondTheRecordPlaysBeganAtRestartsThemOnceTheirPicturesWentOn)
 {
     // The players' clock stands: each shows its first picture and holds the rest until
@@ -290,14 +302,14 @@ TEST_F(PlaybackManagerTest, ASeekToTheSecondTheRecordPlaysBeganAtRestartsThemOnc
     StandingPlayerClock standingClock;
     std::unique_ptr<RsNetPlaybackStreamSource> sources[] = {MakeSource(0), MakeSource(1)};
     const int64_t t0 = YesterdayRecordedMs(sim);
-    const auto shownFrom = [&](int64_t fromMs, int64_t toMs) {
-        return std::all_of(std::begin(sources), std::end(sources), [&](const auto& source) {
-            const uint64_t shown = PlayerStateOf(*source).shownTimeUs;
-            return shown >= uint64_t(fromMs) * 1000 && shown < uint64_t(toMs) * 1000;
-        });
+    // Each player on the picture of that time.
+    const auto shownAt = [&](int64_t ms) {
+        return std::all_of(std::begin(sources), std::end(sources),
+                           [&](const auto& source) { return PlayerStateOf(*source).shownTimeUs == uint64_t(ms) * 1000; });
     };
+    const int64_t pictureMs = 1000 / recsim::StreamSettings().fps;
     ASSERT_TRUE(Request(1, t0, 1.0));
-    ASSERT_TRUE(Eventually([&] { return shownFrom(t0, t0 + 1000); }));
+    ASSERT_TRUE(Eventually([&] { return shownAt(t0); }));
 
     const struct {
         const char* what;
@@ -305,22 +317,40 @@ TEST_F(PlaybackManagerTest, ASeekToTheSecondTheRecordPlaysBeganAtRestartsThemOnc
         bool seek;
         int64_t goOnMs;  // the players' clock moved on by this much first
         bool restart;
+        bool shownAtLastRestart;  // the players show what they showed at the last restart
     } steps[] = {
-        {"a seek to that second, the pictures still at it: nothing", 2, true, 0, false},
-        {"the same state handed over again, the pictures gone on: nothing", 2, true, 1500, false},
-        {"a request without a seek: nothing", 3, false, 0, false},
-        {"a seek to that second: both begin anew", 4, true, 0, true},
-        {"a seek to it again at once: nothing", 5, true, 0, false},
+        {"a seek to that second, the pictures still at it: nothing", 2, true, 0, false, false},
+        {"the same state handed over again, the pictures gone on: nothing", 2, true, 1500, false, false},
+        {"a request without a seek: nothing", 3, false, 0, false, false},
+        {"a seek to that second: both begin anew", 4, true, 0, true, false},
+        {"a seek to it again at once: nothing", 5, true, 0, false, false},
+        {"the pictures on to the one shown at that restart, a seek there: both begin anew", 6, true, 1500, true,
+         true},
     };
     size_t plays[] = {PlaysAtRecorder(0).size(), PlaysAtRecorder(1).size()};
+    uint64_t shownAtRestart[2] = {0, 0};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.goOnMs > 0) {
+            // The clock moves once each player shows its record play's first picture, so
+            // that both go on by the same run from it, to the last picture within it.
+            ASSERT_TRUE(Eventually([&] { return shownAt(t0); }));
             rsplay::AdvanceClock(std::chrono::milliseconds(step.goOnMs));
-            ASSERT_TRUE(Eventually([&] { return shownFrom(t0 + 1000, t0 + step.goOnMs + 1); }));
+            ASSERT_TRUE(Eventually([&] { return shownAt(t0 + step.goOnMs / pictureMs * pictureMs); }))
+                << "shown " << int64_t(PlayerStateOf(*sources[0]).shownTimeUs / 1000) - t0 << " and "
+                << int64_t(PlayerStateOf(*sources[1]).shownTimeUs / 1000) - t0 << " ms after the second asked";
+        }
+        const uint64_t shown[] = {PlayerStateOf(*sources[0]).shownTimeUs, PlayerStateOf(*sources[1]).shownTimeUs};
+        if (step.shownAtLastRestart) {
+            ASSERT_EQ(shown[0], shownAtRestart[0]);
+            ASSERT_EQ(shown[1], shownAtRestart[1]);
         }
         const RSNetRecordPlayHandle handles[] = {Record(*sources[0])->GetHandle(), Record(*sources[1])->GetHandle()};
         EXPECT_TRUE(Request(step.id, t0, 1.0, STREAM_MODE_PLAY, false, step.seek));
+        if (step.restart) {
+            shownAtRestart[0] = shown[0];
+            shownAtRestart[1] = shown[1];
+        }
         for (int channel = 0; channel < 2; ++channel) {
             SCOPED_TRACE(channel);
             EXPECT_NE(Record(*sources[channel])->GetHandle(), 0u);
@@ -490,7 +520,7 @@ TEST_F(PlaybackManagerTest, PeerToPeerSourcesPauseBeforeARestart)
                 boost::this_thread::yield();
             }
             try {
-                record->Play(SdkAt(t0), false, 1, RSPLAY_MODE_NORMAL, false);
+                record->Play(SdkAt(t0), false, 1, RSPLAY_MODE_NORMAL, false, true);
             } catch (const boost::thread_interrupted&) {
             }
         });
@@ -505,7 +535,7 @@ TEST_F(PlaybackManagerTest, APurgeThatMeetsABusyRecordClosesItsRecordPlayWhenThe
 {
     auto source = MakeSource(0, "p2p://SN0123456789:0");
     const auto record = Record(*source);
-    boost::thread player([&] { record->Play(SdkAt(YesterdayRecordedMs(sim)), false, 1, RSPLAY_MODE_NORMAL, false); });
+    boost::thread player([&] { record->Play(SdkAt(YesterdayRecordedMs(sim)), false, 1, RSPLAY_MODE_NORMAL, false, true); });
     ASSERT_TRUE(Eventually([&] { return record->IsBusy(); }));
     // The play is in its pause before the restart: the clear cannot close it now.
     RsPlaybackManager::Instance().Clear();

@@ -106,15 +106,15 @@ TEST_F(PlaybackServiceTest, TheStateMachine)
     const Step steps[] = {
         {"FRAME, play: PLAY at the position", [](RsClientPlaybackService& s) { s.Play(1000, 2, false, false, "t"); },
          STREAM_MODE_PLAY, 1000, 2, false, 1},
-        {"PLAY, play: new position and speed", [](RsClientPlaybackService& s) { s.Play(2000, 4, false, true, "t"); },
-         STREAM_MODE_PLAY, 2000, 4, true, 2},
-        {"PLAY, pause: PAUSE, position and speed kept",
-         [](RsClientPlaybackService& s) { s.Play(9000, 8, true, false, "t"); }, STREAM_MODE_PAUSE, 2000, 4, false, 3},
+        {"PLAY, play: new position and speed", [](RsClientPlaybackService& s) { s.Play(2000, 4, false, false, "t"); },
+         STREAM_MODE_PLAY, 2000, 4, false, 2},
+        {"PLAY, pause: PAUSE where the pictures stand, the speed kept",
+         [](RsClientPlaybackService& s) { s.Play(9000, 8, true, false, "t"); }, STREAM_MODE_PAUSE, 9000, 4, false, 3},
         {"PAUSE, pause: nothing changes but the counter",
-         [](RsClientPlaybackService& s) { s.Play(9000, 8, true, false, "t"); }, STREAM_MODE_PAUSE, 2000, 4, false, 4},
-        {"PAUSE, play without seek: the position stays",
-         [](RsClientPlaybackService& s) { s.Play(5000, 1, false, false, "t"); }, STREAM_MODE_PLAY, 2000, 1, false, 5},
-        {"PLAY, pause", [](RsClientPlaybackService& s) { s.Play(5000, 1, true, false, "t"); }, STREAM_MODE_PAUSE, 2000,
+         [](RsClientPlaybackService& s) { s.Play(9500, 8, true, false, "t"); }, STREAM_MODE_PAUSE, 9000, 4, false, 4},
+        {"PAUSE, play without seek: on from where the pictures stand",
+         [](RsClientPlaybackService& s) { s.Play(5000, 1, false, false, "t"); }, STREAM_MODE_PLAY, 5000, 1, false, 5},
+        {"PLAY, pause", [](RsClientPlaybackService& s) { s.Play(5000, 1, true, false, "t"); }, STREAM_MODE_PAUSE, 5000,
          1, false, 6},
         {"PAUSE, play with seek: the new position",
          [](RsClientPlaybackService& s) { s.Play(5000, 1, false, true, "t"); }, STREAM_MODE_PLAY, 5000, 1, true, 7},
@@ -190,6 +190,58 @@ TEST_F(PlaybackServiceTest, CommandsOfOneCycleGoAsOneRequestWithTheLatestValues)
     EXPECT_EQ(sent[1].id, 4u);
     EXPECT_EQ(sent[1].prevState, STREAM_MODE_PLAY);
     EXPECT_FALSE(sent[1].reload) << "taken by a snapshot while updates were disabled";
+}
+
+// A seek asked for within a cycle goes out as a seek whatever command without one
+// follows it in that cycle (the play button pressed right after a click on the
+// timeline): the one request carries both, and without the seek the record plays would
+// not begin at the new second. Once sent, the next cycle's commands carry their own.
+TEST_F(PlaybackServiceTest, ASeekOfTheCycleGoesOutAsASeekWhateverFollowsIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(RsClientPlaybackService&)> commands;
+        bool seek;
+        int state;
+        qint64 position;
+    } cases[] = {
+        {"a seek, then play", [](RsClientPlaybackService& s) { s.Seek(1000, "t"); s.Play(1000, 1, false, false, "t"); },
+         true, STREAM_MODE_PLAY, 1000},
+        {"play from a moment asked for, then pause",
+         [](RsClientPlaybackService& s) {
+             s.Play(2000, 1, false, true, "t");
+             s.Play(2100, 1, true, false, "t");
+         },
+         true, STREAM_MODE_PAUSE, 2100},
+        {"play, then pause: no seek",
+         [](RsClientPlaybackService& s) {
+             s.Play(3000, 1, false, false, "t");
+             s.Play(3100, 1, true, false, "t");
+         },
+         false, STREAM_MODE_PAUSE, 3100},
+        {"a resync, then play at a new speed",
+         [](RsClientPlaybackService& s) {
+             s.Resync("t");
+             s.Play(4000, 4, false, false, "t");
+         },
+         true, STREAM_MODE_PLAY, 4000},
+        {"a new speed alone: no seek", [](RsClientPlaybackService& s) { s.Play(4200, 1, false, false, "t"); }, false,
+         STREAM_MODE_PLAY, 4200},
+    };
+    size_t count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->DisableUpdates();  // the commands fall into one cycle
+        c.commands(*service);
+        service->EnableUpdates();
+        ASSERT_TRUE(client->WaitForCount(++count));
+        ASSERT_TRUE(Eventually([&] { return !service->IsUpdatePending() && !service->GetState().sending; }));
+        ASSERT_EQ(client->Sent().size(), count) << "one request for the cycle";
+        const SentRequest sent = client->Sent().back();
+        EXPECT_EQ(sent.seek, c.seek);
+        EXPECT_EQ(sent.state, c.state);
+        EXPECT_EQ(sent.position, c.position);
+    }
 }
 
 TEST_F(PlaybackServiceTest, AnIncompleteRequestIsSentAgainAndHoldsThePosition)

@@ -24,7 +24,10 @@
 #include "ExplorerPanel.h"
 #include "MimeHelper.h"
 #include "RecorderRecordDatabase.h"
+#include "QuorelApplication.h"
+#include "RsClientPlaybackService.h"
 #include "RsClientTimelineService.h"
+#include "RsPlayHooks.h"
 #include "TabPanel.h"
 #include "TimelineControl.h"
 #include "TimelineControlForm.h"
@@ -1952,20 +1955,40 @@ TEST_F(TimelineWindowTest, PlaybackAsksTheRecorderForItsRecordDaysAgain)
 // channel's record play begins there anew, both together. The record plays had begun at
 // that second already, and a second that had not changed restarted nothing, so the ask
 // was lost while the tiles played on. Between the asks, nothing is restarted.
+// With the players' clock standing and moved by the test, the tiles go on by the same
+// run between the asks, so that at the third they show the very picture they showed when
+// the second restarted the record plays: that picture is no sign that the new record
+// plays have shown nothing yet, and the third ask was lost.
 TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
 {
     const struct {
         const char* what;
         bool typed;  // else clicked on the timeline
+        bool standingClock;
+        int asks;
     } cases[] = {
-        {"typed into the calendar's time field, then Enter", true},
-        {"clicked on the same spot of the timeline", false},
+        {"typed into the calendar's time field, then Enter", true, false, 2},
+        {"clicked on the same spot of the timeline", false, false, 2},
+        {"typed, the players' clock moved by the test", true, true, 3},
+        {"clicked, the players' clock moved by the test", false, true, 3},
     };
+    // While it lives the players' clock stands: a player shows a record play's first
+    // picture and holds the rest until the clock is moved.
+    struct StandingPlayerClock {
+        StandingPlayerClock() { rsplay::UseManualClock(true); }
+        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+    };
+    // How far the tiles go on between two asks, with the clock standing: to the last
+    // picture within that run.
+    const int goOnMs = 1500;
+    const int pictureMs = 1000 / recsim::StreamSettings().fps;
+    const int lastPictureMs = goOnMs / pictureMs * pictureMs;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
         TwoTilesPlaying playing;
         ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+        std::unique_ptr<StandingPlayerClock> standing(c.standingClock ? new StandingPlayerClock : nullptr);
         const std::vector<CameraPanel*>& tiles = playing.tiles;
         TimelineView* timeline = playing.timeline;
         TimelineScene* scene = playing.scene;
@@ -1985,8 +2008,14 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         const QDateTime moment(day, QTime(hour, 15, 20), Qt::UTC);
         const int x = int(std::lround(timeline->sceneXToViewportX(Conversions::toSecs(moment))));
 
-        // The moment asked for, as the operator asks for it; the second it asks for.
+        // The moment asked for, as the operator asks for it; the second it asks for. A
+        // double click within the double-click time of the last one would be a triple.
+        QElapsedTimer sinceAsk;
         const auto ask = [&]() -> QDateTime {
+            if (sinceAsk.isValid()) {
+                EXPECT_TRUE(waitFor([&] { return sinceAsk.elapsed() > 2 * QApplication::doubleClickInterval(); }));
+            }
+            sinceAsk.start();
             if (!c.typed) {
                 QTest::mouseClick(timeline->viewport(), Qt::LeftButton, Qt::NoModifier,
                                   QPoint(x, timeline->viewport()->height() / 2));
@@ -2037,11 +2066,22 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
 
         size_t before[2] = {playsOf(0).size(), playsOf(1).size()};
         QDateTime first;
-        for (const bool again : {false, true}) {
-            SCOPED_TRACE(again ? "asked again" : "asked first");
+        // What the tiles showed when the last ask restarted the record plays.
+        QDateTime shownAtRestart[2];
+        for (int n = 0; n < c.asks; ++n) {
+            SCOPED_TRACE("ask " + std::to_string(n + 1));
+            const QDateTime shown[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
+            if (n == 2) {
+                for (int channel = 0; channel < 2; ++channel) {
+                    ASSERT_EQ(shownAtRestart[channel].toMSecsSinceEpoch(), shown[channel].toMSecsSinceEpoch())
+                        << "tile " << channel << " is not on the picture of the last restart: " << describe(first);
+                }
+            }
+            shownAtRestart[0] = shown[0];
+            shownAtRestart[1] = shown[1];
             const QDateTime asked = ask();
-            if (again) {
-                ASSERT_EQ(text(first), text(asked)) << "the second ask is not for the same second";
+            if (n > 0) {
+                ASSERT_EQ(text(first), text(asked)) << "the ask is not for the same second";
             }
             first = asked;
             // The tiles at the asked second, each channel's record play begun anew there.
@@ -2060,13 +2100,23 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
                 break;
             }
             const size_t began[2] = {playsOf(0).size(), playsOf(1).size()};
-            // Played on for three seconds and more, with nothing asked meanwhile: nothing
-            // begins anew.
+            // Played on for three seconds and more, or by the clock's move, with nothing
+            // asked meanwhile: nothing begins anew.
+            const QDateTime onFrom = standing ? asked.addMSecs(lastPictureMs) : asked.addSecs(3);
+            const QDateTime onTo = standing ? asked.addMSecs(lastPictureMs + 1) : asked.addSecs(60);
+            if (standing) {
+                // The first pictures of the new record plays on show before the clock moves.
+                ASSERT_TRUE(waitFor([&] {
+                    return std::all_of(tiles.begin(), tiles.end(),
+                                       [&](CameraPanel* tile) { return tile->currentTime() == asked; });
+                }, 60000)) << describe(asked);
+                rsplay::AdvanceClock(std::chrono::milliseconds(goOnMs));
+            }
             if (!waitFor([&] {
                 seen = describe(asked);
                 return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
                     const QDateTime t = tile->currentTime();
-                    return t.isValid() && t >= asked.addSecs(3) && t < asked.addSecs(60);
+                    return t.isValid() && t >= onFrom && t < onTo;
                 });
             }, 60000)) {
                 ADD_FAILURE() << "the tiles do not play on from the asked second: " << seen;
@@ -2076,6 +2126,131 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
             EXPECT_EQ(began[1], playsOf(1).size()) << seen;
             before[0] = began[0];
             before[1] = began[1];
+        }
+        restart();
+    }
+}
+
+// The operator plays for some seconds, at 1x and at 4x, and presses the pause button:
+// every tile stands on the picture it showed at the press, no record play begins anew,
+// and PLAY goes on from there. The pause used to carry the second of the cursor's last
+// report, up to two seconds of play behind the pictures, and began the record plays
+// anew there: the tiles jumped back, at 4x by seconds, and PLAY played those seconds
+// again. The press comes once that report lies more than a second behind the pictures,
+// where the old way always jumped back visibly.
+TEST_F(TimelineWindowTest, APauseHoldsThePictureOnShowAndPlayGoesOnFromIt)
+{
+    const struct {
+        const char* what;
+        int speedClicks;  // on the speed scale's fast end, a step a click
+        double speed;
+    } cases[] = {
+        {"at 1x", 0, 1.0},
+        {"at 4x", 2, 4.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        TimelineView* timeline = playing.timeline;
+        auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        QSlider* speed = playing.panel->control()->form()->speedSlider;
+        for (int click = 0; click < c.speedClicks; ++click) {
+            QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier, QPoint(speed->width() - 2, speed->height() / 2));
+        }
+        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused() && timeline->playbackSpeed() == c.speed; }));
+        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+        ASSERT_TRUE(service);
+        const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel).size(); };
+        const auto times = [&] {
+            std::ostringstream out;
+            out << "cursor " << text(timeline->playbackPosition()) << ", last report "
+                << text(QDateTime::fromMSecsSinceEpoch(service->GetState().position, Qt::UTC));
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                out << "; tile " << i << " at " << tiles[i]->currentTime().toString(Qt::ISODateWithMs).toStdString()
+                    << ", " << playsOf(int(i)) << " record plays";
+            }
+            return out.str();
+        };
+        // Each tile standing: its picture unchanged for a second of the window's time.
+        std::vector<QDateTime> lastSeen(tiles.size());
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        const auto standing = [&] {
+            bool same = true;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                same = same && t.isValid() && t == lastSeen[i];
+                lastSeen[i] = t;
+            }
+            if (!same) {
+                sinceChange.restart();
+            }
+            return same && sinceChange.elapsed() >= 1000;
+        };
+
+        // Played for three seconds and more since the speed was set, every tile's picture
+        // more than a second past the second of the cursor's last report.
+        QElapsedTimer played;
+        played.start();
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            const RsClientPlaybackService::State state = service->GetState();
+            if (played.elapsed() < 3000 || state.changed || state.sending) {
+                return false;
+            }
+            const qint64 reportSecond = state.position / 1000 * 1000;
+            return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+                const QDateTime t = tile->currentTime();
+                return t.isValid() && t.toMSecsSinceEpoch() - reportSecond > 1200 &&
+                       t.toMSecsSinceEpoch() - reportSecond < 4000 * c.speed;
+            });
+        }, 60000)) << seen;
+        const size_t plays[2] = {playsOf(0), playsOf(1)};
+        const QDateTime atPress[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+        ASSERT_TRUE(waitFor(standing, 60000)) << times();
+        const QDateTime stood[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i));
+            EXPECT_LE(std::llabs(atPress[i].msecsTo(stood[i])), 500)
+                << "pressed at " << atPress[i].toString(Qt::ISODateWithMs).toStdString() << "; " << times();
+            EXPECT_EQ(plays[i], playsOf(i)) << "a record play began anew: " << times();
+        }
+
+        // PLAY: the tiles go on from where they stood, at 1x from that very picture. At 4x
+        // every request begins the record plays anew, at the whole second of the picture
+        // on show.
+        const size_t pausedPlays[2] = {playsOf(0), playsOf(1)};
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+        const qint64 backMs = c.speed > 1 ? 1000 : 0;
+        QDateTime lowest[2] = {stood[0], stood[1]};
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            bool on = true;
+            for (int i = 0; i < 2; ++i) {
+                const QDateTime t = tiles[size_t(i)]->currentTime();
+                if (t.isValid() && t < lowest[i]) {
+                    lowest[i] = t;
+                }
+                on = on && t.isValid() && t >= stood[i].addSecs(2);
+            }
+            return on;
+        }, 60000)) << "the tiles do not go on: " << seen;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("tile " + std::to_string(i));
+            EXPECT_LE(lowest[i].msecsTo(stood[i]), backMs)
+                << "went back to " << lowest[i].toString(Qt::ISODateWithMs).toStdString() << " from "
+                << stood[i].toString(Qt::ISODateWithMs).toStdString();
+            if (c.speed == 1.0) {
+                EXPECT_EQ(pausedPlays[i], playsOf(i)) << "a record play began anew: " << times();
+            }
         }
         restart();
     }
