@@ -965,6 +965,9 @@ void RecorderSimClient::SendLoop()
                     wake = std::min(wake, live.due);
                 }
                 const int64_t recorderNow = m_sim.Now();
+                // The oldest day goes at the recorder's midnight, also from under a record
+                // play in it: the play ends there as at the end of its day.
+                const int64_t firstDay = m_sim.Records().FirstDay(recorderNow);
                 const bool lateNoData = m_sim.GetFaults().lateRecordPlayNoData;
                 // Held record plays send nothing yet, neither pictures nor "no data";
                 // the data asked for meanwhile follows once the fault ends.
@@ -981,6 +984,11 @@ void RecorderSimClient::SendLoop()
                     bool ended = false;
                     bool waits = false;  // for the recorder to record its next picture
                     for (uint32_t n = 0; n < kPlayFramesPerRound && play.credit > 0 && !play.finished; ++n) {
+                        if (play.inSpan && play.span.begin < firstDay) {
+                            // Its record is gone with its day: what it finds from there on,
+                            // if anything within its range, is on a day still held.
+                            play.inSpan = false;
+                        }
                         if (!play.inSpan || play.timeUs / 1000000 > std::min(play.span.end, play.endSecond)) {
                             if (play.inSpan) {
                                 play.timeUs = std::max(play.timeUs, (play.span.end + 1) * 1000000);
@@ -1011,6 +1019,7 @@ void RecorderSimClient::SendLoop()
                         std::vector<uint8_t> frame = Frame(config, play.channel, play.stream, kind, play.sequence++, play.timeUs, true);
                         w.Bytes(frame.data(), frame.size());
                         out.push_back(std::move(w.Finish()));
+                        m_sim.NotePlayed(play.channel, play.timeUs / 1000000, recorderNow);
                         play.timeUs += 1000000 / std::max<int>(1, s.fps);
                         --play.credit;
                     }

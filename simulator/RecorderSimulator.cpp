@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <system_error>
 
 namespace recsim {
@@ -787,6 +788,36 @@ void RecorderSimulator::CountSent(uint64_t frames, uint64_t bytes, uint64_t down
     m_framesSent.fetch_add(frames);
     m_bytesSent.fetch_add(bytes);
     m_downloadBytesSent.fetch_add(downloadBytes);
+}
+
+void RecorderSimulator::NotePlayed(int channel, int64_t second, int64_t now)
+{
+    const int64_t day = RecorderRecordDatabase::DayStart(second);
+    std::lock_guard<std::mutex> lock(m_playedMutex);
+    auto it = m_lastPlayedOfDay.find({channel, day});
+    if (it != m_lastPlayedOfDay.end()) {
+        it->second = std::max(it->second, now);
+        return;
+    }
+    // Days gone from the records are kept for as long again as the records reach back,
+    // for what a test still judges; older ones go.
+    const int64_t firstDay = m_records.FirstDay(now);
+    const int64_t kept = firstDay - (RecorderRecordDatabase::DayStart(now) - firstDay) - 86400;
+    for (auto old = m_lastPlayedOfDay.begin(); old != m_lastPlayedOfDay.end();) {
+        old = old->first.second < kept ? m_lastPlayedOfDay.erase(old) : std::next(old);
+    }
+    m_lastPlayedOfDay.emplace(std::make_pair(channel, day), now);
+}
+
+bool RecorderSimulator::LastPlayedOfDay(int channel, int64_t dayStart, int64_t& at) const
+{
+    std::lock_guard<std::mutex> lock(m_playedMutex);
+    const auto it = m_lastPlayedOfDay.find({channel, RecorderRecordDatabase::DayStart(dayStart)});
+    if (it == m_lastPlayedOfDay.end()) {
+        return false;
+    }
+    at = it->second;
+    return true;
 }
 
 }  // namespace recsim

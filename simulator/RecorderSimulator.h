@@ -137,6 +137,10 @@ public:
     int64_t Now() const;
     int64_t NowUs() const;
     const RecorderRecordDatabase& Records() const { return m_records; }
+    // When a record play last sent a picture of the channel's day (given by its first
+    // second), by the recorder's clock; false when none has. What the recorder held
+    // then is what such a picture is judged by.
+    bool LastPlayedOfDay(int channel, int64_t dayStart, int64_t& at) const;
     RSNetDeviceInfo DeviceInfo() const;
     RSNetFoundDevice FoundDevice() const;
     Config GetConfig() const;
@@ -170,6 +174,8 @@ private:
     void AddRightsRefusal(const RightsRefusal& refusal);
     void StoreDeviceConfig(const std::vector<uint8_t>& data);
     void CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes);
+    // A record play sends a picture of that second at the recorder's clock `now`.
+    void NotePlayed(int channel, int64_t second, int64_t now);
     void CountHeldNoData() { m_lateNoDataHeld.fetch_add(1); }
     void CountLateNoData(uint64_t count) { m_lateNoData.fetch_add(count); }
     void CountHeldChannelReport() { m_channelReportsHeld.fetch_add(1); }
@@ -191,6 +197,10 @@ private:
     std::vector<uint8_t> m_deviceConfig;
     std::vector<PtzEntry> m_ptzLog;
     std::vector<RightsRefusal> m_rightsRefusals;
+    // By channel and day: when a record play last sent a picture of it. Days long
+    // gone from the records are let go.
+    mutable std::mutex m_playedMutex;
+    std::map<std::pair<int, int64_t>, int64_t> m_lastPlayedOfDay;
     size_t m_loggedIn = 0;
     std::vector<std::shared_ptr<RecorderSimClient>> m_clients;
     int m_listenFd = -1;

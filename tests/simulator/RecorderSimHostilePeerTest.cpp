@@ -1,10 +1,13 @@
 // The simulated recorder against peers that do not behave: peers that never
 // log in, claim long messages and send little, come in greater numbers than the
-// recorder takes, ask for records over absurd years, or arrive when no thread
-// can be started. Each peer speaks raw TCP on 127.0.0.1.
+// recorder takes, ask for records over absurd years, arrive when no thread can
+// be started, or keep a record play open on the day the recorder drops at its
+// midnight. Each peer speaks raw TCP on 127.0.0.1.
 
+#include "RecorderSimClient.h"
 #include "RecorderSimulator.h"
 
+#include "RsFrameFormat.h"
 #include "RsNetWire.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -573,6 +577,120 @@ TEST_F(RecorderSimHostilePeerTest, RecordQueriesOverAnyYearsAreAnsweredFromTheRe
         // The records' edge may move on between the two counts.
         EXPECT_TRUE(count == before || count == after) << count << " entries, expected " << before;
         EXPECT_EQ(c.from == 0, count > 0);
+    }
+}
+
+// At its midnight the recorder drops its oldest day, also from under a record play in
+// it. Asked for more then, a play of that day alone says it has no more data, as at
+// the end of its day, and one whose range goes on into the next day goes on at that
+// day's first record: neither sends a picture of the day gone, nor of any second the
+// recorder no longer lists.
+TEST_F(RecorderSimHostilePeerTest, ARecordPlayOfTheDayTheRecorderDropsAtItsMidnightSendsNothingOfIt)
+{
+    using recsim::RecorderRecordDatabase;
+    StartSim(0, 0, 1);
+    const RecorderRecordDatabase& db = m_sim->Records();
+    // The clock half a minute before the recorder's midnight, then just past it.
+    const auto setClock = [&](int64_t at) {
+        m_sim->SetClockOffset(at - (m_sim->Now() - m_sim->GetConfig().clockOffsetSeconds));
+    };
+    const int64_t midnight = RecorderRecordDatabase::DayStart(m_sim->Now()) + 86400;
+    setClock(midnight - 30);
+    const int64_t oldest = db.FirstDay(m_sim->Now());
+    const int64_t from = RecorderRecordDatabase::RecordedHourFrom(oldest + 12 * 3600, {0}) + 600;
+    RawPeer peer(m_sim->Port());
+    ASSERT_EQ(peer.Login(), static_cast<uint32_t>(RSNetMsgLoginSuccess));
+
+    struct Case {
+        const char* what;
+        uint32_t id;
+        int64_t end;     // the last second asked for
+        bool endsThere;  // it has nothing more within its range
+    } cases[] = {
+        {"a play of the oldest day to its end", 1, oldest + 86399, true},
+        {"a play from the oldest day to the end of the next", 2, oldest + 2 * 86400 - 1, false},
+    };
+    const uint32_t burst = m_sim->GetConfig().playBurstFrames;
+    struct Seen {
+        std::vector<int64_t> seconds;  // of the pictures, in order
+        bool noData = false;
+    };
+    std::map<uint32_t, Seen> seen;
+    // Reads until `done` holds for what was seen; false when it does not within the wait.
+    const auto readUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = Clock::now() + kWait;
+        while (!done()) {
+            uint16_t type = 0;
+            std::vector<uint8_t> body;
+            if (Clock::now() > deadline || !peer.Read(type, body, deadline - Clock::now())) {
+                return false;
+            }
+            rsnetwire::Reader r(body.data(), body.size());
+            if (type == rsnetwire::MSG_PLAY_STATUS) {
+                const uint32_t id = r.U32();
+                seen[id].noData = seen[id].noData || r.U32() == RSNetMsgRecordPlayNoData;
+            } else if (type == rsnetwire::MSG_PLAY_FRAME) {
+                const uint32_t id = r.U32();
+                const std::vector<uint8_t> frame = r.Block();
+                rsframe::FrameHeader header;
+                if (rsframe::ReadHeader(frame.data(), frame.size(), header)) {
+                    seen[id].seconds.push_back(static_cast<int64_t>(header.timeUs / 1000000));
+                }
+            }
+        }
+        return true;
+    };
+    uint32_t request = 10;
+    for (const Case& c : cases) {
+        Writer w(rsnetwire::MSG_PLAY_START);
+        const RSNetDateTime begin = recsim::RecorderSimClient::ToSdkTime(from);
+        const RSNetDateTime end = recsim::RecorderSimClient::ToSdkTime(c.end);
+        w.U32(++request).U32(c.id).I32(0).Raw(&begin, sizeof(begin)).Raw(&end, sizeof(end)).U8(0);
+        ASSERT_TRUE(peer.SendBytes(w.Finish()));
+    }
+    ASSERT_TRUE(readUntil([&] { return seen[1].seconds.size() == burst && seen[2].seconds.size() == burst; }))
+        << "the plays' first pictures did not come: " << seen[1].seconds.size() << " and " << seen[2].seconds.size();
+
+    setClock(midnight + 1);
+    ASSERT_EQ(db.FirstDay(m_sim->Now()), oldest + 86400);
+    std::map<uint32_t, size_t> before;
+    for (const Case& c : cases) {
+        before[c.id] = seen[c.id].seconds.size();
+        Writer w(rsnetwire::MSG_PLAY_MORE);
+        w.U32(c.id);
+        ASSERT_TRUE(peer.SendBytes(w.Finish()));
+    }
+    // Each answers its ask: the first with its end, or else with pictures, as the second.
+    ASSERT_TRUE(readUntil([&] {
+        return (seen[1].noData || seen[1].seconds.size() >= 2 * burst) && seen[2].seconds.size() >= 2 * burst;
+    })) << "a play did not answer its ask after the midnight";
+    // And so the recorder tells, as tests that judge a picture by it read it.
+    int64_t sent = 0;
+    ASSERT_TRUE(m_sim->LastPlayedOfDay(0, oldest, sent));
+    EXPECT_LT(sent, midnight) << "a picture of the day gone went after its midnight";
+    ASSERT_TRUE(m_sim->LastPlayedOfDay(0, oldest + 86400, sent));
+    EXPECT_GE(sent, midnight);
+    recsim::RecordSpan next;
+    ASSERT_TRUE(db.NextRecord(0, oldest + 86400, oldest + 2 * 86400 - 1, m_sim->Now(), next));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int64_t>& seconds = seen[c.id].seconds;
+        const size_t held = before.at(c.id);
+        EXPECT_EQ(RecorderRecordDatabase::DayStart(seconds.front()), oldest);
+        EXPECT_EQ(RecorderRecordDatabase::DayStart(seconds.at(held - 1)), oldest);
+        // After the midnight: pictures of seconds the recorder lists now only.
+        size_t unlisted = 0;
+        for (size_t i = held; i < seconds.size(); ++i) {
+            unlisted += db.Covers(0, seconds[i], seconds[i], m_sim->Now()) ? 0 : 1;
+        }
+        EXPECT_EQ(0u, unlisted) << "of " << seconds.size() - held << " pictures after the midnight, the first of "
+                                << (seconds.size() > held ? seconds[held] : 0);
+        EXPECT_EQ(c.endsThere, seen[c.id].noData);
+        if (c.endsThere) {
+            EXPECT_EQ(held, seconds.size()) << "pictures after its day was gone";
+        } else if (seconds.size() > held) {
+            EXPECT_EQ(next.begin, seconds[held]) << "not at the next day's first record";
+        }
     }
 }
 

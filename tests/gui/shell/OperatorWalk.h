@@ -132,7 +132,7 @@ public:
                 QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
                 QStringLiteral("labels"), QStringLiteral("exports"), QStringLiteral("painted-bars"),
                 QStringLiteral("replay-icon"), QStringLiteral("tile-times"), QStringLiteral("export-form"),
-                QStringLiteral("calendar-days"), QStringLiteral("login-cursor")};
+                QStringLiteral("calendar-days"), QStringLiteral("login-cursor"), QStringLiteral("pause")};
     }
 
 protected:
@@ -1815,6 +1815,7 @@ protected:
         const QString verb = words.first();
         m_dayTurn = DayTurn();
         m_bookmarkStep = BookmarkStep();
+        m_pauseStep = PauseStep();
         const int a = words.size() > 1 ? words.at(1).toInt() : 0;
         const int b = words.size() > 2 ? words.at(2).toInt() : 0;
         const int count = std::max(1, tabCount());
@@ -1987,7 +1988,13 @@ protected:
             if (!play->isEnabled() || !play->isVisible() || play->isChecked() == want) {
                 return false;
             }
+            if (!want) {
+                notePicturesBeforePause();
+            }
             play->click();
+            if (!want) {
+                watchTilesComeToStand();
+            }
             return true;
         }
         if (verb == QLatin1String("limit")) {
@@ -2009,23 +2016,48 @@ protected:
         if (verb == QLatin1String("watch")) {
             // The operator watches the tab shown until each of its tiles has a picture
             // (fixed walks only), so that a stream which starts a moment after the step
-            // before is judged by the rules rather than passed by a check made first.
+            // before is judged by the rules rather than passed by a check made first;
+            // given a number, until each picture has also played on that many seconds
+            // past the first one seen, or has stood for a while (its play has nothing
+            // more to show).
             const QPointer<CamerasView> view = current();
             if (!view) {
                 return false;
             }
+            struct Watched
+            {
+                QDateTime first;
+                QDateTime last;
+                QElapsedTimer since;  // the last one came
+            };
+            std::map<int, Watched> watched;
             waitFor([&] {
                 if (!view) {
                     return true;
                 }
+                bool all = true;
                 for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
                     CameraPanel* t = view->cameraAt(i);
-                    if (t && t->isAssigned() && !(t->isShowingVideo() && t->currentTime().isValid())) {
-                        return false;
+                    if (!t || !t->isAssigned()) {
+                        continue;
                     }
+                    const QDateTime shown = t->isShowingVideo() ? t->currentTime() : QDateTime();
+                    if (!shown.isValid()) {
+                        all = false;
+                        continue;
+                    }
+                    Watched& seen = watched[i];
+                    if (!seen.first.isValid()) {
+                        seen.first = shown;
+                    }
+                    if (shown != seen.last) {
+                        seen.last = shown;
+                        seen.since.start();
+                    }
+                    all = all && (seen.first.msecsTo(shown) >= 1000LL * a || seen.since.elapsed() >= kWatchStillMs);
                 }
-                return true;
-            }, 30000);
+                return all;
+            }, 30000 + 1000 * a);
             return true;
         }
         if (verb == QLatin1String("export-open")) {
@@ -2925,6 +2957,180 @@ protected:
     };
     DayTurn m_dayTurn;
 
+    // How long a picture watched stands before the operator takes it that its play has
+    // nothing more to show.
+    static constexpr qint64 kWatchStillMs = 5000;
+
+    // ---- A pause, seen on the tiles
+
+    // How far a paused tile may stand from the picture it showed at the press: a picture
+    // or two at any speed, and the stamp's refresh.
+    static constexpr qint64 kPauseHoldMs = 500;
+    // A tile stands once its stamp has kept its time for this long, several of the
+    // stamp's refreshes and of the playback's 200 ms cycles...
+    static constexpr qint64 kStandMs = 1000;
+    // ...and it has come to stand within this time of the press: a pause takes effect
+    // within a couple of cycles, and room is left for a loaded machine.
+    static constexpr qint64 kSettleMs = 5000;
+    // How near the edge of its record a picture may be for its tile to say "NO VIDEO"
+    // after a pause instead.
+    static constexpr qint64 kEdgeMs = 2000;
+
+    // What a pause step saw: each tile of the tab that showed a picture of a recorder
+    // that answers, the time of that picture just before the press, and whether and on
+    // what it came to stand within the settling time (a picture, or none).
+    struct PauseStep
+    {
+        struct Tile
+        {
+            QPointer<CameraPanel> tile;
+            int index = 0;
+            QDateTime before;
+            bool settled = false;
+            QDateTime stood;
+        };
+        std::vector<Tile> tiles;
+        bool taken = false;
+    };
+    PauseStep m_pauseStep;
+
+    // The picture time the tile's stamp shows, as the operator reads it, to the tenth:
+    // invalid while it shows none ("NO VIDEO", "SYNCING...", nothing).
+    QDateTime stampedPicture(const CameraPanel* tile) const
+    {
+        const CameraIndicatorPanel* overlay = tile ? tile->existingIndicatorPanel() : nullptr;
+        if (!overlay || !tile->isShowingVideo()) {
+            return QDateTime();
+        }
+        const QString stamp = overlay->form().timestampLabel->text();
+        if (stamp.isEmpty() || stamp == liveWord() ||
+            stamp == QCoreApplication::translate("CameraIndicatorPanel", "SYNCING...")) {
+            return QDateTime();
+        }
+        // The stamp keeps its tenth as a count of milliseconds, for its text.
+        const QDateTime kept = overlay->shownDateTime();
+        const int msec = kept.time().msec();
+        return kept.addMSecs(msec % 10 * 100 - msec);
+    }
+
+    // Whether the tile's recorder answers it now, over a link that carries its answers
+    // as they come: otherwise its picture may wait, whatever the client does.
+    bool tileAnswered(const CameraPanel* tile) const
+    {
+        const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(recorders(), tile->channel());
+        return playbacktiles::recorderAnswers(recorder, tile->channel()) && !playbacktiles::behindASlowLink(recorder);
+    }
+
+    // Just before the pause button is pressed: the picture each tile shows.
+    void notePicturesBeforePause()
+    {
+        m_pauseStep = PauseStep();
+        m_pauseStep.taken = true;
+        CamerasView* view = current();
+        if (!view || !view->isPlaybackMode()) {
+            return;
+        }
+        for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
+            CameraPanel* t = view->cameraAt(i);
+            if (!t || !t->isAssigned() || !t->isPlayback() || !stampedPicture(t).isValid() || !tileAnswered(t)) {
+                continue;
+            }
+            // The picture on show now, not the stamp's reading of a refresh ago.
+            const QDateTime shown = t->currentTime();
+            if (shown.isValid()) {
+                m_pauseStep.tiles.push_back({QPointer<CameraPanel>(t), i, shown, false, QDateTime()});
+            }
+        }
+    }
+
+    // After the press, as the operator looks: until each tile's stamp has kept its
+    // picture (or its word for none) for a while, or the settling time has passed.
+    void watchTilesComeToStand()
+    {
+        QElapsedTimer sincePress;
+        sincePress.start();
+        struct Seen
+        {
+            QDateTime picture;
+            qint64 sinceMs = 0;
+        };
+        std::vector<Seen> seen(m_pauseStep.tiles.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            seen[i].picture = m_pauseStep.tiles[i].before;
+        }
+        waitFor(
+            [&] {
+                bool all = true;
+                for (size_t i = 0; i < m_pauseStep.tiles.size(); ++i) {
+                    PauseStep::Tile& entry = m_pauseStep.tiles[i];
+                    if (entry.settled || !entry.tile) {
+                        continue;
+                    }
+                    const QDateTime picture = stampedPicture(entry.tile);
+                    if (picture != seen[i].picture) {
+                        seen[i] = Seen{picture, sincePress.elapsed()};
+                    } else if (sincePress.elapsed() - seen[i].sinceMs >= kStandMs) {
+                        entry.settled = true;
+                        entry.stood = picture;
+                        continue;
+                    }
+                    all = false;
+                }
+                return all;
+            },
+            static_cast<int>(kSettleMs));
+    }
+
+    // Rule: after a pause, each tile stands within half a second of the picture it
+    // showed before the press: it came to stand there within the settling time, and
+    // it still shows that picture. Only a picture at the edge of its record (a gap's,
+    // or the recorder's now) may give way to "NO VIDEO" meanwhile, as the tile may
+    // stand either side there.
+    Finding checkPause()
+    {
+        if (!m_pauseStep.taken) {
+            return QString();
+        }
+        const auto text = [](const QDateTime& t) { return t.toString(QStringLiteral("HH:mm:ss.zzz")); };
+        const auto near = [](const QDateTime& a, const QDateTime& b) {
+            const QDateTime wallA(a.date(), a.time(), Qt::UTC);
+            const QDateTime wallB(b.date(), b.time(), Qt::UTC);
+            return std::llabs(wallA.msecsTo(wallB)) <= kPauseHoldMs;
+        };
+        QStringList out;
+        for (const PauseStep::Tile& entry : m_pauseStep.tiles) {
+            CameraPanel* t = entry.tile;
+            // A tile taken away, or whose recorder went away meanwhile, is another rule's.
+            if (!t || !t->isVisible() || !t->isPlayback() || !tileAnswered(t)) {
+                continue;
+            }
+            const QString name = QStringLiteral("tile %1 (%2)").arg(entry.index).arg(t->channelName());
+            const QDateTime now = stampedPicture(t);
+            const auto shows = [&](const QDateTime& picture) {
+                return picture.isValid() ? text(picture) : QStringLiteral("no picture");
+            };
+            const recsim::RecorderSimulator* recorder = playbacktiles::recorderOf(recorders(), t->channel());
+            const bool edge = recorder == nullptr || playbacktiles::heldAt(*recorder, t->channel(), entry.before,
+                                                                           kEdgeMs) != playbacktiles::Held::Record;
+            const auto stands = [&](const QDateTime& picture) {
+                return picture.isValid() ? near(picture, entry.before) : edge;
+            };
+            if (!entry.settled) {
+                out << QStringLiteral("%1 showed %2 at the pause and had not come to stand %3 s after it (at %4)")
+                           .arg(name, text(entry.before))
+                           .arg(kSettleMs / 1000)
+                           .arg(shows(now));
+            } else if (!stands(entry.stood)) {
+                out << QStringLiteral("%1 showed %2 at the pause and came to stand on %3")
+                           .arg(name, text(entry.before), shows(entry.stood));
+            } else if (!stands(now)) {
+                out << QStringLiteral("%1 showed %2 at the pause and shows %3 now")
+                           .arg(name, text(entry.before), shows(now));
+            }
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
     Finding check(const QString& name)
     {
         if (name == QLatin1String("store")) {
@@ -2969,6 +3175,9 @@ protected:
         }
         if (name == QLatin1String("login-cursor")) {
             return checkLoginCursor();
+        }
+        if (name == QLatin1String("pause")) {
+            return checkPause();
         }
         if (name == QLatin1String("painted-bars")) {
             // Rule, on the screen: the timeline paints bars on the rows of its listed

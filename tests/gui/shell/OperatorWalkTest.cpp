@@ -223,6 +223,25 @@ const FixedWalk kFixedWalks[] = {
     {"a grid chosen while the recorder, back from a drop, holds its rights and status keeps the tab's cameras",
      {QStringLiteral("store"), QStringLiteral("kept")},
      {"layout 2", "drop 0 0", "drop 1 1", "drop 2 2", "drop 3 3", "held-drop 3", "held-drop 2"}},
+    // Paused on the recorder's oldest day, on the picture it sent while it still held
+    // that day, as its midnight drops it.
+    {"a picture the recorder sent of its oldest day stays on the paused tiles past the midnight that drops the day",
+     kCiCheckers,
+     {"db-cut", "drop 162 136", "double-click 150", "login-playback", "select 108", "day 105", "midnight-passes"}},
+    // Played on there: the pictures the recorder sent before its midnight come first,
+    // then the play asks for more.
+    {"a record play of the recorder's oldest day, played on past the midnight that drops the day, brings the tiles "
+     "nothing of it",
+     kCiCheckers,
+     {"db-cut", "drop 162 136", "double-click 150", "login-playback", "select 108", "day 105", "midnight-passes",
+      "play", "watch 4"}},
+    // Seconds of play, so that the timeline has reported a position in a later second
+    // than the one the record plays began at.
+    {"a pause after seconds of play at 1x holds the picture on show on every tile, and play goes on from there",
+     kCiCheckers,
+     {"layout 2", "drop 0 0", "drop 1 1", "playback", "play", "watch 4", "pause", "play", "watch 2", "pause"}},
+    {"a pause after seconds of play at 4x holds the picture on show on every tile", kCiCheckers,
+     {"layout 2", "drop 0 0", "drop 1 1", "playback", "speed 4", "play", "watch 12", "pause"}},
 };
 
 // Holds every picture between its player's queue and its windows, as a drawing that
@@ -433,6 +452,23 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         {"time", "a playback tile saying \"NO VIDEO\" where its recorder holds a record", {"drop 0 0", "playback"},
          playsARecordedTime,
          [&] { firstTile(0)->setOutOfTime(true); }},
+        // A picture the recorder sent of its oldest day before its midnight dropped that
+        // day may stay, but still only at the cursor's time.
+        {"time", "a playback tile stamped a day before the cursor on the day the recorder dropped at its midnight",
+         {"drop 0 0", "playback", "watch", "day 6", "midnight-passes"},
+         [&] {
+             CameraPanel* t = firstTile(0);
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             const int64_t firstDay = m_sim->Records().FirstDay(m_sim->Now());
+             const int64_t at = QDateTime(cursor.date(), cursor.time(), Qt::UTC).toSecsSinceEpoch();
+             return cursor.isValid() && at < firstDay && t && t->isPlayback() && t->isShowingVideo() &&
+                    t->existingIndicatorPanel() && t->existingIndicatorPanel()->shownDateTime().isValid() &&
+                    t->existingIndicatorPanel()->form().timestampLabel->text() != liveWord();
+         },
+         [&] {
+             const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();
+             firstTile(0)->existingIndicatorPanel()->setDateTime(cursor.addDays(-1), false, false);
+         }},
         {"lines", "a bar left below the timeline's lines in playback", {"drop 0 0", "playback"},
          [&] {
              TimelineScene* scene = w().timeLinePanel()->view()->timelineScene();
@@ -580,6 +616,16 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              return w().timeLinePanel()->calendar()->hasRecords(today);
          },
          [&] { w().timeLinePanel()->calendar()->updateCalendar(CalendarInfo()); }},
+        {"pause", "a paused tile's picture two seconds back from the one it showed at the press",
+         {"drop 0 0", "playback", "play", "watch", "pause"},
+         [&] {
+             return !m_pauseStep.tiles.empty() && m_pauseStep.tiles.front().tile &&
+                    m_pauseStep.tiles.front().settled && m_pauseStep.tiles.front().stood.isValid();
+         },
+         [&] {
+             const PauseStep::Tile& entry = m_pauseStep.tiles.front();
+             entry.tile->existingIndicatorPanel()->setDateTime(entry.before.addMSecs(-2000), false, false);
+         }},
         {"login-cursor", "the cursor at the first record of the day before, after a new login",
          {"drop 0 0", "login-playback"},
          [&] { return w().timeLinePanel()->currentPlaybackTime().isValid(); },

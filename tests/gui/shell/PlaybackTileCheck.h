@@ -83,22 +83,40 @@ inline const recsim::RecorderSimulator* recorderOf(const Recorders& recorders, c
 // What the channel's recorder holds at that time by its own records: a record, none,
 // or the edge of one within `marginMs` (where a tile may stand either side; the
 // recorder's now is such an edge too, as its last seconds are still being written).
+// A day the recorder has dropped since (its oldest goes at its midnight) is judged by
+// what it held when it sent its pictures: while they all went before the day went, by
+// the records of its last second, where a record is an edge (the tile may keep such a
+// picture, or say that nothing is there now); once one went after, by none.
 enum class Held { Record, None, Edge };
 
 inline Held heldAt(const recsim::RecorderSimulator& recorder, const ChannelInfo& channel, const QDateTime& time,
                    qint64 marginMs)
 {
+    using recsim::RecorderRecordDatabase;
     // Both the timeline and the records count the recorder's wall clock as UTC.
     const int64_t at = QDateTime(time.date(), time.time(), Qt::UTC).toSecsSinceEpoch();
     const int64_t margin = (marginMs + 999) / 1000;
     const int index = static_cast<int>(channel.chan.index());
+    const RecorderRecordDatabase& records = recorder.Records();
     const int64_t now = recorder.Now();
-    const bool record = recorder.Records().Covers(index, at, at, now);
-    const bool around = recorder.Records().Covers(index, at - margin, at + margin, now);
-    const bool whole = record && recorder.Records().Covers(index, at - margin, at - margin, now) &&
-                       recorder.Records().Covers(index, at + margin, at + margin, now);
+    const int64_t firstDay = records.FirstDay(now);
+    const bool gone = at < firstDay;
+    int64_t asOf = now;
+    if (gone) {
+        // Its last second held: as far after its start as today's last second is after
+        // the oldest day's start.
+        asOf = RecorderRecordDatabase::DayStart(at) + (RecorderRecordDatabase::DayStart(now) - firstDay) + 86399;
+        int64_t sent = 0;
+        if (recorder.LastPlayedOfDay(index, at, sent) && sent > asOf) {
+            return Held::None;
+        }
+    }
+    const bool record = records.Covers(index, at, at, asOf);
+    const bool around = records.Covers(index, at - margin, at + margin, asOf);
+    const bool whole = record && records.Covers(index, at - margin, at - margin, asOf) &&
+                       records.Covers(index, at + margin, at + margin, asOf);
     if (whole) {
-        return Held::Record;
+        return gone ? Held::Edge : Held::Record;
     }
     return around ? Held::Edge : Held::None;
 }
