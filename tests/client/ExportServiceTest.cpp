@@ -416,7 +416,9 @@ TEST_F(ExportServiceTest, ADownloadThatKeepsTheLeastRateCompletesAndOneBelowItFa
             EXPECT_TRUE(Eventually([&] { return sim->DownloadStopsTaken() > stopsBefore; }))
                 << "the recorder is told to stop";
         }
-        EXPECT_TRUE(Entries().isEmpty()) << Entries().join(' ').toStdString();
+        // A stopped download's part file goes on the network library's delivery thread,
+        // once a write under way is back.
+        EXPECT_TRUE(Eventually([&] { return Entries().isEmpty(); })) << Entries().join(' ').toStdString();
     }
     sim->SetFaults(recsim::Faults());
 }

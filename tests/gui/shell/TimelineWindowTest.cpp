@@ -760,9 +760,12 @@ bool replayLastMinute(TimelineView* timeline, CameraPanel* tile, bool running)
 // its quick-replay icon not active.
 TEST_F(TimelineWindowTest, AQuickReplayLeftForPlaybackAndLiveBeforeItsRecordersClockCameLeavesTheTileLive)
 {
+    // Every clock question refused until the operator is on the day before: on a loaded
+    // machine the background's next question could otherwise be answered before the
+    // replay is asked for, which then has no clock to wait for.
     recsim::Faults late;
     late.answerDelayMs = 1000;
-    late.refuseClockQueries = 1;
+    late.refuseClockQueries = 1000000;
     MainWindow& w = loggedInWithRecorder(
         2, [](recsim::Config& config) { config.clockOffsetSeconds += 2 * 3600; }, late);
     ModalBoxCloser boxes;
@@ -793,6 +796,8 @@ TEST_F(TimelineWindowTest, AQuickReplayLeftForPlaybackAndLiveBeforeItsRecordersC
     ASSERT_TRUE(view->isPlaybackMode());
     ASSERT_TRUE(clickCalendarDay(calendar, yesterday));
     armed = true;
+    late.refuseClockQueries = 0;
+    m_sim->SetFaults(late);
     ASSERT_TRUE(waitFor([&] { return clockCame; }, 60000));
     QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
     ASSERT_TRUE(view->isLiveMode());
