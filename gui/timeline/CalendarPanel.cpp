@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -57,6 +58,7 @@ CalendarPanel::CalendarPanel(QWidget* parent) : QFrame(parent)
     m_timeEdit->setTime(now.time());
     m_time = now;
     m_position = now;
+    m_dayShown = now.date();
     m_grid->setSelectedDate(now.date());
 
     connect(m_grid, SIGNAL(currentPageChanged(int, int)), this, SLOT(onCalendarPageChanged(int, int)));
@@ -301,13 +303,25 @@ void CalendarPanel::onCalendarPageChanged(int year, int month)
 
 void CalendarPanel::onCalendarDateChanged(const QDate& date)
 {
-    if (m_grid->dateTextFormat(date).foreground().color() != m_recordsText) {
+    const bool marked = m_grid->dateTextFormat(date).foreground().color() == m_recordsText;
+    if (marked) {
+        const QDateTime begin(m_grid->selectedDate(), QTime(0, 0), Qt::UTC);
+        emit intervalSelected(Conversions::addMSecsUtc(begin, 0), Conversions::addMSecsUtc(begin.addDays(1), 0));
+    }
+    if (marked && hasRecords(date)) {
+        m_dayShown = date;
+        emit dateClicked(date);
         return;
     }
-    const QDateTime begin(m_grid->selectedDate(), QTime(0, 0), Qt::UTC);
-    emit intervalSelected(Conversions::addMSecsUtc(begin, 0), Conversions::addMSecsUtc(begin.addDays(1), 0));
-    if (hasRecords(date)) {
-        emit dateClicked(date);
+    // The click opens nothing (no records that day, or none known yet, as right after a
+    // login): the grid, which selected the cell on its own, goes back to the day the
+    // timeline and the date field show, on the page the operator is looking at.
+    if (m_dayShown.isValid() && m_grid->selectedDate() != m_dayShown) {
+        const int year = m_grid->yearShown();
+        const int month = m_grid->monthShown();
+        const QSignalBlocker quiet(m_grid);
+        m_grid->setSelectedDate(m_dayShown);
+        m_grid->setCurrentPage(year, month);
     }
 }
 
@@ -331,6 +345,7 @@ void CalendarPanel::setDateTime(QDateTime dt, qlonglong timezone, QString dbgFro
     }
     const QDateTime t = Conversions::applyOffset(dt, 0);
     m_position = t;
+    m_dayShown = t.date();
     QDateTimeEdit* const typedIn = m_typing.typedIn();
     if (typedIn != nullptr) {
         m_heldPosition = t;

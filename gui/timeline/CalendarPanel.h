@@ -81,6 +81,9 @@ private:
     QDateTime m_heldPosition;
     // The running position last given, which typing given up shows again.
     QDateTime m_position;
+    // The day the timeline shows: the running position's, or the one a click opened
+    // since. The grid selects no other.
+    QDate m_dayShown;
     QColor m_headerText;
     QColor m_headerBackground;
     QColor m_selectionFill;

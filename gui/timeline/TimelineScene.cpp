@@ -133,8 +133,10 @@ QDate TimelineScene::firstDay() const
 
 void TimelineScene::forgetDay()
 {
+    // Lines stand on a day and would keep it: they go first, with the channels given
+    // past them, whatever the tabs that gave them left behind.
     if (!m_lineList.isEmpty() || !m_unlined.empty()) {
-        return;
+        setChannels(QList<ChannelInfo>(), QStringLiteral("forgetDay"));
     }
     m_currentDay = QDateTime();
     m_lastDayWithRecords = QDate();

@@ -65,7 +65,7 @@ public:
     void setExportViewQuery(std::function<bool()> query) { m_exportViewQuery = std::move(query); }
 
     QDateTime currentDay() const { return m_currentDay; }
-    // Without lines: no day is shown, and the next lines take the first day again.
+    // No day is shown and no line is left: the next lines take the first day again.
     void forgetDay();
     // Whether the day shown has ended on the clock of every line's recorder (this
     // computer's clock for a recorder whose clock is not known yet).

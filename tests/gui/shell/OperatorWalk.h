@@ -98,6 +98,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 #include <csignal>
 
@@ -2867,6 +2868,8 @@ protected:
             ADD_FAILURE() << "user " << seat().name.toStdString() << " cannot log in again";
             return false;
         }
+        // The day a start would open on, this computer's, read before PLAYBACK.
+        m_dayTurn.loginDay = QDate::currentDate();
         m_dayTurn.loginPlayback = clickMenuButton("playbackButton");
         return true;
     }
@@ -2921,8 +2924,12 @@ protected:
     }
 
     // Rule: PLAYBACK after a new login opens as after a start: once the lines' records are
-    // in, the cursor stands on the day of the latest record, no earlier than five minutes
-    // before it (the day's first record where that comes later).
+    // in, the cursor stands on the day of the latest record the lines' recorders hold of
+    // their channels, no earlier than five minutes before it (the day's first record where
+    // that comes later), whatever day the window showed before. A start opens on this
+    // computer's today: a recorder whose clock runs past its midnight ahead of this
+    // computer's holds later records, on a day no start opens, so the records judged are
+    // those up to the end of this computer's day.
     Finding checkLoginCursor()
     {
         CamerasView* view = current();
@@ -2935,25 +2942,50 @@ protected:
         if (scene->isLoading(ChannelFullId()) || panel->view()->isRestorePending()) {
             return QStringLiteral("the timeline still waits for its lines' records");
         }
-        const QDateTime latest = scene->maxRecordTime(ChannelFullId());
-        const QDateTime first = scene->minDataTime(ChannelFullId());
-        if (!latest.isValid() || !first.isValid()) {
+        const int64_t until = QDateTime(m_dayTurn.loginDay.addDays(1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch() - 1;
+        std::vector<playbacktiles::LatestHeld> held;
+        int64_t latest = 0;
+        for (const auto& recorder : masks) {
+            held.push_back(playbacktiles::latestHeld(*recorder.first, recorder.second, until));
+            latest = std::max(latest, held.back().end);
+        }
+        if (latest == 0) {
             return QString();
         }
-        const QDateTime expected = std::max(first, latest.addSecs(-300));
+        const int64_t dayStart = recsim::RecorderRecordDatabase::DayStart(latest);
+        int64_t first = latest;
+        for (const playbacktiles::LatestHeld& one : held) {
+            if (one.end != 0 && recsim::RecorderRecordDatabase::DayStart(one.end) == dayStart) {
+                first = std::min(first, one.dayFirst);
+            }
+        }
+        const int64_t expected = std::max(first, latest - 300);
         const QDateTime cursor = panel->currentPlaybackTime();
-        if (cursor.isValid() && cursor.date() == latest.date() && cursor >= expected.addSecs(-5)) {
+        const int64_t at = QDateTime(cursor.date(), cursor.time(), Qt::UTC).toSecsSinceEpoch();
+        if (cursor.isValid() && recsim::RecorderRecordDatabase::DayStart(at) == dayStart &&
+            at >= expected - kLoginCursorSlackS) {
             return QString();
         }
-        return QStringLiteral("after a new login PLAYBACK put the cursor at %1; the latest record ends at %2")
-            .arg(cursor.toString(Qt::ISODate), latest.toString(Qt::ISODate));
+        const auto wall = [](int64_t t) { return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate); };
+        return QStringLiteral("after a new login PLAYBACK shows %1 with the cursor %2; the latest record of the "
+                              "lines' cameras on their recorders ends at %3")
+            .arg(scene->currentDay().isValid() ? scene->currentDay().date().toString(Qt::ISODate)
+                                               : QStringLiteral("no day"),
+                 cursor.isValid() ? QStringLiteral("at ") + cursor.toString(Qt::ISODate) : QStringLiteral("nowhere"),
+                 wall(latest));
     }
+
+    // How far behind the latest record's time less five minutes the cursor may stand:
+    // the recorder records on between the lines' records coming and the rule's look,
+    // which a loaded machine draws out.
+    static constexpr int64_t kLoginCursorSlackS = 60;
 
     // What the step just run did to the day or the login, for the rules that judge it.
     struct DayTurn
     {
         bool midnightPassed = false;
         bool loginPlayback = false;
+        QDate loginDay;
     };
     DayTurn m_dayTurn;
 

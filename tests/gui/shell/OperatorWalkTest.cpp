@@ -242,6 +242,14 @@ const FixedWalk kFixedWalks[] = {
      {"layout 2", "drop 0 0", "drop 1 1", "playback", "play", "watch 4", "pause", "play", "watch 2", "pause"}},
     {"a pause after seconds of play at 4x holds the picture on show on every tile", kCiCheckers,
      {"layout 2", "drop 0 0", "drop 1 1", "playback", "speed 4", "play", "watch 12", "pause"}},
+    // The recorder's oldest day shown at the logout: PLAYBACK after the next login opens on
+    // the latest record's day, also once the recorder's midnight has dropped that day.
+    {"PLAYBACK after a new login opens before the latest record, not on the oldest day shown before",
+     kCiCheckers,
+     {"drop 162 136", "login-playback", "day 105", "login-playback"}},
+    {"PLAYBACK after a new login opens before the latest record, not on the day the recorder's midnight dropped",
+     kCiCheckers,
+     {"drop 162 136", "login-playback", "day 105", "midnight-passes", "login-playback"}},
 };
 
 // Holds every picture between its player's queue and its windows, as a drawing that
@@ -626,21 +634,22 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              const PauseStep::Tile& entry = m_pauseStep.tiles.front();
              entry.tile->existingIndicatorPanel()->setDateTime(entry.before.addMSecs(-2000), false, false);
          }},
-        {"login-cursor", "the cursor at the first record of the day before, after a new login",
-         {"drop 0 0", "login-playback"},
+        // The day shown before the login kept, as it once was: three days back, with the
+        // cursor five minutes before that day's latest record.
+        {"login-cursor", "a day three days back kept after a new login", {"drop 0 0", "login-playback"},
          [&] { return w().timeLinePanel()->currentPlaybackTime().isValid(); },
          [&] {
              TimeLinePanel* panel = w().timeLinePanel();
              TimelineScene* scene = panel->view()->timelineScene();
              CalendarPanel* calendar = panel->calendar();
-             const QDate before = scene->currentDay().date().addDays(-1);
-             calendar->calendarWidget()->setCurrentPage(before.year(), before.month());
-             if (waitFor([&] { return calendar->hasRecords(before); }, 30000) &&
-                 clickCalendarDay(calendar->calendarWidget(), before) &&
-                 waitFor([&] { return scene->currentDay().date() == before && scene->lineHasRecords(0) &&
-                                      !scene->isLoading(ChannelFullId()); }, 30000)) {
-                 panel->view()->setPlaybackPosition(scene->minDataTime(ChannelFullId()), QStringLiteral("walk"));
-             }
+             const QDate back = scene->currentDay().date().addDays(-3);
+             waitFor([&] { return calendar->hasRecords(back); }, 30000);
+             clickCalendarDay(calendar->calendarWidget(), back);
+             waitFor([&] {
+                 return scene->currentDay().date() == back && scene->lineHasRecords(0) &&
+                        !scene->isLoading(ChannelFullId()) && panel->currentPlaybackTime().isValid() &&
+                        panel->currentPlaybackTime().date() == back;
+             }, 30000);
          }},
     };
     std::set<QString> covered;

@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QLabel>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -241,6 +243,42 @@ inline std::string playbackTilesShowTheCursorsTime(MainWindow& w, const Recorder
         }
     }
     return out.str();
+}
+
+// What a recorder holds of the channels of a mask (bit n: channel n) up to `until`,
+// in seconds of its wall clock read as UTC: the end of its latest record, cut there,
+// and the begin of the first record of that record's day; both 0 when it holds none.
+// PLAYBACK opens as after a start on that day, five minutes before that end, or at that
+// first record where it comes later.
+struct LatestHeld {
+    int64_t end = 0;
+    int64_t dayFirst = 0;
+};
+
+inline LatestHeld latestHeld(const recsim::RecorderSimulator& recorder, uint32_t channels, int64_t until)
+{
+    using recsim::RecorderRecordDatabase;
+    const RecorderRecordDatabase& records = recorder.Records();
+    const int64_t now = recorder.Now();
+    const int64_t last = std::min(now, until);
+    for (int64_t day = RecorderRecordDatabase::DayStart(last); day >= records.FirstDay(now); day -= 86400) {
+        LatestHeld held;
+        for (int channel = 0; channel < 32; ++channel) {
+            if ((channels & (1u << channel)) == 0) {
+                continue;
+            }
+            for (const recsim::RecordSpan& span : records.RecordsOfDay(channel, day, now)) {
+                if (span.begin <= last) {
+                    held.end = std::max(held.end, std::min(span.end, last));
+                    held.dayFirst = held.dayFirst == 0 ? span.begin : std::min(held.dayFirst, span.begin);
+                }
+            }
+        }
+        if (held.end != 0) {
+            return held;
+        }
+    }
+    return LatestHeld();
 }
 
 }  // namespace playbacktiles

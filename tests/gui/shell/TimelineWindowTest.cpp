@@ -46,9 +46,11 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -1799,72 +1801,205 @@ TEST_F(TimelineWindowTest, TheCursorFollowsThePlayingTilesBesideATileWithoutAStr
 }
 
 // A logout and a new login in the running program: PLAYBACK opens the tab five minutes
-// before its latest record, as it does after a start, not at the midnight of a day the
-// session before left behind.
+// before the latest record its recorder holds, as it does after a start, not on a day the
+// session before left behind: another day chosen in the calendar, or the recorder's
+// oldest day, which its midnight has dropped since.
 TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAfterAStart)
 {
+    enum class Before { Today, ThreeDaysBack, OldestDropped };
     const struct {
         const char* what;
         bool playedBack;  // the tab was in PLAYBACK before the logout
         bool fromPlayback;  // logged out from PLAYBACK, else from LIVE
+        Before day;  // the day shown at the logout
     } cases[] = {
-        {"live only", false, false},
-        {"logged out from LIVE after a playback", true, false},
-        {"logged out from PLAYBACK", true, true},
+        {"live only", false, false, Before::Today},
+        {"logged out from LIVE after a playback", true, false, Before::Today},
+        {"logged out from PLAYBACK", true, true, Before::Today},
+        {"a day three days back clicked in the calendar", true, true, Before::ThreeDaysBack},
+        {"the recorder's oldest day clicked, its midnight passing before the logout", true, true,
+         Before::OldestDropped},
+    };
+    // How far behind five minutes before the latest record the cursor may be found: the
+    // recorder records on while the records come and the test looks.
+    const int slackSecs = 120;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A row that fails ends alone: the next one runs in a world of its own.
+        [&] {
+            // The recorder's midnight that drops its oldest day is this computer's: past it,
+            // both are on the same day, the one a start opens.
+            const QDateTime midnight(QDate::currentDate(), QTime(0, 0), Qt::UTC);
+            MainWindow& w = loggedInWithRecorder(4, [&](recsim::Config& config) {
+                config.clockOffsetSeconds =
+                    offsetTo(c.day == Before::OldestDropped ? midnight.addSecs(-1800) : localNoon());
+            });
+            TimeLinePanel* panel = w.timeLinePanel();
+            TimelineScene* scene = panel->view()->timelineScene();
+            CalendarPanel* calendar = panel->calendar();
+            std::string seen;
+            // The cursor where a playback opens, once the lines' records are in and nothing
+            // kept waits to move it: on the day of the latest record the recorder holds of the
+            // tab's channels, five minutes before it (at that day's first record where that
+            // comes later), give or take what the recorder has recorded since.
+            const auto opensBeforeTheLatestRecord = [&] {
+                const playbacktiles::LatestHeld held =
+                    playbacktiles::latestHeld(*m_sim, 0xF, std::numeric_limits<int64_t>::max());
+                const QDateTime latest = QDateTime::fromSecsSinceEpoch(held.end, Qt::UTC);
+                const QDateTime expected =
+                    std::max(QDateTime::fromSecsSinceEpoch(held.dayFirst, Qt::UTC), latest.addSecs(-300));
+                const QDateTime cursor = panel->currentPlaybackTime();
+                seen = "cursor at " + text(cursor) + ", the recorder's latest record ends at " + text(latest) +
+                       ", day shown " + text(scene->currentDay()) +
+                       (panel->view()->isRestorePending() ? ", a restore pending" : "");
+                return held.end != 0 && cursor.isValid() && !scene->isLoading(ChannelFullId()) &&
+                       !panel->view()->isRestorePending() && scene->currentDay().date() == latest.date() &&
+                       cursor.date() == latest.date() && cursor >= expected.addSecs(-slackSecs) && cursor <= latest;
+            };
+            CamerasView* view = w.centralPanel()->currentCamerasView();
+            ASSERT_NE(nullptr, view);
+            w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+            for (int i = 0; i < 4; ++i) {
+                assign(view, i, i);
+            }
+            const auto fourPlay = [&] {
+                CamerasView* shown = w.centralPanel()->currentCamerasView();
+                for (int i = 0; i < 4; ++i) {
+                    if (!shown || !shown->cameraAt(i) || !shown->cameraAt(i)->isPlaying()) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            ASSERT_TRUE(waitFor(fourPlay, 60000));
+            if (c.playedBack) {
+                QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+                if (c.day == Before::OldestDropped) {
+                    // The recorder is still on this computer's day before, which a start does
+                    // not open.
+                    ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->isPlayback(); }, 30000));
+                } else {
+                    ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the start: " << seen;
+                }
+            }
+            const QDate today = recorderNow().date();
+            if (c.day != Before::Today) {
+                const QDate day =
+                    c.day == Before::ThreeDaysBack
+                        ? today.addDays(-3)
+                        : QDateTime::fromSecsSinceEpoch(m_sim->Records().FirstDay(m_sim->Now()), Qt::UTC).date();
+                ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(day); }, 30000))
+                    << day.toString(Qt::ISODate).toStdString();
+                ASSERT_TRUE(clickCalendarDay(calendar->calendarWidget(), day));
+                ASSERT_TRUE(waitFor([&] { return linesShowDay(scene, day).empty(); }, 30000))
+                    << linesShowDay(scene, day);
+                if (c.day == Before::OldestDropped) {
+                    // Its clock set to a few seconds before its midnight, which drops the day shown.
+                    m_sim->SetClockOffset(offsetTo(midnight.addSecs(-10)));
+                    ASSERT_TRUE(waitFor([&] {
+                        return m_sim->Records().FirstDay(m_sim->Now()) >
+                               QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+                    }, 60000)) << "the recorder at " << text(recorderNow());
+                }
+            }
+            if (c.playedBack && !c.fromPlayback) {
+                QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+            }
+            m_controller->logout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+            ASSERT_TRUE(waitFor(fourPlay, 60000)) << "the tab's four cameras do not play after the login";
+            view = w.centralPanel()->currentCamerasView();
+            QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->isPlayback(); }, 30000));
+            ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the new login: " << seen << "\n"
+                                                                   << timelineLines(m_log);
+            // Still there once the tiles show their pictures (a tile whose channel did not
+            // record at the cursor's time shows none).
+            ASSERT_TRUE(waitFor([&] {
+                for (int i = 0; i < 4; ++i) {
+                    if (view->cameraAt(i)->currentTime().isValid()) {
+                        return true;
+                    }
+                }
+                return false;
+            }, 60000));
+            EXPECT_TRUE(opensBeforeTheLatestRecord()) << seen;
+        }();
+        restart();
+    }
+}
+
+// A click on a day of the calendar that opens nothing, one without records or one whose
+// records the calendar does not know yet (its recorder away, as right after a login),
+// leaves the grid on the day the timeline and the date field show; a day with records
+// opens once the calendar marks it.
+TEST_F(TimelineWindowTest, ACalendarDayThatOpensNothingLeavesTheGridOnTheTimelinesDay)
+{
+    const struct {
+        const char* what;
+        int daysBack;  // the day clicked, from the recorder's today
+        bool recorderAway;  // clicked while the recorder is away and the calendar marks no day
+    } cases[] = {
+        {"a day before the recorder's oldest", 7, false},
+        {"a day with records, the calendar not knowing them yet", 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
-        TimeLinePanel* panel = w.timeLinePanel();
-        TimelineScene* scene = panel->view()->timelineScene();
-        std::string seen;
-        // The cursor where a playback opens, once the lines' records are in and nothing
-        // kept waits to move it: five minutes before the latest record, give or take what
-        // the tiles have played and the recorder has recorded since.
-        const auto opensBeforeTheLatestRecord = [&] {
-            const QDateTime latest = scene->maxRecordTime(ChannelFullId());
-            const QDateTime cursor = panel->currentPlaybackTime();
-            seen = "cursor at " + text(cursor) + ", latest record " + text(latest) + ", day shown " +
-                   text(scene->currentDay()) + (panel->view()->isRestorePending() ? ", a restore pending" : "");
-            return latest.isValid() && cursor.isValid() && !scene->isLoading(ChannelFullId()) &&
-                   !panel->view()->isRestorePending() && cursor >= latest.addSecs(-300 - 60) &&
-                   cursor <= latest.addSecs(-300 + 120);
-        };
-        CamerasView* view = w.centralPanel()->currentCamerasView();
-        ASSERT_NE(nullptr, view);
-        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
-        for (int i = 0; i < 4; ++i) {
-            assign(view, i, i);
-        }
-        const auto fourPlay = [&] {
-            CamerasView* shown = w.centralPanel()->currentCamerasView();
-            for (int i = 0; i < 4; ++i) {
-                if (!shown || !shown->cameraAt(i) || !shown->cameraAt(i)->isPlaying()) {
-                    return false;
-                }
+        // A row that fails ends alone: the next one runs in a world of its own.
+        [&] {
+            MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+            ASSERT_EQ(4u, fourTilesInPlayback(w).size());
+            TimeLinePanel* panel = w.timeLinePanel();
+            TimelineScene* scene = panel->view()->timelineScene();
+            CalendarPanel* calendar = panel->calendar();
+            CalendarWidgetEx* grid = calendar->calendarWidget();
+            const QDate today = recorderNow().date();
+            const QDate back = today.addDays(-3);
+            const QDate clicked = today.addDays(-c.daysBack);
+            std::string seen;
+            // The grid, the date field and the timeline on one day, and the cursor too once its
+            // records have come (the lines of a recorder away have none).
+            const auto agreeOn = [&](const QDate& day, bool withCursor) {
+                const QDateTime cursor = panel->currentPlaybackTime();
+                seen = "the grid selects " + grid->selectedDate().toString(Qt::ISODate).toStdString() +
+                       ", the date field shows " + calendar->dateEdit()->date().toString(Qt::ISODate).toStdString() +
+                       ", the timeline " + text(scene->currentDay()) + ", the cursor at " + text(cursor);
+                return grid->selectedDate() == day && calendar->dateEdit()->date() == day &&
+                       scene->currentDay().date() == day && (cursor.isValid() ? cursor.date() == day : !withCursor);
+            };
+            ASSERT_TRUE(waitFor([&] { return agreeOn(today, true) && calendar->hasRecords(back); }, 60000)) << seen;
+            if (c.recorderAway) {
+                recsim::Config config = m_sim->GetConfig();
+                config.port = m_sim->Port();
+                m_sim.reset();
+                ASSERT_TRUE(waitFor([] { return QuorelApplication::client()->GetLoggedInCount() == 0; }, 30000));
+                // A month's page turned and back: the calendar asks for its days again, of
+                // no recorder now.
+                auto* previous = grid->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+                auto* next = grid->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+                ASSERT_TRUE(previous && next);
+                QTest::mouseClick(previous, Qt::LeftButton);
+                QTest::mouseClick(next, Qt::LeftButton);
+                ASSERT_TRUE(waitFor([&] { return !calendar->hasRecords(back); }, 30000));
+                ASSERT_TRUE(clickCalendarDay(grid, clicked));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(agreeOn(today, false))
+                    << "clicked " << clicked.toString(Qt::ISODate).toStdString() << ": " << seen;
+                m_sim.reset(new recsim::RecorderSimulator(config));
+                ASSERT_TRUE(m_sim->Start());
+                ASSERT_TRUE(waitFor([&] { return calendar->hasRecords(back); }, 60000));
+            } else {
+                ASSERT_FALSE(calendar->hasRecords(clicked));
+                ASSERT_TRUE(clickCalendarDay(grid, clicked));
+                QCoreApplication::processEvents();
             }
-            return true;
-        };
-        ASSERT_TRUE(waitFor(fourPlay, 60000));
-        if (c.playedBack) {
-            QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
-            ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the start: " << seen;
-            if (!c.fromPlayback) {
-                QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
-            }
-        }
-        m_controller->logout();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
-        ASSERT_TRUE(waitFor(fourPlay, 60000)) << "the tab's four cameras do not play after the login";
-        view = w.centralPanel()->currentCamerasView();
-        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->isPlayback(); }, 30000));
-        ASSERT_TRUE(waitFor(opensBeforeTheLatestRecord, 60000)) << "after the new login: " << seen << "\n"
-                                                               << timelineLines(m_log);
-        // Still there once the tiles show their pictures.
-        ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->currentTime().isValid(); }, 60000));
-        EXPECT_TRUE(opensBeforeTheLatestRecord()) << seen;
+            EXPECT_TRUE(agreeOn(today, !c.recorderAway))
+                << "clicked " << clicked.toString(Qt::ISODate).toStdString() << ": " << seen;
+            // A day the calendar marks opens, the grid, the date field and the timeline together.
+            ASSERT_TRUE(clickCalendarDay(grid, back));
+            EXPECT_TRUE(waitFor([&] { return agreeOn(back, true); }, 60000)) << seen;
+        }();
         restart();
     }
 }
