@@ -6,10 +6,12 @@
 // the operator left before a late recorder's clock came starts nowhere, and one whose
 // tab the operator leaves for another ends there; the cursor goes on with the playing
 // tiles beside a tile whose recorder gives it no stream; PLAYBACK after a new login opens
-// where it does after a start, and the calendar follows the recorder's days across its
-// midnight and at a return to PLAYBACK; a camera without its own playback right offers
-// and gives no quick replay; a time typed into the calendar while playback runs is where
-// playback goes; tiles played fast up to the recorder's now go on as it records.
+// where it does after a start, whatever day the session before showed, and the calendar
+// follows the recorder's days across its midnight and at a return to PLAYBACK, its grid
+// staying on the timeline's day at a click that opens none; a camera without its own
+// playback right offers and gives no quick replay; a time typed into the calendar while
+// playback runs is where playback goes; tiles played fast up to the recorder's now go on
+// as it records.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
