@@ -24,6 +24,9 @@ class RsClientPlaybackService : public QObject
 
 public:
     static constexpr int NO_PREVIOUS_STATE = 3;
+    // The position before the first one given, and once the timeline has none: no
+    // second to begin a record play at (the playback manager opens none for it).
+    static constexpr qint64 NO_POSITION = 0;
 
     explicit RsClientPlaybackService(boost::shared_ptr<RsClientInterface> client);
     ~RsClientPlaybackService() override;
@@ -78,7 +81,7 @@ private:
     bool m_seekUnsent = false;
     double m_speed = 1.0;
     int m_nextFrames = 0;
-    qint64 m_position = 0;
+    qint64 m_position = NO_POSITION;
     uint32_t m_requestCounter = 0;
     int m_state = STREAM_MODE_FRAME;
     int m_prevState = NO_PREVIOUS_STATE;

@@ -3,6 +3,7 @@
 #include "Conversions.h"
 #include "LogThrottle.h"
 #include "Logging.h"
+#include "RsClientPlaybackService.h"
 #include "RsNetPlaybackProxy.h"
 #include "RsNetPlaybackStreamSource.h"
 #include "System.h"
@@ -106,7 +107,7 @@ RsNetPlaybackProxy* RsPlaybackManager::PlaybackSource::Proxy() const
 }
 
 bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode,
-                                             bool trickRepeat, bool seek)
+                                             bool trickRepeat, bool seek, bool placed)
 {
     if (IsDetached() || IsBusy()) {
         return false;
@@ -132,7 +133,14 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
             // speed) carries the cursor's position, a moment behind the pictures and at
             // another second than the record play's begin once it has played on: begun
             // there, the pictures would jump back and play that moment again.
-            if (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick) {
+            if (!placed) {
+                // A record play begun here would show a moment nobody asked for (the
+                // last one of a timeline gone) until the cursor's comes.
+                trick = false;
+                if (m_rsPlaybackInstance != 0 && (playMode != current || requestId != source->GetRequestId())) {
+                    source->SetPlayMode(playMode, m_speedControl, requestId);
+                }
+            } else if (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick) {
                 // A record play always runs from the requested second to the end of that day.
                 m_playParam.begin = ToNet(begin);
                 m_playParam.end = m_playParam.begin;
@@ -623,9 +631,10 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
         trickRepeat = m_trickRepeat;
     }
     const SdkDateTime begin = SecondOf(positionMs);
+    const bool placed = positionMs > RsClientPlaybackService::NO_POSITION;
     bool again = true;
     for (const PlaybackSourcePtr& record : records) {
-        const bool r = record->Play(begin, reload, requestId, playMode, trickRepeat, seek);
+        const bool r = record->Play(begin, reload, requestId, playMode, trickRepeat, seek, placed);
         again = again && r;
         boost::this_thread::interruption_point();
     }

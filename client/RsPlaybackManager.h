@@ -49,9 +49,11 @@ public:
         // Brings the record play to the requested second and the player to the
         // mode; true when the manager must send the request again. A request that
         // is no seek (a pause, a new speed) asks for no second: the pictures go on
-        // from where they stand.
+        // from where they stand. Without a second asked for (`placed` false: the
+        // timeline has no cursor yet, or no more), no record play is opened or moved;
+        // one already open only takes the mode.
         bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat,
-                  bool seek);
+                  bool seek, bool placed = true);
         // Whether request `requestId` is new to this source while its player shows a
         // picture of the open record play at another second than `asked`: playback has
         // gone on from where the record play began.

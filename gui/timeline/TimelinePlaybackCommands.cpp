@@ -61,3 +61,10 @@ bool ServicePlaybackCommands::isUpdatePending()
     auto s = service();
     return s && s->IsUpdatePending();
 }
+
+void ServicePlaybackCommands::forgetPosition(const QString& dbgFrom)
+{
+    if (auto s = service()) {
+        s->SetPosition(RsClientPlaybackService::NO_POSITION, dbgFrom);
+    }
+}

@@ -27,6 +27,10 @@ public:
     virtual void nextFrame() = 0;
     // Whether a command still waits to be carried to the recorders.
     virtual bool isUpdatePending() = 0;
+    // The timeline has no cursor any more (its lines are gone: a logout, an emptied
+    // tab). The position it gave last is then no place to begin a record play: a tile
+    // attached before the next cursor would show the last user's moment for a while.
+    virtual void forgetPosition(const QString& dbgFrom) { Q_UNUSED(dbgFrom); }
 };
 
 // The service is taken anew for every command and released after it; a provider
@@ -46,6 +50,7 @@ public:
     void updatePosition(qint64 position, const QString& dbgFrom) override;
     void nextFrame() override;
     bool isUpdatePending() override;
+    void forgetPosition(const QString& dbgFrom) override;
 
 private:
     boost::shared_ptr<RsClientPlaybackService> service() const;

@@ -95,6 +95,8 @@ TimelineView::~TimelineView()
     m_scene->setHost(nullptr);
     connectQuickCamera(nullptr, false);
     holdQuickCamera(nullptr);
+    // Its cursor goes with it: the next window's tiles wait for that window's own.
+    doSendForgetPosition(QStringLiteral("TimelineView::~TimelineView"));
 }
 
 void TimelineView::setPlaybackCommands(std::shared_ptr<TimelinePlaybackCommands> commands)

@@ -307,6 +307,7 @@ private:
     void doSendSeekEnterCommand(const QString& dbgFrom);
     void doSendSeekExitCommand(const QString& dbgFrom);
     void doSendUpdatePosition(const QString& dbgFrom);
+    void doSendForgetPosition(const QString& dbgFrom);
     void doSendNextFrame();
     double sceneXAtGlobal(const QPoint& globalPos) const;
     QPoint globalOfSceneX(double x) const;

@@ -262,6 +262,13 @@ void TimelineView::doSendUpdatePosition(const QString& dbgFrom)
     }
 }
 
+void TimelineView::doSendForgetPosition(const QString& dbgFrom)
+{
+    if (m_commands) {
+        m_commands->forgetPosition(dbgFrom);
+    }
+}
+
 void TimelineView::doSendNextFrame()
 {
     if (m_commands) {

@@ -574,6 +574,8 @@ void TimelineView::clear(bool saveForRestore, const QString& dbgFrom)
     finishQuickPlayback(QStringLiteral("TimelineView::clear"), true);
     emit playbackStateChanged(false, true);
     doStartPlayback(false, true);
+    // The players stand where they are; the next record play begins at the next cursor.
+    doSendForgetPosition(dbgFrom + QStringLiteral("->TLV::clear"));
 
     m_zoom = Zoom();
     stopSmoothZoom();

@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
 #include "RecorderRecordDatabase.h"
+#include "RsClientPlaybackService.h"
 #include "RsClientStreamSource.h"
 #include "RsNetPlaybackProxy.h"
 #include "RsNetPlaybackStreamSource.h"
@@ -287,6 +288,59 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
         EXPECT_EQ(plays[n].open, n + 1 == plays.size());
         EXPECT_EQ(plays[n].end, n + 1 == plays.size() ? recsim::STREAM_END_NONE : recsim::STREAM_END_STOPPED);
     }
+}
+
+// A request that carries no position (the timeline has no cursor yet, or no more: its
+// last one belonged to a logout) opens no record play, whatever else it asks, and moves
+// none that is open; the play mode still reaches the players. A record play begun there
+// showed the last session's moment until the cursor's came.
+TEST_F(PlaybackManagerTest, ARequestWithoutAPositionOpensNoRecordPlayAndMovesNone)
+{
+    auto source = MakeSource(0);
+    const auto record = Record(*source);
+    ASSERT_TRUE(record);
+    const int64_t none = RsClientPlaybackService::NO_POSITION;
+    struct Step {
+        const char* what;
+        double speed;
+        int streamMode;
+        bool reload;
+        bool seek;
+        int playerMode;  // once a record play is open
+    };
+    const Step steps[] = {
+        {"play with a seek", 1.0, STREAM_MODE_PLAY, false, true, RSPLAY_MODE_NORMAL},
+        {"a pause", 1.0, STREAM_MODE_PAUSE, false, false, RSPLAY_MODE_PAUSE},
+        {"a reload", 1.0, STREAM_MODE_PLAY, true, true, RSPLAY_MODE_NORMAL},
+        {"a fast mode", 4.0, STREAM_MODE_PLAY, false, true, RSPLAY_MODE_FAST4},
+    };
+    uint64_t id = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("none open: ") + step.what);
+        EXPECT_TRUE(Request(++id, none, step.speed, step.streamMode, step.reload, step.seek));
+        EXPECT_EQ(record->GetHandle(), 0u);
+        EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+    }
+    EXPECT_TRUE(PlaysAtRecorder(0).empty());
+
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    EXPECT_TRUE(Request(++id, t0, 1.0));
+    const RSNetRecordPlayHandle open = record->GetHandle();
+    ASSERT_NE(open, 0u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("one open: ") + step.what);
+        EXPECT_TRUE(Request(++id, none, step.speed, step.streamMode, step.reload, step.seek));
+        EXPECT_EQ(record->GetHandle(), open);
+        EXPECT_TRUE(SameTime(SdkAt(t0), record->GetPlayParam().begin));
+        EXPECT_EQ(PlayerStateOf(*source).mode, step.playerMode);
+        EXPECT_EQ(source->GetRequestId(), id);
+    }
+    // The recorder answers a start before it notes the play down.
+    EXPECT_TRUE(Eventually([&] { return PlaysAtRecorder(0).size() == 1u; }));
+    const auto plays = PlaysAtRecorder(0);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].beginSecond, t0 / 1000);
+    EXPECT_TRUE(plays[0].open);
 }
 
 // A seek to the very second the record plays began at: once their pictures have gone

@@ -48,6 +48,11 @@
 #include "QuorelApplication.h"
 #include "RecorderSimulator.h"
 #include "RsClient.h"
+#include "RsClientPlaybackService.h"
+#include "RsClientStreamSource.h"
+#include "RsNetPlaybackStreamSource.h"
+#include "RsPlaybackManager.h"
+#include "RsVideoOutputSink.h"
 #include "RsPlayHooks.h"
 #include "RsServerProxy.h"
 #include "TabPanel.h"
@@ -2042,13 +2047,14 @@ protected:
                     if (!t || !t->isAssigned()) {
                         continue;
                     }
-                    const QDateTime shown = t->isShowingVideo() ? t->currentTime() : QDateTime();
+                    const QDateTime shown = ownPicture(t);
                     if (!shown.isValid()) {
                         all = false;
                         continue;
                     }
                     Watched& seen = watched[i];
-                    if (!seen.first.isValid()) {
+                    // Back before the last one seen: its play began anew, and is watched from there.
+                    if (!seen.first.isValid() || shown < seen.last) {
                         seen.first = shown;
                     }
                     if (shown != seen.last) {
@@ -2992,6 +2998,36 @@ protected:
     // How long a picture watched stands before the operator takes it that its play has
     // nothing more to show.
     static constexpr qint64 kWatchStillMs = 5000;
+
+    // The picture a tile shows, once it is one of its own stream: for a playback tile, of
+    // the record play it has open for the position asked last. Invalid while that ask
+    // is still on its way to the recorders (a picture then is of the play it replaces),
+    // while no record play is open, and while the player still shows a picture from
+    // before its record play began, of another day or of a second before the one asked.
+    static QDateTime ownPicture(CameraPanel* t)
+    {
+        const QDateTime shown = t->isShowingVideo() ? t->currentTime() : QDateTime();
+        if (!shown.isValid() || !t->isPlayback()) {
+            return shown;
+        }
+        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+        const boost::shared_ptr<CameraConnection> connection = t->connection();
+        if (!service || !connection || !connection->sink()) {
+            return QDateTime();
+        }
+        const RsClientPlaybackService::State state = service->GetState();
+        const auto source = boost::dynamic_pointer_cast<RsClientStreamSource>(connection->sink()->GetVideoSource());
+        const auto stream =
+            source ? boost::dynamic_pointer_cast<RsNetPlaybackStreamSource>(source->GetPlayerStream()) : nullptr;
+        const RsPlaybackManager::PlaybackSourcePtr record =
+            stream ? RsPlaybackManager::Instance().FindSource(stream->GetId()) : nullptr;
+        if (state.changed || state.sending || !record || record->GetHandle() == 0) {
+            return QDateTime();
+        }
+        const SdkDateTime b = record->GetBeginTime();
+        const QDateTime begin(QDate(b.year, b.month, b.day), QTime(b.hour, b.minute, b.second), Qt::UTC);
+        return shown >= begin && shown.date() == begin.date() ? shown : QDateTime();
+    }
 
     // ---- A pause, seen on the tiles
 

@@ -463,7 +463,7 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         // A picture the recorder sent of its oldest day before its midnight dropped that
         // day may stay, but still only at the cursor's time.
         {"time", "a playback tile stamped a day before the cursor on the day the recorder dropped at its midnight",
-         {"drop 0 0", "playback", "watch", "day 6", "midnight-passes"},
+         {"drop 0 0", "playback", "watch", "day 6", "watch", "midnight-passes"},
          [&] {
              CameraPanel* t = firstTile(0);
              const QDateTime cursor = w().timeLinePanel()->currentPlaybackTime();

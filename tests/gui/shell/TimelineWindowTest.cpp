@@ -29,6 +29,8 @@
 #include "QuorelApplication.h"
 #include "RsClientPlaybackService.h"
 #include "RsClientTimelineService.h"
+#include "RsPlaybackManager.h"
+#include "RsVideoOutputSink.h"
 #include "RsPlayHooks.h"
 #include "TabPanel.h"
 #include "TimelineControl.h"
@@ -2819,4 +2821,51 @@ TEST_F(TimelineWindowTest, ATimeGivenUpWithEscapeInTheCalendarLeavesPlaybackRunn
         }, 60000)) << seen;
         EXPECT_FALSE(jumped.isValid()) << "playback went to " << text(jumped) << " from " << text(givenUp);
     }
+}
+
+// The window of a new session, its recorder refusing the day's records: the timeline has
+// no cursor, and the tiles put in PLAYBACK begin no record play until it has one. They
+// began one at the moment the last session's cursor stood at, and showed its pictures
+// as the new session's, until a cursor came.
+TEST_F(TimelineWindowTest, WithoutACursorNoRecordPlayBeginsWhereTheLastSessionsCursorStood)
+{
+    {
+        MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->currentTime().isValid(); });
+        }, 60000)) << "the tiles show no picture";
+    }
+    restart();
+    ASSERT_TRUE(waitFor([] { return RsPlaybackManager::GetOpenHandleCount() == 0; }, 30000));
+
+    recsim::Faults refused;
+    refused.refuseDayRecords = (1u << 0) | (1u << 1);
+    MainWindow& w = loggedInWithRecorder(2, atRecordersNoon, refused);
+    const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+    ASSERT_TRUE(service);
+    const std::vector<CameraPanel*> tiles = tilesInPlayback(w, 2, 2);
+    ASSERT_EQ(2u, tiles.size());
+    // Each tile's playback stream attached, which has asked the service to send its state
+    // again (on this thread, before the attach returned), and that state handed over.
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+        const RsClientPlaybackService::State state = service->GetState();
+        seen = std::string(state.changed ? "changed " : "") + (state.sending ? "sending" : "");
+        return std::all_of(tiles.begin(), tiles.end(),
+                           [](CameraPanel* t) {
+                               return t->isPlayback() && t->connection() && t->connection()->sink() &&
+                                      t->connection()->sink()->GetVideoSource();
+                           }) &&
+               !state.changed && !state.sending;
+    }, 60000)) << seen;
+    EXPECT_FALSE(w.timeLinePanel()->currentPlaybackTime().isValid()) << "a cursor without records";
+    EXPECT_EQ(0, RsPlaybackManager::GetOpenHandleCount());
+    for (CameraPanel* t : tiles) {
+        EXPECT_FALSE(t->currentTime().isValid()) << "a tile shows " << text(t->currentTime());
+    }
+    EXPECT_TRUE(m_sim->RecordPlays().OfChannel(0).empty());
+    EXPECT_TRUE(m_sim->RecordPlays().OfChannel(1).empty());
 }
