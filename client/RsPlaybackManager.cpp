@@ -148,6 +148,7 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                 m_playParam.end.minute = 59;
                 m_playParam.end.second = 59;
                 source->SetRequestPending(true);
+                m_beganAtSpeed = trick;
                 DoSeek(begin);
                 if (m_playSource != nullptr) {
                     source->StartPlay();
@@ -189,6 +190,15 @@ bool RsPlaybackManager::PlaybackSource::HasLeft(const SdkDateTime& asked, uint64
         return false;
     }
     return !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
+}
+
+bool RsPlaybackManager::PlaybackSource::BeganAtSpeed() const
+{
+    if (IsDetached() || IsBusy()) {
+        return false;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_rsPlaybackInstance != 0 && m_beganAtSpeed;
 }
 
 void RsPlaybackManager::PlaybackSource::Request()
@@ -603,7 +613,13 @@ bool RsPlaybackManager::RequestPlayback(int nextFramesCount, uint64_t requestId,
     // begins anew there, together, as at a reload. A picture still at that second
     // needs no restart, and a state handed over again asks for nothing new.
     const bool seekAgain = seek && !reload && HasPlaybackLeft(requestId, positionMs);
-    const bool again = PlaySources(requestId, positionMs, playMode, reload || seekAgain, seek);
+    // At a fast or slow mode each player paces its pictures from the moment the first
+    // of its own record play came, and they came at different moments: every tile has
+    // gained a lead of its own, which normal play would keep for good. Back at normal
+    // play the record plays begin anew, together, at one second, as at a seek. A pause
+    // keeps the picture on show; the PLAY after it does this.
+    const bool leaveSpeed = playMode == RSPLAY_MODE_NORMAL && !reload && !seekAgain && HasPlayedAtSpeed();
+    const bool again = PlaySources(requestId, positionMs, playMode, reload || seekAgain || leaveSpeed, seek);
     m_trickRepeat = trick && again;
     return !again;
 }
@@ -616,18 +632,25 @@ void RsPlaybackManager::PlayNextFrame()
     }
 }
 
-bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload, bool seek)
+std::vector<RsPlaybackManager::PlaybackSourcePtr> RsPlaybackManager::Records() const
 {
     // Other threads register, detach and purge while a record play restarts:
     // walk a copy, whose shared references keep each record alive for its turn.
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
     std::vector<PlaybackSourcePtr> records;
+    records.reserve(m_sourceList.size());
+    for (const auto& entry : m_sourceList) {
+        records.push_back(entry.second);
+    }
+    return records;
+}
+
+bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload, bool seek)
+{
+    const std::vector<PlaybackSourcePtr> records = Records();
     bool trickRepeat = false;
     {
         boost::recursive_mutex::scoped_lock lock(m_mutex);
-        records.reserve(m_sourceList.size());
-        for (const auto& entry : m_sourceList) {
-            records.push_back(entry.second);
-        }
         trickRepeat = m_trickRepeat;
     }
     const SdkDateTime begin = SecondOf(positionMs);
@@ -643,16 +666,17 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
 
 bool RsPlaybackManager::HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const
 {
-    std::vector<PlaybackSourcePtr> records;
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        for (const auto& entry : m_sourceList) {
-            records.push_back(entry.second);
-        }
-    }
+    const std::vector<PlaybackSourcePtr> records = Records();
     const SdkDateTime asked = SecondOf(positionMs);
     return std::any_of(records.begin(), records.end(),
                        [&](const PlaybackSourcePtr& record) { return record->HasLeft(asked, requestId); });
+}
+
+bool RsPlaybackManager::HasPlayedAtSpeed() const
+{
+    const std::vector<PlaybackSourcePtr> records = Records();
+    return std::any_of(records.begin(), records.end(),
+                       [](const PlaybackSourcePtr& record) { return record->BeganAtSpeed(); });
 }
 
 void RsPlaybackManager::SuspendSources()

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class RsNetPlaybackProxy;
 class RsNetPlaybackStreamSource;
@@ -58,6 +59,8 @@ public:
         // picture of the open record play at another second than `asked`: playback has
         // gone on from where the record play began.
         bool HasLeft(const SdkDateTime& asked, uint64_t requestId) const;
+        // Whether the open record play began at a fast or slow mode.
+        bool BeganAtSpeed() const;
         // Asks for more data; while earlier requests brought nothing (the record
         // play has run out, or the recorder does not answer), the next one waits
         // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
@@ -114,6 +117,8 @@ public:
         // time may come round again after a run of play. Under m_mutex.
         uint64_t m_takenAtRestart = 0;
         boost::posix_time::ptime m_shownAtRestart;
+        // Set by a (re)start at a fast or slow mode, cleared by one at any other; under m_mutex.
+        bool m_beganAtSpeed = false;
         const RSNetConnHandle m_connection;
     };
 
@@ -131,6 +136,8 @@ public:
     bool PlaySources(uint64_t requestId, int64_t positionMs, int playMode, bool reload, bool seek);
     // Whether any source's playback has gone on from the second asked by a new request.
     bool HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const;
+    // Whether any source's open record play began at a fast or slow mode.
+    bool HasPlayedAtSpeed() const;
     void SuspendSources();
     void ReleaseSession(RSNetConnHandle session);
     void Update();
@@ -148,6 +155,8 @@ public:
 
 private:
     RsPlaybackManager() = default;
+    // The records listed now.
+    std::vector<PlaybackSourcePtr> Records() const;
 
     mutable boost::recursive_mutex m_mutex;
     std::map<boost::uuids::uuid, PlaybackSourcePtr> m_sourceList;

@@ -212,7 +212,8 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
     EXPECT_FALSE(source->IsWaiting());
 
     // Requests that ask for no second (a pause, a new speed) carry no seek, and whatever
-    // second they carry, the pictures go on from where they stand; whether a seek to the
+    // second they carry, the pictures go on from where they stand; but the first at x1
+    // after a fast or slow mode restarts, at the second it carries. Whether a seek to the
     // same second restarts is the next test's.
     struct Step {
         const char* what;
@@ -235,13 +236,31 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
         {"the repeat: restart, complete", 5, 5000, 4.0, STREAM_MODE_PLAY, true, true, true, RSPLAY_MODE_FAST4},
         {"trick mode at a new second: send again", 6, 9000, 4.0, STREAM_MODE_PLAY, true, true, false,
          RSPLAY_MODE_FAST4},
-        {"back to x1 at that second: the mode only", 7, 9000, 1.0, STREAM_MODE_PLAY, false, false, true,
+        {"back to x1 at that second, no seek: restart", 7, 9000, 1.0, STREAM_MODE_PLAY, false, true, true,
          RSPLAY_MODE_NORMAL},
         {"a pause at a later second, no seek: the mode only", 8, 12000, 1.0, STREAM_MODE_PAUSE, false, false, true,
          RSPLAY_MODE_PAUSE},
         {"play on at another second, no seek: the mode only", 9, 12500, 1.0, STREAM_MODE_PLAY, false, false, true,
          RSPLAY_MODE_NORMAL},
         {"a seek to that second: restart", 10, 12000, 1.0, STREAM_MODE_PLAY, true, true, true, RSPLAY_MODE_NORMAL},
+        {"x16 at a later second, no seek: restart, send again", 11, 14000, 16.0, STREAM_MODE_PLAY, false, true, false,
+         RSPLAY_MODE_FAST16},
+        {"straight to x1 at another second, no seek: restart", 12, 16500, 1.0, STREAM_MODE_PLAY, false, true, true,
+         RSPLAY_MODE_NORMAL},
+        {"on at x1, no seek: the mode only", 13, 18000, 1.0, STREAM_MODE_PLAY, false, false, true,
+         RSPLAY_MODE_NORMAL},
+        {"1/4x: restart, send again", 14, 19000, 0.25, STREAM_MODE_PLAY, false, true, false, RSPLAY_MODE_SLOW4},
+        {"a pause at 1/4x: the mode only", 15, 19000, 0.25, STREAM_MODE_PAUSE, false, false, true,
+         RSPLAY_MODE_PAUSE},
+        {"x1 chosen while paused: the mode only", 16, 19000, 1.0, STREAM_MODE_PAUSE, false, false, true,
+         RSPLAY_MODE_PAUSE},
+        {"PLAY at x1 after the pause: restart", 17, 19000, 1.0, STREAM_MODE_PLAY, false, true, true,
+         RSPLAY_MODE_NORMAL},
+        {"x16 again: restart, send again", 18, 21000, 16.0, STREAM_MODE_PLAY, false, true, false, RSPLAY_MODE_FAST16},
+        {"a pause at x16: the mode only", 19, 23000, 16.0, STREAM_MODE_PAUSE, false, false, true, RSPLAY_MODE_PAUSE},
+        {"a seek while paused: restart", 20, 30000, 16.0, STREAM_MODE_PAUSE, true, true, true, RSPLAY_MODE_PAUSE},
+        {"PLAY at x1 after that seek: the mode only", 21, 30000, 1.0, STREAM_MODE_PLAY, false, false, true,
+         RSPLAY_MODE_NORMAL},
     };
     RSNetRecordPlayHandle handle = first;
     int64_t beganMs = 0;
@@ -261,7 +280,7 @@ TEST_F(PlaybackManagerTest, RequestsRestartTheRecordPlayOnlyWhenTheyMust)
         handle = now;
     }
     // A reload restarts whatever the second.
-    EXPECT_TRUE(Request(11, t0 + 9000, 1.0, STREAM_MODE_PLAY, true));
+    EXPECT_TRUE(Request(22, t0 + 9000, 1.0, STREAM_MODE_PLAY, true));
     EXPECT_NE(record->GetHandle(), handle);
 
     // At the recorder: one record play per start and restart, each from its
@@ -341,6 +360,47 @@ TEST_F(PlaybackManagerTest, ARequestWithoutAPositionOpensNoRecordPlayAndMovesNon
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].beginSecond, t0 / 1000);
     EXPECT_TRUE(plays[0].open);
+}
+
+// Back at x1 after a fast mode every record play begins anew, together at one second:
+// also one that a tile attached during the pause began at the pause, which would else
+// play on from its own start, apart from the others.
+TEST_F(PlaybackManagerTest, BackAtX1AfterAFastModeEveryRecordPlayBeginsAnewTogether)
+{
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    auto fast = MakeSource(0);
+    EXPECT_FALSE(Request(1, t0, 16.0));
+    EXPECT_TRUE(Request(1, t0, 16.0));
+    EXPECT_TRUE(Request(2, t0 + 2400, 16.0, STREAM_MODE_PAUSE, false, false));
+    auto attached = MakeSource(1);
+    EXPECT_TRUE(Request(3, t0 + 2400, 16.0, STREAM_MODE_PAUSE, false, false));
+    const RsPlaybackManager::PlaybackSourcePtr records[] = {Record(*fast), Record(*attached)};
+    ASSERT_TRUE(records[0] && records[1]);
+    EXPECT_TRUE(SameTime(SdkAt(t0), records[0]->GetPlayParam().begin));
+    EXPECT_TRUE(SameTime(SdkAt(t0 + 2000), records[1]->GetPlayParam().begin));
+
+    const struct {
+        const char* what;
+        uint64_t id;
+        int64_t offsetMs;
+        bool restart;
+    } steps[] = {
+        {"PLAY at x1: both begin anew", 4, 2600, true},
+        {"on at x1: neither", 5, 3800, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const RSNetRecordPlayHandle handles[] = {records[0]->GetHandle(), records[1]->GetHandle()};
+        EXPECT_TRUE(Request(step.id, t0 + step.offsetMs, 1.0, STREAM_MODE_PLAY, false, false));
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            EXPECT_NE(records[channel]->GetHandle(), 0u);
+            EXPECT_EQ(records[channel]->GetHandle() != handles[channel], step.restart);
+            EXPECT_TRUE(SameTime(SdkAt(t0 + 2000), records[channel]->GetPlayParam().begin));
+        }
+        EXPECT_EQ(PlayerStateOf(*fast).mode, RSPLAY_MODE_NORMAL);
+        EXPECT_EQ(PlayerStateOf(*attached).mode, RSPLAY_MODE_NORMAL);
+    }
 }
 
 // A seek to the very second the record plays began at: once their pictures have gone

@@ -215,8 +215,9 @@ protected:
         return out.str();
     }
 
-    // Two tiles of the recorder's channels in playback, their lines' records of the day
-    // drawn, and PLAY pressed: what the tests that type or seek while playback runs read.
+    // Two tiles (or `cameras`) of the recorder's channels in playback, their lines' records
+    // of the day drawn, and PLAY pressed: what the tests that type or seek while playback
+    // runs read.
     struct TwoTilesPlaying {
         std::vector<CameraPanel*> tiles;
         TimeLinePanel* panel = nullptr;
@@ -226,10 +227,10 @@ protected:
         QLineEdit* line = nullptr;
     };
 
-    void playTwoTiles(MainWindow& w, TwoTilesPlaying& p)
+    void playTwoTiles(MainWindow& w, TwoTilesPlaying& p, int cameras = 2)
     {
-        p.tiles = tilesInPlayback(w, 2, 2);
-        ASSERT_EQ(2u, p.tiles.size());
+        p.tiles = tilesInPlayback(w, 2, cameras);
+        ASSERT_EQ(size_t(cameras), p.tiles.size());
         p.panel = w.timeLinePanel();
         p.timeline = p.panel->view();
         p.scene = p.timeline->timelineScene();
@@ -241,10 +242,13 @@ protected:
         std::string seen;
         ASSERT_TRUE(waitFor([&] {
             seen = "cursor " + text(timeline->playbackPosition()) + ", " + std::to_string(scene->linesCount()) +
-                   " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "") +
-                   (scene->lineHasRecords(0) ? "" : ", line 0 empty") + (scene->lineHasRecords(1) ? "" : ", line 1 empty");
-            return timeline->playbackPosition().isValid() && scene->linesCount() == 2 &&
-                   !scene->isLoading(ChannelFullId()) && scene->lineHasRecords(0) && scene->lineHasRecords(1);
+                   " lines" + (scene->isLoading(ChannelFullId()) ? ", loading" : "");
+            bool recorded = scene->linesCount() == cameras;
+            for (int i = 0; i < scene->linesCount(); ++i) {
+                seen += scene->lineHasRecords(i) ? "" : ", line " + std::to_string(i) + " empty";
+                recorded = recorded && scene->lineHasRecords(i);
+            }
+            return timeline->playbackPosition().isValid() && recorded && !scene->isLoading(ChannelFullId());
         }, 60000)) << seen;
         ASSERT_TRUE(p.field->isVisible());
         auto* play = p.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
@@ -2396,6 +2400,148 @@ TEST_F(TimelineWindowTest, APauseHoldsThePictureOnShowAndPlayGoesOnFromIt)
                 EXPECT_EQ(pausedPlays[i], playsOf(i)) << "a record play began anew: " << times();
             }
         }
+        restart();
+    }
+}
+
+// The operator plays a 2x2 tab at 16x for some seconds and goes back to 1x, straight or
+// through a pause with 1x chosen while paused: once the tiles play at 1x, their pictures
+// agree within 0.2 s, as after a seek. At 16x each tile gains a lead of its own, as each
+// player paces from the moment the first picture of its own record play came; 1x used to
+// go on from where every tile stood, the tiles apart until the next seek. The pause on
+// the way still begins no record play anew.
+TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
+{
+    const struct {
+        const char* what;
+        bool pause;  // pressed at 16x, 1x chosen while paused, then PLAY
+    } cases[] = {
+        {"16x, then 1x", false},
+        {"16x, the pause, 1x chosen while paused, PLAY", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing, 4));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        TimelineView* timeline = playing.timeline;
+        auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        QSlider* speed = playing.panel->control()->form()->speedSlider;
+        // The speed's scale clicked at one end, a step a click.
+        const auto clickSpeed = [&](bool faster, int clicks) {
+            for (int click = 0; click < clicks; ++click) {
+                QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(faster ? speed->width() - 2 : 2, speed->height() / 2));
+            }
+        };
+        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+        ASSERT_TRUE(service);
+        const auto handedOver = [&] {
+            const RsClientPlaybackService::State state = service->GetState();
+            return !state.changed && !state.sending;
+        };
+        const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel).size(); };
+        const auto times = [&] {
+            std::ostringstream out;
+            out << "cursor " << text(timeline->playbackPosition());
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                out << "; tile " << i << " at " << tiles[i]->currentTime().toString(Qt::ISODateWithMs).toStdString()
+                    << ", " << playsOf(int(i)) << " record plays";
+            }
+            return out.str();
+        };
+        std::string seen;
+
+        // Every tile on a picture of the cursor's time, five minutes before the recorder's
+        // now, where 16x has a while to play; then 16x, until every tile has played on by
+        // 16 s and more, and for two seconds at least.
+        std::vector<QDateTime> from(tiles.size());
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            const QDateTime cursor = timeline->playbackPosition();
+            bool at = cursor.isValid() && cursor < recorderNow(-120);
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                from[i] = tiles[i]->currentTime();
+                at = at && from[i].isValid() && std::llabs(from[i].msecsTo(cursor)) < 3000;
+            }
+            return at;
+        }, 60000)) << "the tiles do not play at the cursor: " << seen;
+        clickSpeed(true, 4);
+        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused() && timeline->playbackSpeed() == 16.0; }));
+        QElapsedTimer fast;
+        fast.start();
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            bool on = fast.elapsed() >= 2000 && handedOver();
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                on = on && from[i].isValid() && t.isValid() && t >= from[i].addSecs(16);
+            }
+            return on;
+        }, 120000)) << "the tiles do not play on at 16x: " << seen;
+
+        if (c.pause) {
+            const size_t plays[4] = {playsOf(0), playsOf(1), playsOf(2), playsOf(3)};
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+            clickSpeed(false, 4);
+            ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(plays[i], playsOf(i)) << "tile " << i << ": a record play began anew: " << times();
+            }
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+        } else {
+            clickSpeed(false, 4);
+        }
+        ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
+
+        // Once each tile has played on by a second and a half from the lowest time it
+        // showed since: for its next 25 pictures at least, how far its picture stands
+        // ahead of the window's clock at most, where its pictures are due.
+        std::vector<QDateTime> lowest(tiles.size());
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            bool on = true;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
+                    lowest[i] = t;
+                }
+                on = on && t.isValid() && t >= lowest[i].addMSecs(1500);
+            }
+            return on;
+        }, 60000)) << "the tiles do not play on at 1x: " << seen;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> lead(tiles.size(), std::numeric_limits<qint64>::min());
+        std::vector<QDateTime> last(tiles.size());
+        std::vector<int> pictures(tiles.size(), 0);
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            const qint64 now = clock.elapsed();
+            bool enough = true;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                if (t.isValid() && t != last[i]) {
+                    ++pictures[i];
+                    last[i] = t;
+                }
+                if (t.isValid()) {
+                    lead[i] = std::max(lead[i], t.toMSecsSinceEpoch() - now);
+                }
+                enough = enough && pictures[i] >= 25;
+            }
+            return enough;
+        }, 60000)) << "the tiles do not play on at 1x: " << seen;
+        const auto [least, most] = std::minmax_element(lead.begin(), lead.end());
+        std::ostringstream leads;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            leads << " tile " << i << " " << lead[i] - *least << " ms;";
+        }
+        EXPECT_LE(*most - *least, 200) << "ahead of the last:" << leads.str() << " " << seen;
         restart();
     }
 }
