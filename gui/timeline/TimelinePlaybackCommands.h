@@ -30,7 +30,7 @@ public:
     // The timeline has no cursor any more (its lines are gone: a logout, an emptied
     // tab). The position it gave last is then no place to begin a record play: a tile
     // attached before the next cursor would show the last user's moment for a while.
-    virtual void forgetPosition(const QString& dbgFrom) { Q_UNUSED(dbgFrom); }
+    virtual void forgetPosition(const QString& dbgFrom) = 0;
 };
 
 // The service is taken anew for every command and released after it; a provider

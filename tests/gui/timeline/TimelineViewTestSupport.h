@@ -69,6 +69,7 @@ public:
     }
     void nextFrame() override { calls.push_back({"NextFrame", 0, 0, false, false}); }
     bool isUpdatePending() override { return pending; }
+    void forgetPosition(const QString&) override { calls.push_back({"ForgetPosition", 0, 0, false, false}); }
 
     std::vector<std::string> names() const
     {
