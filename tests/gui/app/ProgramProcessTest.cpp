@@ -651,10 +651,19 @@ TEST_F(ProgramProcessTest, ASigtermWithTheSettingsFolderGoneEndsWithoutWaitingOn
     ASSERT_TRUE(copy.waitForLog(QStringLiteral("~BACKUP END"))) << copy.log().toStdString();
     const QString movedAway = copy.folder() + QStringLiteral(".away");
     ASSERT_TRUE(QDir().rename(copy.folder(), movedAway));
-    {
+    // A save of the copy's between the two steps makes its folder again: that one goes
+    // too, until the file stands in its place.
+    bool placed = false;
+    QElapsedTimer placing;
+    placing.start();
+    while (!placed && placing.elapsed() < PROCESS_WAIT_MS) {
         QFile inTheWay(copy.folder());
-        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+        placed = inTheWay.open(QIODevice::WriteOnly);
+        if (!placed) {
+            QDir(copy.folder()).removeRecursively();
+        }
     }
+    ASSERT_TRUE(placed) << "nothing could be put where the settings folder was";
     QElapsedTimer ending;
     ending.start();
     copy.signal(SIGTERM);
