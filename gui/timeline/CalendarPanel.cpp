@@ -327,7 +327,10 @@ void CalendarPanel::onCalendarDateChanged(const QDate& date)
 
 void CalendarPanel::onDateTimeEditsChanged()
 {
-    const QDateTime time(m_dateEdit->date(), m_timeEdit->time(), Qt::UTC);
+    // The field keeps the milliseconds of the running position it showed last, which
+    // it does not show: typed over, they would move the ask off the second typed.
+    const QTime shown = m_timeEdit->time();
+    const QDateTime time(m_dateEdit->date(), QTime(shown.hour(), shown.minute(), shown.second()), Qt::UTC);
     // A typed position the rest of the timeline cannot use is not passed on.
     if (!Conversions::isValidUtc(time)) {
         return;

@@ -64,6 +64,10 @@ std::string text(const QDateTime& t)
 {
     return t.toString(Qt::ISODate).toStdString();
 }
+std::string textMs(const QDateTime& t)
+{
+    return t.toString(Qt::ISODateWithMs).toStdString();
+}
 
 // The log's lines that name the timeline's records of a channel without a line.
 int linesNotFound(const TestLog& log)
@@ -2193,10 +2197,10 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel); };
         const auto describe = [&](const QDateTime& asked) {
             std::ostringstream out;
-            out << "asked " << text(asked) << ", cursor " << text(timeline->playbackPosition());
+            out << "asked " << text(asked) << ", cursor " << textMs(timeline->playbackPosition());
             for (int channel = 0; channel < 2; ++channel) {
                 const std::vector<recsim::StreamEntry> plays = playsOf(channel);
-                out << "; tile " << channel << " at " << text(tiles[size_t(channel)]->currentTime()) << ", "
+                out << "; tile " << channel << " at " << textMs(tiles[size_t(channel)]->currentTime()) << ", "
                     << plays.size() << " record plays";
                 if (!plays.empty()) {
                     out << ", the last from " << text(QDateTime::fromSecsSinceEpoch(plays.back().beginSecond, Qt::UTC));

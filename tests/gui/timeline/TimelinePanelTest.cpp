@@ -665,17 +665,21 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
     calendar->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(calendar));
     QSignalSpy position(calendar, &CalendarPanel::positionSelected);
-    QDateTime running = utc(2031, 5, 16, 12, 34, 56);
+    // The cursor runs between two seconds; the fields show whole seconds, and what they
+    // send is the second they show.
+    QDateTime running = utc(2031, 5, 16, 12, 34, 56).addMSecs(480);
     // The cursor moving on by a second, shown.
     const auto tick = [&] {
         running = running.addSecs(1);
         calendar->setDateTime(running);
     };
     const auto text = [](const QDateTime& t) { return t.toString(Qt::ISODate).toStdString(); };
+    const auto second = [](const QDateTime& t) { return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch(), Qt::UTC); };
     const auto sent = [&] {
         std::string all;
         for (const QList<QVariant>& s : position) {
-            all += (all.empty() ? "" : ", ") + text(QDateTime::fromMSecsSinceEpoch(s[0].toLongLong(), Qt::UTC));
+            all += (all.empty() ? "" : ", ") +
+                   QDateTime::fromMSecsSinceEpoch(s[0].toLongLong(), Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
         }
         return all.empty() ? std::string("nothing") : all;
     };
@@ -738,7 +742,7 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
 
         QTest::keyClick(field, c.end);
         EXPECT_FALSE(c.end == Qt::Key_Tab && field->hasFocus());
-        EXPECT_EQ(c.sends ? text(typed) : std::string("nothing"), sent());
+        EXPECT_EQ(c.sends ? second(typed).toString(Qt::ISODateWithMs).toStdString() : std::string("nothing"), sent());
         EXPECT_EQ(showing(running), shown());
         tick();
         EXPECT_EQ(showing(running), shown());
@@ -759,7 +763,7 @@ TEST_F(CalendarPanelTest, PositionsShownWhileAFieldIsTypedInWaitTillTheTypingEnd
         position.clear();
         QTest::mouseDClick(timeLine, Qt::LeftButton, Qt::NoModifier, QPoint(4, timeLine->height() / 2));
         QTest::keyClick(timeField, step.key);
-        EXPECT_EQ(text(running.addSecs(step.hours * 3600)), sent());
+        EXPECT_EQ(second(running.addSecs(step.hours * 3600)).toString(Qt::ISODateWithMs).toStdString(), sent());
         running = running.addSecs(step.hours * 3600);
         tick();
         EXPECT_EQ(showing(running), shown());
