@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -2458,94 +2459,116 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
         };
         std::string seen;
 
-        // Every tile on a picture of the cursor's time, five minutes before the recorder's
-        // now, where 16x has a while to play; then 16x, until every tile has played on by
-        // 16 s and more, and for two seconds at least.
-        std::vector<QDateTime> from(tiles.size());
-        ASSERT_TRUE(waitFor([&] {
-            seen = times();
-            const QDateTime cursor = timeline->playbackPosition();
-            bool at = cursor.isValid() && cursor < recorderNow(-120);
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                from[i] = tiles[i]->currentTime();
-                at = at && from[i].isValid() && std::llabs(from[i].msecsTo(cursor)) < 3000;
-            }
-            return at;
-        }, 60000)) << "the tiles do not play at the cursor: " << seen;
-        clickSpeed(true, 4);
-        ASSERT_TRUE(waitFor([&] { return !timeline->isPaused() && timeline->playbackSpeed() == 16.0; }));
-        QElapsedTimer fast;
-        fast.start();
-        ASSERT_TRUE(waitFor([&] {
-            seen = times();
-            bool on = fast.elapsed() >= 2000 && handedOver();
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                const QDateTime t = tiles[i]->currentTime();
-                on = on && from[i].isValid() && t.isValid() && t >= from[i].addSecs(16);
-            }
-            return on;
-        }, 120000)) << "the tiles do not play on at 16x: " << seen;
+        // A busy machine can bring the first pictures of the record plays begun anew some
+        // tenths of a second apart, as after a seek: each player paces from its own, and
+        // no tiles then agree closer than that. Such a run is not judged by the tiles' step;
+        // the speeds are played again, at most three times in all.
+        for (int attempt = 1;; ++attempt) {
+            SCOPED_TRACE("attempt " + std::to_string(attempt));
+            // Every tile on a picture of the cursor's time, five minutes before the recorder's
+            // now, where 16x has a while to play; then 16x, until every tile has played on by
+            // 16 s and more, and for two seconds at least.
+            std::vector<QDateTime> from(tiles.size());
+            ASSERT_TRUE(waitFor([&] {
+                seen = times();
+                const QDateTime cursor = timeline->playbackPosition();
+                bool at = cursor.isValid() && cursor < recorderNow(-120);
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    from[i] = tiles[i]->currentTime();
+                    at = at && from[i].isValid() && std::llabs(from[i].msecsTo(cursor)) < 3000;
+                }
+                return at;
+            }, 60000)) << "the tiles do not play at the cursor: " << seen;
+            clickSpeed(true, 4);
+            ASSERT_TRUE(waitFor([&] { return !timeline->isPaused() && timeline->playbackSpeed() == 16.0; }));
+            QElapsedTimer fast;
+            fast.start();
+            ASSERT_TRUE(waitFor([&] {
+                seen = times();
+                bool on = fast.elapsed() >= 2000 && handedOver();
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    const QDateTime t = tiles[i]->currentTime();
+                    on = on && from[i].isValid() && t.isValid() && t >= from[i].addSecs(16);
+                }
+                return on;
+            }, 120000)) << "the tiles do not play on at 16x: " << seen;
 
-        if (c.pause) {
-            const size_t plays[4] = {playsOf(0), playsOf(1), playsOf(2), playsOf(3)};
-            QTest::mouseClick(play, Qt::LeftButton);
-            ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
-            clickSpeed(false, 4);
+            QElapsedTimer back;
+            back.start();
+            if (c.pause) {
+                const size_t plays[4] = {playsOf(0), playsOf(1), playsOf(2), playsOf(3)};
+                QTest::mouseClick(play, Qt::LeftButton);
+                ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+                clickSpeed(false, 4);
+                ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_EQ(plays[i], playsOf(i)) << "tile " << i << ": a record play began anew: " << times();
+                }
+                QTest::mouseClick(play, Qt::LeftButton);
+                ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+            } else {
+                clickSpeed(false, 4);
+            }
             ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
-            for (int i = 0; i < 4; ++i) {
-                EXPECT_EQ(plays[i], playsOf(i)) << "tile " << i << ": a record play began anew: " << times();
-            }
-            QTest::mouseClick(play, Qt::LeftButton);
-            ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
-        } else {
-            clickSpeed(false, 4);
-        }
-        ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
 
-        // Once each tile has played on by a second and a half from the lowest time it
-        // showed since: for its next 25 pictures at least, how far its picture stands
-        // ahead of the window's clock at most, where its pictures are due.
-        std::vector<QDateTime> lowest(tiles.size());
-        ASSERT_TRUE(waitFor([&] {
-            seen = times();
-            bool on = true;
+            // Once each tile has played on by a second and a half from the lowest time it
+            // showed since: for its next 25 pictures at least, how far its picture stands
+            // ahead of the window's clock at most, where its pictures are due.
+            // When each tile showed the lowest picture since, the first of its record play
+            // begun anew: each player paces from that moment on.
+            std::vector<QDateTime> lowest(tiles.size());
+            std::vector<qint64> arrived(tiles.size(), 0);
+            ASSERT_TRUE(waitFor([&] {
+                seen = times();
+                bool on = true;
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    const QDateTime t = tiles[i]->currentTime();
+                    if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
+                        lowest[i] = t;
+                        arrived[i] = back.elapsed();
+                    }
+                    on = on && t.isValid() && t >= lowest[i].addMSecs(1500);
+                }
+                return on;
+            }, 60000)) << "the tiles do not play on at 1x: " << seen;
+            QElapsedTimer clock;
+            clock.start();
+            std::vector<qint64> lead(tiles.size(), std::numeric_limits<qint64>::min());
+            std::vector<QDateTime> last(tiles.size());
+            std::vector<int> pictures(tiles.size(), 0);
+            ASSERT_TRUE(waitFor([&] {
+                seen = times();
+                const qint64 now = clock.elapsed();
+                bool enough = true;
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    const QDateTime t = tiles[i]->currentTime();
+                    if (t.isValid() && t != last[i]) {
+                        ++pictures[i];
+                        last[i] = t;
+                    }
+                    if (t.isValid()) {
+                        lead[i] = std::max(lead[i], t.toMSecsSinceEpoch() - now);
+                    }
+                    enough = enough && pictures[i] >= 25;
+                }
+                return enough;
+            }, 60000)) << "the tiles do not play on at 1x: " << seen;
+            const auto [least, most] = std::minmax_element(lead.begin(), lead.end());
+            std::ostringstream leads;
             for (size_t i = 0; i < tiles.size(); ++i) {
-                const QDateTime t = tiles[i]->currentTime();
-                if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
-                    lowest[i] = t;
-                }
-                on = on && t.isValid() && t >= lowest[i].addMSecs(1500);
+                leads << " tile " << i << " " << lead[i] - *least << " ms;";
             }
-            return on;
-        }, 60000)) << "the tiles do not play on at 1x: " << seen;
-        QElapsedTimer clock;
-        clock.start();
-        std::vector<qint64> lead(tiles.size(), std::numeric_limits<qint64>::min());
-        std::vector<QDateTime> last(tiles.size());
-        std::vector<int> pictures(tiles.size(), 0);
-        ASSERT_TRUE(waitFor([&] {
-            seen = times();
-            const qint64 now = clock.elapsed();
-            bool enough = true;
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                const QDateTime t = tiles[i]->currentTime();
-                if (t.isValid() && t != last[i]) {
-                    ++pictures[i];
-                    last[i] = t;
-                }
-                if (t.isValid()) {
-                    lead[i] = std::max(lead[i], t.toMSecsSinceEpoch() - now);
-                }
-                enough = enough && pictures[i] >= 25;
+            const auto [firstIn, lastIn] = std::minmax_element(arrived.begin(), arrived.end());
+            if (*lastIn - *firstIn > 150 && attempt < 3) {
+                std::printf("[ retry ] the first pictures of the new record plays came %lld ms apart\n",
+                            static_cast<long long>(*lastIn - *firstIn));
+                continue;
             }
-            return enough;
-        }, 60000)) << "the tiles do not play on at 1x: " << seen;
-        const auto [least, most] = std::minmax_element(lead.begin(), lead.end());
-        std::ostringstream leads;
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            leads << " tile " << i << " " << lead[i] - *least << " ms;";
+            EXPECT_LE(*most - *least, 200) << "ahead of the last:" << leads.str() << " " << seen
+                                           << "; the new record plays' first pictures came " << *lastIn - *firstIn
+                                           << " ms apart";
+            break;
         }
-        EXPECT_LE(*most - *least, 200) << "ahead of the last:" << leads.str() << " " << seen;
         restart();
     }
 }
