@@ -160,11 +160,12 @@ bool RsPlayer::DueAt(uint64_t timeUs, int64_t& due) const
 
 void RsPlayer::Reanchor()
 {
-    // Pacing goes on from the picture on screen, at the new speed, from now.
-    if (m_shownTimeUs != 0) {
+    // Pacing goes on from the picture on screen (or on its way there), at the new
+    // speed, from now.
+    if (m_takenTimeUs != 0) {
         m_anchored = true;
         m_anchorClockUs = RsPlayClock::NowUs();
-        m_anchorMediaUs = m_shownTimeUs;
+        m_anchorMediaUs = m_takenTimeUs;
     } else {
         m_anchored = false;
     }
@@ -380,6 +381,7 @@ uint32_t RsPlayer::ClearQueue()
         m_queuedBytes = 0;
         ++m_clears;
         m_anchored = false;
+        m_takenTimeUs = 0;
         m_stillWanted = true;
         Changed();
     }
@@ -626,6 +628,7 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
     frame = std::move(m_queue.front());
     m_queue.pop_front();
     m_queuedBytes -= size_t(frame.jpeg.size());
+    m_takenTimeUs = frame.timeUs;
     m_stillWanted = false;
     return 0;
 }

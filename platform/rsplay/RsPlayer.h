@@ -164,6 +164,12 @@ private:
     bool m_anchored = false;
     int64_t m_anchorClockUs = 0;
     uint64_t m_anchorMediaUs = 0;
+    // The time of the picture last taken from the queue since it was last cleared
+    // (0: none). A new speed or a start paces on from it, not from the picture
+    // on screen: that one may be of the play the clear replaced (a new position
+    // of a second or so later would wait that long behind it), or the one before
+    // a picture still in its decoding (whose successor would then be shown at once).
+    uint64_t m_takenTimeUs = 0;
     int64_t m_nextShortageUs = 0;
     // Every change that may let the render thread act moves m_changes; the
     // thread notes the value it went idle at.

@@ -202,6 +202,70 @@ TEST_F(PlayerContract, PausedPlaybackShowsThePictureAtANewPositionAndHoldsIt)
     EXPECT_EQ(6u, s.shownPictures);
 }
 
+// A record play begun anew, as the client begins one: the queue cleared, the player
+// stopped and started, its speed set again. Its pictures are paced from its own first
+// one. Paced from the old play's picture on screen, a position a second or two later
+// stood behind it that long; and the speed set while the first picture was still in
+// its decoding paced from the picture before it, so the second came at once, ahead.
+TEST_F(PlayerContract, ARecordPlayBegunAnewIsPacedFromItsOwnFirstPicture)
+{
+    const struct {
+        const char* what;
+        int64_t fromShownUs;  // where the new play begins, from the picture on show
+        bool speedSetInDecoding;
+    } cases[] = {
+        {"two seconds on", 2000000, false},
+        {"a minute back", -60000000, false},
+        {"two seconds on, the speed set while its first picture is decoded", 2000000, true},
+        {"a minute back, the speed set while its first picture is decoded", -60000000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A row that fails ends alone.
+        [&] {
+            Gate decoding;
+            std::atomic<bool> holdDecode{false};
+            rsplay::SetBeforeDecode([&] {
+                if (holdDecode.exchange(false)) {
+                    decoding.Pass();
+                }
+            });
+            struct Unhook {
+                ~Unhook() { rsplay::SetBeforeDecode({}); }
+            } unhook;
+            RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
+            Feed(p, 40);
+            ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+            Settled(p);
+            auto s = Advance(p, 200ms);
+            ASSERT_EQ(kT0 + 5 * kStep, s.shownTimeUs);
+
+            const uint64_t begin = uint64_t(int64_t(s.shownTimeUs) + c.fromShownUs);
+            ASSERT_EQ(RSPLAY_OK, RSPlayClearFrameBuffer(p));
+            ASSERT_EQ(RSPLAY_OK, RSPlayStopPlay(p));
+            ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+            if (!c.speedSetInDecoding) {
+                ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_NORMAL, 0));
+            }
+            holdDecode = c.speedSetInDecoding;
+            Feed(p, 10, begin, 100);
+            if (c.speedSetInDecoding) {
+                ASSERT_TRUE(decoding.WaitEntered());
+                ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_NORMAL, 0));
+                decoding.Open();
+            }
+            s = Settled(p);
+            EXPECT_EQ(begin, s.shownTimeUs) << "the clock stood: the new play's first picture only, at once";
+            EXPECT_EQ(7u, s.shownPictures);
+            s = Advance(p, kStep * 1us);
+            EXPECT_EQ(begin + kStep, s.shownTimeUs);
+            s = Advance(p, kStep * 2us);
+            EXPECT_EQ(begin + 3 * kStep, s.shownTimeUs);
+            EXPECT_EQ(RSPLAY_OK, RSPlayDestroyPlayInstance(p));
+        }();
+    }
+}
+
 TEST_F(PlayerContract, PictureTimeJumpsAreShownAtOnce)
 {
     RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
