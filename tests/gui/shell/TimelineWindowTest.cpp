@@ -262,6 +262,51 @@ protected:
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
     }
+
+    // While it lives the players' clock stands: a player shows a record play's first
+    // picture and holds the rest until the clock is moved.
+    struct StandingPlayerClock {
+        StandingPlayerClock() { rsplay::UseManualClock(true); }
+        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
+    };
+
+    // A quarter past an hour of the recorder's morning on the timeline's day that both
+    // channels recorded; invalid when there is none.
+    static QDateTime recordedMorningMoment(const TwoTilesPlaying& p)
+    {
+        const QDate day = p.scene->currentDay().date();
+        const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        for (int hour = 2; hour < 11; ++hour) {
+            if (!recsim::RecorderRecordDatabase::IsGap(0, dayStart + hour * 3600) &&
+                !recsim::RecorderRecordDatabase::IsGap(1, dayStart + hour * 3600)) {
+                return QDateTime(day, QTime(hour, 15, 20), Qt::UTC);
+            }
+        }
+        return QDateTime();
+    }
+
+    // A time typed into the calendar's time field as the operator types it: the window
+    // active with no busy notice over it, the hours selected by a double click at the
+    // start of the field's text, the digits, Enter.
+    static void typeTime(MainWindow& w, const TwoTilesPlaying& p, const QTime& time)
+    {
+        EXPECT_TRUE(waitFor([&] {
+            const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
+            if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* n) { return n->isVisible(); })) {
+                return false;
+            }
+            if (QApplication::activeWindow() != &w) {
+                w.activateWindow();
+            }
+            return QApplication::activeWindow() == &w;
+        }, 30000));
+        QTest::mouseDClick(p.line, Qt::LeftButton, Qt::NoModifier, QPoint(4, p.line->height() / 2));
+        EXPECT_TRUE(p.field->hasFocus());
+        for (const QChar key : time.toString(QStringLiteral("HHmmss"))) {
+            QTest::keyClick(p.field, key.toLatin1());
+        }
+        QTest::keyClick(p.field, Qt::Key_Enter);
+    }
 };
 
 }  // namespace
@@ -2125,12 +2170,6 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         {"typed, the players' clock moved by the test", true, true, 3},
         {"clicked, the players' clock moved by the test", false, true, 3},
     };
-    // While it lives the players' clock stands: a player shows a record play's first
-    // picture and holds the rest until the clock is moved.
-    struct StandingPlayerClock {
-        StandingPlayerClock() { rsplay::UseManualClock(true); }
-        ~StandingPlayerClock() { rsplay::UseManualClock(false); }
-    };
     // How far the tiles go on between two asks, with the clock standing: to the last
     // picture within that run.
     const int goOnMs = 1500;
@@ -2144,21 +2183,10 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         std::unique_ptr<StandingPlayerClock> standing(c.standingClock ? new StandingPlayerClock : nullptr);
         const std::vector<CameraPanel*>& tiles = playing.tiles;
         TimelineView* timeline = playing.timeline;
-        TimelineScene* scene = playing.scene;
-        QTimeEdit* field = playing.field;
-        QLineEdit* line = playing.line;
         std::string seen;
 
-        // A quarter past an hour of the recorder's morning that both channels recorded.
-        const QDate day = scene->currentDay().date();
-        const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-        int hour = 2;
-        while (hour < 11 && (recsim::RecorderRecordDatabase::IsGap(0, dayStart + hour * 3600) ||
-                             recsim::RecorderRecordDatabase::IsGap(1, dayStart + hour * 3600))) {
-            ++hour;
-        }
-        ASSERT_LT(hour, 11);
-        const QDateTime moment(day, QTime(hour, 15, 20), Qt::UTC);
+        const QDateTime moment = recordedMorningMoment(playing);
+        ASSERT_TRUE(moment.isValid());
         const int x = int(std::lround(timeline->sceneXToViewportX(Conversions::toSecs(moment))));
 
         // The moment asked for, as the operator asks for it; the second it asks for. A
@@ -2175,24 +2203,7 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
                 const QDateTime clicked = timeline->playbackPosition();
                 return QDateTime::fromSecsSinceEpoch(clicked.toSecsSinceEpoch(), Qt::UTC);
             }
-            // The window active, no busy notice over it, and the hours selected by a
-            // double click at the start of the field's text.
-            EXPECT_TRUE(waitFor([&] {
-                const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
-                if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
-                    return false;
-                }
-                if (QApplication::activeWindow() != &w) {
-                    w.activateWindow();
-                }
-                return QApplication::activeWindow() == &w;
-            }, 30000));
-            QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
-            EXPECT_TRUE(field->hasFocus());
-            for (const QChar key : moment.time().toString(QStringLiteral("HHmmss"))) {
-                QTest::keyClick(field, key.toLatin1());
-            }
-            QTest::keyClick(field, Qt::Key_Enter);
+            typeTime(w, playing, moment.time());
             return moment;
         };
         const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel); };
@@ -2282,6 +2293,52 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         }
         restart();
     }
+}
+
+// With the players' clock standing, the tiles show a moment of the morning and go on
+// by the clock's 1.5 s; the operator types a moment three seconds after the first, a
+// second and a half ahead of the pictures on show: each tile shows the first picture
+// of its new record play at once, and goes on from it with the clock. Each player
+// used to pace the new record play from the picture on show before, so that its first
+// picture waited as long as the step forward.
+TEST_F(TimelineWindowTest, AMomentAskedForAheadOfThePicturesIsShownAtOnce)
+{
+    MainWindow& w = loggedInWithRecorder(2, atRecordersNoon);
+    TwoTilesPlaying playing;
+    ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing));
+    const StandingPlayerClock standing;
+    const std::vector<CameraPanel*>& tiles = playing.tiles;
+    const QDateTime first = recordedMorningMoment(playing);
+    ASSERT_TRUE(first.isValid());
+    const int pictureMs = 1000 / recsim::StreamSettings().fps;
+    std::string seen;
+    // Every tile on the picture of `t`, its channel's last record play begun at `begun`.
+    const auto at = [&](const QDateTime& t, const QDateTime& begun) {
+        std::ostringstream out;
+        bool all = true;
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::vector<recsim::StreamEntry> plays = m_sim->RecordPlays().OfChannel(channel);
+            const QDateTime shown = tiles[size_t(channel)]->currentTime();
+            out << "tile " << channel << " at " << textMs(shown) << ", its last record play from "
+                << (plays.empty() ? std::string("nowhere")
+                                  : text(QDateTime::fromSecsSinceEpoch(plays.back().beginSecond, Qt::UTC)))
+                << "; ";
+            all = all && shown == t && !plays.empty() && plays.back().beginSecond == begun.toSecsSinceEpoch();
+        }
+        seen = out.str() + "waiting for " + textMs(t);
+        return all;
+    };
+
+    typeTime(w, playing, first.time());
+    ASSERT_TRUE(waitFor([&] { return at(first, first); }, 60000)) << seen;
+    rsplay::AdvanceClock(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(waitFor([&] { return at(first.addMSecs(1500 / pictureMs * pictureMs), first); }, 60000)) << seen;
+
+    const QDateTime ahead = first.addSecs(3);
+    typeTime(w, playing, ahead.time());
+    EXPECT_TRUE(waitFor([&] { return at(ahead, ahead); }, 60000)) << seen;
+    rsplay::AdvanceClock(std::chrono::milliseconds(pictureMs));
+    EXPECT_TRUE(waitFor([&] { return at(ahead.addMSecs(pictureMs), ahead); }, 60000)) << seen;
 }
 
 // The operator plays for some seconds, at 1x and at 4x, and presses the pause button:
@@ -2377,12 +2434,13 @@ TEST_F(TimelineWindowTest, APauseHoldsThePictureOnShowAndPlayGoesOnFromIt)
         }
 
         // PLAY: the tiles go on from where they stood, at 1x from that very picture. At 4x
-        // every request begins the record plays anew, at the whole second of the picture
-        // on show.
+        // every request begins the record plays anew, at the whole second of the cursor,
+        // which stands on the earliest picture on show: a tile a little ahead of the
+        // others goes back by that much more than a second.
         const size_t pausedPlays[2] = {playsOf(0), playsOf(1)};
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
-        const qint64 backMs = c.speed > 1 ? 1000 : 0;
+        const qint64 earliestSecondMs = std::min(stood[0], stood[1]).toMSecsSinceEpoch() / 1000 * 1000;
         QDateTime lowest[2] = {stood[0], stood[1]};
         ASSERT_TRUE(waitFor([&] {
             seen = times();
@@ -2398,9 +2456,12 @@ TEST_F(TimelineWindowTest, APauseHoldsThePictureOnShowAndPlayGoesOnFromIt)
         }, 60000)) << "the tiles do not go on: " << seen;
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE("tile " + std::to_string(i));
+            const qint64 backMs = c.speed > 1 ? stood[i].toMSecsSinceEpoch() - earliestSecondMs : 0;
             EXPECT_LE(lowest[i].msecsTo(stood[i]), backMs)
                 << "went back to " << lowest[i].toString(Qt::ISODateWithMs).toStdString() << " from "
-                << stood[i].toString(Qt::ISODateWithMs).toStdString();
+                << stood[i].toString(Qt::ISODateWithMs).toStdString() << " (the tiles stood at "
+                << stood[0].toString(Qt::ISODateWithMs).toStdString() << " and "
+                << stood[1].toString(Qt::ISODateWithMs).toStdString() << "); " << times();
             if (c.speed == 1.0) {
                 EXPECT_EQ(pausedPlays[i], playsOf(i)) << "a record play began anew: " << times();
             }
