@@ -127,20 +127,15 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
         RsNetPlaybackStreamSource* const source = m_playSource;
         if (source != nullptr) {
             const int current = source->GetCurrentRsPlayMode();
-            trick = RsNetStream::IsSpeedMode(playMode);
+            // Without a position a record play begun here would show a moment nobody
+            // asked for (the last one of a timeline gone) until the cursor's comes.
+            trick = placed && RsNetStream::IsSpeedMode(playMode);
             changed = !SameSecond(begin, m_playParam.begin);
             // Only a seek asks for its second. Any other request (a pause, PLAY, a new
             // speed) carries the cursor's position, a moment behind the pictures and at
             // another second than the record play's begin once it has played on: begun
             // there, the pictures would jump back and play that moment again.
-            if (!placed) {
-                // A record play begun here would show a moment nobody asked for (the
-                // last one of a timeline gone) until the cursor's comes.
-                trick = false;
-                if (m_rsPlaybackInstance != 0 && (playMode != current || requestId != source->GetRequestId())) {
-                    source->SetPlayMode(playMode, m_speedControl, requestId);
-                }
-            } else if (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick) {
+            if (placed && (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick)) {
                 // A record play always runs from the requested second to the end of that day.
                 m_playParam.begin = ToNet(begin);
                 m_playParam.end = m_playParam.begin;
@@ -154,7 +149,7 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                     source->StartPlay();
                     source->SetPlayMode(playMode, m_speedControl, requestId);
                 }
-            } else if (playMode != current || requestId != source->GetRequestId()) {
+            } else if (m_rsPlaybackInstance != 0 && (playMode != current || requestId != source->GetRequestId())) {
                 source->SetPlayMode(playMode, m_speedControl, requestId);
             }
         }
