@@ -162,6 +162,7 @@ void RsPlayer::Reanchor()
 {
     // Pacing goes on from the picture on screen (or on its way there), at the new
     // speed, from now.
+    m_paceFromShow = false;
     if (m_takenTimeUs != 0) {
         m_anchored = true;
         m_anchorClockUs = RsPlayClock::NowUs();
@@ -550,6 +551,7 @@ void RsPlayer::GetState(PlayerState& out) const
 int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
 {
     shortage = false;
+    m_paceFromShow = false;
     int64_t wait = -1;
     const bool stillDue = m_type == RSPLAY_TYPE_PLAYBACK && m_mode == RSPLAY_MODE_PAUSE && m_stillWanted;
     if (m_type == RSPLAY_TYPE_PLAYBACK && m_started && m_message != nullptr &&
@@ -573,6 +575,8 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
     } else if (!IsMovingMode(m_mode)) {
         return wait;  // paused or stopped: the picture stays
     } else {
+        // Pacing begins anew from this picture: from when it is shown, see Show.
+        bool fresh = false;
         for (;;) {
             const QueuedFrame& next = m_queue.front();
             bool catchUp = m_type == RSPLAY_TYPE_LIVE && m_cushionOn && m_cushionMs > 0 &&
@@ -582,6 +586,7 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
                 m_anchored = true;
                 m_anchorClockUs = now;
                 m_anchorMediaUs = next.timeUs;
+                fresh = true;
             }
             int64_t num = 1;
             int64_t den = 1;
@@ -593,12 +598,14 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
             if (ahead > kFarAheadUs) {
                 m_anchorClockUs = now;
                 m_anchorMediaUs = next.timeUs;
+                fresh = true;
             } else {
                 due = m_anchorClockUs + int64_t(ahead) * den / num;
                 if (due - now > kMaxWaitUs) {
                     m_anchorClockUs = now;
                     m_anchorMediaUs = next.timeUs;
                     due = now;
+                    fresh = true;
                 }
             }
             if (due > now && m_type == RSPLAY_TYPE_LIVE && due - now <= kLiveEarlyUs) {
@@ -624,6 +631,7 @@ int64_t RsPlayer::NextStep(int64_t now, QueuedFrame& frame, bool& shortage)
             }
             break;
         }
+        m_paceFromShow = fresh && m_anchorMediaUs == m_queue.front().timeUs;
     }
     frame = std::move(m_queue.front());
     m_queue.pop_front();
@@ -786,6 +794,13 @@ void RsPlayer::Show(std::unique_lock<std::mutex>& lock, QueuedFrame frame)
     m_pictureJpeg = frame.jpeg;
     m_shownTimeUs = frame.timeUs;
     ++m_shownPictures;
+    if (m_paceFromShow && m_anchored && m_anchorMediaUs == frame.timeUs) {
+        // The pictures after it are due from when it is shown, not from when it was
+        // taken: a slow decoding (a busy machine) would bring them at once after it,
+        // ahead of the tiles whose first pictures decoded quickly.
+        m_anchorClockUs = RsPlayClock::NowUs();
+    }
+    m_paceFromShow = false;
     if (!drawn) {
         // No buffers are held for windows that may never come; a window added
         // meanwhile gets the next picture.

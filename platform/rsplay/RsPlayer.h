@@ -170,6 +170,9 @@ private:
     // of a second or so later would wait that long behind it), or the one before
     // a picture still in its decoding (whose successor would then be shown at once).
     uint64_t m_takenTimeUs = 0;
+    // The picture taken last began the pacing anew (the first of a play, a jump): the
+    // anchor moves to when it is shown.
+    bool m_paceFromShow = false;
     int64_t m_nextShortageUs = 0;
     // Every change that may let the render thread act moves m_changes; the
     // thread notes the value it went idle at.

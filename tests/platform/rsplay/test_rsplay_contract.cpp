@@ -266,6 +266,48 @@ TEST_F(PlayerContract, ARecordPlayBegunAnewIsPacedFromItsOwnFirstPicture)
     }
 }
 
+// A busy machine decodes a play's first picture slowly: the pictures after it are due
+// from when it was shown, not from when it was taken for decoding, where the next would
+// come at once and the tile play ahead of those whose first pictures decoded quickly.
+TEST_F(PlayerContract, PacingBeginsWhenAPlaysFirstPictureIsShown)
+{
+    std::atomic<bool> slow{false};
+    rsplay::SetBeforeDecode([&] {
+        if (slow.exchange(false)) {
+            rsplay::AdvanceClock(30ms);
+        }
+    });
+    struct Unhook {
+        ~Unhook() { rsplay::SetBeforeDecode({}); }
+    } unhook;
+    RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
+    const uint64_t later = kT0 + 3600u * 1000000u;
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "a play begun anew at a new position" : "the first play");
+        const uint64_t first = cleared ? later : kT0;
+        rsplay::PlayerState before;
+        ASSERT_TRUE(rsplay::GetPlayerState(p, before));
+        const uint64_t shownBefore = before.shownPictures;
+        slow = true;
+        if (cleared) {
+            ASSERT_EQ(RSPLAY_OK, RSPlayClearFrameBuffer(p));
+            Feed(p, 10, later, 100);
+        } else {
+            Feed(p, 10);
+            ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
+        }
+        auto s = Settled(p);
+        EXPECT_EQ(first, s.shownTimeUs);
+        EXPECT_EQ(shownBefore + 1, s.shownPictures);
+        s = Advance(p, 20ms);
+        EXPECT_EQ(shownBefore + 1, s.shownPictures) << "50 ms after it was taken, 20 ms after it was shown";
+        s = Advance(p, 20ms);
+        EXPECT_EQ(first + kStep, s.shownTimeUs);
+        EXPECT_EQ(shownBefore + 2, s.shownPictures);
+    }
+    EXPECT_EQ(RSPLAY_OK, RSPlayDestroyPlayInstance(p));
+}
+
 TEST_F(PlayerContract, PictureTimeJumpsAreShownAtOnce)
 {
     RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
