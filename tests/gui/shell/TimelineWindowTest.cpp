@@ -270,6 +270,27 @@ protected:
         ~StandingPlayerClock() { rsplay::UseManualClock(false); }
     };
 
+    // The playback service has handed its last request to every tile, and they play. A
+    // click on the timeline goes out as a still at the new second, then PLAY: a first
+    // picture shown before the PLAY is that still's, and a clock moved then is spent on
+    // a pause.
+    static bool lastAskPlayed(const std::vector<CameraPanel*>& tiles)
+    {
+        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+        if (!service) {
+            return false;
+        }
+        const RsClientPlaybackService::State state = service->GetState();
+        if (state.changed || state.sending || state.state != STREAM_MODE_PLAY) {
+            return false;
+        }
+        return std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+            int counters[2] = {-1, -1};
+            tile->currentTime(nullptr, nullptr, nullptr, nullptr, counters);
+            return counters[0] == int(state.requestCounter);
+        });
+    }
+
     // A quarter past an hour of the recorder's morning on the timeline's day that both
     // channels recorded; invalid when there is none.
     static QDateTime recordedMorningMoment(const TwoTilesPlaying& p)
@@ -2269,10 +2290,12 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
             const QDateTime onFrom = standing ? asked.addMSecs(lastPictureMs) : asked.addSecs(3);
             const QDateTime onTo = standing ? asked.addMSecs(lastPictureMs + 1) : asked.addSecs(60);
             if (standing) {
-                // The first pictures of the new record plays on show before the clock moves.
+                // The first pictures of the new record plays on show, and played, before
+                // the clock moves.
                 ASSERT_TRUE(waitFor([&] {
-                    return std::all_of(tiles.begin(), tiles.end(),
-                                       [&](CameraPanel* tile) { return tile->currentTime() == asked; });
+                    return lastAskPlayed(tiles) && std::all_of(tiles.begin(), tiles.end(), [&](CameraPanel* tile) {
+                        return tile->currentTime() == asked;
+                    });
                 }, 60000)) << describe(asked);
                 rsplay::AdvanceClock(std::chrono::milliseconds(goOnMs));
             }
@@ -2326,7 +2349,7 @@ TEST_F(TimelineWindowTest, AMomentAskedForAheadOfThePicturesIsShownAtOnce)
             all = all && shown == t && !plays.empty() && plays.back().beginSecond == begun.toSecsSinceEpoch();
         }
         seen = out.str() + "waiting for " + textMs(t);
-        return all;
+        return all && lastAskPlayed(tiles);
     };
 
     typeTime(w, playing, first.time());
