@@ -118,11 +118,15 @@ wait_tiles_playing tiles
 # The explorer's recorder opened: its four channels.
 changes explorer 40 125 200 70 -- click 12 116
 # The dock collapsed by its size button, then opened again: the tiles take its place.
+# Each waits for a change of most of the dock's place: the mouse leaving the tree's
+# row it hovered, or the tiles' pictures moving there, change a few thousand pixels,
+# and a busy machine grabbed them before the dock had moved.
 DOCK="20 120 200 440"
+DOCK_MOVED=20000
 click 222 404
-acc_grab_changed window "$MAIN" "$ACC_OUT/explorer.png" "$ACC_OUT/dock-collapsed.png" $DOCK
+acc_grab_changed window "$MAIN" "$ACC_OUT/explorer.png" "$ACC_OUT/dock-collapsed.png" $DOCK $DOCK_MOVED
 click 8 404
-acc_grab_changed window "$MAIN" "$ACC_OUT/dock-collapsed.png" "$ACC_OUT/dock-open.png" $DOCK
+acc_grab_changed window "$MAIN" "$ACC_OUT/dock-collapsed.png" "$ACC_OUT/dock-open.png" $DOCK $DOCK_MOVED
 acc_grab_settled window "$MAIN" "$ACC_OUT/dock-open.png" $DOCK
 "$REGION" changed "$ACC_OUT/admin.png" "$ACC_OUT/explorer.png" 40 125 200 70 || acc_fail "no channels under the recorder"
 "$REGION" changed "$ACC_OUT/dock-open.png" "$ACC_OUT/dock-collapsed.png" 20 120 280 440 ||
