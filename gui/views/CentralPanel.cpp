@@ -1218,6 +1218,13 @@ void CentralPanel::doRemoveView(QWidget* page, bool permanently, bool reopen, co
         }
     } else if (auto* exportView = qobject_cast<ExportView*>(page)) {
         exportView->stopExport();
+        // Until it is deleted a closed export tab would still hear the timeline, and
+        // answer the selection of the tab shown next with its own interval, which that
+        // tab's form then took for the operator's choice.
+        if (TimeLinePanel* timeline = timelinePanel()) {
+            disconnect(exportView, nullptr, timeline, nullptr);
+            disconnect(timeline, nullptr, exportView, nullptr);
+        }
     }
     if (page == m_previousView.data()) {
         m_previousView = nullptr;
