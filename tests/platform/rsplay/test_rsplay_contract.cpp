@@ -65,6 +65,24 @@ struct Gate {
     }
 };
 
+// While it lives, the player's next decoding after `armed` is set waits at `gate` until
+// the test opens it.
+struct HeldDecoding {
+    Gate gate;
+    std::atomic<bool> armed;
+    explicit HeldDecoding(bool arm = false) : armed(arm)
+    {
+        rsplay::SetBeforeDecode([this] {
+            if (armed.exchange(false)) {
+                gate.Pass();
+            }
+        });
+    }
+    ~HeldDecoding() { rsplay::SetBeforeDecode({}); }
+    HeldDecoding(const HeldDecoding&) = delete;
+    HeldDecoding& operator=(const HeldDecoding&) = delete;
+};
+
 TEST_F(PlayerContract, FramesInputBeforeStartAreShownAfterIt)
 {
     RSPlayHandle p = Create();
@@ -223,16 +241,7 @@ TEST_F(PlayerContract, ARecordPlayBegunAnewIsPacedFromItsOwnFirstPicture)
         SCOPED_TRACE(c.what);
         // A row that fails ends alone.
         [&] {
-            Gate decoding;
-            std::atomic<bool> holdDecode{false};
-            rsplay::SetBeforeDecode([&] {
-                if (holdDecode.exchange(false)) {
-                    decoding.Pass();
-                }
-            });
-            struct Unhook {
-                ~Unhook() { rsplay::SetBeforeDecode({}); }
-            } unhook;
+            HeldDecoding decoding;
             RSPlayHandle p = Create(RSPLAY_TYPE_PLAYBACK);
             Feed(p, 40);
             ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(p));
@@ -247,12 +256,12 @@ TEST_F(PlayerContract, ARecordPlayBegunAnewIsPacedFromItsOwnFirstPicture)
             if (!c.speedSetInDecoding) {
                 ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_NORMAL, 0));
             }
-            holdDecode = c.speedSetInDecoding;
+            decoding.armed = c.speedSetInDecoding;
             Feed(p, 10, begin, 100);
             if (c.speedSetInDecoding) {
-                ASSERT_TRUE(decoding.WaitEntered());
+                ASSERT_TRUE(decoding.gate.WaitEntered());
                 ASSERT_EQ(RSPLAY_OK, RSPlaySetPlayMode(p, RSPLAY_MODE_NORMAL, 0));
-                decoding.Open();
+                decoding.gate.Open();
             }
             s = Settled(p);
             EXPECT_EQ(begin, s.shownTimeUs) << "the clock stood: the new play's first picture only, at once";
@@ -650,27 +659,18 @@ TEST_F(PlayerContract, NoPictureOfAClearedQueueIsDrawnAfterTheClear)
     for (const bool inDecode : {true, false}) {
         SCOPED_TRACE(inDecode ? "held before its decoding" : "held in another window's draw");
         DrawnTimes drawn;
-        Gate decoding;
-        std::atomic<bool> holdDecode{inDecode};
-        rsplay::SetBeforeDecode([&] {
-            if (holdDecode.exchange(false)) {
-                decoding.Pass();
-            }
-        });
-        struct Unhook {
-            ~Unhook() { rsplay::SetBeforeDecode({}); }
-        } unhook;
+        HeldDecoding decoding(inDecode);
         drawn.player = Create(RSPLAY_TYPE_PLAYBACK);
         drawn.held = inDecode ? 0 : kW1;
         drawn.Register(kW1);
         drawn.Register(kW2);
         Feed(drawn.player, 1);
         ASSERT_EQ(RSPLAY_OK, RSPlayStartPlay(drawn.player));
-        ASSERT_TRUE(inDecode ? decoding.WaitEntered() : drawn.gate.WaitEntered());
+        ASSERT_TRUE(inDecode ? decoding.gate.WaitEntered() : drawn.gate.WaitEntered());
 
         ASSERT_EQ(RSPLAY_OK, RSPlayClearFrameBuffer(drawn.player));
         Feed(drawn.player, 1, later, 100);
-        decoding.Open();
+        decoding.gate.Open();
         drawn.gate.Open();
         auto s = Settled(drawn.player);
         EXPECT_EQ(later, s.shownTimeUs);
