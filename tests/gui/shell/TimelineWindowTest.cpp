@@ -2543,9 +2543,9 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
         };
         std::string seen;
 
-        // A busy machine can bring the first pictures of the record plays begun anew some
-        // tenths of a second apart, as after a seek: each player paces from its own, and
-        // no tiles then agree closer than that. Such a run is not judged by the tiles' step;
+        // A busy machine can open the record plays begun anew, and bring their first
+        // pictures, some tenths of a second apart, as after a seek: each player paces from
+        // its own, and no tiles then agree closer than that. Such a run is not judged by the tiles' step;
         // the speeds are played again, at most three times in all.
         for (int attempt = 1;; ++attempt) {
             SCOPED_TRACE("attempt " + std::to_string(attempt));
@@ -2579,21 +2579,41 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
 
             QElapsedTimer back;
             back.start();
+            // When each channel's last record play opened, as the recorder counts them: the
+            // record plays begun anew open one after another, and a record play begun ahead
+            // of the pictures on show brings no lower picture to tell its first one by.
+            std::vector<size_t> plays(tiles.size());
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                plays[i] = playsOf(int(i));
+            }
+            const std::vector<size_t> playsBefore = plays;
+            std::vector<qint64> opened(tiles.size(), 0);
+            const auto notePlays = [&] {
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    const size_t n = playsOf(int(i));
+                    if (n != plays[i]) {
+                        plays[i] = n;
+                        opened[i] = back.elapsed();
+                    }
+                }
+            };
             if (c.pause) {
-                const size_t plays[4] = {playsOf(0), playsOf(1), playsOf(2), playsOf(3)};
                 QTest::mouseClick(play, Qt::LeftButton);
                 ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
                 clickSpeed(false, 4);
                 ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
-                for (int i = 0; i < 4; ++i) {
-                    EXPECT_EQ(plays[i], playsOf(i)) << "tile " << i << ": a record play began anew: " << times();
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    EXPECT_EQ(playsBefore[i], playsOf(int(i))) << "tile " << i << ": a record play began anew: " << times();
                 }
                 QTest::mouseClick(play, Qt::LeftButton);
                 ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
             } else {
                 clickSpeed(false, 4);
             }
-            ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
+            ASSERT_TRUE(waitFor([&] {
+                notePlays();
+                return timeline->playbackSpeed() == 1.0 && handedOver();
+            }, 60000)) << times();
 
             // Once each tile has played on by a second and a half from the lowest time it
             // showed since: for its next 25 pictures at least, how far its picture stands
@@ -2613,6 +2633,7 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
                     }
                     on = on && t.isValid() && t >= lowest[i].addMSecs(1500);
                 }
+                notePlays();
                 return on;
             }, 60000)) << "the tiles do not play on at 1x: " << seen;
             QElapsedTimer clock;
@@ -2635,21 +2656,27 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
                     }
                     enough = enough && pictures[i] >= 25;
                 }
+                notePlays();
                 return enough;
             }, 60000)) << "the tiles do not play on at 1x: " << seen;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                ASSERT_GT(plays[i], playsBefore[i]) << "tile " << i << ": no record play began anew at 1x: " << seen;
+            }
             const auto [least, most] = std::minmax_element(lead.begin(), lead.end());
             std::ostringstream leads;
             for (size_t i = 0; i < tiles.size(); ++i) {
                 leads << " tile " << i << " " << lead[i] - *least << " ms;";
             }
             const auto [firstIn, lastIn] = std::minmax_element(arrived.begin(), arrived.end());
-            if (*lastIn - *firstIn > 150 && attempt < 3) {
-                std::printf("[ retry ] the first pictures of the new record plays came %lld ms apart\n",
-                            static_cast<long long>(*lastIn - *firstIn));
+            const auto [firstOpen, lastOpen] = std::minmax_element(opened.begin(), opened.end());
+            if (std::max(*lastIn - *firstIn, *lastOpen - *firstOpen) > 150 && attempt < 3) {
+                std::printf("[ retry ] the new record plays opened %lld ms apart, their first pictures came %lld ms apart\n",
+                            static_cast<long long>(*lastOpen - *firstOpen), static_cast<long long>(*lastIn - *firstIn));
                 continue;
             }
             EXPECT_LE(*most - *least, 200) << "ahead of the last:" << leads.str() << " " << seen
-                                           << "; the new record plays' first pictures came " << *lastIn - *firstIn
+                                           << "; the new record plays opened " << *lastOpen - *firstOpen
+                                           << " ms apart, their first pictures came " << *lastIn - *firstIn
                                            << " ms apart";
             break;
         }
