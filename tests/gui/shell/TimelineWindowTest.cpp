@@ -306,12 +306,10 @@ protected:
         return QDateTime();
     }
 
-    // A time typed into the calendar's time field as the operator types it: the window
-    // active with no busy notice over it, the hours selected by a double click at the
-    // start of the field's text, the digits, Enter.
-    static void typeTime(MainWindow& w, const TwoTilesPlaying& p, const QTime& time)
+    // The operator's window active, with no busy notice over it, so that keys reach it.
+    static bool readyForKeys(MainWindow& w)
     {
-        EXPECT_TRUE(waitFor([&] {
+        return waitFor([&] {
             const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
             if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* n) { return n->isVisible(); })) {
                 return false;
@@ -320,7 +318,15 @@ protected:
                 w.activateWindow();
             }
             return QApplication::activeWindow() == &w;
-        }, 30000));
+        }, 30000);
+    }
+
+    // A time typed into the calendar's time field as the operator types it: the window
+    // active with no busy notice over it, the hours selected by a double click at the
+    // start of the field's text, the digits, Enter.
+    static void typeTime(MainWindow& w, const TwoTilesPlaying& p, const QTime& time)
+    {
+        EXPECT_TRUE(readyForKeys(w));
         QTest::mouseDClick(p.line, Qt::LeftButton, Qt::NoModifier, QPoint(4, p.line->height() / 2));
         EXPECT_TRUE(p.field->hasFocus());
         for (const QChar key : time.toString(QStringLiteral("HHmmss"))) {
@@ -2964,16 +2970,7 @@ TEST_F(TimelineWindowTest, ATimeTypedIntoTheCalendarWhilePlaybackRunsIsWherePlay
 
         // The operator's window active, no busy notice over it, and the hours selected by
         // a double click at the start of the field's text.
-        ASSERT_TRUE(waitFor([&] {
-            const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
-            if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
-                return false;
-            }
-            if (QApplication::activeWindow() != &w) {
-                w.activateWindow();
-            }
-            return QApplication::activeWindow() == &w;
-        }, 30000));
+        ASSERT_TRUE(readyForKeys(w));
         QTest::mouseDClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(4, line->height() / 2));
         ASSERT_TRUE(field->hasFocus());
         QDateTime target;
