@@ -3050,16 +3050,7 @@ TEST_F(TimelineWindowTest, ATimeGivenUpWithEscapeInTheCalendarLeavesPlaybackRunn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(waitFor([&] {
-            const QList<WaitPanel*> notices = w.findChildren<WaitPanel*>();
-            if (std::any_of(notices.begin(), notices.end(), [](WaitPanel* p) { return p->isVisible(); })) {
-                return false;
-            }
-            if (QApplication::activeWindow() != &w) {
-                w.activateWindow();
-            }
-            return QApplication::activeWindow() == &w;
-        }, 30000));
+        ASSERT_TRUE(readyForKeys(w));
         // Playback anywhere but on from where it was.
         QDateTime jumped;
         const auto elsewhere = [&](const QDateTime& t, const QDateTime& was) {
