@@ -515,10 +515,6 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
         return;
     }
     const bool firstData = recordsCount() == 0;
-    // Read before the records go in: drawing them puts a cursor that had no place (the
-    // day held no record yet) on the day's first record, which would pass for a place
-    // on this day and leave the pictures where another day left them.
-    const bool cursorOnDay = m_host && m_host->playbackPosition().date() == day.date();
     const int index = lineIndex(channel);
     if (index < 0 && m_unlined.count(channel) != 0) {
         unlinedDataAdd(channel, day, records);
@@ -552,7 +548,9 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     emit dataUpdated();
 
     if (firstData && !accepted.empty()) {
-        if (m_host && !cursorOnDay) {
+        // A cursor that had no place was placed, and sent, as the records were drawn; one
+        // still on another day goes to this one, and the pictures with it.
+        if (m_host && m_host->playbackPosition().date() != day.date()) {
             m_host->resetPlaybackPosition(QStringLiteral("channelDataAdd::setPlaybackPosition::doUpdatePlaybackPosition"));
         }
         emit firstDataLoaded();
@@ -867,6 +865,9 @@ bool TimelineScene::recalcRects()
     };
     const QRectF parentRect = makeRect(anyParent, parentLeft, parentTop, parentRight, parentBottom);
     const QRectF dataRect = makeRect(anyData, dataLeft, dataTop, dataRight, dataBottom);
+    // Records that all begin and end in one second (a recorder in the first second of its
+    // day) give the rectangle no width, and it reads as empty: they are data all the same.
+    m_hasDataExtent = anyData && dataLeft > 0 && dataRight > 0;
     if (!parentRect.isNull()) {
         const double dayStart = daySecs(m_currentDay);
         LOG_ASSERT(parentRect.left() == dayStart);
@@ -885,6 +886,7 @@ bool TimelineScene::recalcRects()
 void TimelineScene::doClear(bool full, const QString& dbgFrom)
 {
     m_dataRect = QRectF();
+    m_hasDataExtent = false;
     m_parentRect = QRectF();
     m_maxServerTime = 0;
     m_newRecordsZoneRange = {0, 0};

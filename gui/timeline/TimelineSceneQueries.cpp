@@ -529,7 +529,9 @@ void TimelineScene::updateMaxServerTime()
     if (!anyZone) {
         m_newRecordsZoneRange = {0, 0};
         m_forbidForSeekZone = {0, 0};
-        if (m_dataRect.isEmpty() || !m_currentDay.isValid()) {
+        if (!m_hasDataExtent || !m_currentDay.isValid()) {
+            // No record and no zone: no latest time either, not the one of a day shown before.
+            m_maxServerTime = 0;
             return;
         }
     }

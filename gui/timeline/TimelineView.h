@@ -232,6 +232,7 @@ private:
         QFrame* cursor = nullptr;
         int syncTimerId = 0;
         bool seeking = false;
+        bool placing = false;  // the cursor is being placed where it had no place
     };
     struct Selection {
         QDateTime left;
@@ -287,6 +288,7 @@ private:
     // Playback.
     void createCursor();
     void updateCursorWidget();
+    bool hasPlaceForCursor() const;
     void doUpdatePlaybackPosition(const QString& dbgFrom, const QDateTime& pos, bool update, bool centring);
     void ensureCursorVisible();
     void doMousePressProcessLeftButton();

@@ -54,14 +54,29 @@ void TimelineView::updateCursorWidget()
         cursor->hide();
         return;
     }
-    if (m_playback.position.isNull()) {
-        m_playback.position = m_scene->minDataTime(ChannelFullId());
+    if (!Conversions::isValidUtc(m_playback.position)) {
+        // A cursor stands only where the playback service was sent: records that came
+        // before their cursor was placed get it placed, and sent, here; the placement
+        // draws it.
+        cursor->hide();
+        if (!m_playback.placing && hasPlaceForCursor()) {
+            m_playback.placing = true;
+            resetPlaybackPosition(QStringLiteral("TLV:updateCursorWidget"));
+            m_playback.placing = false;
+        }
+        return;
     }
     const int x = int(std::lround(sceneXToViewportX(Conversions::toSecs(m_playback.position))));
     cursor->move(x, height() - cursor->height() - horizontalScrollBar()->height());
     if (cursor->isHidden()) {
         cursor->show();
     }
+}
+
+bool TimelineView::hasPlaceForCursor() const
+{
+    return m_scene->recordsCount() > 0 &&
+           Conversions::isValidUtcRange(m_scene->minDataTime(ChannelFullId()), m_scene->maxDataTime(ChannelFullId()));
 }
 
 // ---------------------------------------------------------------- position
@@ -114,10 +129,16 @@ void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateT
     if (m_scene->hasData(ChannelFullId())) {
         const QDateTime lo = m_scene->minDataTime(ChannelFullId());
         const QDateTime hi = m_scene->maxDataTime(ChannelFullId());
-        QDateTime t;
-        if (Conversions::isValidUtcRange(lo, hi)) {
-            t = std::min(std::max(pos, lo), hi);
+        if (!Conversions::isValidUtcRange(lo, hi)) {
+            // Records without a place on the day: no cursor is shown, as none is sent.
+            Logger::Log(LOG_WARN, LOG_TL_VIEW, "No range for the cursor: %s - %s (from %s)",
+                        lo.toString(Qt::ISODate).toStdString(), hi.toString(Qt::ISODate).toStdString(),
+                        dbgFrom.toStdString());
+            m_playback.position = QDateTime();
+            updateCursorWidget();
+            return;
         }
+        const QDateTime t = std::min(std::max(pos, lo), hi);
         m_playback.position = t;
         m_playback.heldPosition = QDateTime();
         doProcessQuickPlayback();
@@ -139,7 +160,6 @@ void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateT
             ensureCursorVisible();
         }
     }
-    Q_UNUSED(dbgFrom);
     updateCursorWidget();
 }
 

@@ -429,6 +429,11 @@ void TimelineView::onDayDataLoaded(const QDate& day)
         doStartQuickPlayback();
     }
     checkSelectionVisibility();
+    // A day without records changes no data rectangle, only the day the scene spans: the
+    // ruler follows that too, or it would go on naming the day shown before.
+    if (!m_scene->hasData(ChannelFullId())) {
+        updateTimeScale();
+    }
     // A restored day that brings no record never sends its first data: end the restore
     // once every line has answered. One line's empty answer says nothing of the others,
     // whose records would then meet a restore already spent.

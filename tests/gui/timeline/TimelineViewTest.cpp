@@ -1127,4 +1127,109 @@ TEST_F(TimelineViewSlowScrollRepeatTest, APageClickHeldPastTheSlidersOwnRepeatDe
     holdPageClickRightOfANarrowHandle(view, control);
 }
 
+// ---------------------------------------------------------------- a day of one second
+
+// A recorder just past its midnight holds records of its first second only: every record
+// of the day begins and ends in one second, so the records have no width on the
+// timeline. Whether PLAYBACK (which sends the cursor it has) comes before the records or
+// after them, the cursor shown is the position sent, the day's latest record time is its
+// last record, and the labels name the day shown; with no record at all, no cursor is
+// shown and nothing is sent.
+TEST_F(TimelineViewTest, ADayWhoseRecordsSpanOneSecondOrNoneShowsItsDayAndACursorThatWasSent)
+{
+    const struct {
+        const char* what;
+        int firstSecs;   // the day's records, seconds from its start; -1: none
+        int lastSecs;
+        int clockSecs;   // the recorder's and this computer's clock, from the day's start
+        bool clockKnown;  // the recorder's clock already asked
+    } cases[] = {
+        {"the recorder's first second after its midnight, its clock not asked yet", 0, 0, 0, false},
+        {"the recorder's first second after its midnight, its clock known", 0, 0, 0, true},
+        {"one second at noon of a day that is over, the clock not asked yet", 12 * 3600, 12 * 3600, 3 * 86400, false},
+        {"two seconds after midnight, the clock not asked yet", 0, 1, 1, false},
+        {"no record, the clock known", -1, -1, 3 * 86400, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        for (const bool playbackFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (playbackFirst ? ", PLAYBACK first" : ", the records first"));
+            // A day and a recorder of its own per round: a cursor on the day before, or a
+            // recorder's clock asked before, would stand in for what the round must do itself.
+            const QDateTime shown = kDay.addDays(3 * round);
+            TestClock clock(shown.addSecs(c.clockSecs).addMSecs(400));
+            scene->setClock(clock.clock());
+            channels[0] = makeChannel("tcp://127.0.0.1:" + std::to_string(7200 + round++), "Camera 1");
+            const bool known = c.clockKnown;
+            scene->setTimeBiasQuery([known](const std::string&, int& out) {
+                out = 0;
+                return known;
+            });
+            RecordsList records;
+            if (c.firstSecs >= 0) {
+                records.push_back(record(shown.addSecs(c.firstSecs), shown.addSecs(c.lastSecs), 1, 1000));
+            }
+            day = shown;
+            scene->setChannels(channels.mid(0, 1), "test");
+            scene->setCurrentDay(shown.date(), true, "test");
+            ASSERT_TRUE(waitFor([&] { return !service.requests.empty() && service.currentDay == shown; }));
+            if (playbackFirst) {
+                view->syncPlaybackPosition();
+            }
+            commands->calls.clear();
+            service.answer(channels[0].GetFullId(), shown, records);
+            ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()); }));
+            // The turns of the event loop that follow the records, placements included.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (!playbackFirst) {
+                view->syncPlaybackPosition();
+            }
+
+            const auto* cursor = view->findChild<QFrame*>(QStringLiteral("playbackCursor"));
+            ASSERT_NE(cursor, nullptr);
+            if (records.empty()) {
+                EXPECT_FALSE(cursor->isVisible());
+                EXPECT_FALSE(view->playbackPosition().isValid());
+                EXPECT_TRUE(commands->calls.empty()) << commands->calls.front().name;
+                EXPECT_FALSE(Conversions::isValidUtc(scene->maxDataTime(ChannelFullId())))
+                    << "the latest record time of a day without records reads "
+                    << scene->maxDataTime(ChannelFullId()).toString(Qt::ISODate).toStdString();
+            } else {
+                const QDateTime last = shown.addSecs(c.lastSecs);
+                EXPECT_EQ(scene->maxRecordTime(ChannelFullId()), last);
+                const QDateTime latest = scene->maxDataTime(ChannelFullId());
+                EXPECT_TRUE(latest >= last && latest.date() == shown.date())
+                    << "the latest record time reads " << latest.toString(Qt::ISODate).toStdString();
+                ASSERT_TRUE(cursor->isVisible());
+                const QDateTime position = view->playbackPosition();
+                ASSERT_TRUE(position.isValid());
+                EXPECT_EQ(position.date(), shown.date());
+                EXPECT_NEAR(view->sceneXToViewportX(Conversions::toSecs(position)), cursor->x(), 1.0);
+                // Paused: the records' play command and a seek to the same place, as for
+                // any first records, before any later PLAYBACK sends the cursor again.
+                const auto names = commands->names();
+                EXPECT_TRUE(names.size() >= 2 && names[0] == "Play" && names[1] == "Seek")
+                    << "the cursor stands at " << position.toString(Qt::ISODate).toStdString() << ", "
+                    << names.size() << " commands sent";
+                for (const auto& call : commands->calls) {
+                    EXPECT_EQ(call.position, position.toMSecsSinceEpoch()) << call.name;
+                }
+            }
+            // The labels name the shown day, and the days beside it in the margins only.
+            bool shownNamed = false;
+            for (TimelineScaleButton* label : view->timeScale()->dateButtons()) {
+                if (!label->isVisible() || label->text().isEmpty()) {
+                    continue;
+                }
+                const QDate named = label->associatedTime().date();
+                EXPECT_LE(std::abs(named.daysTo(shown.date())), 1)
+                    << "a label reads \"" << label->text().toStdString() << "\"";
+                shownNamed = shownNamed || named == shown.date();
+            }
+            EXPECT_TRUE(shownNamed) << "no label names " << shown.date().toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 }  // namespace
