@@ -438,6 +438,9 @@ TEST_F(RecorderSimHostilePeerTest, ConnectionsCostThreadsAndMemoryForWhatTheyDid
             ASSERT_TRUE(claiming.back()->Read(type, body));
         } while (type != rsnetwire::MSG_REPLY);
     }
+    // A connection's sending thread names itself once it runs, which may come after the
+    // answer its reader sent: the count is read once every one has come.
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsNamed("recsim-send") >= kClaiming; }));
     EXPECT_EQ(ThreadsNamed("recsim-send"), kClaiming);
     // Zero-filled to the claim, these would take 48 x 16 MB; they hold a few kB each.
     long peak = 0;
