@@ -85,17 +85,17 @@ xdotool type --delay 10 "$EXPORTED"
 # The timeline's left marker dragged to the left end of the records shown, the right one
 # to the right end: the interval covers what the day holds so far.
 # Each drag starts on the marker where the timeline paints it, read from a grab of the
-# markers' row: a press beside a marker moves the cursor instead. On a busy machine the
-# program may take the press before it has painted a change that moved the marker, or
-# lose the pointer's moves: a drag that left the marker where it was is made again. The
-# pointer goes in steps, each one taken by the X server (--sync) before the next. The
-# interval has changed once the program has worked out the space it needs anew.
-# drag_marker left|right X
+# markers' row: a press beside a marker moves the cursor instead. The pointer goes in
+# steps, each one taken by the X server (--sync) before the next. The interval has
+# changed once the program has worked out anew the space it needs, which on a busy
+# machine may take a while; a drag after which that has not come within a minute (a
+# press that the marker, moved meanwhile, was no longer under) is made again, from
+# where the marker shows then, for 5 minutes at most: drag_marker left|right X
 drag_marker() {
-    local side=$1 to=$2 before from x after deadline=$((SECONDS + ACC_BOUND)) tries=0 step
+    local side=$1 to=$2 before from after x step settle deadline=$((SECONDS + 300)) tries=0
     before=$(required)
     while :; do
-        from=$(marker_x "$side") || acc_fail "no $side marker on the timeline (try $((tries + 1)))"
+        from=$(marker_x "$side") || acc_fail "no $side marker on the timeline (drag $((tries + 1)))"
         tries=$((tries + 1))
         acc_main_window
         xdotool mousemove --window "$MAIN" --sync "$from" 690 sleep 0.3 mousedown 1 sleep 0.3 ||
@@ -105,19 +105,16 @@ drag_marker() {
             xdotool mousemove --window "$MAIN" --sync "$x" 690 sleep 0.2 || acc_fail "the drag to $x was not sent"
         done
         xdotool mouseup 1 || acc_fail "the release at $to was not sent"
-        after=$(marker_x "$side") || after=gone
-        if [ "$after" != gone ] && [ $((after - from)) -le 3 ] && [ $((from - after)) -le 3 ]; then
-            echo "the $side marker stayed at $from after drag $tries: dragged again" >&2
-            [ $SECONDS -lt $deadline ] || acc_fail "the $side marker stays at $from after $tries drags to $to" \
-                "(form: $(form_values))"
-            continue
-        fi
-        break
-    done
-    until [ "$(required)" -gt "$before" ]; do
+        settle=$((SECONDS + 60))
+        while [ $SECONDS -lt $settle ]; do
+            [ "$(required)" -gt "$before" ] && return 0
+            sleep 0.3
+        done
+        after=$(marker_x "$side") || after=none
         [ $SECONDS -lt $deadline ] || acc_fail "the $side marker did not change the export interval:" \
-            "dragged from $from to $to ($tries drags), now at $after; $(form_values)"
-        sleep 0.3
+            "dragged from $from to $to ($tries drags), the marker now at $after; $(form_values)"
+        echo "drag $tries of the $side marker from $from to $to changed no interval within 60 s" \
+            "(the marker now at $after): dragged again" >&2
     done
 }
 # What the export form last told of its interval: the space checks and the readiness
