@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTimerEvent>
 
@@ -95,9 +96,24 @@ void DeviceSearchDialog::search()
     }
     stopTimer();
     m_timerId = startTimer(m_searchTimeoutMs, Qt::CoarseTimer);
-    // Closed by the first report or the timer; the operator cannot dismiss it.
+    // Closed by the first report or the timer; the operator cannot dismiss it. The
+    // dialog itself may be gone by the time the panel's loop returns (its owner deleted
+    // it meanwhile, which takes the panel along): nothing of it is touched then.
+    const QPointer<DeviceSearchDialog> alive(this);
     m_waitPanel->exec();
+    if (!alive) {
+        return;
+    }
     stopTimer();
+}
+
+void DeviceSearchDialog::done(int result)
+{
+    stopTimer();
+    if (m_waitPanel->isVisible()) {
+        m_waitPanel->accept();
+    }
+    BaseDialog::done(result);
 }
 
 void DeviceSearchDialog::stopSearch()

@@ -29,6 +29,10 @@ public:
     QTableView* table() const { return m_table; }
     WaitPanel* waitPanel() const { return m_waitPanel; }
 
+    // Ends a search's wait as well: a dialog closed while it searches does not stay
+    // behind its busy panel until the search's timer.
+    void done(int result) override;
+
 signals:
     void showed();
 

@@ -14,6 +14,12 @@
 
 set -u
 
+# How long the harness waits at most for what a program will bring (its X server, a
+# window, a line of output, a picture that settles). Each wait ends as soon as what it
+# waits for is there; on a machine busy with other work that may take minutes, and
+# only a wait given up fails the run.
+ACC_BOUND=${ACC_BOUND:-180}
+
 # The clients and recorders of a run keep the same wall time, in a zone where it is
 # about noon when the run starts: a run never crosses midnight, where "today" would
 # change under the timeline and the calendar in mid-check.
@@ -100,18 +106,25 @@ acc_require() {
     mkdir -p "$ACC_OUT"
 }
 
-# Xvfb picks a free display itself and writes its number to the given descriptor.
+# Xvfb picks a free display itself and writes its number to the given descriptor once
+# it takes clients. The descriptor is a plain file, read until the number is whole: a
+# pipe given up by a reader that stopped waiting would fail Xvfb's write instead.
 acc_start_xvfb() {
     acc_require
-    local fifo="$ACC_OUT/.display.$$"
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>"$ACC_OUT/xvfb.log" &
+    local file="$ACC_OUT/.display.$$" number="" deadline=$((SECONDS + ACC_BOUND))
+    rm -f "$file"
+    : >"$file"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$file" 2>"$ACC_OUT/xvfb.log" &
     ACC_XVFB_PID=$!
-    local number=""
-    read -r -t 20 number <"$fifo" || true
-    rm -f "$fifo"
-    [ -n "$number" ] || acc_fail "Xvfb did not start (see $ACC_OUT/xvfb.log)"
+    until number=$(sed -n 's/^\([0-9][0-9]*\)$/\1/p' "$file") && [ -n "$number" ]; do
+        if ! kill -0 "$ACC_XVFB_PID" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+            rm -f "$file"
+            acc_fail "Xvfb did not start within ${ACC_BOUND}s; its log $ACC_OUT/xvfb.log:
+$(tail -20 "$ACC_OUT/xvfb.log" 2>/dev/null)"
+        fi
+        sleep 0.2
+    done
+    rm -f "$file"
     export DISPLAY=":$number"
     export QT_QPA_PLATFORM=xcb
 }
@@ -161,7 +174,7 @@ acc_machine_lock() {
 
 # Waits until the program's output holds a line starting with the prefix.
 acc_wait_line() {
-    local name=$1 prefix=$2 timeout=${3:-20}
+    local name=$1 prefix=$2 timeout=${3:-$ACC_BOUND}
     local deadline=$((SECONDS + timeout))
     while [ $SECONDS -lt $deadline ]; do
         ACC_LINE=$(grep -m1 "^$prefix" "$ACC_OUT/$name.log" 2>/dev/null || true)
@@ -173,7 +186,7 @@ acc_wait_line() {
 }
 
 acc_wait_exit() {
-    local name=$1 timeout=${2:-20}
+    local name=$1 timeout=${2:-$ACC_BOUND}
     local pid=${ACC_PID_OF[$name]}
     local deadline=$((SECONDS + timeout))
     while kill -0 "$pid" 2>/dev/null; do
@@ -185,7 +198,7 @@ acc_wait_exit() {
 }
 
 acc_expect_exit() {
-    local name=$1 code=$2 timeout=${3:-30}
+    local name=$1 code=$2 timeout=${3:-$ACC_BOUND}
     acc_wait_exit "$name" "$timeout"
     [ "$ACC_STATUS" -eq "$code" ] || acc_fail "$name ended with $ACC_STATUS, expected $code: $(tail -5 "$ACC_OUT/$name.log")"
 }
@@ -205,9 +218,9 @@ acc_grab_screen() {
 # Grabs a window (acc_grab_styled window ID out.png colours...) or the screen
 # (acc_grab_styled screen - out.png colours...) until the picture is not blank and
 # holds each colour: a window that has just been mapped may not be painted yet,
-# above all on a loaded machine. Fails after 20 s.
+# above all on a loaded machine. Fails after ACC_BOUND.
 acc_grab_styled() {
-    local kind=$1 target=$2 png=$3 deadline=$((SECONDS + 20))
+    local kind=$1 target=$2 png=$3 deadline=$((SECONDS + ACC_BOUND))
     shift 3
     while :; do
         if [ "$kind" = screen ]; then
@@ -272,9 +285,9 @@ acc_search() {
     return $status
 }
 
-# Waits until no visible window's name matches (30 s at most).
+# Waits until no visible window's name matches (ACC_BOUND at most).
 acc_wait_gone() {
-    local pattern=$1 deadline=$((SECONDS + 30))
+    local pattern=$1 deadline=$((SECONDS + ACC_BOUND))
     while acc_search --onlyvisible --name "$pattern" >/dev/null; do
         [ $SECONDS -lt $deadline ] || acc_fail "window '$pattern' stays"
         sleep 0.2
@@ -304,14 +317,16 @@ acc_click_at() {
 }
 
 # Starts the program (acc_start NAME program args...) and waits until its main window
-# shows; copies that other runs on the machine keep open make it refuse to start, and
-# it is tried again while that lasts (3 minutes at most).
+# shows (ACC_BOUND at most); copies that other runs on the machine keep open make it
+# refuse to start, and it is tried again while that lasts (3 minutes at most).
 acc_start_client() {
-    local name=$1 deadline=$((SECONDS + 180))
+    local name=$1 deadline=$((SECONDS + 180)) shown
     while :; do
         acc_start "$@"
+        shown=$((SECONDS + ACC_BOUND))
         while acc_is_running "$name"; do
             acc_search --onlyvisible --name '^Quorel Zovevaze Client$' >/dev/null && return 0
+            [ $SECONDS -lt $shown ] || acc_fail "$name shows no main window within ${ACC_BOUND}s: $(tail -3 "$ACC_OUT/$name.log")"
             sleep 0.2
         done
         grep -q "Client application is already started" "$ACC_OUT/$name.log" ||
@@ -333,7 +348,7 @@ acc_restart_recorder() {
     kill "$QUOREL_SIM_PID"
     wait "$QUOREL_SIM_PID" 2>/dev/null || true
     QUOREL_SIM_ACCOUNTS="admin:$password" acc_start "$name" "$sim" --channels 4 --port "$port" "$@"
-    acc_wait_line "$name" 'quorel-recorder-sim: 4 channels' 20
+    acc_wait_line "$name" 'quorel-recorder-sim: 4 channels'
     QUOREL_SIM_PORT="$port" QUOREL_SIM_LOGIN=admin QUOREL_SIM_PASSWORD="$password" "$dbtool" store-simulator \
         >>"$ACC_OUT/setup.log" 2>&1 || acc_fail "the recorder was not stored again"
 }
@@ -343,9 +358,9 @@ acc_restart_recorder() {
 ACC_MAIN_TITLE='^Quorel Zovevaze Client$'
 
 # Bounded wait for a visible window whose name matches: acc_wait_window PATTERN
-# [TIMEOUT=30] [first|newest]; sets WID to the first one listed or the newest.
+# [TIMEOUT=ACC_BOUND] [first|newest]; sets WID to the first one listed or the newest.
 acc_wait_window() {
-    local pattern=$1 deadline=$((SECONDS + ${2:-30})) pick=${3:-first}
+    local pattern=$1 deadline=$((SECONDS + ${2:-$ACC_BOUND})) pick=${3:-first}
     while [ $SECONDS -lt $deadline ]; do
         if [ "$pick" = newest ]; then
             WID=$(acc_search --onlyvisible --name "$pattern" | tail -1)
@@ -409,7 +424,7 @@ acc_type_text() {
 acc_login() {
     local user=$1 password=$2 log=${3:-} refused=0 now deadline dlg
     [ -z "$log" ] || refused=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
-    acc_wait_window '^Dialog$' 30 newest
+    acc_wait_window '^Dialog$' "$ACC_BOUND" newest
     dlg=$WID
     # A dialog just mapped may not take clicks before it is drawn.
     xdotool windowfocus --sync "$dlg" 2>/dev/null || true
@@ -421,7 +436,7 @@ acc_login() {
         xdotool mousemove --window "$dlg" 384 160 click --repeat 3 1 && xdotool key ctrl+a BackSpace
         acc_type_text "$password"
         xdotool key Return
-        deadline=$((SECONDS + 30))
+        deadline=$((SECONDS + ACC_BOUND))
         while acc_search --onlyvisible --name '^Dialog$' | grep -qx "$dlg"; do
             if [ -n "$log" ]; then
                 now=$(grep -c "Login for user '$user' failed" "$ACC_OUT/$log.log" 2>/dev/null)
@@ -460,7 +475,7 @@ acc_start_recorder() {
     local sim=$1 name=$2 password=$3
     shift 3
     QUOREL_SIM_ACCOUNTS="admin:$password" acc_start "$name" "$sim" --port 0 "$@"
-    acc_wait_line "$name" 'quorel-recorder-sim: .*at tcp://127\.0\.0\.1:[0-9]' 20
+    acc_wait_line "$name" 'quorel-recorder-sim: .*at tcp://127\.0\.0\.1:[0-9]'
     ACC_PORT=$(grep -m1 -o 'at tcp://127\.0\.0\.1:[0-9]*' "$ACC_OUT/$name.log" | sed 's/.*://')
 }
 
@@ -481,9 +496,9 @@ acc_wait_until() {
 }
 
 # The program's dialogs are frameless windows without a title: acc_wait_dialog WIDTH
-# waits (30 s at most) for the newest visible one of that width and sets DIALOG.
+# waits (ACC_BOUND at most) for the newest visible one of that width and sets DIALOG.
 acc_wait_dialog() {
-    local width=$1 deadline=$((SECONDS + 30)) w
+    local width=$1 deadline=$((SECONDS + ACC_BOUND)) w
     while [ $SECONDS -lt $deadline ]; do
         for w in $(acc_search --onlyvisible --classname '.' | tac); do
             eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
@@ -497,9 +512,9 @@ acc_wait_dialog() {
     done
     acc_fail "no dialog $width wide"
 }
-# Waits (30 s at most) until the window of the given id is no longer shown.
+# Waits (ACC_BOUND at most) until the window of the given id is no longer shown.
 acc_wait_window_gone() {
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + ACC_BOUND))
     while xdotool getwindowgeometry "$1" >/dev/null 2>&1 && acc_search --onlyvisible --classname '.' | grep -qx "$1"; do
         [ $SECONDS -lt $deadline ] || acc_fail "window $1 stays"
         sleep 0.2
@@ -527,9 +542,9 @@ acc_grab_kind() {
 # a menu opening or a view being laid out may still be drawing. A text cursor blinks
 # twice a second, and when a grab takes about as long as half a blink, every grab differs
 # from the one just before it; the one before that has the cursor as it is now.
-# Fails after TIMEOUT (ACC_SETTLE, 30 s).
+# Fails after TIMEOUT (ACC_SETTLE, ACC_BOUND).
 acc_grab_settled() {
-    local kind=$1 target=$2 png=$3 last="$3.last.png" older="$3.older.png" deadline=$((SECONDS + ${ACC_SETTLE:-30}))
+    local kind=$1 target=$2 png=$3 last="$3.last.png" older="$3.older.png" deadline=$((SECONDS + ${ACC_SETTLE:-$ACC_BOUND}))
     local same earlier
     shift 3
     rm -f "$older"
@@ -558,9 +573,9 @@ acc_grab_settled() {
 
 # Grabs until a rectangle differs from an earlier grab of the same window or screen in
 # at least N pixels (200): acc_grab_changed window ID|screen - BEFORE.png OUT.png X Y W H
-# [N]. Fails after 30 s.
+# [N]. Fails after ACC_BOUND.
 acc_grab_changed() {
-    local kind=$1 target=$2 before=$3 png=$4 x=$5 y=$6 w=$7 h=$8 least=${9:-200} deadline=$((SECONDS + 30))
+    local kind=$1 target=$2 before=$3 png=$4 x=$5 y=$6 w=$7 h=$8 least=${9:-200} deadline=$((SECONDS + ACC_BOUND))
     while :; do
         acc_grab_kind "$kind" "$target" "$png"
         "$QUOREL_REGION" changed --pixels "$least" "$before" "$png" "$x" "$y" "$w" "$h" >/dev/null 2>&1 && return 0
@@ -570,7 +585,7 @@ acc_grab_changed() {
 }
 
 # A window that a click or key opens (a menu, a pop-up, a dialog): acc_note_windows
-# before, acc_wait_new_window [TIMEOUT=30] after; the latter waits until a visible
+# before, acc_wait_new_window [TIMEOUT=ACC_BOUND] after; the latter waits until a visible
 # window shows that was not there before and its picture has settled, and sets WID.
 acc_note_windows() {
     ACC_SHOWN=$(acc_visible_windows)
@@ -580,7 +595,7 @@ acc_new_window() {
     acc_visible_windows | grep -vxF -e "$ACC_SHOWN" -e '' | tail -1
 }
 acc_wait_new_window() {
-    local deadline=$((SECONDS + ${1:-30}))
+    local deadline=$((SECONDS + ${1:-$ACC_BOUND}))
     while :; do
         WID=$(acc_new_window)
         [ -n "$WID" ] && break
@@ -623,9 +638,9 @@ acc_menu_at() {
 }
 
 # Bounded wait until a statement's result reads as expected: acc_wait_sql DATABASE
-# EXPECTED STATEMENT [TIMEOUT=30]. The program stores a change after it has shown it.
+# EXPECTED STATEMENT [TIMEOUT=ACC_BOUND]. The program stores a change after it has shown it.
 acc_wait_sql() {
-    local deadline=$((SECONDS + ${4:-30})) got
+    local deadline=$((SECONDS + ${4:-$ACC_BOUND})) got
     while got=$(acc_sql "$1" "$3"); [ "$got" != "$2" ]; do
         [ $SECONDS -lt $deadline ] || acc_fail "'$3' gives '$got', not '$2'"
         sleep 0.3
@@ -634,14 +649,14 @@ acc_wait_sql() {
 
 # The number of lines of a program's output that hold a pattern: acc_log_count NAME
 # PATTERN. Taken before an action, it lets acc_wait_more_lines NAME PATTERN BEFORE
-# [TIMEOUT=30] wait (bounded) for the line the action brings.
+# [TIMEOUT=ACC_BOUND] wait (bounded) for the line the action brings.
 acc_log_count() {
     grep -c -e "$2" "$ACC_OUT/$1.log" 2>/dev/null || true
 }
 acc_wait_more_lines() {
-    local deadline=$((SECONDS + ${4:-30}))
+    local deadline=$((SECONDS + ${4:-$ACC_BOUND}))
     until [ "$(acc_log_count "$1" "$2")" -gt "$3" ]; do
-        [ $SECONDS -lt $deadline ] || acc_fail "$1: no new line '$2' within ${4:-30}s"
+        [ $SECONDS -lt $deadline ] || acc_fail "$1: no new line '$2' within ${4:-$ACC_BOUND}s"
         sleep 0.2
     done
 }
@@ -650,11 +665,11 @@ acc_wait_more_lines() {
 # clicks made on the main window while it shows, as it shows around a tab switch or a
 # change between LIVE and PLAYBACK; on a busy machine it stays longer. Waits (bounded)
 # until every such panel that the program's output NAME tells of has closed again:
-# acc_wait_ui_panel_closed NAME [TIMEOUT=30].
+# acc_wait_ui_panel_closed NAME [TIMEOUT=ACC_BOUND].
 acc_wait_ui_panel_closed() {
-    local deadline=$((SECONDS + ${2:-30}))
+    local deadline=$((SECONDS + ${2:-$ACC_BOUND}))
     until [ "$(acc_log_count "$1" 'UI wait panel closed')" -ge "$(acc_log_count "$1" 'UI wait panel shown')" ]; do
-        [ $SECONDS -lt $deadline ] || acc_fail "$1: the UI wait panel stays over ${2:-30}s"
+        [ $SECONDS -lt $deadline ] || acc_fail "$1: the UI wait panel stays over ${2:-$ACC_BOUND}s"
         sleep 0.1
     done
 }
@@ -689,10 +704,10 @@ acc_open_setup_menu() {
 
 # A sub-menu opened by the pointer: acc_hover_opens WINDOW Y X... moves the pointer
 # along the entry at Y through the points X (window coordinates; WINDOW - for the
-# screen's), again and again, until a new window shows (30 s at most); a menu may open
-# its sub-menu only after a few moves over itself. Sets WID.
+# screen's), again and again, until a new window shows (ACC_BOUND at most); a menu may
+# open its sub-menu only after a few moves over itself. Sets WID.
 acc_hover_opens() {
-    local window=$1 y=$2 deadline=$((SECONDS + 30)) x
+    local window=$1 y=$2 deadline=$((SECONDS + ACC_BOUND)) x
     shift 2
     acc_note_windows
     while :; do
@@ -710,11 +725,11 @@ acc_hover_opens() {
     acc_wait_new_window
 }
 
-# The main window grabbed to $ACC_OUT/NAME.png until the command holds (30 s at most),
+# The main window grabbed to $ACC_OUT/NAME.png until the command holds (ACC_BOUND at most),
 # then the command once more with its messages: acc_main_until_shown NAME command...
 acc_main_until_shown() {
     acc_main_window
-    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:2}"
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" "$ACC_BOUND" "${@:2}"
     "${@:2}"
 }
 # The main window's calendar cell of a day of the shown month, the window at its

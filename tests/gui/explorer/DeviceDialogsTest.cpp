@@ -24,11 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <cstdint>
 
@@ -124,6 +126,30 @@ public:
 
 private:
     QObject m_receiver;
+};
+
+// A search's wait that is still up at the deadline is ended the way its owner would end
+// it, by closing the dialog, so that a report that never came fails the test at this
+// bound and not at the search's own timer; hit() tells whether it had to.
+class SearchDeadline
+{
+public:
+    SearchDeadline(DeviceSearchDialog& dialog, int ms = 60000)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, &dialog] {
+            if (dialog.waitPanel()->isVisible()) {
+                m_hit = true;
+                dialog.close();
+            }
+        });
+        m_timer.start(ms);
+    }
+    bool hit() const { return m_hit; }
+
+private:
+    QTimer m_timer;
+    bool m_hit = false;
 };
 
 // The database's error boxes, by their texts, while it lives.
@@ -1072,8 +1098,12 @@ TEST_F(DeviceDialogs, SearchPanelClosesAtAnyFirstReportOrAtTheTimeout)
         bool panelUp = false;
         QObject::connect(&dialog, &DeviceSearchDialog::showed, &dialog,
                          [&] { panelUp = dialog.waitPanel()->isVisible(); }, Qt::QueuedConnection);
+        const SearchDeadline deadline(dialog);
         dialog.show();
         ASSERT_TRUE(waitFor([&] { return panelUp && !dialog.waitPanel()->isVisible(); }));
+        ASSERT_FALSE(deadline.hit()) << "no report ended the wait within 60 s; rows: " << dialog.model()->rowCount()
+                                     << ", searches: "
+                                     << log.text().count(QStringLiteral("RSNetSearchDev [RsClient::SearchServers]"));
         EXPECT_EQ(dialog.waitPanel()->text(), QStringLiteral("Searching..."));
         EXPECT_EQ(dialog.model()->rowCount(), 0);
     }
@@ -1088,6 +1118,68 @@ TEST_F(DeviceDialogs, SearchPanelClosesAtAnyFirstReportOrAtTheTimeout)
     ASSERT_TRUE(waitFor([&] { return panelUp && !dialog.waitPanel()->isVisible(); }));
     EXPECT_EQ(dialog.model()->rowCount(), 0);
     EXPECT_FALSE(enabled(dialog, "addButton"));
+}
+
+// A search that nobody answers holds its busy panel until the search's timer; the
+// dialog's owner closing it, or deleting it with itself, ends that wait at once, and
+// the dialog is gone long before that timer.
+TEST_F(DeviceDialogs, ASearchEndsWhenItsDialogIsClosedOrDeletedMeanwhile)
+{
+    // A peer that takes the probe and never answers.
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    searchPorts({silent.localPort()});
+    const struct {
+        const char* name;
+        bool deleteOwner;
+    } cases[] = {{"closed", false}, {"deleted with its owner", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* owner = new QWidget;
+        QPointer<QWidget> ownerAlive(owner);
+        QPointer<DeviceSearchDialog> dialog(new DeviceSearchDialog(ServerInfoList(), owner, 600000));
+        // The owner acts from within the search's wait, once its panel shows.
+        bool acted = false;
+        QTimer act;
+        act.setInterval(20);
+        QObject::connect(&act, &QTimer::timeout, &act, [&] {
+            if (acted || !dialog || !dialog->waitPanel()->isVisible()) {
+                return;
+            }
+            acted = true;
+            if (c.deleteOwner) {
+                delete owner;
+            } else {
+                dialog->close();
+            }
+        });
+        act.start();
+        // A wait that outlives the owner's act is ended here and told, rather than
+        // sat out to the search's timer.
+        bool stuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
+            if (dialog && dialog->waitPanel()->isVisible()) {
+                stuck = true;
+                dialog->waitPanel()->accept();
+            }
+        });
+        watchdog.start(60000);
+        dialog->show();
+        const bool ended = waitFor([&] { return acted && (!dialog || !dialog->waitPanel()->isVisible()); }, 120000);
+        act.stop();
+        watchdog.stop();
+        EXPECT_TRUE(ended) << "acted: " << acted;
+        EXPECT_FALSE(stuck) << "the search's wait outlived its dialog's " << c.name << " by 60 s";
+        if (c.deleteOwner) {
+            EXPECT_TRUE(dialog.isNull());
+        } else {
+            ASSERT_FALSE(dialog.isNull());
+            EXPECT_FALSE(dialog->isVisible());
+        }
+        delete ownerAlive.data();
+    }
 }
 
 TEST_F(DeviceDialogs, DialogsFollowTheInterfaceLanguage)

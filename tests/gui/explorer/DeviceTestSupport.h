@@ -120,7 +120,10 @@ protected:
         RSNetTiming timing = {};
         timing.reconnectIntervalMs = 100;
         timing.connectTimeoutMs = 2000;
-        timing.searchWindowMs = 200;
+        // A simulated recorder on a busy machine may take a while to answer the probe: a
+        // reply that comes after the window is lost, and the search's wait then lasts
+        // until its own timer.
+        timing.searchWindowMs = 1000;
         RSNetSetTiming(&timing);
     }
 

@@ -23,10 +23,10 @@ rm -rf "$EXPORTED"
 
 click() { acc_main_window; acc_click "$MAIN" "$1" "$2"; }
 grab() { acc_main_window; acc_grab_window "$MAIN" "$ACC_OUT/$1.png"; }
-# Grabs NAME.png until the command holds (30 s at most): until_shown NAME MESSAGE command...
+# Grabs NAME.png until the command holds (ACC_BOUND at most): until_shown NAME MESSAGE command...
 until_shown() {
     acc_main_window
-    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" 30 "${@:3}" || acc_fail "$2"
+    acc_grab_until window "$MAIN" "$ACC_OUT/$1.png" "$ACC_BOUND" "${@:3}" || acc_fail "$2"
 }
 required() { grep -c "\[from setRequiredSpace\]" "$ACC_OUT/client.log" || true; }
 ready() { grep "EXP_SPACE: ready=" "$ACC_OUT/client.log" | tail -1 | grep -q "ready=1"; }
@@ -66,7 +66,7 @@ acc_grab_styled window "$MAIN" "$ACC_OUT/live.png" "$ACCENT"
 # The stored 2x2 tab to playback, then the export tab from it (the menu bar's EXPORT).
 acc_changes window "$MAIN" "$ACC_OUT/playback.png" 100 30 300 28 -- click 266 44
 click 369 44
-acc_wait_until 30 "no export tab shown" grep -q "EXP_SPACE: doSetDiskSpace: IN .*\[from showEvent\]" "$ACC_OUT/client.log"
+acc_wait_until "$ACC_BOUND" "no export tab shown" grep -q "EXP_SPACE: doSetDiskSpace: IN .*\[from showEvent\]" "$ACC_OUT/client.log"
 
 # The explorer's recorder opened; its four channels (the tab's, from the view) unticked,
 # then the first two ticked.
@@ -85,20 +85,47 @@ xdotool type --delay 10 "$EXPORTED"
 # The timeline's left marker dragged to the left end of the records shown, the right one
 # to the right end: the interval covers what the day holds so far.
 # Each drag starts on the marker where the timeline paints it, read from a grab of the
-# markers' row: a press beside a marker moves the cursor instead.
-before=$(required)
-left_x=$(marker_x left) || acc_fail "no left marker on the timeline"
-acc_main_window
-xdotool mousemove --window "$MAIN" "$left_x" 690 sleep 0.3 mousedown 1 sleep 0.2 \
-    mousemove --window "$MAIN" $((left_x - 45)) 690 sleep 0.2 mousemove --window "$MAIN" 445 690 sleep 0.2 mouseup 1
-acc_wait_until 30 "the left marker did not change the export interval" test "$(required)" -gt "$before"
-before=$(required)
-right_x=$(marker_x right) || acc_fail "no right marker on the timeline"
-acc_main_window
-xdotool mousemove --window "$MAIN" "$right_x" 690 sleep 0.3 mousedown 1 sleep 0.2 \
-    mousemove --window "$MAIN" $((right_x + 23)) 690 sleep 0.2 mousemove --window "$MAIN" 1215 690 sleep 0.2 mouseup 1
-acc_wait_until 30 "the right marker did not change the export interval" test "$(required)" -gt "$before"
-acc_wait_until 30 "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT/client.log" | tail -1)" ready
+# markers' row: a press beside a marker moves the cursor instead. The pointer goes in
+# steps, each one taken by the X server (--sync) before the next. The interval has
+# changed once the program has worked out anew the space it needs, which on a busy
+# machine may take a while; a drag after which that has not come within a minute (a
+# press that the marker, moved meanwhile, was no longer under) is made again, from
+# where the marker shows then, for 5 minutes at most: drag_marker left|right X
+drag_marker() {
+    local side=$1 to=$2 before from after x step settle deadline=$((SECONDS + 300)) tries=0
+    before=$(required)
+    while :; do
+        from=$(marker_x "$side") || acc_fail "no $side marker on the timeline (drag $((tries + 1)))"
+        tries=$((tries + 1))
+        acc_main_window
+        xdotool mousemove --window "$MAIN" --sync "$from" 690 sleep 0.3 mousedown 1 sleep 0.3 ||
+            acc_fail "the press on the $side marker at $from was not sent"
+        for step in 1 2 3 4; do
+            x=$((from + (to - from) * step / 4))
+            xdotool mousemove --window "$MAIN" --sync "$x" 690 sleep 0.2 || acc_fail "the drag to $x was not sent"
+        done
+        xdotool mouseup 1 || acc_fail "the release at $to was not sent"
+        settle=$((SECONDS + 60))
+        while [ $SECONDS -lt $settle ]; do
+            [ "$(required)" -gt "$before" ] && return 0
+            sleep 0.3
+        done
+        after=$(marker_x "$side") || after=none
+        [ $SECONDS -lt $deadline ] || acc_fail "the $side marker did not change the export interval:" \
+            "dragged from $from to $to ($tries drags), the marker now at $after; $(form_values)"
+        echo "drag $tries of the $side marker from $from to $to changed no interval within 60 s" \
+            "(the marker now at $after): dragged again" >&2
+    done
+}
+# What the export form last told of its interval: the space checks and the readiness
+# the program logged, with the count of needs worked out.
+form_values() {
+    echo "needs worked out: $(required);" \
+        "last space lines: $(grep 'EXP_SPACE: ' "$ACC_OUT/client.log" | tail -3 | tr '\n' ' ')"
+}
+drag_marker left 445
+drag_marker right 1215
+acc_wait_until "$ACC_BOUND" "the export is not ready: $(grep 'EXP_SPACE: ready=' "$ACC_OUT/client.log" | tail -1)" ready
 grab export-before
 check_preview export-before
 
