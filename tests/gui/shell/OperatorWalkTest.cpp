@@ -321,6 +321,7 @@ protected:
         Options options;
         options.checkers = fixed.checkers;
         options.verbose = qEnvironmentVariableIntValue("QUOREL_WALK_VERBOSE") != 0;
+        options.strict = true;
         const walk::Failure failure = replay(fixed.steps, options);
         EXPECT_FALSE(failure.failed()) << "after step " << failure.step << " \""
                                        << fixed.steps.value(failure.step).toStdString() << "\": rule "
@@ -663,7 +664,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         covered.insert(name);
         ASSERT_TRUE(beginWorld());
         for (const QString& step : c.steps) {
-            ASSERT_TRUE(runStep(step)) << step.toStdString();
+            ASSERT_TRUE(runStep(step)) << step.toStdString() << ": " << m_stepNote.toStdString();
+            ASSERT_EQ(QString(), m_stepFault) << step.toStdString();
             waitFor([&] { return tilesAtRest(); }, 10000);
         }
         if (c.ready) {
