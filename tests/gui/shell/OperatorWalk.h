@@ -799,6 +799,12 @@ protected:
     bool startExportAcrossMidnight(int daysBack)
     {
         auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        // One running (started again after a cancel) is let end first, as the operator
+        // waits for it: ten minutes' records take about a minute.
+        if (tab && tab->isExportRunning() && !waitFor([&] { return !tab->isExportRunning(); }, 180000)) {
+            m_stepNote = QStringLiteral("the export running on the tab has not ended");
+            return false;
+        }
         if (!tab || tab->isExportRunning() || tab->channels().isEmpty() || !m_sim) {
             return false;
         }
@@ -1016,6 +1022,10 @@ protected:
         CameraPanel* target = tile(tileIndex);
         const ChannelInfo& info = m_channels.at(channel % kChannels);
         if (!view || !target || !seat().inClient || info.id.is_nil()) {
+            m_stepNote = !view ? QStringLiteral("no cameras tab is shown")
+                : !target      ? QStringLiteral("the tab shows no tile")
+                : !seat().inClient ? QStringLiteral("%1 does not store the recorder").arg(seat().name)
+                                   : QStringLiteral("the recorder's channel is not known");
             return false;
         }
         std::unique_ptr<QMimeData> data(createChannelMimeData(info, 0));
@@ -1835,9 +1845,10 @@ protected:
     // tens of seconds, and a step whose doing does not come by then is a fault of the
     // walk: m_stepFault says what it saw instead. A step is left undone (false) only
     // where the world as it stands makes it impossible, as a random walk's steps may
-    // meet it: a page on a tab of one page, a day on which the lines' recorders hold no
-    // record, a second recorder's fault while it is away. A fixed walk was written with
-    // each step doing something, and fails at one that does not apply (Options::strict).
+    // meet it: a page on a tab of one page, a pause while paused, a second recorder's
+    // fault while it is away, a camera of a recorder the user no longer stores. A fixed
+    // walk prints each of its steps that does not apply (Options::showSkipped), as some
+    // are written to meet such a world.
     bool runStep(const QString& step)
     {
         m_stepNote.clear();
@@ -2998,8 +3009,9 @@ protected:
     // does once the day shows as one with records: the calendar learns the record days
     // of the month shown a while after PLAYBACK, a login or a turn of the page, and a
     // click before that opens nothing. Done once the timeline and the date field show
-    // the day. Not done (false) when the lines' recorders hold no record that day and
-    // the calendar marks none.
+    // the day. A day on which the lines' recorders hold no record, and which the
+    // calendar does not mark, is clicked too: it opens nothing, and the grid goes back
+    // to the day the timeline shows.
     bool openCalendarDay(const QDate& day)
     {
         TimeLinePanel* panel = w().timeLinePanel();
@@ -3018,13 +3030,27 @@ protected:
                                    QDate(grid->yearShown(), grid->monthShown(), 1).toString(QStringLiteral("yyyy-MM")));
             return true;
         }
-        if (!calendar->hasRecords(day)) {
-            m_stepNote = QStringLiteral("no record of the lines' channels on %1").arg(day.toString(Qt::ISODate));
-            return false;
-        }
+        const QDateTime dayBefore = scene->currentDay();
+        const QDate fieldBefore = calendar->dateEdit()->date();
+        const bool marked = calendar->hasRecords(day);
         if (!clickCalendarDay(grid, day)) {
-            m_stepFault = QStringLiteral("the calendar marks %1 and shows no cell of it to click")
-                              .arg(day.toString(Qt::ISODate));
+            m_stepFault = QStringLiteral("the calendar shows no cell of %1 to click").arg(day.toString(Qt::ISODate));
+            return true;
+        }
+        const auto dayText = [](const QDateTime& d) {
+            return d.isValid() ? d.date().toString(Qt::ISODate) : QStringLiteral("no day");
+        };
+        if (!marked) {
+            QCoreApplication::processEvents();
+            if (scene->currentDay() != dayBefore || calendar->dateEdit()->date() != fieldBefore ||
+                grid->selectedDate() != fieldBefore) {
+                m_stepFault = QStringLiteral("%1 clicked, which the calendar does not mark and on which the lines' "
+                                             "recorders hold no record: the timeline shows %2 (before %3), the date "
+                                             "field %4 (before %5), the grid selects %6")
+                                  .arg(day.toString(Qt::ISODate), dayText(scene->currentDay()), dayText(dayBefore),
+                                       calendar->dateEdit()->date().toString(Qt::ISODate),
+                                       fieldBefore.toString(Qt::ISODate), grid->selectedDate().toString(Qt::ISODate));
+            }
             return true;
         }
         const auto shows = [&] {
@@ -3033,9 +3059,7 @@ protected:
         if (!waitFor(shows, 30000)) {
             m_stepFault = QStringLiteral("%1 clicked in the calendar, which marks it: after 30 s the timeline shows "
                                          "%2, the date field %3")
-                              .arg(day.toString(Qt::ISODate),
-                                   scene->currentDay().isValid() ? scene->currentDay().date().toString(Qt::ISODate)
-                                                                 : QStringLiteral("no day"),
+                              .arg(day.toString(Qt::ISODate), dayText(scene->currentDay()),
                                    calendar->dateEdit()->date().toString(Qt::ISODate));
         }
         return true;
@@ -3503,7 +3527,7 @@ protected:
         int deadlineMs = 30000;       // how long a rule may take to hold again after a step
         int restMs = 10000;           // how long the tiles may take to come to rest after a step
         bool verbose = false;
-        bool strict = false;          // a step that does not apply fails the walk (fixed walks)
+        bool showSkipped = false;     // each step that does not apply is printed (fixed walks)
     };
 
     // What the step last run saw: why it did not apply, where it tells; what it saw
@@ -3533,16 +3557,14 @@ protected:
         for (int i = 0; i < steps.size(); ++i) {
             const bool applied = runStep(steps.at(i));
             const std::string note = m_stepNote.isEmpty() ? std::string() : ": " + m_stepNote.toStdString();
-            if (options.verbose) {
+            if (options.verbose || (!applied && options.showSkipped)) {
                 std::cout << "  step " << i << ": " << steps.at(i).toStdString()
                           << (applied ? "" : " (does not apply" + note + ")") << std::endl;
             }
-            if (!m_stepFault.isEmpty() || (!applied && options.strict)) {
+            if (!m_stepFault.isEmpty()) {
                 failure.step = i;
                 failure.checker = QStringLiteral("step");
-                failure.finding = !m_stepFault.isEmpty()
-                    ? m_stepFault
-                    : QStringLiteral("the step does not apply to the window as it is") + QString::fromStdString(note);
+                failure.finding = m_stepFault;
                 return failure;
             }
             if (!applied) {
