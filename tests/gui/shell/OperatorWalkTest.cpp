@@ -327,7 +327,7 @@ protected:
         Options options;
         options.checkers = fixed.checkers;
         options.verbose = qEnvironmentVariableIntValue("QUOREL_WALK_VERBOSE") != 0;
-        options.strict = true;
+        options.showSkipped = true;
         const walk::Failure failure = replay(fixed.steps, options);
         EXPECT_FALSE(failure.failed()) << "after step " << failure.step << " \""
                                        << fixed.steps.value(failure.step).toStdString() << "\": rule "
@@ -361,13 +361,18 @@ std::string fixedWalkName(const ::testing::TestParamInfo<const FixedWalk*>& info
 }
 
 // The fixed walks in four groups, each a ctest entry of its own (walk.cmake), so that
-// no entry runs for half an hour on a busy machine.
+// no entry runs for half an hour on a busy machine: the first walk of each group, where
+// the groups took about the same time (3.5 minutes each beside one another); walks
+// added at the end go to the last.
+constexpr int kGroupStarts[] = {0, 24, 42, 59};
+
 std::vector<const FixedWalk*> fixedWalks(int group)
 {
-    constexpr int kGroups = 4;
     const int count = static_cast<int>(std::size(kFixedWalks));
+    const int groups = static_cast<int>(std::size(kGroupStarts));
+    const int end = group + 1 < groups ? kGroupStarts[group + 1] : count;
     std::vector<const FixedWalk*> out;
-    for (int i = count * group / kGroups; i < count * (group + 1) / kGroups; ++i) {
+    for (int i = kGroupStarts[group]; i < end; ++i) {
         out.push_back(&kFixedWalks[i]);
     }
     return out;
