@@ -20,7 +20,8 @@ target_compile_definitions(test_shell_operator_walk PRIVATE QUOREL_CLIENT_PROGRA
 # environment). Each process makes its own database (named by its pid), settings
 # folder, recorders on ports of their own and second workstation's folders, so the
 # entries run side by side. Each TIMEOUT is at least three times the entry's time alone
-# on an idle machine.
+# on a quiet machine (the fixed walks' groups 131-174 s, the breaches 156 s, the random
+# walks 159 s; a failing random walk shrinks for up to 300 s more).
 get_test_property(test_shell_operator_walk ENVIRONMENT _walk_env)
 set(_walk_entries
   "fixed_1|FixedWalks1/*|900"
