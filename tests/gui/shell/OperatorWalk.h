@@ -638,7 +638,8 @@ protected:
         m_sim.reset(new recsim::RecorderSimulator(m_config));
         if (!m_sim->Start()) {
             m_sim.reset();
-            return false;
+            m_stepFault = QStringLiteral("the simulated recorder does not start again on port %1").arg(m_config.port);
+            return true;
         }
         applyFaults();
         return true;
@@ -755,13 +756,15 @@ protected:
     // false when no export runs there.
     bool cancelExport()
     {
-        auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        const QPointer<ExportView> tab = qobject_cast<ExportView*>(views()->currentWidget());
         auto* cancel = tab ? tab->findChild<QPushButton*>(QStringLiteral("cancelButton")) : nullptr;
         if (!tab || !cancel || !tab->isExportRunning()) {
             return false;
         }
         cancel->click();
-        waitFor([&] { return !tab->isExportRunning(); }, 60000);
+        if (!waitFor([&] { return !tab || !tab->isExportRunning(); }, 60000)) {
+            m_stepFault = QStringLiteral("Cancel pressed, the export still runs 60 s later");
+        }
         return true;
     }
 
@@ -796,6 +799,12 @@ protected:
     bool startExportAcrossMidnight(int daysBack)
     {
         auto* tab = qobject_cast<ExportView*>(views()->currentWidget());
+        // One running (started again after a cancel) is let end first, as the operator
+        // waits for it: ten minutes' records take about a minute.
+        if (tab && tab->isExportRunning() && !waitFor([&] { return !tab->isExportRunning(); }, 180000)) {
+            m_stepNote = QStringLiteral("the export running on the tab has not ended");
+            return false;
+        }
         if (!tab || tab->isExportRunning() || tab->channels().isEmpty() || !m_sim) {
             return false;
         }
@@ -1013,6 +1022,10 @@ protected:
         CameraPanel* target = tile(tileIndex);
         const ChannelInfo& info = m_channels.at(channel % kChannels);
         if (!view || !target || !seat().inClient || info.id.is_nil()) {
+            m_stepNote = !view ? QStringLiteral("no cameras tab is shown")
+                : !target      ? QStringLiteral("the tab shows no tile")
+                : !seat().inClient ? QStringLiteral("%1 does not store the recorder").arg(seat().name)
+                                   : QStringLiteral("the recorder's channel is not known");
             return false;
         }
         std::unique_ptr<QMimeData> data(createChannelMimeData(info, 0));
@@ -1121,10 +1134,22 @@ protected:
         hold(true);
         m_sim->DropConnections();
         // The new login has been asked both, and holds them.
-        waitFor([&] {
-            return m_sim->UserRightsHeld() > rights && m_sim->ChannelStatusHeld() > status &&
-                   m_sim->ChannelReportsHeld() > reports && recorderLoggedIn();
-        }, 30000);
+        if (!waitFor([&] {
+                return m_sim->UserRightsHeld() > rights && m_sim->ChannelStatusHeld() > status &&
+                       m_sim->ChannelReportsHeld() > reports && recorderLoggedIn();
+            }, 30000)) {
+            m_stepFault = QStringLiteral("30 s after the recorder dropped the client's connection: rights asked %1 "
+                                         "times (%2 before), status %3 (%4), reports %5 (%6), logged in: %7")
+                              .arg(m_sim->UserRightsHeld())
+                              .arg(rights)
+                              .arg(m_sim->ChannelStatusHeld())
+                              .arg(status)
+                              .arg(m_sim->ChannelReportsHeld())
+                              .arg(reports)
+                              .arg(recorderLoggedIn() ? QStringLiteral("yes") : QStringLiteral("no"));
+            hold(false);
+            return true;
+        }
         const QList<CameraLayout>& layouts = w().menuPanel()->layoutPanel()->layouts();
         const int wanted = 1 + (std::max(side, 1) - 1) % 6;
         for (int i = 0; i < layouts.size(); ++i) {
@@ -1811,9 +1836,23 @@ public:
     }
 
 protected:
-    // Runs one step; false when it does not apply to the window as it is (nothing done).
+    // Runs one step; false when it does not apply to the window as it is (nothing done,
+    // the reason in m_stepNote where the step tells it).
+    //
+    // A step either does what it names or says why not; it never passes having done
+    // nothing. What the step needs that is merely not ready yet (the calendar's record
+    // days, the timeline's records, a picture on its way) is waited for, with a bound of
+    // tens of seconds, and a step whose doing does not come by then is a fault of the
+    // walk: m_stepFault says what it saw instead. A step is left undone (false) only
+    // where the world as it stands makes it impossible, as a random walk's steps may
+    // meet it: a page on a tab of one page, a pause while paused, a second recorder's
+    // fault while it is away, a camera of a recorder the user no longer stores. A fixed
+    // walk prints each of its steps that does not apply (Options::showSkipped), as some
+    // are written to meet such a world.
     bool runStep(const QString& step)
     {
+        m_stepNote.clear();
+        m_stepFault.clear();
         const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty()) {
             return false;
@@ -1978,7 +2017,7 @@ protected:
             }
             // Days back from the recorder's today; it records the last seven.
             const QDate today = QDateTime::fromSecsSinceEpoch(m_sim->Now(), Qt::UTC).date();
-            return clickCalendarDay(w().timeLinePanel()->calendar()->calendarWidget(), today.addDays(-(a % 9)));
+            return openCalendarDay(today.addDays(-(a % 9)));
         }
         if (verb == QLatin1String("speed")) {
             QSlider* slider = w().timeLinePanel()->control()->form()->speedSlider;
@@ -1991,7 +2030,16 @@ protected:
         if (verb == QLatin1String("play") || verb == QLatin1String("pause")) {
             QPushButton* play = w().timeLinePanel()->control()->form()->playButton;
             const bool want = verb == QLatin1String("play");
+            // The button is offered once the timeline has its lines' records: until then
+            // the press waits, as the operator waits for the bars.
+            if (CamerasView* view = current(); view && view->isPlaybackMode() && !play->isEnabled()) {
+                waitFor([&] { return play->isEnabled() || !timelineLoading(); }, 30000);
+            }
             if (!play->isEnabled() || !play->isVisible() || play->isChecked() == want) {
+                m_stepNote = QStringLiteral("the play button is %1%2, %3")
+                                 .arg(play->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                                      play->isVisible() ? QString() : QStringLiteral(" and hidden"),
+                                      play->isChecked() ? QStringLiteral("playing") : QStringLiteral("paused"));
                 return false;
             }
             if (!want) {
@@ -2025,7 +2073,8 @@ protected:
             // before is judged by the rules rather than passed by a check made first;
             // given a number, until each picture has also played on that many seconds
             // past the first one seen, or has stood for a while (its play has nothing
-            // more to show).
+            // more to show). A tile that has neither by the deadline fails the step, with
+            // what it showed.
             const QPointer<CamerasView> view = current();
             if (!view) {
                 return false;
@@ -2037,21 +2086,44 @@ protected:
                 QElapsedTimer since;  // the last one came
             };
             std::map<int, Watched> watched;
-            waitFor([&] {
+            // A tile that says "NO VIDEO" (its channel has no record there) has its
+            // answer once the word has stood as long as a picture would have played;
+            // one whose recorder cannot answer now is not waited for.
+            std::map<int, QElapsedTimer> word;
+            QStringList waiting;
+            const bool settled = waitFor([&] {
                 if (!view) {
                     return true;
                 }
                 bool all = true;
+                waiting.clear();
                 for (int i = view->visibleStart(); i < view->visibleStart() + view->visibleCount(); ++i) {
                     CameraPanel* t = view->cameraAt(i);
-                    if (!t || !t->isAssigned()) {
+                    if (!t || !t->isAssigned() || !tileAnswered(t)) {
                         continue;
                     }
                     const QDateTime shown = ownPicture(t);
                     if (!shown.isValid()) {
+                        const CameraIndicatorPanel* overlay = t->existingIndicatorPanel();
+                        const QString stamp = overlay ? overlay->form().timestampLabel->text() : QString();
+                        if (stamp == liveWord()) {
+                            if (!word[i].isValid()) {
+                                word[i].start();
+                            }
+                            if (word[i].elapsed() >= kWatchStillMs + 1000LL * a) {
+                                continue;
+                            }
+                        } else {
+                            word.erase(i);
+                        }
+                        waiting << QStringLiteral("tile %1 (%2) shows %3").arg(i).arg(t->channelName(),
+                            t->isShowingVideo() ? QStringLiteral("a picture of %1, not of its own play")
+                                                      .arg(t->currentTime().toString(Qt::ISODate))
+                                                : QStringLiteral("\"%1\"").arg(stamp));
                         all = false;
                         continue;
                     }
+                    word.erase(i);
                     Watched& seen = watched[i];
                     // Back before the last one seen: its play began anew, and is watched from there.
                     if (!seen.first.isValid() || shown < seen.last) {
@@ -2061,10 +2133,19 @@ protected:
                         seen.last = shown;
                         seen.since.start();
                     }
-                    all = all && (seen.first.msecsTo(shown) >= 1000LL * a || seen.since.elapsed() >= kWatchStillMs);
+                    if (seen.first.msecsTo(shown) < 1000LL * a && seen.since.elapsed() < kWatchStillMs) {
+                        waiting << QStringLiteral("tile %1 (%2) played from %3 to %4")
+                                       .arg(i)
+                                       .arg(t->channelName(), seen.first.toString(Qt::ISODate),
+                                            shown.toString(Qt::ISODate));
+                        all = false;
+                    }
                 }
                 return all;
             }, 30000 + 1000 * a);
+            if (!settled) {
+                m_stepFault = QStringLiteral("watched for %1 s: %2").arg(30 + a).arg(waiting.join(QStringLiteral("; ")));
+            }
             return true;
         }
         if (verb == QLatin1String("export-open")) {
@@ -2862,7 +2943,12 @@ protected:
             return false;
         }
         const int64_t midnight = recsim::RecorderRecordDatabase::DayStart(m_sim->Now()) + 86400;
-        waitFor([&] { return m_sim && m_sim->Now() >= midnight + 2; }, 120000);
+        if (!waitFor([&] { return m_sim && m_sim->Now() >= midnight + 2; }, 120000)) {
+            m_stepFault = QStringLiteral("the recorder's clock stands at %1 two minutes after it was set half a "
+                                         "minute before its midnight")
+                              .arg(QDateTime::fromSecsSinceEpoch(m_sim ? m_sim->Now() : 0, Qt::UTC)
+                                       .toString(Qt::ISODate));
+        }
         m_dayTurn.midnightPassed = true;
         return true;
     }
@@ -2877,6 +2963,105 @@ protected:
         // The day a start would open on, this computer's, read before PLAYBACK.
         m_dayTurn.loginDay = QDate::currentDate();
         m_dayTurn.loginPlayback = clickMenuButton("playbackButton");
+        return true;
+    }
+
+    // Whether the timeline still waits for its lines' records, or for the tab state it
+    // restores.
+    bool timelineLoading()
+    {
+        TimeLinePanel* panel = w().timeLinePanel();
+        return panel->view()->timelineScene()->isLoading(ChannelFullId()) || panel->view()->isRestorePending();
+    }
+
+    // Whether the recorders of the timeline's lines hold a record of their channels on
+    // that day, all of them answering.
+    bool linesHoldRecordsOn(const QDate& day)
+    {
+        std::map<const recsim::RecorderSimulator*, uint32_t> masks;
+        if (!linesRecorders(masks)) {
+            return false;
+        }
+        const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        for (const auto& recorder : masks) {
+            if (recorder.first->Records().DayHasRecords(recorder.second, dayStart, recorder.first->Now())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The days of the month shown that the calendar marks as having records, for a finding.
+    static QString markedDays(const CalendarPanel* calendar)
+    {
+        const CalendarWidgetEx* grid = calendar->calendarWidget();
+        QStringList out;
+        for (QDate day(grid->yearShown(), grid->monthShown(), 1); day.isValid() && day.month() == grid->monthShown();
+             day = day.addDays(1)) {
+            if (calendar->hasRecords(day)) {
+                out << QString::number(day.day());
+            }
+        }
+        return out.isEmpty() ? QStringLiteral("none") : out.join(QLatin1Char(','));
+    }
+
+    // A day clicked in the calendar's grid, its month turned to first, as an operator
+    // does once the day shows as one with records: the calendar learns the record days
+    // of the month shown a while after PLAYBACK, a login or a turn of the page, and a
+    // click before that opens nothing. Done once the timeline and the date field show
+    // the day. A day on which the lines' recorders hold no record, and which the
+    // calendar does not mark, is clicked too: it opens nothing, and the grid goes back
+    // to the day the timeline shows.
+    bool openCalendarDay(const QDate& day)
+    {
+        TimeLinePanel* panel = w().timeLinePanel();
+        CalendarPanel* calendar = panel->calendar();
+        CalendarWidgetEx* grid = calendar->calendarWidget();
+        TimelineScene* scene = panel->view()->timelineScene();
+        if (grid->yearShown() != day.year() || grid->monthShown() != day.month()) {
+            grid->setCurrentPage(day.year(), day.month());
+        }
+        // The lines and their records first: the lines tell whose days the calendar marks.
+        waitFor([&] { return !timelineLoading(); }, 30000);
+        if (!waitFor([&] { return calendar->hasRecords(day) || !linesHoldRecordsOn(day); }, 30000)) {
+            m_stepFault = QStringLiteral("the lines' recorders hold records of %1, which the calendar does not mark "
+                                         "after 30 s (it marks %2 of %3)")
+                              .arg(day.toString(Qt::ISODate), markedDays(calendar),
+                                   QDate(grid->yearShown(), grid->monthShown(), 1).toString(QStringLiteral("yyyy-MM")));
+            return true;
+        }
+        const QDateTime dayBefore = scene->currentDay();
+        const QDate fieldBefore = calendar->dateEdit()->date();
+        const bool marked = calendar->hasRecords(day);
+        if (!clickCalendarDay(grid, day)) {
+            m_stepFault = QStringLiteral("the calendar shows no cell of %1 to click").arg(day.toString(Qt::ISODate));
+            return true;
+        }
+        const auto dayText = [](const QDateTime& d) {
+            return d.isValid() ? d.date().toString(Qt::ISODate) : QStringLiteral("no day");
+        };
+        if (!marked) {
+            QCoreApplication::processEvents();
+            if (scene->currentDay() != dayBefore || calendar->dateEdit()->date() != fieldBefore ||
+                grid->selectedDate() != fieldBefore) {
+                m_stepFault = QStringLiteral("%1 clicked, which the calendar does not mark and on which the lines' "
+                                             "recorders hold no record: the timeline shows %2 (before %3), the date "
+                                             "field %4 (before %5), the grid selects %6")
+                                  .arg(day.toString(Qt::ISODate), dayText(scene->currentDay()), dayText(dayBefore),
+                                       calendar->dateEdit()->date().toString(Qt::ISODate),
+                                       fieldBefore.toString(Qt::ISODate), grid->selectedDate().toString(Qt::ISODate));
+            }
+            return true;
+        }
+        const auto shows = [&] {
+            return scene->currentDay().date() == day && calendar->dateEdit()->date() == day;
+        };
+        if (!waitFor(shows, 30000)) {
+            m_stepFault = QStringLiteral("%1 clicked in the calendar, which marks it: after 30 s the timeline shows "
+                                         "%2, the date field %3")
+                              .arg(day.toString(Qt::ISODate), dayText(scene->currentDay()),
+                                   calendar->dateEdit()->date().toString(Qt::ISODate));
+        }
         return true;
     }
 
@@ -3342,7 +3527,13 @@ protected:
         int deadlineMs = 30000;       // how long a rule may take to hold again after a step
         int restMs = 10000;           // how long the tiles may take to come to rest after a step
         bool verbose = false;
+        bool showSkipped = false;     // each step that does not apply is printed (fixed walks)
     };
+
+    // What the step last run saw: why it did not apply, where it tells; what it saw
+    // instead of what it names, where its doing did not come (a fault of the walk).
+    QString m_stepNote;
+    QString m_stepFault;
 
     // Runs the steps in a fresh world, checking after each; the first breach. Steps
     // that do not apply are skipped and dropped from `ran` (when given).
@@ -3365,9 +3556,16 @@ protected:
         }
         for (int i = 0; i < steps.size(); ++i) {
             const bool applied = runStep(steps.at(i));
-            if (options.verbose) {
-                std::cout << "  step " << i << ": " << steps.at(i).toStdString() << (applied ? "" : " (does not apply)")
-                          << std::endl;
+            const std::string note = m_stepNote.isEmpty() ? std::string() : ": " + m_stepNote.toStdString();
+            if (options.verbose || (!applied && options.showSkipped)) {
+                std::cout << "  step " << i << ": " << steps.at(i).toStdString()
+                          << (applied ? "" : " (does not apply" + note + ")") << std::endl;
+            }
+            if (!m_stepFault.isEmpty()) {
+                failure.step = i;
+                failure.checker = QStringLiteral("step");
+                failure.finding = m_stepFault;
+                return failure;
             }
             if (!applied) {
                 continue;

@@ -1,7 +1,9 @@
 // Walks through the real main window as an operator would, the rules checked after
 // every step: fixed walks that once broke a rule, and seeded random walks for a
 // bounded time. A random walk that breaks a rule prints its seed and the shortest
-// list of steps that still breaks it, ready to become a fixed walk below.
+// list of steps that still breaks it, ready to become a fixed walk below. Each fixed
+// walk is a test case of its own (FixedWalksN/FixedWalkTest.KeepsTheRules/NN_...), in
+// four groups that walk.cmake runs as ctest entries of their own.
 //
 // Settings (environment): QUOREL_WALK_SECONDS time for random walks (default 150),
 // QUOREL_WALK_SEED first seed (default from the clock), QUOREL_WALK_STEPS steps per
@@ -15,9 +17,13 @@
 
 #include <QProcessEnvironment>
 
+#include <cctype>
 #include <condition_variable>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -321,6 +327,7 @@ protected:
         Options options;
         options.checkers = fixed.checkers;
         options.verbose = qEnvironmentVariableIntValue("QUOREL_WALK_VERBOSE") != 0;
+        options.showSkipped = true;
         const walk::Failure failure = replay(fixed.steps, options);
         EXPECT_FALSE(failure.failed()) << "after step " << failure.step << " \""
                                        << fixed.steps.value(failure.step).toStdString() << "\": rule "
@@ -328,14 +335,60 @@ protected:
     }
 };
 
+class FixedWalkTest : public OperatorWalkTest, public ::testing::WithParamInterface<const FixedWalk*>
+{
+};
+
+// Each fixed walk a case of its own, named by its place in the list and the first
+// words of what it shows: "07_a_camera_dropped_after_a".
+std::string fixedWalkName(const ::testing::TestParamInfo<const FixedWalk*>& info)
+{
+    const int place = static_cast<int>(info.param - kFixedWalks);
+    std::string name = (place < 10 ? "0" : "") + std::to_string(place);
+    int words = 0;
+    bool gap = true;
+    for (const char* c = info.param->name; *c; ++c) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(*c)) != 0;
+        if (letter && gap && ++words > 5) {
+            break;
+        }
+        if (letter) {
+            name += gap ? "_" + std::string(1, *c) : std::string(1, *c);
+        }
+        gap = !letter;
+    }
+    return name;
+}
+
+// The fixed walks in four groups, each a ctest entry of its own (walk.cmake), so that
+// no entry runs for half an hour on a busy machine: the first walk of each group, where
+// the groups took about the same time (3.5 minutes each beside one another); walks
+// added at the end go to the last.
+constexpr int kGroupStarts[] = {0, 24, 42, 59};
+
+std::vector<const FixedWalk*> fixedWalks(int group)
+{
+    const int count = static_cast<int>(std::size(kFixedWalks));
+    const int groups = static_cast<int>(std::size(kGroupStarts));
+    const int end = group + 1 < groups ? kGroupStarts[group + 1] : count;
+    std::vector<const FixedWalk*> out;
+    for (int i = kGroupStarts[group]; i < end; ++i) {
+        out.push_back(&kFixedWalks[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
-TEST_F(OperatorWalkTest, FixedWalksKeepTheRules)
+TEST_P(FixedWalkTest, KeepsTheRules)
 {
-    for (const FixedWalk& fixed : kFixedWalks) {
-        runFixed(fixed);
-    }
+    runFixed(*GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(FixedWalks1, FixedWalkTest, ::testing::ValuesIn(fixedWalks(0)), fixedWalkName);
+INSTANTIATE_TEST_SUITE_P(FixedWalks2, FixedWalkTest, ::testing::ValuesIn(fixedWalks(1)), fixedWalkName);
+INSTANTIATE_TEST_SUITE_P(FixedWalks3, FixedWalkTest, ::testing::ValuesIn(fixedWalks(2)), fixedWalkName);
+INSTANTIATE_TEST_SUITE_P(FixedWalks4, FixedWalkTest, ::testing::ValuesIn(fixedWalks(3)), fixedWalkName);
 
 // The checkers themselves: each one sees a breach made on purpose through the real
 // window, in a world where its rule held a moment before, so that a checker that can
@@ -663,7 +716,8 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
         covered.insert(name);
         ASSERT_TRUE(beginWorld());
         for (const QString& step : c.steps) {
-            ASSERT_TRUE(runStep(step)) << step.toStdString();
+            ASSERT_TRUE(runStep(step)) << step.toStdString() << ": " << m_stepNote.toStdString();
+            ASSERT_EQ(QString(), m_stepFault) << step.toStdString();
             waitFor([&] { return tilesAtRest(); }, 10000);
         }
         if (c.ready) {
