@@ -2261,6 +2261,15 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         QDateTime shownAtRestart[2];
         for (int n = 0; n < c.asks; ++n) {
             SCOPED_TRACE("ask " + std::to_string(n + 1));
+            if (c.typed && n > 0) {
+                // A typed position equal to the cursor's is no change and goes nowhere:
+                // the same moment is typed again once the cursor has followed the tiles
+                // off it, as it has long before an operator could type it.
+                ASSERT_TRUE(waitFor([&] {
+                    const QDateTime cursor = timeline->playbackPosition();
+                    return cursor.isValid() && cursor != moment;
+                }, 60000)) << "the cursor stays on the asked second: " << describe(first);
+            }
             const QDateTime shown[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
             if (n == 2) {
                 for (int channel = 0; channel < 2; ++channel) {
