@@ -925,6 +925,10 @@ void RecorderSimClient::SendLoop()
         tails.clear();
         noData.clear();
         size_t firstDownload = SIZE_MAX;  // the messages from here on are downloads'
+        // Told once the round's messages have gone: a test that sees a "no data" held
+        // or sent sees every picture sent before it counted too.
+        uint64_t noDataHeld = 0;
+        uint64_t noDataReleased = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             const auto now = Clock::now();
@@ -1028,7 +1032,7 @@ void RecorderSimClient::SendLoop()
                         play.toldNoData = true;
                         if (lateNoData) {
                             m_heldNoData.push_back(entry.first);
-                            m_sim.CountHeldNoData();
+                            ++noDataHeld;
                         } else {
                             noData.push_back(entry.first);
                         }
@@ -1038,7 +1042,7 @@ void RecorderSimClient::SendLoop()
                 // Held "no data" goes as the fault ends, after this round's pictures.
                 const bool released = !lateNoData;
                 if (released && !m_heldNoData.empty()) {
-                    m_sim.CountLateNoData(m_heldNoData.size());
+                    noDataReleased = m_heldNoData.size();
                     noData.insert(noData.end(), m_heldNoData.begin(), m_heldNoData.end());
                     m_heldNoData.clear();
                 }
@@ -1109,6 +1113,8 @@ void RecorderSimClient::SendLoop()
             Send(w.Finish());
         }
         m_sim.CountSent(out.size(), bytes, downloadBytes);
+        m_sim.CountHeldNoData(noDataHeld);
+        m_sim.CountLateNoData(noDataReleased);
         if (!stalled) {
             // A quiet connection still shows the client that the recorder is there.
             auto due = m_socket.LastSend() + keepAlive;

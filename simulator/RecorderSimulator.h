@@ -176,7 +176,7 @@ private:
     void CountSent(uint64_t frames, uint64_t bytes, uint64_t downloadBytes);
     // A record play sends a picture of that second at the recorder's clock `now`.
     void NotePlayed(int channel, int64_t second, int64_t now);
-    void CountHeldNoData() { m_lateNoDataHeld.fetch_add(1); }
+    void CountHeldNoData(uint64_t count) { m_lateNoDataHeld.fetch_add(count); }
     void CountLateNoData(uint64_t count) { m_lateNoData.fetch_add(count); }
     void CountHeldChannelReport() { m_channelReportsHeld.fetch_add(1); }
     void CountHeldChannelStatus() { m_channelStatusHeld.fetch_add(1); }

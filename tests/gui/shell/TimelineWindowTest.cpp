@@ -14,6 +14,7 @@
 // as it records.
 
 #include "TileHostFixture.h"
+#include "../camera/TilePlayer.h"
 #include "PlaybackTileCheck.h"
 #include "ScreenTruthChecks.h"
 #include "WindowTruthChecks.h"
@@ -2261,6 +2262,15 @@ TEST_F(TimelineWindowTest, AMomentAskedForAgainIsPlayedAgainFromIt)
         QDateTime shownAtRestart[2];
         for (int n = 0; n < c.asks; ++n) {
             SCOPED_TRACE("ask " + std::to_string(n + 1));
+            if (c.typed && n > 0) {
+                // A typed position equal to the cursor's is no change and goes nowhere:
+                // the same moment is typed again once the cursor has followed the tiles
+                // off it, as it has long before an operator could type it.
+                ASSERT_TRUE(waitFor([&] {
+                    const QDateTime cursor = timeline->playbackPosition();
+                    return cursor.isValid() && cursor != moment;
+                }, 60000)) << "the cursor stays on the asked second: " << describe(first);
+            }
             const QDateTime shown[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
             if (n == 2) {
                 for (int channel = 0; channel < 2; ++channel) {
@@ -2453,12 +2463,31 @@ TEST_F(TimelineWindowTest, APauseHoldsThePictureOnShowAndPlayGoesOnFromIt)
         const QDateTime atPress[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
         QTest::mouseClick(play, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+        // The players play on until the pause reaches them, on a busy machine for a good
+        // part of a second, at 4x for four times that in pictures and more where a player
+        // catches up with its pace: the picture held is judged against the one on show
+        // once each player has taken the pause, and that one is never behind the press.
+        QDateTime atPause[2];
+        ASSERT_TRUE(waitFor([&] {
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                rsplay::PlayerState state;
+                if (!rsplay::GetPlayerState(PlayerOf(tiles[i]), state) || state.mode != RSPLAY_MODE_PAUSE ||
+                    !state.settled) {
+                    return false;
+                }
+                atPause[i] = tiles[i]->currentTime();
+            }
+            return true;
+        }, 60000)) << "the players do not take the pause: " << times();
         ASSERT_TRUE(waitFor(standing, 60000)) << times();
         const QDateTime stood[2] = {tiles[0]->currentTime(), tiles[1]->currentTime()};
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE("tile " + std::to_string(i));
-            EXPECT_LE(std::llabs(atPress[i].msecsTo(stood[i])), 500)
-                << "pressed at " << atPress[i].toString(Qt::ISODateWithMs).toStdString() << "; " << times();
+            EXPECT_LE(atPress[i].toMSecsSinceEpoch(), atPause[i].toMSecsSinceEpoch())
+                << "pressed at " << atPress[i].toString(Qt::ISODateWithMs).toStdString() << ", paused at "
+                << atPause[i].toString(Qt::ISODateWithMs).toStdString() << "; " << times();
+            EXPECT_EQ(atPause[i].toMSecsSinceEpoch(), stood[i].toMSecsSinceEpoch())
+                << "paused at " << atPause[i].toString(Qt::ISODateWithMs).toStdString() << "; " << times();
             EXPECT_EQ(plays[i], playsOf(i)) << "a record play began anew: " << times();
         }
 
