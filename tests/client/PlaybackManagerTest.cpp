@@ -1,7 +1,8 @@
 // The playback manager and the playback sources against the simulated recorder:
 // which requests restart a record play and which only set the player's mode,
 // data shortages turning into data requests, single-frame steps, detach and
-// purge, and the record-play status codes setting the sources' flags.
+// purge, the record-play status codes setting the sources' flags, and what takes a
+// record while the recorder is slow to answer its restart.
 
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"

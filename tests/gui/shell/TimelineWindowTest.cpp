@@ -11,7 +11,7 @@
 // staying on the timeline's day at a click that opens none; a camera without its own
 // playback right offers and gives no quick replay; a time typed into the calendar while
 // playback runs is where playback goes; tiles played fast up to the recorder's now go on
-// as it records.
+// as it records; the window repaints while the recorder is slow to begin a record play anew.
 
 #include "TileHostFixture.h"
 #include "PlaybackTileCheck.h"
