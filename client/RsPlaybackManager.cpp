@@ -144,7 +144,8 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                 m_playParam.end.second = 59;
                 source->SetRequestPending(true);
                 m_beganAtSpeed = trick;
-                DoSeek(begin);
+                DoSeek(lock);
+                // A detach while the recorder was asked leaves no source to play.
                 if (m_playSource != nullptr) {
                     source->StartPlay();
                     source->SetPlayMode(playMode, m_speedControl, requestId);
@@ -228,9 +229,8 @@ void RsPlaybackManager::PlaybackSource::Request()
     ++m_unansweredRequests;
 }
 
-void RsPlaybackManager::PlaybackSource::DoSeek(const SdkDateTime&)
+void RsPlaybackManager::PlaybackSource::DoSeek(boost::recursive_mutex::scoped_lock& lock)
 {
-    boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (m_playSource == nullptr) {
         return;
     }
@@ -247,17 +247,16 @@ void RsPlaybackManager::PlaybackSource::DoSeek(const SdkDateTime&)
     // Between the two plays: the player's queue is empty and no picture of either can come.
     m_takenAtRestart = m_playSource->GetTakenPictureCount();
     m_shownAtRestart = ShownPicture(*m_playSource);
-    DoInitPlaybackInstance();
+    DoInitPlaybackInstance(lock);
 }
 
-void RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance()
+void RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance(boost::recursive_mutex::scoped_lock& lock)
 {
-    boost::recursive_mutex::scoped_lock lock(m_mutex);
     LOG_ASSERT(!m_playParam.UserParam);
     m_playParam.UserParam = new RsNetPlaybackProxy(m_playSource);
     // A new record play has data to give: its requests start at the player's pace.
     m_unansweredRequests = 0;
-    StartRecordPlay("RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance");
+    StartRecordPlay(lock, "RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance");
     if (m_rsPlaybackInstance == 0) {
         // Refused: the player stops; the next change, reload or trick cycle tries again.
         if (m_playSource != nullptr) {
@@ -278,6 +277,12 @@ void RsPlaybackManager::PlaybackSource::DoResetPlaybackInstance(const QString& d
         }
     }
     boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (m_starting) {
+        // The recorder is still asked for the record play that would be closed: the
+        // play that asks closes it once the answer is in.
+        m_closePending = 1;
+        return;
+    }
     RsNetPlaybackProxy* const proxy = Proxy();
     if (m_rsPlaybackInstance != 0) {
         {
@@ -430,14 +435,25 @@ bool RsPlaybackManager::PlaybackSource::HasProxy() const
     return m_playParam.UserParam != nullptr;
 }
 
-void RsPlaybackManager::PlaybackSource::StartRecordPlay(const QString& dbgFrom)
+void RsPlaybackManager::PlaybackSource::StartRecordPlay(boost::recursive_mutex::scoped_lock& lock,
+                                                        const QString& dbgFrom)
 {
-    boost::recursive_mutex::scoped_lock lock(m_mutex);
     LOG_ASSERT(!m_rsPlaybackInstance);
     const auto thread = boost::this_thread::get_id();
     Logger::Log(LOG_INFO, "DVR_PLB", "[%d][%s] RSNetStartRecordPlay[%s]", thread, HandleText(0), dbgFrom.toStdString());
     Logger::Log(LOG_INFO, "DVR_PLAY", "[%d][%s] RSNetStartRecordPlay[%s]", thread, HandleText(0), dbgFrom.toStdString());
-    m_rsPlaybackInstance = RSNetStartRecordPlayEx(m_connection, &m_playParam);
+    // The recorder's answer can take seconds. Meanwhile the record is not held: a detach
+    // (a tile or a session going, on the window's thread among others) would wait for it.
+    // The proxy is in place, so a detach cuts the new record play off the source; a close
+    // asked for meanwhile is left to the play (see DoResetPlaybackInstance), whose shared
+    // reference keeps the record alive.
+    const RSNetRecordPlayParam param = m_playParam;
+    m_starting = true;
+    lock.unlock();
+    const RSNetRecordPlayHandle handle = RSNetStartRecordPlayEx(m_connection, &param);
+    lock.lock();
+    m_starting = false;
+    m_rsPlaybackInstance = handle;
     Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetStartRecordPlay ", thread, HandleText(m_rsPlaybackInstance));
     Logger::Log(LOG_INFO, "RSPLB", "[%d] PLAYBACK A_D_D_R_E_S_S =------------->%s<--------------- ", thread,
                 HandleText(m_rsPlaybackInstance));

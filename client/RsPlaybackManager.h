@@ -65,8 +65,10 @@ public:
         // play has run out, or the recorder does not answer), the next one waits
         // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
         void Request();
-        void DoSeek(const SdkDateTime& begin);
-        void DoInitPlaybackInstance();
+        // With the record's lock held once by `lock`, which the recorder's answer to
+        // the start is awaited without.
+        void DoSeek(boost::recursive_mutex::scoped_lock& lock);
+        void DoInitPlaybackInstance(boost::recursive_mutex::scoped_lock& lock);
         void DoResetPlaybackInstance(const QString& dbgFrom);
         void Detach();
         void Suspend();
@@ -88,8 +90,9 @@ public:
         const RSNetRecordPlayParam& GetPlayParam() const { return m_playParam; }
 
     private:
-        // Wrappers of the network-library calls; each under m_mutex, with its log lines.
-        void StartRecordPlay(const QString& dbgFrom);
+        // Wrappers of the network-library calls; each under m_mutex, with its log lines. A
+        // start awaits the recorder's answer without it.
+        void StartRecordPlay(boost::recursive_mutex::scoped_lock& lock, const QString& dbgFrom);
         void StopRecordPlay(const QString& dbgFrom);
         void ReqRecordData(const QString& dbgFrom);
         bool ReqRecordPlayCtrol(int value, const QString& dbgFrom);
@@ -106,6 +109,8 @@ public:
         std::atomic<uint32_t> m_detached{0};
         std::atomic<uint32_t> m_busy{0};
         std::atomic<uint32_t> m_closePending{0};
+        // While a start awaits the recorder's answer without the lock; under m_mutex.
+        bool m_starting = false;
         RSNetRecordPlayParam m_playParam;
         mutable boost::recursive_mutex m_mutex;
         RSNetRecordPlayHandle m_rsPlaybackInstance = 0;

@@ -362,6 +362,8 @@ void RecorderSimClient::ReadLoop()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sim.m_previewStartsHeld.fetch_sub(m_heldPreviewStarts.size());
         m_heldPreviewStarts.clear();
+        m_sim.m_playStartsHeld.fetch_sub(m_heldPlayStarts.size());
+        m_heldPlayStarts.clear();
     }
     m_sim.m_previews.ClosedAll(this);
     m_sim.m_recordPlays.ClosedAll(this);
@@ -633,44 +635,24 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         return;
     }
     case MSG_PLAY_START: {
-        const uint32_t request = r.U32();
-        const uint32_t id = r.U32();
-        const int channel = r.I32();
-        RSNetDateTime begin{};
-        RSNetDateTime end{};
-        r.Raw(&begin, 8);
-        r.Raw(&end, 8);
-        const int stream = r.U8();
-        const bool ok = !r.Failed() && !faults.refuseRecordPlay && channel >= 0 && channel < channels && stream <= 2
-            && begin.month >= 1 && begin.month <= 12 && end.month >= 1 && end.month <= 12
+        PlayStart start;
+        start.request = r.U32();
+        start.id = r.U32();
+        start.channel = r.I32();
+        r.Raw(&start.begin, 8);
+        r.Raw(&start.end, 8);
+        start.stream = r.U8();
+        const int channel = start.channel;
+        start.ok = !r.Failed() && !faults.refuseRecordPlay && channel >= 0 && channel < channels && start.stream <= 2
+            && start.begin.month >= 1 && start.begin.month <= 12 && start.end.month >= 1 && start.end.month <= 12
             && Permitted(RIGHT_PLAYBACK, channel);
-        if (!ok) {
-            Reply(request, false);
+        if (!r.Failed() && faults.holdRecordPlayStarts) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heldPlayStarts.push_back(start);
+            m_sim.m_playStartsHeld.fetch_add(1);
             return;
         }
-        // Noted down before the answer, so that whoever has the answer finds
-        // the play in the report; its pictures wait until the answer is out.
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_plays.count(id) != 0) {
-                m_sim.m_recordPlays.Closed(this, id);  // the same id again: the earlier play is replaced
-            }
-            m_sim.m_recordPlays.Opened(this, id, channel, stream, FromSdkTime(begin), FromSdkTime(end));
-        }
-        Reply(request, true);
-        Writer w(MSG_PLAY_STATUS);
-        w.U32(id).U32(RSNetMsgRecordPlayOpenStreamSuccess);
-        Send(w.Finish());
-        Play play;
-        play.channel = channel;
-        play.stream = stream;
-        play.timeUs = FromSdkTime(begin) * 1000000;
-        play.endSecond = FromSdkTime(end);
-        play.credit = config.playBurstFrames;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_plays[id] = play;
-        m_changed = true;
-        m_cv.notify_all();
+        StartRecordPlay(start, config);
         return;
     }
     case MSG_PLAY_MORE: {
@@ -709,9 +691,17 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
     }
     case MSG_PLAY_STOP: {
         const uint32_t id = r.U32();
+        std::lock_guard<std::mutex> starting(m_playStartMutex);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_plays.erase(id) != 0) {
             m_sim.m_recordPlays.Closed(this, id);
+        }
+        // A start still held is never taken once its stop came.
+        const auto held = std::find_if(m_heldPlayStarts.begin(), m_heldPlayStarts.end(),
+                                       [&](const PlayStart& start) { return start.id == id; });
+        if (held != m_heldPlayStarts.end()) {
+            m_heldPlayStarts.erase(held);
+            m_sim.m_playStartsHeld.fetch_sub(1);
         }
         return;
     }
@@ -840,6 +830,43 @@ void RecorderSimClient::Seek(Play& play, int64_t now)
     play.inSpan = true;
 }
 
+void RecorderSimClient::StartRecordPlay(const PlayStart& start, const Config& config)
+{
+    // A stop read meanwhile on the other thread finds the record play begun.
+    std::lock_guard<std::mutex> starting(m_playStartMutex);
+    if (!start.ok) {
+        Reply(start.request, false);
+        return;
+    }
+    // Noted down before the answer, so that whoever has the answer finds
+    // the play in the report; its pictures wait until the answer is out.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing.load()) {
+            return;
+        }
+        if (m_plays.count(start.id) != 0) {
+            m_sim.m_recordPlays.Closed(this, start.id);  // the same id again: the earlier play is replaced
+        }
+        m_sim.m_recordPlays.Opened(this, start.id, start.channel, start.stream, FromSdkTime(start.begin),
+                                   FromSdkTime(start.end));
+    }
+    Reply(start.request, true);
+    Writer w(MSG_PLAY_STATUS);
+    w.U32(start.id).U32(RSNetMsgRecordPlayOpenStreamSuccess);
+    Send(w.Finish());
+    Play play;
+    play.channel = start.channel;
+    play.stream = start.stream;
+    play.timeUs = FromSdkTime(start.begin) * 1000000;
+    play.endSecond = FromSdkTime(start.end);
+    play.credit = config.playBurstFrames;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plays[start.id] = play;
+    m_changed = true;
+    m_cv.notify_all();
+}
+
 void RecorderSimClient::StartPreview(const PreviewStart& start)
 {
     // A stop read meanwhile on the other thread finds the preview begun.
@@ -917,6 +944,20 @@ void RecorderSimClient::SendLoop()
             for (const PreviewStart& start : held) {
                 StartPreview(start);
                 m_sim.m_previewStartsHeld.fetch_sub(1);
+            }
+        }
+        if (!faults.holdRecordPlayStarts) {
+            std::vector<PlayStart> held;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                held.swap(m_heldPlayStarts);
+            }
+            if (!held.empty()) {
+                const auto configPtr = m_sim.ConfigSnapshot();
+                for (const PlayStart& start : held) {
+                    StartRecordPlay(start, *configPtr);
+                    m_sim.m_playStartsHeld.fetch_sub(1);
+                }
             }
         }
         auto wake = Clock::time_point::max();

@@ -112,6 +112,16 @@ private:
         bool ok = false;  // decided when it came, by the reader
     };
     void StartPreview(const PreviewStart& start);
+    struct PlayStart {
+        uint32_t request = 0;
+        uint32_t id = 0;
+        int channel = 0;
+        int stream = 0;
+        RSNetDateTime begin{};
+        RSNetDateTime end{};
+        bool ok = false;  // decided when it came, by the reader
+    };
+    void StartRecordPlay(const PlayStart& start, const Config& config);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);
@@ -154,6 +164,10 @@ private:
     std::vector<DownloadStart> m_heldDownloadStarts;
     // Preview starts held back by the hold-preview-starts fault, oldest first.
     std::vector<PreviewStart> m_heldPreviewStarts;
+    // Record-play starts held back by the hold-record-play-starts fault, oldest first.
+    std::vector<PlayStart> m_heldPlayStarts;
+    // Held by a record play's start from its note to its entry among the plays.
+    std::mutex m_playStartMutex;
     // Held by a preview's start from its note to its entry among the live streams.
     std::mutex m_previewStartMutex;
     std::map<uint32_t, Download> m_downloads;

@@ -166,6 +166,10 @@ struct Faults {
     // what its link still carries. A stop that came for one meanwhile found
     // nothing to stop: the preview it began streams until stopped again.
     bool holdPreviewStarts = false;
+    // Record-play starts are left unanswered while this is set, and taken and
+    // answered once it is cleared, as by a recorder slow to open a record play. A
+    // stop that came for one meanwhile ends it unanswered: it is never taken.
+    bool holdRecordPlayStarts = false;
 };
 
 struct PtzEntry {

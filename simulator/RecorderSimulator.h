@@ -122,6 +122,8 @@ public:
     uint64_t DownloadStartsHeld() const { return m_downloadStartsHeld.load(); }
     // Preview starts left unanswered now (the hold-preview-starts fault).
     uint64_t PreviewStartsHeld() const { return m_previewStartsHeld.load(); }
+    // Record-play starts left unanswered now (the hold-record-play-starts fault).
+    uint64_t RecordPlayStartsHeld() const { return m_playStartsHeld.load(); }
     std::vector<uint8_t> DeviceConfig() const;
     uint64_t RefusedConnections() const { return m_refused.load(); }  // past the cap
     uint64_t LoginTimeouts() const { return m_loginTimeouts.load(); }
@@ -220,6 +222,7 @@ private:
     std::atomic<uint64_t> m_downloadStops{0};
     std::atomic<uint64_t> m_downloadStartsHeld{0};
     std::atomic<uint64_t> m_previewStartsHeld{0};
+    std::atomic<uint64_t> m_playStartsHeld{0};
     std::atomic<uint64_t> m_refused{0};
     std::atomic<uint64_t> m_loginTimeouts{0};
     std::atomic<uint64_t> m_threadFailures{0};

@@ -1,7 +1,8 @@
 // The playback manager and the playback sources against the simulated recorder:
 // which requests restart a record play and which only set the player's mode,
 // data shortages turning into data requests, single-frame steps, detach and
-// purge, and the record-play status codes setting the sources' flags.
+// purge, the record-play status codes setting the sources' flags, and what takes a
+// record while the recorder is slow to answer its restart.
 
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
@@ -949,6 +950,84 @@ TEST_F(PlaybackManagerTest, ASessionGoingClosesItsDetachedRecordPlaysBeforeItsCo
     const auto plays = PlaysAtRecorder(1);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].end, recsim::STREAM_END_STOPPED);
+}
+
+// A record play begun anew while the recorder holds its answer: what else takes the
+// record meanwhile (its source destroyed, a clear at a logout, a data request of its
+// player, the play modes of all records) does so at once, while the start still waits;
+// once the answer is in, the record play begun is closed at the recorder and no record
+// play is left open.
+TEST_F(PlaybackManagerTest, WhatTakesARecordWhileTheRecorderHoldsItsRestartDoesNotWaitForTheAnswer)
+{
+    enum Meanwhile { DESTROYED, CLEARED, ASKED_FOR_DATA };
+    const struct {
+        const char* what;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"the source destroyed", DESTROYED},
+        {"a clear, as at a logout", CLEARED},
+        {"a data request and another record's play mode", ASKED_FOR_DATA},
+    };
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    uint64_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<RsNetPlaybackStreamSource> sources[] = {MakeSource(0), MakeSource(1)};
+        ASSERT_TRUE(Request(++id, t0, 1.0));
+        const RsPlaybackManager::PlaybackSourcePtr records[] = {Record(*sources[0]), Record(*sources[1])};
+        ASSERT_TRUE(records[0] && records[1]);
+        ASSERT_NE(records[0]->GetHandle(), 0u);
+        ASSERT_NE(records[1]->GetHandle(), 0u);
+        const size_t playsBefore[] = {PlaysAtRecorder(0).size(), PlaysAtRecorder(1).size()};
+
+        recsim::Faults faults;
+        faults.holdRecordPlayStarts = true;
+        sim.SetFaults(faults);
+        // A seek a minute on: both record plays begin anew, one after the other.
+        const uint64_t seekId = ++id;
+        boost::thread player([&] { Request(seekId, t0 + 60000, 1.0); });
+        ASSERT_TRUE(Eventually([&] { return sim.RecordPlayStartsHeld() == 1; }));
+        const int b = records[0]->IsBusy() ? 0 : 1;
+        const RsPlaybackManager::PlaybackSourcePtr record = records[b];
+        ASSERT_TRUE(record->IsBusy());
+        std::atomic<bool> done{false};
+        boost::thread meanwhile([&] {
+            switch (c.meanwhile) {
+            case DESTROYED:
+                sources[b].reset();
+                break;
+            case CLEARED:
+                RsPlaybackManager::Instance().Clear();
+                break;
+            case ASKED_FOR_DATA:
+                sources[b]->Attach();
+                RsPlaybackManager::Instance().SetPlayMode(seekId, RSPLAY_MODE_PAUSE);
+                break;
+            }
+            done = true;
+        });
+        // Done while the start still waits: the hold is only ended after this.
+        const bool doneWhileHeld = Eventually([&] { return done.load(); });
+        EXPECT_TRUE(doneWhileHeld) << "it waits for the recorder's answer";
+        EXPECT_TRUE(record->IsBusy()) << "the start was given up before it was done";
+        EXPECT_EQ(sim.RecordPlayStartsHeld(), 1u);
+        sim.SetFaults(recsim::Faults());
+        meanwhile.join();
+        player.join();
+
+        sources[0].reset();
+        sources[1].reset();
+        RsPlaybackManager::Instance().Update();
+        EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+        EXPECT_EQ(record->GetHandle(), 0u);
+        EXPECT_FALSE(record->HasProxy());
+        // The held start was answered, and its record play then closed by the client.
+        EXPECT_TRUE(Eventually([&] { return sim.RecordPlays().Open().empty(); }))
+            << sim.RecordPlays().Open().size() << " record plays left open at the recorder";
+        const auto plays = PlaysAtRecorder(b);
+        ASSERT_GT(plays.size(), playsBefore[b]);
+        EXPECT_EQ(plays.back().end, recsim::STREAM_END_STOPPED);
+    }
 }
 
 TEST(PlaybackProxyDeathTest, AfterShutdownStatusMessagesAreIgnoredUnlogged)

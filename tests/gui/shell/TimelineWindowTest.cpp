@@ -11,7 +11,7 @@
 // staying on the timeline's day at a click that opens none; a camera without its own
 // playback right offers and gives no quick replay; a time typed into the calendar while
 // playback runs is where playback goes; tiles played fast up to the recorder's now go on
-// as it records.
+// as it records; the window repaints while the recorder is slow to begin a record play anew.
 
 #include "TileHostFixture.h"
 #include "../camera/TilePlayer.h"
@@ -3169,4 +3169,260 @@ TEST_F(TimelineWindowTest, WithoutACursorNoRecordPlayBeginsWhereTheLastSessionsC
     }
     EXPECT_TRUE(m_sim->RecordPlays().OfChannel(0).empty());
     EXPECT_TRUE(m_sim->RecordPlays().OfChannel(1).empty());
+}
+
+namespace {
+
+// The window's thread as the operator sees it turn: a timer that asks a tile's picture
+// to be painted again every few milliseconds, and the longest stretches between two of
+// its turns and between two paints of the tile, from the last reset on.
+class WindowTurns : public QObject
+{
+public:
+    explicit WindowTurns(QWidget* painted)
+        : m_painted(painted)
+    {
+        painted->installEventFilter(this);
+        connect(&m_timer, &QTimer::timeout, this, &WindowTurns::turn);
+        m_timer.start(10);
+        reset();
+    }
+    ~WindowTurns() override
+    {
+        if (m_painted) {
+            m_painted->removeEventFilter(this);
+        }
+    }
+
+    void reset()
+    {
+        m_clock.start();
+        m_lastTurn = m_lastPaint = 0;
+        m_longestTurn = m_longestPaint = 0;
+        m_paints = 0;
+    }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+    // Up to now: a stretch still running counts too.
+    qint64 longestTurn() const { return std::max(m_longestTurn, m_clock.elapsed() - m_lastTurn); }
+    qint64 longestPaint() const { return std::max(m_longestPaint, m_clock.elapsed() - m_lastPaint); }
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_painted && event->type() == QEvent::Paint) {
+            const qint64 now = m_clock.elapsed();
+            m_longestPaint = std::max(m_longestPaint, now - m_lastPaint);
+            m_lastPaint = now;
+            ++m_paints;
+        }
+        return false;
+    }
+
+private:
+    void turn()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longestTurn = std::max(m_longestTurn, now - m_lastTurn);
+        m_lastTurn = now;
+        if (m_painted) {
+            m_painted->update();
+        }
+    }
+
+    const QPointer<QWidget> m_painted;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastTurn = 0;
+    qint64 m_lastPaint = 0;
+    qint64 m_longestTurn = 0;
+    qint64 m_longestPaint = 0;
+    int m_paints = 0;
+};
+
+}  // namespace
+
+// Record plays begun anew one after another on the playback thread (back at 1x after
+// 16x, PLAY after 1x was chosen while paused, a click on the timeline) while the recorder
+// is slow to answer a start: the window goes on turning and repainting its tiles
+// meanwhile, also when the operator turns to LIVE or logs out then, and each channel's
+// record play begins anew once the recorder answers.
+TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecordPlayAnew)
+{
+    // 0.2 s in the product; a loaded machine running sanitized builds side by side
+    // leaves the window's thread out of turn for some tenths at times. A window that
+    // waits on the held start stands for the whole hold, and longer.
+    const qint64 boundMs = 1000;
+    const qint64 holdMs = 3000;
+    enum Ask { BACK_AT_1X, PAUSED_AT_1X_THEN_PLAY, CLICK_ON_THE_TIMELINE };
+    enum Meanwhile { NOTHING, LIVE, LOGOUT };
+    const struct {
+        const char* what;
+        Ask ask;
+        Meanwhile meanwhile;  // done by the operator while the start is held
+    } cases[] = {
+        {"16x, then 1x", BACK_AT_1X, NOTHING},
+        {"16x, the pause, 1x chosen while paused, PLAY", PAUSED_AT_1X_THEN_PLAY, NOTHING},
+        {"a click on the timeline", CLICK_ON_THE_TIMELINE, NOTHING},
+        {"16x, then 1x, LIVE pressed while held", BACK_AT_1X, LIVE},
+        {"a click on the timeline, a logout while held", CLICK_ON_THE_TIMELINE, LOGOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing, 4));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        TimelineView* timeline = playing.timeline;
+        auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        QSlider* speed = playing.panel->control()->form()->speedSlider;
+        const auto clickSpeed = [&](bool faster, int clicks) {
+            for (int click = 0; click < clicks; ++click) {
+                QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(faster ? speed->width() - 2 : 2, speed->height() / 2));
+            }
+        };
+        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+        ASSERT_TRUE(service);
+        const auto handedOver = [&] {
+            const RsClientPlaybackService::State state = service->GetState();
+            return !state.changed && !state.sending;
+        };
+        const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel).size(); };
+        // Read only while the tiles live (before a logout).
+        const auto times = [&] {
+            std::ostringstream out;
+            out << "cursor " << text(timeline->playbackPosition()) << ", " << m_sim->RecordPlayStartsHeld()
+                << " starts held";
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                out << "; tile " << i << " at " << textMs(tiles[i]->currentTime()) << ", " << playsOf(int(i))
+                    << " record plays";
+            }
+            return out.str();
+        };
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->currentTime().isValid(); });
+        }, 60000)) << "the tiles show no picture: " << seen;
+        QDateTime moment;
+        if (c.ask == CLICK_ON_THE_TIMELINE) {
+            moment = recordedMorningMoment(playing);
+            ASSERT_TRUE(moment.isValid());
+        } else {
+            std::vector<QDateTime> from(tiles.size());
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                from[i] = tiles[i]->currentTime();
+            }
+            clickSpeed(true, 4);
+            ASSERT_TRUE(waitFor([&] {
+                seen = times();
+                bool on = timeline->playbackSpeed() == 16.0 && handedOver();
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    const QDateTime t = tiles[i]->currentTime();
+                    on = on && t.isValid() && t >= from[i].addSecs(16);
+                }
+                return on;
+            }, 120000)) << "the tiles do not play on at 16x: " << seen;
+        }
+        if (c.ask == PAUSED_AT_1X_THEN_PLAY) {
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+            clickSpeed(false, 4);
+            ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
+        }
+
+        std::vector<size_t> playsBefore(tiles.size());
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            playsBefore[i] = playsOf(int(i));
+        }
+        recsim::Faults held;
+        held.holdRecordPlayStarts = true;
+        m_sim->SetFaults(held);
+        VideoWidget* picture = tiles.back()->videoWidget();
+        ASSERT_NE(nullptr, picture);
+        auto turns = std::make_unique<WindowTurns>(picture);
+        if (c.ask == BACK_AT_1X) {
+            clickSpeed(false, 4);
+        } else if (c.ask == PAUSED_AT_1X_THEN_PLAY) {
+            QTest::mouseClick(play, Qt::LeftButton);
+        } else {
+            const int x = int(std::lround(timeline->sceneXToViewportX(Conversions::toSecs(moment))));
+            QTest::mouseClick(timeline->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, timeline->viewport()->height() / 2));
+        }
+        turns->reset();
+        // The first restart waits for the recorder; the window is watched for a while of it.
+        const bool heldSeen = waitFor([&] {
+            seen = times();
+            return m_sim->RecordPlayStartsHeld() != 0;
+        }, 60000);
+        QElapsedTimer heldFor;
+        heldFor.start();
+        if (heldSeen && c.meanwhile == LIVE) {
+            QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        } else if (heldSeen && c.meanwhile == LOGOUT) {
+            m_controller->logout();
+        }
+        // The tile went with the logout: its paints are no longer counted.
+        const int paintsWanted = c.meanwhile == LOGOUT ? 0 : 20;
+        const bool watched = heldSeen && waitFor([&] {
+            return heldFor.elapsed() >= holdMs && turns->paints() >= paintsWanted;
+        }, 60000);
+        const qint64 longestTurn = turns->longestTurn();
+        const qint64 longestPaint = turns->longestPaint();
+        const qint64 watchedMs = turns->elapsed();
+        const int paints = turns->paints();
+        turns.reset();
+        m_sim->SetFaults(recsim::Faults());
+        ASSERT_TRUE(watched) << "no record play began anew, or the window stood: " << seen;
+        EXPECT_LE(longestTurn, boundMs) << "the window's thread stood while a record play began anew, over "
+                                        << watchedMs << " ms: " << seen;
+        if (c.meanwhile != LOGOUT) {
+            EXPECT_LE(longestPaint, boundMs) << "the tile was not repainted, " << paints << " paints over "
+                                             << watchedMs << " ms: " << seen;
+        }
+        if (c.meanwhile == LOGOUT) {
+            EXPECT_TRUE(waitFor([] { return RsPlaybackManager::GetOpenHandleCount() == 0; }, 60000))
+                << RsPlaybackManager::GetOpenHandleCount() << " record plays left open";
+            restart();
+            continue;
+        }
+        if (c.meanwhile == LIVE) {
+            EXPECT_TRUE(waitFor([&] {
+                return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) {
+                    return !t->isPlayback() && t->isPlaying();
+                }) && RsPlaybackManager::GetOpenHandleCount() == 0;
+            }, 60000)) << "the tiles are not live again: " << RsPlaybackManager::GetOpenHandleCount()
+                       << " record plays left open";
+            restart();
+            continue;
+        }
+
+        // Once the recorder answers, every channel's record play begins anew, and the tiles play on
+        // from the first picture of it (the lowest shown since).
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            bool on = handedOver() && m_sim->RecordPlayStartsHeld() == 0 && !timeline->isPaused();
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                on = on && playsOf(int(i)) > playsBefore[i];
+            }
+            return on;
+        }, 60000)) << "the record plays did not all begin anew: " << seen;
+        std::vector<QDateTime> lowest(tiles.size());
+        EXPECT_TRUE(waitFor([&] {
+            seen = times();
+            bool on = true;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
+                    lowest[i] = t;
+                }
+                on = on && t.isValid() && t >= lowest[i].addSecs(2);
+            }
+            return on;
+        }, 60000)) << "the tiles do not play on: " << seen;
+        restart();
+    }
 }
