@@ -233,6 +233,27 @@ protected:
         QLineEdit* line = nullptr;
     };
 
+    // The speed's scale clicked at one end, a step a click.
+    static void clickSpeedScale(const TwoTilesPlaying& p, bool faster, int clicks)
+    {
+        QSlider* speed = p.panel->control()->form()->speedSlider;
+        for (int click = 0; click < clicks; ++click) {
+            QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(faster ? speed->width() - 2 : 2, speed->height() / 2));
+        }
+    }
+
+    // Every change the timeline asked of the playback service has gone out to its sources.
+    static bool playbackHandedOver()
+    {
+        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+        if (!service) {
+            return false;
+        }
+        const RsClientPlaybackService::State state = service->GetState();
+        return !state.changed && !state.sending;
+    }
+
     void playTwoTiles(MainWindow& w, TwoTilesPlaying& p, int cameras = 2)
     {
         p.tiles = tilesInPlayback(w, 2, cameras);
@@ -2552,20 +2573,8 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
         TimelineView* timeline = playing.timeline;
         auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
         ASSERT_NE(nullptr, play);
-        QSlider* speed = playing.panel->control()->form()->speedSlider;
-        // The speed's scale clicked at one end, a step a click.
-        const auto clickSpeed = [&](bool faster, int clicks) {
-            for (int click = 0; click < clicks; ++click) {
-                QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier,
-                                  QPoint(faster ? speed->width() - 2 : 2, speed->height() / 2));
-            }
-        };
-        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
-        ASSERT_TRUE(service);
-        const auto handedOver = [&] {
-            const RsClientPlaybackService::State state = service->GetState();
-            return !state.changed && !state.sending;
-        };
+        const auto clickSpeed = [&](bool faster, int clicks) { clickSpeedScale(playing, faster, clicks); };
+        const auto handedOver = [] { return playbackHandedOver(); };
         const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel).size(); };
         const auto times = [&] {
             std::ostringstream out;
@@ -3276,19 +3285,8 @@ TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecord
         TimelineView* timeline = playing.timeline;
         auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
         ASSERT_NE(nullptr, play);
-        QSlider* speed = playing.panel->control()->form()->speedSlider;
-        const auto clickSpeed = [&](bool faster, int clicks) {
-            for (int click = 0; click < clicks; ++click) {
-                QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier,
-                                  QPoint(faster ? speed->width() - 2 : 2, speed->height() / 2));
-            }
-        };
-        const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
-        ASSERT_TRUE(service);
-        const auto handedOver = [&] {
-            const RsClientPlaybackService::State state = service->GetState();
-            return !state.changed && !state.sending;
-        };
+        const auto clickSpeed = [&](bool faster, int clicks) { clickSpeedScale(playing, faster, clicks); };
+        const auto handedOver = [] { return playbackHandedOver(); };
         const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel).size(); };
         // Read only while the tiles live (before a logout).
         const auto times = [&] {
