@@ -830,6 +830,20 @@ void RecorderSimClient::Seek(Play& play, int64_t now)
     play.inSpan = true;
 }
 
+template <typename HeldStart, typename Begin>
+void RecorderSimClient::BeginHeldStarts(std::vector<HeldStart>& heldStarts, std::atomic<uint64_t>& heldCount, Begin begin)
+{
+    std::vector<HeldStart> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        held.swap(heldStarts);
+    }
+    for (const HeldStart& start : held) {
+        begin(start);
+        heldCount.fetch_sub(1);
+    }
+}
+
 void RecorderSimClient::StartRecordPlay(const PlayStart& start, const Config& config)
 {
     // A stop read meanwhile on the other thread finds the record play begun.
@@ -925,40 +939,21 @@ void RecorderSimClient::SendLoop()
             }
         }
         if (!faults.holdDownloadStarts) {
-            std::vector<DownloadStart> held;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                held.swap(m_heldDownloadStarts);
-            }
-            for (const DownloadStart& start : held) {
-                StartDownload(start, faults);
-                m_sim.m_downloadStartsHeld.fetch_sub(1);
-            }
+            BeginHeldStarts(m_heldDownloadStarts, m_sim.m_downloadStartsHeld,
+                            [&](const DownloadStart& start) { StartDownload(start, faults); });
         }
         if (!faults.holdPreviewStarts) {
-            std::vector<PreviewStart> held;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                held.swap(m_heldPreviewStarts);
-            }
-            for (const PreviewStart& start : held) {
-                StartPreview(start);
-                m_sim.m_previewStartsHeld.fetch_sub(1);
-            }
+            BeginHeldStarts(m_heldPreviewStarts, m_sim.m_previewStartsHeld,
+                            [&](const PreviewStart& start) { StartPreview(start); });
         }
         if (!faults.holdRecordPlayStarts) {
-            std::vector<PlayStart> held;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                held.swap(m_heldPlayStarts);
-            }
-            if (!held.empty()) {
-                const auto configPtr = m_sim.ConfigSnapshot();
-                for (const PlayStart& start : held) {
-                    StartRecordPlay(start, *configPtr);
-                    m_sim.m_playStartsHeld.fetch_sub(1);
+            std::shared_ptr<const Config> playConfig;
+            BeginHeldStarts(m_heldPlayStarts, m_sim.m_playStartsHeld, [&](const PlayStart& start) {
+                if (!playConfig) {
+                    playConfig = m_sim.ConfigSnapshot();
                 }
-            }
+                StartRecordPlay(start, *playConfig);
+            });
         }
         auto wake = Clock::time_point::max();
         bool busy = false;

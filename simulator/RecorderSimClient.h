@@ -122,6 +122,10 @@ private:
         bool ok = false;  // decided when it came, by the reader
     };
     void StartRecordPlay(const PlayStart& start, const Config& config);
+    // The starts held back while their fault was set, begun in the order they came once
+    // it is cleared, each counted out as it goes.
+    template <typename HeldStart, typename Begin>
+    void BeginHeldStarts(std::vector<HeldStart>& heldStarts, std::atomic<uint64_t>& heldCount, Begin begin);
     void Reply(uint32_t request, bool ok, const std::vector<uint8_t>& result = {}, uint32_t entrySize = 0,
                const std::vector<uint8_t>& entries = {});
     bool Send(std::vector<uint8_t>& message);

@@ -865,9 +865,6 @@ bool TimelineScene::recalcRects()
     };
     const QRectF parentRect = makeRect(anyParent, parentLeft, parentTop, parentRight, parentBottom);
     const QRectF dataRect = makeRect(anyData, dataLeft, dataTop, dataRight, dataBottom);
-    // Records that all begin and end in one second (a recorder in the first second of its
-    // day) give the rectangle no width, and it reads as empty: they are data all the same.
-    m_hasDataExtent = anyData && dataLeft > 0 && dataRight > 0;
     if (!parentRect.isNull()) {
         const double dayStart = daySecs(m_currentDay);
         LOG_ASSERT(parentRect.left() == dayStart);
@@ -886,7 +883,6 @@ bool TimelineScene::recalcRects()
 void TimelineScene::doClear(bool full, const QString& dbgFrom)
 {
     m_dataRect = QRectF();
-    m_hasDataExtent = false;
     m_parentRect = QRectF();
     m_maxServerTime = 0;
     m_newRecordsZoneRange = {0, 0};

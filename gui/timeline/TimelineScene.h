@@ -281,7 +281,6 @@ private:
     int m_retryInterval = 0;
     int m_retryTimerId = 0;
     QRectF m_dataRect;
-    bool m_hasDataExtent = false;  // records in the data rectangle, whatever its width
     QRectF m_parentRect;
     double m_maxServerTime = 0;
     std::pair<double, double> m_newRecordsZoneRange{0, 0};

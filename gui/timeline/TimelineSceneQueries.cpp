@@ -529,8 +529,11 @@ void TimelineScene::updateMaxServerTime()
     if (!anyZone) {
         m_newRecordsZoneRange = {0, 0};
         m_forbidForSeekZone = {0, 0};
-        if (!m_hasDataExtent || !m_currentDay.isValid()) {
-            // No record and no zone: no latest time either, not the one of a day shown before.
+        // Asked of the records, not of the data rectangle: records that all begin and end
+        // in one second (a recorder in the first second of its day) give it no width, and
+        // it reads as empty. No record and no zone: no latest time either, not the one of
+        // a day shown before.
+        if (!hasData(ChannelFullId())) {
             m_maxServerTime = 0;
             return;
         }
