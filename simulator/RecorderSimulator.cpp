@@ -509,6 +509,39 @@ void RecorderSimulator::SetClockOffset(int64_t seconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_config.clockOffsetSeconds = seconds;
+    m_clockOffsetSubUs = 0;
+    m_clockHeld = false;
+    UpdateSnapshotLocked();
+}
+
+namespace {
+
+int64_t UtcNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void RecorderSimulator::HoldClockAt(int64_t us)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clockHeld = true;
+    m_clockHeldUs = us;
+}
+
+void RecorderSimulator::ReleaseClock()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_clockHeld) {
+        return;
+    }
+    const int64_t offsetUs = m_clockHeldUs - UtcNowUs();
+    const int64_t seconds = offsetUs >= 0 ? offsetUs / 1000000 : -((-offsetUs + 999999) / 1000000);
+    m_config.clockOffsetSeconds = seconds;
+    m_clockOffsetSubUs = offsetUs - seconds * 1000000;
+    m_clockHeld = false;
     UpdateSnapshotLocked();
 }
 
@@ -626,10 +659,12 @@ std::vector<uint8_t> RecorderSimulator::DeviceConfig() const
 
 int64_t RecorderSimulator::NowUs() const
 {
-    const int64_t utcUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t utcUs = UtcNowUs();
     std::lock_guard<std::mutex> lock(m_mutex);
-    return utcUs + m_config.clockOffsetSeconds * 1000000;
+    if (m_clockHeld) {
+        return m_clockHeldUs;
+    }
+    return utcUs + m_config.clockOffsetSeconds * 1000000 + m_clockOffsetSubUs;
 }
 
 int64_t RecorderSimulator::Now() const

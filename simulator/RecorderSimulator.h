@@ -71,6 +71,11 @@ public:
     // Moves the recorder's clock (as DST or a time server does) while it runs: its
     // answers, pictures and records follow the new clock at once.
     void SetClockOffset(int64_t seconds);
+    // Stops the recorder's clock at `us` (microseconds since 1970, its wall clock) until
+    // ReleaseClock, which lets it run on from there: a test holds the recorder in one
+    // second of its day (the first after its midnight) for as long as a step takes.
+    void HoldClockAt(int64_t us);
+    void ReleaseClock();
     // Sends an alarm message (data: channel mask, state) to every logged-in
     // connection; motion-like alarms also set the channels' motion bits.
     void RaiseAlarm(uint32_t type, uint32_t channelMask, bool on);
@@ -189,6 +194,11 @@ private:
 
     mutable std::mutex m_mutex;
     Config m_config;
+    // The clock held (HoldClockAt), and the part of a second its offset runs on with
+    // once released.
+    bool m_clockHeld = false;
+    int64_t m_clockHeldUs = 0;
+    int64_t m_clockOffsetSubUs = 0;
     std::shared_ptr<const Config> m_snapshot;  // what the connections read, replaced on change
     Faults m_faults;
     RecorderRecordDatabase m_records;

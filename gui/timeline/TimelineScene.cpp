@@ -554,6 +554,11 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
             m_host->resetPlaybackPosition(QStringLiteral("channelDataAdd::setPlaybackPosition::doUpdatePlaybackPosition"));
         }
         emit firstDataLoaded();
+    } else if (!accepted.empty() && m_host) {
+        // The lines answer one by one, each recorder at its own pace: a cursor placed
+        // by default before the last of them stands before the latest record of those
+        // that had answered.
+        m_host->followLatestRecord(QStringLiteral("channelDataAdd::followLatestRecord"));
     }
     emit dayDataLoaded(day.date());
     if (m_host && m_exportViewQuery && m_exportViewQuery()) {
@@ -809,7 +814,10 @@ void TimelineScene::updateSceneRect()
     updateMaxServerTime();
     double left = 0;
     double right = 0;
-    if (m_host && !m_dataRect.isEmpty() && m_dataRect.left() > 0) {
+    // Records that all begin and end in one second (a recorder in the first second of
+    // its day) give the data rectangle no width, but they are records: the day gets the
+    // margins that let its ends scroll clear of the line names.
+    if (m_host && !m_dataRect.isNull() && m_dataRect.left() > 0) {
         const double z = m_host->maxOutZoom() > 0 ? m_host->maxOutZoom() : m_host->zoom();
         if (z > 0) {
             left = 200 / z;

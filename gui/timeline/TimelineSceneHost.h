@@ -21,6 +21,9 @@ public:
     virtual void setPlaybackPosition(const QDateTime& time, const QString& sender) = 0;
     // Puts the cursor back to its default place.
     virtual void resetPlaybackPosition(const QString& sender) = 0;
+    // More records came: a cursor that stands at its default place, untouched since,
+    // moves to the default the records give now.
+    virtual void followLatestRecord(const QString& sender) = 0;
     virtual void showSelection(bool show) = 0;
     virtual void clear(bool forced, const QString& dbgFrom) = 0;
     // Pixels per second: the smallest allowed zoom (0 until known) and the current one.

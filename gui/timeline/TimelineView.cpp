@@ -72,7 +72,10 @@ TimelineView::TimelineView(QWidget* parent, const TimelineViewTiming& timing) : 
 
     connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, SLOT(setVerticalScrollPosition(int)));
     connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(updateLinesForScrollValue(int)));
-    connect(horizontalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(updateTimeScale()));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TimelineView::onHorizontalScroll);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TimelineView::onScrollRangeChanged);
+    // Made after setScene, so that it runs after the view has taken the new rectangle in.
+    connect(m_scene, &QGraphicsScene::sceneRectChanged, this, &TimelineView::settleTimeScale);
     connect(horizontalScrollBar(), SIGNAL(actionTriggered(int)), this, SLOT(setChanged()));
     connect(m_scene, SIGNAL(firstDataLoaded()), this, SLOT(restoreWhenFirstDataAdded()));
     connect(m_scene, SIGNAL(dataUpdated()), this, SLOT(checkSelectionVisibility()));
@@ -481,6 +484,42 @@ void TimelineView::zoomToday()
         zoomToInterval(today, today.addDays(1), true);
         requestSave();
     }
+}
+
+void TimelineView::onScrollRangeChanged()
+{
+    // The scroll bar reports its new range, and then its value, from within the view's
+    // own recalculation, before the view drops the indent it gave a scene narrower than
+    // the viewport: read then, the view's left edge counts the day's start twice (labels
+    // of 2083, the cursor far off the screen). The value that follows waits for the
+    // settled view, and so does a range change that moves no value.
+    m_rangeChanging = true;
+    settleTimeScale();
+}
+
+void TimelineView::onHorizontalScroll()
+{
+    if (m_rangeChanging) {
+        m_rangeChanging = false;
+        return;
+    }
+    updateTimeScale();
+}
+
+void TimelineView::settleTimeScale()
+{
+    if (m_settlePosted) {
+        return;
+    }
+    m_settlePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settlePosted = false;
+            m_rangeChanging = false;
+            updateTimeScale();
+        },
+        Qt::QueuedConnection);
 }
 
 void TimelineView::updateTimeScale()

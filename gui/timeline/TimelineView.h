@@ -91,6 +91,7 @@ public:
     QDateTime playbackPosition() const override { return m_playback.position; }
     void setPlaybackPosition(const QDateTime& time, const QString& sender) override;
     void resetPlaybackPosition(const QString& sender) override;
+    void followLatestRecord(const QString& sender) override;
     void showSelection(bool show) override;
     void clear(bool saveForRestore, const QString& dbgFrom) override;
     double maxOutZoom() const override { return m_zoom.maxOutZoom; }
@@ -233,6 +234,9 @@ private:
         int syncTimerId = 0;
         bool seeking = false;
         bool placing = false;  // the cursor is being placed where it had no place
+        // The cursor stands where the records put it by default (before the latest
+        // record), and neither the operator nor a play has moved it since.
+        bool byDefault = false;
     };
     struct Selection {
         QDateTime left;
@@ -276,6 +280,9 @@ private:
     };
 
     // Zoom and geometry.
+    void onHorizontalScroll();
+    void onScrollRangeChanged();
+    void settleTimeScale();
     int availableWidth() const;
     void buildZoomValues();
     void smoothZoomTick();
@@ -355,6 +362,10 @@ private:
     Zoom m_zoom;
     Restore m_restore;
     bool m_showDebugInfo = false;
+    // Qt has changed the horizontal scroll range and not yet the rest of the view's
+    // geometry; the ruler and the cursor wait for it.
+    bool m_rangeChanging = false;
+    bool m_settlePosted = false;
     // Whether a user is logged in: what the timeline keeps to come back to belongs to
     // that user's session.
     bool m_sessionOpen = false;

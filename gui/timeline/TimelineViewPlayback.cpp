@@ -91,10 +91,25 @@ void TimelineView::resetPlaybackPosition(const QString& sender)
     const QDateTime held = m_playback.heldPosition;
     m_playback.heldPosition = QDateTime();
     if (Conversions::isValidUtc(held) && held.date() == m_scene->currentDay().date()) {
+        // Back where it stood, and as it stood there: a default still follows the records.
+        const bool byDefault = m_playback.byDefault;
         setPlaybackPosition(sender.toUtf8().constData(), false, held, false, false);
+        m_playback.byDefault = byDefault && m_playback.position.isValid();
         return;
     }
     setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
+}
+
+void TimelineView::followLatestRecord(const QString& sender)
+{
+    if (!m_playback.byDefault || !Conversions::isValidUtc(m_playback.position) || !m_playback.pause ||
+        m_playback.quickMode || m_mouseMode != 0) {
+        return;
+    }
+    const QDateTime t = m_scene->maxRecordTime(ChannelFullId()).addSecs(-300);
+    if (Conversions::isValidUtc(t) && t != m_playback.position) {
+        setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
+    }
 }
 
 void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault, QDateTime pos, bool update,
@@ -108,7 +123,8 @@ void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault
     if (!Conversions::isValidUtc(t)) {
         t = m_playback.position;
     }
-    if (forcedDefault || !Conversions::isValidUtc(t)) {
+    const bool byDefault = forcedDefault || !Conversions::isValidUtc(t);
+    if (byDefault) {
         t = m_scene->maxRecordTime(ChannelFullId()).addSecs(-300);
         if (!Conversions::isValidUtc(t)) {
             // Lines without records yet: there is no default place for the cursor.
@@ -117,6 +133,13 @@ void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault
         }
     }
     doUpdatePlaybackPosition(QString::fromUtf8(dbgSender), t, update, centring);
+    if (byDefault) {
+        m_playback.byDefault = m_playback.position.isValid();
+    } else if (Conversions::isValidUtc(pos) && !update) {
+        // Placed on purpose (by hand, a typed time, a tab's saved state, the next event):
+        // it stays where it was put, whatever records come.
+        m_playback.byDefault = false;
+    }
 }
 
 void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateTime& pos, bool update, bool centring)
@@ -302,6 +325,9 @@ void TimelineView::doStartPlayback(bool play, bool seek)
 {
     ensureCursorVisible();
     m_playback.pause = !play;
+    if (play) {
+        m_playback.byDefault = false;
+    }
     m_playback.lastPlayed = QDateTime();
     m_playback.standingReports = 0;
     Logger::Log(LOG_INFO, LOG_CLASS, "******************************TimelineView::doStartPlayback (bool play): %s",

@@ -138,7 +138,8 @@ public:
                 QStringLiteral("replay"), QStringLiteral("logins"), QStringLiteral("ghosts"),
                 QStringLiteral("labels"), QStringLiteral("exports"), QStringLiteral("painted-bars"),
                 QStringLiteral("replay-icon"), QStringLiteral("tile-times"), QStringLiteral("export-form"),
-                QStringLiteral("calendar-days"), QStringLiteral("login-cursor"), QStringLiteral("pause")};
+                QStringLiteral("calendar-days"), QStringLiteral("login-cursor"), QStringLiteral("pause"),
+                QStringLiteral("ruler")};
     }
 
 protected:
@@ -3442,6 +3443,11 @@ protected:
                 return QString();
             }
             return screentruth::timelineBarsBreach(w());
+        }
+        if (name == QLatin1String("ruler")) {
+            // Rule, on the screen: the ruler names the day the timeline shows (or a day
+            // beside it, in its margins) and the cursor stands where its time lies.
+            return screentruth::timelineRulerBreach(w());
         }
         if (name == QLatin1String("replay-icon")) {
             // Rule, on the screen: a live tile's quick-replay icon is drawn checked only

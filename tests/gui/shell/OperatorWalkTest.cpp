@@ -260,6 +260,15 @@ const FixedWalk kFixedWalks[] = {
     {"PLAYBACK after a new login opens before the latest record, not on the day the recorder's midnight dropped",
      kCiCheckers,
      {"drop 162 136", "login-playback", "day 105", "midnight-passes", "login-playback"}},
+    // Two recorders, one past its midnight and one in its morning, whose lines answer in
+    // either order: the cursor placed by the first answer goes on to the latest record
+    // of all of them.
+    {"PLAYBACK after a new login opens before the latest record of all the lines, whichever recorder answers first",
+     kCiCheckers,
+     {"recorder-kill", "add-tab", "recorder-restart", "drop2 24 203", "export-open", "playback", "close-tab 212",
+      "drop 166 128", "seek 97", "login-playback", "drop 40 93", "tool-tab", "drop2 7 12", "select 203", "late2",
+      "language 116", "relogin", "export-open", "export-visit 99", "midnight-passes", "export-close", "drop 95 210",
+      "login-playback"}},
 };
 
 // Holds every picture between its player's queue and its windows, as a drawing that
@@ -584,6 +593,17 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              scene->setSceneRect(scene->sceneRect().united(stray->sceneBoundingRect()));
              // Painted at the next paint, whatever the view makes of the scene's change.
              w().timeLinePanel()->view()->viewport()->update();
+         }},
+        {"ruler", "the ruler's labels of a day sixty years on", {"drop 0 0", "playback"},
+         [&] {
+             TimelineView* view = w().timeLinePanel()->view();
+             return view->playbackPosition().isValid() && !view->timelineScene()->isLoading(ChannelFullId());
+         },
+         [&] {
+             // Laid as by geometry read while the view still changes it, and left so:
+             // nothing in a paused playback lays the ruler again.
+             TimelineView* view = w().timeLinePanel()->view();
+             view->timeScale()->update(view->visibleStartTime(false).addYears(60), view->zoom());
          }},
         {"replay-icon", "a live tile's replay icon drawn checked with no replay on it", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying() && firstTile(0)->existingIndicatorPanel(); },

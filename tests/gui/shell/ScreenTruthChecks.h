@@ -12,17 +12,23 @@
 //                           hover look only while the pointer is over it;
 //   playbackTileTimesBreach each playback tile of the current tab shows the cursor's
 //                           time, or "NO VIDEO" on black (given the recorders: where
-//                           its recorder holds no record then, or cannot answer).
+//                           its recorder holds no record then, or cannot answer);
+//   timelineRulerBreach     the ruler's date labels name the day shown or a day beside
+//                           it, and a cursor with records is drawn where its time lies
+//                           on the view as it stands.
 
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
 #include "CamerasView.h"
 #include "CentralPanel.h"
+#include "Conversions.h"
 #include "MainWindow.h"
 #include "PlaybackTileCheck.h"
 #include "TimeLinePanel.h"
 #include "TimelineControl.h"
 #include "TimelineDataItem.h"
+#include "TimelineScale.h"
+#include "TimelineScaleButton.h"
 #include "TimelineScene.h"
 #include "TimelineTypes.h"
 #include "TimelineView.h"
@@ -323,6 +329,43 @@ inline QString playbackTileTimesBreach(MainWindow& w, qint64 toleranceMs = 3000,
         }
     }
     return wrong.join(QStringLiteral("; "));
+}
+
+inline QString timelineRulerBreach(MainWindow& w)
+{
+    TimelineView* view = w.timeLinePanel()->view();
+    TimelineScene* scene = view->timelineScene();
+    const QDateTime day = scene->currentDay();
+    if (!view->isVisible() || !day.isValid()) {
+        return QString();
+    }
+    QStringList wrong;
+    for (const TimelineScaleButton* label : view->timeScale()->dateButtons()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        const QDate named = label->associatedTime().date();
+        if (!named.isValid() || std::abs(named.daysTo(day.date())) > 1) {
+            wrong << QStringLiteral("a date label reads \"%1\"").arg(label->text());
+        }
+    }
+    const QDateTime position = view->playbackPosition();
+    const QFrame* cursor = view->cursorWidget();
+    if (position.isValid() && scene->recordsCount() > 0) {
+        const double expected = view->sceneXToViewportX(Conversions::toSecs(position));
+        if (!cursor->isVisible()) {
+            wrong << QStringLiteral("no cursor is drawn for %1").arg(position.toString(Qt::ISODate));
+        } else if (std::abs(cursor->x() - expected) > 1.5) {
+            wrong << QStringLiteral("the cursor of %1 is drawn at x=%2, its time lies at x=%3")
+                         .arg(position.toString(Qt::ISODate))
+                         .arg(cursor->x())
+                         .arg(expected, 0, 'f', 0);
+        }
+    }
+    if (wrong.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("the timeline shows %1: %2").arg(day.date().toString(Qt::ISODate), wrong.join(QStringLiteral("; ")));
 }
 
 }  // namespace screentruth

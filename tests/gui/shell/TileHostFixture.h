@@ -135,8 +135,10 @@ protected:
     // A simulated recorder of `channels` channels stored for the admin, who logs in;
     // the channels come as the client reports them (stored with every right).
     // `faults` are the recorder's from its start, its login among what they touch.
+    // beforeLogin runs once the recorder is up and the window made, before the login.
     MainWindow& loggedInWithRecorder(int channels, const std::function<void(recsim::Config&)>& tune = {},
-                                     const recsim::Faults& faults = recsim::Faults())
+                                     const recsim::Faults& faults = recsim::Faults(),
+                                     const std::function<void(MainWindow&)>& beforeLogin = {})
     {
         recsim::Config config = recsim::Config::Make(channels, kRecorderLogin, kRecorderPassword);
         if (tune) {
@@ -146,7 +148,11 @@ protected:
         m_sim->SetFaults(faults);
         EXPECT_TRUE(m_sim->Start());
         storeRecorder(QStringLiteral("Sim"), m_sim->Port(), 0, [](int, ChannelRecord&) {}, m_stored);
-        MainWindow& w = loggedIn();
+        MainWindow& w = window();
+        if (beforeLogin) {
+            beforeLogin(w);
+        }
+        EXPECT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
         const std::string endpoint = m_stored.device.endpoint().toStdString();
         EXPECT_TRUE(waitFor([&] { return QuorelApplication::client()->GetUserRights(endpoint).ptzRight; }));
         return w;

@@ -2037,6 +2037,113 @@ TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAft
     }
 }
 
+// A recorder in the first second after its midnight holds records of that second only,
+// which have no width on the timeline. They come while LIVE; the recorder's clock runs on
+// and PLAYBACK asks the records again, now of several seconds, while the timeline is
+// shown. Then a logout before the recorder's midnight and a login after it, PLAYBACK in
+// its new day's first second. At each step, in a window of a maximised one's size, the
+// ruler names the day shown (or a day beside it in the margins), and the cursor is drawn
+// where the playback service was sent, right of the line names.
+TEST_F(TimelineWindowTest, ARecordersFirstSecondAfterItsMidnightShowsTheDayAndTheCursorSent)
+{
+    const QDate day = QDate::currentDate();
+    const QDateTime midnight(day, QTime(0, 0), Qt::UTC);
+    const auto heldAt = [](const QDateTime& t) { return t.toMSecsSinceEpoch() * 1000; };
+    const auto atItsMidnight = [&](recsim::Config& config) { config.clockOffsetSeconds = offsetTo(midnight) - 3; };
+    const auto maximised = [](MainWindow& w) { w.resize(1920, 1080); };
+    const auto fourTiles = [&](MainWindow& w) {
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_NE(nullptr, view);
+        w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+        for (int i = 0; i < 4; ++i) {
+            assign(view, i, i);
+        }
+    };
+    // The four lines' records of the day in, their latest ending after `last`, and the
+    // tiles handed what the timeline sent.
+    const auto recordsIn = [&](MainWindow& w, const QDateTime& last, std::string& seen) {
+        TimelineScene* scene = w.timeLinePanel()->view()->timelineScene();
+        seen = "day " + text(scene->currentDay()) + ", " + std::to_string(scene->linesCount()) + " lines, latest " +
+               text(scene->maxRecordTime(ChannelFullId())) + (scene->isLoading(ChannelFullId()) ? ", loading" : "");
+        bool in = scene->linesCount() == 4 && !scene->isLoading(ChannelFullId()) && scene->currentDay() == midnight;
+        for (int i = 0; in && i < 4; ++i) {
+            in = scene->lineHasRecords(i);
+        }
+        return in && scene->maxRecordTime(ChannelFullId()) >= last && playbackHandedOver();
+    };
+    const auto check = [&](MainWindow& w, const char* step) {
+        SCOPED_TRACE(step);
+        TimelineView* timeline = w.timeLinePanel()->view();
+        // What was posted while the records and the commands came is taken in.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString breach = screentruth::timelineRulerBreach(w);
+        EXPECT_TRUE(breach.isEmpty()) << breach.toStdString();
+        bool named = false;
+        for (TimelineScaleButton* label : timeline->timeScale()->dateButtons()) {
+            named = named || (label->isVisible() && label->associatedTime().date() == day);
+        }
+        EXPECT_TRUE(named) << "no date label names " << day.toString(Qt::ISODate).toStdString();
+        const QDateTime cursor = timeline->playbackPosition();
+        ASSERT_TRUE(cursor.isValid());
+        const qint64 sent = QuorelApplication::client()->GetPlaybackService()->GetState().position;
+        EXPECT_LE(std::llabs(cursor.toMSecsSinceEpoch() - sent), 1000)
+            << "the cursor stands at " << textMs(cursor) << ", the tiles were sent "
+            << textMs(QDateTime::fromMSecsSinceEpoch(sent, Qt::UTC));
+        const QFrame* drawn = timeline->cursorWidget();
+        EXPECT_TRUE(drawn->isVisible());
+        EXPECT_TRUE(drawn->x() >= TimelineView::DATA_BAND && drawn->x() < timeline->viewport()->width())
+            << "the cursor of " << text(cursor) << " is drawn at x=" << drawn->x() << " of "
+            << timeline->viewport()->width() << ", the line names end at " << TimelineView::DATA_BAND;
+    };
+    const auto playback = [&](MainWindow& w) {
+        QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+        CamerasView* view = w.centralPanel()->currentCamerasView();
+        ASSERT_TRUE(waitFor([&] { return view->cameraAt(0)->isPlayback() && w.timeLinePanel()->view()->isVisible(); },
+                            30000));
+    };
+    std::string seen;
+    {
+        SCOPED_TRACE("a start in the recorder's first second after its midnight");
+        MainWindow& w = loggedInWithRecorder(4, atItsMidnight, recsim::Faults(), [&](MainWindow& window) {
+            maximised(window);
+            m_sim->HoldClockAt(heldAt(midnight.addMSecs(300)));
+        });
+        ASSERT_NO_FATAL_FAILURE(fourTiles(w));
+        ASSERT_TRUE(waitFor([&] { return recordsIn(w, midnight, seen); }, 60000)) << seen;
+        ASSERT_EQ(midnight, w.timeLinePanel()->view()->timelineScene()->maxRecordTime(ChannelFullId()))
+            << "the records while LIVE are not of the first second alone";
+        m_sim->ReleaseClock();
+        ASSERT_TRUE(waitFor([&] { return recorderNow() >= midnight.addSecs(4); }, 30000));
+        ASSERT_NO_FATAL_FAILURE(playback(w));
+        ASSERT_TRUE(waitFor([&] { return recordsIn(w, midnight.addSecs(3), seen); }, 60000)) << seen;
+        check(w, "PLAYBACK, its records asked again of several seconds");
+    }
+    restart();
+    {
+        SCOPED_TRACE("a login after the recorder's midnight, PLAYBACK in its first second");
+        MainWindow& w = loggedInWithRecorder(4, atItsMidnight, recsim::Faults(), [&](MainWindow& window) {
+            maximised(window);
+            m_sim->HoldClockAt(heldAt(midnight.addMSecs(-1500)));
+        });
+        ASSERT_NO_FATAL_FAILURE(fourTiles(w));
+        ASSERT_NO_FATAL_FAILURE(playback(w));
+        m_controller->logout();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_sim->HoldClockAt(heldAt(midnight.addMSecs(300)));
+        ASSERT_TRUE(m_controller->login(QStringLiteral("admin"), false, QStringLiteral("adm")));
+        ASSERT_NO_FATAL_FAILURE(playback(w));
+        ASSERT_TRUE(waitFor([&] { return recordsIn(w, midnight, seen); }, 60000)) << seen;
+        check(w, "PLAYBACK in the first second");
+        m_sim->ReleaseClock();
+        ASSERT_TRUE(waitFor([&] { return recorderNow() >= midnight.addSecs(4); }, 30000));
+        QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(playback(w));
+        ASSERT_TRUE(waitFor([&] { return recordsIn(w, midnight.addSecs(3), seen); }, 60000)) << seen;
+        check(w, "PLAYBACK again, its records of several seconds");
+    }
+}
+
 // A click on a day of the calendar that opens nothing, one without records or one whose
 // records the calendar does not know yet (its recorder away, as right after a login),
 // leaves the grid on the day the timeline and the date field show; a day with records

@@ -141,6 +141,7 @@ public:
     QDateTime position;
     std::vector<QString> positionSenders;
     int resets = 0;
+    int follows = 0;
     int selectionsShown = 0;
     int clears = 0;
 
@@ -153,6 +154,7 @@ public:
         positionSenders.push_back(sender);
     }
     void resetPlaybackPosition(const QString&) override { ++resets; }
+    void followLatestRecord(const QString&) override { ++follows; }
     void showSelection(bool) override { ++selectionsShown; }
     void clear(bool, const QString&) override { ++clears; }
     double maxOutZoom() const override { return 0.01; }

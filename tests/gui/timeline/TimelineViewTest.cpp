@@ -244,6 +244,68 @@ TEST_F(TimelineViewTest, DefaultPositionIsFiveMinutesBeforeTheLatestRecordEnd)
     EXPECT_TRUE(commands->calls.empty());
 }
 
+// The lines answer one by one, each recorder at its own pace. A cursor placed by default
+// at the first answer (five minutes before its latest record) goes on to the default of
+// the records in as each later answer comes, the paused pictures with it; once the
+// operator has placed it, or PLAY has run, it stands where it is.
+TEST_F(TimelineViewTest, ADefaultCursorFollowsTheLatestRecordOfTheLinesAsTheyAnswerUntilMovedOrPlayed)
+{
+    enum class Before { Nothing, AClick, Play };
+    const struct {
+        const char* what;
+        Before before;  // what happens between the first answer and the others
+    } cases[] = {
+        {"the cursor left alone", Before::Nothing},
+        {"a click on the timeline", Before::AClick},
+        {"PLAY", Before::Play},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDateTime shown = kDay.addDays(-2 * ++round);
+        day = shown;
+        scene->setChannels(channels.mid(0, 3), "test");
+        scene->setCurrentDay(shown.date(), true, "test");
+        ASSERT_TRUE(waitFor([&] { return service.currentDay == shown; }));
+        ASSERT_TRUE(view->isPaused());
+        service.answer(channels[0].GetFullId(), shown, {record(shown.addSecs(2 * 3600), shown.addSecs(6 * 3600), 1)});
+        ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }));
+        ASSERT_EQ(view->playbackPosition(), shown.addSecs(6 * 3600 - 300));
+        QDateTime placed = view->playbackPosition();
+        if (c.before == Before::AClick) {
+            const int x = int(xOf(shown.addSecs(3 * 3600)));
+            press(x);
+            release(x);
+            placed = view->playbackPosition();
+            ASSERT_NE(placed, shown.addSecs(6 * 3600 - 300));
+        } else if (c.before == Before::Play) {
+            view->startPlayback();
+            ASSERT_FALSE(view->isPaused());
+        }
+        commands->calls.clear();
+        // A later line ends later; the last one ends earlier than both.
+        service.answer(channels[1].GetFullId(), shown, {record(shown.addSecs(9 * 3600), shown.addSecs(23 * 3600), 2)});
+        ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(1); }));
+        service.answer(channels[2].GetFullId(), shown, {record(shown.addSecs(3600), shown.addSecs(4 * 3600), 3)});
+        ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(2) && !scene->isLoading(ChannelFullId()); }));
+        QCoreApplication::processEvents();
+        if (c.before == Before::Nothing) {
+            const QDateTime expected = shown.addSecs(23 * 3600 - 300);
+            EXPECT_EQ(view->playbackPosition(), expected);
+            // Paused: the pictures go with it, once; the earlier last line moves nothing.
+            EXPECT_EQ(commands->names(), (std::vector<std::string>{"Play", "Seek"}));
+            for (const auto& call : commands->calls) {
+                EXPECT_EQ(call.position, expected.toMSecsSinceEpoch()) << call.name;
+            }
+        } else {
+            EXPECT_EQ(view->playbackPosition(), placed);
+            EXPECT_TRUE(commands->calls.empty()) << commands->calls.front().name << " at "
+                                                 << commands->calls.front().position;
+        }
+        view->stopPlayback();
+    }
+}
+
 TEST_F(TimelineViewTest, TheFirstRecordsOfAnotherDayBringCursorAndPicturesFiveMinutesBeforeTheirEnd)
 {
     // Another day chosen while playing; the played stream's position report may come
@@ -1125,6 +1187,54 @@ TEST_F(TimelineViewSlowScrollRepeatTest, APageClickHeldPastTheSlidersOwnRepeatDe
 {
     loadWorkingDay(kDay);
     holdPageClickRightOfANarrowHandle(view, control);
+}
+
+// ---------------------------------------------------------------- a scene that outgrows the viewport
+
+// A day whose lines hold no record is the bare day, narrower than the viewport and laid
+// from its left edge. Its rectangle widened past the viewport (as margins widen it) makes
+// Qt move the scroll bar before it drops the indent of the narrower scene: read then, the
+// view's left edge counts the day's start twice. Whether the scroll value moves or not,
+// the ruler is laid from the view once it has taken the new width in, and names the day.
+TEST_F(TimelineViewTest, ADayWidenedPastTheViewportKeepsTheRulerOnTheDay)
+{
+    // As the timeline panel sets it: the bars always there, so that no resize follows.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (const bool moved : {true, false}) {
+        SCOPED_TRACE(moved ? "the scroll value moves" : "the scroll value stays");
+        const QDateTime shown = kDay.addDays(moved ? -3 : -6);
+        day = shown;
+        scene->setChannels(channels.mid(0, 1), "test");
+        scene->setCurrentDay(shown.date(), true, "test");
+        ASSERT_TRUE(waitFor([&] { return service.currentDay == shown; }));
+        service.answer(channels[0].GetFullId(), shown, {});
+        ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()); }));
+        QCoreApplication::processEvents();
+        const QRectF bare = scene->sceneRect();
+        const int port = view->viewport()->width();
+        ASSERT_LT(bare.width() * view->zoom(), port) << "the bare day is not narrower than the viewport";
+        // Wider than the viewport by 40 pixels, on the left (the scroll bar's minimum,
+        // and so its value, moves with the left edge) or on the right only.
+        const double wider = (port + 40) / view->zoom() - bare.width();
+        scene->setSceneRect(moved ? bare.adjusted(-wider, 0, 0, 0) : bare.adjusted(0, 0, wider, 0));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QDateTime left = view->visibleStartTime(false);
+        bool shownNamed = false;
+        for (TimelineScaleButton* label : view->timeScale()->dateButtons()) {
+            if (!label->isVisible() || label->text().isEmpty()) {
+                continue;
+            }
+            const QDate named = label->associatedTime().date();
+            EXPECT_LE(std::abs(named.daysTo(shown.date())), 1)
+                << "a label reads \"" << label->text().toStdString() << "\", the view's left edge is at "
+                << left.toString(Qt::ISODate).toStdString();
+            shownNamed = shownNamed || named == shown.date();
+        }
+        EXPECT_TRUE(shownNamed) << "no label names " << shown.date().toString(Qt::ISODate).toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- a day of one second
