@@ -2044,7 +2044,7 @@ TEST_F(TimelineWindowTest, PlaybackAfterANewLoginOpensBeforeTheLatestRecordAsAft
 // its new day's first second. At each step, in a window of a maximised one's size, the
 // ruler names the day shown (or a day beside it in the margins), and the cursor is drawn
 // where the playback service was sent, right of the line names.
-TEST_F(TimelineWindowTest, ARecordersFirstSecondAfterItsMidnightShowsTheDayAndTheCursorSent)
+TEST_F(TimelineWindowTest, ARecordersFirstSecondAfterItsMidnightShowsTheDayAndThePositionSent)
 {
     const QDate day = QDate::currentDate();
     const QDateTime midnight(day, QTime(0, 0), Qt::UTC);
