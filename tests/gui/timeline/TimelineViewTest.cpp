@@ -1191,6 +1191,21 @@ TEST_F(TimelineViewSlowScrollRepeatTest, APageClickHeldPastTheSlidersOwnRepeatDe
 
 // ---------------------------------------------------------------- a scene that outgrows the viewport
 
+// The ruler's date labels name the shown day, and the days beside it in the margins only.
+void expectLabelsNameTheDay(TimelineView* view, const QDate& day)
+{
+    bool named = false;
+    for (TimelineScaleButton* label : view->timeScale()->dateButtons()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        const QDate date = label->associatedTime().date();
+        EXPECT_LE(std::abs(date.daysTo(day)), 1) << "a label reads \"" << label->text().toStdString() << "\"";
+        named = named || date == day;
+    }
+    EXPECT_TRUE(named) << "no label names " << day.toString(Qt::ISODate).toStdString();
+}
+
 // A day whose lines hold no record is the bare day, narrower than the viewport and laid
 // from its left edge. Its rectangle widened past the viewport (as margins widen it) makes
 // Qt move the scroll bar before it drops the indent of the narrower scene: read then, the
@@ -1221,19 +1236,8 @@ TEST_F(TimelineViewTest, ADayWidenedPastTheViewportKeepsTheRulerOnTheDay)
         scene->setSceneRect(moved ? bare.adjusted(-wider, 0, 0, 0) : bare.adjusted(0, 0, wider, 0));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        const QDateTime left = view->visibleStartTime(false);
-        bool shownNamed = false;
-        for (TimelineScaleButton* label : view->timeScale()->dateButtons()) {
-            if (!label->isVisible() || label->text().isEmpty()) {
-                continue;
-            }
-            const QDate named = label->associatedTime().date();
-            EXPECT_LE(std::abs(named.daysTo(shown.date())), 1)
-                << "a label reads \"" << label->text().toStdString() << "\", the view's left edge is at "
-                << left.toString(Qt::ISODate).toStdString();
-            shownNamed = shownNamed || named == shown.date();
-        }
-        EXPECT_TRUE(shownNamed) << "no label names " << shown.date().toString(Qt::ISODate).toStdString();
+        SCOPED_TRACE("the view's left edge is at " + view->visibleStartTime(false).toString(Qt::ISODate).toStdString());
+        expectLabelsNameTheDay(view, shown.date());
     }
 }
 
@@ -1326,18 +1330,7 @@ TEST_F(TimelineViewTest, ADayWhoseRecordsSpanOneSecondOrNoneShowsItsDayAndACurso
                     EXPECT_EQ(call.position, position.toMSecsSinceEpoch()) << call.name;
                 }
             }
-            // The labels name the shown day, and the days beside it in the margins only.
-            bool shownNamed = false;
-            for (TimelineScaleButton* label : view->timeScale()->dateButtons()) {
-                if (!label->isVisible() || label->text().isEmpty()) {
-                    continue;
-                }
-                const QDate named = label->associatedTime().date();
-                EXPECT_LE(std::abs(named.daysTo(shown.date())), 1)
-                    << "a label reads \"" << label->text().toStdString() << "\"";
-                shownNamed = shownNamed || named == shown.date();
-            }
-            EXPECT_TRUE(shownNamed) << "no label names " << shown.date().toString(Qt::ISODate).toStdString();
+            expectLabelsNameTheDay(view, shown.date());
         }
     }
 }
