@@ -813,16 +813,17 @@ void RsClientImpl::EnableStreamUpdates()
     m_streamUpdatesHeld.store(m_disableStreamUpdates != 0);
 }
 
+bool RsClientImpl::PlaysBackAt(int64_t positionMs) const
+{
+    return m_playbackMode && Conversions::isValid(Conversions::fromMSecsToUtc(positionMs));
+}
+
 bool RsClientImpl::RequestPlayback(int nextFramesCount, uint64_t requestId, int previousStreamMode, int streamMode,
                                    int64_t positionMs, float speed, bool seek, bool reload)
 {
     try {
         const bool lan = RsClientStreamService::IsLanMode();
-        if (!m_playbackMode) {
-            return true;
-        }
-        const QDateTime position = Conversions::fromMSecsToUtc(positionMs);
-        if (!Conversions::isValid(position)) {
+        if (!PlaysBackAt(positionMs)) {
             return true;
         }
         LOG_ASSERT((seek && streamMode == STREAM_MODE_FRAME) || streamMode != STREAM_MODE_FRAME || nextFramesCount);
@@ -831,6 +832,17 @@ bool RsClientImpl::RequestPlayback(int nextFramesCount, uint64_t requestId, int 
     } catch (const std::exception& e) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "%s", e.what());
         return true;
+    }
+}
+
+void RsClientImpl::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed)
+{
+    try {
+        if (PlaysBackAt(positionMs)) {
+            RsPlaybackManager::Instance().PlayGivenUpAgain(requestId, positionMs, speed);
+        }
+    } catch (const std::exception& e) {
+        Logger::Log(LOG_ERROR, LOG_CLASS, "%s", e.what());
     }
 }
 

@@ -97,6 +97,7 @@ public:
     void EnableStreamUpdates() override;
     bool RequestPlayback(int nextFramesCount, uint64_t requestId, int previousStreamMode, int streamMode,
                          int64_t positionMs, float speed, bool seek, bool reload) override;
+    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed) override;
     bool IsRemoteConnection() override;
     void ExecuteInContext(const std::string& endpoint, const ContextJob& job) override;
     SessionPtr GetSession(const std::string& endpoint) override;
@@ -139,6 +140,9 @@ public:
 
 private:
     struct ParamQuery;
+
+    // In playback, at a position that is a time: what the record plays are asked for.
+    bool PlaysBackAt(int64_t positionMs) const;
 
     void Post(boost::function0<void> event);
     // Connected or disconnected, not logged in: stored and posted.

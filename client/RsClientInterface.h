@@ -40,6 +40,9 @@ public:
     // True when the request is complete, false when it is to be sent again.
     virtual bool RequestPlayback(int nextFramesCount, uint64_t requestId, int previousStreamMode, int streamMode,
                                  int64_t positionMs, float speed, bool seek, bool reload) = 0;
+    // Between requests, while playback runs: the record plays whose start the recorder
+    // left unanswered begin again where playback has reached, at a bounded pace.
+    virtual void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed) = 0;
     virtual bool IsRemoteConnection() = 0;
     // Runs the job at once, under the server's context mutex, only while logged in.
     virtual void ExecuteInContext(const std::string& endpoint, const ContextJob& job) = 0;

@@ -175,7 +175,18 @@ void RsClientPlaybackService::UpdatePosition(qint64 position, const QString&)
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (!m_sending) {
         SetPosition(position, "UpdatePosition");
+        m_reported = true;
+        m_reportedAt = std::chrono::steady_clock::now();
     }
+}
+
+qint64 RsClientPlaybackService::ReachedPosition() const
+{
+    if (!m_reported || m_state != STREAM_MODE_PLAY || m_disableUpdates != 0) {
+        return NO_POSITION;
+    }
+    const auto since = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_reportedAt);
+    return m_position + qint64(since.count() * m_speed);
 }
 
 uint64_t RsClientPlaybackService::GetRequestCounter()
@@ -235,15 +246,20 @@ void RsClientPlaybackService::UpdateThread()
     try {
         for (;;) {
             State snapshot;
+            qint64 reached = NO_POSITION;
             {
                 boost::recursive_mutex::scoped_lock lock(m_mutex);
                 snapshot = GetState();
+                reached = ReachedPosition();
                 m_reload = false;
                 if (m_disableUpdates == 0) {
                     m_changed = false;
                     m_seekUnsent = false;
                 } else {
                     snapshot.changed = false;
+                }
+                if (snapshot.changed) {
+                    m_reported = false;
                 }
                 m_sending = 1;
             }
@@ -253,6 +269,11 @@ void RsClientPlaybackService::UpdateThread()
                 complete = m_client->RequestPlayback(snapshot.nextFrames, uint64_t(snapshot.requestCounter),
                                                      snapshot.prevState, snapshot.state, snapshot.position,
                                                      float(snapshot.speed), snapshot.seek, snapshot.reload);
+            } else if (reached != NO_POSITION) {
+                // A record play whose start the recorder left unanswered begins again
+                // where the cursor has run on to, not where the request that asked it
+                // stood.
+                m_client->PlayGivenUpAgain(uint64_t(snapshot.requestCounter), reached, float(snapshot.speed));
             }
             RsPlaybackManager::Instance().Update();
             {

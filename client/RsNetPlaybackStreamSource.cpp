@@ -118,10 +118,15 @@ boost::posix_time::ptime RsNetPlaybackStreamSource::GetPlaybackState(bool& ranOu
     return GetTimestamp();
 }
 
+bool RsNetPlaybackStreamSource::IsWaiting() const
+{
+    return m_seekStarted == 0 || m_takenAtGiveUp.load() == GetTakenPictureCount();
+}
+
 boost::posix_time::ptime RsNetPlaybackStreamSource::GetTimestampLocked() const
 {
     boost::recursive_mutex::scoped_lock lock(m_mutex);
-    return GetTimestamp();
+    return IsSeekStarted() ? GetPlayedTime() : boost::posix_time::ptime();
 }
 
 bool RsNetPlaybackStreamSource::IsSeekRequestFinished() const
@@ -183,4 +188,11 @@ void RsNetPlaybackStreamSource::SetSeekFinished(bool value, const QString&)
 void RsNetPlaybackStreamSource::SetRanOut(bool value, const QString&)
 {
     m_ranOut.exchange(value ? 1 : 0);
+}
+
+void RsNetPlaybackStreamSource::SetStartGivenUp(const QString& dbgFrom)
+{
+    Logger::Log(LOG_INFO, LOG_CLASS, "%s: the record play's start went unanswered [%s]", GetName(),
+                dbgFrom.toStdString());
+    m_takenAtGiveUp = GetTakenPictureCount();
 }

@@ -28,8 +28,9 @@ public:
 
     const boost::uuids::uuid& GetId() const { return m_id; }
     std::string GetName() const override { return m_name; }
-    // True until the first seek has started.
-    bool IsWaiting() const override { return m_seekStarted == 0; }
+    // True until the first seek has started, and after a start the recorder did not
+    // answer in time until a picture comes: the player's picture is of another time.
+    bool IsWaiting() const override;
     // The player lacks data: ask the recorder for more.
     void Attach() override;
 
@@ -41,6 +42,7 @@ public:
     // waiting for the first frame; flag 4: device busy. Not-a-date-time while waiting.
     boost::posix_time::ptime GetPlaybackState(bool& ranOut, bool& notReady, bool& waitingFirstFrame,
                                               bool& deviceBusy, uint64_t& requestId) const;
+    // The picture on show in the player, also while a start given up hides it.
     boost::posix_time::ptime GetTimestampLocked() const;
     bool IsSeekRequestFinished() const;
 
@@ -55,6 +57,8 @@ public:
     // The recorder has sent all its record play holds, up to the end of the day
     // asked for: no more pictures come until the record play starts again.
     void SetRanOut(bool value, const QString& dbgFrom);
+    // The recorder did not answer the start of the record play in time.
+    void SetStartGivenUp(const QString& dbgFrom);
     bool IsNotReady() const { return m_notReady != 0; }
     bool IsDeviceBusy() const { return m_deviceBusy != 0; }
     bool IsSeekStarted() const { return m_seekStarted != 0; }
@@ -85,6 +89,10 @@ private:
     std::atomic<uint32_t> m_seekStarted{0};
     std::atomic<uint32_t> m_seekFinished{0};
     std::atomic<uint32_t> m_ranOut{0};
+    // The pictures the player had taken when a start was last given up; kNoneGivenUp
+    // while none was.
+    static constexpr uint64_t kNoneGivenUp = ~uint64_t(0);
+    std::atomic<uint64_t> m_takenAtGiveUp{kNoneGivenUp};
     const int m_streamType;
     const int m_speedControlKind;
 };

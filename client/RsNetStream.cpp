@@ -433,9 +433,11 @@ int RsNetStream::GetQueuedPictureCount() const
 
 boost::posix_time::ptime RsNetStream::GetTimestamp() const
 {
-    if (IsWaiting()) {
-        return boost::posix_time::ptime();
-    }
+    return IsWaiting() ? boost::posix_time::ptime() : GetPlayedTime();
+}
+
+boost::posix_time::ptime RsNetStream::GetPlayedTime() const
+{
     const uint64_t us = RSPlayGetCurPlayedTime(m_rsPlayerInstance);
     return boost::posix_time::ptime(boost::gregorian::date(1970, 1, 1)) +
            boost::posix_time::microseconds(int64_t(us));

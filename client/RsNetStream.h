@@ -75,6 +75,8 @@ public:
     int GetQueuedPictureCount() const;
     // Not-a-date-time while waiting, else the shown picture's time.
     boost::posix_time::ptime GetTimestamp() const;
+    // The time of the picture the player holds on show, waiting or not.
+    boost::posix_time::ptime GetPlayedTime() const;
     std::pair<int, int> GetPictureSize() const;
     // False, and nothing captured, when the name does not fit the player's path buffer.
     bool CaptureImage(const std::string& filename);

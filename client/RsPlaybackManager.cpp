@@ -188,6 +188,22 @@ bool RsPlaybackManager::PlaybackSource::HasLeft(const SdkDateTime& asked, uint64
     return !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
 }
 
+void RsPlaybackManager::PlaybackSource::PlayAgainIfGivenUp(const SdkDateTime& begin, uint64_t requestId,
+                                                           int playMode)
+{
+    if (IsDetached() || IsBusy()) {
+        return;
+    }
+    {
+        boost::recursive_mutex::scoped_lock lock(m_mutex);
+        if (!m_givenUp || std::chrono::steady_clock::now() - m_givenUpAt < std::chrono::milliseconds(START_AGAIN_MS)) {
+            return;
+        }
+    }
+    // No record play is open: the play begins one.
+    Play(begin, false, requestId, playMode, true, false);
+}
+
 bool RsPlaybackManager::PlaybackSource::BeganAtSpeed() const
 {
     if (IsDetached() || IsBusy()) {
@@ -259,8 +275,14 @@ void RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance(boost::recursive_
     StartRecordPlay(lock, "RsPlaybackManager::PlaybackSource::DoInitPlaybackInstance");
     if (m_rsPlaybackInstance == 0) {
         // Refused: the player stops; the next change, reload or trick cycle tries again.
+        // Unanswered: the recorder may be slow for a while only; the player's picture
+        // is of the time before the restart and goes from the tile, and the record
+        // play is asked again while playback runs (see PlayGivenUpAgain).
         if (m_playSource != nullptr) {
             m_playSource->Stop(true, false);
+            if (m_givenUp) {
+                m_playSource->SetStartGivenUp("PLMANSRC:DO_INIT");
+            }
         }
         return;
     }
@@ -279,7 +301,11 @@ void RsPlaybackManager::PlaybackSource::DoResetPlaybackInstance(const QString& d
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (m_starting) {
         // The recorder is still asked for the record play that would be closed: the
-        // play that asks closes it once the answer is in.
+        // play that asks closes it once the answer is in. Only a purge on another thread
+        // comes here, a session's going among the detaches: one whose check found the
+        // record idle a moment before a play marked it busy, that play having passed
+        // its own check for a detach a moment before the detach. Every other caller
+        // runs on the play's thread, or leaves a busy record to the play.
         m_closePending = 1;
         return;
     }
@@ -451,9 +477,12 @@ void RsPlaybackManager::PlaybackSource::StartRecordPlay(boost::recursive_mutex::
     m_starting = true;
     lock.unlock();
     const RSNetRecordPlayHandle handle = RSNetStartRecordPlayEx(m_connection, &param);
+    const bool unanswered = handle == 0 && RSNetGetLastStartFailure() == RSNET_START_UNANSWERED;
     lock.lock();
     m_starting = false;
     m_rsPlaybackInstance = handle;
+    m_givenUp = unanswered;
+    m_givenUpAt = std::chrono::steady_clock::now();
     Logger::Log(LOG_INFO, "~DVR_PLB", "[%d][%s] ~RSNetStartRecordPlay ", thread, HandleText(m_rsPlaybackInstance));
     Logger::Log(LOG_INFO, "RSPLB", "[%d] PLAYBACK A_D_D_R_E_S_S =------------->%s<--------------- ", thread,
                 HandleText(m_rsPlaybackInstance));
@@ -673,6 +702,16 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
         boost::this_thread::interruption_point();
     }
     return again;
+}
+
+void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed)
+{
+    const SdkDateTime begin = SecondOf(positionMs);
+    const int playMode = SpeedToPlayMode(speed, STREAM_MODE_PLAY);
+    for (const PlaybackSourcePtr& record : Records()) {
+        record->PlayAgainIfGivenUp(begin, requestId, playMode);
+        boost::this_thread::interruption_point();
+    }
 }
 
 bool RsPlaybackManager::HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const

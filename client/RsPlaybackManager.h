@@ -39,6 +39,9 @@ public:
     // a wait grows to.
     static constexpr int REQUEST_BACKOFF_FIRST_MS = 100;
     static constexpr int REQUEST_BACKOFF_LIMIT_MS = 5000;
+    // The least time between a record play's start the recorder left unanswered and
+    // the next, while playback runs.
+    static constexpr int START_AGAIN_MS = 3000;
     class PlaybackSource : private boost::noncopyable
     {
     public:
@@ -61,6 +64,9 @@ public:
         bool HasLeft(const SdkDateTime& asked, uint64_t requestId) const;
         // Whether the open record play began at a fast or slow mode.
         bool BeganAtSpeed() const;
+        // Begins the record play at the second, mode and request id given when its last
+        // start went unanswered START_AGAIN_MS or more ago.
+        void PlayAgainIfGivenUp(const SdkDateTime& begin, uint64_t requestId, int playMode);
         // Asks for more data; while earlier requests brought nothing (the record
         // play has run out, or the recorder does not answer), the next one waits
         // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
@@ -111,6 +117,9 @@ public:
         std::atomic<uint32_t> m_closePending{0};
         // While a start awaits the recorder's answer without the lock; under m_mutex.
         bool m_starting = false;
+        // The last start went unanswered, and when it was given up; under m_mutex.
+        bool m_givenUp = false;
+        std::chrono::steady_clock::time_point m_givenUpAt;
         RSNetRecordPlayParam m_playParam;
         mutable boost::recursive_mutex m_mutex;
         RSNetRecordPlayHandle m_rsPlaybackInstance = 0;
@@ -143,6 +152,10 @@ public:
     bool HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const;
     // Whether any source's open record play began at a fast or slow mode.
     bool HasPlayedAtSpeed() const;
+    // Between requests, while playback runs at `speed` and has reached positionMs: the
+    // record plays whose start the recorder left unanswered begin there, each at most
+    // once every START_AGAIN_MS, so that their tiles play again once it answers.
+    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed);
     void SuspendSources();
     void ReleaseSession(RSNetConnHandle session);
     void Update();

@@ -574,11 +574,11 @@ void RSNetSetTiming(const RSNetTiming* timing);
  * once. */
 int32_t RSNetConnectionRelogin(RSNetConnHandle connection);
 
-/* Why RSNetStartPreview last returned 0 on the calling thread; RSNET_START_OK
- * after a start that did not fail. A start the recorder did not answer in time
- * (connectTimeoutMs) is stopped at the recorder before the call returns, and
- * again should its answer come late and say it was taken: the recorder is never
- * left sending a preview that nobody holds. */
+/* Why RSNetStartPreview or RSNetStartRecordPlayEx last returned 0 on the calling
+ * thread; RSNET_START_OK after a start that did not fail. A start the recorder did
+ * not answer in time (connectTimeoutMs) is stopped at the recorder before the call
+ * returns, and again should its answer come late and say it was taken: the
+ * recorder is never left sending a preview or a record play that nobody holds. */
 enum RSNetStartFailure {
     RSNET_START_OK = 0,
     RSNET_START_NOT_CONNECTED = 1, /* no such connection, stopped, or its link went before the answer */

@@ -1077,6 +1077,10 @@ bool RsNetConnection::EndWait(uint32_t requestId, bool sent, const Reply& reply,
         return false;
     }
     // Under the same lock as the erase: an answer on its way finds one or the other.
+    // Each start given up was stopped then already; the entry is for a recorder that
+    // read that stop before it took the start. A recorder that answers nothing keeps
+    // its entries until the link goes: the oldest give way to the newest (the record
+    // plays of a few tiles asked again every few seconds fill it in some minutes).
     constexpr size_t kMostUnanswered = 64;
     if (m_unanswered.size() >= kMostUnanswered) {
         m_unanswered.erase(m_unanswered.begin());
@@ -1085,6 +1089,15 @@ bool RsNetConnection::EndWait(uint32_t requestId, bool sent, const Reply& reply,
     // Unanswered is not refused: the recorder may have taken the start and
     // send to nobody, holding its link for as long.
     return true;
+}
+
+int32_t RsNetConnection::StartFailure(const Reply& reply) const
+{
+    if (reply.answered) {
+        return RSNET_START_REFUSED;
+    }
+    // Ended by the link's loss, or the link went before the start could be asked.
+    return reply.done || !m_loggedIn ? RSNET_START_NOT_CONNECTED : RSNET_START_UNANSWERED;
 }
 
 void RsNetConnection::StopUnanswered(const Unanswered& stop)
@@ -1315,13 +1328,8 @@ bool RsNetConnection::StartPreview(uint32_t id, const RSNetPreviewRecord& record
         failure = RSNET_START_OK;
         return true;
     }
-    failure = reply.answered ? RSNET_START_REFUSED
-              : reply.done   ? RSNET_START_NOT_CONNECTED
-                             : RSNET_START_UNANSWERED;
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (failure == RSNET_START_UNANSWERED && !m_loggedIn) {
-        failure = RSNET_START_NOT_CONNECTED;  // the link went before it could be asked
-    }
+    failure = StartFailure(reply);
     m_previews.erase(id);
     WaitUntilNotDelivering(Key(EVENT_PREVIEW_STATUS, id), lock);
     return false;
@@ -1343,8 +1351,9 @@ void RsNetConnection::StopPreview(uint32_t id)
 
 // ------------------------------------------------------------------ record play
 
-bool RsNetConnection::StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param)
+bool RsNetConnection::StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param, int32_t& failure)
 {
+    failure = RSNET_START_NOT_CONNECTED;
     uint32_t request = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1361,10 +1370,15 @@ bool RsNetConnection::StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& p
     Writer w(MSG_PLAY_START);
     w.U32(request).U32(id).I32(param.channel).Raw(&param.begin, 8).Raw(&param.end, 8).U8(param.streamType);
     Reply reply;
-    if (Request(w.Finish(), request, reply)) {
+    Unanswered stop;
+    stop.stopType = MSG_PLAY_STOP;
+    stop.id = id;
+    if (Request(w.Finish(), request, reply, 0, &stop)) {
+        failure = RSNET_START_OK;
         return true;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
+    failure = StartFailure(reply);
     m_plays.erase(id);
     WaitUntilNotDelivering(Key(EVENT_PLAY_STATUS, id), lock);
     return false;

@@ -74,7 +74,8 @@ public:
     // failure: why it returned false (an RSNetStartFailure).
     bool StartPreview(uint32_t id, const RSNetPreviewRecord& record, int32_t& failure);
     void StopPreview(uint32_t id);
-    bool StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param);
+    // failure as for StartPreview.
+    bool StartRecordPlay(uint32_t id, const RSNetRecordPlayParam& param, int32_t& failure);
     void StopRecordPlay(uint32_t id);
     bool RequestRecordData(uint32_t id);
     bool ReposRecordPlay(uint32_t id, const RSNetDateTime& begin, const RSNetDateTime& end);
@@ -217,6 +218,8 @@ private:
     // Ends a request's wait, under the lock: true for a start sent and left
     // unanswered, which is then kept for its late answer and is to be stopped.
     bool EndWait(uint32_t requestId, bool sent, const Reply& reply, const Unanswered* stop);
+    // Why a start's request failed (an RSNetStartFailure), under the lock.
+    int32_t StartFailure(const Reply& reply) const;
     // Sends the stop of a start left unanswered; called without the lock.
     void StopUnanswered(const Unanswered& stop);
     // The same as Request, for an answer that may queue on the link behind the

@@ -395,6 +395,7 @@ int32_t RSNetQueryRecordEx(RSNetConnHandle connection, const RSNetRecordQuery* q
 
 RSNetRecordPlayHandle RSNetStartRecordPlayEx(RSNetConnHandle connection, const RSNetRecordPlayParam* param)
 {
+    lastStartFailure = RSNET_START_NOT_CONNECTED;
     auto& library = RsNetLibrary::Instance();
     auto c = library.Connection(connection);
     if (!c || param == nullptr) {
@@ -404,7 +405,10 @@ RSNetRecordPlayHandle RSNetStartRecordPlayEx(RSNetConnHandle connection, const R
     if (id == 0) {
         return 0;
     }
-    if (!c->StartRecordPlay(id, *param)) {
+    int32_t failure = RSNET_START_NOT_CONNECTED;
+    const bool started = c->StartRecordPlay(id, *param, failure);
+    lastStartFailure = failure;
+    if (!started) {
         library.DropChildHandle(id, RsNetLibrary::CHILD_PLAY);
         return 0;
     }

@@ -1,8 +1,9 @@
 // The playback manager and the playback sources against the simulated recorder:
 // which requests restart a record play and which only set the player's mode,
 // data shortages turning into data requests, single-frame steps, detach and
-// purge, the record-play status codes setting the sources' flags, and what takes a
-// record while the recorder is slow to answer its restart.
+// purge, the record-play status codes setting the sources' flags, what takes a
+// record while the recorder is slow to answer its restart, and a restart it leaves
+// unanswered.
 
 #include "LogCapture.h"
 #include "PlaybackTestSupport.h"
@@ -953,7 +954,7 @@ TEST_F(PlaybackManagerTest, ASessionGoingClosesItsDetachedRecordPlaysBeforeItsCo
 }
 
 // A record play begun anew while the recorder holds its answer: what else takes the
-// record meanwhile (its source destroyed, a clear at a logout, a data request of its
+// record meanwhile (its source destroyed, the list cleared, a data request of its
 // player, the play modes of all records) does so at once, while the start still waits;
 // once the answer is in, the record play begun is closed at the recorder and no record
 // play is left open.
@@ -965,7 +966,7 @@ TEST_F(PlaybackManagerTest, WhatTakesARecordWhileTheRecorderHoldsItsRestartDoesN
         Meanwhile meanwhile;
     } cases[] = {
         {"the source destroyed", DESTROYED},
-        {"a clear, as at a logout", CLEARED},
+        {"the list cleared, every record purged", CLEARED},
         {"a data request and another record's play mode", ASKED_FOR_DATA},
     };
     const int64_t t0 = YesterdayRecordedMs(sim);
@@ -1028,6 +1029,71 @@ TEST_F(PlaybackManagerTest, WhatTakesARecordWhileTheRecorderHoldsItsRestartDoesN
         ASSERT_GT(plays.size(), playsBefore[b]);
         EXPECT_EQ(plays.back().end, recsim::STREAM_END_STOPPED);
     }
+}
+
+// A record play begun anew that the recorder leaves unanswered past the library's wait:
+// the player's picture, of the time before, is no longer given as shown (no time, not
+// ready), nothing is left open at either end, and the start is asked again between
+// requests, not at once however often the manager is asked but once a pause has
+// passed, where playback has reached by then; the pictures of that time come and are
+// given as shown again.
+TEST_F(PlaybackManagerTest, ARestartLeftUnansweredShowsNoPictureAndIsAskedAgainAtABoundedPace)
+{
+    auto source = MakeSource(0);
+    const auto record = Record(*source);
+    ASSERT_TRUE(record);
+    const auto shownTime = [&] {
+        bool ranOut = false, notReady = false, waiting = false, busy = false;
+        uint64_t requestId = 0;
+        const boost::posix_time::ptime time = source->GetPlaybackState(ranOut, notReady, waiting, busy, requestId);
+        return notReady ? boost::posix_time::ptime() : time;
+    };
+    const int64_t t0 = YesterdayRecordedMs(sim);
+    ASSERT_TRUE(Request(1, t0, 1.0));
+    ASSERT_TRUE(Eventually([&] { return !shownTime().is_not_a_date_time(); }));
+
+    recsim::Faults faults;
+    faults.holdRecordPlayStarts = true;
+    sim.SetFaults(faults);
+    // A seek a minute on: the start waits the library's two seconds and is given up.
+    ASSERT_TRUE(Request(2, t0 + 60000, 1.0));
+    const auto givenUp = std::chrono::steady_clock::now();
+    EXPECT_EQ(record->GetHandle(), 0u);
+    bool ranOut = false, notReady = false, waiting = false, busy = false;
+    uint64_t requestId = 0;
+    EXPECT_TRUE(source->GetPlaybackState(ranOut, notReady, waiting, busy, requestId).is_not_a_date_time())
+        << "the picture from before the seek is given as shown";
+    EXPECT_TRUE(notReady);
+    EXPECT_EQ(requestId, 2u);
+    // Stopped at the recorder by the library: the start it held is never begun.
+    EXPECT_TRUE(Eventually([&] { return sim.RecordPlayStartsHeld() == 0; }));
+    sim.SetFaults(recsim::Faults());
+
+    // The recorder answers at once now: a start asked would leave the record a handle.
+    for (int i = 0; i < 20; ++i) {
+        RsPlaybackManager::Instance().PlayGivenUpAgain(2, t0 + 61000, 1.0);
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - givenUp,
+              std::chrono::milliseconds(RsPlaybackManager::START_AGAIN_MS / 2))
+        << "too slow to tell an ask at once from one after the pause";
+    EXPECT_EQ(record->GetHandle(), 0u) << "asked again at once";
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 0);
+
+    const int64_t reached = t0 + 65000;
+    ASSERT_TRUE(Eventually([&] {
+        RsPlaybackManager::Instance().PlayGivenUpAgain(2, reached, 1.0);
+        return record->GetHandle() != 0;
+    }));
+    EXPECT_TRUE(SameTime(SdkAt(reached), record->GetPlayParam().begin));
+    EXPECT_EQ(source->GetRequestId(), 2u);
+    EXPECT_TRUE(Eventually([&] {
+        const boost::posix_time::ptime shown = shownTime();
+        return !shown.is_not_a_date_time() && shown >= MicrosecondsToPtime(uint64_t(reached) * 1000);
+    })) << "no picture of the time reached";
+    // Exactly the client's record play open at the recorder, once the one asked is noted down.
+    EXPECT_TRUE(Eventually([&] { return PlaysAtRecorder(0).size() >= 2 && PlaysAtRecorder(0).back().open; }));
+    EXPECT_EQ(sim.RecordPlays().Open().size(), 1u);
+    EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1);
 }
 
 TEST(PlaybackProxyDeathTest, AfterShutdownStatusMessagesAreIgnoredUnlogged)

@@ -1,6 +1,7 @@
 // The playback service's state machine and its update thread: commands change
 // the state, one request per 200 ms cycle carries the latest values, requests
-// that are not complete are sent again while position reports wait.
+// that are not complete are sent again while position reports wait, and between
+// requests record plays left unanswered are asked again where playback has reached.
 
 #include "PlaybackTestSupport.h"
 #include "RsClientPlaybackService.h"
@@ -13,6 +14,13 @@
 using namespace playbacktest;
 
 namespace {
+
+struct AskedAgain {
+    uint64_t id;
+    int64_t position;
+    float speed;
+    std::chrono::steady_clock::time_point at;
+};
 
 struct SentRequest {
     int nextFrames;
@@ -40,6 +48,25 @@ public:
         m_changed.wait_for(lock, 20s, [&] { return !m_held; });
         return m_complete;
     }
+    void PlayGivenUpAgain(uint64_t id, int64_t position, float speed) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_askedAgain.push_back({id, position, speed, std::chrono::steady_clock::now()});
+        m_changed.notify_all();
+    }
+    // The calls of PlayGivenUpAgain once there are more than `count`; false after the wait.
+    bool WaitForAskedAgain(size_t count, std::vector<AskedAgain>& out)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool came = m_changed.wait_for(lock, 20s, [&] { return m_askedAgain.size() > count; });
+        out = m_askedAgain;
+        return came;
+    }
+    size_t AskedAgainCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_askedAgain.size();
+    }
     void SetComplete(bool complete)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -66,6 +93,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<SentRequest> m_sent;
+    std::vector<AskedAgain> m_askedAgain;
     bool m_complete = true;
     bool m_held = false;
 };
@@ -260,6 +288,42 @@ TEST_F(PlaybackServiceTest, AnIncompleteRequestIsSentAgainAndHoldsThePosition)
     service->UpdatePosition(9999, "view");
     EXPECT_EQ(service->GetState().position, 9999);
     EXPECT_FALSE(service->IsUpdatePending()) << "a position report marks nothing";
+}
+
+// Between requests, while playback runs, the client is asked to begin again the record
+// plays a recorder left unanswered: where the last position report since the request
+// and the time since at the speed say playback has reached. Not before such a report
+// (the request's own position is where the cursor stood when it was asked), and not
+// while paused.
+TEST_F(PlaybackServiceTest, BetweenRequestsRecordPlaysLeftUnansweredAreAskedAgainWherePlaybackHasReached)
+{
+    service->Play(1000000, 2, false, true, "t");
+    ASSERT_TRUE(client->WaitForCount(1));
+    SomeCycles();
+    EXPECT_EQ(client->AskedAgainCount(), 0u) << "asked before a position report";
+
+    const auto reportedAt = std::chrono::steady_clock::now();
+    service->UpdatePosition(1005000, "view");
+    std::vector<AskedAgain> asked;
+    // Two cycles at least: the second runs on from the report.
+    ASSERT_TRUE(client->WaitForAskedAgain(1, asked));
+    for (const AskedAgain& a : asked) {
+        EXPECT_EQ(a.id, service->GetRequestCounter());
+        EXPECT_EQ(a.speed, 2.0f);
+        const double since = std::chrono::duration<double, std::milli>(a.at - reportedAt).count();
+        EXPECT_GE(a.position, 1005000);
+        EXPECT_LE(double(a.position), 1005000 + 2 * since) << "ahead of where the report and the speed say";
+    }
+    EXPECT_GT(asked.back().position, asked.front().position) << "playback runs on between the asks";
+    EXPECT_EQ(client->Sent().size(), 1u) << "no request goes out for it";
+
+    service->Play(1006000, 2, true, false, "t");
+    ASSERT_TRUE(client->WaitForCount(2));
+    ASSERT_TRUE(Eventually([&] { return !service->GetState().sending; }));
+    const size_t whenPaused = client->AskedAgainCount();
+    service->UpdatePosition(1006000, "view");
+    SomeCycles();
+    EXPECT_EQ(client->AskedAgainCount(), whenPaused) << "asked while paused";
 }
 
 TEST_F(PlaybackServiceTest, NextFramesCountUpUntilAnotherCommand)

@@ -130,6 +130,12 @@ public:
                                                              previousStreamMode, streamMode, seek, !lanMode,
                                                              reload);
     }
+    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed) override
+    {
+        if (Conversions::isValid(Conversions::fromMSecsToUtc(positionMs))) {
+            RsPlaybackManager::Instance().PlayGivenUpAgain(requestId, positionMs, speed);
+        }
+    }
     bool IsRemoteConnection() override { return false; }
     void ExecuteInContext(const std::string& endpoint, const ContextJob& job) override
     {

@@ -11,7 +11,9 @@
 // staying on the timeline's day at a click that opens none; a camera without its own
 // playback right offers and gives no quick replay; a time typed into the calendar while
 // playback runs is where playback goes; tiles played fast up to the recorder's now go on
-// as it records; the window repaints while the recorder is slow to begin a record play anew.
+// as it records; the window repaints while the recorder is slow to begin a record play anew,
+// and a tile whose record play it left unanswered says it has no picture and plays again
+// once it answers.
 
 #include "TileHostFixture.h"
 #include "../camera/TilePlayer.h"
@@ -326,6 +328,82 @@ protected:
             }
         }
         return QDateTime();
+    }
+
+    // How a test has every record play of the tab begun anew.
+    enum AnewBy { BACK_AT_1X, PAUSED_AT_1X_THEN_PLAY, CLICK_ON_THE_TIMELINE };
+
+    // Every tile on a picture, then where `by` begins their record plays anew: at 16x,
+    // each tile played on by 16 s and more (then paused, and 1x chosen, for a PLAY to
+    // come); for a click, `moment` the time it asks for. `times` tells where the tiles
+    // stand, for a failure.
+    void readyToBeginAnew(const TwoTilesPlaying& p, AnewBy by, QDateTime& moment,
+                          const std::function<std::string()>& times)
+    {
+        const std::vector<CameraPanel*>& tiles = p.tiles;
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->currentTime().isValid(); });
+        }, 60000)) << "the tiles show no picture: " << seen;
+        if (by == CLICK_ON_THE_TIMELINE) {
+            moment = recordedMorningMoment(p);
+            ASSERT_TRUE(moment.isValid());
+            return;
+        }
+        std::vector<QDateTime> from(tiles.size());
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            from[i] = tiles[i]->currentTime();
+        }
+        clickSpeedScale(p, true, 4);
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            bool on = p.timeline->playbackSpeed() == 16.0 && playbackHandedOver();
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                on = on && t.isValid() && t >= from[i].addSecs(16);
+            }
+            return on;
+        }, 120000)) << "the tiles do not play on at 16x: " << seen;
+        if (by == PAUSED_AT_1X_THEN_PLAY) {
+            auto* play = p.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+            ASSERT_NE(nullptr, play);
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return p.timeline->isPaused(); }));
+            clickSpeedScale(p, false, 4);
+            ASSERT_TRUE(waitFor([&] { return p.timeline->playbackSpeed() == 1.0 && playbackHandedOver(); }, 60000))
+                << times();
+        }
+    }
+
+    // Whether every tile has played on by 2 s from the first picture of its record play
+    // begun anew: the lowest it has shown since `lowest` was empty, which this keeps.
+    static bool playedOnFromTheirFirst(const std::vector<CameraPanel*>& tiles, std::vector<QDateTime>& lowest)
+    {
+        bool on = true;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const QDateTime t = tiles[i]->currentTime();
+            if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
+                lowest[i] = t;
+            }
+            on = on && t.isValid() && t >= lowest[i].addSecs(2);
+        }
+        return on;
+    }
+
+    // The operator's step that begins every record play anew, from where readyToBeginAnew left.
+    static void beginAnew(const TwoTilesPlaying& p, AnewBy by, const QDateTime& moment)
+    {
+        if (by == BACK_AT_1X) {
+            clickSpeedScale(p, false, 4);
+        } else if (by == PAUSED_AT_1X_THEN_PLAY) {
+            QTest::mouseClick(p.panel->findChild<QPushButton*>(QStringLiteral("playButton")), Qt::LeftButton);
+        } else {
+            TimelineView* timeline = p.timeline;
+            const int x = int(std::lround(timeline->sceneXToViewportX(Conversions::toSecs(moment))));
+            QTest::mouseClick(timeline->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, timeline->viewport()->height() / 2));
+        }
     }
 
     // The operator's window active, with no busy notice over it, so that keys reach it.
@@ -3370,11 +3448,10 @@ TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecord
     // waits on the held start stands for the whole hold, and longer.
     const qint64 boundMs = 1000;
     const qint64 holdMs = 3000;
-    enum Ask { BACK_AT_1X, PAUSED_AT_1X_THEN_PLAY, CLICK_ON_THE_TIMELINE };
     enum Meanwhile { NOTHING, LIVE, LOGOUT };
     const struct {
         const char* what;
-        Ask ask;
+        AnewBy ask;
         Meanwhile meanwhile;  // done by the operator while the start is held
     } cases[] = {
         {"16x, then 1x", BACK_AT_1X, NOTHING},
@@ -3390,9 +3467,6 @@ TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecord
         ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing, 4));
         const std::vector<CameraPanel*>& tiles = playing.tiles;
         TimelineView* timeline = playing.timeline;
-        auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
-        ASSERT_NE(nullptr, play);
-        const auto clickSpeed = [&](bool faster, int clicks) { clickSpeedScale(playing, faster, clicks); };
         const auto handedOver = [] { return playbackHandedOver(); };
         const auto playsOf = [&](int channel) { return m_sim->RecordPlays().OfChannel(channel).size(); };
         // Read only while the tiles live (before a logout).
@@ -3407,36 +3481,8 @@ TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecord
             return out.str();
         };
         std::string seen;
-        ASSERT_TRUE(waitFor([&] {
-            seen = times();
-            return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t->currentTime().isValid(); });
-        }, 60000)) << "the tiles show no picture: " << seen;
         QDateTime moment;
-        if (c.ask == CLICK_ON_THE_TIMELINE) {
-            moment = recordedMorningMoment(playing);
-            ASSERT_TRUE(moment.isValid());
-        } else {
-            std::vector<QDateTime> from(tiles.size());
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                from[i] = tiles[i]->currentTime();
-            }
-            clickSpeed(true, 4);
-            ASSERT_TRUE(waitFor([&] {
-                seen = times();
-                bool on = timeline->playbackSpeed() == 16.0 && handedOver();
-                for (size_t i = 0; i < tiles.size(); ++i) {
-                    const QDateTime t = tiles[i]->currentTime();
-                    on = on && t.isValid() && t >= from[i].addSecs(16);
-                }
-                return on;
-            }, 120000)) << "the tiles do not play on at 16x: " << seen;
-        }
-        if (c.ask == PAUSED_AT_1X_THEN_PLAY) {
-            QTest::mouseClick(play, Qt::LeftButton);
-            ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
-            clickSpeed(false, 4);
-            ASSERT_TRUE(waitFor([&] { return timeline->playbackSpeed() == 1.0 && handedOver(); }, 60000)) << times();
-        }
+        ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(playing, c.ask, moment, times));
 
         std::vector<size_t> playsBefore(tiles.size());
         for (size_t i = 0; i < tiles.size(); ++i) {
@@ -3448,15 +3494,7 @@ TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecord
         VideoWidget* picture = tiles.back()->videoWidget();
         ASSERT_NE(nullptr, picture);
         auto turns = std::make_unique<WindowTurns>(picture);
-        if (c.ask == BACK_AT_1X) {
-            clickSpeed(false, 4);
-        } else if (c.ask == PAUSED_AT_1X_THEN_PLAY) {
-            QTest::mouseClick(play, Qt::LeftButton);
-        } else {
-            const int x = int(std::lround(timeline->sceneXToViewportX(Conversions::toSecs(moment))));
-            QTest::mouseClick(timeline->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(x, timeline->viewport()->height() / 2));
-        }
+        beginAnew(playing, c.ask, moment);
         turns->reset();
         // The first restart waits for the recorder; the window is watched for a while of it.
         const bool heldSeen = waitFor([&] {
@@ -3518,16 +3556,89 @@ TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecord
         std::vector<QDateTime> lowest(tiles.size());
         EXPECT_TRUE(waitFor([&] {
             seen = times();
-            bool on = true;
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                const QDateTime t = tiles[i]->currentTime();
-                if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
-                    lowest[i] = t;
-                }
-                on = on && t.isValid() && t >= lowest[i].addSecs(2);
-            }
-            return on;
+            return playedOnFromTheirFirst(tiles, lowest);
         }, 60000)) << "the tiles do not play on: " << seen;
+        restart();
+    }
+}
+
+// Record plays begun anew (back at 1x after 16x, a click on the timeline) while the
+// recorder holds its answers past the library's wait: the tile whose start was given up
+// leaves the picture of the time before for "NO VIDEO" on black, and once the recorder
+// answers in time again it plays again by itself, at the cursor's time, beside the
+// others; the recorder then holds exactly the client's record plays, one a channel.
+TEST_F(TimelineWindowTest, ATileWhoseRecordPlayStartWentUnansweredShowsNoVideoAndPlaysAgainOnceTheRecorderAnswers)
+{
+    const struct {
+        const char* what;
+        AnewBy ask;
+    } cases[] = {
+        {"16x, then 1x", BACK_AT_1X},
+        {"a click on the timeline", CLICK_ON_THE_TIMELINE},
+    };
+    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing, 4));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        TimelineView* timeline = playing.timeline;
+        const auto openAtRecorder = [&](int channel) {
+            const std::vector<recsim::StreamEntry> plays = m_sim->RecordPlays().OfChannel(channel);
+            return std::count_if(plays.begin(), plays.end(), [](const recsim::StreamEntry& e) { return e.open; });
+        };
+        const auto times = [&] {
+            std::ostringstream out;
+            out << "cursor " << text(timeline->playbackPosition()) << ", " << m_sim->RecordPlayStartsHeld()
+                << " starts held, " << RsPlaybackManager::GetOpenHandleCount() << " record plays open in the client";
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                out << "; tile " << i << " at " << textMs(tiles[i]->currentTime()) << " \""
+                    << stamp(tiles[i]).toStdString() << "\", " << openAtRecorder(int(i))
+                    << " record plays open at the recorder";
+            }
+            return out.str();
+        };
+        // No picture where its channel has a record: no time, "NO VIDEO" on black.
+        const auto withoutPicture = [&](CameraPanel* t) {
+            return !t->isOutOfTime() && !t->currentTime().isValid() && stamp(t) == noVideo &&
+                   playbacktiles::showsBlack(t);
+        };
+        QDateTime moment;
+        ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(playing, c.ask, moment, times));
+
+        recsim::Faults held;
+        held.holdRecordPlayStarts = true;
+        m_sim->SetFaults(held);
+        beginAnew(playing, c.ask, moment);
+        // The first start is held past the library's wait; the hold ends once a tile
+        // shows the start given up.
+        std::string seen;
+        const bool left = waitFor([&] {
+            seen = times();
+            return std::any_of(tiles.begin(), tiles.end(), withoutPicture);
+        }, 60000);
+        m_sim->SetFaults(recsim::Faults());
+        EXPECT_TRUE(left) << "no tile left the picture of the time before its start was given up: " << seen;
+
+        // Every tile plays again, from the first picture of its record play (the lowest
+        // shown since), a picture of the cursor's time.
+        std::vector<QDateTime> lowest(tiles.size());
+        std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            seen = times();
+            broken = playbacktiles::playbackTilesShowTheCursorsTime(w, {m_sim.get()});
+            const bool on = playedOnFromTheirFirst(tiles, lowest);
+            return on && broken.empty() && m_sim->RecordPlayStartsHeld() == 0 && !timeline->isPaused();
+        }, 30000)) << "the tiles do not all play again: " << broken << seen;
+        EXPECT_TRUE(waitFor([&] {
+            seen = times();
+            bool one = RsPlaybackManager::GetOpenHandleCount() == int(tiles.size());
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                one = one && openAtRecorder(int(i)) == 1;
+            }
+            return one;
+        }, 30000)) << "the recorder and the client do not hold one record play a channel: " << seen;
         restart();
     }
 }

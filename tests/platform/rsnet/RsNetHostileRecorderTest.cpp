@@ -97,6 +97,7 @@ protected:
         log.reset(new CodeLog);
         connectionTag.log = log.get();
         previewTag.log = log.get();
+        playTag.log = log.get();
     }
     void TearDown() override
     {
@@ -129,6 +130,7 @@ protected:
     std::unique_ptr<CodeLog> log;
     Tag connectionTag;
     Tag previewTag;
+    Tag playTag;
     RSNetConnHandle handle = 0;
 };
 
@@ -478,7 +480,7 @@ int64_t CountFrame(const uint8_t*, uint32_t, void* user)
 
 int32_t CountPlayFrame(const uint8_t*, uint32_t, void* user)
 {
-    ++static_cast<CodeLog*>(user)->playFrames;
+    ++(*static_cast<CodeLog**>(user))->playFrames;
     return 1;
 }
 
@@ -576,7 +578,7 @@ TEST_F(HostileRecorderTest, ASlowConsumerLosesWhatArrivesNotMemory)
         RSNetRecordPlayParam play{};
         play.minusOne = -1;
         play.dataCallback = &CountPlayFrame;
-        play.UserParam = log.get();
+        play.UserParam = &playTag;
         RSNetPreviewHandle previewHandle = 0;
         RSNetRecordPlayHandle playHandle = 0;
         switch (c.kind) {
@@ -838,14 +840,25 @@ TEST_F(HostileRecorderTest, ADownloadStartWaitsForItsAnswerBehindABusyLinkAndOne
     }
 }
 
-// A preview's start that the recorder answers too late is given up, and stopped at
-// the recorder: once when the wait ends, for a recorder that may have taken it, and
-// again when its answer comes and says it was taken, for one that opened the stream
-// after it read the first stop. Nothing of that preview reaches the caller. A
-// refusal stops nothing. The caller learns which it was.
-TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecorder)
+// A start of a preview or a record play that the recorder answers too late is given
+// up, and stopped at the recorder: once when the wait ends, for a recorder that may
+// have taken it, and again when its answer comes and says it was taken, for one that
+// opened the stream after it read the first stop. Nothing of that stream reaches the
+// caller. A refusal stops nothing. The caller learns which it was.
+TEST_F(HostileRecorderTest, AStartAnsweredLateOrNeverIsStoppedAtTheRecorder)
 {
     enum Answer { LATE, NEVER, REFUSED };
+    struct Kind {
+        const char* what;
+        uint16_t start, stop, status, frame;
+        uint32_t opened;  // the code of a stream that opened
+    };
+    const Kind kinds[] = {
+        {"preview", MSG_PREVIEW_START, MSG_PREVIEW_STOP, MSG_PREVIEW_STATUS, MSG_PREVIEW_FRAME,
+         RSNetMsgPreviewOpenSuccess},
+        {"record play", MSG_PLAY_START, MSG_PLAY_STOP, MSG_PLAY_STATUS, MSG_PLAY_FRAME,
+         RSNetMsgRecordPlayOpenStreamSuccess},
+    };
     struct Case {
         const char* what;
         Answer answer;
@@ -858,72 +871,84 @@ TEST_F(HostileRecorderTest, APreviewStartAnsweredLateOrNeverIsStoppedAtTheRecord
         {"never answered", NEVER, RSNET_START_UNANSWERED, 1},
         {"refused at once", REFUSED, RSNET_START_REFUSED, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        StartsAndStops asked;
-        std::atomic<bool> after{false};  // everything sent for the late preview is on its way
-        HostilePeer peer([&](HostilePeer::Link& link) {
-            link.Serve([&](uint16_t type, Reader& r) {
-                uint32_t request = 0;
-                uint32_t id = 0;
-                if (!asked.TakeStart(type, r, MSG_PREVIEW_START, MSG_PREVIEW_STOP, request, id)) {
-                    return;
-                }
-                if (c.answer == REFUSED) {
-                    Writer no(MSG_REPLY);
-                    no.U32(request).U32(0).U32(0).U32(0).U32(0);
-                    link.Send(no.Finish());
-                }
-                if (c.answer != LATE) {
-                    return;
-                }
-                if (!KeepAliveForThreeSeconds(link)) {
-                    return;
-                }
-                link.Accept(request);
-                Writer opened(MSG_PREVIEW_STATUS);
-                opened.U32(id).U32(RSNetMsgPreviewOpenSuccess);
-                link.Send(opened.Finish());
-                const std::vector<uint8_t> frame(512, 0x11);
-                Writer w(MSG_PREVIEW_FRAME);
-                w.U32(id).Bytes(frame.data(), frame.size());
-                link.Send(w.Finish());
-                // Reaches the caller after whatever went before it.
-                Writer alarm(MSG_ALARM);
-                alarm.U32(RSNetAlarmMotion).U32(0);
-                link.Send(alarm.Finish());
-                after.store(true);
+    for (const Kind& k : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.what) + ", " + c.what);
+            SetUp();
+            StartsAndStops asked;
+            std::atomic<bool> after{false};  // everything sent for the late stream is on its way
+            HostilePeer peer([&](HostilePeer::Link& link) {
+                link.Serve([&](uint16_t type, Reader& r) {
+                    uint32_t request = 0;
+                    uint32_t id = 0;
+                    if (!asked.TakeStart(type, r, k.start, k.stop, request, id)) {
+                        return;
+                    }
+                    if (c.answer == REFUSED) {
+                        Writer no(MSG_REPLY);
+                        no.U32(request).U32(0).U32(0).U32(0).U32(0);
+                        link.Send(no.Finish());
+                    }
+                    if (c.answer != LATE) {
+                        return;
+                    }
+                    if (!KeepAliveForThreeSeconds(link)) {
+                        return;
+                    }
+                    link.Accept(request);
+                    Writer opened(k.status);
+                    opened.U32(id).U32(k.opened);
+                    link.Send(opened.Finish());
+                    const std::vector<uint8_t> frame(512, 0x11);
+                    Writer w(k.frame);
+                    w.U32(id).Bytes(frame.data(), frame.size());
+                    link.Send(w.Finish());
+                    // Reaches the caller after whatever went before it.
+                    Writer alarm(MSG_ALARM);
+                    alarm.U32(RSNetAlarmMotion).U32(0);
+                    link.Send(alarm.Finish());
+                    after.store(true);
+                });
             });
-        });
-        Start(peer);
-        ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
-        RSNetPreviewRecord preview{};
-        preview.one = 1;
-        preview.dataCallback = &CountFrame;
-        preview.user = &previewTag;
-        RSNetPreviewHandle previewHandle = RSNetStartPreview(handle, &preview);
-        EXPECT_EQ(previewHandle, 0u);
-        EXPECT_EQ(RSNetGetLastStartFailure(), c.failure);
-        if (c.stops != 0) {
-            EXPECT_TRUE(WaitUntil([&] {
+            Start(peer);
+            ASSERT_TRUE(log->WaitForCodeWith(&connectionTag, RSNetMsgLoginSuccess));
+            Tag* tag = nullptr;
+            if (k.start == MSG_PREVIEW_START) {
+                RSNetPreviewRecord preview{};
+                preview.one = 1;
+                preview.dataCallback = &CountFrame;
+                preview.user = tag = &previewTag;
+                EXPECT_EQ(RSNetStartPreview(handle, &preview), 0u);
+            } else {
+                RSNetRecordPlayParam play{};
+                play.minusOne = -1;
+                play.begin = play.end = SdkTime(1772409600);  // 2026-03-02 00:00:00
+                play.dataCallback = &CountPlayFrame;
+                play.statusCallback = &CodeLog::OnCode;
+                play.UserParam = tag = &playTag;
+                EXPECT_EQ(RSNetStartRecordPlayEx(handle, &play), 0u);
+            }
+            EXPECT_EQ(RSNetGetLastStartFailure(), c.failure);
+            if (c.stops != 0) {
+                EXPECT_TRUE(WaitUntil([&] {
+                    std::lock_guard<std::mutex> lock(asked.mutex);
+                    return asked.stopped.size() >= c.stops;
+                })) << "the recorder is told to stop what it took";
+            }
+            if (c.answer == LATE) {
+                ASSERT_TRUE(WaitUntil([&] { return after.load(); }));
+                ASSERT_TRUE(log->log.WaitFor([&] { return !log->alarms.empty(); }));
+                EXPECT_EQ(log->previewFrames.load() + log->playFrames.load(), 0);
+                const auto codes = log->CodesWith(tag);
+                EXPECT_EQ(std::count(codes.begin(), codes.end(), k.opened), 0);
+            }
+            {
                 std::lock_guard<std::mutex> lock(asked.mutex);
-                return asked.stopped.size() >= c.stops;
-            })) << "the recorder is told to stop what it took";
+                ASSERT_EQ(asked.started.size(), 1u);
+                EXPECT_EQ(asked.stopped, std::vector<uint32_t>(c.stops, asked.started[0]));
+            }
+            TearDown();
         }
-        if (c.answer == LATE) {
-            ASSERT_TRUE(WaitUntil([&] { return after.load(); }));
-            ASSERT_TRUE(log->log.WaitFor([&] { return !log->alarms.empty(); }));
-            EXPECT_EQ(log->previewFrames.load(), 0);
-            const auto codes = log->CodesWith(&previewTag);
-            EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t(RSNetMsgPreviewOpenSuccess)), 0);
-        }
-        {
-            std::lock_guard<std::mutex> lock(asked.mutex);
-            ASSERT_EQ(asked.started.size(), 1u);
-            EXPECT_EQ(asked.stopped, std::vector<uint32_t>(c.stops, asked.started[0]));
-        }
-        TearDown();
     }
 }
 
