@@ -3059,9 +3059,15 @@ protected:
         };
         if (!waitFor(shows, 30000)) {
             m_stepFault = QStringLiteral("%1 clicked in the calendar, which marks it: after 30 s the timeline shows "
-                                         "%2, the date field %3")
+                                         "%2, the date field %3 (before %4; %5 lines%6%7, the selection %8)")
                               .arg(day.toString(Qt::ISODate), dayText(scene->currentDay()),
-                                   calendar->dateEdit()->date().toString(Qt::ISODate));
+                                   calendar->dateEdit()->date().toString(Qt::ISODate), dayText(dayBefore))
+                              .arg(scene->linesCount())
+                              .arg(timelineLoading() ? QStringLiteral(", loading") : QString(),
+                                   panel->view()->isRestorePending() ? QStringLiteral(", a restore pending")
+                                                                     : QString(),
+                                   panel->view()->isSelectionEnabled() ? QStringLiteral("enabled")
+                                                                       : QStringLiteral("disabled"));
         }
         return true;
     }
@@ -3568,6 +3574,11 @@ protected:
                           << (applied ? "" : " (does not apply" + note + ")") << std::endl;
             }
             if (!m_stepFault.isEmpty()) {
+                // The step that broke the rule is one of those that ran: a shorter walk
+                // must take it too.
+                if (ran) {
+                    *ran << steps.at(i);
+                }
                 failure.step = i;
                 failure.checker = QStringLiteral("step");
                 failure.finding = m_stepFault;
@@ -3605,7 +3616,8 @@ protected:
         QElapsedTimer timer;
         timer.start();
         Options one = options;
-        one.checkers = QStringList{found.checker};
+        // The step rule is no checker: every replay keeps it.
+        one.checkers = found.checker == QLatin1String("step") ? QStringList() : QStringList{found.checker};
         for (int i = steps.size() - 1; i >= 0 && timer.elapsed() < budgetMs; --i) {
             Steps candidate = steps;
             candidate.removeAt(i);

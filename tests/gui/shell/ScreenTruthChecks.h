@@ -13,9 +13,9 @@
 //   playbackTileTimesBreach each playback tile of the current tab shows the cursor's
 //                           time, or "NO VIDEO" on black (given the recorders: where
 //                           its recorder holds no record then, or cannot answer);
-//   timelineRulerBreach     the ruler's date labels name the day shown or a day beside
-//                           it, and a cursor with records is drawn where its time lies
-//                           on the view as it stands.
+//   timelineRulerBreach     the ruler's date labels name the day shown (without lines,
+//                           this computer's today) or a day beside it, and a cursor with
+//                           records is drawn where its time lies on the view as it stands.
 
 #include "CameraIndicatorPanel.h"
 #include "CameraPanel.h"
@@ -335,7 +335,8 @@ inline QString timelineRulerBreach(MainWindow& w)
 {
     TimelineView* view = w.timeLinePanel()->view();
     TimelineScene* scene = view->timelineScene();
-    const QDateTime day = scene->currentDay();
+    // Without lines the ruler shows this computer's today, whatever day the scene holds.
+    const QDateTime day = scene->isEmpty() ? QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC) : scene->currentDay();
     if (!view->isVisible() || !day.isValid()) {
         return QString();
     }
