@@ -536,7 +536,8 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
     // Read before the records go in: they decide the line's zones. A recorder whose
     // clock is not known yet goes by this computer's.
     line->final = lineClock(*line) >= day.addSecs(Timeline::DAY_SECONDS);
-    if (!line->records.empty() && line->day == day) {
+    const bool lineHadDay = !line->records.empty() && line->day == day;
+    if (lineHadDay) {
         updateLineRecords(index, day, accepted);
     } else {
         loadLineRecords(index, day, accepted);
@@ -554,10 +555,11 @@ void TimelineScene::channelDataAdd(ChannelFullId channel, QDateTime day, Records
             m_host->resetPlaybackPosition(QStringLiteral("channelDataAdd::setPlaybackPosition::doUpdatePlaybackPosition"));
         }
         emit firstDataLoaded();
-    } else if (!accepted.empty() && m_host) {
+    } else if (!accepted.empty() && !lineHadDay && m_host) {
         // The lines answer one by one, each recorder at its own pace: a cursor placed
         // by default before the last of them stands before the latest record of those
-        // that had answered.
+        // that had answered. A line's later answers (records asked again) leave it: the
+        // tiles were sent where it stands.
         m_host->followLatestRecord(QStringLiteral("channelDataAdd::followLatestRecord"));
     }
     emit dayDataLoaded(day.date());

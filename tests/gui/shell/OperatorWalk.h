@@ -3024,6 +3024,13 @@ protected:
         }
         // The lines and their records first: the lines tell whose days the calendar marks.
         waitFor([&] { return !timelineLoading(); }, 30000);
+        if (scene->linesCount() == 0) {
+            // No line, no day of records to show: the ruler stays on this computer's today
+            // and the date field on the cursor's day, whatever the calendar still marks of
+            // the lines of a tab left.
+            m_stepNote = QStringLiteral("the timeline has no lines");
+            return false;
+        }
         if (!waitFor([&] { return calendar->hasRecords(day) || !linesHoldRecordsOn(day); }, 30000)) {
             m_stepFault = QStringLiteral("the lines' recorders hold records of %1, which the calendar does not mark "
                                          "after 30 s (it marks %2 of %3)")

@@ -246,8 +246,9 @@ TEST_F(TimelineViewTest, DefaultPositionIsFiveMinutesBeforeTheLatestRecordEnd)
 
 // The lines answer one by one, each recorder at its own pace. A cursor placed by default
 // at the first answer (five minutes before its latest record) goes on to the default of
-// the records in as each later answer comes, the paused pictures with it; once the
-// operator has placed it, or PLAY has run, it stands where it is.
+// the records in as each later line's first answer comes, the paused pictures with it;
+// once the operator has placed it, or PLAY has run, it stands where it is, and a line's
+// records asked again move it no more.
 TEST_F(TimelineViewTest, ADefaultCursorFollowsTheLatestRecordOfTheLinesAsTheyAnswerUntilMovedOrPlayed)
 {
     enum class Before { Nothing, AClick, Play };
@@ -297,6 +298,16 @@ TEST_F(TimelineViewTest, ADefaultCursorFollowsTheLatestRecordOfTheLinesAsTheyAns
             for (const auto& call : commands->calls) {
                 EXPECT_EQ(call.position, expected.toMSecsSinceEpoch()) << call.name;
             }
+            // A line's records asked again, now ending later: the tiles were sent where
+            // the cursor stands, and it stays.
+            commands->calls.clear();
+            scene->requestDayRecords(channels[1].GetFullId(), false);
+            service.answer(channels[1].GetFullId(), shown,
+                           {record(shown.addSecs(9 * 3600), shown.addSecs(23 * 3600 + 1800), 2)});
+            ASSERT_TRUE(waitFor([&] { return !scene->isLoading(ChannelFullId()); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view->playbackPosition(), expected);
+            EXPECT_TRUE(commands->calls.empty()) << commands->calls.front().name;
         } else {
             EXPECT_EQ(view->playbackPosition(), placed);
             EXPECT_TRUE(commands->calls.empty()) << commands->calls.front().name << " at "
