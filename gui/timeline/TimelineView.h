@@ -294,6 +294,8 @@ private:
 
     // Playback.
     void createCursor();
+    // Five minutes before the end of the latest record of all the lines.
+    QDateTime defaultPlaybackPosition() const;
     void updateCursorWidget();
     bool hasPlaceForCursor() const;
     void doUpdatePlaybackPosition(const QString& dbgFrom, const QDateTime& pos, bool update, bool centring);

@@ -100,13 +100,18 @@ void TimelineView::resetPlaybackPosition(const QString& sender)
     setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
 }
 
+QDateTime TimelineView::defaultPlaybackPosition() const
+{
+    return m_scene->maxRecordTime(ChannelFullId()).addSecs(-300);
+}
+
 void TimelineView::followLatestRecord(const QString& sender)
 {
     if (!m_playback.byDefault || !Conversions::isValidUtc(m_playback.position) || !m_playback.pause ||
         m_playback.quickMode || m_mouseMode != 0) {
         return;
     }
-    const QDateTime t = m_scene->maxRecordTime(ChannelFullId()).addSecs(-300);
+    const QDateTime t = defaultPlaybackPosition();
     if (Conversions::isValidUtc(t) && t != m_playback.position) {
         setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
     }
@@ -125,7 +130,7 @@ void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault
     }
     const bool byDefault = forcedDefault || !Conversions::isValidUtc(t);
     if (byDefault) {
-        t = m_scene->maxRecordTime(ChannelFullId()).addSecs(-300);
+        t = defaultPlaybackPosition();
         if (!Conversions::isValidUtc(t)) {
             // Lines without records yet: there is no default place for the cursor.
             updateCursorWidget();

@@ -275,6 +275,35 @@ std::shared_ptr<RsNetConnection> RsNetLibrary::Child(uint32_t handle, int kind)
 
 // ====================================================================== C API
 
+namespace {
+
+// A child (preview or record play) of the connection, begun by start(connection, id,
+// failure): its handle, or 0 with the reason kept for RSNetGetLastStartFailure.
+template <typename Start>
+uint32_t StartChild(RSNetConnHandle connection, int kind, bool given, Start start)
+{
+    lastStartFailure = RSNET_START_NOT_CONNECTED;
+    auto& library = RsNetLibrary::Instance();
+    auto c = library.Connection(connection);
+    if (!c || !given) {
+        return 0;
+    }
+    const uint32_t id = library.NewChildHandle(connection, kind);
+    if (id == 0) {
+        return 0;
+    }
+    int32_t failure = RSNET_START_NOT_CONNECTED;
+    const bool started = start(*c, id, failure);
+    lastStartFailure = failure;
+    if (!started) {
+        library.DropChildHandle(id, kind);
+        return 0;
+    }
+    return id;
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t RSNetInit(void) { return RsNetLibrary::Instance().Init() ? 1 : 0; }
@@ -349,24 +378,10 @@ int32_t RSNetPTZControl(RSNetConnHandle connection, uint32_t command, const PtzC
 
 RSNetPreviewHandle RSNetStartPreview(RSNetConnHandle connection, const RSNetPreviewRecord* record)
 {
-    lastStartFailure = RSNET_START_NOT_CONNECTED;
-    auto& library = RsNetLibrary::Instance();
-    auto c = library.Connection(connection);
-    if (!c || record == nullptr) {
-        return 0;
-    }
-    const uint32_t id = library.NewChildHandle(connection, RsNetLibrary::CHILD_PREVIEW);
-    if (id == 0) {
-        return 0;
-    }
-    int32_t failure = RSNET_START_NOT_CONNECTED;
-    const bool started = c->StartPreview(id, *record, failure);
-    lastStartFailure = failure;
-    if (!started) {
-        library.DropChildHandle(id, RsNetLibrary::CHILD_PREVIEW);
-        return 0;
-    }
-    return id;
+    return StartChild(connection, RsNetLibrary::CHILD_PREVIEW, record != nullptr,
+                      [record](RsNetConnection& c, uint32_t id, int32_t& failure) {
+                          return c.StartPreview(id, *record, failure);
+                      });
 }
 
 int32_t RSNetGetLastStartFailure(void)
@@ -395,24 +410,10 @@ int32_t RSNetQueryRecordEx(RSNetConnHandle connection, const RSNetRecordQuery* q
 
 RSNetRecordPlayHandle RSNetStartRecordPlayEx(RSNetConnHandle connection, const RSNetRecordPlayParam* param)
 {
-    lastStartFailure = RSNET_START_NOT_CONNECTED;
-    auto& library = RsNetLibrary::Instance();
-    auto c = library.Connection(connection);
-    if (!c || param == nullptr) {
-        return 0;
-    }
-    const uint32_t id = library.NewChildHandle(connection, RsNetLibrary::CHILD_PLAY);
-    if (id == 0) {
-        return 0;
-    }
-    int32_t failure = RSNET_START_NOT_CONNECTED;
-    const bool started = c->StartRecordPlay(id, *param, failure);
-    lastStartFailure = failure;
-    if (!started) {
-        library.DropChildHandle(id, RsNetLibrary::CHILD_PLAY);
-        return 0;
-    }
-    return id;
+    return StartChild(connection, RsNetLibrary::CHILD_PLAY, param != nullptr,
+                      [param](RsNetConnection& c, uint32_t id, int32_t& failure) {
+                          return c.StartRecordPlay(id, *param, failure);
+                      });
 }
 
 int32_t RSNetStopRecordPlay(RSNetRecordPlayHandle* recordPlay)
