@@ -123,6 +123,11 @@ bool RsNetPlaybackStreamSource::IsWaiting() const
     return m_seekStarted == 0 || m_takenAtGiveUp.load() == GetTakenPictureCount();
 }
 
+bool RsNetPlaybackStreamSource::HidesPicture() const
+{
+    return IsWaiting() || (m_ranOut != 0 && m_takenAtPlayStart.load() == GetTakenPictureCount());
+}
+
 boost::posix_time::ptime RsNetPlaybackStreamSource::GetTimestampLocked() const
 {
     boost::recursive_mutex::scoped_lock lock(m_mutex);

@@ -31,6 +31,10 @@ public:
     // True until the first seek has started, and after a start the recorder did not
     // answer in time until a picture comes: the player's picture is of another time.
     bool IsWaiting() const override;
+    // Also once the recorder said the record play holds nothing before a picture of it
+    // came: what the player still shows is of the time before the play, not of the time
+    // asked (past the recorder's clock, after the line's last record).
+    bool HidesPicture() const override;
     // The player lacks data: ask the recorder for more.
     void Attach() override;
 
@@ -39,7 +43,7 @@ public:
     void PlayNextFrame();
     uint64_t GetRequestId() const;
     // flag 1: the record play has run out and the player holds none of its pictures; flag 2: not ready or waiting; flag 3:
-    // waiting for the first frame; flag 4: device busy. Not-a-date-time while waiting.
+    // waiting for the first frame; flag 4: device busy. Not-a-date-time while the picture is hidden.
     boost::posix_time::ptime GetPlaybackState(bool& ranOut, bool& notReady, bool& waitingFirstFrame,
                                               bool& deviceBusy, uint64_t& requestId) const;
     // The picture on show in the player, also while a start given up hides it.
@@ -59,6 +63,8 @@ public:
     void SetRanOut(bool value, const QString& dbgFrom);
     // The recorder did not answer the start of the record play in time.
     void SetStartGivenUp(const QString& dbgFrom);
+    // A new record play begins: the pictures taken from now on are its own.
+    void SetPlayBegun() { m_takenAtPlayStart = GetTakenPictureCount(); }
     bool IsNotReady() const { return m_notReady != 0; }
     bool IsDeviceBusy() const { return m_deviceBusy != 0; }
     bool IsSeekStarted() const { return m_seekStarted != 0; }
@@ -93,6 +99,8 @@ private:
     // while none was.
     static constexpr uint64_t kNoneGivenUp = ~uint64_t(0);
     std::atomic<uint64_t> m_takenAtGiveUp{kNoneGivenUp};
+    // The pictures the player had taken when the current record play began.
+    std::atomic<uint64_t> m_takenAtPlayStart{0};
     const int m_streamType;
     const int m_speedControlKind;
 };

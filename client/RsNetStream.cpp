@@ -90,6 +90,11 @@ bool RsNetStream::IsWaiting() const
     return false;
 }
 
+bool RsNetStream::HidesPicture() const
+{
+    return IsWaiting();
+}
+
 void RsNetStream::DoOpen()
 {
 }
@@ -433,7 +438,7 @@ int RsNetStream::GetQueuedPictureCount() const
 
 boost::posix_time::ptime RsNetStream::GetTimestamp() const
 {
-    return IsWaiting() ? boost::posix_time::ptime() : GetPlayedTime();
+    return HidesPicture() ? boost::posix_time::ptime() : GetPlayedTime();
 }
 
 boost::posix_time::ptime RsNetStream::GetPlayedTime() const

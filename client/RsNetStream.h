@@ -40,6 +40,8 @@ public:
 
     virtual std::string GetName() const;
     virtual bool IsWaiting() const;
+    // The player's picture is not one of what was asked for: no time is told for it.
+    virtual bool HidesPicture() const;
     virtual void DoOpen();
     virtual void Attach();
 
@@ -73,7 +75,7 @@ public:
     uint64_t GetTakenPictureCount() const { return m_takenPictures; }
     // Pictures the player holds and has not shown yet.
     int GetQueuedPictureCount() const;
-    // Not-a-date-time while waiting, else the shown picture's time.
+    // Not-a-date-time while the picture is hidden (see HidesPicture), else the shown picture's time.
     boost::posix_time::ptime GetTimestamp() const;
     // The time of the picture the player holds on show, waiting or not.
     boost::posix_time::ptime GetPlayedTime() const;

@@ -262,6 +262,7 @@ void RsPlaybackManager::PlaybackSource::DoSeek(boost::recursive_mutex::scoped_lo
     m_playSource->Stop(true, false);
     // Between the two plays: the player's queue is empty and no picture of either can come.
     m_takenAtRestart = m_playSource->GetTakenPictureCount();
+    m_playSource->SetPlayBegun();
     m_shownAtRestart = ShownPicture(*m_playSource);
     DoInitPlaybackInstance(lock);
 }

@@ -32,6 +32,8 @@ constexpr uint32_t kDownloadPicturesPerRound = 2;
 // is not read at all.
 constexpr uint32_t kMaxMessageBeforeLogin = 4096;
 constexpr size_t kMaxHeldUserRights = 16;
+// A client asks a day's records of each line, and again when its wait runs out.
+constexpr size_t kMaxHeldRecordQueries = 64;
 
 using Clock = RsNetSocket::Clock;
 
@@ -568,6 +570,14 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
             Reply(request, false);
             return;
         }
+        if (kind == RSNET_QUERY_DAY_RECORDS && faults.holdRecordQueries) {
+            // The sender takes them up again once the fault is cleared.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_heldRecordQueries.size() < kMaxHeldRecordQueries) {
+                m_heldRecordQueries.push_back(body);
+            }
+            return;
+        }
         const int64_t now = m_sim.Now();
         std::vector<uint8_t> entries;
         if (kind == RSNET_QUERY_DAY_RECORDS) {
@@ -936,6 +946,16 @@ void RecorderSimClient::SendLoop()
             for (uint32_t request : held) {
                 ReplyUserRights(request);
                 m_sim.CountLateUserRights();
+            }
+        }
+        if (!faults.holdRecordQueries) {
+            std::vector<std::vector<uint8_t>> held;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                held.swap(m_heldRecordQueries);
+            }
+            for (const std::vector<uint8_t>& query : held) {
+                Handle(MSG_QUERY_RECORDS, query);
             }
         }
         if (!faults.holdDownloadStarts) {

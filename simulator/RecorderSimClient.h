@@ -164,6 +164,8 @@ private:
     std::atomic<bool> m_channelStatusHeld{false};
     // User-rights queries (their request ids) held back by the hold-user-rights fault.
     std::vector<uint32_t> m_heldUserRights;
+    // Day-record queries held back (the hold-record-queries fault), as they came.
+    std::vector<std::vector<uint8_t>> m_heldRecordQueries;
     // Download starts held back by the hold-download-starts fault, oldest first.
     std::vector<DownloadStart> m_heldDownloadStarts;
     // Preview starts held back by the hold-preview-starts fault, oldest first.

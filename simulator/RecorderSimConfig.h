@@ -170,6 +170,10 @@ struct Faults {
     // answered once it is cleared, as by a recorder slow to open a record play. A
     // stop that came for one meanwhile ends it unanswered: it is never taken.
     bool holdRecordPlayStarts = false;
+    // A day's records are left unasked while this is set, and answered once it is
+    // cleared (an answer past the client's wait finds it given up, and it asks again),
+    // as from a recorder slow to search its disk.
+    bool holdRecordQueries = false;
 };
 
 struct PtzEntry {

@@ -1215,20 +1215,22 @@ void MainWindow::wireTimeLinePanel()
     // Play switches a live tab to playback, which needs something to play back.
     m_timeLinePanel->setLiveModeQuery(
         [central] { return central->liveMode() && central->currentViewHasActiveChannels(); });
+    TimelineView* timeline = m_timeLinePanel->view();
     m_timeLinePanel->setPlaybackPositionQuery(
-        [central](CameraPanel* quickCamera, qint64& position, bool& noData, bool& ranOut) {
+        [central, timeline](CameraPanel* quickCamera, qint64& position, bool& noData, bool& ranOut) {
             auto* tile = qobject_cast<ViewCameraPanel*>(quickCamera);
             CamerasView* view = tile ? tile->ownerView() : central->currentCamerasView();
             if (!view) {
                 return false;
             }
-            position = view->currentPlaybackPosition(&noData, &ranOut);
+            const QDateTime cursor = timeline->playbackPosition();
+            position =
+                view->currentPlaybackPosition(&noData, &ranOut, cursor.isValid() ? cursor.toMSecsSinceEpoch() : -1);
             return true;
         });
     // Each playback tile shows a picture of the cursor's time, or "NO VIDEO" on black
     // where its channel has no record then. A record play passes over the gaps: a
     // tile whose record begins again at the cursor is brought back to it.
-    TimelineView* timeline = m_timeLinePanel->view();
     const auto applyCursorTime = [central, timeline] {
         CamerasView* view = central->currentCamerasView();
         if (!view) {

@@ -296,6 +296,9 @@ private:
     void createCursor();
     // Five minutes before the end of the latest record of all the lines.
     QDateTime defaultPlaybackPosition() const;
+    // The time within the day's records where a placement puts the cursor; invalid when
+    // the records give it no place.
+    QDateTime clampToRecords(const QDateTime& pos) const;
     void updateCursorWidget();
     bool hasPlaceForCursor() const;
     void doUpdatePlaybackPosition(const QString& dbgFrom, const QDateTime& pos, bool update, bool centring);

@@ -111,10 +111,22 @@ void TimelineView::followLatestRecord(const QString& sender)
         m_playback.quickMode || m_mouseMode != 0) {
         return;
     }
-    const QDateTime t = defaultPlaybackPosition();
+    // Compared where the placement would put it: at the day's first minutes the default
+    // lies before the first record, and each line answering would send the same place.
+    const QDateTime t = clampToRecords(defaultPlaybackPosition());
     if (Conversions::isValidUtc(t) && t != m_playback.position) {
         setPlaybackPosition(sender.toUtf8().constData(), true, QDateTime(), false, false);
     }
+}
+
+QDateTime TimelineView::clampToRecords(const QDateTime& pos) const
+{
+    const QDateTime lo = m_scene->minDataTime(ChannelFullId());
+    const QDateTime hi = m_scene->maxDataTime(ChannelFullId());
+    if (!Conversions::isValidUtc(pos) || !Conversions::isValidUtcRange(lo, hi)) {
+        return QDateTime();
+    }
+    return std::min(std::max(pos, lo), hi);
 }
 
 void TimelineView::setPlaybackPosition(const char* dbgSender, bool forcedDefault, QDateTime pos, bool update,
@@ -155,18 +167,17 @@ void TimelineView::doUpdatePlaybackPosition(const QString& dbgFrom, const QDateT
         return;
     }
     if (m_scene->hasData(ChannelFullId())) {
-        const QDateTime lo = m_scene->minDataTime(ChannelFullId());
-        const QDateTime hi = m_scene->maxDataTime(ChannelFullId());
-        if (!Conversions::isValidUtcRange(lo, hi)) {
+        const QDateTime t = clampToRecords(pos);
+        if (!t.isValid()) {
             // Records without a place on the day: no cursor is shown, as none is sent.
             Logger::Log(LOG_WARN, LOG_TL_VIEW, "No range for the cursor: %s - %s (from %s)",
-                        lo.toString(Qt::ISODate).toStdString(), hi.toString(Qt::ISODate).toStdString(),
+                        m_scene->minDataTime(ChannelFullId()).toString(Qt::ISODate).toStdString(),
+                        m_scene->maxDataTime(ChannelFullId()).toString(Qt::ISODate).toStdString(),
                         dbgFrom.toStdString());
             m_playback.position = QDateTime();
             updateCursorWidget();
             return;
         }
-        const QDateTime t = std::min(std::max(pos, lo), hi);
         m_playback.position = t;
         m_playback.heldPosition = QDateTime();
         doProcessQuickPlayback();

@@ -1768,7 +1768,7 @@ bool CamerasView::applyCursorTime(const std::function<bool(const ChannelFullId&)
     return entered;
 }
 
-qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut)
+qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut, qint64 cursorMs)
 {
     qint64 counter = -1;
     if (RsClient* client = CameraPanelHost::client()) {
@@ -1796,6 +1796,13 @@ qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut)
         }
         allNoData = false;
         if (noResources) {
+            continue;
+        }
+        // A tile whose line holds no record at the cursor shows "NO VIDEO". A picture of
+        // its before the cursor is one from before the cursor was put there (a record
+        // play runs on from the second asked), and would pull the cursor back to it; one
+        // after it is its record play's, run on through a gap to the line's next record.
+        if (tile->isOutOfTime() && (!time.isValid() || cursorMs < 0 || time.toMSecsSinceEpoch() < cursorMs)) {
             continue;
         }
         // Without a stream (its recorder down, refusing the login, its addresses not

@@ -169,8 +169,9 @@ public:
     void setFixedPosition(const QPoint& position) { m_fixedPosition = position; }
     QPoint fixedPosition() const { return m_fixedPosition; }
     // ranOut: every tile that gave a position has had all of its record play
-    // (to the end of its day) from the recorder.
-    qint64 currentPlaybackPosition(bool* noData, bool* ranOut = nullptr);
+    // (to the end of its day) from the recorder. cursorMs: the timeline's cursor (-1:
+    // none); a tile without a record there gives a position only past it.
+    qint64 currentPlaybackPosition(bool* noData, bool* ranOut = nullptr, qint64 cursorMs = -1);
     // Tells each playback tile whether its channel has a record at the cursor's time
     // (the query answers per channel). True when a tile that had none has one now:
     // its stream ran ahead through the gap and must be brought back to the cursor.

@@ -2011,6 +2011,9 @@ protected:
             calendar->timeEdit()->setTime(wall.time());
             return true;
         }
+        if (verb == QLatin1String("seek-apart")) {
+            return seekPastALaterClock(a);
+        }
         if (verb == QLatin1String("day")) {
             CamerasView* view = current();
             if (!view || !view->isPlaybackMode() || !m_sim) {
@@ -2285,7 +2288,7 @@ protected:
             {"rename-camera", 2, 2},  {"export-days", 2, 1},    {"export-hour", 1, 0},
             {"ws2-save2", 1, 0},      {"ws2-start", 1, 0},      {"ws2-stop", 1, 0},
             {"export-visit", 2, 1},   {"midnight-passes", 1, 0}, {"login-playback", 2, 0},
-            {"held-drop", 1, 1},
+            {"held-drop", 1, 1},      {"seek-apart", 2, 1},
             {"ws2-delete", 1, 0},
             {"slow-folder", 1, 0},
         };
@@ -2951,6 +2954,39 @@ protected:
                                        .toString(Qt::ISODate));
         }
         m_dayTurn.midnightPassed = true;
+        return true;
+    }
+
+    // A time typed past one recorder's clock where the other holds records: with the
+    // timeline's lines on both recorders in playback, the small recorder is set half a
+    // minute before its midnight (as the step "midnight" does) unless their clocks already
+    // stand apart, and a time after the larger one's clock on the day shown, as far on as
+    // the number says (minutes), goes into the calendar's date and time. The larger
+    // recorder's tiles have nothing there, and never pull the cursor back to what they
+    // showed before.
+    bool seekPastALaterClock(int minutes)
+    {
+        CamerasView* view = current();
+        std::map<const recsim::RecorderSimulator*, uint32_t> masks;
+        if (!view || !view->isPlaybackMode() || !m_sim || !m_big || !linesRecorders(masks) ||
+            masks.count(m_big.get()) == 0 || masks.count(m_sim.get()) == 0) {
+            return false;
+        }
+        const QDateTime day = w().timeLinePanel()->view()->timelineScene()->currentDay();
+        const QDateTime bigNow = QDateTime::fromSecsSinceEpoch(m_big->Now(), Qt::UTC);
+        if (!day.isValid() || bigNow.date() != day.date() || bigNow.time() >= QTime(23, 0)) {
+            return false;
+        }
+        if (std::llabs(m_sim->Now() - m_big->Now()) < 600) {
+            if (!nearMidnight() || !m_sim) {
+                return true;
+            }
+        }
+        const QDateTime at =
+            std::min(bigNow.addSecs(60LL * (1 + minutes % 60)), QDateTime(day.date(), QTime(23, 50), Qt::UTC));
+        CalendarPanel* calendar = w().timeLinePanel()->calendar();
+        calendar->dateEdit()->setDate(at.date());
+        calendar->timeEdit()->setTime(at.time());
         return true;
     }
 

@@ -159,13 +159,14 @@ protected:
     }
 
     // The recorder's channel of that index as the client knows it, once the user's
-    // stored rights name it.
-    ChannelInfo channel(int index) const
+    // stored rights name it; of the fixture's recorder unless another is given.
+    ChannelInfo channel(int index, const recsim::RecorderSimulator* recorder = nullptr) const
     {
         ChannelInfo found;
         std::map<boost::uuids::uuid, DeviceInfo> devices;
         std::map<boost::uuids::uuid, ChannelInfo> channels;
-        if (const auto proxy = QuorelApplication::client()->GetServerProxy(m_sim->Endpoint(), "test")) {
+        const recsim::RecorderSimulator& of = recorder != nullptr ? *recorder : *m_sim;
+        if (const auto proxy = QuorelApplication::client()->GetServerProxy(of.Endpoint(), "test")) {
             proxy->GetDevicesAndChannels(devices, channels);
         }
         for (const auto& entry : channels) {
@@ -180,12 +181,13 @@ protected:
         return found;
     }
 
-    // Tile `index` of the view given the recorder's channel `i`.
-    CameraPanel* assign(CamerasView* view, int index, int i)
+    // Tile `index` of the view given the recorder's channel `i` (of the fixture's
+    // recorder unless another is given).
+    CameraPanel* assign(CamerasView* view, int index, int i, const recsim::RecorderSimulator* recorder = nullptr)
     {
         ChannelInfo info;
         EXPECT_TRUE(waitFor([&] {
-            info = channel(i);
+            info = channel(i, recorder);
             return !info.id.is_nil() && (info.chan.live_stream() || info.chan.playback_stream());
         }));
         EXPECT_TRUE(view->assignCamera(view->cameraAt(index), info, 0, false, true, QStringLiteral("test")));

@@ -13,7 +13,8 @@
 // playback runs is where playback goes; tiles played fast up to the recorder's now go on
 // as it records; the window repaints while the recorder is slow to begin a record play anew,
 // and a tile whose record play it left unanswered says it has no picture and plays again
-// once it answers.
+// once it answers; beside a recorder whose clock stands apart, a tile with no record at
+// the cursor's time says so and never pulls the cursor back to the picture it held.
 
 #include "TileHostFixture.h"
 #include "../camera/TilePlayer.h"
@@ -3641,4 +3642,184 @@ TEST_F(TimelineWindowTest, ATileWhoseRecordPlayStartWentUnansweredShowsNoVideoAn
         }, 30000)) << "the recorder and the client do not hold one record play a channel: " << seen;
         restart();
     }
+}
+
+// Two recorders whose clocks stand apart, as on a site: "Late" past its midnight, so
+// that the day's records end at 23:59:59, and the fixture's recorder in its morning,
+// its records ending at its clock; a 2x2 tab with two cameras of each. Late's records
+// come after PLAYBACK has opened, and then times are typed past the morning recorder's
+// clock, paused and playing. Each time the cursor and the date field stay where they
+// were put for half a minute (played on from there while playing), the morning
+// recorder's tiles say "NO VIDEO" on black, Late's show the cursor's time, and nothing
+// goes to the recorders that the operator did not ask for. A tile with no record at the
+// cursor's time reported the picture it held from before as played, and pulled the
+// cursor back to it: unsent, paused; sent again to every tile, playing.
+TEST_F(TimelineWindowTest, ATileWithoutARecordAtThePositionShowsNoVideoAndNeverPullsItBack)
+{
+    const QDate day = QDate::currentDate();
+    recsim::Config lateConfig = recsim::Config::Make(2, kRecorderLogin, kRecorderPassword);
+    lateConfig.mac = std::string(recsim::kVendorMacPrefix) + "-5A-00-04";
+    lateConfig.name = "Late";
+    lateConfig.clockOffsetSeconds = offsetTo(QDateTime(day.addDays(1), QTime(0, 40), Qt::UTC));
+    auto late = std::make_unique<recsim::RecorderSimulator>(lateConfig);
+    // Its day's records held from the start: they come once PLAYBACK has opened on the
+    // morning recorder's.
+    recsim::Faults holding;
+    holding.holdRecordQueries = true;
+    late->SetFaults(holding);
+    ASSERT_TRUE(late->Start());
+    StoredRecorder lateStored;
+    ASSERT_NO_FATAL_FAILURE(
+        storeRecorder(QStringLiteral("Late"), late->Port(), 0, [](int, ChannelRecord&) {}, lateStored));
+    MainWindow& w = loggedInWithRecorder(2, [&](recsim::Config& config) {
+        config.clockOffsetSeconds = offsetTo(QDateTime(day, QTime(7, 30), Qt::UTC));
+    });
+    CamerasView* view = w.centralPanel()->currentCamerasView();
+    ASSERT_NE(nullptr, view);
+    w.centralPanel()->changeViewCamerasLayout(CameraLayout(2, QStringLiteral("2x2")), view->id());
+    const std::vector<CameraPanel*> tiles = {assign(view, 0, 0), assign(view, 1, 1), assign(view, 2, 0, late.get()),
+                                             assign(view, 3, 1, late.get())};
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(tiles.begin(), tiles.end(), [](CameraPanel* t) { return t && t->isPlaying(); });
+    }, 60000)) << "the four cameras do not play live";
+
+    TimeLinePanel* panel = w.timeLinePanel();
+    TimelineView* timeline = panel->view();
+    TimelineScene* scene = timeline->timelineScene();
+    CalendarPanel* calendar = panel->calendar();
+    TwoTilesPlaying typing;
+    typing.panel = panel;
+    typing.field = calendar->timeEdit();
+    typing.line = typing.field->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, typing.line);
+    auto* play = panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+    ASSERT_NE(nullptr, play);
+    const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
+    ASSERT_TRUE(service);
+    const playbacktiles::Recorders recorders = {m_sim.get(), late.get()};
+    const auto shown = [&] { return QDateTime(calendar->dateEdit()->date(), typing.field->time(), Qt::UTC); };
+    const auto state = [&] {
+        std::ostringstream out;
+        out << "cursor " << text(timeline->playbackPosition()) << ", date field " << text(shown()) << ", "
+            << (timeline->isPaused() ? "paused" : "playing") << ", " << service->GetRequestCounter()
+            << " requests sent";
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            out << "; tile " << i << " at " << text(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString()
+                << "\"";
+        }
+        return out.str();
+    };
+    // Late's default: five minutes before the end of its records of the day shown.
+    const auto lateDefault = [&] {
+        const playbacktiles::LatestHeld held = playbacktiles::latestHeld(
+            *late, 0x3, QDateTime(day, QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch());
+        return std::max(QDateTime::fromSecsSinceEpoch(held.dayFirst, Qt::UTC),
+                        QDateTime::fromSecsSinceEpoch(held.end, Qt::UTC).addSecs(-300));
+    };
+    const QDateTime morningClock = recorderNow();
+    ASSERT_EQ(day, morningClock.date());
+
+    // Half a minute of the window as it stands once the tiles have taken the place put:
+    // the cursor and the date field where it was put (on from there while playing, never
+    // behind it), each tile judged by its recorder's own records, and no request sent.
+    const auto staysWherePut = [&](const char* what, const QDateTime& put) {
+        SCOPED_TRACE(what);
+        const bool playing = !timeline->isPaused();
+        std::string seen;
+        std::string broken;
+        EXPECT_TRUE(waitFor([&] {
+            seen = state();
+            broken = playbacktiles::playbackTilesShowTheCursorsTime(w, recorders);
+            return playbackHandedOver() && broken.empty();
+        }, 60000)) << "the tiles do not show " << text(put) << ": " << broken << "; " << seen;
+        const uint64_t sent = service->GetRequestCounter();
+        QElapsedTimer watched;
+        watched.start();
+        std::string breach;
+        waitFor([&] {
+            const QDateTime cursor = timeline->playbackPosition();
+            const qint64 ranMs = playing ? watched.elapsed() + 5000 : 0;
+            std::ostringstream out;
+            if (!cursor.isValid() || cursor < put.addSecs(-1) || cursor > put.addMSecs(ranMs) ||
+                (!playing && cursor != put)) {
+                out << "the cursor left " << text(put) << "; ";
+            }
+            if (std::llabs(shown().msecsTo(cursor)) > 1000) {
+                out << "the date field does not show the cursor; ";
+            }
+            if (service->GetRequestCounter() != sent) {
+                out << "a request went out that nobody asked for; ";
+            }
+            const std::string tilesBroken = playbacktiles::playbackTilesShowTheCursorsTime(w, recorders);
+            if (!tilesBroken.empty()) {
+                out << tilesBroken;
+            }
+            breach = out.str();
+            if (!breach.empty()) {
+                breach += "after " + std::to_string(watched.elapsed()) + " ms: " + state();
+            }
+            return !breach.empty();
+        }, 30000);
+        EXPECT_EQ("", breach);
+    };
+
+    // PLAYBACK opens on the morning recorder's records, Late's lines still waiting.
+    QTest::mouseClick(w.menuPanel()->button("playbackButton"), Qt::LeftButton);
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] {
+        seen = state();
+        return timeline->playbackPosition().isValid() && scene->linesCount() == 4;
+    }, 60000)) << seen;
+    EXPECT_LE(timeline->playbackPosition(), morningClock.addSecs(60)) << seen;
+    // The morning recorder's tiles show their pictures there before Late answers.
+    ASSERT_TRUE(waitFor([&] {
+        seen = state();
+        const QDateTime cursor = timeline->playbackPosition();
+        return std::all_of(tiles.begin(), tiles.begin() + 2, [&](CameraPanel* t) {
+            const QDateTime picture = t->currentTime();
+            return picture.isValid() && std::llabs(picture.msecsTo(cursor)) <= 3000;
+        });
+    }, 60000)) << seen;
+    late->SetFaults(recsim::Faults());
+    const QDateTime defaultPlace = lateDefault();
+    ASSERT_TRUE(waitFor([&] {
+        seen = state();
+        return !scene->isLoading(ChannelFullId()) && timeline->playbackPosition() == defaultPlace &&
+               shown() == defaultPlace;
+    }, 60000)) << "the cursor does not go to " << text(defaultPlace) << " once Late answers: " << seen;
+    staysWherePut("Late's records coming after PLAYBACK opened", defaultPlace);
+
+    // PLAY from there: on with Late's tiles, the morning recorder's saying "NO VIDEO".
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !timeline->isPaused(); }));
+    staysWherePut("PLAY then", defaultPlace);
+
+    // Hours that both of Late's channels recorded, past the morning recorder's clock.
+    const int64_t dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    std::vector<int> hours;
+    for (int h = 10; h < 22 && hours.size() < 2; ++h) {
+        if (!recsim::RecorderRecordDatabase::IsGap(0, dayStart + h * 3600) &&
+            !recsim::RecorderRecordDatabase::IsGap(1, dayStart + h * 3600)) {
+            hours.push_back(h);
+        }
+    }
+    ASSERT_EQ(2u, hours.size());
+    const QDateTime whilePlaying(day, QTime(hours[0], 15, 20), Qt::UTC);
+    typeTime(w, typing, whilePlaying.time());
+    ASSERT_TRUE(waitFor([&] {
+        seen = state();
+        const QDateTime cursor = timeline->playbackPosition();
+        return cursor >= whilePlaying && cursor <= whilePlaying.addSecs(30);
+    }, 60000)) << "playback does not go to " << text(whilePlaying) << ": " << seen;
+    staysWherePut("a time typed past the morning recorder's clock while playing", whilePlaying);
+
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return timeline->isPaused(); }));
+    const QDateTime whilePaused(day, QTime(hours[1], 40, 5), Qt::UTC);
+    typeTime(w, typing, whilePaused.time());
+    ASSERT_TRUE(waitFor([&] {
+        seen = state();
+        return timeline->playbackPosition() == whilePaused;
+    }, 60000)) << "the cursor does not go to " << text(whilePaused) << ": " << seen;
+    staysWherePut("a time typed past the morning recorder's clock while paused", whilePaused);
 }

@@ -317,6 +317,30 @@ TEST_F(TimelineViewTest, ADefaultCursorFollowsTheLatestRecordOfTheLinesAsTheyAns
     }
 }
 
+// In a day's first five minutes the default lies before the day's first record, and the
+// placement puts the cursor on that record: further lines answering with records of those
+// minutes leave it there and send the tiles nothing more.
+TEST_F(TimelineViewTest, ADefaultCursorOnTheDaysFirstRecordSendsNothingMoreAsFurtherLinesAnswer)
+{
+    const QDateTime shown = kDay.addDays(-1);
+    day = shown;
+    scene->setChannels(channels.mid(0, 3), "test");
+    scene->setCurrentDay(shown.date(), true, "test");
+    ASSERT_TRUE(waitFor([&] { return service.currentDay == shown; }));
+    service.answer(channels[0].GetFullId(), shown, {record(shown, shown.addSecs(120), 1)});
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(0); }));
+    ASSERT_EQ(view->playbackPosition(), shown);
+    commands->calls.clear();
+    service.answer(channels[1].GetFullId(), shown, {record(shown, shown.addSecs(200), 2)});
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(1); }));
+    service.answer(channels[2].GetFullId(), shown, {record(shown.addSecs(30), shown.addSecs(240), 3)});
+    ASSERT_TRUE(waitFor([&] { return scene->lineHasRecords(2) && !scene->isLoading(ChannelFullId()); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->playbackPosition(), shown);
+    EXPECT_TRUE(commands->calls.empty()) << commands->calls.size() << " commands, the first "
+                                         << commands->calls.front().name;
+}
+
 TEST_F(TimelineViewTest, TheFirstRecordsOfAnotherDayBringCursorAndPicturesFiveMinutesBeforeTheirEnd)
 {
     // Another day chosen while playing; the played stream's position report may come

@@ -735,6 +735,54 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
     view->currentPlaybackPosition(&noData, &ranOut);
     EXPECT_FALSE(ranOut);
 
+    // A tile whose line holds no record at the cursor counts only with a picture past
+    // the cursor (its record play run on through a gap); one before it is from before
+    // the cursor was put there.
+    const qint64 shown = view->cameraAt(1)->currentTime().toMSecsSinceEpoch();
+    const struct {
+        const char* what;
+        bool outOfTime[2];
+        qint64 cursor;
+        bool counted;  // the position is the tiles' pictures, else none
+    } cases[] = {
+        {"both with a record at the cursor", {false, false}, shown + 3600 * 1000, true},
+        {"one without, its picture before the cursor", {true, false}, shown + 3600 * 1000, true},
+        {"both without, their pictures before the cursor", {true, true}, shown + 3600 * 1000, false},
+        {"both without, their pictures past the cursor", {true, true}, shown - 3600 * 1000, true},
+        {"both without, no cursor", {true, true}, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 2; ++i) {
+            view->cameraAt(i)->setOutOfTime(c.outOfTime[i]);
+        }
+        position = view->currentPlaybackPosition(&noData, nullptr, c.cursor);
+        if (c.counted) {
+            EXPECT_GE(position, first) << state();
+        } else {
+            EXPECT_EQ(-1, position) << state();
+        }
+        EXPECT_FALSE(noData);
+    }
+    for (int i = 0; i < 2; ++i) {
+        view->cameraAt(i)->setOutOfTime(false);
+    }
+
+    // Asked where the recorder holds nothing yet (past its clock): it says so before any
+    // picture of the play, and the tiles tell no time for the picture they still hold
+    // from before, which would pass for the one asked.
+    const qint64 ahead = (sim.Now() + 1800) * 1000;
+    playback->Play(ahead, 1.0, false, true, "test");
+    EXPECT_TRUE(WaitFor([&] {
+        bool out[2] = {false, false};
+        const bool none = !view->cameraAt(0)->currentTime(&out[0]).isValid() &&
+                          !view->cameraAt(1)->currentTime(&out[1]).isValid();
+        position = view->currentPlaybackPosition(&noData);
+        return none && out[0] && out[1] && position == -1;
+    })) << state();
+    playback->Play(first, 1.0, false, true, "test");
+    ASSERT_TRUE(reaches(first)) << state();
+
     // A tile back to live no longer counts.
     view->setCameraMode(0);
     EXPECT_EQ(-1, view->currentPlaybackPosition(&noData));
