@@ -669,11 +669,15 @@ protected:
     // out of step with the offset measured against the real one.
     bool nearMidnight()
     {
+        const int64_t wall = QDateTime::currentSecsSinceEpoch() + m_config.clockOffsetSeconds;
+        return restartWithClockAt((wall / 86400 + 1) * 86400 - 30);
+    }
+
+    // The recorder started again with its wall clock at `wall` (seconds, read as UTC).
+    bool restartWithClockAt(int64_t wall)
+    {
         m_sim.reset();
-        const int64_t utc = QDateTime::currentSecsSinceEpoch();
-        const int64_t wall = utc + m_config.clockOffsetSeconds;
-        const int64_t target = (wall / 86400 + 1) * 86400 - 30;
-        m_config.clockOffsetSeconds = target - utc;
+        m_config.clockOffsetSeconds = wall - QDateTime::currentSecsSinceEpoch();
         return restartRecorder();
     }
 
@@ -2958,32 +2962,45 @@ protected:
     }
 
     // A time typed past one recorder's clock where the other holds records: with the
-    // timeline's lines on both recorders in playback, the small recorder is set half a
-    // minute before its midnight (as the step "midnight" does) unless their clocks already
-    // stand apart, and a time after the larger one's clock on the day shown, as far on as
-    // the number says (minutes), goes into the calendar's date and time. The larger
-    // recorder's tiles have nothing there, and never pull the cursor back to what they
-    // showed before.
+    // timeline's lines on both recorders in playback on the larger one's today, the
+    // small recorder's clock is first set apart unless it stands apart already (half a
+    // minute before its midnight, as the step "midnight" does, or late in the larger
+    // one's day, to six in the morning); then a time after the earlier clock, before the
+    // later one, as far on as the number says, goes into the calendar's date and time.
+    // The tiles of the recorder with the earlier clock have nothing there, and never
+    // pull the cursor back to what they showed before.
     bool seekPastALaterClock(int minutes)
     {
+        using recsim::RecorderRecordDatabase;
         CamerasView* view = current();
         std::map<const recsim::RecorderSimulator*, uint32_t> masks;
-        if (!view || !view->isPlaybackMode() || !m_sim || !m_big || !linesRecorders(masks) ||
-            masks.count(m_big.get()) == 0 || masks.count(m_sim.get()) == 0) {
+        if (!view || !view->isPlaybackMode() || !m_sim || !m_big) {
+            return false;
+        }
+        if (!linesRecorders(masks) || masks.count(m_big.get()) == 0 || masks.count(m_sim.get()) == 0) {
+            m_stepNote = QStringLiteral("the timeline's lines are not of both recorders, each answering");
             return false;
         }
         const QDateTime day = w().timeLinePanel()->view()->timelineScene()->currentDay();
-        const QDateTime bigNow = QDateTime::fromSecsSinceEpoch(m_big->Now(), Qt::UTC);
-        if (!day.isValid() || bigNow.date() != day.date() || bigNow.time() >= QTime(23, 0)) {
+        const int64_t dayStart = day.isValid() ? QDateTime(day.date(), QTime(0, 0), Qt::UTC).toSecsSinceEpoch() : 0;
+        if (!day.isValid() || RecorderRecordDatabase::DayStart(m_big->Now()) != dayStart) {
+            m_stepNote = QStringLiteral("the timeline shows another day than the larger recorder's today");
             return false;
         }
         if (std::llabs(m_sim->Now() - m_big->Now()) < 600) {
-            if (!nearMidnight() || !m_sim) {
+            const bool early = m_big->Now() - dayStart < 20 * 3600;
+            if (!restartWithClockAt(early ? dayStart + 86400 - 30 : dayStart + 6 * 3600) || !m_sim) {
                 return true;
             }
         }
-        const QDateTime at =
-            std::min(bigNow.addSecs(60LL * (1 + minutes % 60)), QDateTime(day.date(), QTime(23, 50), Qt::UTC));
+        const int64_t earlier = std::min(m_sim->Now(), m_big->Now());
+        const int64_t later = std::min(std::max(m_sim->Now(), m_big->Now()), dayStart + 86399);
+        if (earlier < dayStart || later - earlier < 180) {
+            m_stepNote = QStringLiteral("the recorders' clocks stand together on the day shown");
+            return false;
+        }
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(earlier + 60 + (60LL * minutes) % (later - earlier - 120),
+                                                           Qt::UTC);
         CalendarPanel* calendar = w().timeLinePanel()->calendar();
         calendar->dateEdit()->setDate(at.date());
         calendar->timeEdit()->setTime(at.time());

@@ -269,6 +269,13 @@ const FixedWalk kFixedWalks[] = {
       "drop 166 128", "seek 97", "login-playback", "drop 40 93", "tool-tab", "drop2 7 12", "select 203", "late2",
       "language 116", "relogin", "export-open", "export-visit 99", "midnight-passes", "export-close", "drop 95 210",
       "login-playback"}},
+    // Times typed past one recorder's clock where the other has records, paused and
+    // playing: that recorder's tiles say "NO VIDEO" and never pull the cursor back to the
+    // pictures they showed before.
+    {"A time typed past one recorders clock leaves the cursor there beside its tiles without records",
+     kCiCheckers,
+     {"layout 2", "drop 0 0", "drop2 0 1", "drop 1 2", "drop2 1 3", "playback", "seek-apart 37", "play", "seek-apart 121",
+      "pause", "seek-apart 200", "play", "seek 3"}},
 };
 
 // Holds every picture between its player's queue and its windows, as a drawing that

@@ -738,21 +738,32 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
     // A tile whose line holds no record at the cursor counts only with a picture past
     // the cursor (its record play run on through a gap); one before it is from before
     // the cursor was put there.
-    const qint64 shown = view->cameraAt(1)->currentTime().toMSecsSinceEpoch();
+    // Cursors after and before every picture of the day the tiles play.
+    const qint64 after = QDateTime(day.addDays(1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 before = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     const struct {
         const char* what;
         bool outOfTime[2];
         qint64 cursor;
         bool counted;  // the position is the tiles' pictures, else none
     } cases[] = {
-        {"both with a record at the cursor", {false, false}, shown + 3600 * 1000, true},
-        {"one without, its picture before the cursor", {true, false}, shown + 3600 * 1000, true},
-        {"both without, their pictures before the cursor", {true, true}, shown + 3600 * 1000, false},
-        {"both without, their pictures past the cursor", {true, true}, shown - 3600 * 1000, true},
+        {"both with a record at the cursor", {false, false}, after, true},
+        {"one without, its picture before the cursor", {true, false}, after, true},
+        {"both without, their pictures before the cursor", {true, true}, after, false},
+        {"both without, their pictures past the cursor", {true, true}, before, true},
         {"both without, no cursor", {true, true}, -1, false},
     };
+    // Paused there, so that the tiles stand on their pictures.
+    playback->Play(first, 1.0, true, true, "test");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Read right after the tiles, each with a record at the cursor, gave their pictures.
+        ASSERT_TRUE(WaitFor([&] {
+            for (int i = 0; i < 2; ++i) {
+                view->cameraAt(i)->setOutOfTime(false);
+            }
+            return view->currentPlaybackPosition(&noData, nullptr, c.cursor) >= first;
+        })) << state();
         for (int i = 0; i < 2; ++i) {
             view->cameraAt(i)->setOutOfTime(c.outOfTime[i]);
         }
