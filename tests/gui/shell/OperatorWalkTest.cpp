@@ -607,10 +607,14 @@ TEST_F(OperatorWalkTest, EachCheckerSeesABreachMadeOnPurpose)
              return view->playbackPosition().isValid() && !view->timelineScene()->isLoading(ChannelFullId());
          },
          [&] {
-             // Laid as by geometry read while the view still changes it, and left so:
-             // nothing in a paused playback lays the ruler again.
+             // Laid as by geometry read while the view still changes it, and painted so
+             // at once, as that fault's paint laid its labels: the labels take a laid
+             // ruler only at its paint, and records that reach the timeline meanwhile lay
+             // it again from the view (a grown data rectangle, a settle posted before),
+             // so left for the next paint it would never be drawn.
              TimelineView* view = w().timeLinePanel()->view();
              view->timeScale()->update(view->visibleStartTime(false).addYears(60), view->zoom());
+             view->timeScale()->repaint();
          }},
         {"replay-icon", "a live tile's replay icon drawn checked with no replay on it", {"drop 0 0"},
          [&] { return firstTile(0) && firstTile(0)->isPlaying() && firstTile(0)->existingIndicatorPanel(); },
