@@ -70,6 +70,41 @@ boost::posix_time::ptime ShownPicture(const RsNetPlaybackStreamSource& source)
 
 }  // namespace
 
+namespace {
+
+// Waits until the pictures of `pacer` reach `at` at `pace`, reckoned from the moment
+// its picture last changed; at once when it plays no more. False when `goesOn` ended
+// the wait first.
+bool WaitForPictures(const RsPlaybackManager::PlaybackSource& pacer, int playMode, const boost::posix_time::ptime& at,
+                     double pace, const boost::function<bool()>& goesOn)
+{
+    boost::posix_time::ptime last;
+    auto changedAt = std::chrono::steady_clock::now();
+    for (;;) {
+        if (!goesOn()) {
+            return false;
+        }
+        boost::posix_time::ptime shown;
+        if (!pacer.ShowsItsPlay(playMode, shown) || shown >= at) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (shown != last) {
+            last = shown;
+            changedAt = now;
+        }
+        const auto due =
+            changedAt + std::chrono::microseconds(int64_t(double((at - shown).total_microseconds()) / pace));
+        if (now >= due) {
+            return true;
+        }
+        const int64_t left = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
+        boost::this_thread::sleep(boost::posix_time::microseconds(std::min<int64_t>(left, 5000)));
+    }
+}
+
+}  // namespace
+
 boost::posix_time::ptime MicrosecondsToPtime(uint64_t microseconds)
 {
     static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
@@ -107,7 +142,7 @@ RsNetPlaybackProxy* RsPlaybackManager::PlaybackSource::Proxy() const
 }
 
 bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode,
-                                             bool trickRepeat, bool seek, bool placed)
+                                             bool trickRepeat, bool seek, bool placed, bool startPlayer)
 {
     if (IsDetached() || IsBusy()) {
         return false;
@@ -134,8 +169,13 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
             // Only a seek asks for its second. Any other request (a pause, PLAY, a new
             // speed) carries the cursor's position, a moment behind the pictures and at
             // another second than the record play's begin once it has played on: begun
-            // there, the pictures would jump back and play that moment again.
-            if (placed && (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick)) {
+            // there, the pictures would jump back and play that moment again. A record
+            // play whose start went unanswered is not begun by such a request either:
+            // a pause would begin one at the recorder that holds its starts, and PLAY one
+            // behind the pictures of the tiles that play; the asks between requests begin
+            // it, in step with them.
+            const bool open = m_rsPlaybackInstance != 0 || (m_givenUp && !seek);
+            if (placed && (!open || reload || (changed && seek) || trick)) {
                 // A record play always runs from the requested second to the end of that day.
                 m_playParam.begin = ToNet(begin);
                 m_playParam.end = m_playParam.begin;
@@ -147,7 +187,9 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                 DoSeek(lock);
                 // A detach while the recorder was asked leaves no source to play.
                 if (m_playSource != nullptr) {
-                    source->StartPlay();
+                    if (startPlayer) {
+                        source->StartPlay();
+                    }
                     source->SetPlayMode(playMode, m_speedControl, requestId);
                 }
             } else if (m_rsPlaybackInstance != 0 && (playMode != current || requestId != source->GetRequestId())) {
@@ -173,35 +215,71 @@ bool RsPlaybackManager::PlaybackSource::HasLeft(const SdkDateTime& asked, uint64
     if (source == nullptr || m_rsPlaybackInstance == 0 || source->GetRequestId() == requestId) {
         return false;
     }
-    // No picture of this record play shown yet: it stands where it began. Counted, not
-    // judged by the picture's time alone: after a run of play, the picture shown at the
-    // restart comes round again. The player takes one picture out at a time and shows
-    // it once decoded: the first taken out may still be in its decoding, the picture
-    // from before on show meanwhile; a second taken out means the first was shown.
-    const uint64_t taken = source->GetTakenPictureCount() - m_takenAtRestart;
-    const uint64_t queued = uint64_t(source->GetQueuedPictureCount());
-    const uint64_t takenOut = taken > queued ? taken - queued : 0;
-    const boost::posix_time::ptime shown = ShownPicture(*source);
-    if (takenOut == 0 || (takenOut == 1 && shown == m_shownAtRestart) || shown.is_not_a_date_time()) {
-        return false;
-    }
-    return !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
+    // No picture of this record play shown yet: it stands where it began.
+    boost::posix_time::ptime shown;
+    return ShowsPictureOfPlay(*source, shown) && !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
 }
 
-void RsPlaybackManager::PlaybackSource::PlayAgainIfGivenUp(const SdkDateTime& begin, uint64_t requestId,
-                                                           int playMode)
+bool RsPlaybackManager::PlaybackSource::ShowsPictureOfPlay(const RsNetPlaybackStreamSource& source,
+                                                           boost::posix_time::ptime& shown) const
+{
+    // Counted, not judged by the picture's time alone: after a run of play, the picture
+    // shown at the restart comes round again. The player takes one picture out at a time
+    // and shows it once decoded: the first taken out may still be in its decoding, the
+    // picture from before on show meanwhile; a second taken out means the first was shown.
+    const uint64_t taken = source.GetTakenPictureCount() - m_takenAtRestart;
+    const uint64_t queued = uint64_t(source.GetQueuedPictureCount());
+    const uint64_t takenOut = taken > queued ? taken - queued : 0;
+    shown = ShownPicture(source);
+    return !(takenOut == 0 || (takenOut == 1 && shown == m_shownAtRestart) || shown.is_not_a_date_time());
+}
+
+bool RsPlaybackManager::PlaybackSource::IsDueAgain() const
 {
     if (IsDetached() || IsBusy()) {
+        return false;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_givenUp && std::chrono::steady_clock::now() - m_givenUpAt >= std::chrono::milliseconds(START_AGAIN_MS);
+}
+
+bool RsPlaybackManager::PlaybackSource::ShowsItsPlay(int playMode, boost::posix_time::ptime& shown) const
+{
+    if (IsDetached() || IsBusy()) {
+        return false;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const RsNetPlaybackStreamSource* const source = m_playSource;
+    return source != nullptr && m_rsPlaybackInstance != 0 && !source->IsWaiting() &&
+           source->GetCurrentRsPlayMode() == playMode && ShowsPictureOfPlay(*source, shown);
+}
+
+void RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode,
+                                                  const boost::function<bool()>& showWhen)
+{
+    if (!IsDueAgain()) {
         return;
     }
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (!m_givenUp || std::chrono::steady_clock::now() - m_givenUpAt < std::chrono::milliseconds(START_AGAIN_MS)) {
-            return;
-        }
-    }
     // No record play is open: the play begins one.
-    Play(begin, false, requestId, playMode, true, false);
+    Play(begin, false, requestId, playMode, true, true, true, showWhen.empty());
+    if (showWhen.empty()) {
+        return;
+    }
+    // Waited for without the record: a detach or a purge meanwhile does not wait. Its
+    // player, stopped, asks for no data.
+    const bool show = GetHandle() != 0 && showWhen();
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (IsDetached() || m_playSource == nullptr || m_rsPlaybackInstance == 0) {
+        return;
+    }
+    if (show) {
+        m_playSource->StartPlay();
+        return;
+    }
+    DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::PlayAgain");
+    m_givenUp = true;
+    m_givenUpAt = std::chrono::steady_clock::now();
+    m_playSource->SetStartGivenUp("PLMANSRC:PLAY_AGAIN");
 }
 
 bool RsPlaybackManager::PlaybackSource::BeganAtSpeed() const
@@ -704,13 +782,42 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
     return again;
 }
 
-void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed)
+void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed,
+                                         const boost::function<bool()>& goesOn)
 {
-    const SdkDateTime begin = SecondOf(positionMs);
     const int playMode = SpeedToPlayMode(speed, STREAM_MODE_PLAY);
-    for (const PlaybackSourcePtr& record : Records()) {
-        record->PlayAgainIfGivenUp(begin, requestId, playMode);
+    const double pace = std::max(speed, 1.0 / 16);
+    const std::vector<PlaybackSourcePtr> records = Records();
+    for (const PlaybackSourcePtr& record : records) {
         boost::this_thread::interruption_point();
+        // A start can wait seconds for its answer: a pause, LIVE or a logout meanwhile
+        // ends the round before the next.
+        if (!goesOn()) {
+            return;
+        }
+        if (!record->IsDueAgain()) {
+            continue;
+        }
+        boost::posix_time::ptime shown;
+        const auto pacer = std::find_if(records.begin(), records.end(), [&](const PlaybackSourcePtr& other) {
+            return other != record && other->ShowsItsPlay(playMode, shown);
+        });
+        if (pacer == records.end()) {
+            // No tile plays: the cursor stands where playback stands.
+            record->PlayAgain(SecondOf(positionMs), requestId, playMode, boost::function<bool()>());
+            continue;
+        }
+        // A player paces from the moment it shows its first picture. Begun at the second
+        // the playing tiles stand in, the tile would show it late by the part of that
+        // second they have played, and keep that lag for good. Begun at a whole second
+        // they reach a moment later, and shown when they reach it, it plays in step with
+        // them, as if it had begun with them.
+        const boost::posix_time::ptime lead = shown + boost::posix_time::microseconds(int64_t(JOIN_LEAD_MS * 1000 * pace));
+        const boost::posix_time::ptime at =
+            boost::posix_time::ptime(lead.date()) + boost::posix_time::seconds(lead.time_of_day().total_seconds() + 1);
+        const PlaybackSourcePtr with = *pacer;
+        record->PlayAgain(Conversions::ptimeToSdkTime(at), requestId, playMode,
+                          [&] { return WaitForPictures(*with, playMode, at, pace, goesOn); });
     }
 }
 
