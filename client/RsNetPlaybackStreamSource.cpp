@@ -129,7 +129,8 @@ bool RsNetPlaybackStreamSource::IsWaiting() const
     }
     // Pictures queued are not on show: a record play begun again to join the playing
     // tiles queues its first pictures while its player waits for the moment to show them.
-    // Read in this order, a picture queued in between only keeps the wait longer.
+    // A picture is counted once queued: one on its way into the queue keeps the wait
+    // a moment longer, never shortens it.
     const uint64_t queued = uint64_t(GetQueuedPictureCount());
     return GetTakenPictureCount() <= givenUpAt + queued;
 }

@@ -72,29 +72,29 @@ boost::posix_time::ptime ShownPicture(const RsNetPlaybackStreamSource& source)
 
 namespace {
 
-// Waits until the pictures of `pacer` reach `at` at `pace`, reckoned from the moment
-// its picture last changed; at once when it plays no more. False when `goesOn` ended
-// the wait first.
-bool WaitForPictures(const RsPlaybackManager::PlaybackSource& pacer, int playMode, const boost::posix_time::ptime& at,
-                     double pace, const boost::function<bool()>& goesOn)
+// Waits until the pictures of `pacer`, `shown` a moment ago, reach `at` at `pace`,
+// reckoned from the moment its picture last changed. A look that finds no picture of its
+// play (a picture queued while its count is read, or a pacer that stopped) tells nothing
+// new: the wait goes on from the last one. False when `goesOn` ended the wait first.
+bool WaitForPictures(const RsPlaybackManager::PlaybackSource& pacer, int playMode, boost::posix_time::ptime last,
+                     const boost::posix_time::ptime& at, double pace, const boost::function<bool()>& goesOn)
 {
-    boost::posix_time::ptime last;
     auto changedAt = std::chrono::steady_clock::now();
     for (;;) {
         if (!goesOn()) {
             return false;
         }
-        boost::posix_time::ptime shown;
-        if (!pacer.ShowsItsPlay(playMode, shown) || shown >= at) {
-            return true;
-        }
         const auto now = std::chrono::steady_clock::now();
-        if (shown != last) {
+        boost::posix_time::ptime shown;
+        if (pacer.ShowsItsPlay(playMode, shown) && shown != last) {
             last = shown;
             changedAt = now;
         }
+        if (last >= at) {
+            return true;
+        }
         const auto due =
-            changedAt + std::chrono::microseconds(int64_t(double((at - shown).total_microseconds()) / pace));
+            changedAt + std::chrono::microseconds(int64_t(double((at - last).total_microseconds()) / pace));
         if (now >= due) {
             return true;
         }
@@ -249,9 +249,10 @@ bool RsPlaybackManager::PlaybackSource::ShowsItsPlay(int playMode, boost::posix_
         return false;
     }
     boost::recursive_mutex::scoped_lock lock(m_mutex);
+    // An open record play is one whose start was answered.
     const RsNetPlaybackStreamSource* const source = m_playSource;
-    return source != nullptr && m_rsPlaybackInstance != 0 && !source->IsWaiting() &&
-           source->GetCurrentRsPlayMode() == playMode && ShowsPictureOfPlay(*source, shown);
+    return source != nullptr && m_rsPlaybackInstance != 0 && source->GetCurrentRsPlayMode() == playMode &&
+           ShowsPictureOfPlay(*source, shown);
 }
 
 void RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode,
@@ -817,7 +818,7 @@ void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs,
             boost::posix_time::ptime(lead.date()) + boost::posix_time::seconds(lead.time_of_day().total_seconds() + 1);
         const PlaybackSourcePtr with = *pacer;
         record->PlayAgain(Conversions::ptimeToSdkTime(at), requestId, playMode,
-                          [&] { return WaitForPictures(*with, playMode, at, pace, goesOn); });
+                          [&] { return WaitForPictures(*with, playMode, shown, at, pace, goesOn); });
     }
 }
 

@@ -474,6 +474,25 @@ protected:
                playbacktiles::showsBlack(t);
     }
 
+    // Every record play of the tab begun anew by a click on the timeline while the
+    // recorder holds its starts, until every tile says it has no picture; `asked`: the
+    // recorder's count of starts before the click.
+    void clickWhileStartsAreHeld(const TwoTilesPlaying& p, uint64_t& asked, const std::function<std::string()>& times)
+    {
+        QDateTime moment;
+        ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(p, CLICK_ON_THE_TIMELINE, moment, times));
+        recsim::Faults held;
+        held.holdRecordPlayStarts = true;
+        m_sim->SetFaults(held);
+        asked = m_sim->RecordPlayStartsAsked();
+        beginAnew(p, CLICK_ON_THE_TIMELINE, moment);
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            return std::all_of(p.tiles.begin(), p.tiles.end(), showsNoVideo);
+        }, 120000)) << "the tiles did not all leave their pictures: " << seen;
+    }
+
     // The operator's step that begins every record play anew, from where readyToBeginAnew left.
     static void beginAnew(const TwoTilesPlaying& p, AnewBy by, const QDateTime& moment)
     {
@@ -3696,30 +3715,19 @@ TEST_F(TimelineWindowTest, RecordPlaysAskedAgainAfterLongUnansweredStartsBeginWh
         }
         return out.str();
     };
-    QDateTime moment;
-    ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(playing, CLICK_ON_THE_TIMELINE, moment, times));
-
-    recsim::Faults held;
-    held.holdRecordPlayStarts = true;
-    m_sim->SetFaults(held);
-    const uint64_t askedBefore = m_sim->RecordPlayStartsAsked();
-    beginAnew(playing, CLICK_ON_THE_TIMELINE, moment);
-    std::string seen;
-    const bool left = waitFor([&] {
-        seen = times();
-        return std::all_of(tiles.begin(), tiles.end(), showsNoVideo);
-    }, 120000);
+    uint64_t askedBefore = 0;
+    ASSERT_NO_FATAL_FAILURE(clickWhileStartsAreHeld(playing, askedBefore, times));
     const QDateTime clicked = timeline->playbackPosition();
     // The click's starts and a second round of them at least, over 25 s of asking again.
+    std::string seen;
     QElapsedTimer unanswered;
     unanswered.start();
-    const bool rounds = left && waitFor([&] {
+    const bool rounds = waitFor([&] {
         seen = times();
         return unanswered.elapsed() >= 25000 && m_sim->RecordPlayStartsAsked() >= askedBefore + 2 * tiles.size();
     }, 120000);
     const QDateTime stood = timeline->playbackPosition();
     m_sim->SetFaults(recsim::Faults());
-    ASSERT_TRUE(left) << "the tiles did not all leave their pictures: " << seen;
     ASSERT_TRUE(rounds) << "the record plays were not asked again round after round: " << seen;
     ASSERT_TRUE(stood.isValid());
     EXPECT_LE(std::llabs(stood.msecsTo(clicked)), 1000)
@@ -3773,20 +3781,13 @@ TEST_F(TimelineWindowTest, ARoundOfRecordPlaysAskedAgainEndsAtTheOperatorsHaltLi
             }
             return out.str();
         };
-        QDateTime moment;
-        ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(playing, CLICK_ON_THE_TIMELINE, moment, times));
-
-        recsim::Faults held;
-        held.holdRecordPlayStarts = true;
-        m_sim->SetFaults(held);
-        const uint64_t askedBefore = m_sim->RecordPlayStartsAsked();
-        beginAnew(playing, CLICK_ON_THE_TIMELINE, moment);
-        // Every tile without a picture, then a round's start waiting for the recorder.
+        uint64_t askedBefore = 0;
+        ASSERT_NO_FATAL_FAILURE(clickWhileStartsAreHeld(playing, askedBefore, times));
+        // A round's start waiting for the recorder.
         std::string seen;
         ASSERT_TRUE(waitFor([&] {
             seen = times();
-            return std::all_of(tiles.begin(), tiles.end(), showsNoVideo) &&
-                   m_sim->RecordPlayStartsAsked() > askedBefore + tiles.size() && m_sim->RecordPlayStartsHeld() != 0;
+            return m_sim->RecordPlayStartsAsked() > askedBefore + tiles.size() && m_sim->RecordPlayStartsHeld() != 0;
         }, 120000)) << "no round asked the record plays again: " << seen;
         const uint64_t askedAtClick = m_sim->RecordPlayStartsAsked();
         if (c.meanwhile == HALT) {
