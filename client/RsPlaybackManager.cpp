@@ -255,20 +255,18 @@ bool RsPlaybackManager::PlaybackSource::ShowsItsPlay(int playMode, boost::posix_
            ShowsPictureOfPlay(*source, shown);
 }
 
-void RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode,
-                                                  const boost::function<bool()>& showWhen)
+bool RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode)
 {
     if (!IsDueAgain()) {
-        return;
+        return false;
     }
     // No record play is open: the play begins one.
-    Play(begin, false, requestId, playMode, true, true, true, showWhen.empty());
-    if (showWhen.empty()) {
-        return;
-    }
-    // Waited for without the record: a detach or a purge meanwhile does not wait. Its
-    // player, stopped, asks for no data.
-    const bool show = GetHandle() != 0 && showWhen();
+    Play(begin, false, requestId, playMode, true, true, true, false);
+    return GetHandle() != 0;
+}
+
+void RsPlaybackManager::PlaybackSource::ShowPlayedAgain(bool show)
+{
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (IsDetached() || m_playSource == nullptr || m_rsPlaybackInstance == 0) {
         return;
@@ -277,10 +275,10 @@ void RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint
         m_playSource->StartPlay();
         return;
     }
-    DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::PlayAgain");
+    DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::ShowPlayedAgain");
     m_givenUp = true;
     m_givenUpAt = std::chrono::steady_clock::now();
-    m_playSource->SetStartGivenUp("PLMANSRC:PLAY_AGAIN");
+    m_playSource->SetStartGivenUp("PLMANSRC:SHOW_PLAYED_AGAIN");
 }
 
 bool RsPlaybackManager::PlaybackSource::BeganAtSpeed() const
@@ -789,12 +787,17 @@ void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs,
     const int playMode = SpeedToPlayMode(speed, STREAM_MODE_PLAY);
     const double pace = std::max(speed, 1.0 / 16);
     const std::vector<PlaybackSourcePtr> records = Records();
+    // Begun at the cursor's second while no tile plays, one after another as the recorder
+    // answers each: shown together at the end of the round, as at a seek, in step.
+    std::vector<PlaybackSourcePtr> atCursor;
+    bool goingOn = true;
     for (const PlaybackSourcePtr& record : records) {
         boost::this_thread::interruption_point();
         // A start can wait seconds for its answer: a pause, LIVE or a logout meanwhile
         // ends the round before the next.
-        if (!goesOn()) {
-            return;
+        goingOn = goesOn();
+        if (!goingOn) {
+            break;
         }
         if (!record->IsDueAgain()) {
             continue;
@@ -805,7 +808,9 @@ void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs,
         });
         if (pacer == records.end()) {
             // No tile plays: the cursor stands where playback stands.
-            record->PlayAgain(SecondOf(positionMs), requestId, playMode, boost::function<bool()>());
+            if (record->PlayAgain(SecondOf(positionMs), requestId, playMode)) {
+                atCursor.push_back(record);
+            }
             continue;
         }
         // A player paces from the moment it shows its first picture. Begun at the second
@@ -816,9 +821,15 @@ void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs,
         const boost::posix_time::ptime lead = shown + boost::posix_time::microseconds(int64_t(JOIN_LEAD_MS * 1000 * pace));
         const boost::posix_time::ptime at =
             boost::posix_time::ptime(lead.date()) + boost::posix_time::seconds(lead.time_of_day().total_seconds() + 1);
-        const PlaybackSourcePtr with = *pacer;
-        record->PlayAgain(Conversions::ptimeToSdkTime(at), requestId, playMode,
-                          [&] { return WaitForPictures(*with, playMode, shown, at, pace, goesOn); });
+        if (record->PlayAgain(Conversions::ptimeToSdkTime(at), requestId, playMode)) {
+            // Waited for without the record: a detach or a purge meanwhile does not wait.
+            // Its player, stopped, asks for no data.
+            record->ShowPlayedAgain(WaitForPictures(**pacer, playMode, shown, at, pace, goesOn));
+        }
+    }
+    const bool show = goingOn && goesOn();
+    for (const PlaybackSourcePtr& record : atCursor) {
+        record->ShowPlayedAgain(show);
     }
 }
 

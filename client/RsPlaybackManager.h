@@ -62,7 +62,7 @@ public:
         // one already open only takes the mode. A record whose last start went unanswered
         // is begun by a seek, a reload or a fast or slow mode only: else it is left to
         // PlayGivenUpAgain. `startPlayer` false leaves the player of a record play begun
-        // stopped, its pictures queued, for PlayAgain to start.
+        // stopped, its pictures queued, for ShowPlayedAgain to start.
         bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat,
                   bool seek, bool placed = true, bool startPlayer = true);
         // Whether request `requestId` is new to this source while its player shows a
@@ -77,11 +77,12 @@ public:
         // `playMode`: a tile that plays.
         bool ShowsItsPlay(int playMode, boost::posix_time::ptime& shown) const;
         // When IsDueAgain: begins the record play at the second, mode and request id
-        // given. With `showWhen`, its player is started once that returns true; false
-        // (the round was ended meanwhile) closes the record play begun and leaves the
-        // record as one whose start went unanswered.
-        void PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode,
-                       const boost::function<bool()>& showWhen);
+        // given, its player stopped; true when the recorder answered.
+        bool PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode);
+        // After PlayAgain: starts the player, or (`show` false: the round was ended
+        // meanwhile) closes the record play begun and leaves the record as one whose
+        // start went unanswered.
+        void ShowPlayedAgain(bool show);
         // Asks for more data; while earlier requests brought nothing (the record
         // play has run out, or the recorder does not answer), the next one waits
         // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
@@ -174,8 +175,8 @@ public:
     // record plays whose start the recorder left unanswered begin again, each at most
     // once every START_AGAIN_MS, so that their tiles play again once it answers: beside
     // tiles that play, in step with their pictures; while none plays, at the cursor's
-    // second. Before each record play, and while one waits to join the others, the round
-    // goes on only while `goesOn` holds.
+    // second, all shown together once the round is through. Before each record play, and
+    // while one waits to join the others, the round goes on only while `goesOn` holds.
     void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed,
                           const boost::function<bool()>& goesOn);
     void SuspendSources();
