@@ -3715,33 +3715,50 @@ TEST_F(TimelineWindowTest, RecordPlaysAskedAgainAfterLongUnansweredStartsBeginWh
         }
         return out.str();
     };
-    uint64_t askedBefore = 0;
-    ASSERT_NO_FATAL_FAILURE(clickWhileStartsAreHeld(playing, askedBefore, times));
-    const QDateTime clicked = timeline->playbackPosition();
-    // The click's starts and a second round of them at least, over 25 s of asking again.
-    std::string seen;
-    QElapsedTimer unanswered;
-    unanswered.start();
-    const bool rounds = waitFor([&] {
-        seen = times();
-        return unanswered.elapsed() >= 25000 && m_sim->RecordPlayStartsAsked() >= askedBefore + 2 * tiles.size();
-    }, 120000);
-    const QDateTime stood = timeline->playbackPosition();
-    m_sim->SetFaults(recsim::Faults());
-    ASSERT_TRUE(rounds) << "the record plays were not asked again round after round: " << seen;
-    ASSERT_TRUE(stood.isValid());
-    EXPECT_LE(std::llabs(stood.msecsTo(clicked)), 1000)
-        << "the cursor did not stand where the click put it, at " << textMs(clicked) << ": " << seen;
+    // A machine too busy to turn the window's thread, and with it the players', within a
+    // tenth of a second while the tiles begin again shows their first pictures that far
+    // apart, as after a seek: such a run is not judged by the tiles' step, and the hold is
+    // played again, at most three times in all.
+    for (int attempt = 1;; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        uint64_t askedBefore = 0;
+        ASSERT_NO_FATAL_FAILURE(clickWhileStartsAreHeld(playing, askedBefore, times));
+        const QDateTime clicked = timeline->playbackPosition();
+        // The click's starts and a second round of them at least, over 25 s of asking again.
+        std::string seen;
+        QElapsedTimer unanswered;
+        unanswered.start();
+        const bool rounds = waitFor([&] {
+            seen = times();
+            return unanswered.elapsed() >= 25000 && m_sim->RecordPlayStartsAsked() >= askedBefore + 2 * tiles.size();
+        }, 120000);
+        const QDateTime stood = timeline->playbackPosition();
+        m_sim->SetFaults(recsim::Faults());
+        ASSERT_TRUE(rounds) << "the record plays were not asked again round after round: " << seen;
+        ASSERT_TRUE(stood.isValid());
+        EXPECT_LE(std::llabs(stood.msecsTo(clicked)), 1000)
+            << "the cursor did not stand where the click put it, at " << textMs(clicked) << ": " << seen;
 
-    QElapsedTimer since;
-    since.start();
-    Leads leads;
-    ASSERT_TRUE(readLeads(tiles, since, leads, times, seen)) << "the tiles do not play again: " << seen;
-    const QDateTime first = *std::min_element(leads.lowest.begin(), leads.lowest.end());
-    const QDateTime stoodSecond = QDateTime::fromSecsSinceEpoch(stood.toSecsSinceEpoch(), Qt::UTC);
-    EXPECT_EQ(textMs(stoodSecond), textMs(first.toUTC()))
-        << "the first picture played again is not of the second where the cursor stood: " << seen;
-    EXPECT_LE(leads.spread(), 100) << "the tiles play apart, ahead of the last:" << leads.text() << " " << seen;
+        WindowTurns turns(tiles.back()->videoWidget());
+        QElapsedTimer since;
+        since.start();
+        Leads leads;
+        ASSERT_TRUE(readLeads(tiles, since, leads, times, seen)) << "the tiles do not play again: " << seen;
+        // The first picture of the second where the cursor stood: the poll may see the
+        // tiles only a picture or two on from it.
+        const QDateTime first = *std::min_element(leads.lowest.begin(), leads.lowest.end());
+        EXPECT_EQ(stood.toSecsSinceEpoch(), first.toSecsSinceEpoch())
+            << "the first picture played again, at " << textMs(first) << ", is not of the second where the cursor stood, "
+            << textMs(stood) << ": " << seen;
+        if (leads.spread() > 100 && turns.longestTurn() > 100 && attempt < 3) {
+            std::printf("[ retry ] the tiles began %lld ms apart while the window's thread stood up to %lld ms\n",
+                        static_cast<long long>(leads.spread()), static_cast<long long>(turns.longestTurn()));
+            continue;
+        }
+        EXPECT_LE(leads.spread(), 100) << "the tiles play apart, ahead of the last:" << leads.text()
+                                       << "; the window's thread stood up to " << turns.longestTurn() << " ms: " << seen;
+        break;
+    }
 }
 
 // PLAY (to halt), LIVE or a logout while a round of asking again the record plays whose
