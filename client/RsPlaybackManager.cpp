@@ -72,14 +72,18 @@ boost::posix_time::ptime ShownPicture(const RsNetPlaybackStreamSource& source)
 
 namespace {
 
-// Waits until the pictures of `pacer`, `shown` a moment ago, reach `at` at `pace`,
-// reckoned from the moment its picture last changed. A look that finds no picture of its
-// play (a picture queued while its count is read, or a pacer that stopped) tells nothing
-// new: the wait goes on from the last one. False when `goesOn` ended the wait first.
+// Waits until the pictures of `pacer`, `last` shown a moment ago, reach `at` at `pace`.
+// Each picture it is seen to change to tells when that moment is due; a picture shown
+// late, or seen late, tells a later one: the earliest told is the pacer's own. A look
+// that finds no picture of its play (a picture queued while its count is read, or a pacer
+// that stopped) tells nothing. False when `goesOn` ended the wait first.
 bool WaitForPictures(const RsPlaybackManager::PlaybackSource& pacer, int playMode, boost::posix_time::ptime last,
                      const boost::posix_time::ptime& at, double pace, const boost::function<bool()>& goesOn)
 {
-    auto changedAt = std::chrono::steady_clock::now();
+    const auto dueAfter = [&](const boost::posix_time::ptime& shown, std::chrono::steady_clock::time_point seen) {
+        return seen + std::chrono::microseconds(int64_t(double((at - shown).total_microseconds()) / pace));
+    };
+    auto due = dueAfter(last, std::chrono::steady_clock::now());
     for (;;) {
         if (!goesOn()) {
             return false;
@@ -88,14 +92,9 @@ bool WaitForPictures(const RsPlaybackManager::PlaybackSource& pacer, int playMod
         boost::posix_time::ptime shown;
         if (pacer.ShowsItsPlay(playMode, shown) && shown != last) {
             last = shown;
-            changedAt = now;
+            due = std::min(due, dueAfter(shown, now));
         }
-        if (last >= at) {
-            return true;
-        }
-        const auto due =
-            changedAt + std::chrono::microseconds(int64_t(double((at - last).total_microseconds()) / pace));
-        if (now >= due) {
+        if (last >= at || now >= due) {
             return true;
         }
         const int64_t left = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
