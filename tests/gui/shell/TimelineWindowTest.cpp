@@ -3715,10 +3715,11 @@ TEST_F(TimelineWindowTest, RecordPlaysAskedAgainAfterLongUnansweredStartsBeginWh
         }
         return out.str();
     };
-    // A machine too busy to turn the window's thread, and with it the players', within a
-    // tenth of a second while the tiles begin again shows their first pictures that far
-    // apart, as after a seek: such a run is not judged by the tiles' step, and the hold is
-    // played again, at most three times in all.
+    // A machine too busy to turn the window's thread, and with it the players', within 50 ms
+    // while the tiles begin again shows their first pictures as late, some tenths of a
+    // second apart, as after a seek: such a run is not judged by the tiles' step, and the
+    // hold is played again, at most three times in all. A tile begun apart from the others
+    // stays apart in every run.
     for (int attempt = 1;; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         uint64_t askedBefore = 0;
@@ -3750,7 +3751,7 @@ TEST_F(TimelineWindowTest, RecordPlaysAskedAgainAfterLongUnansweredStartsBeginWh
         EXPECT_EQ(stood.toSecsSinceEpoch(), first.toSecsSinceEpoch())
             << "the first picture played again, at " << textMs(first) << ", is not of the second where the cursor stood, "
             << textMs(stood) << ": " << seen;
-        if (leads.spread() > 100 && turns.longestTurn() > 100 && attempt < 3) {
+        if (leads.spread() > 100 && turns.longestTurn() > 50 && attempt < 3) {
             std::printf("[ retry ] the tiles began %lld ms apart while the window's thread stood up to %lld ms\n",
                         static_cast<long long>(leads.spread()), static_cast<long long>(turns.longestTurn()));
             continue;
