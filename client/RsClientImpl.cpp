@@ -835,12 +835,14 @@ bool RsClientImpl::RequestPlayback(int nextFramesCount, uint64_t requestId, int 
     }
 }
 
-void RsClientImpl::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed)
+void RsClientImpl::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed, const RoundGoesOn& goesOn)
 {
     try {
-        if (PlaysBackAt(positionMs)) {
-            RsPlaybackManager::Instance().PlayGivenUpAgain(requestId, positionMs, speed);
-        }
+        // Read before every record play: LIVE comes while a start waits for its answer,
+        // and after it no record play is to begin.
+        RsPlaybackManager::Instance().PlayGivenUpAgain(requestId, positionMs, speed, [&] {
+            return PlaysBackAt(positionMs) && goesOn();
+        });
     } catch (const std::exception& e) {
         Logger::Log(LOG_ERROR, LOG_CLASS, "%s", e.what());
     }

@@ -97,7 +97,7 @@ public:
     void EnableStreamUpdates() override;
     bool RequestPlayback(int nextFramesCount, uint64_t requestId, int previousStreamMode, int streamMode,
                          int64_t positionMs, float speed, bool seek, bool reload) override;
-    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed) override;
+    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed, const RoundGoesOn& goesOn) override;
     bool IsRemoteConnection() override;
     void ExecuteInContext(const std::string& endpoint, const ContextJob& job) override;
     SessionPtr GetSession(const std::string& endpoint) override;

@@ -32,6 +32,8 @@ public:
     typedef boost::shared_ptr<RsClientSession> SessionPtr;
     typedef boost::function<void(SessionContextPtr)> ContextJob;
     typedef boost::function<void(SessionPtr)> SessionJob;
+    // Whether a round of record plays asked again goes on to its next record play.
+    typedef boost::function<bool()> RoundGoesOn;
 
     virtual void RequestStreamUpdate() = 0;
     virtual void NotifyPlaybackResync() = 0;
@@ -41,8 +43,11 @@ public:
     virtual bool RequestPlayback(int nextFramesCount, uint64_t requestId, int previousStreamMode, int streamMode,
                                  int64_t positionMs, float speed, bool seek, bool reload) = 0;
     // Between requests, while playback runs: the record plays whose start the recorder
-    // left unanswered begin again where playback has reached, at a bounded pace.
-    virtual void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed) = 0;
+    // left unanswered begin again where playback stands (the cursor's positionMs while
+    // no tile plays), at a bounded pace, each only while goesOn holds and playback is
+    // still asked for.
+    virtual void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed,
+                                  const RoundGoesOn& goesOn) = 0;
     virtual bool IsRemoteConnection() = 0;
     // Runs the job at once, under the server's context mutex, only while logged in.
     virtual void ExecuteInContext(const std::string& endpoint, const ContextJob& job) = 0;

@@ -175,18 +175,13 @@ void RsClientPlaybackService::UpdatePosition(qint64 position, const QString&)
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     if (!m_sending) {
         SetPosition(position, "UpdatePosition");
-        m_reported = true;
-        m_reportedAt = std::chrono::steady_clock::now();
     }
 }
 
-qint64 RsClientPlaybackService::ReachedPosition() const
+bool RsClientPlaybackService::PlaysOnAsAsked(uint32_t requestCounter)
 {
-    if (!m_reported || m_state != STREAM_MODE_PLAY || m_disableUpdates != 0) {
-        return NO_POSITION;
-    }
-    const auto since = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_reportedAt);
-    return m_position + qint64(since.count() * m_speed);
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_state == STREAM_MODE_PLAY && !m_changed && m_requestCounter == requestCounter && m_disableUpdates == 0;
 }
 
 uint64_t RsClientPlaybackService::GetRequestCounter()
@@ -246,20 +241,17 @@ void RsClientPlaybackService::UpdateThread()
     try {
         for (;;) {
             State snapshot;
-            qint64 reached = NO_POSITION;
+            bool playing = false;
             {
                 boost::recursive_mutex::scoped_lock lock(m_mutex);
                 snapshot = GetState();
-                reached = ReachedPosition();
+                playing = m_state == STREAM_MODE_PLAY && m_disableUpdates == 0 && m_position != NO_POSITION;
                 m_reload = false;
                 if (m_disableUpdates == 0) {
                     m_changed = false;
                     m_seekUnsent = false;
                 } else {
                     snapshot.changed = false;
-                }
-                if (snapshot.changed) {
-                    m_reported = false;
                 }
                 m_sending = 1;
             }
@@ -269,11 +261,14 @@ void RsClientPlaybackService::UpdateThread()
                 complete = m_client->RequestPlayback(snapshot.nextFrames, uint64_t(snapshot.requestCounter),
                                                      snapshot.prevState, snapshot.state, snapshot.position,
                                                      float(snapshot.speed), snapshot.seek, snapshot.reload);
-            } else if (reached != NO_POSITION) {
-                // A record play whose start the recorder left unanswered begins again
-                // where the cursor has run on to, not where the request that asked it
-                // stood.
-                m_client->PlayGivenUpAgain(uint64_t(snapshot.requestCounter), reached, float(snapshot.speed));
+            } else if (playing) {
+                // The cursor's position, not a guess run on from it: while no tile plays
+                // the cursor stands, and where tiles play their pictures tell where
+                // playback stands. A command (a pause among them) ends the round before
+                // its next record play, and goes out after it.
+                const uint32_t counter = snapshot.requestCounter;
+                m_client->PlayGivenUpAgain(uint64_t(counter), snapshot.position, float(snapshot.speed),
+                                           [this, counter] { return PlaysOnAsAsked(counter); });
             }
             RsPlaybackManager::Instance().Update();
             {

@@ -5,8 +5,7 @@
 // the client every 200 ms when it changed, so whatever happened within one cycle
 // goes out as one request, and never makes the GUI wait for a recorder. Between
 // requests, while playback runs, it has the client begin again the record plays
-// whose start a recorder left unanswered, where the position reports say playback
-// has reached.
+// whose start a recorder left unanswered, until a command comes.
 
 #include "RsClientInterface.h"
 
@@ -19,7 +18,6 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 class RsClientPlaybackService : public QObject
@@ -73,9 +71,8 @@ signals:
 private:
     void UpdateThread();
     void DoSeek(qint64 position, const QString& what, const QString& dbgFrom);
-    // Where playback has reached by now, from the last position report since the last
-    // request: NO_POSITION while it does not run or none came. Under m_mutex.
-    qint64 ReachedPosition() const;
+    // Whether playback runs on as request `requestCounter` left it, no command since.
+    bool PlaysOnAsAsked(uint32_t requestCounter);
 
     boost::shared_ptr<RsClientInterface> m_client;
     boost::recursive_mutex m_mutex;
@@ -89,9 +86,6 @@ private:
     double m_speed = 1.0;
     int m_nextFrames = 0;
     qint64 m_position = NO_POSITION;
-    // m_position is a report's, taken at m_reportedAt, since the last request went out.
-    bool m_reported = false;
-    std::chrono::steady_clock::time_point m_reportedAt;
     uint32_t m_requestCounter = 0;
     int m_state = STREAM_MODE_FRAME;
     int m_prevState = NO_PREVIOUS_STATE;

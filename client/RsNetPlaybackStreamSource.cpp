@@ -120,7 +120,19 @@ boost::posix_time::ptime RsNetPlaybackStreamSource::GetPlaybackState(bool& ranOu
 
 bool RsNetPlaybackStreamSource::IsWaiting() const
 {
-    return m_seekStarted == 0 || m_takenAtGiveUp.load() == GetTakenPictureCount();
+    if (m_seekStarted == 0) {
+        return true;
+    }
+    const uint64_t givenUpAt = m_takenAtGiveUp.load();
+    if (givenUpAt == kNoneGivenUp) {
+        return false;
+    }
+    // Pictures queued are not on show: a record play begun again to join the playing
+    // tiles queues its first pictures while its player waits for the moment to show them.
+    // A picture is counted once queued: one on its way into the queue keeps the wait
+    // a moment longer, never shortens it.
+    const uint64_t queued = uint64_t(GetQueuedPictureCount());
+    return GetTakenPictureCount() <= givenUpAt + queued;
 }
 
 bool RsNetPlaybackStreamSource::HidesPicture() const

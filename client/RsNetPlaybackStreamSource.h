@@ -29,7 +29,8 @@ public:
     const boost::uuids::uuid& GetId() const { return m_id; }
     std::string GetName() const override { return m_name; }
     // True until the first seek has started, and after a start the recorder did not
-    // answer in time until a picture comes: the player's picture is of another time.
+    // answer in time until a picture of a later start is on show: the player's picture
+    // is of another time.
     bool IsWaiting() const override;
     // Also once the recorder said the record play holds nothing before a picture of it
     // came: what the player still shows is of the time before the play, not of the time

@@ -70,6 +70,40 @@ boost::posix_time::ptime ShownPicture(const RsNetPlaybackStreamSource& source)
 
 }  // namespace
 
+namespace {
+
+// Waits until the pictures of `pacer`, `last` shown a moment ago, reach `at` at `pace`.
+// Each picture it is seen to change to tells when that moment is due; a picture shown
+// late, or seen late, tells a later one: the earliest told is the pacer's own. A look
+// that finds no picture of its play (a picture queued while its count is read, or a pacer
+// that stopped) tells nothing. False when `goesOn` ended the wait first.
+bool WaitForPictures(const RsPlaybackManager::PlaybackSource& pacer, int playMode, boost::posix_time::ptime last,
+                     const boost::posix_time::ptime& at, double pace, const boost::function<bool()>& goesOn)
+{
+    const auto dueAfter = [&](const boost::posix_time::ptime& shown, std::chrono::steady_clock::time_point seen) {
+        return seen + std::chrono::microseconds(int64_t(double((at - shown).total_microseconds()) / pace));
+    };
+    auto due = dueAfter(last, std::chrono::steady_clock::now());
+    for (;;) {
+        if (!goesOn()) {
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        boost::posix_time::ptime shown;
+        if (pacer.ShowsItsPlay(playMode, shown) && shown != last) {
+            last = shown;
+            due = std::min(due, dueAfter(shown, now));
+        }
+        if (last >= at || now >= due) {
+            return true;
+        }
+        const int64_t left = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
+        boost::this_thread::sleep(boost::posix_time::microseconds(std::min<int64_t>(left, 5000)));
+    }
+}
+
+}  // namespace
+
 boost::posix_time::ptime MicrosecondsToPtime(uint64_t microseconds)
 {
     static const boost::posix_time::ptime epoch(boost::gregorian::date(1970, 1, 1));
@@ -107,7 +141,7 @@ RsNetPlaybackProxy* RsPlaybackManager::PlaybackSource::Proxy() const
 }
 
 bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode,
-                                             bool trickRepeat, bool seek, bool placed)
+                                             bool trickRepeat, bool seek, bool placed, bool startPlayer)
 {
     if (IsDetached() || IsBusy()) {
         return false;
@@ -134,8 +168,13 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
             // Only a seek asks for its second. Any other request (a pause, PLAY, a new
             // speed) carries the cursor's position, a moment behind the pictures and at
             // another second than the record play's begin once it has played on: begun
-            // there, the pictures would jump back and play that moment again.
-            if (placed && (m_rsPlaybackInstance == 0 || reload || (changed && seek) || trick)) {
+            // there, the pictures would jump back and play that moment again. A record
+            // play whose start went unanswered is not begun by such a request either:
+            // a pause would begin one at the recorder that holds its starts, and PLAY one
+            // behind the pictures of the tiles that play; the asks between requests begin
+            // it, in step with them.
+            const bool open = m_rsPlaybackInstance != 0 || (m_givenUp && !seek);
+            if (placed && (!open || reload || (changed && seek) || trick)) {
                 // A record play always runs from the requested second to the end of that day.
                 m_playParam.begin = ToNet(begin);
                 m_playParam.end = m_playParam.begin;
@@ -147,7 +186,9 @@ bool RsPlaybackManager::PlaybackSource::Play(const SdkDateTime& begin, bool relo
                 DoSeek(lock);
                 // A detach while the recorder was asked leaves no source to play.
                 if (m_playSource != nullptr) {
-                    source->StartPlay();
+                    if (startPlayer) {
+                        source->StartPlay();
+                    }
                     source->SetPlayMode(playMode, m_speedControl, requestId);
                 }
             } else if (m_rsPlaybackInstance != 0 && (playMode != current || requestId != source->GetRequestId())) {
@@ -173,35 +214,70 @@ bool RsPlaybackManager::PlaybackSource::HasLeft(const SdkDateTime& asked, uint64
     if (source == nullptr || m_rsPlaybackInstance == 0 || source->GetRequestId() == requestId) {
         return false;
     }
-    // No picture of this record play shown yet: it stands where it began. Counted, not
-    // judged by the picture's time alone: after a run of play, the picture shown at the
-    // restart comes round again. The player takes one picture out at a time and shows
-    // it once decoded: the first taken out may still be in its decoding, the picture
-    // from before on show meanwhile; a second taken out means the first was shown.
-    const uint64_t taken = source->GetTakenPictureCount() - m_takenAtRestart;
-    const uint64_t queued = uint64_t(source->GetQueuedPictureCount());
-    const uint64_t takenOut = taken > queued ? taken - queued : 0;
-    const boost::posix_time::ptime shown = ShownPicture(*source);
-    if (takenOut == 0 || (takenOut == 1 && shown == m_shownAtRestart) || shown.is_not_a_date_time()) {
-        return false;
-    }
-    return !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
+    // No picture of this record play shown yet: it stands where it began.
+    boost::posix_time::ptime shown;
+    return ShowsPictureOfPlay(*source, shown) && !SameSecond(asked, ToNet(Conversions::ptimeToSdkTime(shown)));
 }
 
-void RsPlaybackManager::PlaybackSource::PlayAgainIfGivenUp(const SdkDateTime& begin, uint64_t requestId,
-                                                           int playMode)
+bool RsPlaybackManager::PlaybackSource::ShowsPictureOfPlay(const RsNetPlaybackStreamSource& source,
+                                                           boost::posix_time::ptime& shown) const
+{
+    // Counted, not judged by the picture's time alone: after a run of play, the picture
+    // shown at the restart comes round again. The player takes one picture out at a time
+    // and shows it once decoded: the first taken out may still be in its decoding, the
+    // picture from before on show meanwhile; a second taken out means the first was shown.
+    const uint64_t taken = source.GetTakenPictureCount() - m_takenAtRestart;
+    const uint64_t queued = uint64_t(source.GetQueuedPictureCount());
+    const uint64_t takenOut = taken > queued ? taken - queued : 0;
+    shown = ShownPicture(source);
+    return !(takenOut == 0 || (takenOut == 1 && shown == m_shownAtRestart) || shown.is_not_a_date_time());
+}
+
+bool RsPlaybackManager::PlaybackSource::IsDueAgain() const
 {
     if (IsDetached() || IsBusy()) {
-        return;
+        return false;
     }
-    {
-        boost::recursive_mutex::scoped_lock lock(m_mutex);
-        if (!m_givenUp || std::chrono::steady_clock::now() - m_givenUpAt < std::chrono::milliseconds(START_AGAIN_MS)) {
-            return;
-        }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    return m_givenUp && std::chrono::steady_clock::now() - m_givenUpAt >= std::chrono::milliseconds(START_AGAIN_MS);
+}
+
+bool RsPlaybackManager::PlaybackSource::ShowsItsPlay(int playMode, boost::posix_time::ptime& shown) const
+{
+    if (IsDetached() || IsBusy()) {
+        return false;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    // An open record play is one whose start was answered.
+    const RsNetPlaybackStreamSource* const source = m_playSource;
+    return source != nullptr && m_rsPlaybackInstance != 0 && source->GetCurrentRsPlayMode() == playMode &&
+           ShowsPictureOfPlay(*source, shown);
+}
+
+bool RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode)
+{
+    if (!IsDueAgain()) {
+        return false;
     }
     // No record play is open: the play begins one.
-    Play(begin, false, requestId, playMode, true, false);
+    Play(begin, false, requestId, playMode, true, true, true, false);
+    return GetHandle() != 0;
+}
+
+void RsPlaybackManager::PlaybackSource::ShowPlayedAgain(bool show)
+{
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    if (IsDetached() || m_playSource == nullptr || m_rsPlaybackInstance == 0) {
+        return;
+    }
+    if (show) {
+        m_playSource->StartPlay();
+        return;
+    }
+    DoResetPlaybackInstance("RsPlaybackManager::PlaybackSource::ShowPlayedAgain");
+    m_givenUp = true;
+    m_givenUpAt = std::chrono::steady_clock::now();
+    m_playSource->SetStartGivenUp("PLMANSRC:SHOW_PLAYED_AGAIN");
 }
 
 bool RsPlaybackManager::PlaybackSource::BeganAtSpeed() const
@@ -705,13 +781,55 @@ bool RsPlaybackManager::PlaySources(uint64_t requestId, int64_t positionMs, int 
     return again;
 }
 
-void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed)
+void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed,
+                                         const boost::function<bool()>& goesOn)
 {
-    const SdkDateTime begin = SecondOf(positionMs);
     const int playMode = SpeedToPlayMode(speed, STREAM_MODE_PLAY);
-    for (const PlaybackSourcePtr& record : Records()) {
-        record->PlayAgainIfGivenUp(begin, requestId, playMode);
+    const double pace = std::max(speed, 1.0 / 16);
+    const std::vector<PlaybackSourcePtr> records = Records();
+    // Begun at the cursor's second while no tile plays, one after another as the recorder
+    // answers each: shown together at the end of the round, as at a seek, in step.
+    std::vector<PlaybackSourcePtr> atCursor;
+    bool goingOn = true;
+    for (const PlaybackSourcePtr& record : records) {
         boost::this_thread::interruption_point();
+        // A start can wait seconds for its answer: a pause, LIVE or a logout meanwhile
+        // ends the round before the next.
+        goingOn = goesOn();
+        if (!goingOn) {
+            break;
+        }
+        if (!record->IsDueAgain()) {
+            continue;
+        }
+        boost::posix_time::ptime shown;
+        const auto pacer = std::find_if(records.begin(), records.end(), [&](const PlaybackSourcePtr& other) {
+            return other != record && other->ShowsItsPlay(playMode, shown);
+        });
+        if (pacer == records.end()) {
+            // No tile plays: the cursor stands where playback stands.
+            if (record->PlayAgain(SecondOf(positionMs), requestId, playMode)) {
+                atCursor.push_back(record);
+            }
+            continue;
+        }
+        // A player paces from the moment it shows its first picture. Begun at the second
+        // the playing tiles stand in, the tile would show it late by the part of that
+        // second they have played, and keep that lag for good. Begun at a whole second
+        // they reach a moment later, and shown when they reach it, it plays in step with
+        // them, as if it had begun with them.
+        const boost::posix_time::ptime lead = shown + boost::posix_time::microseconds(int64_t(JOIN_LEAD_MS * 1000 * pace));
+        const boost::posix_time::ptime at =
+            boost::posix_time::ptime(lead.date()) + boost::posix_time::seconds(lead.time_of_day().total_seconds() + 1);
+        if (record->PlayAgain(Conversions::ptimeToSdkTime(at), requestId, playMode)) {
+            // Waited for without the record: a detach or a purge meanwhile does not wait.
+            // Its player, stopped, asks for no data.
+            record->ShowPlayedAgain(WaitForPictures(**pacer, playMode, shown, at, pace, goesOn));
+        }
+    }
+    const bool show = goingOn && goesOn();
+    for (const PlaybackSourcePtr& record : atCursor) {
+        record->ShowPlayedAgain(show);
     }
 }
 

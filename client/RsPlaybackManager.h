@@ -10,6 +10,7 @@
 #include "SdkDateTime.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/function.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
@@ -42,6 +43,9 @@ public:
     // The least time between a record play's start the recorder left unanswered and
     // the next, while playback runs.
     static constexpr int START_AGAIN_MS = 3000;
+    // A record play asked again beside tiles that play begins at the first whole second
+    // their pictures reach this long from then, at 1x: its pictures are in by then.
+    static constexpr int JOIN_LEAD_MS = 1000;
     class PlaybackSource : private boost::noncopyable
     {
     public:
@@ -55,18 +59,30 @@ public:
         // is no seek (a pause, a new speed) asks for no second: the pictures go on
         // from where they stand. Without a second asked for (`placed` false: the
         // timeline has no cursor yet, or no more), no record play is opened or moved;
-        // one already open only takes the mode.
+        // one already open only takes the mode. A record whose last start went unanswered
+        // is begun by a seek, a reload or a fast or slow mode only: else it is left to
+        // PlayGivenUpAgain. `startPlayer` false leaves the player of a record play begun
+        // stopped, its pictures queued, for ShowPlayedAgain to start.
         bool Play(const SdkDateTime& begin, bool reload, uint64_t requestId, int playMode, bool trickRepeat,
-                  bool seek, bool placed = true);
+                  bool seek, bool placed = true, bool startPlayer = true);
         // Whether request `requestId` is new to this source while its player shows a
         // picture of the open record play at another second than `asked`: playback has
         // gone on from where the record play began.
         bool HasLeft(const SdkDateTime& asked, uint64_t requestId) const;
         // Whether the open record play began at a fast or slow mode.
         bool BeganAtSpeed() const;
-        // Begins the record play at the second, mode and request id given when its last
-        // start went unanswered START_AGAIN_MS or more ago.
-        void PlayAgainIfGivenUp(const SdkDateTime& begin, uint64_t requestId, int playMode);
+        // Whether its last start went unanswered START_AGAIN_MS or more ago.
+        bool IsDueAgain() const;
+        // Whether its player shows a picture of its open record play, at `shown`, in
+        // `playMode`: a tile that plays.
+        bool ShowsItsPlay(int playMode, boost::posix_time::ptime& shown) const;
+        // When IsDueAgain: begins the record play at the second, mode and request id
+        // given, its player stopped; true when the recorder answered.
+        bool PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode);
+        // After PlayAgain: starts the player, or (`show` false: the round was ended
+        // meanwhile) closes the record play begun and leaves the record as one whose
+        // start went unanswered.
+        void ShowPlayedAgain(bool show);
         // Asks for more data; while earlier requests brought nothing (the record
         // play has run out, or the recorder does not answer), the next one waits
         // twice as long as the last, up to REQUEST_BACKOFF_LIMIT_MS.
@@ -105,6 +121,9 @@ public:
         void ReposRecordData(const QString& dbgFrom);
         void ReplayRecordData(const QString& dbgFrom);
         RsNetPlaybackProxy* Proxy() const;
+        // Whether the source's player shows a picture of the open record play, at `shown`.
+        // Under m_mutex.
+        bool ShowsPictureOfPlay(const RsNetPlaybackStreamSource& source, boost::posix_time::ptime& shown) const;
 
         RsNetPlaybackStreamSource* m_playSource;
         // Data requests of the open record play that no frame has followed yet,
@@ -152,10 +171,14 @@ public:
     bool HasPlaybackLeft(uint64_t requestId, int64_t positionMs) const;
     // Whether any source's open record play began at a fast or slow mode.
     bool HasPlayedAtSpeed() const;
-    // Between requests, while playback runs at `speed` and has reached positionMs: the
-    // record plays whose start the recorder left unanswered begin there, each at most
-    // once every START_AGAIN_MS, so that their tiles play again once it answers.
-    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed);
+    // Between requests, while playback runs at `speed` with the cursor at positionMs: the
+    // record plays whose start the recorder left unanswered begin again, each at most
+    // once every START_AGAIN_MS, so that their tiles play again once it answers: beside
+    // tiles that play, in step with their pictures; while none plays, at the cursor's
+    // second, all shown together once the round is through. Before each record play, and
+    // while one waits to join the others, the round goes on only while `goesOn` holds.
+    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, double speed,
+                          const boost::function<bool()>& goesOn);
     void SuspendSources();
     void ReleaseSession(RSNetConnHandle session);
     void Update();

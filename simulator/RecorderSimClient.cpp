@@ -653,6 +653,7 @@ void RecorderSimClient::Handle(uint16_t type, const std::vector<uint8_t>& body)
         r.Raw(&start.end, 8);
         start.stream = r.U8();
         const int channel = start.channel;
+        m_sim.m_playStartsAsked.fetch_add(1);
         start.ok = !r.Failed() && !faults.refuseRecordPlay && channel >= 0 && channel < channels && start.stream <= 2
             && start.begin.month >= 1 && start.begin.month <= 12 && start.end.month >= 1 && start.end.month <= 12
             && Permitted(RIGHT_PLAYBACK, channel);

@@ -129,6 +129,8 @@ public:
     uint64_t PreviewStartsHeld() const { return m_previewStartsHeld.load(); }
     // Record-play starts left unanswered now (the hold-record-play-starts fault).
     uint64_t RecordPlayStartsHeld() const { return m_playStartsHeld.load(); }
+    // Record-play starts that came, held or not, since the simulator started.
+    uint64_t RecordPlayStartsAsked() const { return m_playStartsAsked.load(); }
     std::vector<uint8_t> DeviceConfig() const;
     uint64_t RefusedConnections() const { return m_refused.load(); }  // past the cap
     uint64_t LoginTimeouts() const { return m_loginTimeouts.load(); }
@@ -233,6 +235,7 @@ private:
     std::atomic<uint64_t> m_downloadStartsHeld{0};
     std::atomic<uint64_t> m_previewStartsHeld{0};
     std::atomic<uint64_t> m_playStartsHeld{0};
+    std::atomic<uint64_t> m_playStartsAsked{0};
     std::atomic<uint64_t> m_refused{0};
     std::atomic<uint64_t> m_loginTimeouts{0};
     std::atomic<uint64_t> m_threadFailures{0};

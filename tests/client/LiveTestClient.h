@@ -125,7 +125,7 @@ public:
     void DisableStreamUpdates() override { ++disabled; }
     void EnableStreamUpdates() override { --disabled; }
     bool RequestPlayback(int, uint64_t, int, int, int64_t, float, bool, bool) override { return true; }
-    void PlayGivenUpAgain(uint64_t, int64_t, float) override {}
+    void PlayGivenUpAgain(uint64_t, int64_t, float, const RoundGoesOn&) override {}
     bool IsRemoteConnection() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1071,7 +1071,7 @@ TEST_F(PlaybackManagerTest, ARestartLeftUnansweredShowsNoPictureAndIsAskedAgainA
 
     // The recorder answers at once now: a start asked would leave the record a handle.
     for (int i = 0; i < 20; ++i) {
-        RsPlaybackManager::Instance().PlayGivenUpAgain(2, t0 + 61000, 1.0);
+        RsPlaybackManager::Instance().PlayGivenUpAgain(2, t0 + 61000, 1.0, [] { return true; });
     }
     ASSERT_LT(std::chrono::steady_clock::now() - givenUp,
               std::chrono::milliseconds(RsPlaybackManager::START_AGAIN_MS / 2))
@@ -1081,7 +1081,7 @@ TEST_F(PlaybackManagerTest, ARestartLeftUnansweredShowsNoPictureAndIsAskedAgainA
 
     const int64_t reached = t0 + 65000;
     ASSERT_TRUE(Eventually([&] {
-        RsPlaybackManager::Instance().PlayGivenUpAgain(2, reached, 1.0);
+        RsPlaybackManager::Instance().PlayGivenUpAgain(2, reached, 1.0, [] { return true; });
         return record->GetHandle() != 0;
     }));
     EXPECT_TRUE(SameTime(SdkAt(reached), record->GetPlayParam().begin));
@@ -1094,6 +1094,118 @@ TEST_F(PlaybackManagerTest, ARestartLeftUnansweredShowsNoPictureAndIsAskedAgainA
     EXPECT_TRUE(Eventually([&] { return PlaysAtRecorder(0).size() >= 2 && PlaysAtRecorder(0).back().open; }));
     EXPECT_EQ(sim.RecordPlays().Open().size(), 1u);
     EXPECT_EQ(RsPlaybackManager::GetOpenHandleCount(), 1);
+}
+
+// What begins a record play whose start the recorder left unanswered, once the pause
+// after it has passed and the recorder answers again: a seek, and an ask between
+// requests while the round goes on; not a request that asks no second (a pause, PLAY,
+// a new speed at 1x), which would send a start to a recorder that holds them and begin
+// a tile behind the others, nor an ask whose round has ended (a pause, LIVE, a logout).
+// Beside a tile that plays, the record play asked again begins at a whole second ahead
+// of its picture, and its player shows it once that tile's pictures reach it; a round
+// that ends meanwhile closes it again and leaves the tile waiting.
+TEST_F(PlaybackManagerTest, WhatBeginsARecordPlayWhoseStartWentUnanswered)
+{
+    enum Ask { PAUSE_REQUEST, PLAY_REQUEST, SEEK_REQUEST, ROUND, ROUND_ENDED, ROUND_ENDED_WHILE_JOINING, ROUND_BESIDE };
+    const struct {
+        const char* what;
+        Ask ask;
+        bool begins;
+    } cases[] = {
+        {"a pause", PAUSE_REQUEST, false},
+        {"PLAY, no seek", PLAY_REQUEST, false},
+        {"a seek", SEEK_REQUEST, true},
+        {"an ask between requests, no tile playing", ROUND, true},
+        {"an ask whose round has ended", ROUND_ENDED, false},
+        {"an ask beside a playing tile", ROUND_BESIDE, true},
+        {"an ask beside a playing tile whose round ends while it waits", ROUND_ENDED_WHILE_JOINING, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto playing = MakeSource(0);
+        auto source = MakeSource(1);
+        const auto record = Record(*source);
+        ASSERT_TRUE(record);
+        const int64_t t0 = YesterdayRecordedMs(sim);
+        ASSERT_TRUE(Request(1, t0, 1.0));
+        ASSERT_TRUE(Eventually([&] { return !source->IsWaiting() && !playing->IsWaiting(); }));
+        // The second channel's record play begun anew while the recorder holds its starts.
+        recsim::Faults faults;
+        faults.holdRecordPlayStarts = true;
+        sim.SetFaults(faults);
+        record->Play(SdkAt(t0 + 60000), false, 2, RSPLAY_MODE_NORMAL, false, true);
+        ASSERT_EQ(record->GetHandle(), 0u);
+        ASSERT_TRUE(source->IsWaiting());
+        ASSERT_TRUE(Eventually([&] { return sim.RecordPlayStartsHeld() == 0; }));
+        sim.SetFaults(recsim::Faults());
+        ASSERT_TRUE(Eventually([&] { return record->IsDueAgain(); }));
+        if (c.ask == ROUND || c.ask == ROUND_ENDED) {
+            // No tile plays: the other's record play closed.
+            playing.reset();
+            RsPlaybackManager::Instance().Update();
+        }
+        boost::posix_time::ptime shown;
+        if (c.ask == ROUND_BESIDE || c.ask == ROUND_ENDED_WHILE_JOINING) {
+            ASSERT_TRUE(Eventually([&] { return Record(*playing)->ShowsItsPlay(RSPLAY_MODE_NORMAL, shown); }));
+        }
+        const uint64_t asked = sim.RecordPlayStartsAsked();
+        const int64_t cursor = t0 + 70000;
+        int rounds = 0;
+        switch (c.ask) {
+        case PAUSE_REQUEST:
+            ASSERT_TRUE(Request(3, cursor, 1.0, STREAM_MODE_PAUSE, false, false));
+            break;
+        case PLAY_REQUEST:
+            ASSERT_TRUE(Request(3, cursor, 1.0, STREAM_MODE_PLAY, false, false));
+            break;
+        case SEEK_REQUEST:
+            ASSERT_TRUE(Request(3, cursor, 1.0));
+            break;
+        case ROUND:
+        case ROUND_BESIDE:
+            RsPlaybackManager::Instance().PlayGivenUpAgain(3, cursor, 1.0, [] { return true; });
+            break;
+        case ROUND_ENDED:
+            RsPlaybackManager::Instance().PlayGivenUpAgain(3, cursor, 1.0, [] { return false; });
+            break;
+        case ROUND_ENDED_WHILE_JOINING:
+            // Goes on for the record play to begin, and ends while it waits to be shown.
+            RsPlaybackManager::Instance().PlayGivenUpAgain(3, cursor, 1.0, [&] { return record->GetHandle() == 0 || ++rounds < 3; });
+            break;
+        }
+        EXPECT_EQ(record->GetHandle() != 0, c.begins);
+        if (c.begins) {
+            EXPECT_TRUE(Eventually([&] { return !source->IsWaiting(); })) << "no picture of the record play begun";
+        } else {
+            EXPECT_TRUE(source->IsWaiting()) << "a picture from before given as shown";
+        }
+        if (c.ask == ROUND_ENDED_WHILE_JOINING) {
+            EXPECT_EQ(sim.RecordPlayStartsAsked(), asked + 1) << "not begun to join the playing tile";
+            EXPECT_TRUE(Eventually([&] { return sim.RecordPlays().Open().size() == 1; }))
+                << "the record play begun to join is left open at the recorder";
+        } else {
+            // A seek begins the playing tile's record play anew too.
+            EXPECT_EQ(sim.RecordPlayStartsAsked(), asked + (c.begins ? 1 : 0) + (c.ask == SEEK_REQUEST ? 1 : 0));
+        }
+        if (c.ask == ROUND || c.ask == SEEK_REQUEST) {
+            EXPECT_TRUE(SameTime(SdkAt(cursor), record->GetPlayParam().begin)) << "not at the cursor's second";
+        }
+        if (c.ask == ROUND_BESIDE) {
+            // A whole second its pictures reach after the lead, and on show once they reach it.
+            const boost::posix_time::ptime begin = Conversions::sdkTimeToPtime(record->GetBeginTime());
+            EXPECT_GT(begin, shown);
+            EXPECT_LE(begin, shown + boost::posix_time::milliseconds(RsPlaybackManager::JOIN_LEAD_MS + 1000));
+            EXPECT_GE(Record(*playing)->GetHandle(), 1u);
+            boost::posix_time::ptime reached;
+            EXPECT_TRUE(Record(*playing)->ShowsItsPlay(RSPLAY_MODE_NORMAL, reached));
+            EXPECT_GE(reached + boost::posix_time::milliseconds(100), begin) << "shown before the playing tile reached it";
+            EXPECT_TRUE(Eventually([&] { return !source->IsWaiting() && source->GetTimestampLocked() >= begin; }));
+        }
+        source.reset();
+        playing.reset();
+        RsPlaybackManager::Instance().Update();
+        ASSERT_TRUE(Eventually([&] { return sim.RecordPlays().Open().empty(); }));
+    }
 }
 
 TEST(PlaybackProxyDeathTest, AfterShutdownStatusMessagesAreIgnoredUnlogged)

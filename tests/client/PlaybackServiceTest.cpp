@@ -1,7 +1,7 @@
 // The playback service's state machine and its update thread: commands change
 // the state, one request per 200 ms cycle carries the latest values, requests
 // that are not complete are sent again while position reports wait, and between
-// requests record plays left unanswered are asked again where playback has reached.
+// requests record plays left unanswered are asked again at the cursor, until a command.
 
 #include "PlaybackTestSupport.h"
 #include "RsClientPlaybackService.h"
@@ -19,7 +19,7 @@ struct AskedAgain {
     uint64_t id;
     int64_t position;
     float speed;
-    std::chrono::steady_clock::time_point at;
+    RsClientInterface::RoundGoesOn goesOn;
 };
 
 struct SentRequest {
@@ -34,8 +34,8 @@ struct SentRequest {
 };
 
 // Writes down what the service sends; answers "complete" unless told otherwise.
-// While held, a request stays in the call, and with it the service's update
-// thread: no cycle can take the state before the test has read it.
+// While held, a request (or a round of asks) stays in the call, and with it the
+// service's update thread: no cycle can take the state before the test has read it.
 class RequestLog : public TestClient
 {
 public:
@@ -48,11 +48,12 @@ public:
         m_changed.wait_for(lock, 20s, [&] { return !m_held; });
         return m_complete;
     }
-    void PlayGivenUpAgain(uint64_t id, int64_t position, float speed) override
+    void PlayGivenUpAgain(uint64_t id, int64_t position, float speed, const RoundGoesOn& goesOn) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_askedAgain.push_back({id, position, speed, std::chrono::steady_clock::now()});
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_askedAgain.push_back({id, position, speed, goesOn});
         m_changed.notify_all();
+        m_changed.wait_for(lock, 20s, [&] { return !m_held; });
     }
     // The calls of PlayGivenUpAgain once there are more than `count`; false after the wait.
     bool WaitForAskedAgain(size_t count, std::vector<AskedAgain>& out)
@@ -291,39 +292,61 @@ TEST_F(PlaybackServiceTest, AnIncompleteRequestIsSentAgainAndHoldsThePosition)
 }
 
 // Between requests, while playback runs, the client is asked to begin again the record
-// plays a recorder left unanswered: where the last position report since the request
-// and the time since at the speed say playback has reached. Not before such a report
-// (the request's own position is where the cursor stood when it was asked), and not
-// while paused.
-TEST_F(PlaybackServiceTest, BetweenRequestsRecordPlaysLeftUnansweredAreAskedAgainWherePlaybackHasReached)
+// plays a recorder left unanswered, at the cursor's position: the request's, then the
+// last report's, never a guess run on from it (while no tile plays the cursor stands,
+// and a round can take seconds). Each round goes on only until a command comes: a pause,
+// a seek, a new speed, a step, a resynchronisation. Not while paused.
+TEST_F(PlaybackServiceTest, BetweenRequestsRecordPlaysLeftUnansweredAreAskedAgainAtTheCursorUntilACommand)
 {
-    service->Play(1000000, 2, false, true, "t");
-    ASSERT_TRUE(client->WaitForCount(1));
-    SomeCycles();
-    EXPECT_EQ(client->AskedAgainCount(), 0u) << "asked before a position report";
+    const struct {
+        const char* what;
+        std::function<void(RsClientPlaybackService&)> command;
+    } commands[] = {
+        {"a pause", [](RsClientPlaybackService& s) { s.Play(1005000, 2, true, false, "t"); }},
+        {"a seek", [](RsClientPlaybackService& s) { s.Seek(1200000, "t"); }},
+        {"a new speed", [](RsClientPlaybackService& s) { s.Play(1005000, 4, false, false, "t"); }},
+        {"a step", [](RsClientPlaybackService& s) { s.NextFrame(); }},
+        {"a resynchronisation", [](RsClientPlaybackService& s) { s.Resync("t"); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        client = boost::make_shared<RequestLog>();
+        service = std::make_unique<RsClientPlaybackService>(client);
+        service->Play(1000000, 2, false, true, "t");
+        ASSERT_TRUE(client->WaitForCount(1));
+        std::vector<AskedAgain> asked;
+        ASSERT_TRUE(client->WaitForAskedAgain(0, asked));
+        EXPECT_EQ(asked.back().position, 1000000) << "not the request's position";
 
-    const auto reportedAt = std::chrono::steady_clock::now();
-    service->UpdatePosition(1005000, "view");
-    std::vector<AskedAgain> asked;
-    // Two cycles at least: the second runs on from the report.
-    ASSERT_TRUE(client->WaitForAskedAgain(1, asked));
-    for (const AskedAgain& a : asked) {
-        EXPECT_EQ(a.id, service->GetRequestCounter());
-        EXPECT_EQ(a.speed, 2.0f);
-        const double since = std::chrono::duration<double, std::milli>(a.at - reportedAt).count();
-        EXPECT_GE(a.position, 1005000);
-        EXPECT_LE(double(a.position), 1005000 + 2 * since) << "ahead of where the report and the speed say";
+        // Between two rounds: a report is not taken while one is in the call.
+        SomeCycles();
+        service->UpdatePosition(1005000, "view");
+        const size_t reported = client->AskedAgainCount();
+        ASSERT_TRUE(client->WaitForAskedAgain(reported + 2, asked));
+        for (size_t i = reported + 1; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i].id, service->GetRequestCounter());
+            EXPECT_EQ(asked[i].speed, 2.0f);
+            EXPECT_EQ(asked[i].position, 1005000) << "not where the cursor was reported";
+        }
+        EXPECT_EQ(client->Sent().size(), 1u) << "a request went out for it";
+        // A round in progress: the command comes while it stays in the call.
+        client->Hold(true);
+        ASSERT_TRUE(client->WaitForAskedAgain(client->AskedAgainCount(), asked));
+        const RsClientInterface::RoundGoesOn goesOn = asked.back().goesOn;
+        ASSERT_TRUE(goesOn);
+        EXPECT_TRUE(goesOn()) << "a round ends while playback runs on";
+        c.command(*service);
+        EXPECT_FALSE(goesOn()) << "a round goes on after the command";
+        client->Hold(false);
+        ASSERT_TRUE(client->WaitForCount(2));
+        if (service->GetState().state != STREAM_MODE_PLAY) {
+            ASSERT_TRUE(Eventually([&] { return !service->GetState().sending; }));
+            const size_t whenStopped = client->AskedAgainCount();
+            SomeCycles();
+            EXPECT_EQ(client->AskedAgainCount(), whenStopped) << "asked while not playing";
+        }
+        service.reset();
     }
-    EXPECT_GT(asked.back().position, asked.front().position) << "playback runs on between the asks";
-    EXPECT_EQ(client->Sent().size(), 1u) << "no request goes out for it";
-
-    service->Play(1006000, 2, true, false, "t");
-    ASSERT_TRUE(client->WaitForCount(2));
-    ASSERT_TRUE(Eventually([&] { return !service->GetState().sending; }));
-    const size_t whenPaused = client->AskedAgainCount();
-    service->UpdatePosition(1006000, "view");
-    SomeCycles();
-    EXPECT_EQ(client->AskedAgainCount(), whenPaused) << "asked while paused";
 }
 
 TEST_F(PlaybackServiceTest, NextFramesCountUpUntilAnotherCommand)

@@ -130,10 +130,10 @@ public:
                                                              previousStreamMode, streamMode, seek, !lanMode,
                                                              reload);
     }
-    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed) override
+    void PlayGivenUpAgain(uint64_t requestId, int64_t positionMs, float speed, const RoundGoesOn& goesOn) override
     {
         if (Conversions::isValid(Conversions::fromMSecsToUtc(positionMs))) {
-            RsPlaybackManager::Instance().PlayGivenUpAgain(requestId, positionMs, speed);
+            RsPlaybackManager::Instance().PlayGivenUpAgain(requestId, positionMs, speed, goesOn);
         }
     }
     bool IsRemoteConnection() override { return false; }

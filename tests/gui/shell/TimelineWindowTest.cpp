@@ -13,7 +13,8 @@
 // playback runs is where playback goes; tiles played fast up to the recorder's now go on
 // as it records; the window repaints while the recorder is slow to begin a record play anew,
 // and a tile whose record play it left unanswered says it has no picture and plays again
-// once it answers; beside a recorder whose clock stands apart, a tile with no record at
+// once it answers, where the cursor stood and in step with the others, a round of such
+// asks ending at a halt, LIVE or a logout; beside a recorder whose clock stands apart, a tile with no record at
 // the cursor's time says so and never pulls the cursor back to the picture it held.
 
 #include "TileHostFixture.h"
@@ -390,6 +391,108 @@ protected:
             on = on && t.isValid() && t >= lowest[i].addSecs(2);
         }
         return on;
+    }
+
+    // Where each tile's pictures stand against the window's clock. Once every tile has
+    // played on by a second and a half from the lowest picture it shows from the call on
+    // (the first of a record play begun anew; `lowest`, and when it came by `since`):
+    // over each tile's next 25 pictures at least, how far its picture stands ahead of the
+    // clock at most (`ahead`), where its pictures are due. Tiles in step stand as far
+    // ahead. `each` runs at every look, `seen` keeps the last `times`; false when the
+    // tiles do not play on.
+    struct Leads {
+        std::vector<QDateTime> lowest;
+        std::vector<qint64> arrived;
+        std::vector<qint64> ahead;
+        qint64 spread() const
+        {
+            const auto [least, most] = std::minmax_element(ahead.begin(), ahead.end());
+            return *most - *least;
+        }
+        std::string text() const
+        {
+            const qint64 least = *std::min_element(ahead.begin(), ahead.end());
+            std::ostringstream out;
+            for (size_t i = 0; i < ahead.size(); ++i) {
+                out << " tile " << i << " " << ahead[i] - least << " ms;";
+            }
+            return out.str();
+        }
+    };
+    static bool readLeads(const std::vector<CameraPanel*>& tiles, const QElapsedTimer& since, Leads& out,
+                          const std::function<std::string()>& times, std::string& seen,
+                          const std::function<void()>& each = [] {})
+    {
+        out.lowest.assign(tiles.size(), QDateTime());
+        out.arrived.assign(tiles.size(), 0);
+        out.ahead.assign(tiles.size(), std::numeric_limits<qint64>::min());
+        const bool on = waitFor([&] {
+            seen = times();
+            bool played = true;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                if (t.isValid() && (!out.lowest[i].isValid() || t < out.lowest[i])) {
+                    out.lowest[i] = t;
+                    out.arrived[i] = since.elapsed();
+                }
+                played = played && t.isValid() && t >= out.lowest[i].addMSecs(1500);
+            }
+            each();
+            return played;
+        }, 60000);
+        if (!on) {
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QDateTime> last(tiles.size());
+        std::vector<int> pictures(tiles.size(), 0);
+        return waitFor([&] {
+            seen = times();
+            const qint64 now = clock.elapsed();
+            bool enough = true;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QDateTime t = tiles[i]->currentTime();
+                if (t.isValid() && t != last[i]) {
+                    ++pictures[i];
+                    last[i] = t;
+                }
+                if (t.isValid()) {
+                    out.ahead[i] = std::max(out.ahead[i], t.toMSecsSinceEpoch() - now);
+                }
+                enough = enough && pictures[i] >= 25;
+            }
+            each();
+            return enough;
+        }, 60000);
+    }
+
+    // A tile whose record play's start went unanswered: no picture where its channel has
+    // a record, no time, "NO VIDEO" on black.
+    static bool showsNoVideo(CameraPanel* t)
+    {
+        const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
+        return !t->isOutOfTime() && !t->currentTime().isValid() && stamp(t) == noVideo &&
+               playbacktiles::showsBlack(t);
+    }
+
+    // Every record play of the tab begun anew by a click on the timeline while the
+    // recorder holds its starts, until every tile says it has no picture; `asked`: the
+    // recorder's count of starts before the click.
+    void clickWhileStartsAreHeld(const TwoTilesPlaying& p, uint64_t& asked, const std::function<std::string()>& times)
+    {
+        QDateTime moment;
+        ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(p, CLICK_ON_THE_TIMELINE, moment, times));
+        recsim::Faults held;
+        held.holdRecordPlayStarts = true;
+        m_sim->SetFaults(held);
+        asked = m_sim->RecordPlayStartsAsked();
+        beginAnew(p, CLICK_ON_THE_TIMELINE, moment);
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            return std::all_of(p.tiles.begin(), p.tiles.end(), showsNoVideo);
+        }, 120000)) << "the tiles did not all leave their pictures: " << seen;
     }
 
     // The operator's step that begins every record play anew, from where readyToBeginAnew left.
@@ -2845,66 +2948,19 @@ TEST_F(TimelineWindowTest, TilesPlayedFastAgreeOnceBackAt1x)
                 return timeline->playbackSpeed() == 1.0 && handedOver();
             }, 60000)) << times();
 
-            // Once each tile has played on by a second and a half from the lowest time it
-            // showed since: for its next 25 pictures at least, how far its picture stands
-            // ahead of the window's clock at most, where its pictures are due.
-            // When each tile showed the lowest picture since, the first of its record play
-            // begun anew: each player paces from that moment on.
-            std::vector<QDateTime> lowest(tiles.size());
-            std::vector<qint64> arrived(tiles.size(), 0);
-            ASSERT_TRUE(waitFor([&] {
-                seen = times();
-                bool on = true;
-                for (size_t i = 0; i < tiles.size(); ++i) {
-                    const QDateTime t = tiles[i]->currentTime();
-                    if (t.isValid() && (!lowest[i].isValid() || t < lowest[i])) {
-                        lowest[i] = t;
-                        arrived[i] = back.elapsed();
-                    }
-                    on = on && t.isValid() && t >= lowest[i].addMSecs(1500);
-                }
-                notePlays();
-                return on;
-            }, 60000)) << "the tiles do not play on at 1x: " << seen;
-            QElapsedTimer clock;
-            clock.start();
-            std::vector<qint64> lead(tiles.size(), std::numeric_limits<qint64>::min());
-            std::vector<QDateTime> last(tiles.size());
-            std::vector<int> pictures(tiles.size(), 0);
-            ASSERT_TRUE(waitFor([&] {
-                seen = times();
-                const qint64 now = clock.elapsed();
-                bool enough = true;
-                for (size_t i = 0; i < tiles.size(); ++i) {
-                    const QDateTime t = tiles[i]->currentTime();
-                    if (t.isValid() && t != last[i]) {
-                        ++pictures[i];
-                        last[i] = t;
-                    }
-                    if (t.isValid()) {
-                        lead[i] = std::max(lead[i], t.toMSecsSinceEpoch() - now);
-                    }
-                    enough = enough && pictures[i] >= 25;
-                }
-                notePlays();
-                return enough;
-            }, 60000)) << "the tiles do not play on at 1x: " << seen;
+            Leads leads;
+            ASSERT_TRUE(readLeads(tiles, back, leads, times, seen, notePlays)) << "the tiles do not play on at 1x: " << seen;
             for (size_t i = 0; i < tiles.size(); ++i) {
                 ASSERT_GT(plays[i], playsBefore[i]) << "tile " << i << ": no record play began anew at 1x: " << seen;
             }
-            const auto [least, most] = std::minmax_element(lead.begin(), lead.end());
-            std::ostringstream leads;
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                leads << " tile " << i << " " << lead[i] - *least << " ms;";
-            }
-            const auto [firstIn, lastIn] = std::minmax_element(arrived.begin(), arrived.end());
+            const auto [firstIn, lastIn] = std::minmax_element(leads.arrived.begin(), leads.arrived.end());
             const auto [firstOpen, lastOpen] = std::minmax_element(opened.begin(), opened.end());
             if (std::max(*lastIn - *firstIn, *lastOpen - *firstOpen) > 150 && attempt < 3) {
                 std::printf("[ retry ] the new record plays opened %lld ms apart, their first pictures came %lld ms apart\n",
                             static_cast<long long>(*lastOpen - *firstOpen), static_cast<long long>(*lastIn - *firstIn));
                 continue;
             }
-            EXPECT_LE(*most - *least, 200) << "ahead of the last:" << leads.str() << " " << seen
+            EXPECT_LE(leads.spread(), 200) << "ahead of the last:" << leads.text() << " " << seen
                                            << "; the new record plays opened " << *lastOpen - *firstOpen
                                            << " ms apart, their first pictures came " << *lastIn - *firstIn
                                            << " ms apart";
@@ -3577,7 +3633,6 @@ TEST_F(TimelineWindowTest, ATileWhoseRecordPlayStartWentUnansweredShowsNoVideoAn
         {"16x, then 1x", BACK_AT_1X},
         {"a click on the timeline", CLICK_ON_THE_TIMELINE},
     };
-    const QString noVideo = QCoreApplication::translate("CameraIndicatorPanel", "NO VIDEO");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
@@ -3600,11 +3655,6 @@ TEST_F(TimelineWindowTest, ATileWhoseRecordPlayStartWentUnansweredShowsNoVideoAn
             }
             return out.str();
         };
-        // No picture where its channel has a record: no time, "NO VIDEO" on black.
-        const auto withoutPicture = [&](CameraPanel* t) {
-            return !t->isOutOfTime() && !t->currentTime().isValid() && stamp(t) == noVideo &&
-                   playbacktiles::showsBlack(t);
-        };
         QDateTime moment;
         ASSERT_NO_FATAL_FAILURE(readyToBeginAnew(playing, c.ask, moment, times));
 
@@ -3617,7 +3667,7 @@ TEST_F(TimelineWindowTest, ATileWhoseRecordPlayStartWentUnansweredShowsNoVideoAn
         std::string seen;
         const bool left = waitFor([&] {
             seen = times();
-            return std::any_of(tiles.begin(), tiles.end(), withoutPicture);
+            return std::any_of(tiles.begin(), tiles.end(), showsNoVideo);
         }, 60000);
         m_sim->SetFaults(recsim::Faults());
         EXPECT_TRUE(left) << "no tile left the picture of the time before its start was given up: " << seen;
@@ -3640,6 +3690,166 @@ TEST_F(TimelineWindowTest, ATileWhoseRecordPlayStartWentUnansweredShowsNoVideoAn
             }
             return one;
         }, 30000)) << "the recorder and the client do not hold one record play a channel: " << seen;
+        restart();
+    }
+}
+
+// Every record play of a 2x2 tab begun anew by a click on the timeline while the recorder
+// holds every start past the library's wait, and asked again round after round for longer
+// than 20 s: the cursor stands at the click's time all along, and once the recorder
+// answers again the tiles play from that second, not from where a guess of playback's
+// course ran on to meanwhile, and in step: each tile's pictures stand as far ahead of the
+// window's clock as the others' within 0.1 s, as after any restart.
+TEST_F(TimelineWindowTest, RecordPlaysAskedAgainAfterLongUnansweredStartsBeginWhereTheTilesStoodInStep)
+{
+    MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+    TwoTilesPlaying playing;
+    ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing, 4));
+    const std::vector<CameraPanel*>& tiles = playing.tiles;
+    TimelineView* timeline = playing.timeline;
+    const auto times = [&] {
+        std::ostringstream out;
+        out << "cursor " << textMs(timeline->playbackPosition()) << ", " << m_sim->RecordPlayStartsAsked()
+            << " record play starts asked, " << m_sim->RecordPlayStartsHeld() << " held";
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            out << "; tile " << i << " at " << textMs(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString()
+                << "\"";
+        }
+        return out.str();
+    };
+    // A machine too busy to turn the window's thread, and with it the players', within 50 ms
+    // while the tiles begin again shows their first pictures as late, some tenths of a
+    // second apart, as after a seek: such a run is not judged by the tiles' step, and the
+    // hold is played again, at most three times in all. A tile begun apart from the others
+    // stays apart in every run.
+    for (int attempt = 1;; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        uint64_t askedBefore = 0;
+        ASSERT_NO_FATAL_FAILURE(clickWhileStartsAreHeld(playing, askedBefore, times));
+        const QDateTime clicked = timeline->playbackPosition();
+        // The click's starts and a second round of them at least, over 25 s of asking again.
+        std::string seen;
+        QElapsedTimer unanswered;
+        unanswered.start();
+        const bool rounds = waitFor([&] {
+            seen = times();
+            return unanswered.elapsed() >= 25000 && m_sim->RecordPlayStartsAsked() >= askedBefore + 2 * tiles.size();
+        }, 120000);
+        const QDateTime stood = timeline->playbackPosition();
+        m_sim->SetFaults(recsim::Faults());
+        ASSERT_TRUE(rounds) << "the record plays were not asked again round after round: " << seen;
+        ASSERT_TRUE(stood.isValid());
+        EXPECT_LE(std::llabs(stood.msecsTo(clicked)), 1000)
+            << "the cursor did not stand where the click put it, at " << textMs(clicked) << ": " << seen;
+
+        WindowTurns turns(tiles.back()->videoWidget());
+        QElapsedTimer since;
+        since.start();
+        Leads leads;
+        ASSERT_TRUE(readLeads(tiles, since, leads, times, seen)) << "the tiles do not play again: " << seen;
+        // The first picture of the second where the cursor stood: the poll may see the
+        // tiles only a picture or two on from it.
+        const QDateTime first = *std::min_element(leads.lowest.begin(), leads.lowest.end());
+        EXPECT_EQ(stood.toSecsSinceEpoch(), first.toSecsSinceEpoch())
+            << "the first picture played again, at " << textMs(first) << ", is not of the second where the cursor stood, "
+            << textMs(stood) << ": " << seen;
+        if (leads.spread() > 100 && turns.longestTurn() > 50 && attempt < 3) {
+            std::printf("[ retry ] the tiles began %lld ms apart while the window's thread stood up to %lld ms\n",
+                        static_cast<long long>(leads.spread()), static_cast<long long>(turns.longestTurn()));
+            continue;
+        }
+        EXPECT_LE(leads.spread(), 100) << "the tiles play apart, ahead of the last:" << leads.text()
+                                       << "; the window's thread stood up to " << turns.longestTurn() << " ms: " << seen;
+        break;
+    }
+}
+
+// PLAY (to halt), LIVE or a logout while a round of asking again the record plays whose
+// starts went unanswered waits for the recorder: no record play start goes to the
+// recorder after it, beyond the one waiting. Halted, the tiles keep saying they have no
+// picture, and play again once PLAY goes on while the recorder answers; LIVE brings the
+// live pictures, with no record play left open.
+TEST_F(TimelineWindowTest, ARoundOfRecordPlaysAskedAgainEndsAtTheOperatorsHaltLiveOrLogout)
+{
+    enum Meanwhile { HALT, LIVE, LOGOUT };
+    const struct {
+        const char* what;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"PLAY pressed to halt", HALT},
+        {"LIVE", LIVE},
+        {"a logout", LOGOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = loggedInWithRecorder(4, atRecordersNoon);
+        TwoTilesPlaying playing;
+        ASSERT_NO_FATAL_FAILURE(playTwoTiles(w, playing, 4));
+        const std::vector<CameraPanel*>& tiles = playing.tiles;
+        TimelineView* timeline = playing.timeline;
+        auto* play = playing.panel->findChild<QPushButton*>(QStringLiteral("playButton"));
+        ASSERT_NE(nullptr, play);
+        // Read only while the tiles live (before a logout).
+        const auto times = [&] {
+            std::ostringstream out;
+            out << "cursor " << textMs(timeline->playbackPosition()) << ", " << m_sim->RecordPlayStartsAsked()
+                << " record play starts asked, " << m_sim->RecordPlayStartsHeld() << " held, "
+                << RsPlaybackManager::GetOpenHandleCount() << " record plays open in the client";
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                out << "; tile " << i << (tiles[i]->isPlayback() ? " playback" : " live") << " at "
+                    << textMs(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString() << "\"";
+            }
+            return out.str();
+        };
+        uint64_t askedBefore = 0;
+        ASSERT_NO_FATAL_FAILURE(clickWhileStartsAreHeld(playing, askedBefore, times));
+        // A round's start waiting for the recorder.
+        std::string seen;
+        ASSERT_TRUE(waitFor([&] {
+            seen = times();
+            return m_sim->RecordPlayStartsAsked() > askedBefore + tiles.size() && m_sim->RecordPlayStartsHeld() != 0;
+        }, 120000)) << "no round asked the record plays again: " << seen;
+        const uint64_t askedAtClick = m_sim->RecordPlayStartsAsked();
+        if (c.meanwhile == HALT) {
+            QTest::mouseClick(play, Qt::LeftButton);
+        } else if (c.meanwhile == LIVE) {
+            QTest::mouseClick(w.menuPanel()->button("liveButton"), Qt::LeftButton);
+        } else {
+            m_controller->logout();
+        }
+        // Until the round is over: the start waiting given up, and what the click asked of
+        // playback handed over after the round; for LIVE the tiles play live, and after a
+        // logout no record play is left open.
+        const bool over = waitFor([&] {
+            if (c.meanwhile != LOGOUT) {
+                seen = times();
+            }
+            bool done = m_sim->RecordPlayStartsHeld() == 0 && playbackHandedOver();
+            if (c.meanwhile == HALT) {
+                done = done && timeline->isPaused();
+            } else if (c.meanwhile == LIVE) {
+                done = done && RsPlaybackManager::GetOpenHandleCount() == 0 &&
+                       std::all_of(tiles.begin(), tiles.end(),
+                                   [](CameraPanel* t) { return !t->isPlayback() && t->isPlaying(); });
+            } else {
+                done = done && RsPlaybackManager::GetOpenHandleCount() == 0;
+            }
+            return done;
+        }, 120000);
+        const uint64_t askedAfter = m_sim->RecordPlayStartsAsked();
+        EXPECT_TRUE(over) << "the round did not end: " << seen;
+        EXPECT_EQ(askedAtClick, askedAfter) << "record play starts went to the recorder after the click: " << seen;
+        if (c.meanwhile == HALT) {
+            EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), showsNoVideo)) << seen;
+            m_sim->SetFaults(recsim::Faults());
+            QTest::mouseClick(play, Qt::LeftButton);
+            std::vector<QDateTime> lowest(tiles.size());
+            EXPECT_TRUE(waitFor([&] {
+                seen = times();
+                return !timeline->isPaused() && playedOnFromTheirFirst(tiles, lowest);
+            }, 60000)) << "the tiles do not play again after PLAY: " << seen;
+        }
+        m_sim->SetFaults(recsim::Faults());
         restart();
     }
 }
