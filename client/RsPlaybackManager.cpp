@@ -264,6 +264,16 @@ bool RsPlaybackManager::PlaybackSource::PlayAgain(const SdkDateTime& begin, uint
     return GetHandle() != 0;
 }
 
+bool RsPlaybackManager::PlaybackSource::HoldsPictureOfPlay() const
+{
+    if (IsDetached() || IsBusy()) {
+        return true;
+    }
+    boost::recursive_mutex::scoped_lock lock(m_mutex);
+    const RsNetPlaybackStreamSource* const source = m_playSource;
+    return source == nullptr || m_rsPlaybackInstance == 0 || source->GetTakenPictureCount() != m_takenAtRestart;
+}
+
 void RsPlaybackManager::PlaybackSource::ShowPlayedAgain(bool show)
 {
     boost::recursive_mutex::scoped_lock lock(m_mutex);
@@ -826,6 +836,17 @@ void RsPlaybackManager::PlayGivenUpAgain(uint64_t requestId, int64_t positionMs,
             // Its player, stopped, asks for no data.
             record->ShowPlayedAgain(WaitForPictures(**pacer, playMode, shown, at, pace, goesOn));
         }
+    }
+    // A player paces from the first picture it takes once started: one whose pictures
+    // were not in yet would play behind the others by as long as they took, for good.
+    // A record play with nothing to send (the cursor past its records) is not waited
+    // for beyond the bound.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIRST_PICTURES_MS);
+    while (goingOn && std::chrono::steady_clock::now() < until &&
+           !std::all_of(atCursor.begin(), atCursor.end(),
+                        [](const PlaybackSourcePtr& record) { return record->HoldsPictureOfPlay(); })) {
+        boost::this_thread::sleep(boost::posix_time::milliseconds(5));
+        goingOn = goesOn();
     }
     const bool show = goingOn && goesOn();
     for (const PlaybackSourcePtr& record : atCursor) {

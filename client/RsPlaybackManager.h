@@ -46,6 +46,9 @@ public:
     // A record play asked again beside tiles that play begins at the first whole second
     // their pictures reach this long from then, at 1x: its pictures are in by then.
     static constexpr int JOIN_LEAD_MS = 1000;
+    // How long record plays asked again together wait for each one's first picture
+    // before their players start.
+    static constexpr int FIRST_PICTURES_MS = 2000;
     class PlaybackSource : private boost::noncopyable
     {
     public:
@@ -79,6 +82,9 @@ public:
         // When IsDueAgain: begins the record play at the second, mode and request id
         // given, its player stopped; true when the recorder answered.
         bool PlayAgain(const SdkDateTime& begin, uint64_t requestId, int playMode);
+        // Whether its player holds a picture of the record play begun last (queued or
+        // shown), or the record play is gone.
+        bool HoldsPictureOfPlay() const;
         // After PlayAgain: starts the player, or (`show` false: the round was ended
         // meanwhile) closes the record play begun and leaves the record as one whose
         // start went unanswered.

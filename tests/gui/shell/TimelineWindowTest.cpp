@@ -248,6 +248,17 @@ protected:
     }
 
     // Every change the timeline asked of the playback service has gone out to its sources.
+    // Each tile's picture time and stamp as shown, for a failure's message.
+    static std::string tilesShown(const std::vector<CameraPanel*>& tiles)
+    {
+        std::ostringstream out;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            out << "; tile " << i << (tiles[i]->isPlayback() ? "" : " live") << " at "
+                << textMs(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString() << "\"";
+        }
+        return out.str();
+    }
+
     static bool playbackHandedOver()
     {
         const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
@@ -3710,11 +3721,7 @@ TEST_F(TimelineWindowTest, RecordPlaysAskedAgainAfterLongUnansweredStartsBeginWh
     const auto times = [&] {
         std::ostringstream out;
         out << "cursor " << textMs(timeline->playbackPosition()) << ", " << m_sim->RecordPlayStartsAsked()
-            << " record play starts asked, " << m_sim->RecordPlayStartsHeld() << " held";
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            out << "; tile " << i << " at " << textMs(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString()
-                << "\"";
-        }
+            << " record play starts asked, " << m_sim->RecordPlayStartsHeld() << " held" << tilesShown(tiles);
         return out.str();
     };
     // A machine too busy to turn the window's thread, and with it the players', within 50 ms
@@ -3794,11 +3801,8 @@ TEST_F(TimelineWindowTest, ARoundOfRecordPlaysAskedAgainEndsAtTheOperatorsHaltLi
             std::ostringstream out;
             out << "cursor " << textMs(timeline->playbackPosition()) << ", " << m_sim->RecordPlayStartsAsked()
                 << " record play starts asked, " << m_sim->RecordPlayStartsHeld() << " held, "
-                << RsPlaybackManager::GetOpenHandleCount() << " record plays open in the client";
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                out << "; tile " << i << (tiles[i]->isPlayback() ? " playback" : " live") << " at "
-                    << textMs(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString() << "\"";
-            }
+                << RsPlaybackManager::GetOpenHandleCount() << " record plays open in the client"
+                << tilesShown(tiles);
             return out.str();
         };
         uint64_t askedBefore = 0;
@@ -3912,11 +3916,7 @@ TEST_F(TimelineWindowTest, ATileWithoutARecordAtThePositionShowsNoVideoAndNeverP
         std::ostringstream out;
         out << "cursor " << text(timeline->playbackPosition()) << ", date field " << text(shown()) << ", "
             << (timeline->isPaused() ? "paused" : "playing") << ", " << service->GetRequestCounter()
-            << " requests sent";
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            out << "; tile " << i << " at " << text(tiles[i]->currentTime()) << " \"" << stamp(tiles[i]).toStdString()
-                << "\"";
-        }
+            << " requests sent" << tilesShown(tiles);
         return out.str();
     };
     // Late's default: five minutes before the end of its records of the day shown.
