@@ -137,7 +137,7 @@ bool RsNetPlaybackStreamSource::IsWaiting() const
 
 bool RsNetPlaybackStreamSource::HidesPicture() const
 {
-    return IsWaiting() || (m_ranOut != 0 && m_takenAtPlayStart.load() == GetTakenPictureCount());
+    return IsWaiting() || (m_ranOut != 0 && !HasTakenPictureOfPlay());
 }
 
 boost::posix_time::ptime RsNetPlaybackStreamSource::GetTimestampLocked() const

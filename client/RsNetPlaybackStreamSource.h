@@ -64,8 +64,13 @@ public:
     void SetRanOut(bool value, const QString& dbgFrom);
     // The recorder did not answer the start of the record play in time.
     void SetStartGivenUp(const QString& dbgFrom);
-    // A new record play begins: the pictures taken from now on are its own.
+    // A new record play begins, the player's queue emptied: the pictures taken from now
+    // on are its own.
     void SetPlayBegun() { m_takenAtPlayStart = GetTakenPictureCount(); }
+    // The pictures the player had taken when the current record play began.
+    uint64_t GetTakenAtPlayStart() const { return m_takenAtPlayStart; }
+    // Whether the player has taken a picture of the current record play (queued or shown).
+    bool HasTakenPictureOfPlay() const { return GetTakenPictureCount() != m_takenAtPlayStart; }
     bool IsNotReady() const { return m_notReady != 0; }
     bool IsDeviceBusy() const { return m_deviceBusy != 0; }
     bool IsSeekStarted() const { return m_seekStarted != 0; }

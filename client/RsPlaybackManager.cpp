@@ -68,10 +68,6 @@ boost::posix_time::ptime ShownPicture(const RsNetPlaybackStreamSource& source)
     return shown.is_special() || shown <= epoch ? boost::posix_time::ptime() : shown;
 }
 
-}  // namespace
-
-namespace {
-
 // Waits until the pictures of `pacer`, `last` shown a moment ago, reach `at` at `pace`.
 // Each picture it is seen to change to tells when that moment is due; a picture shown
 // late, or seen late, tells a later one: the earliest told is the pacer's own. A look
@@ -226,7 +222,7 @@ bool RsPlaybackManager::PlaybackSource::ShowsPictureOfPlay(const RsNetPlaybackSt
     // shown at the restart comes round again. The player takes one picture out at a time
     // and shows it once decoded: the first taken out may still be in its decoding, the
     // picture from before on show meanwhile; a second taken out means the first was shown.
-    const uint64_t taken = source.GetTakenPictureCount() - m_takenAtRestart;
+    const uint64_t taken = source.GetTakenPictureCount() - source.GetTakenAtPlayStart();
     const uint64_t queued = uint64_t(source.GetQueuedPictureCount());
     const uint64_t takenOut = taken > queued ? taken - queued : 0;
     shown = ShownPicture(source);
@@ -271,7 +267,7 @@ bool RsPlaybackManager::PlaybackSource::HoldsPictureOfPlay() const
     }
     boost::recursive_mutex::scoped_lock lock(m_mutex);
     const RsNetPlaybackStreamSource* const source = m_playSource;
-    return source == nullptr || m_rsPlaybackInstance == 0 || source->GetTakenPictureCount() != m_takenAtRestart;
+    return source == nullptr || m_rsPlaybackInstance == 0 || source->HasTakenPictureOfPlay();
 }
 
 void RsPlaybackManager::PlaybackSource::ShowPlayedAgain(bool show)
@@ -347,7 +343,6 @@ void RsPlaybackManager::PlaybackSource::DoSeek(boost::recursive_mutex::scoped_lo
     m_playSource->SetRanOut(false, "PLMANSRC:DO_SEEK");
     m_playSource->Stop(true, false);
     // Between the two plays: the player's queue is empty and no picture of either can come.
-    m_takenAtRestart = m_playSource->GetTakenPictureCount();
     m_playSource->SetPlayBegun();
     m_shownAtRestart = ShownPicture(*m_playSource);
     DoInitPlaybackInstance(lock);

@@ -149,12 +149,11 @@ public:
         mutable boost::recursive_mutex m_mutex;
         RSNetRecordPlayHandle m_rsPlaybackInstance = 0;
         int m_speedControl = 0;
-        // The pictures the player had taken in when the record play was last (re)started,
-        // its queue emptied, and the picture it showed then: those taken since, less those
-        // it still holds, are pictures of this record play it has taken out to show. Until
-        // one is shown, the player still shows the picture from before the restart, whose
-        // time may come round again after a run of play. Under m_mutex.
-        uint64_t m_takenAtRestart = 0;
+        // The picture the player showed when the record play was last (re)started: the
+        // pictures taken since (the source counts from then), less those it still holds,
+        // are pictures of this record play it has taken out to show. Until one is shown,
+        // the player still shows the picture from before the restart, whose time may come
+        // round again after a run of play. Under m_mutex.
         boost::posix_time::ptime m_shownAtRestart;
         // Set by a (re)start at a fast or slow mode, cleared by one at any other; under m_mutex.
         bool m_beganAtSpeed = false;

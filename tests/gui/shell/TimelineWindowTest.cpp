@@ -14,8 +14,9 @@
 // as it records; the window repaints while the recorder is slow to begin a record play anew,
 // and a tile whose record play it left unanswered says it has no picture and plays again
 // once it answers, where the cursor stood and in step with the others, a round of such
-// asks ending at a halt, LIVE or a logout; beside a recorder whose clock stands apart, a tile with no record at
-// the cursor's time says so and never pulls the cursor back to the picture it held.
+// asks ending at a halt, LIVE or a logout; beside a recorder whose clock stands apart, a
+// tile with no record at the cursor's time says so and never pulls the cursor back to the
+// picture it held.
 
 #include "TileHostFixture.h"
 #include "../camera/TilePlayer.h"
