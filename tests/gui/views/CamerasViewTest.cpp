@@ -757,10 +757,21 @@ TEST_F(CamerasViewTest, PlaybackPositionWaitsUntilEveryPlayingTileAppliedTheLate
     playback->Play(first, 1.0, true, true, "test");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Read right after the tiles, each with a record at the cursor, gave their pictures.
+        // Read right after each tile, with a record at the cursor, gave its picture of the
+        // pause. The position alone would do with one: a tile still waiting for its record
+        // play's first picture is left out of it.
         ASSERT_TRUE(WaitFor([&] {
+            const qint64 counter = static_cast<qint64>(playback->GetRequestCounter());
             for (int i = 0; i < 2; ++i) {
                 view->cameraAt(i)->setOutOfTime(false);
+                bool tileRanOut = false, tileNoData = false, awaiting = false, busy = false;
+                int counters[2] = {-1, -1};
+                const QDateTime time =
+                    view->cameraAt(i)->currentTime(&tileRanOut, &tileNoData, &awaiting, &busy, counters);
+                if (!time.isValid() || time.toMSecsSinceEpoch() < first || tileNoData || awaiting ||
+                    counters[0] != counter) {
+                    return false;
+                }
             }
             return view->currentPlaybackPosition(&noData, nullptr, c.cursor) >= first;
         })) << state();
