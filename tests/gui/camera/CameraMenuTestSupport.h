@@ -121,15 +121,6 @@ protected:
         return entries;
     }
 
-    // Waits until the recorder's channel states have come (the stream flags of the entries).
-    bool StatusKnown(recsim::RecorderSimulator& sim, int index)
-    {
-        return WaitFor([&] {
-            const ChannelInfo c = Channel(sim, index);
-            return c.chan.live_stream() || c.chan.playback_stream();
-        });
-    }
-
     boost::shared_ptr<MenuHost> menuHost;
     std::unique_ptr<CameraLayoutPanel> layoutPanel;
 };

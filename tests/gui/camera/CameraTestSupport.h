@@ -208,6 +208,17 @@ protected:
         return found;
     }
 
+    // Waits until the recorder's channel states have come (the stream flags of the
+    // entries): they come for all channels at once, so a channel with a stream tells it.
+    // Until then every channel is listed as streamless.
+    bool StatusKnown(const recsim::RecorderSimulator& sim, int index)
+    {
+        return WaitFor([&] {
+            const ChannelInfo c = Channel(sim, index);
+            return c.chan.live_stream() || c.chan.playback_stream();
+        });
+    }
+
     // A tile shown at the given size, with its own poll unless ownTimer is
     // false (a view's tile, which polls only when its view does).
     CameraPanel* MakeTile(int width = 400, int height = 300, bool withHost = true, bool ownTimer = true)

@@ -167,7 +167,9 @@ TEST_F(CameraTile, StreamlessChannelsShowNoStream)
     recsim::RecorderSimulator& sim = StartRecorder(config);
     ASSERT_TRUE(Login(sim));
     const ChannelInfo inactive = Channel(sim, 1);
-    ASSERT_TRUE(WaitFor([&] { return !Channel(sim, 1).chan.live_stream(); }));
+    // The inactive channel reads streamless before the states come as well.
+    ASSERT_TRUE(StatusKnown(sim, 0));
+    ASSERT_FALSE(Channel(sim, 1).chan.live_stream());
 
     CameraPanel* live = MakeTile();
     ASSERT_TRUE(live->assignChannel(Channel(sim, 1), 0, false));
