@@ -3513,9 +3513,11 @@ private:
 TEST_F(TimelineWindowTest, TheWindowRepaintsWhileTheRecorderIsSlowToBeginARecordPlayAnew)
 {
     // 0.2 s in the product; a loaded machine running sanitized builds side by side
-    // leaves the window's thread out of turn for some tenths at times. A window that
-    // waits on the held start stands for the whole hold, and longer.
-    const qint64 boundMs = 1000;
+    // leaves the window's thread out of turn for some tenths at times, and once for just
+    // over a second (two suites at once, a logout's teardown among the turns). A window
+    // that waits on the held start stands until the library gives the start up (5 s),
+    // the whole hold and longer.
+    const qint64 boundMs = 1500;
     const qint64 holdMs = 3000;
     enum Meanwhile { NOTHING, LIVE, LOGOUT };
     const struct {
