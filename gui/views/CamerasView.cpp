@@ -1798,8 +1798,8 @@ qint64 CamerasView::currentPlaybackPosition(bool* noData, bool* ranOut, qint64 c
         if (noResources) {
             continue;
         }
-        // A tile whose line holds no record at the cursor shows "NO VIDEO". A picture of
-        // its before the cursor is one from before the cursor was put there (a record
+        // A tile whose line holds no record at the cursor shows "NO VIDEO". Its picture,
+        // if before the cursor, is one from before the cursor was put there (a record
         // play runs on from the second asked), and would pull the cursor back to it; one
         // after it is its record play's, run on through a gap to the line's next record.
         if (tile->isOutOfTime() && (!time.isValid() || cursorMs < 0 || time.toMSecsSinceEpoch() < cursorMs)) {

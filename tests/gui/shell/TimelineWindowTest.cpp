@@ -248,7 +248,6 @@ protected:
         }
     }
 
-    // Every change the timeline asked of the playback service has gone out to its sources.
     // Each tile's picture time and stamp as shown, for a failure's message.
     static std::string tilesShown(const std::vector<CameraPanel*>& tiles)
     {
@@ -260,6 +259,7 @@ protected:
         return out.str();
     }
 
+    // Every change the timeline asked of the playback service has gone out to its sources.
     static bool playbackHandedOver()
     {
         const boost::shared_ptr<RsClientPlaybackService> service = QuorelApplication::client()->GetPlaybackService();
